@@ -17,6 +17,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace display {
 
@@ -656,6 +658,7 @@ namespace {
 struct FontEntry {
     QFont font;
     FontMetrics metrics;
+    std::uint64_t serial = 0; // names the font in the text caches; never reused
 };
 
 QString family_for(const std::string& face) {
@@ -719,9 +722,11 @@ FontEntry font_copy(const Font& f) {
         if (e->first == f)
             return e->second;
     detail::ensure_app();
+    static std::uint64_t serials = 0;
     auto e = std::make_unique<std::pair<Font, FontEntry>>();
     e->first = f;
     FontEntry& fe = e->second;
+    fe.serial = ++serials;
     fe.font = make_qfont(f);
     const QFontMetrics m(fe.font);
     FontMetrics& out = fe.metrics;
@@ -752,10 +757,48 @@ FontMetrics font_metrics(const Font& f) {
     return font_copy(f).metrics;
 }
 
+// A sheet measures and draws the same texts at every frame of a scroll: their widths are kept per font,
+// in a table that is emptied when it fills.
+class Text_widths {
+public:
+    int width(const FontEntry& e, std::string_view utf8) {
+        std::lock_guard lock(m_mutex);
+        m_key.font = e.serial;
+        m_key.text.assign(utf8);
+        if (const auto it = m_widths.find(m_key); it != m_widths.end())
+            return it->second;
+        const int w = QFontMetrics(e.font).horizontalAdvance(
+            QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        if (m_widths.size() >= max_entries)
+            m_widths.clear();
+        m_widths.emplace(m_key, w);
+        return w;
+    }
+
+private:
+    struct Key {
+        std::uint64_t font = 0;
+        std::string text;
+        bool operator==(const Key&) const = default;
+    };
+    struct Key_hash {
+        std::size_t operator()(const Key& k) const noexcept {
+            return std::hash<std::string>()(k.text) ^ (std::hash<std::uint64_t>()(k.font) * 0x9e3779b97f4a7c15ULL);
+        }
+    };
+    static constexpr std::size_t max_entries = 1 << 14;
+    std::mutex m_mutex;
+    Key m_key;
+    std::unordered_map<Key, int, Key_hash> m_widths;
+};
+
+int cached_text_width(const FontEntry& e, std::string_view utf8) {
+    static Text_widths widths;
+    return widths.width(e, utf8);
+}
+
 int text_width(const Font& f, std::string_view utf8) {
-    const FontEntry e = font_copy(f);
-    const QFontMetrics m(e.font);
-    return m.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return cached_text_width(font_copy(f), utf8);
 }
 
 std::vector<int> text_char_ends(const Font& f, std::string_view utf8) {
@@ -785,13 +828,12 @@ void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, st
     if (!begin(p, s, st))
         return;
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    const QFontMetrics m(e.font);
     p.setFont(e.font);
     p.translate(x, y);
     if (f.escapement != 0)
         p.rotate(-f.escapement / 10.0);
     if (st.opaque_background)
-        p.fillRect(QRect(0, 0, m.horizontalAdvance(text), e.metrics.height), qcolor(st.background));
+        p.fillRect(QRect(0, 0, cached_text_width(e, utf8), e.metrics.height), qcolor(st.background));
     p.setPen(qcolor(st.text_color));
     p.drawText(0, e.metrics.ascent, text);
 }

@@ -497,8 +497,9 @@ void User_assistance_center::physics_run(std::promise<void>* attached) {
         sim.run_due();
         // Messages are looked at until the next step is due.
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                sim.next_due() - Physics_sim::clock::now());
+            // Rounded up: a wait of 0 for the last fraction of a millisecond would spin.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(sim.next_due() -
+                                                                            Physics_sim::clock::now());
             // Without bodies to move the thread sleeps until it is handed one.
             const std::uint32_t wait = sim.jobs() == 0
                                            ? asr::infinite

@@ -12,7 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace planning {
 
@@ -96,10 +97,63 @@ bool same_text(const variant& v, const std::string& text) {
     return have.str() == want.str();
 }
 
-// The successors of each activity, from the project's links (but the one being changed).
+// The project's links by their ends, built again only after the data changed. A column of
+// predecessors asks for every row it shows, and a scan of every link per row, each read watched, is
+// what a project of many links cannot afford. Its readers watch the ends of all links instead.
+struct Link_end {
+    qItem* link;
+    qItem* other; // the predecessor among the links into an activity, the successor among those out of it
+};
+struct Link_index {
+    kernel::handle_t links = 0;
+    std::uint64_t stamp = 0;
+    std::unordered_map<const qItem*, std::vector<Link_end>> into, out_of;
+};
+
+qItem* unwatched_end(qItem* link, int number) {
+    qItem* end = number < 0 ? nullptr : link->get_property_item(nullptr, number);
+    return end && !end->is_deleted() ? end : nullptr;
+}
+
+const Link_index& link_index(qCollection* links) {
+    thread_local Link_index index;
+    const kernel::handle_t handle = links->get_handle();
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    if (index.links == handle && index.stamp == stamp)
+        return index;
+    index.into.clear();
+    index.out_of.clear();
+    const qType* type = links->get_element_type();
+    const int predecessor = type->get_member_no("Predecessor"), successor = type->get_member_no("Successor");
+    for (int i = 0; i < links->GetElementsNo(); ++i) {
+        qItem* link = links->GetAt(i);
+        if (!link || link->is_deleted())
+            continue;
+        qItem* from = unwatched_end(link, predecessor);
+        qItem* to = unwatched_end(link, successor);
+        if (to)
+            index.into[to].push_back({link, from});
+        if (from)
+            index.out_of[from].push_back({link, to});
+    }
+    index.links = handle;
+    index.stamp = stamp;
+    return index;
+}
+
+// What a reader of the index depends on: which links there are and where each one's ends are.
+void watch_link_ends(qCollection* links) {
+    const qType* type = links->get_element_type();
+    kernel::record_all_items_read(type);
+    kernel::record_any_item_member_read(type, type->get_member_no("Predecessor"));
+    kernel::record_any_item_member_read(type, type->get_member_no("Successor"));
+}
+
+// Whether `to` follows `from` through the links, leaving out the one being changed.
 bool reaches(qCollection* links, qItem* from, qItem* to, const qItem* passed_over = nullptr) {
+    const Link_index& index = link_index(links);
     std::vector<qItem*> stack{from};
-    std::set<qItem*> seen;
+    std::unordered_set<const qItem*> seen;
     while (!stack.empty()) {
         qItem* at = stack.back();
         stack.pop_back();
@@ -107,13 +161,10 @@ bool reaches(qCollection* links, qItem* from, qItem* to, const qItem* passed_ove
             return true;
         if (!seen.insert(at).second)
             continue;
-        for (int i = 0; i < links->GetElementsNo(); ++i) {
-            qItem* link = links->GetAt(i);
-            if (link && link != passed_over && !link->is_deleted() &&
-                item_property(link, "Predecessor") == at)
-                if (qItem* next = item_property(link, "Successor"))
-                    stack.push_back(next);
-        }
+        if (const auto it = index.out_of.find(at); it != index.out_of.end())
+            for (const Link_end& end : it->second)
+                if (end.link != passed_over && end.other)
+                    stack.push_back(end.other);
     }
     return false;
 }
@@ -171,12 +222,11 @@ void set_predecessors(qItem* successor, const std::string& text) {
         refuse("Il progetto non ha collegamenti.");
     // Links that are no longer wanted go first, so the loop test sees the links that stay.
     std::vector<qItem*> dropped;
-    for (int i = 0; i < links->GetElementsNo(); ++i) {
-        qItem* link = links->GetAt(i);
-        if (link && !link->is_deleted() && item_property(link, "Successor") == successor &&
-            std::find(wanted.begin(), wanted.end(), item_property(link, "Predecessor")) == wanted.end())
-            dropped.push_back(link);
-    }
+    const auto& into = link_index(links).into;
+    if (const auto it = into.find(successor); it != into.end())
+        for (const Link_end& end : it->second)
+            if (std::find(wanted.begin(), wanted.end(), end.other) == wanted.end())
+                dropped.push_back(end.link);
     for (qItem* p : wanted) {
         const std::string why = link_refusal(p, successor);
         if (!why.empty())
@@ -285,14 +335,12 @@ std::vector<qItem*> predecessors_of(qItem* activity) {
     qCollection* links = links_of(project_of(activity));
     if (!links)
         return out;
-    for (int i = 0; i < links->GetElementsNo(); ++i) {
-        qItem* link = links->GetAt(i);
-        if (!link || link->is_deleted() || item_property(link, "Successor") != activity)
-            continue;
-        if (qItem* p = item_property(link, "Predecessor");
-            p && std::find(out.begin(), out.end(), p) == out.end())
-            out.push_back(p);
-    }
+    watch_link_ends(links);
+    const Link_index& index = link_index(links);
+    if (const auto it = index.into.find(activity); it != index.into.end())
+        for (const Link_end& end : it->second)
+            if (end.other && std::find(out.begin(), out.end(), end.other) == out.end())
+                out.push_back(end.other);
     return out;
 }
 

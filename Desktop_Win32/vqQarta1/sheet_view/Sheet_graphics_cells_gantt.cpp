@@ -7,6 +7,7 @@
 #include "vqcore/variant.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -146,9 +147,21 @@ Sheet_gantt_manager::Time_range Sheet_gantt_manager::range_of(const Graphics_cel
         const qCollection* collection = item ? item->get_owner_collection() : nullptr;
         if (!collection)
             continue;
+        // Every row of the column paints with the same range: walk the collection once per change
+        // of the data, not at every paint of a large sheet.
+        thread_local struct {
+            kernel::handle_t collection = 0;
+            std::uint64_t stamp = 0;
+            Time_range range;
+        } last;
+        const kernel::handle_t handle = const_cast<qCollection*>(collection)->get_handle();
+        const std::uint64_t stamp = kernel::current_change_stamp();
+        if (last.collection == handle && last.stamp == stamp)
+            return last.range;
         for (int i = 0; i < collection->GetElementsNo(); ++i)
             if (dates.read(collection->GetAt(i), start, end))
                 widen(range, start, end);
+        last = {handle, stamp, range};
         return range;
     }
     for (const Graphics_cell_row& row : rows.rows)

@@ -7,6 +7,9 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_value.h"
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/sensors.h"
+#include "vqkernel/sensors_internal.h"
 
 namespace {
 
@@ -197,3 +200,55 @@ TEST_F(Planning_operations, ALinksEndsArePickedAndRefusedWhereTheyMakeNoSense) {
     }
     EXPECT_EQ(link->getQString("Kind").str(), "FS") << "a picked link is finish to start";
 }
+
+namespace {
+
+TEST_F(Planning_operations, APredecessorsReaderGoesStaleWhenAnyLinkEndMovesButNotForOtherChanges) {
+    qItem* dig = activity(0);
+    qItem* pour = activity(1);
+    qItem* cure = activity(2);
+    ASSERT_EQ(refusal(cure, "self.SetPredecessors(\"Pour\")"), "");
+    qItem* link = project_item()->get_collection("Links")->GetAt(0);
+    ASSERT_NE(link, nullptr);
+    for (int i = 0; i < 20; ++i) // links still being drawn, their ends not picked yet
+        ASSERT_NE(project_item()->get_collection("Links")->CreateNewElement(m_pThread), nullptr);
+
+    // A cell showing Dig's predecessors reads through the links' index, not each link.
+    CFitClient reader;
+    static iSensor_class cls("TestPredecessorsReader", nullptr, {{1, nullptr, 0x1, nullptr}});
+    reader.sensor_set_sensor_class(&cls);
+    auto read = [&] {
+        reader.SensorGetValue(1);
+        kernel::Read_recorder recorder;
+        kernel::detail::install_recorder(&recorder);
+        const std::vector<qItem*> found = planning::predecessors_of(dig);
+        kernel::detail::install_recorder(nullptr);
+        kernel::detail::watch_reads(&reader, 0, recorder.reads);
+        EXPECT_LT(recorder.reads.size(), 8u) << "the reads do not grow with the number of links";
+        return std::pair{found, recorder.reads};
+    };
+    auto [before, reads] = read();
+    EXPECT_TRUE(before.empty());
+    ASSERT_TRUE(reader.SensorIsValid_Idx(0));
+    link->SetProperty(m_pThread, "Kind", variant("SS"));
+    EXPECT_TRUE(reader.SensorIsValid_Idx(0)) << "a link's kind is not what the reader shows";
+
+    // Another activity's link turned onto Dig: the reader never looked at that link, yet goes stale.
+    variant to_dig;
+    to_dig.SetItem(dig);
+    link->SetProperty(m_pThread, "Successor", to_dig);
+    EXPECT_FALSE(reader.SensorIsValid_Idx(0));
+    kernel::detail::unwatch_reads(&reader, 0, reads);
+    auto [after, reads_after] = read();
+    EXPECT_EQ(after, std::vector<qItem*>{pour});
+    EXPECT_TRUE(planning::predecessors_of(cure).empty());
+
+    // Deleting the link is seen too.
+    project_item()->get_collection("Links")->DeleteElement(m_pThread, link);
+    EXPECT_FALSE(reader.SensorIsValid_Idx(0));
+    EXPECT_TRUE(planning::predecessors_of(dig).empty());
+    kernel::detail::unwatch_reads(&reader, 0, reads_after);
+    reader.sensor_set_sensor_class(nullptr);
+}
+
+} // namespace
