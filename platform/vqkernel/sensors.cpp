@@ -28,7 +28,8 @@ std::atomic<std::uint64_t> g_change_stamp{1};
 kernel::Sensor_expression_evaluator g_expression_evaluator = nullptr;
 
 // Which sensors watch which data: (item id, member number or -1 for any member; for the collection
-// of all items of a type, (type code << 32, -2)).
+// of all items of a type, (type code << 32, -2); for one member of every item of a type,
+// (type code << 32, member_of_all(number))).
 struct Watch_key {
     std::uint64_t id;
     int number;
@@ -47,6 +48,10 @@ struct Watch {
 std::unordered_map<Watch_key, std::vector<Watch>, Watch_hash>& watches() {
     static auto* w = new std::unordered_map<Watch_key, std::vector<Watch>, Watch_hash>;
     return *w;
+}
+
+constexpr int member_of_all(int number) noexcept {
+    return -16 - number;
 }
 
 void mark(const Watch_key& key) {
@@ -90,6 +95,8 @@ void on_change(qItem* item, int number, kernel::Change_what what, qCollection* c
     case Change_what::property:
         mark({item->GetId(), number});
         mark({item->GetId(), -1});
+        if (number >= 0)
+            mark({std::uint64_t(item->get_type_code()) << 32, member_of_all(number)});
         break;
     case Change_what::created:
     case Change_what::deleted:
@@ -291,6 +298,11 @@ void record_read(const qItem* item, int number) {
 void record_all_items_read(const qType* type) {
     if (t_recorder && type)
         t_recorder->reads.emplace_back(std::uint64_t(type->get_type_code()) << 32, -2);
+}
+
+void record_member_read_of_all(const qType* type, int number) {
+    if (t_recorder && type && number >= 0)
+        t_recorder->reads.emplace_back(std::uint64_t(type->get_type_code()) << 32, member_of_all(number));
 }
 
 void record_kernel_record_read(int key) {

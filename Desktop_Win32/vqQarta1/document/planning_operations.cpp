@@ -285,12 +285,36 @@ std::vector<qItem*> predecessors_of(qItem* activity) {
     qCollection* links = links_of(project_of(activity));
     if (!links)
         return out;
+    // Every link is looked at, so a cell showing the result watches the two ends of all links of the
+    // type at once rather than item by item: a sheet's page of such cells then records a few reads,
+    // not one per link per row. The member numbers are found once per link type.
+    const qType* type = nullptr;
+    int successor = -1, predecessor = -1;
+    const auto end_of = [](qItem* link, int no) -> qItem* {
+        if (no < 0)
+            return nullptr;
+        const variant& v = link->get_property(no);
+        qItem* found = v.GetType() == variant::vt_item ? v.GetItem() : nullptr;
+        return found && !found->is_deleted() ? found : nullptr;
+    };
     for (int i = 0; i < links->GetElementsNo(); ++i) {
         qItem* link = links->GetAt(i);
-        if (!link || link->is_deleted() || item_property(link, "Successor") != activity)
+        if (!link || link->is_deleted())
             continue;
-        if (qItem* p = item_property(link, "Predecessor");
-            p && std::find(out.begin(), out.end(), p) == out.end())
+        if (link->get_type() != type) {
+            type = link->get_type();
+            const auto property_no = [&](const char* name) {
+                const int no = type->get_property_no(name);
+                return no >= 0 && type->get_member(no)->kind == member_property ? no : -1;
+            };
+            successor = property_no("Successor");
+            predecessor = property_no("Predecessor");
+            kernel::record_member_read_of_all(type, successor);
+            kernel::record_member_read_of_all(type, predecessor);
+        }
+        if (end_of(link, successor) != activity)
+            continue;
+        if (qItem* p = end_of(link, predecessor); p && std::find(out.begin(), out.end(), p) == out.end())
             out.push_back(p);
     }
     return out;

@@ -62,8 +62,8 @@ bool derive(const std::string& password, const std::vector<std::uint8_t>& salt, 
     const Crypto& c = crypto();
     out.assign(hash_size, 0);
     return c.ready && c.pbkdf2(password.data(), static_cast<int>(password.size()), salt.data(),
-                             static_cast<int>(salt.size()), static_cast<int>(iterations), c.sha256(),
-                             static_cast<int>(out.size()), out.data()) == 1;
+                               static_cast<int>(salt.size()), static_cast<int>(iterations), c.sha256(),
+                               static_cast<int>(out.size()), out.data()) == 1;
 }
 
 } // namespace

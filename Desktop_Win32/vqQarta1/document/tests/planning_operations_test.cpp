@@ -3,10 +3,12 @@
 #include "document/planning_operations.h"
 #include "document_test_support.h"
 
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_value.h"
+#include "vqkernel/sensors.h"
 
 namespace {
 
@@ -196,4 +198,76 @@ TEST_F(Planning_operations, ALinksEndsArePickedAndRefusedWhereTheyMakeNoSense) {
         EXPECT_EQ(end("Successor"), c.successor);
     }
     EXPECT_EQ(link->getQString("Kind").str(), "FS") << "a picked link is finish to start";
+}
+
+namespace {
+
+// A sheet cell showing an activity's predecessors: what was delivered to it.
+struct Predecessors_cell : CFitClient {
+    std::vector<std::string> delivered;
+};
+void on_predecessors(CFitClient* client, long id, long, long, void*) {
+    auto* cell = static_cast<Predecessors_cell*>(client);
+    cell->delivered.push_back(cell->SensorGetValue(id).ToString().str());
+}
+iSensor_class predecessors_cell_class("TestPredecessorsCell", nullptr,
+                                      {{1, nullptr, 0x48, &on_predecessors}});
+
+} // namespace
+
+// The cell follows every change of a link's ends, of the links collection and of its predecessors'
+// names, and no other change.
+TEST_F(Planning_operations, ACellShowingPredecessorsFollowsTheLinksItReads) {
+    qItem* dig = activity(0);
+    qItem* pour = activity(1);
+    qItem* cure = activity(2);
+    ASSERT_EQ(refusal(pour, "self.SetPredecessors(\"Dig\")"), "");
+    ASSERT_EQ(refusal(cure, "self.SetPredecessors(\"Pour\")"), "");
+    qCollection* links = project_item()->get_collection("Links");
+    ASSERT_EQ(links->GetElementsNo(), 2);
+    qItem* dig_to_pour = planning::predecessors_of(pour).front() == dig ? links->GetAt(0) : nullptr;
+    ASSERT_NE(dig_to_pour, nullptr);
+
+    const auto idle = [] {
+        while (CTimerManager::instance().OnIdle()) {
+        }
+    };
+    CFitServer server;
+    server.SetServerItem(cure);
+    Predecessors_cell cell;
+    cell.link(&server, 0, 0);
+    cell.sensor_set_sensor_class(&predecessors_cell_class);
+    ASSERT_TRUE(cell.SensorSetExpression(1, "self.Predecessors"));
+    idle();
+    ASSERT_EQ(cell.delivered, std::vector<std::string>{"Pour"});
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> expected; // delivered at the next idle pass
+    } steps[] = {
+        {"another link's successor becomes this activity",
+         [&] { dig_to_pour->SetProperty(m_pThread, "Successor", variant(cure)); },
+         {"Dig, Pour"}},
+        {"a predecessor is renamed",
+         [&] { pour->SetProperty(m_pThread, "Name", variant("Pour2")); },
+         {"Dig, Pour2"}},
+        {"an activity that is no predecessor is renamed",
+         [&] { cure->SetProperty(m_pThread, "Name", variant("Cure2")); },
+         {}},
+        {"a link is removed",
+         [&] { EXPECT_EQ(refusal(cure, "self.SetPredecessors(\"Dig\")"), ""); },
+         {"Dig"}},
+        {"a link is added elsewhere",
+         [&] { EXPECT_EQ(refusal(pour, "self.SetPredecessors(\"Dig\")"), ""); },
+         {}},
+    };
+    for (Step& step : steps) {
+        cell.delivered.clear();
+        step.change();
+        idle();
+        EXPECT_EQ(cell.delivered, step.expected) << step.what;
+    }
+    cell.sensor_set_sensor_class(nullptr);
+    server.SetServerItem(nullptr);
 }
