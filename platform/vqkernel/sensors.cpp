@@ -53,6 +53,9 @@ std::unordered_map<Watch_key, std::vector<Watch>, Watch_hash>& watches() {
 constexpr int member_of_all(int number) noexcept {
     return -16 - number;
 }
+// How many watches of one member of every item of a type there are: without any, a change looks up
+// no such watch.
+std::size_t g_member_of_all_watches = 0;
 
 void mark(const Watch_key& key) {
     const auto it = watches().find(key);
@@ -95,7 +98,7 @@ void on_change(qItem* item, int number, kernel::Change_what what, qCollection* c
     case Change_what::property:
         mark({item->GetId(), number});
         mark({item->GetId(), -1});
-        if (number >= 0)
+        if (number >= 0 && g_member_of_all_watches)
             mark({std::uint64_t(item->get_type_code()) << 32, member_of_all(number)});
         break;
     case Change_what::created:
@@ -584,8 +587,11 @@ bool Qvm_sensor_controller::on_idle() {
 namespace kernel::detail {
 
 void watch_reads(CFitClient* client, int idx, const std::vector<std::pair<std::uint64_t, int>>& reads) {
-    for (const auto& [id, no] : reads)
+    for (const auto& [id, no] : reads) {
         watches()[{id, no}].push_back({client, idx});
+        if (no <= member_of_all(0))
+            ++g_member_of_all_watches;
+    }
 }
 
 void unwatch_reads(CFitClient* client, int idx, const std::vector<std::pair<std::uint64_t, int>>& reads) {
@@ -593,7 +599,9 @@ void unwatch_reads(CFitClient* client, int idx, const std::vector<std::pair<std:
         const auto it = watches().find({id, no});
         if (it == watches().end())
             continue;
-        std::erase(it->second, Watch{client, idx});
+        const std::size_t erased = std::erase(it->second, Watch{client, idx});
+        if (no <= member_of_all(0))
+            g_member_of_all_watches -= std::min(erased, g_member_of_all_watches);
         if (it->second.empty())
             watches().erase(it);
     }
