@@ -1,10 +1,12 @@
 #include "figura/Quad_index.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -579,6 +581,40 @@ std::uint64_t Quad_index::placement_key(const Quad_rect& r) noexcept {
     };
     const auto bias = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
     return spread(bias(r.left)) | (spread(bias(r.top)) << 1);
+}
+
+void Quad_index::sort_by_key(std::vector<Quad_placement>& batch) {
+    // A radix sort, least significant digit first: a batch is tens of thousands of elements, where it
+    // takes a fraction of a comparison sort's time. A pass whose digit every key shares is skipped
+    // (the top bits of keys in one chart's extent are alike).
+    const std::size_t n = batch.size();
+    if (n < 512) {
+        std::stable_sort(batch.begin(), batch.end(),
+                         [](const Quad_placement& a, const Quad_placement& b) { return a.key < b.key; });
+        return;
+    }
+    constexpr int bits = 11, passes = (64 + bits - 1) / bits;
+    constexpr std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+    std::vector<std::array<std::uint32_t, std::size_t{1} << bits>> counts(passes);
+    for (const Quad_placement& p : batch)
+        for (int d = 0; d < passes; ++d)
+            ++counts[static_cast<std::size_t>(d)][(p.key >> (d * bits)) & mask];
+    std::vector<Quad_placement> other(n);
+    Quad_placement* from = batch.data();
+    Quad_placement* to = other.data();
+    for (int d = 0; d < passes; ++d) {
+        auto& c = counts[static_cast<std::size_t>(d)];
+        if (c[(from[0].key >> (d * bits)) & mask] == n)
+            continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& x : c)
+            sum += std::exchange(x, sum);
+        for (std::size_t i = 0; i < n; ++i)
+            to[c[(from[i].key >> (d * bits)) & mask]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != batch.data())
+        std::copy(from, from + n, batch.data());
 }
 
 int Quad_index::add_element_auto(Quad_element_info& e) {

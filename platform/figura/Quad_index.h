@@ -132,6 +132,8 @@ public:
     // Places a batch in placement_key order through `place(const Quad_placement&)`, reaching for the
     // elements a few places ahead so their memory arrives while the current one goes in.
     template <class Place> static void place_batch(std::vector<Quad_placement>& batch, Place&& place);
+    // Orders a batch by key, equal keys in their given order.
+    static void sort_by_key(std::vector<Quad_placement>& batch);
     Quad_entry* remove_element(Quad_element_info& e, Quad_entry* ring, std::uint32_t sign);
     // Takes a placed element wholly out (every sign, 8, 4, 2, 1), or off the pseudo-root.
     void remove_placed(Quad_element_info& e);
@@ -221,8 +223,7 @@ template <class F> void Quad_index::for_each_entry(F&& f) const {
 template <class Place> void Quad_index::place_batch(std::vector<Quad_placement>& batch, Place&& place) {
     for (Quad_placement& p : batch)
         p.key = placement_key(p.element->rect);
-    std::sort(batch.begin(), batch.end(),
-              [](const Quad_placement& a, const Quad_placement& b) { return a.key < b.key; });
+    sort_by_key(batch);
     constexpr std::size_t ahead = 8;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (i + ahead < batch.size())

@@ -28,8 +28,8 @@ std::atomic<std::uint64_t> g_change_stamp{1};
 kernel::Sensor_expression_evaluator g_expression_evaluator = nullptr;
 
 // Which sensors watch which data: (item id, member number or -1 for any member; for the collection
-// of all items of a type, (type code << 32, -2); for member n of any item of a type, (type code << 32,
-// -4 - n)).
+// of all items of a type, (type code << 32, -2); for one member of every item of a type,
+// (type code << 32, member_of_all(number))).
 struct Watch_key {
     std::uint64_t id;
     int number;
@@ -49,6 +49,13 @@ std::unordered_map<Watch_key, std::vector<Watch>, Watch_hash>& watches() {
     static auto* w = new std::unordered_map<Watch_key, std::vector<Watch>, Watch_hash>;
     return *w;
 }
+
+constexpr int member_of_all(int number) noexcept {
+    return -16 - number;
+}
+// How many watches of one member of every item of a type there are: without any, a change looks up
+// no such watch.
+std::size_t g_member_of_all_watches = 0;
 
 void mark(const Watch_key& key) {
     const auto it = watches().find(key);
@@ -91,8 +98,8 @@ void on_change(qItem* item, int number, kernel::Change_what what, qCollection* c
     case Change_what::property:
         mark({item->GetId(), number});
         mark({item->GetId(), -1});
-        if (number >= 0)
-            mark({std::uint64_t(item->get_type_code()) << 32, -4 - number});
+        if (number >= 0 && g_member_of_all_watches)
+            mark({std::uint64_t(item->get_type_code()) << 32, member_of_all(number)});
         break;
     case Change_what::created:
     case Change_what::deleted:
@@ -296,9 +303,9 @@ void record_all_items_read(const qType* type) {
         t_recorder->reads.emplace_back(std::uint64_t(type->get_type_code()) << 32, -2);
 }
 
-void record_any_item_member_read(const qType* type, int number) {
+void record_member_read_of_all(const qType* type, int number) {
     if (t_recorder && type && number >= 0)
-        t_recorder->reads.emplace_back(std::uint64_t(type->get_type_code()) << 32, -4 - number);
+        t_recorder->reads.emplace_back(std::uint64_t(type->get_type_code()) << 32, member_of_all(number));
 }
 
 void record_kernel_record_read(int key) {
@@ -580,8 +587,11 @@ bool Qvm_sensor_controller::on_idle() {
 namespace kernel::detail {
 
 void watch_reads(CFitClient* client, int idx, const std::vector<std::pair<std::uint64_t, int>>& reads) {
-    for (const auto& [id, no] : reads)
+    for (const auto& [id, no] : reads) {
         watches()[{id, no}].push_back({client, idx});
+        if (no <= member_of_all(0))
+            ++g_member_of_all_watches;
+    }
 }
 
 void unwatch_reads(CFitClient* client, int idx, const std::vector<std::pair<std::uint64_t, int>>& reads) {
@@ -589,7 +599,9 @@ void unwatch_reads(CFitClient* client, int idx, const std::vector<std::pair<std:
         const auto it = watches().find({id, no});
         if (it == watches().end())
             continue;
-        std::erase(it->second, Watch{client, idx});
+        const std::size_t erased = std::erase(it->second, Watch{client, idx});
+        if (no <= member_of_all(0))
+            g_member_of_all_watches -= std::min(erased, g_member_of_all_watches);
         if (it->second.empty())
             watches().erase(it);
     }

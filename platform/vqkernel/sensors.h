@@ -156,9 +156,9 @@ void advance_change_stamp() noexcept;
 void record_read(const qItem* item, int number);
 // A walk over all items of a type (a change of their number marks the reader).
 void record_all_items_read(const qType* type);
-// A read of one member of every item of a type, as an index over them makes: a change of that member
-// in any of them marks the reader, who then need not watch each item.
-void record_any_item_member_read(const qType* type, int number);
+// A read of one member of every item of a type, recorded once instead of once per item: a change of
+// that member on any item of the type marks the reader.
+void record_member_read_of_all(const qType* type, int number);
 // Kernel records that are no item (the focused item, for one): a read of one by its key, and a change
 // of it, which marks its readers stale like an item change.
 enum : int { record_focused_item = -3 };

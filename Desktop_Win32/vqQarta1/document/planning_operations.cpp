@@ -145,8 +145,8 @@ const Link_index& link_index(qCollection* links) {
 void watch_link_ends(qCollection* links) {
     const qType* type = links->get_element_type();
     kernel::record_all_items_read(type);
-    kernel::record_any_item_member_read(type, type->get_member_no("Predecessor"));
-    kernel::record_any_item_member_read(type, type->get_member_no("Successor"));
+    kernel::record_member_read_of_all(type, type->get_member_no("Predecessor"));
+    kernel::record_member_read_of_all(type, type->get_member_no("Successor"));
 }
 
 // Whether `to` follows `from` through the links, leaving out the one being changed.

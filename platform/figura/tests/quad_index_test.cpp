@@ -193,15 +193,20 @@ TEST(QuadIndex, ABatchPlacedInKeyOrderIsWholeAndQueriesFindEveryMeetingElement) 
         const int span = i % 50 == 0 ? 40000 : 4000;
         const int x = uniform(-span, span), y = uniform(-span, span);
         elements[i].rect = Quad_rect{x, y, x + uniform(0, i % 9 ? 80 : 3000), y + uniform(0, 80)};
+        if (i % 97 == 1) // the same corner twice
+            elements[i].rect = elements[i - 1].rect;
         batch.push_back(Quad_placement{0, &elements[i], static_cast<std::int32_t>(i), -1});
     }
     std::vector<std::int32_t> order;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
     Quad_index::place_batch(batch, [&](const Quad_placement& p) {
         order.push_back(p.status);
+        keys.emplace_back(p.key, p.status);
         ASSERT_GE(q.add_element_auto(*p.element), 0);
     });
     ASSERT_EQ(order.size(), elements.size()) << "every element placed once, with its own status";
     EXPECT_FALSE(std::is_sorted(order.begin(), order.end())) << "placed by key, not as given";
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "by key, equal keys in the given order";
     ASSERT_EQ(q.check_invariants(), "");
     for (int k = 0; k < 40; ++k) {
         const int x = uniform(-6000, 6000), y = uniform(-6000, 6000);

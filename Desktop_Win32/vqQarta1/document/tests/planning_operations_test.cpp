@@ -3,13 +3,12 @@
 #include "document/planning_operations.h"
 #include "document_test_support.h"
 
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_value.h"
-#include "vqkernel/fit_binding.h"
 #include "vqkernel/sensors.h"
-#include "vqkernel/sensors_internal.h"
 
 namespace {
 
@@ -203,52 +202,72 @@ TEST_F(Planning_operations, ALinksEndsArePickedAndRefusedWhereTheyMakeNoSense) {
 
 namespace {
 
-TEST_F(Planning_operations, APredecessorsReaderGoesStaleWhenAnyLinkEndMovesButNotForOtherChanges) {
+// A sheet cell showing an activity's predecessors: what was delivered to it.
+struct Predecessors_cell : CFitClient {
+    std::vector<std::string> delivered;
+};
+void on_predecessors(CFitClient* client, long id, long, long, void*) {
+    auto* cell = static_cast<Predecessors_cell*>(client);
+    cell->delivered.push_back(cell->SensorGetValue(id).ToString().str());
+}
+iSensor_class predecessors_cell_class("TestPredecessorsCell", nullptr,
+                                      {{1, nullptr, 0x48, &on_predecessors}});
+
+} // namespace
+
+// The cell follows every change of a link's ends, of the links collection and of its predecessors'
+// names, and no other change.
+TEST_F(Planning_operations, ACellShowingPredecessorsFollowsTheLinksItReads) {
     qItem* dig = activity(0);
     qItem* pour = activity(1);
     qItem* cure = activity(2);
+    ASSERT_EQ(refusal(pour, "self.SetPredecessors(\"Dig\")"), "");
     ASSERT_EQ(refusal(cure, "self.SetPredecessors(\"Pour\")"), "");
-    qItem* link = project_item()->get_collection("Links")->GetAt(0);
-    ASSERT_NE(link, nullptr);
-    for (int i = 0; i < 20; ++i) // links still being drawn, their ends not picked yet
-        ASSERT_NE(project_item()->get_collection("Links")->CreateNewElement(m_pThread), nullptr);
+    qCollection* links = project_item()->get_collection("Links");
+    ASSERT_EQ(links->GetElementsNo(), 2);
+    qItem* dig_to_pour = planning::predecessors_of(pour).front() == dig ? links->GetAt(0) : nullptr;
+    ASSERT_NE(dig_to_pour, nullptr);
 
-    // A cell showing Dig's predecessors reads through the links' index, not each link.
-    CFitClient reader;
-    static iSensor_class cls("TestPredecessorsReader", nullptr, {{1, nullptr, 0x1, nullptr}});
-    reader.sensor_set_sensor_class(&cls);
-    auto read = [&] {
-        reader.SensorGetValue(1);
-        kernel::Read_recorder recorder;
-        kernel::detail::install_recorder(&recorder);
-        const std::vector<qItem*> found = planning::predecessors_of(dig);
-        kernel::detail::install_recorder(nullptr);
-        kernel::detail::watch_reads(&reader, 0, recorder.reads);
-        EXPECT_LT(recorder.reads.size(), 8u) << "the reads do not grow with the number of links";
-        return std::pair{found, recorder.reads};
+    const auto idle = [] {
+        while (CTimerManager::instance().OnIdle()) {
+        }
     };
-    auto [before, reads] = read();
-    EXPECT_TRUE(before.empty());
-    ASSERT_TRUE(reader.SensorIsValid_Idx(0));
-    link->SetProperty(m_pThread, "Kind", variant("SS"));
-    EXPECT_TRUE(reader.SensorIsValid_Idx(0)) << "a link's kind is not what the reader shows";
+    CFitServer server;
+    server.SetServerItem(cure);
+    Predecessors_cell cell;
+    cell.link(&server, 0, 0);
+    cell.sensor_set_sensor_class(&predecessors_cell_class);
+    ASSERT_TRUE(cell.SensorSetExpression(1, "self.Predecessors"));
+    idle();
+    ASSERT_EQ(cell.delivered, std::vector<std::string>{"Pour"});
 
-    // Another activity's link turned onto Dig: the reader never looked at that link, yet goes stale.
-    variant to_dig;
-    to_dig.SetItem(dig);
-    link->SetProperty(m_pThread, "Successor", to_dig);
-    EXPECT_FALSE(reader.SensorIsValid_Idx(0));
-    kernel::detail::unwatch_reads(&reader, 0, reads);
-    auto [after, reads_after] = read();
-    EXPECT_EQ(after, std::vector<qItem*>{pour});
-    EXPECT_TRUE(planning::predecessors_of(cure).empty());
-
-    // Deleting the link is seen too.
-    project_item()->get_collection("Links")->DeleteElement(m_pThread, link);
-    EXPECT_FALSE(reader.SensorIsValid_Idx(0));
-    EXPECT_TRUE(planning::predecessors_of(dig).empty());
-    kernel::detail::unwatch_reads(&reader, 0, reads_after);
-    reader.sensor_set_sensor_class(nullptr);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> expected; // delivered at the next idle pass
+    } steps[] = {
+        {"another link's successor becomes this activity",
+         [&] { dig_to_pour->SetProperty(m_pThread, "Successor", variant(cure)); },
+         {"Dig, Pour"}},
+        {"a predecessor is renamed",
+         [&] { pour->SetProperty(m_pThread, "Name", variant("Pour2")); },
+         {"Dig, Pour2"}},
+        {"an activity that is no predecessor is renamed",
+         [&] { cure->SetProperty(m_pThread, "Name", variant("Cure2")); },
+         {}},
+        {"a link is removed",
+         [&] { EXPECT_EQ(refusal(cure, "self.SetPredecessors(\"Dig\")"), ""); },
+         {"Dig"}},
+        {"a link is added elsewhere",
+         [&] { EXPECT_EQ(refusal(pour, "self.SetPredecessors(\"Dig\")"), ""); },
+         {}},
+    };
+    for (Step& step : steps) {
+        cell.delivered.clear();
+        step.change();
+        idle();
+        EXPECT_EQ(cell.delivered, step.expected) << step.what;
+    }
+    cell.sensor_set_sensor_class(nullptr);
+    server.SetServerItem(nullptr);
 }
-
-} // namespace
