@@ -362,51 +362,57 @@ void Column_editor_window::fill_column_pane(int select_column, int select_row) {
 }
 
 void Column_editor_window::refill_columns_keeping(int row_delta) {
-    const int row = m_columns.selected_row(), column = m_columns.selected_column();
-    if (row < 0)
+    if (m_columns.selected_row() < 0) {
         fill_column_pane(-1, -1);
-    else
-        fill_column_pane(column, std::max(row + row_delta, 0));
+    } else {
+        // The columns pane's knob refills it, the current cell moved by the rows that moved.
+        auto refill = std::make_unique<column_knobs::Refill_columns_command>();
+        refill->preset = &m_editor.preset();
+        refill->tree_definition = m_editor.get_layout() == 2;
+        refill->row_delta = row_delta;
+        run_at_once(m_columns, std::move(refill));
+    }
     report_current_cell();
 }
 
+void Column_editor_window::run_at_once(Editor_sheet& pane, std::unique_ptr<Update_content_command> command) {
+    Update_content_commands list(&pane);
+    list.add_command(std::move(command));
+    pane.update_content(0, &list);
+}
+
 void Column_editor_window::fill_template_pane() {
-    iTable_spreadsheet& t = m_templates.data();
     m_templates_content = column_knobs::content_nothing;
-    if (m_editor.get_layout() == 1) {
-        m_template_knob->fill_templates_table(t, &m_editor.templates(), 0);
-    } else {
-        // The tree definition starts with an empty list of associations.
-        m_template_rows.clear();
-        m_template_knob->list_type_members(t, nullptr, 0);
-    }
-    m_templates.reloaded();
+    m_template_rows.clear();
+    auto list = std::make_unique<column_knobs::List_members_command>();
+    // The tree definition starts with an empty list of associations.
+    if (m_editor.get_layout() == 1)
+        list->templates = &m_editor.templates();
+    else
+        list->flags = 4;
+    run_at_once(m_templates, std::move(list));
 }
 
 void Column_editor_window::relist_properties() {
-    Editor_sheet& pane = m_properties;
-    iTable_spreadsheet& t = pane.data();
-    const int first = pane.first_row(), column = t.get_selected_col_index(), row = t.get_selected_row_index();
     using L = Property_spreadsheet_knob::Listing;
+    auto list = std::make_unique<column_knobs::List_properties_command>();
     switch (m_property_knob->listing()) {
     case L::column:
-        m_property_knob->list_column_properties(t, m_property_knob->listed_column(),
-                                                m_property_knob->listed_set());
+        list->column = m_editor.preset().get_column(m_property_knob->listed_column());
+        list->expression_set = m_property_knob->listed_set();
         break;
     case L::level:
-        m_property_knob->list_tree_level_properties(t, m_property_knob->listed_level());
+        list->tree_level = m_property_knob->listed_level();
         break;
     case L::settings:
-        m_property_knob->list_general_settings(t);
+        list->general_settings = &m_editor.settings();
         break;
     case L::nothing:
-        m_property_knob->list_column_properties(t, -1, -1);
         break;
     }
-    pane.set_first_row(std::clamp(first, 0, std::max(t.get_table_rows_count() - 1, 0)));
-    if (row >= 0 && t.get_table_rows_count() > 0)
-        t.set_selected_cell(std::max(column, 0), std::min(row, t.get_table_rows_count() - 1));
-    pane.reloaded();
+    // The place in the list stays.
+    list->refresh_flags = 16;
+    run_at_once(m_properties, std::move(list));
 }
 
 void Column_editor_window::run_posted_commands() {

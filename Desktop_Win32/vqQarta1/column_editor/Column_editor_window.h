@@ -123,6 +123,8 @@ private:
     void relist_properties();
     // The commands the column pane's knob posted to the other panes are carried out at once.
     void run_posted_commands();
+    // A command carried out by the pane's knob now.
+    static void run_at_once(Editor_sheet& pane, std::unique_ptr<Update_content_command> command);
     // The column pane's knob hears of the current cell again (after a refill) and the panes follow.
     void report_current_cell();
     void refill_columns_keeping(int row_delta);
