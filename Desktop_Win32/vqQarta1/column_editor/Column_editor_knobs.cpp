@@ -137,8 +137,8 @@ void Column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t, Column_p
             t.set_value(set + 1, r, variant(column.get_expression_def(set, 1)));
         t.set_value(n + 1, r, variant(static_cast<long>(column.get_width())));
         vq_string type = names::get_cell_type_name(column.get_cell_type());
-        // The type differs in some expression set.
-        if (column.get_flags() & Column_definition::flag_mixed_cell_types)
+        // The type differs in some expression set; the simple editor does not say so.
+        if ((column.get_flags() & Column_definition::flag_mixed_cell_types) && !m_owner.editor().is_simple())
             type = text_of(std::string(type.c_str()) + "*");
         t.set_value(n + 2, r, variant(type));
         t.set_value(n + 3, r, variant(column.is_visible() ? 1L : 0L));
