@@ -223,9 +223,12 @@ std::int32_t Column_spreadsheet_knob::current_cell_changed(const Data_window_row
         return 0;
     if (column < 0 || column >= t.get_table_columns_count())
         return 0;
+    // Where the cell was: the panes report after the move, so the knob remembers it.
     const int previous_column = m_reported ? m_current_column : -1;
+    const int previous_row = m_reported ? m_current_row : -1;
     m_current_entry = entry;
     m_current_column = column;
+    m_current_row = row;
     m_reported = true;
     if (row < 0 || row >= t.get_table_rows_count())
         return 0;
@@ -248,7 +251,7 @@ std::int32_t Column_spreadsheet_knob::current_cell_changed(const Data_window_row
     int set = layout == 1 ? column - 1 : row - 1;
     column_index = std::max(column_index, -1);
     set = std::max(set, -1);
-    int previous = (layout == 1 ? previous_column : t.get_selected_row_index()) - 1;
+    int previous = (layout == 1 ? previous_column : previous_row) - 1;
     previous = std::max(previous, -1);
     if (layout == 2) {
         const auto& levels = editor.tree_levels();

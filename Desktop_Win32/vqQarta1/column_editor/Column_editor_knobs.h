@@ -118,6 +118,7 @@ private:
     // The cell reported last: the same non-check-box cell reported again posts nothing.
     const Tree_data_item* m_current_entry = nullptr;
     std::int32_t m_current_column = -1;
+    std::int32_t m_current_row = -1;
     bool m_reported = false;
 };
 

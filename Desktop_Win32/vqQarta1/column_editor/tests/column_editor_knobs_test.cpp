@@ -131,6 +131,42 @@ TEST_F(Knobs, AMoveOfTheCurrentCellPostsThePropertiesOnceAndACheckBoxAgain) {
     EXPECT_EQ(property_knob->listing(), Property_spreadsheet_knob::Listing::column);
 }
 
+TEST_F(Knobs, InTheTreeLayoutTheTemplatesTableListsTheMembersOfTheLevelsType) {
+    qEngine_resources& types = qEngine_resources::instance();
+    qType* level_type = types.get_qtype(std::string_view("KnobLevel"));
+    if (!level_type)
+        level_type = types.create_type(0x7A0003, "KnobLevel");
+    ed.set_layout(2);
+    ed.tree_levels().remove_all();
+    for (int i = 0; i < 2; ++i) {
+        Tree_preview_item level;
+        level.caption = column_preset_test::S("allInstances : KnobLevel");
+        level.expression_set = static_cast<std::uint16_t>(i);
+        level.item_type = level_type;
+        ed.tree_levels().insert_at(level);
+    }
+    iTable_spreadsheet& t = columns.data();
+    columns_knob->fill_tree_table(t, &ed.preset(), 0);
+    ASSERT_EQ(t.get_table_rows_count(), 3) << "the captions, then a row per level";
+    EXPECT_EQ(t.get_value(0, 2).ToLong(), 2) << "levels are numbered from 1, as their parent links count";
+    using C = column_knobs::List_members_command;
+    // The members command posted to the templates table: its flags, or -1 for none.
+    auto members_flags = [&](int column, int row) {
+        columns_knob->current_cell_changed(nullptr, column, row);
+        thread_update_requests()->take(&properties);
+        std::unique_ptr<Update_content_commands> e = thread_update_requests()->take(&templates);
+        const auto* c = e ? static_cast<const C*>(e->first_command()) : nullptr;
+        EXPECT_TRUE(!c || c->type == (column == 1 && row == 0 ? nullptr : level_type));
+        return c ? static_cast<int>(c->flags) : -1;
+    };
+    EXPECT_EQ(members_flags(3, 1), 2) << "a preset column's cell lists the level's attributes";
+    content = column_knobs::content_attributes;
+    EXPECT_EQ(members_flags(4, 1), -1) << "the same level's attributes are listed already";
+    EXPECT_EQ(members_flags(4, 2), 2) << "another level lists its own";
+    EXPECT_EQ(members_flags(1, 2), 4) << "the tree definition lists the associations";
+    EXPECT_EQ(members_flags(1, 0), 4) << "the header's tree cell: the root's associations";
+}
+
 TEST_F(Knobs, DefaultSettingsListTheTenAlwaysShownRows) {
     // Every number 0 and no collector thread.
     ed.set_general_setting_by_name(column_preset_test::S("Time accumulator multiplier"), variant(0L));
