@@ -45,10 +45,6 @@ bool register_window_class() {
     return registered;
 }
 
-vq_string S(const std::string& text) {
-    return vq_string(text.c_str());
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(Column_editor_window, CWnd)
@@ -66,6 +62,13 @@ END_MESSAGE_MAP()
 // ---- the window -----------------------------------------------------------------------------------------
 
 Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(editor) {
+    // Each pane shows the table its knob makes.
+    m_column_knob = new Column_spreadsheet_knob(*this);
+    m_columns.take_table(static_cast<iTable_spreadsheet*>(m_column_knob->create_data_sheet()));
+    m_property_knob = new Property_spreadsheet_knob(*this);
+    m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->create_data_sheet()));
+    m_template_knob = new Template_spreadsheet_knob(*this);
+    m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_data_sheet()));
     m_columns.handlers().committed = [this](int c, int r, const variant& v) {
         return on_column_committed(c, r, v);
     };
@@ -86,7 +89,12 @@ Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(edi
     m_properties.handlers().committed = [this](int c, int r, const variant& v) {
         return on_property_committed(c, r, v);
     };
-    m_properties.handlers().editable = [](int c, int) { return c == 1; };
+    // Values are typed; a name is chosen only in the empty row at the end, to add a property.
+    m_properties.handlers().editable = [this](int c, int r) {
+        const iTable_spreadsheet& t = m_properties.data();
+        const bool blank = t.get_value(0, r).ToString().IsEmpty();
+        return c == 0 ? blank && r == t.get_table_rows_count() - 1 : !blank;
+    };
     m_properties.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
         return property_choices(c, r, q);
     };
@@ -138,7 +146,8 @@ int Column_editor_window::OnCreate(LPCREATESTRUCT cs) {
     create_controls();
     fill_template_pane();
     fill_column_pane(-1, -1);
-    fill_property_pane();
+    m_property_knob->list_column_properties(m_properties.data(), -1, -1);
+    m_properties.reloaded();
     RECT w;
     ::GetWindowRect(m_hWnd, &w);
     relayout(w.right - w.left, w.bottom - w.top, true);
@@ -342,121 +351,80 @@ void Column_editor_window::OnClose() {
 // ---- the panes ------------------------------------------------------------------------------------------
 
 void Column_editor_window::fill_column_pane(int select_column, int select_row) {
-    Column_preset_definition& preset = m_editor.preset();
-    const int n = m_editor.get_expression_set_count();
-    m_columns.reset_table();
     iTable_spreadsheet& t = m_columns.data();
-    if (m_editor.get_layout() == 1) {
-        t.add_column("caption", S("Caption"), 2000, cell_text);
-        for (int set = 0; set < n; ++set)
-            t.add_column("expression" + std::to_string(set), S("Expression"), 3000, cell_text);
-        t.add_column("width", S("Width"), 900, cell_text);
-        t.add_column("type", S("Type"), 1800, cell_combobox);
-        t.add_column("visible", S("Visible"), 900, cell_checkbox);
-        t.add_column("icon", S("Show icon"), 1000, cell_checkbox);
-        for (int c = 0; c < preset.get_columns_count(); ++c) {
-            const Column_definition& column = *preset.get_column(c);
-            t.insert_row();
-            t.set_value(0, c, variant(column.get_caption()));
-            for (int set = 0; set < n; ++set)
-                t.set_value(set + 1, c, variant(column.get_expression_def(set, 1)));
-            t.set_value(n + 1, c, variant(static_cast<long>(column.get_width())));
-            t.set_value(n + 2, c, variant(presentation_names::get_cell_type_name(column.get_cell_type())));
-            t.set_value(n + 3, c, variant(column.is_visible() ? 1L : 0L));
-            t.set_value(n + 4, c, variant(column.show_icon() ? 1L : 0L));
-        }
-    } else {
-        t.add_column("no", S("No"), 500, cell_text);
-        t.add_column("tree", S("Tree definition"), 3000, cell_text);
-        t.add_column("set", S("Expr set index"), 1000, cell_text);
-        for (int c = 0; c < preset.get_columns_count(); ++c)
-            t.add_column("c" + std::to_string(c), preset.get_column(c)->get_caption(), 2500, cell_text);
-        t.insert_row();
-        for (int c = 0; c < preset.get_columns_count(); ++c)
-            t.set_value(c + 3, 0, variant(preset.get_column(c)->get_caption()));
-        const auto& levels = m_editor.tree_levels();
-        for (int i = 0; i < levels.get_count(); ++i) {
-            const Tree_preview_item& level = levels[i];
-            Tree_data_item* entry = t.insert_row();
-            if (entry)
-                entry->level = std::max<std::uint16_t>(level.depth, 1);
-            std::string tree = level.caption.c_str();
-            if (level.reference)
-                tree += " --> " + std::to_string(level.reference);
-            t.set_value(0, i + 1, variant(static_cast<long>(i)));
-            t.set_value(1, i + 1, variant(S(tree)));
-            t.set_value(2, i + 1, variant(static_cast<long>(level.expression_set)));
-            for (int c = 0; c < preset.get_columns_count(); ++c)
-                t.set_value(c + 3, i + 1, variant(preset.get_column(c)->get_expression_def(i, 1)));
-        }
-    }
+    if (m_editor.get_layout() == 1)
+        m_column_knob->fill_columns_table(t, &m_editor.preset(), 0);
+    else
+        m_column_knob->fill_tree_table(t, &m_editor.preset(), 0);
     if (select_row >= 0 && select_row < t.get_table_rows_count())
         t.set_selected_cell(std::max(select_column, 0), select_row);
     m_columns.reloaded();
 }
 
 void Column_editor_window::refill_columns_keeping(int row_delta) {
-    const int row = m_columns.selected_row(), column = m_columns.selected_column();
-    if (row < 0)
+    if (m_columns.selected_row() < 0) {
         fill_column_pane(-1, -1);
-    else
-        fill_column_pane(column, std::max(row + row_delta, 0));
-    on_column_selected(m_columns.selected_column(), m_columns.selected_row());
+    } else {
+        // The columns pane's knob refills it, the current cell moved by the rows that moved.
+        auto refill = std::make_unique<column_knobs::Refill_columns_command>();
+        refill->preset = &m_editor.preset();
+        refill->tree_definition = m_editor.get_layout() == 2;
+        refill->row_delta = row_delta;
+        run_at_once(m_columns, std::move(refill));
+    }
+    report_current_cell();
+}
+
+void Column_editor_window::run_at_once(Editor_sheet& pane, std::unique_ptr<Update_content_command> command) {
+    Update_content_commands list(&pane);
+    list.add_command(std::move(command));
+    pane.update_content(0, &list);
 }
 
 void Column_editor_window::fill_template_pane() {
-    m_templates.reset_table();
-    iTable_spreadsheet& t = m_templates.data();
-    t.add_column("caption", S("Caption"), 3000, cell_text);
+    m_templates_content = column_knobs::content_nothing;
     m_template_rows.clear();
-    if (m_editor.get_layout() == 1) {
-        // The templates in the order of their captions, as the platform collates names.
-        const auto& list = m_editor.templates().columns();
-        std::vector<int> indexes(static_cast<std::size_t>(std::max(list.get_count(), 0)));
-        std::vector<Named_entry> records(indexes.size());
-        Named_entry_list sorted;
-        for (int i = 0; i < list.get_count(); ++i) {
-            indexes[static_cast<std::size_t>(i)] = i;
-            records[static_cast<std::size_t>(i)] =
-                Named_entry{&indexes[static_cast<std::size_t>(i)], &list[i].get_caption()};
-            sorted.insert_sorted(&records[static_cast<std::size_t>(i)]);
-        }
-        for (int i = 0; i < sorted.get_count(); ++i)
-            m_template_rows.push_back(*static_cast<const int*>(sorted.get_at(i)->data));
-        for (std::size_t r = 0; r < m_template_rows.size(); ++r) {
-            t.insert_row();
-            t.set_value(0, static_cast<int>(r), variant(list[m_template_rows[r]].get_caption()));
-        }
-    }
-    m_templates.reloaded();
+    auto list = std::make_unique<column_knobs::List_members_command>();
+    // The tree definition starts with an empty list of associations.
+    if (m_editor.get_layout() == 1)
+        list->templates = &m_editor.templates();
+    else
+        list->flags = 4;
+    run_at_once(m_templates, std::move(list));
 }
 
-void Column_editor_window::fill_property_pane() {
-    m_properties.reset_table();
-    iTable_spreadsheet& t = m_properties.data();
-    t.add_column("property", S("Property"), 4000, cell_text);
-    t.add_column("value", S("Value"), 6000, cell_text);
-    const bool settings = m_listing == Listing::settings;
-    const bool column = m_listing == Listing::column && m_editor.preset().get_column(m_property_column);
-    const bool level = m_listing == Listing::level && m_property_level >= 0 &&
-                       m_property_level < m_editor.tree_levels().get_count();
-    const Column_editor::Choice_list names =
-        Column_editor::choice_list(0, vq_string(), settings, column, column && m_property_set >= 0, level);
-    int row = 0;
-    for (const vq_string& name : names.rows) {
-        variant value;
-        if (settings)
-            value = m_editor.get_general_setting_by_name(name, nullptr);
-        else if (column)
-            value = m_editor.get_column_property_by_name(name, m_property_column, m_property_set, nullptr);
-        else if (level)
-            value = m_editor.get_column_data_option_by_name(name, m_property_level);
-        t.insert_row();
-        t.set_value(0, row, variant(name));
-        t.set_value(1, row, value);
-        ++row;
+void Column_editor_window::relist_properties() {
+    using L = Property_spreadsheet_knob::Listing;
+    auto list = std::make_unique<column_knobs::List_properties_command>();
+    switch (m_property_knob->listing()) {
+    case L::column:
+        list->column = m_editor.preset().get_column(m_property_knob->listed_column());
+        list->expression_set = m_property_knob->listed_set();
+        break;
+    case L::level:
+        list->tree_level = m_property_knob->listed_level();
+        break;
+    case L::settings:
+        list->general_settings = &m_editor.settings();
+        break;
+    case L::nothing:
+        break;
     }
-    m_properties.reloaded();
+    // The place in the list stays.
+    list->refresh_flags = 16;
+    run_at_once(m_properties, std::move(list));
+}
+
+void Column_editor_window::run_posted_commands() {
+    Update_request_list* list = thread_update_requests();
+    for (Editor_sheet* pane : {&m_properties, &m_templates})
+        if (std::unique_ptr<Update_content_commands> pending = list->take(pane))
+            pane->update_content(0, pending.get());
+}
+
+qType* Column_editor_window::root_type() {
+    const auto& levels = m_editor.tree_levels();
+    return levels.get_count() > 0 ? levels[0].item_type : nullptr;
 }
 
 int Column_editor_window::selected_template_index() const {
@@ -467,21 +435,16 @@ int Column_editor_window::selected_template_index() const {
 }
 
 void Column_editor_window::on_column_selected(int, int) {
+    // The column pane's knob has told the other panes what to list; they follow at once.
+    run_posted_commands();
+}
+
+void Column_editor_window::report_current_cell() {
     const iTable_spreadsheet& t = m_columns.data();
-    if (m_editor.is_header_type_cell_selected(t)) {
-        m_listing = Listing::settings;
-    } else if (m_editor.get_layout() == 2 && t.get_selected_col_index() == 1 &&
-               t.get_selected_row_index() > 0) {
-        m_listing = Listing::level;
-        m_property_level = t.get_selected_row_index() - 1;
-    } else if (m_editor.get_selected_column_index(t) >= 0) {
-        m_listing = Listing::column;
-        m_property_column = m_editor.get_selected_column_index(t);
-        m_property_set = m_editor.get_selected_property_index(t);
-    } else {
-        m_listing = Listing::nothing;
-    }
-    fill_property_pane();
+    if (t.get_selected_row_index() >= 0)
+        m_column_knob->current_cell_changed(nullptr, std::max(t.get_selected_col_index(), 0),
+                                            t.get_selected_row_index());
+    run_posted_commands();
 }
 
 bool Column_editor_window::on_column_committed(int, int, const variant&) {
@@ -489,31 +452,52 @@ bool Column_editor_window::on_column_committed(int, int, const variant&) {
     m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
     if (m_editor.get_layout() == 2)
         m_editor.read_tree_from_table(m_columns.data());
-    fill_property_pane();
+    relist_properties();
     return true;
 }
 
 bool Column_editor_window::on_property_committed(int column, int row, const variant& value) {
+    iTable_spreadsheet& t = m_properties.data();
+    using L = Property_spreadsheet_knob::Listing;
+    const L listing = m_property_knob->listing();
+    const int c = m_property_knob->listed_column(), set = m_property_knob->listed_set();
+    const int level = m_property_knob->listed_level();
+    if (column == 0) {
+        // A name chosen in the empty row: the row shows that property's value, ready to be typed.
+        const vq_string name = value.ToString();
+        variant current;
+        if (listing == L::settings)
+            current = m_editor.get_general_setting_by_name(name, nullptr);
+        else if (listing == L::level)
+            current = m_editor.get_column_data_option_by_name(name, level);
+        else if (listing == L::column)
+            current = m_editor.get_column_property_by_name(name, c, set, nullptr);
+        else
+            return false;
+        t.set_value(1, row, current.IsEmpty() ? variant(vq_string()) : current);
+        return true;
+    }
     if (column != 1)
         return false;
-    const vq_string name = m_properties.data().get_value(0, row).ToString();
-    switch (m_listing) {
-    case Listing::settings:
+    const vq_string name = t.get_value(0, row).ToString();
+    switch (listing) {
+    case L::settings:
         m_editor.set_general_setting_by_name(name, value);
         break;
-    case Listing::level:
-        m_editor.set_column_data_option_by_name(name, value, m_property_level);
+    case L::level:
+        m_editor.set_column_data_option_by_name(name, value, level);
         break;
-    case Listing::column:
-        if (!m_editor.set_column_property_by_name(name, value, m_property_column, m_property_set))
+    case L::column:
+        if (!m_editor.set_column_property_by_name(name, value, c, set))
             return false;
         // The column pane shows the caption, width, type and flags too.
         refill_columns_keeping(0);
+        relist_properties();
         return true;
-    case Listing::nothing:
+    case L::nothing:
         return false;
     }
-    fill_property_pane();
+    relist_properties();
     return true;
 }
 
@@ -538,9 +522,18 @@ bool Column_editor_window::column_choices(int column, int row, Sheet_choice_requ
 
 bool Column_editor_window::property_choices(int column, int row, Sheet_choice_request& request) {
     const iTable_spreadsheet& t = m_properties.data();
+    using L = Property_spreadsheet_knob::Listing;
+    const L listing = m_property_knob->listing();
+    if (column == 0) {
+        // The empty row offers the names of what is listed.
+        if (!t.get_value(0, row).ToString().IsEmpty())
+            return false;
+        offer(m_property_knob->names_to_add(), t.get_value(0, row), request);
+        return !request.choices.empty();
+    }
     const Column_editor::Choice_list list = Column_editor::choice_list(
-        column, t.get_value(0, row).ToString(), m_listing == Listing::settings, m_listing == Listing::column,
-        m_property_set >= 0, m_listing == Listing::level);
+        column, t.get_value(0, row).ToString(), listing == L::settings, listing == L::column,
+        m_property_knob->listed_set() >= 0, listing == L::level);
     if (column != 1 || !list.changed)
         return false;
     offer(list.rows, t.get_value(column, row), request);
@@ -585,7 +578,7 @@ void Column_editor_window::on_command(int id) {
             fill_column_pane(std::max(columns.get_selected_col_index(), 0), at);
         else
             fill_column_pane(-1, -1);
-        on_column_selected(0, at);
+        report_current_cell();
         break;
     }
     case id_delete:
@@ -635,7 +628,7 @@ void Column_editor_window::on_command(int id) {
         const int position = selected >= 0 ? selected : m_editor.preset().get_columns_count() - 1;
         m_editor.insert_template_column(position, t);
         fill_column_pane(std::max(columns.get_selected_col_index(), 0), position + 1);
-        on_column_selected(0, position + 1);
+        report_current_cell();
         break;
     }
     case id_all_from_templates:
@@ -678,7 +671,7 @@ void Column_editor_window::choose_preset() {
     repaint_control(m_preset_combo);
     if (m_editor.get_layout() == 1) {
         fill_column_pane(0, m_editor.preset().get_columns_count() > 0 ? 0 : -1);
-        on_column_selected(0, 0);
+        report_current_cell();
     }
 }
 
@@ -751,6 +744,6 @@ void Column_editor_window::switch_orientation() {
     m_editor.set_layout(m_editor.get_layout() == 1 ? 2 : 1);
     fill_column_pane(-1, -1);
     fill_template_pane();
-    m_listing = Listing::nothing;
-    fill_property_pane();
+    m_property_knob->list_column_properties(m_properties.data(), -1, -1);
+    m_properties.reloaded();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "column_editor/Column_editor.h"
+#include "column_editor/Column_editor_knobs.h"
 #include "column_editor/Editor_sheet.h"
 
 #include "forms/vcSplitter.h"
@@ -17,7 +18,7 @@
 
 class vcButton;
 
-class Column_editor_window : public CWnd, public vcSplitter_host {
+class Column_editor_window : public CWnd, public vcSplitter_host, public column_knobs::Owner {
 public:
     static constexpr const char* window_class = "ColumnEditorDialog";
     static constexpr const char* title = "Impostazioni foglio elettronico";
@@ -87,6 +88,16 @@ public:
     Virtual_control* virtual_control_at(int i) const override { return m_controls.at(i); }
     void splitter_layout_changed() override;
 
+    // column_knobs::Owner
+    Column_editor& editor() override { return m_editor; }
+    Editor_sheet& columns_pane() override { return m_columns; }
+    Editor_sheet& properties_pane() override { return m_properties; }
+    Editor_sheet& templates_pane() override { return m_templates; }
+    std::vector<int>& sorted_templates() override { return m_template_rows; }
+    int templates_content() const override { return m_templates_content; }
+    void set_templates_content(int content) override { m_templates_content = content; }
+    qType* root_type() override;
+
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnPaint();
@@ -108,7 +119,14 @@ private:
     // Pane contents.
     void fill_column_pane(int select_column, int select_row);
     void fill_template_pane();
-    void fill_property_pane();
+    // The property pane lists again what it lists, keeping its place.
+    void relist_properties();
+    // The commands the column pane's knob posted to the other panes are carried out at once.
+    void run_posted_commands();
+    // A command carried out by the pane's knob now.
+    static void run_at_once(Editor_sheet& pane, std::unique_ptr<Update_content_command> command);
+    // The column pane's knob hears of the current cell again (after a refill) and the panes follow.
+    void report_current_cell();
     void refill_columns_keeping(int row_delta);
     bool on_column_committed(int column, int row, const variant& value);
     bool on_property_committed(int column, int row, const variant& value);
@@ -134,12 +152,13 @@ private:
     Virtual_control* m_pressed = nullptr;
     Prompts m_prompts;
     vq_string m_preset_name;
+    // The panes' knobs, owned by the panes' tables.
+    Column_spreadsheet_knob* m_column_knob = nullptr;
+    Property_spreadsheet_knob* m_property_knob = nullptr;
+    Template_spreadsheet_knob* m_template_knob = nullptr;
     // The template pane's rows: indexes of the templates, sorted by caption.
     std::vector<int> m_template_rows;
-    // What the property pane lists: a column (with an expression set or -1), the general settings or a
-    // data level.
-    enum class Listing { nothing, column, settings, level } m_listing = Listing::nothing;
-    int m_property_column = -1, m_property_set = -1, m_property_level = -1;
+    int m_templates_content = column_knobs::content_nothing;
     int m_result = 0;
     bool m_ended = false;
 };

@@ -1,5 +1,7 @@
 #include "column_editor/Editor_sheet.h"
 
+#include "presentation/Spreadsheet_manipulator_knob.h"
+
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/Column_definition.h"
 
@@ -35,6 +37,9 @@ Editor_sheet::Editor_sheet() : m_data(new iTable_spreadsheet()) {
 }
 
 Editor_sheet::~Editor_sheet() {
+    // A command still pending for the pane goes with it.
+    if (Update_request_list* list = thread_update_requests())
+        list->take(this);
     destroy();
     m_table.detach();
 }
@@ -64,10 +69,24 @@ void Editor_sheet::repaint() {
         ::InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
-void Editor_sheet::reset_table() {
+void Editor_sheet::take_table(iTable_spreadsheet* table) {
     if (m_table.is_editing())
         m_table.editor().cancel();
-    m_data = new iTable_spreadsheet();
+    m_data = table ? table : new iTable_spreadsheet();
+    m_first = 0;
+}
+
+Spreadsheet_manipulator_knob* Editor_sheet::knob() const noexcept {
+    return dynamic_cast<Spreadsheet_manipulator_knob*>(
+        m_data.get()->get_slot(iData_set_spreadsheet::slot_knob));
+}
+
+long Editor_sheet::update_content(long code, Update_content_commands* commands) {
+    // The knob may refill the table: the pane keeps its own reference meanwhile.
+    ipointer<iTable_spreadsheet> keep(m_data);
+    if (Spreadsheet_manipulator_knob* k = knob())
+        return k->update_content(static_cast<std::uint32_t>(code), commands, this, 0);
+    return 0;
 }
 
 void Editor_sheet::reloaded() {
@@ -163,6 +182,8 @@ void Editor_sheet::move_to(std::int32_t column, std::int32_t table_row) {
     if (m_table.is_editing())
         m_table.commit_edit();
     select(c, r);
+    if (Spreadsheet_manipulator_knob* k = knob())
+        k->current_cell_changed(nullptr, c, r);
     if (m_handlers.selected)
         m_handlers.selected(c, r);
 }

@@ -11,13 +11,17 @@
 #include "vqkernel/dataset/table_spreadsheet.h"
 
 #include "vqcore/counted_ptr.h"
+#include "vqcore/update_request.h"
 
 #include <functional>
+
+class Spreadsheet_manipulator_knob;
 
 class Editor_sheet : public Sheet_paint_source,
                      public Sheet_table_presenter,
                      public Sheet_choice_presenter,
-                     public Spreadsheet_control_client {
+                     public Spreadsheet_control_client,
+                     public User_assistance_interface {
 public:
     static constexpr std::int32_t row_height_units = 450;
 
@@ -47,8 +51,16 @@ public:
 
     iTable_spreadsheet& data() noexcept { return *m_data.get(); }
     const iTable_spreadsheet& data() const noexcept { return *m_data.get(); }
-    // A new empty table (no columns, no rows) in place of the old one.
-    void reset_table();
+    // The table its knob made (the knob in its knob slot) in place of the old one.
+    void take_table(iTable_spreadsheet* table);
+    // The knob of the pane's table; null without one.
+    Spreadsheet_manipulator_knob* knob() const noexcept;
+    // Commands posted to the pane go to its knob.
+    long update_content(long code, Update_content_commands* commands) override;
+    using User_assistance_interface::update_content;
+    // The table row shown first.
+    int first_row() const noexcept { return m_first; }
+    void set_first_row(int row) noexcept { m_first = row; }
     Spreadsheet_table& table() noexcept { return m_table; }
     Handlers& handlers() noexcept { return m_handlers; }
 

@@ -4,11 +4,13 @@
 #include "vqkernel/presentation/presentation_names.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
 // Layout 2: the columns before the preset's own.
 constexpr int level_columns = 3;
+constexpr int numbering_cell = 9;
 
 void write_expression(Column_definition& column, int set, const vq_string& text) {
     if (Expression_definition* e = column.find_expression_def(set, 1)) {
@@ -45,12 +47,18 @@ void Column_editor::commit_table_edits(const iTable_spreadsheet& table,
     for (int c = 0; c < preset.get_columns_count(); ++c) {
         Column_definition& column = *preset.get_column(c);
         if (m_nLayout == 1) {
-            column.set_caption(table.get_value(0, c).ToString());
+            // A numbering column shows "#" for its caption: the caption itself stays.
+            if (column.get_cell_type() != numbering_cell)
+                column.set_caption(table.get_value(0, c).ToString());
             for (int set = 0; set < n; ++set)
                 write_expression(column, set, table.get_value(set + 1, c).ToString());
             column.set_width(static_cast<std::int32_t>(table.get_value(n + 1, c).ToLong()));
-            column.set_cell_type(static_cast<std::uint8_t>(
-                presentation_names::find_cell_type(table.get_value(n + 2, c).ToString())));
+            // A type shown with "*" differs in some expression set; the mark is not part of its name.
+            std::string type = table.get_value(n + 2, c).ToString().c_str();
+            if (!type.empty() && type.back() == '*')
+                type.pop_back();
+            column.set_cell_type(
+                static_cast<std::uint8_t>(presentation_names::find_cell_type(vq_string(type.c_str()))));
             column.set_visibility(table.get_value(n + 3, c).ToLong() != 0);
             column.set_show_icon(table.get_value(n + 4, c).ToLong() != 0);
         } else {

@@ -9,25 +9,31 @@ int compare_entries_by_name(const Named_entry* a, const Named_entry* b) {
     return string_collate_compare(x.c_str(), y.c_str());
 }
 
+int Named_entry_list::lower_bound(const Named_entry* key) const {
+    const int n = get_count();
+    if (n == 0)
+        return -1;
+    int low = 0, high = n - 1;
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (compare_entries_by_name(m_entries[middle], key) < 0)
+            low = middle;
+        else
+            high = middle;
+    }
+    return compare_entries_by_name(m_entries[low], key) < 0 ? high : low;
+}
+
 int Named_entry_list::insert_sorted(Named_entry* record) {
     const int n = get_count();
     int at = 0;
     if (n == 1) {
         at = compare_entries_by_name(m_entries[0], record) > 0 ? 0 : 1;
     } else if (n > 1) {
-        int low = 0, high = n - 1;
-        while (high - low > 1) {
-            const int middle = low + (high - low) / 2;
-            if (compare_entries_by_name(m_entries[middle], record) < 0)
-                low = middle;
-            else
-                high = middle;
-        }
-        if (compare_entries_by_name(m_entries[low], record) < 0)
-            low = high;
-        if (low < n && compare_entries_by_name(m_entries[low], record) < 0)
-            ++low;
-        at = low;
+        // The bound is the last entry when all sort before: the record goes one further.
+        at = lower_bound(record);
+        if (compare_entries_by_name(m_entries[at], record) < 0)
+            ++at;
     }
     m_entries.insert_at(record, at);
     return at;

@@ -21,6 +21,8 @@ public:
     // Before the first entry whose name is not less than the record's (after equal names only in a list
     // of one entry); the record's index.
     int insert_sorted(Named_entry* record);
+    // The first entry whose name is not below the key's; the last index when all are below; -1 empty.
+    int lower_bound(const Named_entry* key) const;
     // The index of an entry whose name equals the record's; -1 when none.
     int find(const Named_entry* record) const;
 

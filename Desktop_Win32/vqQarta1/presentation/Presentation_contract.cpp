@@ -47,7 +47,7 @@ void Presentation_contract::set_view_area(User_assistance_interface* object, std
 void Presentation_contract::set_knob_option(std::int32_t option) {
     m_nKnobOption = option;
     if (m_knob)
-        m_knob->set_knob_option(option);
+        m_knob->set_owner(option);
 }
 
 void Presentation_contract::request_refresh(std::uint32_t request) noexcept {

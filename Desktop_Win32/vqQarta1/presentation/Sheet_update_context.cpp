@@ -139,7 +139,7 @@ Sheet_update_context::Sheet_update_context(Sheet_presenter_hooks* presenter_hook
     if (sheet)
         knob = dynamic_cast<Spreadsheet_manipulator_knob*>(sheet->get_slot(iData_set_spreadsheet::slot_knob));
     if ((flags & flag_knob_batch) && knob)
-        knob->hold_redraw(1);
+        knob->lock_refresh(1);
     if (!(flags & flag_no_load)) {
         row_count_at_start = window ? window->count() : 0;
         last_row = row_count_at_start - 1;
@@ -197,7 +197,7 @@ void Sheet_update_context::update_rows(std::int32_t first, std::int32_t last, st
     for (std::int32_t i = first; i <= last; ++i)
         if (Data_window_row* row = window->get_row(i))
             if (row->is_filled())
-                knob->scroll_by(row->position.get<Tree_data_item>(), i, inserted_length);
+                knob->row_refreshed(row->position, i, inserted_length);
 }
 
 std::uint32_t Sheet_update_context::choose_refresh_steps(std::uint32_t flags,
@@ -257,7 +257,7 @@ void Sheet_update_context::synchronize() {
     m_bDone = true;
     if (flags & flag_nothing) {
         if ((flags & flag_knob_batch) && knob)
-            knob->end_hold_redraw(1);
+            knob->unlock_refresh(1);
         return;
     }
     Spreadsheet_layout& l = layout;
@@ -312,7 +312,7 @@ void Sheet_update_context::synchronize() {
         presenter->get_scroll_info(*this);
     l.compute_scroll_proportions();
     if (knob)
-        knob->on_layout_changed();
+        knob->rows_refreshed();
 
     std::int32_t& active = l[Spreadsheet_layout::active_row];
     if (flags & flag_no_active_row) {
@@ -343,8 +343,7 @@ void Sheet_update_context::synchronize() {
                 if (row->is_filled() && sheet && (l[Spreadsheet_layout::selection_changed] || (kinds & 16))) {
                     sheet->set_selected_index_entry(row->position);
                     if (knob)
-                        knob->on_active_cell_changed(&row->item, l[Spreadsheet_layout::active_column],
-                                                     active);
+                        knob->current_cell_changed(row, l[Spreadsheet_layout::active_column], active);
                     if (kinds & (1 | 16))
                         select_entry(row->position, false, 0, 0);
                 }
@@ -370,7 +369,7 @@ void Sheet_update_context::synchronize() {
     if (flags & flag_selection_refresh_off)
         flags |= flag_repaint_all;
     if ((flags & flag_knob_batch) && knob)
-        knob->end_hold_redraw(1);
+        knob->unlock_refresh(1);
     if (removed_first != 0 || changed_first != 0 || rows_appended != 0 || rows_removed_inside != 0 ||
         rows_inserted_inside != 0)
         flags |= flag_rows_changed;
@@ -407,8 +406,11 @@ void Sheet_update_context::select_entry(const tIndex_position& entry, bool multi
     iSelection_set& set = iSelection_set::instance();
     if (multi && container && set.active_container() == container) {
         if (record && !(record->flags & Tree_data_item::flag_selected)) {
-            if (focus_activator.set_focus_entry(item, entry, container, passed))
+            if (focus_activator.set_focus_entry(item, entry, container, passed)) {
                 record->flags |= Tree_data_item::flag_selected;
+                if (knob)
+                    knob->entry_selected(entry, 1);
+            }
         } else if (record && !(keep & 1)) {
             record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
             focus_activator.unselect_entry(item, entry);
@@ -416,8 +418,11 @@ void Sheet_update_context::select_entry(const tIndex_position& entry, bool multi
         return;
     }
     clear_selection(true);
-    if (focus_activator.set_focus_entry(item, entry, container, passed) && record)
+    if (focus_activator.set_focus_entry(item, entry, container, passed) && record) {
         record->flags |= Tree_data_item::flag_selected;
+        if (knob)
+            knob->entry_selected(entry, 0);
+    }
 }
 
 void Sheet_update_context::read_selection(bool clear_origin) {

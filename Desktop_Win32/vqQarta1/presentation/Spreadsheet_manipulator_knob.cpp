@@ -11,31 +11,86 @@
 
 Spreadsheet_manipulator_knob::~Spreadsheet_manipulator_knob() = default;
 
-void Spreadsheet_manipulator_knob::set_knob_option(std::int32_t) {}
+using K = Spreadsheet_manipulator_knob;
 
-void Spreadsheet_manipulator_knob::on_source_resolved(std::uint16_t, const Source_descriptor*, std::int32_t) {
+void K::set_owner(std::int32_t) {}
+void K::attach_contract(Presentation_contract*) {}
+std::int32_t K::prepare_presentation(std::int32_t word, qItem*, const vq_string&) {
+    return word;
 }
+void K::source_resolved(std::uint16_t, const Source_descriptor*, std::int32_t) {}
 
 std::unique_ptr<Auto_collector_instructions>
-Spreadsheet_manipulator_knob::build_collector_instructions(const variant&, std::uint16_t,
-                                                           const Source_descriptor*, std::int32_t) {
+K::build_collector_instructions(const variant&, std::uint16_t, const Source_descriptor*, std::int32_t) {
     return nullptr;
 }
 
-std::unique_ptr<Column_preset_definition> Spreadsheet_manipulator_knob::build_column_preset(
-    std::int32_t, const vq_string&, const std::array<std::int32_t, 4>&, Presentation_contract*) {
+std::unique_ptr<Column_preset_definition> K::build_column_preset(std::int32_t, const vq_string&,
+                                                                 const std::array<std::int32_t, 4>&,
+                                                                 Presentation_contract*) {
     return nullptr;
 }
 
-iData_set_spreadsheet* Spreadsheet_manipulator_knob::get_data_sheet() {
+iData_set_spreadsheet* K::create_data_sheet() {
     return nullptr;
 }
+void K::set_target_item(qItem*) {}
+void K::set_host_data(void*) {}
+vq_string K::get_text() {
+    return vq_string();
+}
 
-void Spreadsheet_manipulator_knob::hold_redraw(int) {}
-void Spreadsheet_manipulator_knob::end_hold_redraw(int) {}
-void Spreadsheet_manipulator_knob::on_layout_changed() {}
-void Spreadsheet_manipulator_knob::on_active_cell_changed(const Tree_data_item*, int, int) {}
-void Spreadsheet_manipulator_knob::scroll_by(const Tree_data_item*, int, int) {}
+std::int32_t K::row_added_on_top(const tIndex_position&, std::int32_t, std::int32_t) {
+    return default_row_height;
+}
+std::int32_t K::row_added_at_bottom(const tIndex_position&, std::int32_t, std::int32_t) {
+    return default_row_height;
+}
+std::int32_t K::row_inserted(const tIndex_position&, std::int32_t, tIndex_data_window*, std::int32_t,
+                             std::int32_t) {
+    return default_row_height;
+}
+std::int32_t K::top_row_removed(const tIndex_position&) {
+    return 0;
+}
+std::int32_t K::row_removed(const tIndex_position&, std::int32_t, std::uint32_t) {
+    return 0;
+}
+std::int32_t K::bottom_row_removed(const tIndex_position&) {
+    return 0;
+}
+std::int32_t K::row_refreshed(const tIndex_position&, std::int32_t, std::int32_t) {
+    return 0;
+}
+void K::row_shifted(std::int32_t, std::int32_t) {}
+std::int32_t K::row_refilled(const tIndex_position&, std::int32_t, std::int32_t) {
+    return default_row_height;
+}
+void K::begin_change_scan() {}
+void K::end_change_scan() {}
+std::int32_t K::current_cell_changed(const Data_window_row*, std::int32_t, std::int32_t) {
+    return 0;
+}
+std::int32_t K::entry_changed(const tIndex_position&, std::int32_t) {
+    return 0;
+}
+void K::rows_refreshed() {}
+std::int32_t K::sub_rows_changed(const tIndex_position&, std::int32_t) {
+    return 0;
+}
+bool K::entry_selected(const tIndex_position&, std::int32_t) {
+    return false;
+}
+
+void K::lock_refresh(std::uint32_t) {}
+void K::unlock_refresh(std::uint32_t) {}
+std::int32_t K::handle_sensor_value(Presentation_contract*, const variant&) {
+    return 0;
+}
+std::int32_t K::update_content(std::uint32_t, Update_content_commands*, User_assistance_interface*,
+                               std::int32_t) {
+    return 0;
+}
 
 namespace {
 

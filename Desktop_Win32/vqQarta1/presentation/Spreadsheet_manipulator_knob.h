@@ -1,7 +1,8 @@
-// The knob a presentation's extension class chooses: it may build the collector instructions, the
-// column preset and the data sheet in place of the saved ones, and it hears what the sheet does. The
-// base knob builds nothing and hears nothing; the chart knobs derive from it and register their
-// makers by extension class name.
+// The knob a presentation's extension class chooses: a special view (the column editor's tables, the
+// Gantt sheet, the charts) customises the generic sheet machinery through it instead of deriving from
+// the sheet. The resolver, the presenter, the table and the frame call it at fixed points of their
+// work; every operation has a neutral default, so a knob overrides only what it needs. Knobs of
+// extension classes register their makers by class name.
 #pragma once
 
 #include "vqcore/h_ptr.h"
@@ -15,33 +16,81 @@
 class Auto_collector_instructions;
 class Column_preset_definition;
 class Presentation_contract;
+class Update_content_commands;
+class User_assistance_interface;
 class iData_set_spreadsheet;
+class qItem;
+class tIndex_data_window;
+class tIndex_position;
+struct Data_window_row;
 struct Source_descriptor;
-struct Tree_data_item;
 
 class Spreadsheet_manipulator_knob : public h_target {
 public:
+    // The height a row gets from a knob that has no say in it (hundredths of a millimetre).
+    static constexpr std::int32_t default_row_height = 450;
+
     Spreadsheet_manipulator_knob() = default;
     ~Spreadsheet_manipulator_knob() override;
 
-    virtual void set_knob_option(std::int32_t option);
-    virtual void on_source_resolved(std::uint16_t source_kind, const Source_descriptor* descriptor,
-                                    std::int32_t knob_parameter);
-    // The caller files what is built into the presentation header.
+    // ---- the contract and the resolver ----
+    // The contract's owner word, each time it is set.
+    virtual void set_owner(std::int32_t owner);
+    // The table that takes up the presentation hands over the contract it serves.
+    virtual void attach_contract(Presentation_contract* contract);
+    // A view's own preparation of what it presents; the word comes back when the knob has none.
+    virtual std::int32_t prepare_presentation(std::int32_t word, qItem* presented, const vq_string& name);
+    virtual void source_resolved(std::uint16_t source_kind, const Source_descriptor* descriptor,
+                                 std::int32_t knob_parameter);
+    // The caller files what is built into the presentation header; null: the saved ones are used.
     virtual std::unique_ptr<Auto_collector_instructions>
     build_collector_instructions(const variant& source, std::uint16_t source_kind,
                                  const Source_descriptor* descriptor, std::int32_t knob_parameter);
     virtual std::unique_ptr<Column_preset_definition>
     build_column_preset(std::int32_t knob_parameter, const vq_string& signature_text,
                         const std::array<std::int32_t, 4>& view_rect, Presentation_contract* contract);
-    virtual iData_set_spreadsheet* get_data_sheet();
+    // A sheet of the knob's own making (it puts itself into it); null: the resolver makes a plain one.
+    virtual iData_set_spreadsheet* create_data_sheet();
+    virtual void set_target_item(qItem* item);
+    virtual void set_host_data(void* data);
+    virtual vq_string get_text();
 
-    // What a sheet's update context tells it.
-    virtual void hold_redraw(int level);
-    virtual void end_hold_redraw(int level);
-    virtual void on_layout_changed();
-    virtual void on_active_cell_changed(const Tree_data_item* row, int column, int row_offset);
-    virtual void scroll_by(const Tree_data_item* entry, int row_offset, int inserted_length);
+    // ---- rows of the presenter's data window ----
+    // The height operations answer the height the knob wants; the presenter takes the larger of it and
+    // its own.
+    virtual std::int32_t row_added_on_top(const tIndex_position& entry, std::int32_t y,
+                                          std::int32_t proposed);
+    virtual std::int32_t row_added_at_bottom(const tIndex_position& entry, std::int32_t y,
+                                             std::int32_t proposed);
+    virtual std::int32_t row_inserted(const tIndex_position& entry, std::int32_t index,
+                                      tIndex_data_window* window, std::int32_t base_y, std::int32_t proposed);
+    virtual std::int32_t top_row_removed(const tIndex_position& entry);
+    // Flags 1: the row goes at once.
+    virtual std::int32_t row_removed(const tIndex_position& entry, std::int32_t row, std::uint32_t flags);
+    virtual std::int32_t bottom_row_removed(const tIndex_position& entry);
+    virtual std::int32_t row_refreshed(const tIndex_position& entry, std::int32_t row, std::int32_t value);
+    virtual void row_shifted(std::int32_t row, std::int32_t delta);
+    virtual std::int32_t row_refilled(const tIndex_position& entry, std::int32_t row, std::int32_t y);
+    virtual void begin_change_scan();
+    virtual void end_change_scan();
+    // The current cell's row slot (null outside the window), column and row.
+    virtual std::int32_t current_cell_changed(const Data_window_row* slot, std::int32_t column,
+                                              std::int32_t row);
+    virtual std::int32_t entry_changed(const tIndex_position& entry, std::int32_t flag);
+    virtual void rows_refreshed();
+    virtual std::int32_t sub_rows_changed(const tIndex_position& entry, std::int32_t flag);
+    // Extend 0 for the first entry of a selection, 1 for each further one.
+    virtual bool entry_selected(const tIndex_position& entry, std::int32_t extend);
+
+    // ---- redraws and updates ----
+    virtual void lock_refresh(std::uint32_t flags);
+    virtual void unlock_refresh(std::uint32_t flags);
+    // The frame's sensor value; nonzero when the knob took it.
+    virtual std::int32_t handle_sensor_value(Presentation_contract* contract, const variant& value);
+    // The frame's pending update commands; nonzero when the knob carried them out (it takes them off
+    // the list).
+    virtual std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
+                                        User_assistance_interface* frame, std::int32_t word);
 };
 
 // What a knob of an extension class is made from: the contract it serves (its data sheet, settings

@@ -3,6 +3,7 @@
 #include "presentation/Data_window.h"
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Sensors_matrix.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
@@ -505,6 +506,14 @@ Data_set_spreadsheet_presenter_with_sensors::get_row_height(const Tree_data_item
     return own > 0 ? own : default_row_height;
 }
 
+// The sheet's knob has its say in a row's height: the larger of the two counts. A hidden row stays
+// without height whatever the knob wants.
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::with_knob_height(const Tree_data_item& entry,
+                                                                           std::int32_t own,
+                                                                           std::int32_t wanted) noexcept {
+    return entry.is_hidden() ? 0 : std::max(own, wanted);
+}
+
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::row_count() const noexcept {
     return m_window ? m_window->count() : 0;
 }
@@ -559,7 +568,12 @@ void Data_set_spreadsheet_presenter_with_sensors::prepend_row(Context& c, const 
 void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIndex_position& entry,
                                                            bool in_front) {
     Item* e = record_of(entry);
-    const std::int32_t h = get_row_height(*e);
+    std::int32_t h = get_row_height(*e);
+    if (Spreadsheet_manipulator_knob* k = c.ctx.knob) {
+        const std::int32_t wanted = in_front ? k->row_added_on_top(entry, 0, h)
+                                             : k->row_added_at_bottom(entry, c.l()[L::content_length], h);
+        h = with_knob_height(*e, h, wanted);
+    }
     if (e->height == 0 && h != 0) {
         ++c.l()[L::measured_rows];
         c.l()[L::measured_height_sum] += h;
@@ -593,7 +607,9 @@ void Data_set_spreadsheet_presenter_with_sensors::insert_row_at(Context& c, std:
         return;
     }
     Item* e = record_of(entry);
-    const std::int32_t h = get_row_height(*e);
+    std::int32_t h = get_row_height(*e);
+    if (Spreadsheet_manipulator_knob* k = c.ctx.knob)
+        h = with_knob_height(*e, h, k->row_inserted(entry, offset, m_window.get(), rows_length(offset), h));
     e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
     e->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
     m_matrix->insert_rows(offset, 1);
@@ -610,6 +626,8 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_first_row(Context& c) {
     if (row_count() == 0)
         return;
     const std::int32_t h = m_window->get_row(0)->height;
+    if (c.ctx.knob)
+        c.ctx.knob->top_row_removed(m_window->get_row(0)->position);
     m_matrix->pop_front(1);
     m_window->unregister_row(0);
     m_window->delete_row(0);
@@ -624,6 +642,8 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_last_row(Context& c) {
     if (row_count() == 0)
         return;
     const std::int32_t h = m_window->get_row(row_count() - 1)->height;
+    if (c.ctx.knob)
+        c.ctx.knob->bottom_row_removed(m_window->get_row(row_count() - 1)->position);
     m_matrix->pop_back(1);
     m_window->remove_last_rows(1);
     c.l()[L::content_length] -= h;
@@ -647,6 +667,8 @@ void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std:
         return;
     }
     const std::int32_t h = m_window->get_row(offset)->height;
+    if (c.ctx.knob)
+        c.ctx.knob->row_removed(m_window->get_row(offset)->position, offset, 1);
     m_matrix->remove_at(offset, 1);
     m_window->remove_rows_at(offset, 1);
     c.l()[L::content_length] -= h;
@@ -669,6 +691,8 @@ void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, lon
         return;
     {
         Context c(*this, 0);
+        if (c.ctx.knob)
+            c.ctx.knob->begin_change_scan();
         for (std::int32_t r = 0; r < row_count(); ++r) {
             Data_window_row* row = row_record(r);
             // The reference keeps the record while this row's step reads it.
@@ -722,6 +746,15 @@ void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, lon
                     gone->flags |= Item::flag_pending_consumed;
                 remove_row_at(c, r);
                 --r; // the row that moved up is visited next
+            } else if (Spreadsheet_manipulator_knob* k = c.ctx.knob) {
+                // The row stays with new data: the knob may want it taller now.
+                Data_window_row& kept = *m_window->get_row(r);
+                k->entry_changed(kept.position, 0);
+                const std::int32_t own = get_row_height(*e);
+                const std::int32_t h =
+                    with_knob_height(*e, own, k->row_refilled(kept.position, r, rows_length(r)));
+                if (h != kept.height && own != 0)
+                    change_row_height(c, kept, h);
             }
         }
         if (row_count() > 0) {
@@ -729,6 +762,8 @@ void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, lon
             fill_downward(c);
         }
         place_active_row(c);
+        if (c.ctx.knob)
+            c.ctx.knob->end_change_scan();
     }
     copy_window_to_sheet();
 }

@@ -449,6 +449,8 @@ public:
     const Repaint& last_repaint() const noexcept { return m_repaint; }
     const std::string& last_error() const noexcept { return m_error; }
     std::int32_t get_row_height(const Tree_data_item& entry) const noexcept;
+    static std::int32_t with_knob_height(const Tree_data_item& entry, std::int32_t own,
+                                         std::int32_t wanted) noexcept;
 
     // ---- Sheet_presenter_hooks -------------------------------------------------------------------------
     void get_scroll_info(Sheet_update_context& context) override;

@@ -5,6 +5,7 @@
 
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Presentation_tree_expander.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "presentation/Data_window.h"
 
@@ -270,7 +271,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::set_active_expanded(bool expan
     }
     if (entry)
         expander_of(*this).set_node_expanded(*entry, expanded);
+    const tIndex_entry changed = row->position;
     rebuild_rows();
+    if (m_sheet)
+        if (auto* knob = dynamic_cast<Spreadsheet_manipulator_knob*>(
+                m_sheet->get_slot(iData_set_spreadsheet::slot_knob)))
+            knob->sub_rows_changed(changed, 1);
     return true;
 }
 

@@ -221,6 +221,10 @@ Group_attributes_cache* Spreadsheet_frame::group_attributes() const noexcept {
 }
 
 long Spreadsheet_frame::update_content(long code, Update_content_commands* commands) {
+    // The presentation's knob carries out the commands it knows first.
+    if (Spreadsheet_manipulator_knob* knob = m_open ? m_open->contract->get_knob() : nullptr)
+        if (knob->update_content(static_cast<std::uint32_t>(code), commands, this, 0))
+            return 1;
     Frame_update_batch batch = Frame_update_batch::read(commands);
     Update_actions actions(*this);
     return run_frame_update_batch(batch, static_cast<std::uint32_t>(code), actions);
@@ -484,6 +488,11 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     }
     presenter->set_data_container(&m_table);
     m_open->presenter = presenter;
+    // The table takes up the presentation: its knob goes into the sheet, where the presenter finds it.
+    if (Spreadsheet_manipulator_knob* knob = m_open->resolver->get_knob()) {
+        sheet->set_slot(iData_set_spreadsheet::slot_knob, knob);
+        knob->attach_contract(m_open->contract.get());
+    }
     // A cell changed by an edit elsewhere or a script is drawn again at the next idle moment.
     presenter->set_cell_change_listener([this, presenter](int column, std::int32_t) {
         // A changed sort key moves its row: the rows are collected again at the next idle moment.
@@ -539,6 +548,9 @@ void Spreadsheet_frame::close() {
         m_open->contract->set_accumulator_provider(nullptr);
     if (m_open->presenter)
         m_open->presenter->set_data_container(nullptr);
+    if (iData_set_spreadsheet* sheet = m_open->contract ? m_open->contract->get_data_sheet() : nullptr)
+        if (sheet->get_slot(iData_set_spreadsheet::slot_knob) == m_open->contract->get_knob())
+            sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
     m_open->source.reset();
     m_open->presenter = nullptr;
     m_open->resolver.reset();
@@ -1060,7 +1072,8 @@ void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
 
 BOOL Spreadsheet_frame::OnMouseWheel(UINT nFlags, short zDelta, CPoint point) {
     // With the assistance's animator running, the wheel scrolls smoothly; otherwise at once.
-    const User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
+    const User_assistance::User_assistance_center* centre =
+        User_assistance::User_assistance_center::instance();
     if (!(nFlags & MK_SHIFT) && centre && centre->animator_running() && m_table.is_attached() &&
         m_animator.handle_message(WM_MOUSEWHEEL, MAKEWPARAM(nFlags, static_cast<WORD>(zDelta)), 0,
                                   GetTickCount(), POINT{point.x, point.y}))

@@ -94,6 +94,12 @@ void iTable_spreadsheet::clear() {
     m_selected_row = m_selected_col = -1;
 }
 
+void iTable_spreadsheet::remove_all() {
+    clear();
+    m_preset.columns().remove_all();
+    m_names.clear();
+}
+
 iData_row* iTable_spreadsheet::get_row(int row) const noexcept {
     return row >= 0 && row < get_table_rows_count() ? m_rows[static_cast<std::size_t>(row)].get() : nullptr;
 }

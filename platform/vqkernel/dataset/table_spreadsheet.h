@@ -51,7 +51,10 @@ public:
     // level and memo the caller may set. Null for a row outside.
     Tree_data_item* insert_row(int row = -1);
     bool remove_row(int row);
+    // The rows go; the columns stay.
     void clear();
+    // The rows and the columns go: an empty table.
+    void remove_all();
     int get_table_rows_count() const noexcept { return static_cast<int>(m_rows.size()); }
     iData_row* get_row(int row) const noexcept;
     Tree_data_item* get_row_entry(int row) const noexcept;

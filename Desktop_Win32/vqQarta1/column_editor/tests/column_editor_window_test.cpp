@@ -92,7 +92,7 @@ TEST_F(ColumnEditorWindow, ACaptionTypedIntoTheColumnPaneIsWrittenByOk) {
     // Enter moved on a row; back on the edited column, the property pane shows its own properties.
     EXPECT_EQ(columns().selected_row(), 2);
     select_column(1);
-    EXPECT_EQ(properties().data().get_table_rows_count(), 6);
+    EXPECT_EQ(properties().data().get_value(0, 0).ToString().str(), "Caption");
     EXPECT_EQ(properties().data().get_value(1, 0).ToString().str(), "Name of task");
 
     click(W::id_ok);
@@ -169,19 +169,22 @@ TEST_F(ColumnEditorWindow, TheLastColumnIsNotDeleted) {
     EXPECT_EQ(shown, "Preset must have at least 1 column.");
 }
 
-TEST_F(ColumnEditorWindow, ThePropertyPaneListsAndWritesWhatIsSelected) {
-    // An expression cell: every column property; the caption cell: the column's own six.
+TEST_F(ColumnEditorWindow, ThePropertyPaneListsWhatIsSetAndAddsWhatIsChosen) {
+    // What differs from the defaults, then an empty row to add a property: the expression cell lists
+    // the column's source expression too, the caption cell only the column itself.
     select_column(1, 1);
-    EXPECT_EQ(properties().data().get_table_rows_count(), 79);
+    EXPECT_EQ(column_texts(properties(), 0),
+              (std::vector<std::string>{"Caption", "Column id", "Width", "Source expression", ""}));
     select_column(1, 0);
-    ASSERT_EQ(properties().data().get_table_rows_count(), 6);
-    EXPECT_EQ(properties().data().get_value(0, 1).ToString().str(), "Width");
-    // Only values are typed; the names stay.
-    EXPECT_FALSE(properties().is_cell_editable(0, 1));
+    ASSERT_EQ(column_texts(properties(), 0), (std::vector<std::string>{"Caption", "Column id", "Width", ""}));
+    // Only values are typed; a name is chosen only in the empty row.
+    EXPECT_FALSE(properties().is_cell_editable(0, 2));
+    EXPECT_TRUE(properties().is_cell_editable(0, 3));
+    EXPECT_FALSE(properties().is_cell_editable(1, 3));
     // Typed into the value cell: the panes are refilled while the edit ends.
     HWND pane = properties().hwnd();
-    ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(properties().table().cell_rect(1, 1)));
-    ::SendMessageA(pane, WM_LBUTTONUP, 0, at(properties().table().cell_rect(1, 1)));
+    ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(properties().table().cell_rect(1, 2)));
+    ::SendMessageA(pane, WM_LBUTTONUP, 0, at(properties().table().cell_rect(1, 2)));
     ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0);
     ASSERT_TRUE(properties().table().is_editing());
     ::SendMessageA(pane, WM_KEYDOWN, VK_HOME, 0);
@@ -194,23 +197,41 @@ TEST_F(ColumnEditorWindow, ThePropertyPaneListsAndWritesWhatIsSelected) {
     EXPECT_EQ(editor.preset().get_column(1)->get_width(), 2400);
     const int width_column = editor.get_expression_set_count() + 1;
     EXPECT_EQ(columns().data().get_value(width_column, 1).ToLong(), 2400) << "the column pane shows it too";
-    // "Type" offers the cell types, starting with TEXT.
+    // The empty row offers the column's own properties; "Type" chosen there shows the column's type,
+    // and its value cell offers the cell types, starting with TEXT.
+    const int blank = properties().data().get_table_rows_count() - 1;
+    Sheet_choice_request names;
+    ASSERT_TRUE(properties().fill_choices(0, blank, names));
+    EXPECT_EQ(names.choices.front(), "Caption");
+    ASSERT_TRUE(properties().set_cell_value(0, blank, variant(S("Type"))));
+    EXPECT_EQ(properties().data().get_value(1, blank).ToString().str(), "TEXT");
     Sheet_choice_request list;
-    ASSERT_TRUE(properties().fill_choices(1, 2, list));
+    ASSERT_TRUE(properties().fill_choices(1, blank, list));
     ASSERT_EQ(list.choices.size(), 21u);
     EXPECT_EQ(list.choices.front(), "TEXT");
     EXPECT_EQ(list.selected, 0);
+    // A type other than TEXT differs from the default: the list shows it from now on.
+    ASSERT_TRUE(properties().set_cell_value(1, blank, variant(S("CHECKBOX"))));
+    EXPECT_EQ(column_texts(properties(), 0),
+              (std::vector<std::string>{"Caption", "Column id", "Width", "Type", ""}));
 }
 
 TEST_F(ColumnEditorWindow, ALongPropertyListScrollsWithTheCurrentRow) {
+    // Every font and combo expression of the second column is set: a list longer than the pane.
+    for (const char* name : {"Font name", "Font size", "Font bold", "Font italic", "Font underline", "Font align",
+                             "Font text color", "Font background color", "Combo collection",
+                             "Combo select action", "Combo columns source", "Combo main column", "Combo context",
+                             "Combo focus item", "Combo allow none", "Combo new data action", "Combo filter"})
+        ASSERT_TRUE(editor.set_column_property_by_name(S(name), variant(S("x")), 1, 0)) << name;
     select_column(1, 1);
     Editor_sheet& p = properties();
-    ASSERT_EQ(p.data().get_table_rows_count(), 79);
+    const int n = p.data().get_table_rows_count();
+    ASSERT_GE(n, 20);
     p.select_cell(1, 0, false);
     struct Step {
         std::uint32_t word;
         int row;
-    } steps[] = {{0x02000000, 78}, {0x07000000, 77}, {0x01000000, 0}, {0x0A000000, -1}, {0x08000000, -1}};
+    } steps[] = {{0x02000000, n - 1}, {0x07000000, n - 2}, {0x01000000, 0}, {0x0A000000, -1}, {0x08000000, -1}};
     for (const Step& s : steps) {
         ASSERT_TRUE(p.execute_navigation_command(s.word));
         if (s.row >= 0) {

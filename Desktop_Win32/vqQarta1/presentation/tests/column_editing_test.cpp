@@ -239,3 +239,36 @@ TEST(Named_entry_list, KeepsNamesInCollationOrder) {
 }
 
 } // namespace
+
+TEST(Named_entry_list, TheLowerBoundTakesTheBisectionsTieBreaks) {
+    // Names ["", "A", "b"]: a key below all gives 0, one past all the last index, "B" the entry "b".
+    std::vector<vq_string> names = {vq_string(""), vq_string("A"), vq_string("b")};
+    std::vector<Named_entry> records(names.size());
+    Named_entry_list list;
+    EXPECT_EQ(list.lower_bound(&records[0]), -1) << "an empty list has no bound";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        records[i].name = &names[i];
+        list.insert_sorted(&records[i]);
+    }
+    struct Case {
+        const char* key;
+        int bound;
+    } cases[] = {{"", 0}, {"A", 1}, {"B", 2}, {"z", 2}};
+    for (const Case& c : cases) {
+        vq_string key(c.key);
+        Named_entry entry{nullptr, &key};
+        EXPECT_EQ(list.lower_bound(&entry), c.bound) << c.key;
+    }
+    // Templates inserted as "b", "A", "" come out with the empty caption first.
+    std::vector<vq_string> templates = {vq_string("b"), vq_string("A"), vq_string("")};
+    std::vector<Named_entry> t(templates.size());
+    Named_entry_list sorted;
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        t[i].name = &templates[i];
+        sorted.insert_sorted(&t[i]);
+    }
+    std::vector<std::string> order;
+    for (int i = 0; i < sorted.get_count(); ++i)
+        order.push_back(sorted.get_at(i)->name->str());
+    EXPECT_EQ(order, (std::vector<std::string>{"", "A", "b"}));
+}

@@ -218,7 +218,7 @@ TEST_F(Resolver_test, SourceKindsComeFromRealReferencesOnly) {
 class Counting_knob : public Spreadsheet_manipulator_knob {
 public:
     static inline int made = 0;
-    void on_source_resolved(std::uint16_t kind, const Source_descriptor*, std::int32_t parameter) override {
+    void source_resolved(std::uint16_t kind, const Source_descriptor*, std::int32_t parameter) override {
         told_kind = kind;
         told_parameter = parameter;
     }

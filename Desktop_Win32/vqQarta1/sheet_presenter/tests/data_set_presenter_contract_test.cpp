@@ -4,7 +4,9 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "presentation/Data_window.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/script_interpreter.h"
@@ -13,7 +15,9 @@
 
 #include "vqcore/update_request.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -292,3 +296,63 @@ TEST_F(Presenter_contract, LayoutFromTheContractTakesMarginsOrientationAndRightM
 }
 
 } // namespace
+
+// A knob that notes what the presenter tells it and asks for taller rows from a chosen code on.
+class Recording_knob : public Spreadsheet_manipulator_knob {
+public:
+    std::int32_t row_added_at_bottom(const tIndex_position& e, std::int32_t, std::int32_t) override {
+        note("bottom");
+        return height_of(e);
+    }
+    std::int32_t row_added_on_top(const tIndex_position& e, std::int32_t, std::int32_t) override {
+        note("top");
+        return height_of(e);
+    }
+    std::int32_t bottom_row_removed(const tIndex_position&) override {
+        note("-bottom");
+        return 0;
+    }
+    std::int32_t top_row_removed(const tIndex_position&) override {
+        note("-top");
+        return 0;
+    }
+    bool entry_selected(const tIndex_position&, std::int32_t extend) override {
+        note(extend ? "select+" : "select");
+        return false;
+    }
+    std::int32_t height_of(const tIndex_position& e) const {
+        const auto* r = static_cast<const Tree_data_item*>(e.entry());
+        qItem* item = r ? qItem::from_handle(r->item) : nullptr;
+        return item && item->getQString("Code").str() == tall_code ? 1200 : 300;
+    }
+    void note(const char* what) { calls.emplace_back(what); }
+    int count(const char* what) const { return static_cast<int>(std::count(calls.begin(), calls.end(), what)); }
+    std::vector<std::string> calls;
+    std::string tall_code;
+};
+
+TEST_F(Presenter_contract, TheSheetsKnobHearsOfRowsAndMayMakeThemTaller) {
+    ipointer<Recording_knob> knob(new Recording_knob());
+    knob->tall_code = "C01";
+    resolver->get_data_sheet()->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    ASSERT_GE(presenter->row_count(), 2);
+    // The knob's 300 is below the row's own 450; its 1200 for C01 counts.
+    EXPECT_EQ(presenter->window()->get_row(0)->height, 450);
+    EXPECT_EQ(presenter->window()->get_row(1)->height, 1200);
+    EXPECT_EQ(knob->count("bottom"), presenter->row_count()) << "each row of the page was added at the bottom";
+    EXPECT_EQ(knob->count("select"), 1);
+    // Scrolling a few pages down and back: every row that comes or goes is reported once, so what
+    // was added less what was removed is what the window gained.
+    for (std::int32_t amount : {4 * 450, 4 * 450, -8 * 450}) {
+        SCOPED_TRACE(amount);
+        knob->calls.clear();
+        const int before = presenter->row_count();
+        presenter->scroll_rows(0, amount);
+        EXPECT_GT(knob->count(amount > 0 ? "bottom" : "top"), 0);
+        EXPECT_EQ(knob->count("top") + knob->count("bottom") - knob->count("-top") - knob->count("-bottom"),
+                  presenter->row_count() - before);
+    }
+    resolver->get_data_sheet()->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+}

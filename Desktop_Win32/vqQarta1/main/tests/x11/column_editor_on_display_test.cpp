@@ -119,6 +119,63 @@ TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnnull
     EXPECT_TRUE(program_running());
 }
 
+// The runs of lines with dark pixels (text, frames) in a strip of the screen, top to bottom.
+int dark_bands(Display* d, const Box& strip) {
+    const std::vector<int> grey = grey_levels(d, strip);
+    int bands = 0;
+    bool inside = false;
+    for (int y = 0; y < strip.h && !grey.empty(); ++y) {
+        bool dark = false;
+        for (int x = 0; x < strip.w && !dark; ++x)
+            dark = grey[static_cast<std::size_t>(y * strip.w + x)] < 120;
+        if (dark && !inside)
+            ++bands;
+        inside = dark;
+    }
+    return bands;
+}
+
+TEST_P(ColumnEditorOnDisplay, ThePropertyTableListsWhatTheCurrentCellOfTheColumnsTableHasSet) {
+    const std::filesystem::path project = make_project("properties.qvp");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    // The sheet's header band: the first white line below it starts the rows.
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    int rows_top = -1;
+    wait_until([&] {
+        const std::vector<int> screen = grey_levels(dpy(), c);
+        const int top = screen.empty() ? -1 : first_white_line(screen, c.w, c.h, c.w * 3 / 4);
+        const bool settled = top > 14 && top < c.h / 3 && top == rows_top;
+        rows_top = top;
+        return settled;
+    });
+    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3);
+    const std::optional<Top_window> editor =
+        open_editor(Box{c.x + c.w / 2, c.y + rows_top - 14, c.w / 2 - 40, 12});
+    ASSERT_TRUE(editor) << "the header menu's last entry opened no editor";
+    const Box e = editor_client(*editor);
+    // The start of the property table's names, from the middle of the editor down past its last row; the
+    // column header's caption stands further right.
+    const Box names{e.x + 14, e.y + e.h / 2, 50, e.h / 2 - 40};
+    // The first column's caption cell, then its first expression: the properties of the expression add
+    // its source and destination expressions to those of the column itself.
+    input().click(e.x + 200, e.y + 30 + 19 + 8);
+    ASSERT_TRUE(wait_ready());
+    shot("caption-cell");
+    const int of_column = dark_bands(dpy(), names);
+    input().click(e.x + 280, e.y + 30 + 19 + 8);
+    ASSERT_TRUE(wait_ready());
+    shot("expression-cell");
+    EXPECT_GT(dark_bands(dpy(), names), of_column) << "the expression's own properties are not listed";
+    input().click(e.x + 200, e.y + 30 + 19 + 8);
+    ASSERT_TRUE(wait_ready());
+    EXPECT_EQ(dark_bands(dpy(), names), of_column) << "back on the caption the list is the column's again";
+    click_button(*editor, 700 - 455, 373 - 340 - 8); // "Annulla"
+    ASSERT_TRUE(wait_gone(editor->id));
+    EXPECT_TRUE(program_running());
+}
+
 INSTANTIATE_TEST_SUITE_P(X, ColumnEditorOnDisplay, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "openbox" : "bare");

@@ -1,0 +1,820 @@
+#include "column_editor/Column_editor_knobs.h"
+
+#include "column_editor/Column_editor.h"
+#include "column_editor/Editor_sheet.h"
+#include "presentation/Named_entry_list.h"
+
+#include "vqkernel/dataset/table_spreadsheet.h"
+#include "vqkernel/presentation/presentation_names.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qType.h"
+
+#include <algorithm>
+#include <string>
+
+namespace names = presentation_names;
+using namespace column_knobs;
+
+namespace {
+
+enum Cell : int {
+    text_cell = 1,
+    combo_cell = 2,
+    check_cell = 3,
+    tree_cell = 4,
+    numbering_cell = 9,
+    ribbon_cell = 19
+};
+
+vq_string text_of(const std::string& text) {
+    return vq_string(text.c_str());
+}
+
+// A value counts as set when it is true, not 0 or a text that is not empty.
+bool is_set(const variant& v) {
+    if (v.IsEmpty())
+        return false;
+    if (v.GetType() == variant::vt_string)
+        return !v.ToString().IsEmpty();
+    return v.ToLong() != 0;
+}
+
+// Takes every command off the list, from the head, and hands those of the code to the action; the
+// others are freed too.
+template <class Command, class Action>
+void take_commands(Update_content_commands* commands, std::uint32_t code, Action action) {
+    while (commands) {
+        std::unique_ptr<Update_content_command> c = commands->take_first();
+        if (!c)
+            break;
+        if (c->code() == code)
+            action(static_cast<const Command&>(*c));
+    }
+}
+
+Editor_sheet* pane_of(User_assistance_interface* frame) {
+    return dynamic_cast<Editor_sheet*>(frame);
+}
+
+iTable_spreadsheet* make_table(Spreadsheet_manipulator_knob* knob) {
+    auto* table = new iTable_spreadsheet();
+    table->set_slot(iData_set_spreadsheet::slot_knob, knob);
+    return table;
+}
+
+// The position the user had goes back after a refill: the first shown row clamped to the rows, the
+// noted cell selected when the table has rows.
+void keep_position(Editor_sheet& pane, int first, int column, int row) {
+    iTable_spreadsheet& t = pane.data();
+    const int rows = t.get_table_rows_count();
+    pane.set_first_row(std::clamp(first, 0, std::max(rows - 1, 0)));
+    if (rows > 0)
+        t.set_selected_cell(std::max(column, 0), std::clamp(row, 0, rows - 1));
+    else
+        t.set_selected_cell(-1, -1);
+}
+
+} // namespace
+
+void column_knobs::post(Editor_sheet& pane, std::unique_ptr<Update_content_command> command) {
+    Update_request_list* list = thread_update_requests();
+    auto entry = std::make_unique<Update_content_commands>(&pane);
+    entry->add_command(std::move(command));
+    list->merge_into(std::move(entry));
+    list->wake();
+}
+
+// ---- the columns table ----------------------------------------------------------------------------------
+
+iData_set_spreadsheet* Column_spreadsheet_knob::create_data_sheet() {
+    return make_table(this);
+}
+
+std::int32_t Column_spreadsheet_knob::update_content(std::uint32_t, Update_content_commands* commands,
+                                                     User_assistance_interface* frame, std::int32_t) {
+    Editor_sheet* pane = pane_of(frame);
+    take_commands<Refill_columns_command>(commands, code_refill_columns,
+                                          [&](const Refill_columns_command& c) {
+                                              if (pane)
+                                                  refill(c, *pane);
+                                          });
+    return 1;
+}
+
+void Column_spreadsheet_knob::build_preset_columns(iTable_spreadsheet& t, int sets, std::uint32_t flags) {
+    const bool wide = (flags & 0x40) != 0;
+    t.add_column("col_caption", text_of("Caption"), wide ? 6200 : 2200, text_cell);
+    for (int i = 0; i < sets; ++i)
+        t.add_column("col_expression", text_of("Expression (" + std::to_string(i) + ")"), 2500, text_cell);
+    t.add_column("col_width", text_of("Width"), 1500, text_cell);
+    t.add_column("col_type", text_of("Type"), 2500, combo_cell);
+    t.add_column("col_visible", text_of("Visible"), 1000, check_cell);
+    t.add_column("col_show_icon", text_of("Show icon"), 1000, check_cell);
+}
+
+void Column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t, Column_preset_definition* preset,
+                                                 std::uint32_t flags) {
+    // A refilled table reports its current cell again, whatever was reported before.
+    m_reported = false;
+    if (flags & 1)
+        t.clear();
+    else
+        t.remove_all();
+    if (!preset)
+        return;
+    const int n = m_owner.editor().get_expression_set_count();
+    if (!(flags & 1)) {
+        if (m_owner.sets_build_flag())
+            flags |= 0x80;
+        build_preset_columns(t, n, flags);
+    }
+    for (int r = 0; r < preset->get_columns_count(); ++r) {
+        const Column_definition& column = *preset->get_column(r);
+        t.insert_row();
+        t.set_value(
+            0, r, variant(column.get_cell_type() == numbering_cell ? vq_string("#") : column.get_caption()));
+        for (int set = 0; set < n; ++set)
+            t.set_value(set + 1, r, variant(column.get_expression_def(set, 1)));
+        t.set_value(n + 1, r, variant(static_cast<long>(column.get_width())));
+        vq_string type = names::get_cell_type_name(column.get_cell_type());
+        // The type differs in some expression set; the simple editor does not say so.
+        if ((column.get_flags() & Column_definition::flag_mixed_cell_types) && !m_owner.editor().is_simple())
+            type = text_of(std::string(type.c_str()) + "*");
+        t.set_value(n + 2, r, variant(type));
+        t.set_value(n + 3, r, variant(column.is_visible() ? 1L : 0L));
+        t.set_value(n + 4, r, variant(column.show_icon() ? 1L : 0L));
+    }
+}
+
+void Column_spreadsheet_knob::fill_tree_table(iTable_spreadsheet& t, Column_preset_definition* preset,
+                                              std::uint32_t flags) {
+    m_reported = false;
+    if (flags & 1)
+        t.clear();
+    else
+        t.remove_all();
+    if (!preset)
+        return;
+    if (!(flags & 1)) {
+        t.add_column("col_no", text_of("No"), 800, text_cell);
+        t.add_column("col_tree_def", text_of("Tree definition"), 6500, tree_cell);
+        t.add_column("col_expr_set_idx", text_of("Expr set index"), 2000, text_cell);
+        for (int k = 0; k < preset->get_columns_count(); ++k)
+            t.add_column("", text_of(std::to_string(k + 1)), 2500, text_cell);
+    }
+    t.insert_row();
+    Column_editor& editor = m_owner.editor();
+    const auto& levels = editor.tree_levels();
+    const int L = levels.get_count();
+    if (L != editor.get_expression_set_count())
+        editor.set_expression_set_count(L);
+    for (int i = 1; i <= L; ++i) {
+        const Tree_preview_item& level = levels[i - 1];
+        if (Tree_data_item* entry = t.insert_row())
+            entry->level = std::max<std::uint16_t>(level.depth, 1);
+        std::string tree = level.caption.c_str();
+        // The parent is named by its number in the first column.
+        if (level.reference)
+            tree += " --> " + std::to_string(level.reference);
+        t.set_value(0, i, variant(static_cast<long>(i)));
+        t.set_value(1, i, variant(text_of(tree)));
+        t.set_value(2, i, variant(static_cast<long>(level.expression_set)));
+    }
+    for (int k = 0; k < preset->get_columns_count(); ++k) {
+        const Column_definition& column = *preset->get_column(k);
+        t.set_value(3 + k, 0, variant(column.get_caption()));
+        for (int j = 0; j < L; ++j)
+            t.set_value(3 + k, j + 1, variant(column.get_expression_def(j, 1)));
+    }
+}
+
+void Column_spreadsheet_knob::refill(const Refill_columns_command& c, Editor_sheet& pane) {
+    iTable_spreadsheet& t = pane.data();
+    const int first = std::max(pane.first_row(), 0);
+    int column = t.get_selected_col_index();
+    int row = std::max(t.get_selected_row_index(), 0);
+    if (c.tree_definition)
+        fill_tree_table(t, c.preset, c.flags);
+    else if (c.preset)
+        fill_columns_table(t, c.preset, c.flags);
+    else
+        t.remove_all();
+    column += c.column_delta;
+    row += c.row_delta;
+    if (c.flags & 1) {
+        keep_position(pane, first, column, row);
+    } else if (t.get_table_rows_count() > 0) {
+        t.set_selected_cell(std::clamp(column, 0, std::max(t.get_table_columns_count() - 1, 0)),
+                            std::clamp(row, 0, t.get_table_rows_count() - 1));
+    } else {
+        t.set_selected_cell(-1, -1);
+    }
+    pane.reloaded();
+}
+
+std::int32_t Column_spreadsheet_knob::current_cell_changed(const Data_window_row*, std::int32_t column,
+                                                           std::int32_t row) {
+    iTable_spreadsheet& t = m_owner.columns_pane().data();
+    const Tree_data_item* entry = t.get_row_entry(row);
+    Column_definition* type_column = t.get_column_preset().get_column(column);
+    const bool check_box = type_column && type_column->get_cell_type() == check_cell;
+    // A check-box cell always reports again: its click changes the value.
+    if (m_reported && column == m_current_column && entry == m_current_entry && !check_box)
+        return 0;
+    if (column < 0 || column >= t.get_table_columns_count())
+        return 0;
+    // Where the cell was: the panes report after the move, so the knob remembers it.
+    const int previous_column = m_reported ? m_current_column : -1;
+    const int previous_row = m_reported ? m_current_row : -1;
+    m_current_entry = entry;
+    m_current_column = column;
+    m_current_row = row;
+    m_reported = true;
+    if (row < 0 || row >= t.get_table_rows_count())
+        return 0;
+
+    Column_editor& editor = m_owner.editor();
+    Column_preset_definition& preset = editor.preset();
+    auto properties = std::make_unique<List_properties_command>();
+    auto members = std::make_unique<List_members_command>();
+    const int layout = editor.get_layout();
+    if (layout == 2 && column == 1 && row == 0) {
+        // The header's tree-definition cell: the presentation's own settings and the root's associations.
+        members->type = m_owner.root_type();
+        members->flags |= 4;
+        properties->general_settings = &editor.settings();
+        post(m_owner.properties_pane(), std::move(properties));
+        post(m_owner.templates_pane(), std::move(members));
+        return 0;
+    }
+    int column_index = layout == 1 ? row : column - 3;
+    int set = layout == 1 ? column - 1 : row - 1;
+    column_index = std::max(column_index, -1);
+    set = std::max(set, -1);
+    int previous = (layout == 1 ? previous_column : previous_row) - 1;
+    previous = std::max(previous, -1);
+    if (layout == 2) {
+        const auto& levels = editor.tree_levels();
+        members->type = set >= 0 && set < levels.get_count() ? levels[set].item_type : nullptr;
+        if (column_index >= 0) {
+            properties->column = preset.get_column(column_index);
+            properties->expression_set = set;
+            if (members->type && !(m_owner.templates_content() == content_attributes && previous == set)) {
+                members->flags |= 2;
+                post(m_owner.templates_pane(), std::move(members));
+            }
+        } else {
+            if (members->type) {
+                if (column == 1) {
+                    members->flags |= 4;
+                    if (m_owner.templates_content() == content_associations &&
+                        (previous == set || previous == -1))
+                        members->flags |= 1;
+                }
+                properties->tree_level = set;
+            }
+            post(m_owner.templates_pane(), std::move(members));
+        }
+    } else {
+        properties->column = preset.get_column(column_index);
+        properties->expression_set = set;
+    }
+    properties->refresh_flags = 16;
+    post(m_owner.properties_pane(), std::move(properties));
+    return 0;
+}
+
+// ---- the properties table -------------------------------------------------------------------------------
+
+namespace {
+
+// Column rows, in the order listed; "Visible" is listed when the column is hidden.
+const char* const column_rows[] = {"Caption",
+                                   "Column id",
+                                   "Width",
+                                   "Type",
+                                   "Visible",
+                                   "Show icon",
+                                   "Display group name",
+                                   "Suppress zero",
+                                   "Hide on summary",
+                                   "Lock manual resizing"};
+
+// Rows of one expression set, in the order listed, each when it is set.
+const char* const expression_rows[] = {"Source expression",
+                                       "Destination expression",
+                                       "Sort expression",
+                                       "Format expression",
+                                       "Shape manager name",
+                                       "Shape manager template name",
+                                       "Font name",
+                                       "Font size",
+                                       "Font bold",
+                                       "Font italic",
+                                       "Font underline",
+                                       "Font align",
+                                       "Font text color",
+                                       "Font background color",
+                                       "Accumulator expression",
+                                       "Acc format expression",
+                                       "Gantt summary column",
+                                       "Cell type",
+                                       "Combo force none",
+                                       "Gantt column context",
+                                       "Gantt group context",
+                                       "Placement",
+                                       "iSearch",
+                                       "Visible expression",
+                                       "State expression",
+                                       "Icon expression",
+                                       "Combo collection",
+                                       "Combo select action",
+                                       "Combo columns source",
+                                       "Combo main column",
+                                       "Combo context",
+                                       "Combo focus item",
+                                       "Combo allow none",
+                                       "Combo new data action",
+                                       "Combo filter",
+                                       "Combo order by",
+                                       "Don't draw not editable mark",
+                                       "Is row attribute column",
+                                       "Draw hash when text too long",
+                                       "Histogram value kind",
+                                       "Histogram is visible in chart",
+                                       "Histogram is visible in summary",
+                                       "Histogram fill space under line",
+                                       "Histogram value color",
+                                       "Histogram summary color",
+                                       "Histogram summary background color",
+                                       "Histogram bar pattern",
+                                       "Histogram line style",
+                                       "Histogram line width",
+                                       "Histogram group no",
+                                       "Histogram is summary value",
+                                       "Histogram bar pattern color",
+                                       "Histogram resource factor",
+                                       "Histogram don't draw after report date",
+                                       "Histogram value label",
+                                       "Group font name",
+                                       "Group font size",
+                                       "Group bold",
+                                       "Group italic",
+                                       "Group underline",
+                                       "Group align",
+                                       "Group text color",
+                                       "Group background color"};
+
+// Rows only a ribbon column lists.
+const char* const ribbon_rows[] = {"Ribbon group level", "Ribbon picture", "Ribbon labels rotated",
+                                   "Ribbon picture space", "Ribbon label space"};
+
+// Settings, in the order listed.
+const char* const settings_rows[] = {"Hide grid lines",
+                                     "Hide navigation lines",
+                                     "Disable copy/cut/paste",
+                                     "Floating right margin",
+                                     "Do not save scroll position",
+                                     "Don't translate",
+                                     "Exclusive server",
+                                     "Disable sorting",
+                                     "Extension class",
+                                     "Auto expand level",
+                                     "Collector thread",
+                                     "Hide header",
+                                     "Execute callback after sort",
+                                     "Disable F3",
+                                     "Disable delete",
+                                     "Force refresh",
+                                     "Don't draw not editable mark",
+                                     "Lock context menu",
+                                     "Bold summary lines",
+                                     "Spreadsheet orientation",
+                                     "Time accumulator start date",
+                                     "Time accumulator end date",
+                                     "Time accumulator interval",
+                                     "Options item source",
+                                     "Do not use none group",
+                                     "None group name",
+                                     "Use others group",
+                                     "Others group name",
+                                     "Don't show summary tasks for group",
+                                     "Histogram stacking",
+                                     "Time accumulator multiplier",
+                                     "Histogram grouping",
+                                     "Histogram show group summary",
+                                     "Histogram format string",
+                                     "Histogram format string for legend",
+                                     "Histogram show currency",
+                                     "Histogram suppress zero values",
+                                     "Histogram divisor",
+                                     "Histogram bar width",
+                                     "Histogram grid lines number",
+                                     "Histogram background color",
+                                     "Histogram group summary color",
+                                     "Histogram custom Y axis on",
+                                     "Histogram custom Y axis min value",
+                                     "Histogram custom Y axis max value",
+                                     "Root item id",
+                                     "Root item type id",
+                                     "Histogram text rotate",
+                                     "Histogram kind",
+                                     "Location accumulator start location",
+                                     "Location accumulator end location",
+                                     "Location accumulator interval",
+                                     "Histogram balance value color",
+                                     "Histogram balance legend color",
+                                     "Histogram show top legend",
+                                     "Histogram show bottom legend",
+                                     "Histogram legend outside",
+                                     "Histogram top legend width",
+                                     "Histogram bottom legend width",
+                                     "Histogram balance value kind",
+                                     "Histogram grid line style",
+                                     "Histogram grid line width",
+                                     "Histogram custom summary Y axis on",
+                                     "Histogram custom summary Y axis max value",
+                                     "Histogram custom summary Y axis min value",
+                                     "Histogram hide grid lines",
+                                     "Histogram right legend width",
+                                     "Histogram show maximum in every",
+                                     "Histogram left legend width",
+                                     "Histogram relative S curve value",
+                                     "Histogram show bars on top",
+                                     "Histogram calendar mode",
+                                     "Histogram bar text print start end",
+                                     "Histogram bar text format",
+                                     "Histogram bar text placement",
+                                     "Histogram bar text alignment",
+                                     "Histogram currency symbol",
+                                     "Histogram report date expression",
+                                     "Histogram add group label",
+                                     "Histogram substract group label",
+                                     "Histogram name",
+                                     "Default font name",
+                                     "Default font size",
+                                     "Default font bold",
+                                     "Default font italic",
+                                     "Default font underline",
+                                     "Default font align",
+                                     "Default font color",
+                                     "Default font bkcolor",
+                                     "Footer graphics content",
+                                     "Footer graphics name",
+                                     "Footer graphics template",
+                                     "Footer graphics height",
+                                     "Footer graphics height unit",
+                                     "Custom row height",
+                                     "Hide empty group entries",
+                                     "Show headlines",
+                                     "Show tree on headlines",
+                                     "Hide tree icons",
+                                     "Run Undo/Redo Callback",
+                                     "Force refresh for modal",
+                                     "Summaries background mode",
+                                     "Gantt grouping expressions amount",
+                                     "Insert tool: Create first row expr",
+                                     "Insert tool: Create next row expr",
+                                     "Insert tool: Create subrow expr",
+                                     "Insert tool: Create figure in row expr",
+                                     "Insert tool: Is summary row expr",
+                                     "Histogram has filter"};
+
+// Settings listed whatever their value.
+bool always_listed(const std::string& name) {
+    static const char* const always[] = {
+        "Hide grid lines",           "Hide navigation lines",       "Disable copy/cut/paste",
+        "Disable sorting",           "Time accumulator start date", "Time accumulator end date",
+        "Time accumulator interval", "Options item source"};
+    return std::find(std::begin(always), std::end(always), name) != std::end(always);
+}
+
+// The row kind: 1 shows a check box.
+long row_kind(int value_kind) {
+    return value_kind == Column_editor::value_true_false   ? 1
+           : value_kind == Column_editor::value_table_name ? 2
+                                                           : 0;
+}
+
+// The kind says how the value is shown (1 true or false, 2 a name of a table); the painter takes it
+// from the value itself.
+void add_row(iTable_spreadsheet& t, const char* name, const variant& value, long /*kind*/) {
+    const int r = t.get_table_rows_count();
+    t.insert_row(r);
+    t.set_value(0, r, variant(vq_string(name)));
+    t.set_value(1, r, value.IsEmpty() ? variant(vq_string()) : value);
+}
+
+} // namespace
+
+iData_set_spreadsheet* Property_spreadsheet_knob::create_data_sheet() {
+    return make_table(this);
+}
+
+void Property_spreadsheet_knob::build_columns(iTable_spreadsheet& t) {
+    if (t.get_table_columns_count() > 0)
+        return;
+    t.add_column("col_prop_name", text_of("Property name"), 7000, combo_cell);
+    t.add_column("col_prop_value", text_of("Property value"), 8000, text_cell);
+}
+
+std::int32_t Property_spreadsheet_knob::update_content(std::uint32_t, Update_content_commands* commands,
+                                                       User_assistance_interface* frame, std::int32_t) {
+    Editor_sheet* pane = pane_of(frame);
+    take_commands<List_properties_command>(commands, code_list_properties,
+                                           [&](const List_properties_command& c) {
+                                               if (pane)
+                                                   refresh(c, *pane);
+                                           });
+    return 1;
+}
+
+void Property_spreadsheet_knob::refresh(const List_properties_command& c, Editor_sheet& pane) {
+    iTable_spreadsheet& t = pane.data();
+    const int first = std::max(pane.first_row(), 0);
+    const int column = t.get_selected_col_index();
+    const int row = std::max(t.get_selected_row_index(), 0);
+    if (!(c.refresh_flags & 8)) {
+        Column_preset_definition& preset = m_owner.editor().preset();
+        int index = -1;
+        for (int i = 0; c.column && i < preset.get_columns_count(); ++i)
+            if (preset.get_column(i) == c.column)
+                index = i;
+        if (c.general_settings)
+            list_general_settings(t);
+        else if (c.tree_level >= 0)
+            list_tree_level_properties(t, c.tree_level);
+        else if (index >= 0)
+            list_column_properties(t, index, c.expression_set);
+        else
+            list_column_properties(t, -1, -1);
+    }
+    if (c.refresh_flags & 16)
+        keep_position(pane, first, column, row + ((c.refresh_flags & 32) ? 1 : 0));
+    pane.reloaded();
+}
+
+void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, int column, int set) {
+    t.clear();
+    build_columns(t);
+    Column_editor& editor = m_owner.editor();
+    const Column_definition* c = editor.preset().get_column(column);
+    m_listing = c ? Listing::column : Listing::nothing;
+    m_column = c ? column : -1;
+    m_set = c ? set : -1;
+    if (!c)
+        return;
+    for (const char* name : column_rows) {
+        const std::string n = name;
+        int kind = 0;
+        variant value;
+        if (n == "Column id")
+            value = variant(static_cast<long>(c->get_column_id()));
+        else
+            value = editor.get_column_property_by_name(vq_string(name), column, set, &kind);
+        bool shown = is_set(value);
+        if (n == "Caption" || n == "Column id" || n == "Width")
+            shown = true;
+        else if (n == "Type")
+            shown = c->get_cell_type() != text_cell;
+        else if (n == "Visible")
+            shown = !c->is_visible();
+        if (shown)
+            add_row(t, name, value, row_kind(kind));
+    }
+    if (set >= 0)
+        list_expression_set(t, *c, column, set);
+    add_blank_row(t);
+}
+
+void Property_spreadsheet_knob::list_expression_set(iTable_spreadsheet& t, const Column_definition& c,
+                                                    int column, int set) {
+    Column_editor& editor = m_owner.editor();
+    const vq_string column_type = names::get_cell_type_name(c.get_cell_type());
+    for (const char* name : expression_rows) {
+        int kind = 0;
+        const variant value = editor.get_column_property_by_name(vq_string(name), column, set, &kind);
+        // Names that stand for "nothing set": the first of their tables, the centre, the column's type.
+        const std::string n = name;
+        const vq_string text = value.ToString();
+        const bool unset =
+            (n == "Gantt summary column" && vq_string_eq_cstr(text, names::coordinate_kind_names[0])) ||
+            (n == "Combo force none" && vq_string_eq_cstr(text, names::none_display_names[0])) ||
+            (n == "Placement" && vq_string_eq_cstr(text, "Center")) ||
+            (n == "Cell type" && vq_string_eq_vq_string(text, column_type));
+        if (is_set(value) && !unset)
+            add_row(t, name, value, row_kind(kind));
+    }
+    if (c.get_cell_type() == ribbon_cell)
+        for (const char* name : ribbon_rows) {
+            int kind = 0;
+            const variant value = editor.get_column_property_by_name(vq_string(name), column, set, &kind);
+            if (is_set(value))
+                add_row(t, name, value, row_kind(kind));
+        }
+}
+
+void Property_spreadsheet_knob::list_tree_level_properties(iTable_spreadsheet& t, int level) {
+    t.clear();
+    build_columns(t);
+    Column_editor& editor = m_owner.editor();
+    const bool known = level >= 0 && level < editor.tree_levels().get_count();
+    m_listing = known ? Listing::level : Listing::nothing;
+    m_level = known ? level : -1;
+    if (!known)
+        return;
+    for (const char* name : names::column_data_option_names) {
+        const std::string n = name;
+        const variant value = editor.get_column_data_option_by_name(vq_string(name), level);
+        // The set index, the three texts and the summary switch are always listed, the rest when set.
+        const bool always = n == "Expression set index" || n == "Order by" || n == "Group by" ||
+                            n == "Filter" || n == "Show summary lines";
+        if (always || is_set(value))
+            add_row(t, name, value, n == "Show summary lines" ? 1 : 0);
+    }
+    add_blank_row(t);
+}
+
+void Property_spreadsheet_knob::list_general_settings(iTable_spreadsheet& t) {
+    t.clear();
+    build_columns(t);
+    m_listing = Listing::settings;
+    Column_editor& editor = m_owner.editor();
+    for (const char* name : settings_rows) {
+        const std::string n = name;
+        int kind = 0;
+        // The by-name read keeps -1 (no collector thread) as 0: that one is read as it stands below.
+        variant value =
+            n == "Collector thread" ? variant() : editor.get_general_setting_by_name(vq_string(name), &kind);
+        bool shown = is_set(value) || always_listed(n);
+        if (n == "Collector thread") {
+            const long thread = static_cast<long>(editor.settings().get_expression_long(
+                0, General_spreadsheet_presentation_settings::setting_collector_thread));
+            value = variant(thread);
+            shown = thread != -1;
+        }
+        // These two read as their opposite: listed, as true, when the setting is off.
+        if (n == "Do not save scroll position" || n == "Don't translate") {
+            shown = true;
+            value = variant(is_set(value) ? 1L : 0L);
+            kind = Column_editor::value_true_false;
+        }
+        if (shown)
+            add_row(t, name, value, row_kind(kind));
+    }
+    add_blank_row(t);
+}
+
+// The last row is empty: choosing a name there adds that property to the list.
+void Property_spreadsheet_knob::add_blank_row(iTable_spreadsheet& t) {
+    t.insert_row();
+}
+
+std::vector<vq_string> Property_spreadsheet_knob::names_to_add() const {
+    std::vector<vq_string> out;
+    switch (m_listing) {
+    case Listing::column:
+        for (const char* n : column_rows)
+            out.emplace_back(n);
+        if (m_set >= 0)
+            for (const char* n : expression_rows)
+                out.emplace_back(n);
+        break;
+    case Listing::level:
+        for (const char* n : names::column_data_option_names)
+            out.emplace_back(n);
+        break;
+    case Listing::settings:
+        for (const char* n : settings_rows)
+            out.emplace_back(n);
+        break;
+    case Listing::nothing:
+        break;
+    }
+    return out;
+}
+
+// ---- the templates table --------------------------------------------------------------------------------
+
+iData_set_spreadsheet* Template_spreadsheet_knob::create_data_sheet() {
+    return make_table(this);
+}
+
+std::int32_t Template_spreadsheet_knob::update_content(std::uint32_t, Update_content_commands* commands,
+                                                       User_assistance_interface* frame, std::int32_t) {
+    Editor_sheet* pane = pane_of(frame);
+    take_commands<List_members_command>(commands, code_list_members, [&](const List_members_command& c) {
+        if (pane)
+            refresh(c, *pane);
+    });
+    return 1;
+}
+
+void Template_spreadsheet_knob::refresh(const List_members_command& c, Editor_sheet& pane) {
+    iTable_spreadsheet& t = pane.data();
+    const int first = std::max(pane.first_row(), 0);
+    const int column = t.get_selected_col_index();
+    const int row = std::max(t.get_selected_row_index(), 0);
+    if (c.templates)
+        fill_templates_table(t, c.templates, c.flags);
+    else if (c.flags & 6)
+        list_type_members(t, c.type, c.flags);
+    else
+        t.remove_all();
+    if (c.flags & 1)
+        keep_position(pane, first, column, row);
+    pane.reloaded();
+}
+
+void Template_spreadsheet_knob::fill_templates_table(iTable_spreadsheet& t,
+                                                     Column_templates_definition* templates,
+                                                     std::uint32_t flags) {
+    t.remove_all();
+    t.add_column("col_caption", text_of("Caption"), 4000, text_cell);
+    (void)flags;
+    std::vector<int>& sorted = m_owner.sorted_templates();
+    sorted.clear();
+    if (!templates)
+        return;
+    // Each template at its place by caption, as the platform collates names; an empty caption first.
+    const auto& columns = templates->columns();
+    const int count = columns.get_count();
+    std::vector<int> indexes(static_cast<std::size_t>(count));
+    std::vector<Named_entry> records(indexes.size());
+    Named_entry_list list;
+    for (int i = 0; i < count; ++i) {
+        indexes[static_cast<std::size_t>(i)] = i;
+        records[static_cast<std::size_t>(i)] =
+            Named_entry{&indexes[static_cast<std::size_t>(i)], &columns[i].get_caption()};
+        list.insert_sorted(&records[static_cast<std::size_t>(i)]);
+    }
+    for (int i = 0; i < list.get_count(); ++i) {
+        const int index = *static_cast<const int*>(list.get_at(i)->data);
+        sorted.push_back(index);
+        t.insert_row();
+        t.set_value(0, i, variant(columns[index].get_caption()));
+    }
+    if (count > 0)
+        m_owner.set_templates_content(content_templates);
+}
+
+vq_string Template_spreadsheet_knob::member_type_name(std::uint32_t value_type, bool collection) {
+    if (const qType* type = qEngine_resources::instance().get_qtype(value_type))
+        return text_of(type->GetName());
+    if (collection)
+        return text_of("item");
+    switch (value_type & variant::type_mask) {
+    case variant::vt_long:
+        return text_of("long");
+    case variant::vt_string:
+        return text_of("string");
+    case variant::vt_currency:
+    case variant::vt_number:
+        return text_of("currency");
+    case variant::vt_date:
+        return text_of("date");
+    case variant::vt_bool:
+        return text_of("boolean");
+    case variant::vt_span:
+        return text_of("timespan");
+    case variant::vt_item:
+        return text_of("item");
+    default:
+        return text_of("variant");
+    }
+}
+
+void Template_spreadsheet_knob::list_type_members(iTable_spreadsheet& t, qType* type, std::uint32_t flags) {
+    t.remove_all();
+    const bool attributes = (flags & 2) != 0;
+    if (attributes) {
+        t.add_column("col_attr_name", text_of("Attribute"), 3000, text_cell);
+        t.add_column("col_attr_type", text_of("Type"), 3000, text_cell);
+    } else {
+        t.add_column("col_assoc_name", text_of("Association"), 3000, tree_cell);
+        t.add_column("col_assoc_type", text_of("Type"), 3000, text_cell);
+    }
+    int rows = 0;
+    for (int i = 0; type && i < type->get_members_count(); ++i) {
+        const qMember* m = type->get_member(i);
+        if (!m || m->kind == member_operation || m->kind == member_none)
+            continue;
+        const bool collection = m->kind == member_collection;
+        // An association leads to a type: a collection's elements or a property holding items of one.
+        const bool leads_to_type =
+            collection || qEngine_resources::instance().get_qtype(m->value_type) != nullptr;
+        // Attributes are the plain properties and the single references; associations what leads to a type.
+        if (attributes ? collection : !leads_to_type)
+            continue;
+        t.insert_row();
+        t.set_value(0, rows, variant(text_of(m->name)));
+        t.set_value(1, rows, variant(member_type_name(m->value_type, collection)));
+        ++rows;
+    }
+    if (rows > 0) {
+        t.set_selected_cell(0, 0);
+        m_owner.set_templates_content(attributes ? content_attributes : content_associations);
+    } else {
+        m_owner.set_templates_content(content_nothing);
+    }
+}

@@ -1,0 +1,176 @@
+// The knobs of the column editor's three tables. Each makes its table and fills it: the columns of the
+// edited preset (or the levels of the tree definition), the properties of what the user is on, and the
+// column templates or the members of a level's type. A move of the current cell in the columns table
+// posts commands to the other two tables' panes; the panes hand them to their knobs at idle time.
+#pragma once
+
+#include "presentation/Spreadsheet_manipulator_knob.h"
+
+#include "vqcore/update_request.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Column_definition;
+class Column_editor;
+class Column_preset_definition;
+class Column_templates_definition;
+class Editor_sheet;
+class General_spreadsheet_presentation_settings;
+class iTable_spreadsheet;
+class qType;
+struct Tree_data_item;
+struct Tree_preview_item;
+
+namespace column_knobs {
+
+enum : std::uint32_t {
+    code_list_properties = 0x20001031,
+    code_list_members = 0x20001032,
+    code_refill_columns = 0x20001033,
+};
+
+// What the templates table shows (the editor's "templates table content" word).
+enum Templates_content : int {
+    content_nothing = 0,
+    content_attributes = 1,
+    content_associations = 2,
+    content_templates = 3
+};
+
+// Refills the columns table. Flags bit 0: keep the scroll position and the current cell (and the columns
+// are built already); 0x40 and 0x80 are build flags.
+struct Refill_columns_command : Update_content_command {
+    Refill_columns_command() noexcept : Update_content_command(code_refill_columns) {}
+    Column_preset_definition* preset = nullptr;
+    bool tree_definition = false; // the tree-definition layout is filled
+    std::uint32_t flags = 0;
+    std::int32_t column_delta = 0;
+    std::int32_t row_delta = 0;
+};
+
+// Lists the properties of a column (and one of its expression sets), a tree level or the settings.
+// Refresh flags: bit 3 do not refill, bit 4 keep the position, bit 5 the kept row is one further down.
+struct List_properties_command : Update_content_command {
+    List_properties_command() noexcept : Update_content_command(code_list_properties) {}
+    Column_definition* column = nullptr;
+    std::int32_t expression_set = -1;
+    std::int32_t tree_level = -1; // a level of the editor's tree preview, -1 none
+    General_spreadsheet_presentation_settings* general_settings = nullptr;
+    std::uint32_t refresh_flags = 0;
+};
+
+// Lists the templates, or a type's attributes (flags bit 1) or associations (bit 2). Bit 0 keeps the
+// position.
+struct List_members_command : Update_content_command {
+    List_members_command() noexcept : Update_content_command(code_list_members) {}
+    Column_templates_definition* templates = nullptr;
+    qType* type = nullptr;
+    std::uint32_t flags = 0;
+};
+
+// What the knobs ask of the editor's window.
+class Owner {
+public:
+    virtual ~Owner() = default;
+    virtual Column_editor& editor() = 0;
+    virtual Editor_sheet& columns_pane() = 0;
+    virtual Editor_sheet& properties_pane() = 0;
+    virtual Editor_sheet& templates_pane() = 0;
+    // The template indexes in the order of the templates table's rows.
+    virtual std::vector<int>& sorted_templates() = 0;
+    virtual int templates_content() const = 0;
+    virtual void set_templates_content(int content) = 0;
+    // The root type of the tree definition's source; null without one.
+    virtual qType* root_type() { return nullptr; }
+    // Whether the columns are built with build flag 0x80 (the type column without its own flag 0x20).
+    virtual bool sets_build_flag() { return true; }
+};
+
+// Posts a command to a pane: it is carried out when the user-interface thread is idle.
+void post(Editor_sheet& pane, std::unique_ptr<Update_content_command> command);
+
+} // namespace column_knobs
+
+// The columns table: a row per column of the edited preset (layout 1) or a row per tree level under a
+// row of captions (layout 2).
+class Column_spreadsheet_knob : public Spreadsheet_manipulator_knob {
+public:
+    explicit Column_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
+
+    iData_set_spreadsheet* create_data_sheet() override;
+    std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
+                                User_assistance_interface* frame, std::int32_t word) override;
+    // The editor's panes report their table row through `row` (they have no data window).
+    std::int32_t current_cell_changed(const Data_window_row* slot, std::int32_t column,
+                                      std::int32_t row) override;
+
+    virtual void fill_columns_table(iTable_spreadsheet& table, Column_preset_definition* preset,
+                                    std::uint32_t flags);
+    void fill_tree_table(iTable_spreadsheet& table, Column_preset_definition* preset, std::uint32_t flags);
+
+private:
+    void build_preset_columns(iTable_spreadsheet& table, int sets, std::uint32_t flags);
+    void refill(const column_knobs::Refill_columns_command& command, Editor_sheet& pane);
+
+    column_knobs::Owner& m_owner;
+    // The cell reported last: the same non-check-box cell reported again posts nothing.
+    const Tree_data_item* m_current_entry = nullptr;
+    std::int32_t m_current_column = -1;
+    std::int32_t m_current_row = -1;
+    bool m_reported = false;
+};
+
+// The properties table: what is set on a column, a tree level or the settings, by display name.
+class Property_spreadsheet_knob : public Spreadsheet_manipulator_knob {
+public:
+    explicit Property_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
+
+    iData_set_spreadsheet* create_data_sheet() override;
+    std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
+                                User_assistance_interface* frame, std::int32_t word) override;
+
+    void list_column_properties(iTable_spreadsheet& table, int column, int expression_set);
+    void list_tree_level_properties(iTable_spreadsheet& table, int level);
+    void list_general_settings(iTable_spreadsheet& table);
+
+    // What the table lists now, for writing edited values back.
+    enum class Listing { nothing, column, level, settings };
+    Listing listing() const noexcept { return m_listing; }
+    int listed_column() const noexcept { return m_column; }
+    int listed_set() const noexcept { return m_set; }
+    int listed_level() const noexcept { return m_level; }
+    // The display names a property row may take: those of what is listed.
+    std::vector<vq_string> names_to_add() const;
+
+private:
+    void refresh(const column_knobs::List_properties_command& command, Editor_sheet& pane);
+    static void build_columns(iTable_spreadsheet& table);
+    static void add_blank_row(iTable_spreadsheet& table);
+    void list_expression_set(iTable_spreadsheet& table, const Column_definition& column, int index, int set);
+
+    column_knobs::Owner& m_owner;
+    Listing m_listing = Listing::nothing;
+    int m_column = -1, m_set = -1, m_level = -1;
+};
+
+// The templates table: the column templates by caption, or the members of a level's type.
+class Template_spreadsheet_knob : public Spreadsheet_manipulator_knob {
+public:
+    explicit Template_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
+
+    iData_set_spreadsheet* create_data_sheet() override;
+    std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
+                                User_assistance_interface* frame, std::int32_t word) override;
+
+    void fill_templates_table(iTable_spreadsheet& table, Column_templates_definition* templates,
+                              std::uint32_t flags);
+    void list_type_members(iTable_spreadsheet& table, qType* type, std::uint32_t flags);
+    static vq_string member_type_name(std::uint32_t value_type, bool collection);
+
+private:
+    void refresh(const column_knobs::List_members_command& command, Editor_sheet& pane);
+
+    column_knobs::Owner& m_owner;
+};

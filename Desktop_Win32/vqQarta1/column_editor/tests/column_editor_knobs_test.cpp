@@ -1,0 +1,229 @@
+// The knobs of the column editor's tables, without the window: what each table lists, and what a
+// move of the columns table's current cell posts to the other two.
+#include "column_editor/Column_editor.h"
+#include "column_editor/Column_editor_knobs.h"
+#include "column_editor/Editor_sheet.h"
+#include "column_preset_text.h"
+
+#include "vqkernel/dataset/table_spreadsheet.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qType.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> knob_texts(const iTable_spreadsheet& t, int column) {
+    std::vector<std::string> out;
+    for (int r = 0; r < t.get_table_rows_count(); ++r)
+        out.push_back(t.get_value(column, r).ToString().c_str());
+    return out;
+}
+
+class Knobs : public ::testing::Test, public column_knobs::Owner {
+protected:
+    void SetUp() override {
+        auto* preset = new Column_preset_definition();
+        Column_definition code(1, column_preset_test::S("Code"), 1000, 1);
+        code.add_expression_set(column_preset_test::S("self.Code"), 0, 1);
+        preset->add_column(code);
+        Column_definition number(2, column_preset_test::S("No."), 600, 9); // a numbering column
+        preset->add_column(number);
+        Column_definition mixed(3, column_preset_test::S("Start"), 1200, 1);
+        mixed.set_flags(mixed.get_flags() | Column_definition::flag_mixed_cell_types);
+        preset->add_column(mixed);
+        header.put_component(preset);
+        ASSERT_TRUE(ed.open(&header));
+        columns_knob = new Column_spreadsheet_knob(*this);
+        columns.take_table(static_cast<iTable_spreadsheet*>(columns_knob->create_data_sheet()));
+        property_knob = new Property_spreadsheet_knob(*this);
+        properties.take_table(static_cast<iTable_spreadsheet*>(property_knob->create_data_sheet()));
+        template_knob = new Template_spreadsheet_knob(*this);
+        templates.take_table(static_cast<iTable_spreadsheet*>(template_knob->create_data_sheet()));
+    }
+    void TearDown() override {
+        thread_update_requests()->take(&properties);
+        thread_update_requests()->take(&templates);
+    }
+
+    Column_editor& editor() override { return ed; }
+    Editor_sheet& columns_pane() override { return columns; }
+    Editor_sheet& properties_pane() override { return properties; }
+    Editor_sheet& templates_pane() override { return templates; }
+    std::vector<int>& sorted_templates() override { return sorted; }
+    int templates_content() const override { return content; }
+    void set_templates_content(int c) override { content = c; }
+
+    // The commands pending for a pane, taken off the queue.
+    std::vector<std::uint32_t> pending(Editor_sheet& pane) {
+        std::vector<std::uint32_t> codes;
+        if (std::unique_ptr<Update_content_commands> e = thread_update_requests()->take(&pane))
+            for (const Update_content_command* c = e->first_command(); c; c = c->next)
+                codes.push_back(c->code());
+        return codes;
+    }
+
+    Presentation_header header{Presentation_signature_id(4712), 0};
+    Column_editor ed;
+    Editor_sheet columns, properties, templates;
+    Column_spreadsheet_knob* columns_knob = nullptr;
+    Property_spreadsheet_knob* property_knob = nullptr;
+    Template_spreadsheet_knob* template_knob = nullptr;
+    std::vector<int> sorted;
+    int content = 0;
+};
+
+TEST_F(Knobs, TheColumnsTableShowsEachColumnWithItsMarks) {
+    iTable_spreadsheet& t = columns.data();
+    columns_knob->fill_columns_table(t, &ed.preset(), 0);
+    const int n = ed.get_expression_set_count();
+    ASSERT_EQ(t.get_table_columns_count(), n + 5)
+        << "caption, an expression per set, width, type, visible, icon";
+    EXPECT_EQ(t.find_column("col_caption"), 0);
+    EXPECT_EQ(t.find_column("col_show_icon"), n + 4);
+    EXPECT_EQ(knob_texts(t, 0), (std::vector<std::string>{"Code", "#", "Start"}))
+        << "a numbering column shows \"#\"";
+    EXPECT_EQ(t.get_value(n + 2, 2).ToString().str(), "TEXT*") << "a type differing in some set is marked";
+    EXPECT_EQ(t.get_value(n + 2, 0).ToString().str(), "TEXT");
+    // Taking the table back keeps the numbering column's caption and the type without its mark.
+    ed.commit_table_edits(t, ed.preset());
+    EXPECT_EQ(ed.preset().get_column(1)->get_caption().str(), "No.");
+    EXPECT_EQ(ed.preset().get_column(2)->get_cell_type(), 1);
+    // Without a preset the table is empty.
+    columns_knob->fill_columns_table(t, nullptr, 0);
+    EXPECT_EQ(t.get_table_columns_count(), 0);
+    EXPECT_EQ(t.get_table_rows_count(), 0);
+}
+
+TEST_F(Knobs, AMoveOfTheCurrentCellPostsThePropertiesOnceAndACheckBoxAgain) {
+    iTable_spreadsheet& t = columns.data();
+    columns_knob->fill_columns_table(t, &ed.preset(), 0);
+    const int n = ed.get_expression_set_count();
+    struct Case {
+        const char* what;
+        int column, row;
+        std::vector<std::uint32_t> posted;
+    } cases[] = {
+        {"a caption cell", 0, 0, {column_knobs::code_list_properties}},
+        {"the same cell again", 0, 0, {}},
+        {"another row", 0, 1, {column_knobs::code_list_properties}},
+        {"a check box", n + 3, 1, {column_knobs::code_list_properties}},
+        {"the same check box again", n + 3, 1, {column_knobs::code_list_properties}},
+        {"beyond the columns", n + 9, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        columns_knob->current_cell_changed(nullptr, c.column, c.row);
+        EXPECT_EQ(pending(properties), c.posted);
+        EXPECT_TRUE(pending(templates).empty()) << "the templates table keeps what it lists";
+    }
+    // The pane hands the command to its knob: the second column's own rows and the row to add one.
+    columns_knob->current_cell_changed(nullptr, 0, 0);
+    std::unique_ptr<Update_content_commands> e = thread_update_requests()->take(&properties);
+    ASSERT_NE(e, nullptr);
+    properties.update_content(0, e.get());
+    EXPECT_EQ(knob_texts(properties.data(), 0),
+              (std::vector<std::string>{"Caption", "Column id", "Width", ""}));
+    EXPECT_EQ(property_knob->listing(), Property_spreadsheet_knob::Listing::column);
+}
+
+TEST_F(Knobs, InTheTreeLayoutTheTemplatesTableListsTheMembersOfTheLevelsType) {
+    qEngine_resources& types = qEngine_resources::instance();
+    qType* level_type = types.get_qtype(std::string_view("KnobLevel"));
+    if (!level_type)
+        level_type = types.create_type(0x7A0003, "KnobLevel");
+    ed.set_layout(2);
+    ed.tree_levels().remove_all();
+    for (int i = 0; i < 2; ++i) {
+        Tree_preview_item level;
+        level.caption = column_preset_test::S("allInstances : KnobLevel");
+        level.expression_set = static_cast<std::uint16_t>(i);
+        level.item_type = level_type;
+        ed.tree_levels().insert_at(level);
+    }
+    iTable_spreadsheet& t = columns.data();
+    columns_knob->fill_tree_table(t, &ed.preset(), 0);
+    ASSERT_EQ(t.get_table_rows_count(), 3) << "the captions, then a row per level";
+    EXPECT_EQ(t.get_value(0, 2).ToLong(), 2) << "levels are numbered from 1, as their parent links count";
+    using C = column_knobs::List_members_command;
+    // The members command posted to the templates table: its flags, or -1 for none.
+    auto members_flags = [&](int column, int row) {
+        columns_knob->current_cell_changed(nullptr, column, row);
+        thread_update_requests()->take(&properties);
+        std::unique_ptr<Update_content_commands> e = thread_update_requests()->take(&templates);
+        const auto* c = e ? static_cast<const C*>(e->first_command()) : nullptr;
+        EXPECT_TRUE(!c || c->type == (column == 1 && row == 0 ? nullptr : level_type));
+        return c ? static_cast<int>(c->flags) : -1;
+    };
+    EXPECT_EQ(members_flags(3, 1), 2) << "a preset column's cell lists the level's attributes";
+    content = column_knobs::content_attributes;
+    EXPECT_EQ(members_flags(4, 1), -1) << "the same level's attributes are listed already";
+    EXPECT_EQ(members_flags(4, 2), 2) << "another level lists its own";
+    EXPECT_EQ(members_flags(1, 2), 4) << "the tree definition lists the associations";
+    EXPECT_EQ(members_flags(1, 0), 4) << "the header's tree cell: the root's associations";
+}
+
+TEST_F(Knobs, DefaultSettingsListTheTenAlwaysShownRows) {
+    // Every number 0 and no collector thread.
+    ed.set_general_setting_by_name(column_preset_test::S("Time accumulator multiplier"), variant(0L));
+    ed.set_general_setting_by_name(column_preset_test::S("Collector thread"), variant(-1L));
+    iTable_spreadsheet& t = properties.data();
+    property_knob->list_general_settings(t);
+    std::vector<std::string> names = knob_texts(t, 0);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "") << "the row to add a setting";
+    names.pop_back();
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Hide grid lines", "Hide navigation lines", "Disable copy/cut/paste",
+                                        "Do not save scroll position", "Don't translate", "Disable sorting",
+                                        "Time accumulator start date", "Time accumulator end date",
+                                        "Time accumulator interval", "Options item source"}));
+    // Settings that are set join the list in their place; a collector thread of 0 is one.
+    ed.set_general_setting_by_name(column_preset_test::S("Collector thread"), variant(0L));
+    ed.set_general_setting_by_name(column_preset_test::S("Hide header"), variant(1L));
+    ed.set_general_setting_by_name(column_preset_test::S("Histogram divisor"), variant(0L));
+    property_knob->list_general_settings(t);
+    names = knob_texts(t, 0);
+    EXPECT_EQ(names[6], "Collector thread");
+    EXPECT_EQ(names[7], "Hide header");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Histogram divisor"), 0) << "0 is not set";
+}
+
+TEST_F(Knobs, TemplatesComeByCaptionAndMembersBySort) {
+    ed.templates().columns().remove_all();
+    for (const char* caption : {"b", "A", ""})
+        ed.templates().columns().insert_at(Column_definition(1, column_preset_test::S(caption), 1000, 1));
+    iTable_spreadsheet& t = templates.data();
+    template_knob->fill_templates_table(t, &ed.templates(), 0);
+    EXPECT_EQ(knob_texts(t, 0), (std::vector<std::string>{"", "A", "b"}));
+    EXPECT_EQ(sorted, (std::vector<int>{2, 1, 0})) << "a row leads to its template";
+    EXPECT_EQ(content, column_knobs::content_templates);
+
+    qEngine_resources& types = qEngine_resources::instance();
+    qType* task = types.get_qtype(std::string_view("KnobTask"));
+    if (!task)
+        task = types.create_type(0x7A0001, "KnobTask");
+    qType* crew = types.get_qtype(std::string_view("KnobCrew"));
+    if (!crew)
+        crew = types.create_type(0x7A0002, "KnobCrew");
+    task->add_property("Name", variant::vt_string);
+    task->add_property("Days", variant::vt_long);
+    task->add_property("Crew", crew->get_type_code());
+    task->add_collection("Steps", crew->get_type_code());
+    template_knob->list_type_members(t, task, 2);
+    EXPECT_EQ(knob_texts(t, 0), (std::vector<std::string>{"Name", "Days", "Crew"}));
+    EXPECT_EQ(knob_texts(t, 1), (std::vector<std::string>{"string", "long", "KnobCrew"}));
+    EXPECT_EQ(content, column_knobs::content_attributes);
+    template_knob->list_type_members(t, task, 4);
+    EXPECT_EQ(knob_texts(t, 0), (std::vector<std::string>{"Crew", "Steps"})) << "what leads to a type";
+    EXPECT_EQ(content, column_knobs::content_associations);
+    template_knob->list_type_members(t, crew, 2);
+    EXPECT_EQ(t.get_table_rows_count(), 0);
+    EXPECT_EQ(content, column_knobs::content_nothing);
+}
+
+} // namespace
