@@ -3,7 +3,7 @@
 
 A class or struct defined at the top level of a header of the program is an island when no file outside
 its own header and source pair names it, tests left aside, and no class the program reaches is built on
-it: it is built but the program never reaches it.
+it, nor holds it as a data member: it is built but the program never reaches it.
 Every island must stand in the reviewed allow-list (at most 20 entries, each with its reason) or in the
 list of known islands still to be wired, which may only shrink: an entry that is no longer an island has
 to be taken out of it.
@@ -24,6 +24,35 @@ DEFINITION = re.compile(r"^(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(?:\[\[
                         re.MULTILINE)
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 WORD = re.compile(r"[A-Za-z_]\w*")
+
+
+def member_types(text, start):
+    """The names in the data members of the class body opening at text[start] ('{'): the statements at
+    the body's own level that declare no function (no parenthesis)."""
+    names = set()
+    depth = 0
+    statement = []
+    for i in range(start, len(text)):
+        ch = text[i]
+        if ch == "{":
+            depth += 1
+            if depth == 1:
+                continue
+        elif ch == "}":
+            depth -= 1
+            if depth == 0:
+                break
+            if depth == 1:
+                statement = []  # an inline function body or a nested class ends a statement
+                continue
+        if depth == 1 and ch == ";":
+            declaration = "".join(statement)
+            if "(" not in declaration:
+                names.update(WORD.findall(declaration))
+            statement = []
+        elif depth >= 1:
+            statement.append(ch)
+    return names
 
 
 def is_test(path):
@@ -78,6 +107,7 @@ def main(argv):
 
     defined = {}  # class name -> the header that defines it
     bases = {}  # class name -> the names its base clause holds
+    members = {}  # class name -> the names its data members' declarations hold
     for path in sources(program):
         if not path.endswith((".h", ".hpp")):
             continue
@@ -86,6 +116,7 @@ def main(argv):
         for m in DEFINITION.finditer(text):
             defined.setdefault(m.group(1), path)
             bases.setdefault(m.group(1), set(WORD.findall(m.group(2) or "")))
+            members.setdefault(m.group(1), member_types(text, m.end() - 1))
 
     islands = set()
     for name, header in defined.items():
@@ -93,10 +124,11 @@ def main(argv):
         pair = {header, stem + ".cpp", stem + ".inl"}
         if not any(name in words for path, words in words_of.items() if path not in pair):
             islands.add(name)
-    # A base class is reached through every class built on it that the program reaches.
+    # A base class, and the type of a data member, is reached through every class the program reaches
+    # that is built on it or holds it.
     reached = set(defined) - islands
     while reached:
-        reached = {base for name in reached for base in bases[name] if base in islands}
+        reached = {used for name in reached for used in bases[name] | members[name] if used in islands}
         islands -= reached
 
     allowed, problems = read_list(allow_path)
