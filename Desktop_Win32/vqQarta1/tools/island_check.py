@@ -3,7 +3,8 @@
 
 A class or struct defined at the top level of a header of the program is an island when no file outside
 its own header and source pair names it, tests left aside, and no class the program reaches is built on
-it, nor holds it as a data member: it is built but the program never reaches it.
+it, nor holds it as a data member, and no type alias or global variable of it is named elsewhere: it
+is built but the program never reaches it.
 Every island must stand in the reviewed allow-list (at most 20 entries, each with its reason) or in the
 list of known islands still to be wired, which may only shrink: an entry that is no longer an island has
 to be taken out of it.
@@ -22,6 +23,9 @@ MAX_ALLOWED = 20
 DEFINITION = re.compile(r"^(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?"
                         r"(?:[A-Z_][A-Z0-9_]*\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::([^;{]*))?\{",
                         re.MULTILINE)
+# `using Name = type;` and `extern type name;`: the program may name a class only through these.
+ALIAS = re.compile(r"^\s*using\s+([A-Za-z_]\w*)\s*=\s*([^;]*);", re.MULTILINE)
+GLOBAL = re.compile(r"^extern\s+([^;(=]*?)\b([A-Za-z_]\w*)\s*;", re.MULTILINE)
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 WORD = re.compile(r"[A-Za-z_]\w*")
 
@@ -108,6 +112,7 @@ def main(argv):
     defined = {}  # class name -> the header that defines it
     bases = {}  # class name -> the names its base clause holds
     members = {}  # class name -> the names its data members' declarations hold
+    names_of = {}  # header -> its aliases and global variables, each with the names its type holds
     for path in sources(program):
         if not path.endswith((".h", ".hpp")):
             continue
@@ -117,12 +122,17 @@ def main(argv):
             defined.setdefault(m.group(1), path)
             bases.setdefault(m.group(1), set(WORD.findall(m.group(2) or "")))
             members.setdefault(m.group(1), member_types(text, m.end() - 1))
+        for m in list(ALIAS.finditer(text)) + list(GLOBAL.finditer(text)):
+            name, declaration = (m.group(1), m.group(2)) if m.re is ALIAS else (m.group(2), m.group(1))
+            names_of.setdefault(path, []).append((name, set(WORD.findall(declaration))))
 
     islands = set()
     for name, header in defined.items():
         stem = os.path.splitext(header)[0]
         pair = {header, stem + ".cpp", stem + ".inl"}
-        if not any(name in words for path, words in words_of.items() if path not in pair):
+        others = [words for path, words in words_of.items() if path not in pair]
+        aliases = [alias for alias, used in names_of.get(header, []) if name in used]
+        if not any(n in words for words in others for n in [name] + aliases):
             islands.add(name)
     # A base class, and the type of a data member, is reached through every class the program reaches
     # that is built on it or holds it.
