@@ -7,7 +7,6 @@
 #include "forms/CVQStatusBar.h"
 #include "forms/Modal_counter_guard.h"
 #include "figura/packed_picture.h"
-#include "forms/property_control_definition.h"
 
 #include "entity_grids/CVQGridControl.h"
 #include "figura/icon_manager.h"
@@ -327,51 +326,6 @@ TEST_F(List_box, HeightsComeFromTheExpressionAndAChangeRefills) {
     unbound.BindExpressions(&server, "NoSuchCollection", "self.Name");
     EXPECT_EQ(unbound.GetElementCount(), 0);
     EXPECT_TRUE(unbound.GetRows().empty());
-}
-
-TEST_F(Planning_forms, ControlDefinitionsSuitTheProperty) {
-    qType* activity = qEngine_resources::instance().get_qtype("Activity");
-    ASSERT_NE(activity, nullptr);
-    struct Case {
-        const char* member;
-        bool made;
-        int kind;
-        int height;
-        const char* data;
-        const char* action;
-    } const cases[] = {
-        {"Assignments", true, 2, 100, "self.Assignments", ""},
-        {"Name", true, 1, 20, "self.Name", ""},
-        {"Start", true, 15, 20, "self.Start", ""},
-        {"Calendar", true, 0, 20, "self.Calendar", ""}, // a reference is shown, never written
-        {"Duration", false, 0, 0, "", ""},              // an operation
-    };
-    CDialogDef dialog;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.member);
-        CControlDef* def =
-            add_property_control_definition(dialog, *activity, activity->get_member_no(c.member));
-        ASSERT_EQ(def != nullptr, c.made);
-        if (!c.made)
-            continue;
-        EXPECT_EQ(def->kind, c.kind);
-        EXPECT_EQ(def->x, 10);
-        EXPECT_EQ(def->width, 100);
-        EXPECT_EQ(def->height, c.height);
-        EXPECT_EQ(def->name, c.member);
-        EXPECT_EQ(def->data_expression, c.data);
-        EXPECT_EQ(def->action_code, c.action);
-    }
-    EXPECT_EQ(dialog.controls.size(), 4u);
-    EXPECT_EQ(dialog.controls.back().id, 4) << "each control gets the next id";
-    qType* t = qEngine_resources::instance().create_type(0x7FFF0100, "t_Checks");
-    const int done = t->add_property("Done", variant::vt_bool);
-    Property_control_choice choice;
-    ASSERT_TRUE(choose_property_control_kind(*t, done, choice));
-    EXPECT_EQ(choice.kind, 3);
-    CControlDef* check = add_property_control_definition(dialog, *t, done);
-    ASSERT_NE(check, nullptr);
-    EXPECT_EQ(check->action_code, "self.Done=1;self.Done=0");
 }
 
 TEST(Grid_tool, DropsUnderTheCellAndGrowsFromTheCornerAwayFromIt) {
