@@ -96,7 +96,12 @@ def member_types(text, start):
             if depth == 0:
                 break
             if depth == 1:
-                statement = []  # an inline function body or a nested class ends a statement
+                # A function body or a nested type ends a statement; a brace initialiser does not.
+                head = "".join(statement).split("{", 1)[0]
+                if "(" in head or re.search(r"\b(?:class|struct|union|enum)\b", head):
+                    statement = []
+                else:
+                    statement.append(ch)
                 continue
         if depth == 1 and ch == ";":
             declaration = "".join(statement)
