@@ -37,11 +37,11 @@ bool starts_with_word(std::string_view s, std::string_view word) {
     return true;
 }
 
-Combo_column_entry make_entry(std::string_view text) {
-    Combo_column_entry entry;
+Combo_box_presenter::Column_entry make_entry(std::string_view text) {
+    Combo_box_presenter::Column_entry entry;
     text = trimmed(text);
     if (starts_with_word(text, "key") && trimmed(text.substr(3)).starts_with(':')) {
-        entry.role = Combo_column_entry::key;
+        entry.role = Combo_box_presenter::Column_entry::key;
         text = trimmed(text.substr(3));
         text = trimmed(text.substr(1));
     }
@@ -51,31 +51,33 @@ Combo_column_entry make_entry(std::string_view text) {
 
 } // namespace
 
-std::vector<Combo_column_entry> parse_combo_columns_source(std::string_view text) {
-    std::vector<Combo_column_entry> entries;
+std::optional<std::string> combo_key_column(std::string_view columns_source) {
+    for (const Combo_box_presenter::Column_entry& entry :
+         Combo_box_presenter::parse_columns_source(columns_source))
+        if (entry.role == Combo_box_presenter::Column_entry::key)
+            return entry.text;
+    return std::nullopt;
+}
+
+} // namespace controls
+
+std::vector<Combo_box_presenter::Column_entry>
+Combo_box_presenter::parse_columns_source(std::string_view text) {
+    std::vector<Combo_box_presenter::Column_entry> entries;
     std::size_t start = 0;
     bool in_string = false;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] == '"')
             in_string = !in_string;
         if (i == text.size() || (text[i] == ';' && !in_string)) {
-            Combo_column_entry entry = make_entry(text.substr(start, i - start));
-            if (!entry.text.empty() || entry.role == Combo_column_entry::key)
+            Combo_box_presenter::Column_entry entry = controls::make_entry(text.substr(start, i - start));
+            if (!entry.text.empty() || entry.role == Combo_box_presenter::Column_entry::key)
                 entries.push_back(std::move(entry));
             start = i + 1;
         }
     }
     return entries;
 }
-
-std::optional<std::string> combo_key_column(std::string_view columns_source) {
-    for (const Combo_column_entry& entry : parse_combo_columns_source(columns_source))
-        if (entry.role == Combo_column_entry::key)
-            return entry.text;
-    return std::nullopt;
-}
-
-} // namespace controls
 
 namespace {
 
@@ -173,8 +175,8 @@ Combo_box_presenter::Combo_box_presenter(CFitDlgControl& owner) : m_owner(owner)
 void Combo_box_presenter::set_expressions(const std::string& data, const std::string& action) {
     m_dataExpression = data;
     m_actionExpression = action;
-    for (const controls::Combo_column_entry& entry : controls::parse_combo_columns_source(data))
-        if (entry.role == controls::Combo_column_entry::key && !entry.text.empty()) {
+    for (const Combo_box_presenter::Column_entry& entry : Combo_box_presenter::parse_columns_source(data))
+        if (entry.role == Combo_box_presenter::Column_entry::key && !entry.text.empty()) {
             m_dataExpression = entry.text;
             break;
         }

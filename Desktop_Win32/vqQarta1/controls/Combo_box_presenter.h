@@ -16,23 +16,6 @@
 class CFitDlgControl;
 class qItem;
 
-namespace controls {
-
-// One entry of a combo's columns source: entries are separated by ';' outside string literals. An
-// entry "key: <expression>" names the key column, whose value on a list element is what the combo's
-// data holds (the drop-down finds the current element by it); any other entry is a column shown.
-struct Combo_column_entry {
-    enum Role { column, key };
-    Role role = column;
-    std::string text;
-};
-std::vector<Combo_column_entry> parse_combo_columns_source(std::string_view text);
-// The key column's expression (empty for a "key:" without one: the data expression is the key);
-// nothing when the source names no key.
-std::optional<std::string> combo_key_column(std::string_view columns_source);
-
-} // namespace controls
-
 class Combo_box_presenter : public Combo_presenter {
 public:
     enum : LONG { request_kind = 0x210 };
@@ -45,6 +28,16 @@ public:
     enum : long { type_font = 2 };
     // _ppAllowNone: offer the empty choice, follow the bound property, or never.
     enum : long { none_offered = 1, none_by_property = 0 };
+
+    // One entry of a combo's columns source: entries are separated by ';' outside string literals. An
+    // entry "key: <expression>" names the key column, whose value on a list element is what the combo's
+    // data holds (the drop-down finds the current element by it); any other entry is a column shown.
+    struct Column_entry {
+        enum Role { column, key };
+        Role role = column;
+        std::string text;
+    };
+    static std::vector<Column_entry> parse_columns_source(std::string_view text);
 
     explicit Combo_box_presenter(CFitDlgControl& owner);
 
@@ -108,3 +101,9 @@ private:
     std::string m_contextKey;
     kernel::script::Value m_collection; // kept while the drop-down shows it
 };
+
+namespace controls {
+
+std::optional<std::string> combo_key_column(std::string_view columns_source);
+
+} // namespace controls

@@ -288,6 +288,19 @@ std::string ini_damage(const std::string& text) {
     return std::string();
 }
 
+namespace {
+
+// Projects and templates folders from the user configuration ini (the user folder's copy, else the
+// program folder's), read key by key: a key that is missing or empty leaves its path and flag alone.
+// False when no such ini exists.
+struct User_config_paths {
+    vq_string projects;
+    vq_string templates;
+    bool has_projects = false;
+    bool has_templates = false;
+};
+
+// A damaged user ini is moved aside (with a message) and the program folder's copy read instead.
 bool read_user_config_paths(const vq_string& user_folder, const vq_string& program_folder,
                             const vq_string& ini_name, User_config_paths& paths) {
     vq_string candidate = user_folder + ini_name;
@@ -322,6 +335,8 @@ bool read_user_config_paths(const vq_string& user_folder, const vq_string& progr
     read("Templates", paths.templates, paths.has_templates);
     return true;
 }
+
+} // namespace
 
 void CAppStartupSettings::ReadPathSettings() {
     CAbstractIniSettings* ini = GetIniSettings();

@@ -90,18 +90,6 @@ protected:
 int copy_default_config_file(vq_string key, const vq_string& source_folder,
                              const vq_string& destination_folder, vq_string default_name);
 
-// Projects and templates folders from the user configuration ini (the user folder's copy, else the
-// program folder's), read key by key: a key that is missing or empty leaves its path and flag alone.
-// False when no such ini exists.
-struct User_config_paths {
-    vq_string projects;
-    vq_string templates;
-    bool has_projects = false;
-    bool has_templates = false;
-};
-// A damaged user ini is moved aside (with a message) and the program folder's copy read instead.
-bool read_user_config_paths(const vq_string& user_folder, const vq_string& program_folder,
-                            const vq_string& ini_name, User_config_paths& paths);
 // Why an ini text is damaged (zero bytes, bytes that are no UTF-8 text, lines that are neither
 // sections, keys nor comments); empty when it is sound.
 std::string ini_damage(const std::string& text);

@@ -41,7 +41,7 @@ bool ask_with_save_dialog(HWND owner, std::string& path) {
     return true;
 }
 
-void tell_with_message_box(HWND owner, const std::string& error) {
+void tell_export_error_with_message_box(HWND owner, const std::string& error) {
     ::MessageBoxA(owner, error.c_str(), "Export", MB_OK | MB_ICONSTOP);
 }
 
@@ -91,7 +91,7 @@ bool run_export_text_command(Spreadsheet_frame& frame, HWND owner, const Export_
     std::string error;
     if (export_sheet_to_file(frame, path, error))
         return true;
-    (tell ? tell : Export_error_teller(tell_with_message_box))(owner, error);
+    (tell ? tell : Export_error_teller(tell_export_error_with_message_box))(owner, error);
     return false;
 }
 

@@ -1420,62 +1420,6 @@ bool Data_set_spreadsheet_presenter_with_sensors::swap_columns(int a, int b) {
     return true;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::drag_column_header(Column_drag_state& state,
-                                                                     Column_drag_record& start,
-                                                                     Column_drag_record& target,
-                                                                     Column_header_record& header) {
-    const std::int32_t d = target.place - start.place;
-    if (d == state.last_difference || !m_sheet)
-        return;
-    {
-        Context c(*this, Sheet_update_context::flag_repaint_all);
-        // The header was carried past the place the drag started from: count from where it is now.
-        if (d < 0 && header.place != start.place && header.place != target.place) {
-            start.place = header.place;
-            target.place -= d;
-            state.moving_back = state.moved = false;
-        }
-        if (state.moving_back) {
-            state.moving_back = false;
-            start = target;
-            state.last_difference = 0;
-            return;
-        }
-        if (d > 0 && header.place != start.place) {
-            start.place = header.place;
-            target.place -= d;
-            state.moving_back = state.moved = false;
-        }
-        start.place = header.place;
-        state.last_difference = d;
-        const int n = m_preset ? m_preset->get_columns_count() : 0;
-        const bool places_valid =
-            start.place >= 0 && start.place < n && target.place >= 0 && target.place < n;
-        if (d != 0 && places_valid)
-            state.moving_back = m_preset->get_column(start.place)->get_width() <
-                                m_preset->get_column(target.place)->get_width();
-
-        header.place = target.place;
-        header.saved = header.current;
-        // The header slides by the target column's width on the screen.
-        std::int32_t width = target.column.right - target.column.left;
-        if (start.geometry) {
-            width = start.geometry->logical_to_device_point({target.column.right, 0}).x -
-                    start.geometry->logical_to_device_point({target.column.left, 0}).x;
-        }
-        width = width < 0 ? -width : width;
-        const std::int32_t shift = start.place < target.place ? width : -width;
-        header.current.left += shift;
-        header.current.right += shift;
-
-        if (places_valid && start.place != target.place) {
-            exchange_columns(c, start.place, target.place);
-            state.moved = true;
-        }
-    }
-    copy_window_to_sheet();
-}
-
 void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32_t size) {
     if (!m_sheet)
         return;

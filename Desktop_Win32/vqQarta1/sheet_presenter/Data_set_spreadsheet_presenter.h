@@ -80,26 +80,6 @@ ipointer<iTable_spreadsheet> make_fixed_combo_list(int cell_type);
 // The presenter of a sheet for a contract; the sheet's presenter when it has one already (that one
 // keeps its rows, sensors matrix and window). Installed as the resolver's factory by
 // install_data_set_spreadsheet_presenter_factory.
-// A column header dragged by the mouse: what one step of the drag reads and writes.
-struct Column_drag_state {
-    std::int32_t last_difference = 0;
-    bool moving_back = false; // the next step puts the target back over the start
-    bool moved = false;       // the columns changed places
-};
-struct Column_drag_record {
-    Sheet_rect header;      // the header's rectangle on the screen
-    std::int32_t place = 0; // the column's place in the preset
-    std::int32_t word = 0;
-    Sheet_rect column;                              // the column's rectangle in sheet units
-    const Sheet_device_mapping* geometry = nullptr; // the sheet's mapping to the screen
-    std::int32_t further[4] = {};
-};
-struct Column_header_record {
-    Sheet_rect current;
-    Sheet_rect saved;
-    std::int32_t place = 0;
-};
-
 void* create_data_set_spreadsheet_presenter(qThread* thread, iData_set_spreadsheet* sheet,
                                             Presentation_contract* contract);
 void install_data_set_spreadsheet_presenter_factory();
@@ -238,10 +218,6 @@ public:
     int set_cell_size(int column, std::int32_t row, std::int32_t width, std::int32_t height);
     // The columns at two places of the preset change places.
     bool swap_columns(int a, int b) override;
-    // One step of a header drag: the header follows the pointer from place to place and the columns
-    // change places under it.
-    void drag_column_header(Column_drag_state& state, Column_drag_record& start, Column_drag_record& target,
-                            Column_header_record& header);
 
     // ---- keys and cell input ---------------------------------------------------------------------
     // F3 new item, F4 new sub-item (the frame's sub-item expression), Delete; the presentation's

@@ -7,6 +7,7 @@
 #include "sheet_view/Incremental_search.h"
 #include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Register_qarta_projectors.h"
+#include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Spreadsheet_control_window.h"
 #include "sheet_view/Table_tool_scripts.h"
 
@@ -437,6 +438,9 @@ std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items,
     const RECT& table = m_table.client();
     if (!p || !m_collection || m_collection->is_all_items() || p->is_clipboard_disabled() ||
         client.x < table.left || client.x >= table.right || client.y < table.top || client.y >= table.bottom)
+        return out;
+    // Rows land on the cells and below them, never on a header, a column's edge or a drawing.
+    if (!Sheet_paste_target::is_landing_place(m_table.hit_test(client).code))
         return out;
     for (const Drag_item_record& record : items.records) {
         // Handles are looked up: one that names no live item, or an item of another type, is passed over.

@@ -116,59 +116,6 @@ bool xy_cell_refits_on(std::uint32_t code) {
     }
 }
 
-std::int32_t xy_required_print_height(Xy_cell_pager& pager, const Sheet_rect& grabbed, int layout_kind) {
-    constexpr std::int32_t probe_length = 20000;
-    const bool downwards = layout_kind == 2;
-    Sheet_rect probe = grabbed;
-    if (downwards)
-        probe.bottom = probe.top + probe_length;
-    else
-        probe.right = probe.left + probe_length;
-    pager.set_probe(probe, false);
-    Xy_cell_pager::Page page;
-    pager.begin_paging(page);
-    std::int64_t height = page.position_after;
-    // The pager may report neither end on a last page that is exactly full or on no data at all; a page
-    // that shows nothing ends the count, and so does the page limit.
-    for (int pages = 1;
-         !page.data_ends && !page.no_further_page && page.position_after > 0 && pages < xy_max_print_pages;
-         ++pages) {
-        if (downwards) {
-            probe.top += probe_length;
-            probe.bottom += probe_length;
-        } else {
-            probe.left += probe_length;
-            probe.right += probe_length;
-        }
-        pager.set_probe(probe, true);
-        pager.show_next_page(page);
-        height += page.position_after;
-    }
-    height += pager.header_height();
-    return clamp_to_int(static_cast<double>(height));
-}
-
-int xy_paginated_pages(Xy_cell_pager& pager, const Sheet_rect& grabbed, std::int32_t width,
-                       std::int32_t height) {
-    if (width <= 0 || height <= 0)
-        return 0;
-    pager.set_probe({grabbed.left, grabbed.top, grabbed.left + width, grabbed.top + height}, false);
-    Xy_cell_pager::Page page;
-    pager.begin_paging(page);
-    pager.drop_last_page_row(page);
-    if (page.data_ends)
-        return 1;
-    int count = 1;
-    while (!page.data_ends && !page.no_further_page && count < xy_max_print_pages) {
-        pager.show_following_page(page);
-        // A page that shows no row would repeat for ever: the rows end here.
-        if (page.position_after <= 0)
-            break;
-        ++count;
-    }
-    return count;
-}
-
 void xy_draw_placeholder(HDC dc, const RECT& rect, COLORREF colour, const std::string& text) {
     const int saved = ::SaveDC(dc);
     ::IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);

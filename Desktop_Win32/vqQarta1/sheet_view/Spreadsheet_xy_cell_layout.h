@@ -1,7 +1,6 @@
 // The arithmetic of a sheet shown inside one cell of an XY grid: fitting the graphics column to the
-// cell, the heights and page counts its printing asks for, reading its sensors as numbers, and the
-// placeholder it shows on screen instead of the sheet. The cell itself (a grid item owning a frame)
-// calls these; none of them needs a window.
+// cell, reading its sensors as numbers, and the placeholder it shows on screen instead of the sheet.
+// The cell itself (a grid item owning a frame) calls these; none of them needs a window.
 #pragma once
 
 #include "sheet_view/Sheet_view_geometry.h"
@@ -35,34 +34,6 @@ Xy_fit_result xy_fit_graphics_column(const Xy_fit_request& request);
 
 // Update codes after which the cell fits its graphics column again.
 bool xy_cell_refits_on(std::uint32_t update_code);
-
-// One page of rows at a time, as printing lays the sheet out.
-class Xy_cell_pager {
-public:
-    struct Page {
-        std::int32_t position_after = 0; // length of the rows the page shows whole
-        bool data_ends = false;
-        bool no_further_page = false;
-    };
-    virtual ~Xy_cell_pager() = default;
-    // The frame's rectangle for the page (sheet units of the cell); quiet: without a repaint.
-    virtual void set_probe(const Sheet_rect& probe, bool quiet) = 0;
-    virtual void begin_paging(Page& page) = 0;
-    virtual void show_next_page(Page& page) = 0;
-    virtual void show_following_page(Page& page) = 0;
-    virtual void drop_last_page_row(Page& page) = 0;
-    virtual std::int32_t header_height() = 0;
-};
-
-// The most pages a pagination goes through: a pager that never reports an end still stops.
-constexpr int xy_max_print_pages = 100000;
-
-// Height the sheet needs printed: probes of 20000 units along the layout (to the right for layout kinds
-// other than 2, downwards for 2) until the data end. A page that shows nothing ends the count too.
-std::int32_t xy_required_print_height(Xy_cell_pager& pager, const Sheet_rect& grabbed, int layout_kind);
-// Pages of the given size the sheet takes, from the grabbed rectangle's top-left corner.
-int xy_paginated_pages(Xy_cell_pager& pager, const Sheet_rect& grabbed, std::int32_t width,
-                       std::int32_t height);
 
 // The screen's stand-in for the sheet: the colour, and the text at 6 pixels from the corner, turned by
 // a quarter when the cell is no wider than high and the text does not fit across.

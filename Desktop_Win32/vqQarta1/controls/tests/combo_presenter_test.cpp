@@ -35,7 +35,7 @@ TEST(ComboColumnsSource, KeyEntriesAndColumns) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(controls::combo_key_column(c.text), c.key) << c.name;
-        EXPECT_EQ(controls::parse_combo_columns_source(c.text).size(), c.entries) << c.name;
+        EXPECT_EQ(Combo_box_presenter::parse_columns_source(c.text).size(), c.entries) << c.name;
     }
 }
 

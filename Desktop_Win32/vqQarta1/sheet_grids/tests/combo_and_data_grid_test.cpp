@@ -1,7 +1,6 @@
-// The pieces of the drop-down lists: the data grid that lists a collection and follows its data, the
-// combo parameter slots every opening reads, and the open-combo popup that shows a collection, sizes
-// itself, gives the chosen row back and runs one at a time.
-#include "sheet_grids/Combo_param_variables.h"
+// The pieces of the drop-down lists: the data grid that lists a collection and follows its data, and the
+// open-combo popup that shows a collection, sizes itself, gives the chosen row back and runs one at a
+// time.
 #include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Open_combo_frame.h"
 
@@ -28,41 +27,6 @@ using kernel::script::Value;
 void idle() {
     while (CTimerManager::instance().OnIdle()) {
     }
-}
-
-TEST(ComboParamVariables, EverySlotIsTheMachinesVariableBoundOnce) {
-    const Combo_param_table& table = bind_combo_param_variables();
-    ASSERT_EQ(table.size(), 18u);
-    std::set<std::string> longs;
-    for (const Combo_param_slot& entry : table) {
-        ASSERT_NE(entry.slot, nullptr) << entry.name;
-        if (entry.is_long)
-            longs.insert(entry.name);
-    }
-    EXPECT_EQ(longs, (std::set<std::string>{"_ppType", "_ppComboContext", "_ppAllowNone", "_ppComboHeight",
-                                            "_ppComboWidth"}));
-    EXPECT_STREQ(table[pp_combo_order_expr].name, "_ppComboOrderExpr");
-    Qarta_vm_commander vm;
-    vm.evaluate("_ppComboWidth = 240", Value(), 0x10);
-    EXPECT_EQ(kernel::script::to_long(*bind_combo_param_variables()[pp_combo_width].slot), 240);
-    EXPECT_EQ(&bind_combo_param_variables(), &table);
-    vm.set_value("_ppComboWidth", Value());
-}
-
-TEST(SafeDelete, DeletesThroughTheVirtualDestructorAndSkipsNull) {
-    struct Base {
-        virtual ~Base() = default;
-    };
-    struct Derived : Base {
-        explicit Derived(bool& gone) : gone(gone) {}
-        ~Derived() override { gone = true; }
-        bool& gone;
-    };
-    bool gone = false;
-    Base* object = new Derived(gone);
-    safe_delete(object);
-    EXPECT_TRUE(gone);
-    safe_delete(static_cast<Base*>(nullptr));
 }
 
 class ListsTest : public Presentation_fixture {

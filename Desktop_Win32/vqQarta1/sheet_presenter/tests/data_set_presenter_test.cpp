@@ -642,42 +642,19 @@ TEST_F(Data_set_presenter, CellSizeSetsWidthAndHeightAndNegativeIsNothing) {
     EXPECT_EQ(presenter->set_cell_size(99, 99, 100, 100), 0) << "a column or row outside is passed over";
 }
 
-TEST_F(Data_set_presenter, DraggedHeaderMovesByTheTargetColumnsWidthAndSwapsTheColumns) {
+TEST_F(Data_set_presenter, SwappedColumnsChangePlacesAndTheLoadedRowsFollow) {
     make({"apple"}, 4);
-    Sheet_device_mapping half(20000, 20000); // two sheet units per pixel
-    Column_drag_state state;
-    Column_drag_record start, target;
-    start.place = name_column;
-    start.geometry = &half;
-    target.place = duration_column;
-    target.column = {3000, 0, 4000, 450};
-    Column_header_record header;
-    header.place = name_column;
-    header.current = {0, 0, 300, 20};
-
-    presenter->drag_column_header(state, start, target, header);
-    EXPECT_TRUE(state.moved);
-    EXPECT_EQ(state.last_difference, 1);
-    EXPECT_FALSE(state.moving_back) << "the column moved over is narrower than the dragged one";
-    EXPECT_EQ(header.place, duration_column);
-    EXPECT_EQ(header.saved, (Sheet_rect{0, 0, 300, 20}));
-    EXPECT_EQ(header.current, (Sheet_rect{500, 0, 800, 20})) << "1000 sheet units are 500 pixels";
+    EXPECT_TRUE(presenter->swap_columns(name_column, duration_column));
     EXPECT_EQ(preset.get_column(name_column)->get_caption().str(), "Duration");
     EXPECT_EQ(preset.get_column(duration_column)->get_caption().str(), "Name");
     EXPECT_EQ(cell(duration_column, 0), "apple") << "the loaded rows follow the new order";
 
-    Column_header_record before = header;
-    presenter->drag_column_header(state, start, target, header);
-    EXPECT_EQ(header.current, before.current) << "the same difference again is no step";
-
-    Column_drag_state fresh;
-    Column_drag_record far = target;
-    far.place = 40; // a place beyond the preset
-    Column_drag_record from = start;
-    from.place = 0;
-    Column_header_record h;
-    presenter->drag_column_header(fresh, from, far, h);
-    EXPECT_FALSE(fresh.moved) << "places outside the preset move no column";
+    EXPECT_TRUE(presenter->swap_columns(duration_column, duration_column)) << "a column stays where it is";
+    EXPECT_EQ(preset.get_column(duration_column)->get_caption().str(), "Name");
+    for (auto [a, b] : {std::pair{0, 40}, std::pair{40, 0}, std::pair{-1, 0}}) {
+        EXPECT_FALSE(presenter->swap_columns(a, b)) << "places outside the preset move no column";
+        EXPECT_EQ(preset.get_column(duration_column)->get_caption().str(), "Name");
+    }
 }
 
 TEST_F(Data_set_presenter, GotoSelectedItemNavigatesThroughTheProgram) {

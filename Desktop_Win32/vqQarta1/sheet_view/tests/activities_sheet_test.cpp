@@ -657,7 +657,7 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_EQ(frame->table_presenter()->get_entry_count(), 30);
 
     // Rows dropped onto the sheet: an activity it does not list joins the collection; listed ones,
-    // handles of nothing and drops on the bars are refused.
+    // handles of nothing and drops on the bars or the header are refused.
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     qItem* loose = qEngine_resources::instance().create_item(thread, activities->get_element_type());
     ASSERT_NE(loose, nullptr);
@@ -671,6 +671,8 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_FALSE(target->can_paste(dropped, inside, 0));
     dropped.records.push_back({loose->get_handle(), loose->get_type_code()});
     EXPECT_FALSE(target->can_paste(dropped, POINT{width - 5, height / 2}, 0)) << "on the bar";
+    const RECT& cells = frame->table().client();
+    EXPECT_FALSE(target->can_paste(dropped, POINT{width / 2, cells.top + 2}, 0)) << "on the column header";
     EXPECT_TRUE(target->can_paste(dropped, inside, 0));
     (void)requests->take(frame);
     ASSERT_TRUE(target->paste(dropped, inside, 0));

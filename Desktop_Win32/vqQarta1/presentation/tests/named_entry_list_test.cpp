@@ -1,0 +1,77 @@
+// The editor's sorted name lists: collation order and the lower bound's tie-breaks.
+#include "presentation/Named_entry_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Named_entry_list, KeepsNamesInCollationOrder) {
+    std::vector<vq_string> names = {vq_string("beta"), vq_string("alpha"), vq_string("delta"),
+                                    vq_string("gamma"), vq_string("Beta")};
+    std::vector<Named_entry> records(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        records[i].name = &names[i];
+    Named_entry list_empty{};
+    Named_entry_list list;
+    EXPECT_EQ(list.find(&records[0]), -1);
+    EXPECT_EQ(list.insert_sorted(&records[0]), 0);
+    EXPECT_EQ(list.find(&records[0]), 0);
+    list.insert_sorted(&records[1]);
+    list.insert_sorted(&records[2]);
+    list.insert_sorted(&records[3]);
+    std::vector<std::string> order;
+    for (int i = 0; i < list.get_count(); ++i)
+        order.push_back(list.get_at(i)->name->str());
+    EXPECT_EQ(order, (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
+    EXPECT_EQ(list.find(&records[3]), 3);
+    EXPECT_EQ(list.insert_sorted(&list_empty), 0) << "no name sorts as the empty name";
+    Named_entry missing{nullptr, &names[4]};
+    vq_string epsilon("epsilon");
+    Named_entry absent{nullptr, &epsilon};
+    EXPECT_EQ(list.find(&absent), -1);
+    (void)missing;
+
+    struct Node {
+        Node* next;
+    } c{nullptr}, b{&c}, a{&b};
+    EXPECT_EQ(list_find_tail(&a), &c);
+    EXPECT_EQ(list_find_tail(&c), &c);
+}
+
+TEST(Named_entry_list, TheLowerBoundTakesTheBisectionsTieBreaks) {
+    // Names ["", "A", "b"]: a key below all gives 0, one past all the last index, "B" the entry "b".
+    std::vector<vq_string> names = {vq_string(""), vq_string("A"), vq_string("b")};
+    std::vector<Named_entry> records(names.size());
+    Named_entry_list list;
+    EXPECT_EQ(list.lower_bound(&records[0]), -1) << "an empty list has no bound";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        records[i].name = &names[i];
+        list.insert_sorted(&records[i]);
+    }
+    struct Case {
+        const char* key;
+        int bound;
+    } cases[] = {{"", 0}, {"A", 1}, {"B", 2}, {"z", 2}};
+    for (const Case& c : cases) {
+        vq_string key(c.key);
+        Named_entry entry{nullptr, &key};
+        EXPECT_EQ(list.lower_bound(&entry), c.bound) << c.key;
+    }
+    // Templates inserted as "b", "A", "" come out with the empty caption first.
+    std::vector<vq_string> templates = {vq_string("b"), vq_string("A"), vq_string("")};
+    std::vector<Named_entry> t(templates.size());
+    Named_entry_list sorted;
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        t[i].name = &templates[i];
+        sorted.insert_sorted(&t[i]);
+    }
+    std::vector<std::string> order;
+    for (int i = 0; i < sorted.get_count(); ++i)
+        order.push_back(sorted.get_at(i)->name->str());
+    EXPECT_EQ(order, (std::vector<std::string>{"", "A", "b"}));
+}
+
+} // namespace
