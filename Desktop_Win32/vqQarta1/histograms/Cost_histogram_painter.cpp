@@ -124,17 +124,17 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
                 continue;
             CPen pen(PS_SOLID, std::max(1, s.line_width) + 1, s.color);
             CPen* before = dc.SelectObject(&pen);
-            std::int32_t left = plot.left + data.first_interval_offset;
+            // From the zero line at the start of the first interval, through each interval's value at
+            // its end: a running sum has reached its value only when its interval is over.
+            std::int32_t x = plot.left + data.first_interval_offset;
+            dc.MoveTo(x, zero_y);
             for (int i = 0; i < m; ++i) {
-                const std::int32_t length = data.interval_length(i);
+                x += data.interval_length(i);
                 const std::int32_t h =
                     i < static_cast<int>(s.lengths.size()) ? s.lengths[static_cast<std::size_t>(i)] : 0;
-                const std::int32_t mx = left + length / 2, my = zero_y - h;
-                if (i == 0)
-                    dc.MoveTo(mx, my);
-                else
-                    dc.LineTo(mx, my);
-                left += length;
+                if ((s.flags & stops_at_last) && i > s.last_interval)
+                    break;
+                dc.LineTo(x, zero_y - h);
             }
             dc.SelectObject(before);
         }

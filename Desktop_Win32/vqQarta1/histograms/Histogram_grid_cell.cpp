@@ -5,8 +5,10 @@
 
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_gdi.h"
+#include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/sensors.h"
 
 #include <algorithm>
 #include <new>
@@ -99,6 +101,18 @@ void Histogram_grid_cell::compute(qItem* project) {
     compute_resource_rows(data_, table, axis_);
 }
 
+void Histogram_grid_cell::refresh_if_stale() {
+    // Any change to the kernel's items, a move or resize of the cell, another project or a new day
+    // (earned costs count up to today) makes the kept histogram stale; a plain repaint reuses it.
+    qItem* p = project();
+    const Computed_for now{kernel::current_change_stamp(), p, GetRect(),
+                           CCalendarCalculator::day_of(vq_date::Now())};
+    if (computed_for_ && *computed_for_ == now)
+        return;
+    compute(p);
+    computed_for_ = now;
+}
+
 void Histogram_grid_cell::paint_scale(CDC& dc) const {
     if (axis_.days <= 0)
         return;
@@ -134,8 +148,7 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
     if (r.right <= r.left || r.bottom <= r.top)
         return;
     pDC->FillSolidRect(&r, data_.background_color);
-    // Computed at every paint: the project's activities and assignments may have changed since.
-    compute(project());
+    refresh_if_stale();
     if (kind_ == costs_kind)
         paint_cost_histogram(*pDC, costs_);
     else

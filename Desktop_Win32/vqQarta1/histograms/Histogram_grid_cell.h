@@ -5,6 +5,9 @@
 
 #include "figura/grid_item.h"
 
+#include <cstdint>
+#include <optional>
+
 class CDC;
 class qItem;
 
@@ -34,6 +37,19 @@ public:
     long kind() const noexcept { return kind_; }
 
 private:
+    // What the kept histogram was computed from.
+    struct Computed_for {
+        std::uint64_t change_stamp;
+        const qItem* project;
+        RECT rect;
+        std::int32_t day;
+        bool operator==(const Computed_for& o) const noexcept {
+            return change_stamp == o.change_stamp && project == o.project && rect.left == o.rect.left &&
+                   rect.top == o.rect.top && rect.right == o.rect.right && rect.bottom == o.rect.bottom &&
+                   day == o.day;
+        }
+    };
+    void refresh_if_stale();
     qItem* project() const;
     void paint_scale(CDC& dc) const;
     void compute_costs(qItem* project);
@@ -43,6 +59,7 @@ private:
     Cost_histogram_data costs_;
     std::vector<double> capacities_;
     Histogram_time_axis axis_;
+    std::optional<Computed_for> computed_for_;
 };
 
 // Lets XY grids make histogram cells of their kind.

@@ -1,4 +1,7 @@
 #include "histograms/Cost_histogram.h"
+#include "histograms/Cost_histogram_painter.h"
+
+#include "mfc/afx_gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -176,5 +179,49 @@ TEST(CostHistogramBars, SideBySideSlots) {
         const auto [b, g] = side_by_side_slot(c.length, c.bars, 0.8);
         EXPECT_EQ(b, c.width) << c.length << " / " << c.bars;
         EXPECT_EQ(g, c.offset) << c.length << " / " << c.bars;
+    }
+}
+
+// A running sum starts on the zero line at the first boundary and reaches each value at the end of
+// its interval; a series stopped at the report date draws nothing past it.
+TEST(CostHistogramLines, FromTheZeroLineThroughTheEndOfEachInterval) {
+    struct Case {
+        std::uint32_t flags;
+        COLORREF at_first_half, at_second_interval;
+    };
+    const Case cases[] = {
+        {shown_in_chart | summary_value, 0x2060C0, 0x2060C0},
+        {shown_in_chart | summary_value | stops_at_last, 0x2060C0, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        Cost_histogram_data d;
+        d.geometry.set_orientation(0);
+        d.geometry.area = d.geometry.plot = d.geometry.inner_plot = {0, 0, 100, 40};
+        d.display_flags = hide_grid_lines;
+        d.zero_line_offset = 10;
+        d.interval_lengths = {20, 20, 20};
+        Histogram_series line;
+        line.value_kind = 2;
+        line.color = 0x2060C0;
+        line.flags = c.flags;
+        line.last_interval = 0;
+        line.values = {10, 10, 10};
+        line.lengths = {10, 10, 10};
+        d.series.push_back(line);
+
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 40);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        paint_cost_histogram(dc, d);
+        // Zero line at y 30: (0, 30) to (20, 20), then level at 20.
+        EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 10, 25), c.at_first_half) << "rising through the first interval";
+        EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 30, 20), c.at_second_interval);
+        EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 5, 20), 0xFFFFFFu) << "no point at the first interval's middle";
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
     }
 }
