@@ -6,6 +6,7 @@
 #include "vqkernel/CCalendarCalculator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 
@@ -240,7 +241,7 @@ std::vector<double> values_from_period_index(const std::vector<std::pair<vq_date
     return values;
 }
 
-Project_costs project_costs(qItem* project, const vq_date& report) {
+Project_costs project_costs(qItem* project) {
     Project_costs costs;
     qCollection* activities = project ? project->get_collection("Activities") : nullptr;
     std::int32_t first = INT32_MAX, last = INT32_MIN;
@@ -253,10 +254,6 @@ Project_costs project_costs(qItem* project, const vq_date& report) {
         first = std::min({first, CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e)});
         last = std::max({last, CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e)});
     }
-    costs.planned = {0xC08040, "Planned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary, -1};
-    costs.earned = {0x40A040, "Earned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary | stops_at_last,
-                    -1};
-    costs.cumulated = {0x2060C0, "Planned, cumulated", 2, {}, {}, 2, 0, shown_in_chart | summary_value, -1};
     if (first > last)
         return costs;
     // Weeks from the Monday on or before the first day.
@@ -297,14 +294,57 @@ Project_costs project_costs(qItem* project, const vq_date& report) {
             }
         }
     }
-    std::vector<vq_date> starts(costs.boundaries.begin(), costs.boundaries.end() - 1);
-    for (int w = 0; w < weeks; ++w) {
-        append_period_value(costs.planned, planned[static_cast<std::size_t>(w)]);
-        append_period_value(costs.earned, earned[static_cast<std::size_t>(w)]);
-        append_period_value(costs.cumulated, planned[static_cast<std::size_t>(w)]);
-    }
-    costs.earned.last_interval = last_interval_for(starts, report);
+    costs.planned = std::move(planned);
+    costs.earned = std::move(earned);
     return costs;
+}
+
+Cost_accumulation cost_accumulation_of(std::string_view text) noexcept {
+    const auto is = [&](std::string_view name) {
+        return text.size() == name.size() &&
+               std::equal(text.begin(), text.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    if (is("PlannedCost"))
+        return Cost_accumulation::planned;
+    if (is("EarnedCost"))
+        return Cost_accumulation::earned;
+    return Cost_accumulation::none;
+}
+
+std::vector<Cost_series_definition> default_cost_series() {
+    return {
+        {Cost_accumulation::planned,
+         {0xC08040, "Planned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary, -1}},
+        {Cost_accumulation::earned,
+         {0x40A040, "Earned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary | stops_at_last, -1}},
+        {Cost_accumulation::planned,
+         {0x2060C0, "Planned, cumulated", 2, {}, {}, 2, 0, shown_in_chart | summary_value, -1}},
+    };
+}
+
+std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,
+                                          const Project_costs& costs, const vq_date& report) {
+    std::vector<Histogram_series> out;
+    std::vector<vq_date> starts;
+    if (!costs.boundaries.empty())
+        starts.assign(costs.boundaries.begin(), costs.boundaries.end() - 1);
+    for (const Cost_series_definition& d : definitions) {
+        Histogram_series s = d.look;
+        s.values.clear();
+        s.lengths.clear();
+        const std::vector<double>* from = d.accumulation == Cost_accumulation::earned    ? &costs.earned
+                                          : d.accumulation == Cost_accumulation::planned ? &costs.planned
+                                                                                         : nullptr;
+        for (std::size_t w = 0; w + 1 < costs.boundaries.size(); ++w)
+            append_period_value(s, from && w < from->size() ? (*from)[w] : 0.0);
+        if (s.flags & stops_at_last)
+            s.last_interval = last_interval_for(starts, report);
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 } // namespace histograms

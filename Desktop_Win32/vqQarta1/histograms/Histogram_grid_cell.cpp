@@ -5,6 +5,7 @@
 
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_wnd.h"
 #include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/qItem.h"
@@ -32,11 +33,8 @@ template <long Kind> CVQGridItem* create_for_kind(void*, CVQGridItem* current) {
 
 Histogram_grid_cell::Histogram_grid_cell(long kind)
     : Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2),
-      kind_(kind == costs_kind ? costs_kind : resource_load_kind) {
-    data_.geometry.set_orientation(0);
-    costs_.geometry.set_orientation(0);
-    costs_.display_flags = show_first_legend | show_second_legend;
-}
+      kind_(kind == costs_kind ? costs_kind : resource_load_kind),
+      frame_(this, kind_ == costs_kind ? Histogram_frame::costs_by_time : Histogram_frame::loads_by_time) {}
 
 CVQGridItem* Histogram_grid_cell::create(long kind) {
     return new (std::nothrow) Histogram_grid_cell(kind);
@@ -63,62 +61,20 @@ qItem* Histogram_grid_cell::project() const {
     return item && !item->is_deleted() ? item : nullptr;
 }
 
-void Histogram_grid_cell::compute_costs(qItem* project) {
-    // Earned costs count up to today.
-    Project_costs pc = project_costs(project, vq_date::Now());
-    costs_.series = {std::move(pc.planned), std::move(pc.earned), std::move(pc.cumulated)};
-    costs_.geometry.layout(*this, 0, costs_.display_flags, 0.0, 0, 0);
-    const Histogram_rect& plot = costs_.geometry.plot;
-    costs_.interval_lengths.clear();
-    if (pc.boundaries.size() < 2) {
-        axis_ = Histogram_time_axis{};
-        costs_.series.clear();
-        return;
+void Histogram_grid_cell::redraw() {
+    if (CWnd* grid = GetGrid(); grid != nullptr && grid->GetSafeHwnd() != nullptr) {
+        const RECT& r = GetRect();
+        grid->InvalidateRect(&r, FALSE);
     }
-    axis_ = Histogram_time_axis{pc.boundaries.front(),
-                                (pc.boundaries.back() - pc.boundaries.front()) / vq_date::minutes_per_day,
-                                plot.left, plot.right};
-    for (std::size_t i = 0; i + 1 < pc.boundaries.size(); ++i)
-        costs_.interval_lengths.push_back(axis_.position(pc.boundaries[i + 1]) -
-                                          axis_.position(pc.boundaries[i]));
-    costs_.first_interval_offset = axis_.position(pc.boundaries.front()) - plot.left;
-    costs_.compute_summary_scale();
-    costs_.compute_value_scale();
-    costs_.compute_series_lengths();
-}
-
-void Histogram_grid_cell::compute(qItem* project) {
-    if (kind_ == costs_kind) {
-        compute_costs(project);
-        return;
-    }
-    data_.layout(*this);
-    const Resource_load_table table = project_resource_loads(project);
-    axis_ = Histogram_time_axis{table.first, table.days, data_.geometry.plot.left, data_.geometry.plot.right};
-    capacities_.clear();
-    for (const auto& r : table.resources)
-        capacities_.push_back(r.capacity);
-    compute_resource_rows(data_, table, axis_);
-}
-
-void Histogram_grid_cell::refresh_if_stale() {
-    // Any change to the kernel's items, a move or resize of the cell, another project or a new day
-    // (earned costs count up to today) makes the kept histogram stale; a plain repaint reuses it.
-    qItem* p = project();
-    const Computed_for now{kernel::current_change_stamp(), p, GetRect(),
-                           CCalendarCalculator::day_of(vq_date::Now())};
-    if (computed_for_ && *computed_for_ == now)
-        return;
-    compute(p);
-    computed_for_ = now;
 }
 
 void Histogram_grid_cell::paint_scale(CDC& dc) const {
+    const Histogram_time_axis& axis_ = frame_.time_axis();
     if (axis_.days <= 0)
         return;
     const RECT& r = GetRect();
     const int top = r.bottom - scale_height;
-    CPen pen(PS_SOLID, 1, data_.grid_line_color);
+    CPen pen(PS_SOLID, 1, frame_.resource_engine().record.grid_line_color);
     CPen* old = dc.SelectObject(&pen);
     // Weeks (from Monday) on a short project, months on a long one; labels only where they fit.
     const bool by_month = axis_.days > 120;
@@ -147,32 +103,40 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
     const RECT& r = GetRect();
     if (r.right <= r.left || r.bottom <= r.top)
         return;
-    pDC->FillSolidRect(&r, data_.background_color);
-    refresh_if_stale();
-    if (kind_ == costs_kind)
-        paint_cost_histogram(*pDC, costs_);
-    else
-        paint_resource_histogram(*pDC, data_, capacities_);
+    const Resource_histogram_data& data = frame_.resource_engine().record;
+    pDC->FillSolidRect(&r, data.background_color);
+    qItem* p = project();
+    if (p != presented_for_) {
+        frame_.set_presentation(kind_ == costs_kind ? costs_presentation : resource_load_presentation, p);
+        presented_for_ = p;
+    }
+    frame_.compute(get_rect());
+    frame_.paint(*pDC);
     LOGFONTA lf{};
-    lf.lfHeight = histogram_font_height(data_.font_size, 96, 1.0);
+    lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);
     lf.lfWeight = 700;
     lf.lfCharSet = 1;
-    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", data_.font_name.c_str());
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", data.font_name.c_str());
     CFont bold;
     bold.CreateFontIndirect(&lf);
     CFont* old = pDC->SelectObject(&bold);
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(0x000000);
-    const CString title(kind_ == costs_kind ? "Costs" : "Resource load");
+    const Cost_histogram_data& costs = frame_.cost_engine().record;
+    const bool showing_costs = frame_.is_cost_kind();
+    const CString title(showing_costs ? (costs.name.empty() ? "Costs" : costs.name.c_str())
+                                      : "Resource load");
     pDC->TextOut(r.left + 4, r.top + 2, title);
     lf.lfWeight = 400;
     CFont normal;
     normal.CreateFontIndirect(&lf);
     pDC->SelectObject(&normal);
-    if (kind_ == costs_kind) {
+    if (showing_costs) {
         // The series' key beside the title.
         int x = r.left + 12 + pDC->GetTextExtent(title).cx;
-        for (const Histogram_series& s : costs_.series) {
+        for (const Histogram_series& s : costs.series) {
+            if (!(s.flags & shown_in_chart))
+                continue;
             const RECT swatch{x, r.top + 5, x + 10, r.top + 13};
             pDC->FillSolidRect(&swatch, s.color);
             const CString label(s.label.c_str());
@@ -180,7 +144,7 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
             x += 14 + pDC->GetTextExtent(label).cx + 12;
         }
     }
-    if (axis_.days <= 0)
+    if (frame_.time_axis().days <= 0)
         pDC->TextOut(r.left + 4, r.top + title_height + 4,
                      CString("Nessuna attivita' con date nel progetto."));
     paint_scale(*pDC);

@@ -1,12 +1,8 @@
 #pragma once
 
-#include "histograms/Cost_histogram.h"
-#include "histograms/Resource_histogram.h"
+#include "histograms/Histogram_frame.h"
 
 #include "figura/grid_item.h"
-
-#include <cstdint>
-#include <optional>
 
 class CDC;
 class qItem;
@@ -22,6 +18,9 @@ public:
     // The XY grid cell kinds of the two histograms.
     static constexpr long resource_load_kind = 29;
     static constexpr long costs_kind = 30;
+    // The presentations the two cells show; their setting "Histogram kind" may choose the other.
+    static constexpr const char* resource_load_presentation = "Resource load";
+    static constexpr const char* costs_presentation = "Costs";
 
     explicit Histogram_grid_cell(long kind = resource_load_kind);
     // What the documents and the grid call to make a histogram cell.
@@ -31,35 +30,18 @@ public:
 
     Histogram_rect get_rect() const override;
     Histogram_rect get_area_rect() const override;
+    void redraw() override;
 
-    // Recomputes the histogram for the project at the cell's present rectangle.
-    void compute(qItem* project);
     long kind() const noexcept { return kind_; }
+    Histogram_frame& frame() noexcept { return frame_; }
 
 private:
-    // What the kept histogram was computed from.
-    struct Computed_for {
-        std::uint64_t change_stamp;
-        const qItem* project;
-        RECT rect;
-        std::int32_t day;
-        bool operator==(const Computed_for& o) const noexcept {
-            return change_stamp == o.change_stamp && project == o.project && rect.left == o.rect.left &&
-                   rect.top == o.rect.top && rect.right == o.rect.right && rect.bottom == o.rect.bottom &&
-                   day == o.day;
-        }
-    };
-    void refresh_if_stale();
     qItem* project() const;
     void paint_scale(CDC& dc) const;
-    void compute_costs(qItem* project);
 
     long kind_;
-    Resource_histogram_data data_;
-    Cost_histogram_data costs_;
-    std::vector<double> capacities_;
-    Histogram_time_axis axis_;
-    std::optional<Computed_for> computed_for_;
+    Histogram_frame frame_;
+    qItem* presented_for_ = nullptr; // the project the presentation was set for
 };
 
 // Lets XY grids make histogram cells of their kind.
