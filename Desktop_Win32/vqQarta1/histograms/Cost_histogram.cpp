@@ -201,6 +201,62 @@ void Cost_histogram_data::compute_series_lengths() {
     }
 }
 
+void build_balance_series(Cost_histogram_data& data) {
+    struct Slot {
+        bool used = false;
+        Histogram_series series;
+    };
+    Slot slots[4];
+    std::vector<int> order;
+    const std::size_t n = data.series.size();
+    const int intervals = data.interval_count();
+    for (int j = 0; j < intervals; ++j) {
+        double sums[4] = {0, 0, 0, 0};
+        bool had[4] = {false, false, false, false};
+        for (std::size_t k = 0; k < n; ++k) {
+            const Histogram_series& s = data.series[k];
+            if ((s.flags & group_total) || (s.group != 1 && s.group != 2) ||
+                static_cast<int>(s.values.size()) <= j || (s.value_kind != 1 && s.value_kind != 2))
+                continue;
+            const int slot = (s.value_kind == 2 ? 2 : 0) + ((s.flags & summary_value) ? 1 : 0);
+            Slot& to = slots[slot];
+            if (!to.used) {
+                to.used = true;
+                order.push_back(slot);
+                Histogram_series& b = to.series;
+                b.flags = shown_in_chart | balance | (s.flags & fill_under_line);
+                if (data.display_flags & show_group_summary)
+                    b.flags |= shown_in_summary;
+                if (slot & 1)
+                    b.flags |= summary_value;
+                const std::string* labels[] = {&data.balance_bar_label, &data.balance_bar_summary_label,
+                                               &data.balance_line_label, &data.balance_line_summary_label};
+                b.label = *labels[slot];
+                b.value_kind = s.value_kind;
+                b.color = s.color;
+                b.second_color = data.balance_second_color;
+                b.pattern = s.pattern;
+                b.pattern_color = s.pattern_color;
+                b.line_style = s.line_style;
+                b.line_width = s.line_width;
+            }
+            sums[slot] += (s.group == 1 ? 1.0 : -1.0) * s.values[static_cast<std::size_t>(j)];
+            had[slot] = true;
+        }
+        for (int slot = 0; slot < 4; ++slot)
+            if (slots[slot].used)
+                slots[slot].series.values.push_back(had[slot] ? sums[slot] : 0.0);
+    }
+    for (const int slot : order) {
+        // A slot first used after some intervals has nothing in those before.
+        Histogram_series& b = slots[slot].series;
+        b.values.insert(b.values.begin(), static_cast<std::size_t>(intervals) - b.values.size(), 0.0);
+        data.series.push_back(std::move(b));
+    }
+    if (!order.empty())
+        data.balance_series_count = static_cast<std::int32_t>(order.size());
+}
+
 std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int bars,
                                                         double ratio) noexcept {
     if (bars <= 0)

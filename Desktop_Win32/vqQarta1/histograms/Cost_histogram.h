@@ -36,6 +36,10 @@ struct Histogram_series {
     std::int32_t group = 0;
     std::uint32_t flags = shown_in_chart | shown_in_summary;
     std::int32_t last_interval = -1; // read only with stops_at_last
+    std::uint32_t second_color = 0;  // a balance below zero
+    std::int32_t pattern = 0;        // 1-6 hatches over the colour, 0 none
+    std::uint32_t pattern_color = 0;
+    std::int32_t line_style = 0; // a pen style
 };
 
 // Display flags of a cost record beside those of the layout.
@@ -66,6 +70,10 @@ struct Cost_histogram_data {
     double custom_max = 0, custom_min = 0;
     double summary_scale = 1.0;
     double bar_width_ratio = 0.8;
+    std::int32_t balance_series_count = 1; // at least 1
+    std::uint32_t balance_second_color = 0x0000FF;
+    std::string balance_bar_label = "Balance", balance_bar_summary_label = "Balance, cumulated",
+                balance_line_label = "Balance", balance_line_summary_label = "Balance, cumulated";
     std::uint32_t background_color = 0xFFFFFF, grid_line_color = 0xD0D0D0;
     std::uint32_t legend_text_color = 0x000000;
     std::string name;
@@ -99,6 +107,11 @@ struct Cost_histogram_data {
     void compute_value_scale(double max, double min) noexcept;
     void compute_series_lengths();
 };
+
+// With the balance grouping: the signed sums of the add group (1) and the subtract group (2) per
+// interval, bars and lines and running sums each apart, appended as up to four balance series in the
+// order of their first contribution; the record's balance series count becomes their number.
+void build_balance_series(Cost_histogram_data& data);
 
 // Bar width b and offset g of side-by-side bars of `bars` series in an interval of length L.
 std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int bars, double ratio) noexcept;

@@ -182,6 +182,17 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
             data.grid_line_color = static_cast<std::uint32_t>(*v);
         if (auto v = setting_number(*s, 33))
             data.legend_text_color = static_cast<std::uint32_t>(*v);
+        if (auto v = setting_number(*s, 34))
+            data.balance_second_color = static_cast<std::uint32_t>(*v);
+        if (auto v = setting_number(*s, 95))
+            data.balance_second_color = static_cast<std::uint32_t>(*v);
+        const std::pair<int, std::string*> labels[] = {{103, &data.balance_bar_label},
+                                                       {104, &data.balance_bar_summary_label},
+                                                       {105, &data.balance_line_label},
+                                                       {106, &data.balance_line_summary_label}};
+        for (const auto& [id, field] : labels)
+            if (auto v = setting_text(*s, id))
+                *field = *v;
         if (auto v = setting_text(*s, 51))
             data.currency_symbol = *v;
         if (auto v = setting_text(*s, 30))
@@ -224,6 +235,9 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
         look.group = column_number(*column, set, 42).value_or(0);
         look.color = static_cast<std::uint32_t>(column_number(*column, set, 36).value_or(0));
         look.line_width = column_number(*column, set, 41).value_or(1);
+        look.line_style = column_number(*column, set, 40).value_or(0);
+        look.pattern = column_number(*column, set, 39).value_or(0);
+        look.pattern_color = static_cast<std::uint32_t>(column_number(*column, set, 47).value_or(0));
         if (Expression_definition label; column->get_expression_def(set, 43, label))
             look.label = text_of(label.text);
         const std::pair<int, std::uint32_t> flags[] = {{33, shown_in_chart},
@@ -261,6 +275,8 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
         return;
     // Earned costs count up to today.
     data.series = cost_series(cost_definitions_, pc, vq_date::Now());
+    if (data.grouping_flags & 0x8)
+        build_balance_series(data);
     boundaries_ = std::move(pc.boundaries);
     axis_ = Histogram_time_axis{boundaries_.front(),
                                 (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day,
