@@ -5,6 +5,8 @@
 
 #include "vqkernel/CCalendarCalculator.h"
 
+#include "vqcore/vq_number.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -255,6 +257,42 @@ void build_balance_series(Cost_histogram_data& data) {
     }
     if (!order.empty())
         data.balance_series_count = static_cast<std::int32_t>(order.size());
+}
+
+int Cost_histogram_data::summary_row_count() const noexcept {
+    return static_cast<int>(std::count_if(series.begin(), series.end(), [](const Histogram_series& s) {
+        return (s.flags & shown_in_summary) != 0;
+    }));
+}
+
+double Cost_histogram_data::summary_row_thickness() const noexcept {
+    const int n = summary_row_count();
+    const Histogram_rect& s = geometry.summary_span;
+    const std::int32_t extent = geometry.time_is_horizontal() ? s.height() : s.width();
+    return n > 0 ? static_cast<double>(extent) / n : 0.0;
+}
+
+std::string Cost_histogram_data::format_value(double v, bool cell) const {
+    const bool relative = display_flags & relative_s_curve;
+    if (relative && cell) {
+        const double m = max_stacked_value();
+        v = m == 0 ? 0 : v / m * 100;
+    }
+    const double shown = divisor != 0 ? v / divisor : v;
+    const UI_formats ui = UI_formats::get_ui_formats();
+    const vq_number n(std::clamp(shown, -9.0e15, 9.0e15));
+    std::string text(n.GetFormattedNumber(cell && !format_string.empty() ? format_string.c_str() : nullptr,
+                                          ui.decimal_symbol.c_str(), -2, true)
+                         .view());
+    if (relative && cell)
+        text += "%";
+    if (display_flags & show_currency)
+        text += " " + currency_symbol;
+    if (relative && !cell) {
+        const double m = max_stacked_value();
+        text += " (" + std::to_string(m == 0 ? 0L : static_cast<long>(v * 100 / m)) + " %)";
+    }
+    return text;
 }
 
 std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int bars,

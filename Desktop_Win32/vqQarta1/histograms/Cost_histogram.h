@@ -69,6 +69,8 @@ struct Cost_histogram_data {
     std::int32_t grid_lines_number = 5;
     double custom_max = 0, custom_min = 0;
     double summary_scale = 1.0;
+    double divisor = 0;        // values are shown divided by it; 0 shows them as they are
+    std::string format_string; // a number pattern for the summary cells, e.g. "#,##0.00"
     double bar_width_ratio = 0.8;
     std::int32_t balance_series_count = 1; // at least 1
     std::uint32_t balance_second_color = 0x0000FF;
@@ -106,6 +108,14 @@ struct Cost_histogram_data {
     void compute_value_scale() noexcept { compute_value_scale(axis_maximum(), axis_minimum()); }
     void compute_value_scale(double max, double min) noexcept;
     void compute_series_lengths();
+
+    // The number of series in the summary strip, and the thickness of one of its rows.
+    int summary_row_count() const noexcept;
+    double summary_row_thickness() const noexcept;
+    // A value as the legends and the summary cells write it: divided by the divisor, with at most two
+    // decimals and grouped thousands, then with the currency symbol and the share of the histogram's
+    // maximum as the display flags ask.
+    std::string format_value(double v, bool cell) const;
 };
 
 // With the balance grouping: the signed sums of the add group (1) and the subtract group (2) per

@@ -33,10 +33,63 @@ private:
     int saved_;
 };
 
-std::string value_text(double v) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.0f", v);
-    return buffer;
+// The summary strip under the plot: a row per series shown in the summary, its name in the first
+// legend band and its value in each interval's cell, "#" where the value does not fit, negative
+// totals and balances in red.
+void paint_summary(CDC& dc, const Cost_histogram_data& data) {
+    const Histogram_geometry& g = data.geometry;
+    const double h = data.summary_row_thickness();
+    if (h < 1 || !g.time_is_horizontal() || g.orientation != 0)
+        return;
+    const std::int32_t top = g.summary_span.top;
+    dc.SetBkMode(TRANSPARENT);
+    CPen pen(PS_SOLID, 1, data.grid_line_color);
+    CPen* old = dc.SelectObject(&pen);
+    int k = 0;
+    for (const Histogram_series& s : data.series) {
+        if (!(s.flags & shown_in_summary))
+            continue;
+        const auto row_top = static_cast<std::int32_t>(top + k * h),
+                   row_bottom = static_cast<std::int32_t>(top + (k + 1) * h);
+        ++k;
+        dc.MoveTo(g.inner_plot.left, row_bottom - 1);
+        dc.LineTo(g.inner_plot.right, row_bottom - 1);
+        if (!g.first_legend_band.empty()) {
+            Cost_clip clip(
+                dc, Histogram_rect{g.first_legend_band.left, row_top, g.first_legend_band.right, row_bottom});
+            const CString name(s.label.c_str());
+            dc.SetTextColor(s.color);
+            dc.TextOut(g.first_legend_band.right - 4 - dc.GetTextExtent(name).cx, row_top + 1, name);
+        }
+        Cost_clip clip(dc, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
+        std::int32_t x = g.inner_plot.left + data.first_interval_offset;
+        for (int i = 0; i < data.interval_count(); ++i) {
+            const std::int32_t length = data.interval_length(i);
+            const std::int32_t start = x;
+            x += length;
+            if (i == 0 || length > 0) {
+                dc.MoveTo(start, row_top);
+                dc.LineTo(start, row_bottom);
+            }
+            if (length <= 0 || i >= static_cast<int>(s.values.size()))
+                continue;
+            if ((s.flags & stops_at_last) && i > s.last_interval)
+                continue;
+            double v = s.values[static_cast<std::size_t>(i)];
+            if ((data.display_flags & suppress_zero_values) && v == 0)
+                continue;
+            if (s.group == 2 && (data.grouping_flags & 0x4))
+                v = -v;
+            std::string text = data.format_value(v, true);
+            if (dc.GetTextExtent(CString(text.c_str())).cx + 4 > length)
+                text = (data.display_flags & show_currency) ? "# " + data.currency_symbol : "#";
+            const CString t(text.c_str());
+            dc.SetTextColor((s.flags & (group_total | balance)) && v < 0 ? 0x0000FF : s.color);
+            dc.TextOut(x - 2 - dc.GetTextExtent(t).cx, row_top + 1, t);
+        }
+    }
+    dc.SelectObject(old);
+    dc.SetTextColor(0x000000);
 }
 
 std::int32_t length_at(const Histogram_series& s, int i) noexcept {
@@ -291,10 +344,11 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
         return;
     const Histogram_rect& plot = g.plot;
     LOGFONTA lf{};
-    lf.lfHeight = histogram_font_height(8, 96, 1.0);
+    lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);
     lf.lfWeight = 400;
     lf.lfCharSet = 1;
-    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+    // The face comes from settings: at most what the field holds, always terminated.
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", data.font_name.c_str());
     CFont font;
     font.CreateFontIndirect(&lf);
     lf.lfItalic = 1;
@@ -321,15 +375,16 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
                 dc.MoveTo(plot.left, y);
                 dc.LineTo(plot.right, y);
             }
-            const CString left(value_text(k * data.value_step).c_str());
+            const CString left(data.format_value(k * data.value_step, false).c_str());
             const CSize size = dc.GetTextExtent(left);
             if (!g.first_legend_band.empty())
                 dc.TextOut(g.first_legend_band.right - 4 - size.cx, y - size.cy / 2, left);
             if (!g.second_legend_band.empty()) {
                 const bool scaled_axis = data.summary_scale != 1.0;
                 dc.SelectObject(scaled_axis ? &italic : &font);
-                dc.TextOut(g.second_legend_band.left + 4, y - size.cy / 2,
-                           CString(value_text(k * data.value_step * data.summary_scale).c_str()));
+                dc.TextOut(
+                    g.second_legend_band.left + 4, y - size.cy / 2,
+                    CString(data.format_value(k * data.value_step * data.summary_scale, false).c_str()));
                 dc.SelectObject(&font);
             }
         }
@@ -356,6 +411,7 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
         dc.LineTo(plot.right, zero_y);
     }
     dc.SelectObject(old_pen);
+    paint_summary(dc, data);
     dc.SelectObject(old_font);
 }
 

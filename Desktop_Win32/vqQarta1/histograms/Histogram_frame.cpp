@@ -18,6 +18,8 @@ namespace {
 
 // A request code of a contract clone that keeps the source and takes the presentation anew.
 constexpr std::uint32_t refresh_clone_mask = 0x140A;
+// A row of the summary strip: a line of text of the histogram's font.
+constexpr double summary_row_pixels = 15;
 
 bool valid_kind(std::int32_t k) noexcept {
     return k == Histogram_frame::costs_by_time || k == Histogram_frame::costs_by_location ||
@@ -170,6 +172,10 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
     if (resolver.get_presentation_header() == nullptr)
         return;
     if (const General_spreadsheet_presentation_settings* s = resolver.get_general_settings()) {
+        if (auto v = setting_text(*s, 20))
+            data.format_string = *v;
+        if (auto v = setting_number(*s, 23))
+            data.divisor = *v * 0.01;
         if (auto v = setting_text(*s, 38))
             data.name = *v;
         if (auto v = setting_number(*s, 24))
@@ -268,15 +274,17 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
     axis_ = Histogram_time_axis{};
     if (kind_ != costs_by_time || holder_ == nullptr)
         return;
-    data.geometry.layout(*holder_, 0, data.display_flags, 0.0, 0, 0);
-    const Histogram_rect& plot = data.geometry.plot;
     Project_costs pc = project_costs(project_);
-    if (pc.boundaries.size() < 2)
+    if (pc.boundaries.size() < 2) {
+        data.geometry.layout(*holder_, 0, data.display_flags, 0.0, 0, 0);
         return;
+    }
     // Earned costs count up to today.
     data.series = cost_series(cost_definitions_, pc, vq_date::Now());
     if (data.grouping_flags & 0x8)
         build_balance_series(data);
+    data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels, 0, 0);
+    const Histogram_rect& plot = data.geometry.plot;
     boundaries_ = std::move(pc.boundaries);
     axis_ = Histogram_time_axis{boundaries_.front(),
                                 (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day,

@@ -127,13 +127,14 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
     const CString title(showing_costs ? (costs.name.empty() ? "Costs" : costs.name.c_str())
                                       : "Resource load");
     pDC->TextOut(r.left + 4, r.top + 2, title);
+    const int title_width = pDC->GetTextExtent(title).cx;
     lf.lfWeight = 400;
     CFont normal;
     normal.CreateFontIndirect(&lf);
     pDC->SelectObject(&normal);
     if (showing_costs) {
         // The series' key beside the title.
-        int x = r.left + 12 + pDC->GetTextExtent(title).cx;
+        int x = r.left + 12 + title_width;
         for (const Histogram_series& s : costs.series) {
             if (!(s.flags & shown_in_chart))
                 continue;

@@ -333,3 +333,30 @@ TEST(CostHistogramSeries, BalanceSeriesSumTheGroupsWithTheirSigns) {
     EXPECT_EQ(none.series.size(), 1u);
     EXPECT_EQ(none.balance_series_count, 1) << "kept without grouped series";
 }
+
+// Values as the legends and the summary cells write them.
+TEST(CostHistogramSummary, ValueTextsWithDivisorCurrencyAndShare) {
+    struct Case {
+        double divisor;
+        std::uint32_t flags;
+        double value;
+        bool cell;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, 0, 1250, true, "1,250"},
+        {1000, 0, 250, false, "0.25"},
+        {0, show_currency, 7, true, "7 EUR"},
+        {0, relative_s_curve, 50, true, "25%"},
+        {0, relative_s_curve, 50, false, "50 (25 %)"},
+        {0, 0, -3.5, true, "-3.5"},
+    };
+    for (const Case& c : cases) {
+        Cost_histogram_data d;
+        d.divisor = c.divisor;
+        d.display_flags = c.flags;
+        d.currency_symbol = "EUR";
+        d.series = {bars_of({200, 10})};
+        EXPECT_EQ(d.format_value(c.value, c.cell), c.text) << c.value;
+    }
+}
