@@ -10,6 +10,7 @@
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace histograms {
@@ -57,7 +58,72 @@ std::optional<std::int32_t> column_number(const Column_definition& c, int set, i
     return static_cast<std::int32_t>(std::strtol(text_of(d.text).c_str(), nullptr, 0));
 }
 
+// A frame that is only computed (for an export) lays out on nothing: its values are all it gives.
+Histogram_holder no_holder;
+
+Histogram_column_editor column_editor = nullptr;
+
+std::string date_text(const vq_date& d) {
+    return std::string(d.GetFormattedDate("dd/MM/yyyy").c_str());
+}
+
+std::string number_text(double v) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.2f", v);
+    std::string s = buffer;
+    // At most two decimals, none that are zeros.
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
 } // namespace
+
+void set_histogram_column_editor(Histogram_column_editor editor) noexcept {
+    column_editor = editor;
+}
+
+std::string Histogram_frame::text() const {
+    std::string out = "Date\t";
+    if (kind_ == loads_by_time) {
+        for (const auto& r : loads_.resources)
+            out += r.name + "\t";
+        out += "\n";
+        for (std::int32_t d = 0; d < loads_.days; ++d) {
+            out += date_text(loads_.first + d * vq_date::minutes_per_day) + "\t";
+            for (const auto& r : loads_.resources)
+                out += number_text(r.loads[static_cast<std::size_t>(d)]) + "\t";
+            out += "\n";
+        }
+    } else if (kind_ == costs_by_time) {
+        const std::vector<Histogram_series>& series = costs_.record.series;
+        for (const Histogram_series& s : series)
+            out += s.label + "\t";
+        out += "\n";
+        for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i) {
+            out += date_text(boundaries_[i]) + "\t";
+            for (const Histogram_series& s : series)
+                out += (i < s.values.size() ? number_text(s.values[i]) : std::string()) + "\t";
+            out += "\n";
+        }
+    } else {
+        out += "\n";
+    }
+    return out;
+}
+
+void Histogram_frame::open_column_editor() {
+    if (!contract_ || column_editor == nullptr)
+        return;
+    Presentation_resolver resolver(contract_.get());
+    Presentation_header* header = resolver.get_presentation_header();
+    if (header == nullptr)
+        return;
+    column_editor(header, resolver.get_source_kind());
+    refresh(true);
+}
 
 void Resource_histogram::paint(CDC& dc) const {
     paint_resource_histogram(dc, record, capacities);
@@ -68,7 +134,8 @@ void Cost_histogram::paint(CDC& dc) const {
 }
 
 Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind)
-    : holder_(holder), holder_kind_(valid_kind(holder_kind) ? holder_kind : no_kind), kind_(holder_kind_) {
+    : holder_(holder != nullptr ? holder : &no_holder),
+      holder_kind_(valid_kind(holder_kind) ? holder_kind : no_kind), kind_(holder_kind_) {
     resources_.record.geometry.set_orientation(0);
     costs_.record.geometry.set_orientation(0);
     costs_.record.display_flags = show_first_legend | show_second_legend;
@@ -150,15 +217,16 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
     resources_.rectangle = rect;
     data.rows.clear();
     resources_.capacities.clear();
+    loads_ = Resource_load_table{};
     axis_ = Histogram_time_axis{};
-    if (kind_ != loads_by_time || holder_ == nullptr)
+    if (kind_ != loads_by_time)
         return;
     data.layout(*holder_);
-    const Resource_load_table table = project_resource_loads(project_);
-    axis_ = Histogram_time_axis{table.first, table.days, data.geometry.plot.left, data.geometry.plot.right};
-    for (const auto& r : table.resources)
+    loads_ = project_resource_loads(project_);
+    axis_ = Histogram_time_axis{loads_.first, loads_.days, data.geometry.plot.left, data.geometry.plot.right};
+    for (const auto& r : loads_.resources)
         resources_.capacities.push_back(r.capacity);
-    compute_resource_rows(data, table, axis_);
+    compute_resource_rows(data, loads_, axis_);
 }
 
 void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
@@ -272,7 +340,7 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
     data.interval_lengths.clear();
     boundaries_.clear();
     axis_ = Histogram_time_axis{};
-    if (kind_ != costs_by_time || holder_ == nullptr)
+    if (kind_ != costs_by_time)
         return;
     Project_costs pc = project_costs(project_);
     if (pc.boundaries.size() < 2) {

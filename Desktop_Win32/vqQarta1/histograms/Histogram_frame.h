@@ -67,6 +67,12 @@ public:
     void refresh(bool redraw);
     // Names a cost histogram.
     void set_name(const std::string& name);
+    // The values last computed as tab-separated text: a line of captions ("Date", then a resource or a
+    // series each), then a line per day (loads) or per interval (costs) starting with its date. Every
+    // field ends with a tab and every line with a line feed.
+    std::string text() const;
+    // Opens the column editor on the presentation and, when it closes, takes the presentation anew.
+    void open_column_editor();
 
     std::int32_t kind() const noexcept { return kind_; }
     std::uint32_t change_flags() const noexcept { return change_flags_; }
@@ -103,9 +109,15 @@ private:
     Resource_histogram resources_;
     Cost_histogram costs_;
     std::vector<Cost_series_definition> cost_definitions_;
+    Resource_load_table loads_;
     std::vector<vq_date> boundaries_;
     Histogram_time_axis axis_;
     std::optional<Computed_for> computed_for_;
 };
+
+// The column editor a higher folder installs: it edits the presentation's columns and settings and
+// answers whether anything was changed.
+using Histogram_column_editor = bool (*)(Presentation_header* header, int source_kind);
+void set_histogram_column_editor(Histogram_column_editor editor) noexcept;
 
 } // namespace histograms

@@ -4,15 +4,22 @@
 #include "histograms/Resource_histogram_painter.h"
 
 #include "figura/CGraphicsManager.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_menu.h"
 #include "mfc/afx_wnd.h"
+#include "vqgrid/CVQGrid.h"
 #include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/sensors.h"
+#include "win32/win32_dialogs.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <new>
+#include <string>
 
 namespace histograms {
 
@@ -29,7 +36,76 @@ template <long Kind> CVQGridItem* create_for_kind(void*, CVQGridItem* current) {
     return Histogram_grid_cell::create(Kind);
 }
 
+constexpr UINT cmd_setup = grid_item_menu_first_id + 1;
+constexpr UINT cmd_export_text = grid_item_menu_first_id + 2;
+
+// Where the user wants the values written.
+bool ask_export_path(std::string& path) {
+    char file[260] = "histogram.txt";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
+    ofn.lpstrFilter = "Text (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrDefExt = "txt";
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    if (!::GetSaveFileNameA(&ofn))
+        return false;
+    path = file;
+    return true;
+}
+
+void build_cell_menu(CVQGridItem&, CMenu& menu) {
+    CMenu table;
+    table.CreatePopupMenu();
+    table.AppendMenu(MF_STRING, cmd_setup, "Setup");
+    if (menu.GetMenuItemCount() > 0)
+        menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(table.Detach()), "Table");
+    menu.AppendMenu(MF_STRING, cmd_export_text, "Esporta come testo");
+}
+
+bool run_cell_command(CVQGridItem& item, UINT id) {
+    auto* cell = dynamic_cast<Histogram_grid_cell*>(&item);
+    if (cell == nullptr)
+        return false;
+    if (id == cmd_setup) {
+        cell->frame().open_column_editor();
+        return true;
+    }
+    if (id == cmd_export_text) {
+        std::string path, error;
+        if (ask_export_path(path) && !write_text_file(path, cell->frame().text(), error))
+            ::MessageBoxA(AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetSafeHwnd() : nullptr,
+                          error.c_str(), "Esporta come testo", MB_OK | MB_ICONSTOP);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool write_text_file(const std::string& path, const std::string& text, std::string& error) {
+    // Written beside and renamed over, so a failed write leaves the old file whole.
+    const std::string beside = path + ".part";
+    {
+        std::ofstream out(beside, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            error = "cannot write " + path;
+            std::remove(beside.c_str());
+            return false;
+        }
+    }
+    if (std::rename(beside.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path;
+        std::remove(beside.c_str());
+        return false;
+    }
+    return true;
+}
 
 Histogram_grid_cell::Histogram_grid_cell(long kind)
     : Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2),
@@ -153,6 +229,7 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
 }
 
 void install_histogram_cells() {
+    register_grid_item_menu("Histogram_xy_cell", {&build_cell_menu, &run_cell_command});
     Grid_item_creators& creators = Grid_item_creators::instance();
     if (creators.find(Histogram_grid_cell::resource_load_kind) == nullptr)
         creators.register_creator(Histogram_grid_cell::resource_load_kind,

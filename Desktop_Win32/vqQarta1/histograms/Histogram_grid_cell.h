@@ -4,6 +4,8 @@
 
 #include "figura/grid_item.h"
 
+#include <string>
+
 class CDC;
 class qItem;
 
@@ -44,7 +46,10 @@ private:
     qItem* presented_for_ = nullptr; // the project the presentation was set for
 };
 
-// Lets XY grids make histogram cells of their kind.
+// Writes the text beside the file and renames it over the file. False with the reason in error.
+bool write_text_file(const std::string& path, const std::string& text, std::string& error);
+
+// Lets XY grids make histogram cells of their kind, with their context menu.
 void install_histogram_cells();
 
 } // namespace histograms

@@ -92,6 +92,10 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     EXPECT_DOUBLE_EQ(costs.series[0].values[0], costs.series[0].values[1]);
     EXPECT_DOUBLE_EQ(costs.series[2].values[1], costs.series[0].values[0] + costs.series[0].values[1]);
     EXPECT_EQ(frame.change_flags(), 0u);
+    // Its text: the captions, then a line a week from its Monday, values with at most two decimals.
+    const std::string text = frame.text();
+    EXPECT_EQ(text.rfind("Date\tPlanned\tEarned\tPlanned, cumulated\t\n04/01/2027\t", 0), 0u) << text;
+    EXPECT_NE(text.find("\n11/01/2027\t"), std::string::npos) << text;
 
     // The setting turned to resource loads: the next computation uses the resource engine and leaves
     // the cost record as it was.
@@ -106,8 +110,17 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     resolver.get_general_settings()->add_expression_def_long(3, 0, Histogram_frame::kind_setting);
     frame.compute(holder.get_rect());
     EXPECT_EQ(frame.kind(), Histogram_frame::no_kind);
-    resolver.get_general_settings()->add_expression_def_long(Histogram_frame::costs_by_time, 0,
-                                                             Histogram_frame::kind_setting);
+}
+
+TEST_F(HistogramFrame, AFrameWithoutHolderComputesTheValuesForAnExport) {
+    Histogram_frame frame(nullptr, Histogram_frame::no_kind);
+    frame.set_presentation("Resource load", project);
+    frame.compute({});
+    ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
+    const std::string text = frame.text();
+    // Monday 4 January: the crew's first activity; Saturday 9 January: no work.
+    EXPECT_EQ(text.rfind("Date\tCrew\t\n04/01/2027\t1\t\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n09/01/2027\t0\t\n"), std::string::npos) << text;
 }
 
 TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
