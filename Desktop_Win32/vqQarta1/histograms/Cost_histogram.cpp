@@ -11,6 +11,8 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 namespace histograms {
 
@@ -357,6 +359,7 @@ Project_costs project_costs(qItem* project) {
     for (int w = 0; w <= weeks; ++w)
         costs.boundaries.push_back(vq_date::FromData((monday + 7 * w) * cost_day_minutes));
     std::vector<double> planned(static_cast<std::size_t>(weeks)), earned(static_cast<std::size_t>(weeks));
+    std::unordered_map<const qItem*, std::unique_ptr<CCalendarCalculator>> calendars;
     for (int i = 0; i < activities->GetElementsNo(); ++i) {
         qItem* a = activities->GetAt(i);
         qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
@@ -376,8 +379,13 @@ Project_costs project_costs(qItem* project) {
             const double rate = number_property(as, "Units") * number_property(resource, "CostPerHour");
             if (rate == 0)
                 continue;
-            CCalendarCalculator calendar(false);
-            init_resource_calendar(calendar, resource);
+            // One calendar a resource, made when first needed.
+            std::unique_ptr<CCalendarCalculator>& made = calendars[resource];
+            if (!made) {
+                made = std::make_unique<CCalendarCalculator>(false);
+                init_resource_calendar(*made, resource);
+            }
+            const CCalendarCalculator& calendar = *made;
             for (std::int32_t d = from; d <= to; ++d) {
                 const vq_date day = vq_date::FromData(d * cost_day_minutes);
                 const double hours =
