@@ -16,7 +16,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -1609,10 +1612,46 @@ void CVQGrid::OnHScroll(int code) {
 
 // ---- Context menu
 
-void CVQGrid::BuildContextMenu(CMenu*, POINT) {}
+namespace {
 
-bool CVQGrid::OnCommand(UINT) {
-    return false;
+std::map<std::string, Grid_item_menu>& grid_item_menus() {
+    static std::map<std::string, Grid_item_menu> menus;
+    return menus;
+}
+
+const Grid_item_menu* grid_item_menu_of(const CVQGridItem* item) {
+    if (item == nullptr)
+        return nullptr;
+    const auto& menus = grid_item_menus();
+    const auto it = menus.find(item->GetClassName());
+    return it == menus.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+void register_grid_item_menu(const char* class_name, Grid_item_menu menu) {
+    if (class_name != nullptr)
+        grid_item_menus()[class_name] = menu;
+}
+
+void CVQGrid::BuildContextMenu(CMenu* menu, POINT point) {
+    m_pMenuItem = nullptr;
+    int col = -1, row = -1;
+    if (menu == nullptr || !PosToItem(point, col, row))
+        return;
+    CVQGridItem* item = GetGridItem(col, row);
+    if (const Grid_item_menu* m = grid_item_menu_of(item); m != nullptr && m->build != nullptr) {
+        m_pMenuItem = item;
+        m->build(*item, *menu);
+    }
+}
+
+bool CVQGrid::OnCommand(UINT id) {
+    CVQGridItem* item = std::exchange(m_pMenuItem, nullptr);
+    if (id < grid_item_menu_first_id)
+        return false;
+    const Grid_item_menu* m = grid_item_menu_of(item);
+    return m != nullptr && m->run != nullptr && m->run(*item, id);
 }
 
 UINT CVQGrid::ShowContextMenu(POINT point) {

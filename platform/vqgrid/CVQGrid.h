@@ -171,7 +171,8 @@ public:
     void setLockContextMenuFlags(long flags) noexcept { m_nMenuLock = flags; }
     long getContextMenuLockStatus() const noexcept { return m_nMenuLock; }
     bool isContextMenuLocked(long kind) const noexcept { return (m_nMenuLock & kind) != 0; }
-    // Fills the popup opened at a client point; the plain grid adds nothing.
+    // Fills the popup opened at a client point; the plain grid adds what the menu registered for the
+    // class of the cell under the point adds (see register_grid_item_menu).
     virtual void BuildContextMenu(CMenu* menu, POINT point);
     // A command of the context menu or of WM_COMMAND; true when the grid used it.
     virtual bool OnCommand(UINT id);
@@ -314,6 +315,7 @@ private:
     bool m_bMenuFromKeyboard = false;
     // The context menu open now; it draws its own entries.
     CVQMenu* m_pTrackedMenu = nullptr;
+    CVQGridItem* m_pMenuItem = nullptr; // the cell whose registered entries the open menu holds
     CDC m_backDC;
     HBITMAP m_hBackBmp = nullptr;
     HGDIOBJ m_hOldBmp = nullptr;
@@ -337,3 +339,13 @@ private:
     COLORREF m_lineColor;
     bool m_bLines = true;
 };
+
+// Context-menu entries a class of grid cells adds when the menu opens over one of its cells, and how
+// it carries out their commands (ids from `grid_item_menu_first_id`). Folders above the grid register
+// them for their own cell classes at start-up.
+struct Grid_item_menu {
+    void (*build)(CVQGridItem& item, CMenu& menu) = nullptr;
+    bool (*run)(CVQGridItem& item, UINT id) = nullptr;
+};
+inline constexpr UINT grid_item_menu_first_id = 0x7A00;
+void register_grid_item_menu(const char* class_name, Grid_item_menu menu);

@@ -5,9 +5,14 @@
 
 #include "vqkernel/CCalendarCalculator.h"
 
+#include "vqcore/vq_number.h"
+
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 namespace histograms {
 
@@ -200,6 +205,98 @@ void Cost_histogram_data::compute_series_lengths() {
     }
 }
 
+void build_balance_series(Cost_histogram_data& data) {
+    struct Slot {
+        bool used = false;
+        Histogram_series series;
+    };
+    Slot slots[4];
+    std::vector<int> order;
+    const std::size_t n = data.series.size();
+    const int intervals = data.interval_count();
+    for (int j = 0; j < intervals; ++j) {
+        double sums[4] = {0, 0, 0, 0};
+        bool had[4] = {false, false, false, false};
+        for (std::size_t k = 0; k < n; ++k) {
+            const Histogram_series& s = data.series[k];
+            if ((s.flags & group_total) || (s.group != 1 && s.group != 2) ||
+                static_cast<int>(s.values.size()) <= j || (s.value_kind != 1 && s.value_kind != 2))
+                continue;
+            const int slot = (s.value_kind == 2 ? 2 : 0) + ((s.flags & summary_value) ? 1 : 0);
+            Slot& to = slots[slot];
+            if (!to.used) {
+                to.used = true;
+                order.push_back(slot);
+                Histogram_series& b = to.series;
+                b.flags = shown_in_chart | balance | (s.flags & fill_under_line);
+                if (data.display_flags & show_group_summary)
+                    b.flags |= shown_in_summary;
+                if (slot & 1)
+                    b.flags |= summary_value;
+                const std::string* labels[] = {&data.balance_bar_label, &data.balance_bar_summary_label,
+                                               &data.balance_line_label, &data.balance_line_summary_label};
+                b.label = *labels[slot];
+                b.value_kind = s.value_kind;
+                b.color = s.color;
+                b.second_color = data.balance_second_color;
+                b.pattern = s.pattern;
+                b.pattern_color = s.pattern_color;
+                b.line_style = s.line_style;
+                b.line_width = s.line_width;
+            }
+            sums[slot] += (s.group == 1 ? 1.0 : -1.0) * s.values[static_cast<std::size_t>(j)];
+            had[slot] = true;
+        }
+        for (int slot = 0; slot < 4; ++slot)
+            if (slots[slot].used)
+                slots[slot].series.values.push_back(had[slot] ? sums[slot] : 0.0);
+    }
+    for (const int slot : order) {
+        // A slot first used after some intervals has nothing in those before.
+        Histogram_series& b = slots[slot].series;
+        b.values.insert(b.values.begin(), static_cast<std::size_t>(intervals) - b.values.size(), 0.0);
+        data.series.push_back(std::move(b));
+    }
+    if (!order.empty())
+        data.balance_series_count = static_cast<std::int32_t>(order.size());
+}
+
+int Cost_histogram_data::summary_row_count() const noexcept {
+    return static_cast<int>(std::count_if(series.begin(), series.end(), [](const Histogram_series& s) {
+        return (s.flags & shown_in_summary) != 0;
+    }));
+}
+
+double Cost_histogram_data::summary_row_thickness() const noexcept {
+    const int n = summary_row_count();
+    const Histogram_rect& s = geometry.summary_span;
+    const std::int32_t extent = geometry.time_is_horizontal() ? s.height() : s.width();
+    return n > 0 ? static_cast<double>(extent) / n : 0.0;
+}
+
+std::string Cost_histogram_data::format_value(double v, bool cell) const {
+    const bool relative = display_flags & relative_s_curve;
+    if (relative && cell) {
+        const double m = max_stacked_value();
+        v = m == 0 ? 0 : v / m * 100;
+    }
+    const double shown = divisor != 0 ? v / divisor : v;
+    const UI_formats ui = UI_formats::get_ui_formats();
+    const vq_number n(std::clamp(shown, -9.0e15, 9.0e15));
+    std::string text(n.GetFormattedNumber(cell && !format_string.empty() ? format_string.c_str() : nullptr,
+                                          ui.decimal_symbol.c_str(), -2, true)
+                         .view());
+    if (relative && cell)
+        text += "%";
+    if (display_flags & show_currency)
+        text += " " + currency_symbol;
+    if (relative && !cell) {
+        const double m = max_stacked_value();
+        text += " (" + std::to_string(m == 0 ? 0L : static_cast<long>(v * 100 / m)) + " %)";
+    }
+    return text;
+}
+
 std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int bars,
                                                         double ratio) noexcept {
     if (bars <= 0)
@@ -240,7 +337,7 @@ std::vector<double> values_from_period_index(const std::vector<std::pair<vq_date
     return values;
 }
 
-Project_costs project_costs(qItem* project, const vq_date& report) {
+Project_costs project_costs(qItem* project) {
     Project_costs costs;
     qCollection* activities = project ? project->get_collection("Activities") : nullptr;
     std::int32_t first = INT32_MAX, last = INT32_MIN;
@@ -253,10 +350,6 @@ Project_costs project_costs(qItem* project, const vq_date& report) {
         first = std::min({first, CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e)});
         last = std::max({last, CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e)});
     }
-    costs.planned = {0xC08040, "Planned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary, -1};
-    costs.earned = {0x40A040, "Earned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary | stops_at_last,
-                    -1};
-    costs.cumulated = {0x2060C0, "Planned, cumulated", 2, {}, {}, 2, 0, shown_in_chart | summary_value, -1};
     if (first > last)
         return costs;
     // Weeks from the Monday on or before the first day.
@@ -266,6 +359,7 @@ Project_costs project_costs(qItem* project, const vq_date& report) {
     for (int w = 0; w <= weeks; ++w)
         costs.boundaries.push_back(vq_date::FromData((monday + 7 * w) * cost_day_minutes));
     std::vector<double> planned(static_cast<std::size_t>(weeks)), earned(static_cast<std::size_t>(weeks));
+    std::unordered_map<const qItem*, std::unique_ptr<CCalendarCalculator>> calendars;
     for (int i = 0; i < activities->GetElementsNo(); ++i) {
         qItem* a = activities->GetAt(i);
         qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
@@ -285,8 +379,13 @@ Project_costs project_costs(qItem* project, const vq_date& report) {
             const double rate = number_property(as, "Units") * number_property(resource, "CostPerHour");
             if (rate == 0)
                 continue;
-            CCalendarCalculator calendar(false);
-            init_resource_calendar(calendar, resource);
+            // One calendar a resource, made when first needed.
+            std::unique_ptr<CCalendarCalculator>& made = calendars[resource];
+            if (!made) {
+                made = std::make_unique<CCalendarCalculator>(false);
+                init_resource_calendar(*made, resource);
+            }
+            const CCalendarCalculator& calendar = *made;
             for (std::int32_t d = from; d <= to; ++d) {
                 const vq_date day = vq_date::FromData(d * cost_day_minutes);
                 const double hours =
@@ -297,14 +396,57 @@ Project_costs project_costs(qItem* project, const vq_date& report) {
             }
         }
     }
-    std::vector<vq_date> starts(costs.boundaries.begin(), costs.boundaries.end() - 1);
-    for (int w = 0; w < weeks; ++w) {
-        append_period_value(costs.planned, planned[static_cast<std::size_t>(w)]);
-        append_period_value(costs.earned, earned[static_cast<std::size_t>(w)]);
-        append_period_value(costs.cumulated, planned[static_cast<std::size_t>(w)]);
-    }
-    costs.earned.last_interval = last_interval_for(starts, report);
+    costs.planned = std::move(planned);
+    costs.earned = std::move(earned);
     return costs;
+}
+
+Cost_accumulation cost_accumulation_of(std::string_view text) noexcept {
+    const auto is = [&](std::string_view name) {
+        return text.size() == name.size() &&
+               std::equal(text.begin(), text.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    if (is("PlannedCost"))
+        return Cost_accumulation::planned;
+    if (is("EarnedCost"))
+        return Cost_accumulation::earned;
+    return Cost_accumulation::none;
+}
+
+std::vector<Cost_series_definition> default_cost_series() {
+    return {
+        {Cost_accumulation::planned,
+         {0xC08040, "Planned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary, -1}},
+        {Cost_accumulation::earned,
+         {0x40A040, "Earned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary | stops_at_last, -1}},
+        {Cost_accumulation::planned,
+         {0x2060C0, "Planned, cumulated", 2, {}, {}, 2, 0, shown_in_chart | summary_value, -1}},
+    };
+}
+
+std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,
+                                          const Project_costs& costs, const vq_date& report) {
+    std::vector<Histogram_series> out;
+    std::vector<vq_date> starts;
+    if (!costs.boundaries.empty())
+        starts.assign(costs.boundaries.begin(), costs.boundaries.end() - 1);
+    for (const Cost_series_definition& d : definitions) {
+        Histogram_series s = d.look;
+        s.values.clear();
+        s.lengths.clear();
+        const std::vector<double>* from = d.accumulation == Cost_accumulation::earned    ? &costs.earned
+                                          : d.accumulation == Cost_accumulation::planned ? &costs.planned
+                                                                                         : nullptr;
+        for (std::size_t w = 0; w + 1 < costs.boundaries.size(); ++w)
+            append_period_value(s, from && w < from->size() ? (*from)[w] : 0.0);
+        if (s.flags & stops_at_last)
+            s.last_interval = last_interval_for(starts, report);
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 } // namespace histograms

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@ enum Histogram_series_flag : std::uint32_t {
     summary_value = 0x8, // cumulated values, drawn against the summary scale
     balance = 0x10,
     stops_at_last = 0x20,
+    fill_under_line = 0x40,
 };
 
 // One value per interval, drawn as bars (value kind 1) or a line (2).
@@ -34,12 +36,24 @@ struct Histogram_series {
     std::int32_t group = 0;
     std::uint32_t flags = shown_in_chart | shown_in_summary;
     std::int32_t last_interval = -1; // read only with stops_at_last
+    std::uint32_t second_color = 0;  // a balance below zero
+    std::int32_t pattern = 0;        // 1-6 hatches over the colour, 0 none
+    std::uint32_t pattern_color = 0;
+    std::int32_t line_style = 0; // a pen style
 };
 
 // Display flags of a cost record beside those of the layout.
 enum Cost_display_flag : std::uint32_t {
     custom_y_axis = 0x1,
+    show_group_summary = 0x10,
+    suppress_zero_values = 0x20,
+    some_line_filled = 0x40,
+    show_currency = 0x100,
+    custom_summary_y_axis = 0x200,
     hide_grid_lines = 0x400,
+    rotate_texts = 0x1000,
+    relative_s_curve = 0x2000,
+    bars_on_top = 0x4000,
 };
 
 struct Cost_histogram_data {
@@ -51,12 +65,23 @@ struct Cost_histogram_data {
     std::vector<std::int32_t> interval_lengths;
     std::int32_t first_interval_offset = 0;
     std::uint32_t display_flags = 0;
+    std::uint32_t grouping_flags = 0; // 0x1 stacking; 0x2 groups side by side, 0x4 opposed, 0x8 balance
     std::int32_t grid_lines_number = 5;
     double custom_max = 0, custom_min = 0;
     double summary_scale = 1.0;
+    double divisor = 0;        // values are shown divided by it; 0 shows them as they are
+    std::string format_string; // a number pattern for the summary cells, e.g. "#,##0.00"
     double bar_width_ratio = 0.8;
+    std::int32_t balance_series_count = 1; // at least 1
+    std::uint32_t balance_second_color = 0x0000FF;
+    std::string balance_bar_label = "Balance", balance_bar_summary_label = "Balance, cumulated",
+                balance_line_label = "Balance", balance_line_summary_label = "Balance, cumulated";
     std::uint32_t background_color = 0xFFFFFF, grid_line_color = 0xD0D0D0;
+    std::uint32_t legend_text_color = 0x000000;
     std::string name;
+    std::string currency_symbol;
+    std::string font_name = "Arial";
+    std::int32_t font_size = 8;
     std::vector<Histogram_series> series;
 
     // The number of values of the first series; 0 without series.
@@ -83,7 +108,20 @@ struct Cost_histogram_data {
     void compute_value_scale() noexcept { compute_value_scale(axis_maximum(), axis_minimum()); }
     void compute_value_scale(double max, double min) noexcept;
     void compute_series_lengths();
+
+    // The number of series in the summary strip, and the thickness of one of its rows.
+    int summary_row_count() const noexcept;
+    double summary_row_thickness() const noexcept;
+    // A value as the legends and the summary cells write it: divided by the divisor, with at most two
+    // decimals and grouped thousands, then with the currency symbol and the share of the histogram's
+    // maximum as the display flags ask.
+    std::string format_value(double v, bool cell) const;
 };
+
+// With the balance grouping: the signed sums of the add group (1) and the subtract group (2) per
+// interval, bars and lines and running sums each apart, appended as up to four balance series in the
+// order of their first contribution; the record's balance series count becomes their number.
+void build_balance_series(Cost_histogram_data& data);
 
 // Bar width b and offset g of side-by-side bars of `bars` series in an interval of length L.
 std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int bars, double ratio) noexcept;
@@ -101,11 +139,29 @@ std::vector<double> values_from_period_index(const std::vector<std::pair<vq_date
 
 // The planned and earned costs of a project per week: each assignment's Units times its resource's
 // cost per hour for every working hour of its activity (by the resource's calendar); earned as far as
-// the activity's progress goes. A series of each as bars and the planned cost cumulated as a line.
+// the activity's progress goes.
 struct Project_costs {
     std::vector<vq_date> boundaries; // one more than the weeks
-    Histogram_series planned, earned, cumulated;
+    std::vector<double> planned, earned;
 };
-Project_costs project_costs(qItem* project, const vq_date& report);
+Project_costs project_costs(qItem* project);
+
+// What a cost series accumulates, by the text of its accumulator expression: "PlannedCost" or
+// "EarnedCost" (any case); nothing for another text.
+enum class Cost_accumulation { none, planned, earned };
+Cost_accumulation cost_accumulation_of(std::string_view text) noexcept;
+
+// A series as a presentation defines it: what it accumulates and how it shows.
+struct Cost_series_definition {
+    Cost_accumulation accumulation = Cost_accumulation::planned;
+    Histogram_series look; // everything but the values
+};
+// The series a cost histogram shows without definitions of its own: planned and earned costs as bars
+// and the planned costs' running sum as a line.
+std::vector<Cost_series_definition> default_cost_series();
+// The series of the definitions filled from the costs; a series that stops at the report date ends
+// with the last week starting on or before it.
+std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,
+                                          const Project_costs& costs, const vq_date& report);
 
 } // namespace histograms

@@ -4,7 +4,10 @@
 
 #include "mfc/afx_gdi.h"
 
+#include "histograms/Histogram_bands.h"
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -30,11 +33,308 @@ private:
     int saved_;
 };
 
-std::string value_text(double v) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.0f", v);
-    return buffer;
+// The summary strip under the plot: a row per series shown in the summary, its name in the first
+// legend band and its value in each interval's cell, "#" where the value does not fit, negative
+// totals and balances in red.
+void paint_summary(CDC& dc, const Cost_histogram_data& data) {
+    const Histogram_geometry& g = data.geometry;
+    const double h = data.summary_row_thickness();
+    if (h < 1 || !g.time_is_horizontal() || g.orientation != 0)
+        return;
+    const std::int32_t top = g.summary_span.top;
+    dc.SetBkMode(TRANSPARENT);
+    CPen pen(PS_SOLID, 1, data.grid_line_color);
+    CPen* old = dc.SelectObject(&pen);
+    int k = 0;
+    for (const Histogram_series& s : data.series) {
+        if (!(s.flags & shown_in_summary))
+            continue;
+        const auto row_top = static_cast<std::int32_t>(top + k * h),
+                   row_bottom = static_cast<std::int32_t>(top + (k + 1) * h);
+        ++k;
+        dc.MoveTo(g.inner_plot.left, row_bottom - 1);
+        dc.LineTo(g.inner_plot.right, row_bottom - 1);
+        if (!g.first_legend_band.empty()) {
+            Cost_clip clip(
+                dc, Histogram_rect{g.first_legend_band.left, row_top, g.first_legend_band.right, row_bottom});
+            const CString name(s.label.c_str());
+            dc.SetTextColor(s.color);
+            dc.TextOut(g.first_legend_band.right - 4 - dc.GetTextExtent(name).cx, row_top + 1, name);
+        }
+        Cost_clip clip(dc, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
+        std::int32_t x = g.inner_plot.left + data.first_interval_offset;
+        for (int i = 0; i < data.interval_count(); ++i) {
+            const std::int32_t length = data.interval_length(i);
+            const std::int32_t start = x;
+            x += length;
+            if (i == 0 || length > 0) {
+                dc.MoveTo(start, row_top);
+                dc.LineTo(start, row_bottom);
+            }
+            if (length <= 0 || i >= static_cast<int>(s.values.size()))
+                continue;
+            if ((s.flags & stops_at_last) && i > s.last_interval)
+                continue;
+            double v = s.values[static_cast<std::size_t>(i)];
+            if ((data.display_flags & suppress_zero_values) && v == 0)
+                continue;
+            if (s.group == 2 && (data.grouping_flags & 0x4))
+                v = -v;
+            std::string text = data.format_value(v, true);
+            if (dc.GetTextExtent(CString(text.c_str())).cx + 4 > length)
+                text = (data.display_flags & show_currency) ? "# " + data.currency_symbol : "#";
+            const CString t(text.c_str());
+            dc.SetTextColor((s.flags & (group_total | balance)) && v < 0 ? 0x0000FF : s.color);
+            dc.TextOut(x - 2 - dc.GetTextExtent(t).cx, row_top + 1, t);
+        }
+    }
+    dc.SelectObject(old);
+    dc.SetTextColor(0x000000);
 }
+
+std::int32_t length_at(const Histogram_series& s, int i) noexcept {
+    return i < static_cast<int>(s.lengths.size()) ? s.lengths[static_cast<std::size_t>(i)] : 0;
+}
+
+// The bar and line layers of a cost histogram along a horizontal time axis with values upwards.
+struct Layers {
+    CDC& dc;
+    const Cost_histogram_data& data;
+    std::int32_t zero_y; // the zero line
+    std::int32_t x0;     // the start of the first interval
+
+    // The last interval any series is drawn in when one stops at the report date: the first such
+    // series decides for all in stacks and balances.
+    int report_limit() const noexcept {
+        for (const Histogram_series& s : data.series)
+            if (s.flags & stops_at_last)
+                return s.last_interval;
+        return INT32_MAX;
+    }
+
+    // A bar from `base` up by `length` (down for a negative one), with its hatch over its colour.
+    void bar(const Histogram_series& s, std::int32_t x, std::int32_t width, std::int32_t base,
+             std::int32_t length) const {
+        if (width <= 0 || length == 0)
+            return;
+        const RECT r{x, std::min(base, base - length), x + width, std::max(base, base - length)};
+        if (!is_transparent(s.color) && !(s.pattern != 0 && is_transparent(s.pattern_color)))
+            dc.FillSolidRect(&r, s.color);
+        if (s.pattern >= 1 && s.pattern <= 6 && !is_transparent(s.pattern_color)) {
+            HBRUSH hatch = CreateHatchBrush(s.pattern - 1, s.pattern_color);
+            const int mode = dc.SetBkMode(TRANSPARENT);
+            FillRect(dc.GetSafeHdc(), &r, hatch);
+            dc.SetBkMode(mode);
+            DeleteObject(hatch);
+        }
+    }
+
+    // One stack per interval at offset (g) of a bar of width (b), of the series the filter takes, in
+    // the order given; each stands on the one before it.
+    template <class Series_order>
+    void stack(std::int32_t (*slot)(std::int32_t, double, std::int32_t&), Series_order order,
+               int limit) const {
+        std::int32_t x = x0;
+        for (int i = 0; i < data.interval_count(); ++i) {
+            const std::int32_t length = data.interval_length(i);
+            std::int32_t g = 0;
+            const std::int32_t b = slot(length, data.bar_width_ratio, g);
+            std::int32_t e = zero_y;
+            order([&](const Histogram_series& s) {
+                const std::int32_t h = length_at(s, i);
+                if (i <= limit)
+                    bar(s, x + g, b, e, h);
+                e -= h;
+            });
+            x += length;
+        }
+    }
+
+    template <class Take> auto last_to_first(Take take) const {
+        return [this, take](auto&& paint) {
+            for (auto k = data.series.size(); k-- > 0;)
+                if (take(data.series[k]))
+                    paint(data.series[k]);
+        };
+    }
+    template <class Take> auto first_to_last(Take take) const {
+        return [this, take](auto&& paint) {
+            for (const Histogram_series& s : data.series)
+                if (take(s))
+                    paint(s);
+        };
+    }
+    static bool shown_bars(const Histogram_series& s) {
+        return s.value_kind == 1 && (s.flags & shown_in_chart);
+    }
+
+    void paint_bars() const {
+        const std::uint32_t g = data.grouping_flags;
+        const int limit = report_limit();
+        const auto whole = [](std::int32_t length, double ratio, std::int32_t& gap) {
+            const auto b = static_cast<std::int32_t>(ratio * length);
+            gap = (length - b) / 2;
+            return b;
+        };
+        if (!(g & 0x1)) {
+            // Side by side: every bar series has its slot, shown or not; hidden ones leave it empty.
+            int n = 0;
+            for (const Histogram_series& s : data.series)
+                n += s.value_kind == 1;
+            side_by_side(
+                n, [](const Histogram_series& s) { return shown_bars(s); }, false);
+        } else if (g & 0x2) {
+            const auto left = [](std::int32_t length, double ratio, std::int32_t& gap) {
+                const std::int32_t half = length / 2;
+                const auto b = static_cast<std::int32_t>(ratio * half);
+                gap = (half - b) / 2;
+                return b;
+            };
+            const auto right = [](std::int32_t length, double ratio, std::int32_t& gap) {
+                const std::int32_t half = length / 2;
+                const auto b = static_cast<std::int32_t>(ratio * half);
+                gap = b + 3 * ((half - b) / 2);
+                return b;
+            };
+            stack(+left,
+                  last_to_first([](const Histogram_series& s) { return shown_bars(s) && s.group == 1; }),
+                  limit);
+            stack(+right,
+                  first_to_last([](const Histogram_series& s) { return shown_bars(s) && s.group == 2; }),
+                  limit);
+        } else if (g & 0x4) {
+            stack(+whole,
+                  last_to_first([](const Histogram_series& s) { return shown_bars(s) && s.group == 1; }),
+                  limit);
+            stack(+whole,
+                  first_to_last([](const Histogram_series& s) { return shown_bars(s) && s.group == 2; }),
+                  limit);
+        } else if (g & 0x8) {
+            side_by_side(
+                data.balance_series_count,
+                [](const Histogram_series& s) { return shown_bars(s) && (s.flags & balance); }, true);
+        } else {
+            stack(+whole, last_to_first([](const Histogram_series& s) { return shown_bars(s); }), limit);
+        }
+    }
+
+    template <class Take> void side_by_side(int n, Take take, bool global_limit) const {
+        if (n <= 0)
+            return;
+        const int limit = report_limit();
+        std::int32_t x = x0;
+        for (int i = 0; i < data.interval_count(); ++i) {
+            const std::int32_t length = data.interval_length(i);
+            const auto [b, g] = side_by_side_slot(length, n, data.bar_width_ratio);
+            std::int32_t at = x + g;
+            for (const Histogram_series& s : data.series) {
+                if (!take(s))
+                    continue;
+                const bool stopped =
+                    global_limit ? i > limit : (s.flags & stops_at_last) && i > s.last_interval;
+                if (!stopped)
+                    bar(s, at, b, zero_y, length_at(s, i));
+                at += 2 * g + b;
+            }
+            x += length;
+        }
+    }
+
+    // A line from the zero line at the first boundary through each interval's height at its end, over
+    // the heights below it (`under`); with a fill, the polygon down to the zero line is filled in the
+    // series colour, or split at the zero line into its colour above and its second colour below.
+    void line(const Histogram_series& s, const std::vector<std::int32_t>& under, int limit,
+              bool split) const {
+        CPen pen(s.line_style, std::max(1, s.line_width), s.color);
+        CPen* before = dc.SelectObject(&pen);
+        std::vector<POINT> polygon{{x0, zero_y}};
+        std::int32_t x = x0;
+        POINT last = polygon.front();
+        for (int i = 0; i < data.interval_count(); ++i) {
+            x += data.interval_length(i);
+            const POINT q{x, zero_y - under[static_cast<std::size_t>(i)] - length_at(s, i)};
+            if (i > limit) {
+                polygon.push_back(polygon.back());
+                continue;
+            }
+            polygon.push_back(q);
+            dc.MoveTo(last.x, last.y);
+            dc.LineTo(q.x, q.y);
+            last = q;
+        }
+        if (s.flags & fill_under_line) {
+            polygon.push_back(POINT{polygon.back().x, zero_y});
+            const auto fill = [&](std::uint32_t colour, const RECT* part) {
+                if (is_transparent(colour))
+                    return;
+                const int saved = dc.SaveDC();
+                if (part != nullptr)
+                    IntersectClipRect(dc.GetSafeHdc(), part->left, part->top, part->right, part->bottom);
+                CBrush brush(colour);
+                CBrush* old = dc.SelectObject(&brush);
+                Polygon(dc.GetSafeHdc(), polygon.data(), static_cast<int>(polygon.size()));
+                dc.SelectObject(old);
+                dc.RestoreDC(saved);
+            };
+            if (split) {
+                const Histogram_rect& p = data.geometry.inner_plot;
+                const RECT above{p.left, p.top, p.right, zero_y}, below{p.left, zero_y, p.right, p.bottom};
+                fill(s.color, &above);
+                fill(s.second_color, &below);
+            } else if (!(s.pattern != 0 && is_transparent(s.pattern_color))) {
+                fill(s.color, nullptr);
+            }
+            if (s.pattern >= 1 && s.pattern <= 6 && !is_transparent(s.pattern_color)) {
+                HBRUSH hatch = CreateHatchBrush(s.pattern - 1, s.pattern_color);
+                const int mode = dc.SetBkMode(TRANSPARENT);
+                HGDIOBJ old = SelectObject(dc.GetSafeHdc(), hatch);
+                Polygon(dc.GetSafeHdc(), polygon.data(), static_cast<int>(polygon.size()));
+                SelectObject(dc.GetSafeHdc(), old);
+                dc.SetBkMode(mode);
+                DeleteObject(hatch);
+            }
+        }
+        dc.SelectObject(before);
+    }
+
+    static bool shown_lines(const Histogram_series& s) {
+        return s.value_kind == 2 && (s.flags & shown_in_chart);
+    }
+
+    template <class Order> void stacked_lines(Order order, int limit) const {
+        std::vector<std::int32_t> under(static_cast<std::size_t>(std::max(0, data.interval_count())), 0);
+        order([&](const Histogram_series& s) {
+            line(s, under, limit, false);
+            for (int i = 0; i < data.interval_count(); ++i)
+                under[static_cast<std::size_t>(i)] += length_at(s, i);
+        });
+    }
+
+    void paint_lines() const {
+        const std::uint32_t g = data.grouping_flags;
+        const std::vector<std::int32_t> flat(static_cast<std::size_t>(std::max(0, data.interval_count())), 0);
+        const int limit = report_limit();
+        if (!(g & 0x1) || (!(g & 0x2) && (g & 0x4))) {
+            // One by one; opposed groups do not stack their lines either.
+            for (const Histogram_series& s : data.series)
+                if (shown_lines(s))
+                    line(s, flat, (s.flags & stops_at_last) ? s.last_interval : INT32_MAX, false);
+        } else if (g & 0x2) {
+            stacked_lines(
+                last_to_first([](const Histogram_series& s) { return shown_lines(s) && s.group == 2; }),
+                limit);
+            stacked_lines(
+                last_to_first([](const Histogram_series& s) { return shown_lines(s) && s.group == 1; }),
+                limit);
+        } else if (g & 0x8) {
+            for (const Histogram_series& s : data.series)
+                if (shown_lines(s) && (s.flags & balance))
+                    line(s, flat, limit, true);
+        } else {
+            stacked_lines(last_to_first([](const Histogram_series& s) { return shown_lines(s); }), limit);
+        }
+    }
+};
 
 } // namespace
 
@@ -44,10 +344,11 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
         return;
     const Histogram_rect& plot = g.plot;
     LOGFONTA lf{};
-    lf.lfHeight = histogram_font_height(8, 96, 1.0);
+    lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);
     lf.lfWeight = 400;
     lf.lfCharSet = 1;
-    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+    // The face comes from settings: at most what the field holds, always terminated.
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", data.font_name.c_str());
     CFont font;
     font.CreateFontIndirect(&lf);
     lf.lfItalic = 1;
@@ -74,15 +375,16 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
                 dc.MoveTo(plot.left, y);
                 dc.LineTo(plot.right, y);
             }
-            const CString left(value_text(k * data.value_step).c_str());
+            const CString left(data.format_value(k * data.value_step, false).c_str());
             const CSize size = dc.GetTextExtent(left);
             if (!g.first_legend_band.empty())
                 dc.TextOut(g.first_legend_band.right - 4 - size.cx, y - size.cy / 2, left);
             if (!g.second_legend_band.empty()) {
                 const bool scaled_axis = data.summary_scale != 1.0;
                 dc.SelectObject(scaled_axis ? &italic : &font);
-                dc.TextOut(g.second_legend_band.left + 4, y - size.cy / 2,
-                           CString(value_text(k * data.value_step * data.summary_scale).c_str()));
+                dc.TextOut(
+                    g.second_legend_band.left + 4, y - size.cy / 2,
+                    CString(data.format_value(k * data.value_step * data.summary_scale, false).c_str()));
                 dc.SelectObject(&font);
             }
         }
@@ -93,56 +395,23 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
     dc.MoveTo(plot.right - 1, plot.top);
     dc.LineTo(plot.right - 1, plot.bottom);
 
-    const int m = data.interval_count();
-    int bar_series = 0;
-    for (const Histogram_series& s : data.series)
-        if (s.value_kind == 1 && (s.flags & shown_in_chart))
-            ++bar_series;
     {
         Cost_clip clip(dc, plot);
-        std::int32_t x = plot.left + data.first_interval_offset;
-        for (int i = 0; i < m; ++i) {
-            const std::int32_t length = data.interval_length(i);
-            const auto [b, gap] = side_by_side_slot(length, bar_series, data.bar_width_ratio);
-            std::int32_t at = x + gap;
-            for (const Histogram_series& s : data.series) {
-                if (s.value_kind != 1 || !(s.flags & shown_in_chart))
-                    continue;
-                const bool stopped = (s.flags & stops_at_last) && i > s.last_interval;
-                const std::int32_t h =
-                    i < static_cast<int>(s.lengths.size()) ? s.lengths[static_cast<std::size_t>(i)] : 0;
-                if (!stopped && h != 0 && b > 0) {
-                    const RECT r{at, std::min(zero_y, zero_y - h), at + b, std::max(zero_y, zero_y - h)};
-                    dc.FillSolidRect(&r, s.color);
-                }
-                at += 2 * gap + b;
-            }
-            x += length;
-        }
-        for (const Histogram_series& s : data.series) {
-            if (s.value_kind != 2 || !(s.flags & shown_in_chart))
-                continue;
-            CPen pen(PS_SOLID, std::max(1, s.line_width) + 1, s.color);
-            CPen* before = dc.SelectObject(&pen);
-            std::int32_t left = plot.left + data.first_interval_offset;
-            for (int i = 0; i < m; ++i) {
-                const std::int32_t length = data.interval_length(i);
-                const std::int32_t h =
-                    i < static_cast<int>(s.lengths.size()) ? s.lengths[static_cast<std::size_t>(i)] : 0;
-                const std::int32_t mx = left + length / 2, my = zero_y - h;
-                if (i == 0)
-                    dc.MoveTo(mx, my);
-                else
-                    dc.LineTo(mx, my);
-                left += length;
-            }
-            dc.SelectObject(before);
+        const Layers layers{dc, data, zero_y, plot.left + data.first_interval_offset};
+        // Lines cross the bars unless the bars are to stay on top.
+        if (data.display_flags & bars_on_top) {
+            layers.paint_lines();
+            layers.paint_bars();
+        } else {
+            layers.paint_bars();
+            layers.paint_lines();
         }
         dc.SelectObject(&axis);
         dc.MoveTo(plot.left, zero_y);
         dc.LineTo(plot.right, zero_y);
     }
     dc.SelectObject(old_pen);
+    paint_summary(dc, data);
     dc.SelectObject(old_font);
 }
 

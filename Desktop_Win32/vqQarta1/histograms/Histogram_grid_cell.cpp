@@ -4,12 +4,22 @@
 #include "histograms/Resource_histogram_painter.h"
 
 #include "figura/CGraphicsManager.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_menu.h"
+#include "mfc/afx_wnd.h"
+#include "vqgrid/CVQGrid.h"
+#include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_dialogs.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <new>
+#include <string>
 
 namespace histograms {
 
@@ -26,15 +36,81 @@ template <long Kind> CVQGridItem* create_for_kind(void*, CVQGridItem* current) {
     return Histogram_grid_cell::create(Kind);
 }
 
+constexpr UINT cmd_setup = grid_item_menu_first_id + 1;
+constexpr UINT cmd_export_text = grid_item_menu_first_id + 2;
+
+// Where the user wants the values written.
+bool ask_export_path(std::string& path) {
+    char file[260] = "histogram.txt";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
+    ofn.lpstrFilter = "Text (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrDefExt = "txt";
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    if (!::GetSaveFileNameA(&ofn))
+        return false;
+    path = file;
+    return true;
+}
+
+void build_cell_menu(CVQGridItem&, CMenu& menu) {
+    CMenu table;
+    table.CreatePopupMenu();
+    table.AppendMenu(MF_STRING, cmd_setup, "Setup");
+    if (menu.GetMenuItemCount() > 0)
+        menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(table.Detach()), "Table");
+    menu.AppendMenu(MF_STRING, cmd_export_text, "Esporta come testo");
+}
+
+bool run_cell_command(CVQGridItem& item, UINT id) {
+    auto* cell = dynamic_cast<Histogram_grid_cell*>(&item);
+    if (cell == nullptr)
+        return false;
+    if (id == cmd_setup) {
+        cell->frame().open_column_editor();
+        return true;
+    }
+    if (id == cmd_export_text) {
+        std::string path, error;
+        if (ask_export_path(path) && !write_text_file(path, cell->frame().text(), error))
+            ::MessageBoxA(AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetSafeHwnd() : nullptr,
+                          error.c_str(), "Esporta come testo", MB_OK | MB_ICONSTOP);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool write_text_file(const std::string& path, const std::string& text, std::string& error) {
+    // Written beside and renamed over, so a failed write leaves the old file whole.
+    const std::string beside = path + ".part";
+    {
+        std::ofstream out(beside, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            error = "cannot write " + path;
+            std::remove(beside.c_str());
+            return false;
+        }
+    }
+    if (std::rename(beside.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path;
+        std::remove(beside.c_str());
+        return false;
+    }
+    return true;
+}
 
 Histogram_grid_cell::Histogram_grid_cell(long kind)
     : Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2),
-      kind_(kind == costs_kind ? costs_kind : resource_load_kind) {
-    data_.geometry.set_orientation(0);
-    costs_.geometry.set_orientation(0);
-    costs_.display_flags = show_first_legend | show_second_legend;
-}
+      kind_(kind == costs_kind ? costs_kind : resource_load_kind),
+      frame_(this, kind_ == costs_kind ? Histogram_frame::costs_by_time : Histogram_frame::loads_by_time) {}
 
 CVQGridItem* Histogram_grid_cell::create(long kind) {
     return new (std::nothrow) Histogram_grid_cell(kind);
@@ -61,50 +137,20 @@ qItem* Histogram_grid_cell::project() const {
     return item && !item->is_deleted() ? item : nullptr;
 }
 
-void Histogram_grid_cell::compute_costs(qItem* project) {
-    // Earned costs count up to today.
-    Project_costs pc = project_costs(project, vq_date::Now());
-    costs_.series = {std::move(pc.planned), std::move(pc.earned), std::move(pc.cumulated)};
-    costs_.geometry.layout(*this, 0, costs_.display_flags, 0.0, 0, 0);
-    const Histogram_rect& plot = costs_.geometry.plot;
-    costs_.interval_lengths.clear();
-    if (pc.boundaries.size() < 2) {
-        axis_ = Histogram_time_axis{};
-        costs_.series.clear();
-        return;
+void Histogram_grid_cell::redraw() {
+    if (CWnd* grid = GetGrid(); grid != nullptr && grid->GetSafeHwnd() != nullptr) {
+        const RECT& r = GetRect();
+        grid->InvalidateRect(&r, FALSE);
     }
-    axis_ = Histogram_time_axis{pc.boundaries.front(),
-                                (pc.boundaries.back() - pc.boundaries.front()) / vq_date::minutes_per_day,
-                                plot.left, plot.right};
-    for (std::size_t i = 0; i + 1 < pc.boundaries.size(); ++i)
-        costs_.interval_lengths.push_back(axis_.position(pc.boundaries[i + 1]) -
-                                          axis_.position(pc.boundaries[i]));
-    costs_.first_interval_offset = axis_.position(pc.boundaries.front()) - plot.left;
-    costs_.compute_summary_scale();
-    costs_.compute_value_scale();
-    costs_.compute_series_lengths();
-}
-
-void Histogram_grid_cell::compute(qItem* project) {
-    if (kind_ == costs_kind) {
-        compute_costs(project);
-        return;
-    }
-    data_.layout(*this);
-    const Resource_load_table table = project_resource_loads(project);
-    axis_ = Histogram_time_axis{table.first, table.days, data_.geometry.plot.left, data_.geometry.plot.right};
-    capacities_.clear();
-    for (const auto& r : table.resources)
-        capacities_.push_back(r.capacity);
-    compute_resource_rows(data_, table, axis_);
 }
 
 void Histogram_grid_cell::paint_scale(CDC& dc) const {
+    const Histogram_time_axis& axis_ = frame_.time_axis();
     if (axis_.days <= 0)
         return;
     const RECT& r = GetRect();
     const int top = r.bottom - scale_height;
-    CPen pen(PS_SOLID, 1, data_.grid_line_color);
+    CPen pen(PS_SOLID, 1, frame_.resource_engine().record.grid_line_color);
     CPen* old = dc.SelectObject(&pen);
     // Weeks (from Monday) on a short project, months on a long one; labels only where they fit.
     const bool by_month = axis_.days > 120;
@@ -133,33 +179,41 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
     const RECT& r = GetRect();
     if (r.right <= r.left || r.bottom <= r.top)
         return;
-    pDC->FillSolidRect(&r, data_.background_color);
-    // Computed at every paint: the project's activities and assignments may have changed since.
-    compute(project());
-    if (kind_ == costs_kind)
-        paint_cost_histogram(*pDC, costs_);
-    else
-        paint_resource_histogram(*pDC, data_, capacities_);
+    const Resource_histogram_data& data = frame_.resource_engine().record;
+    pDC->FillSolidRect(&r, data.background_color);
+    qItem* p = project();
+    if (p != presented_for_) {
+        frame_.set_presentation(kind_ == costs_kind ? costs_presentation : resource_load_presentation, p);
+        presented_for_ = p;
+    }
+    frame_.compute(get_rect());
+    frame_.paint(*pDC);
     LOGFONTA lf{};
-    lf.lfHeight = histogram_font_height(data_.font_size, 96, 1.0);
+    lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);
     lf.lfWeight = 700;
     lf.lfCharSet = 1;
-    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", data_.font_name.c_str());
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", data.font_name.c_str());
     CFont bold;
     bold.CreateFontIndirect(&lf);
     CFont* old = pDC->SelectObject(&bold);
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(0x000000);
-    const CString title(kind_ == costs_kind ? "Costs" : "Resource load");
+    const Cost_histogram_data& costs = frame_.cost_engine().record;
+    const bool showing_costs = frame_.is_cost_kind();
+    const CString title(showing_costs ? (costs.name.empty() ? "Costs" : costs.name.c_str())
+                                      : "Resource load");
     pDC->TextOut(r.left + 4, r.top + 2, title);
+    const int title_width = pDC->GetTextExtent(title).cx;
     lf.lfWeight = 400;
     CFont normal;
     normal.CreateFontIndirect(&lf);
     pDC->SelectObject(&normal);
-    if (kind_ == costs_kind) {
+    if (showing_costs) {
         // The series' key beside the title.
-        int x = r.left + 12 + pDC->GetTextExtent(title).cx;
-        for (const Histogram_series& s : costs_.series) {
+        int x = r.left + 12 + title_width;
+        for (const Histogram_series& s : costs.series) {
+            if (!(s.flags & shown_in_chart))
+                continue;
             const RECT swatch{x, r.top + 5, x + 10, r.top + 13};
             pDC->FillSolidRect(&swatch, s.color);
             const CString label(s.label.c_str());
@@ -167,7 +221,7 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
             x += 14 + pDC->GetTextExtent(label).cx + 12;
         }
     }
-    if (axis_.days <= 0)
+    if (frame_.time_axis().days <= 0)
         pDC->TextOut(r.left + 4, r.top + title_height + 4,
                      CString("Nessuna attivita' con date nel progetto."));
     paint_scale(*pDC);
@@ -175,6 +229,7 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
 }
 
 void install_histogram_cells() {
+    register_grid_item_menu("Histogram_xy_cell", {&build_cell_menu, &run_cell_command});
     Grid_item_creators& creators = Grid_item_creators::instance();
     if (creators.find(Histogram_grid_cell::resource_load_kind) == nullptr)
         creators.register_creator(Histogram_grid_cell::resource_load_kind,

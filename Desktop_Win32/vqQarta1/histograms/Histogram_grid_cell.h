@@ -1,9 +1,10 @@
 #pragma once
 
-#include "histograms/Cost_histogram.h"
-#include "histograms/Resource_histogram.h"
+#include "histograms/Histogram_frame.h"
 
 #include "figura/grid_item.h"
+
+#include <string>
 
 class CDC;
 class qItem;
@@ -19,6 +20,9 @@ public:
     // The XY grid cell kinds of the two histograms.
     static constexpr long resource_load_kind = 29;
     static constexpr long costs_kind = 30;
+    // The presentations the two cells show; their setting "Histogram kind" may choose the other.
+    static constexpr const char* resource_load_presentation = "Resource load";
+    static constexpr const char* costs_presentation = "Costs";
 
     explicit Histogram_grid_cell(long kind = resource_load_kind);
     // What the documents and the grid call to make a histogram cell.
@@ -28,24 +32,24 @@ public:
 
     Histogram_rect get_rect() const override;
     Histogram_rect get_area_rect() const override;
+    void redraw() override;
 
-    // Recomputes the histogram for the project at the cell's present rectangle.
-    void compute(qItem* project);
     long kind() const noexcept { return kind_; }
+    Histogram_frame& frame() noexcept { return frame_; }
 
 private:
     qItem* project() const;
     void paint_scale(CDC& dc) const;
-    void compute_costs(qItem* project);
 
     long kind_;
-    Resource_histogram_data data_;
-    Cost_histogram_data costs_;
-    std::vector<double> capacities_;
-    Histogram_time_axis axis_;
+    Histogram_frame frame_;
+    qItem* presented_for_ = nullptr; // the project the presentation was set for
 };
 
-// Lets XY grids make histogram cells of their kind.
+// Writes the text beside the file and renames it over the file. False with the reason in error.
+bool write_text_file(const std::string& path, const std::string& text, std::string& error);
+
+// Lets XY grids make histogram cells of their kind, with their context menu.
 void install_histogram_cells();
 
 } // namespace histograms

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 namespace histograms {
 
@@ -129,6 +131,9 @@ Resource_load_table project_resource_loads(qItem* project) {
         table.first = vq_date::FromData(first * day_minutes);
         table.days = last - first + 1;
     }
+    // One pass over the activities: each assignment adds its units to its resource's working days.
+    std::unordered_map<const qItem*, std::size_t> row_of;
+    std::vector<std::unique_ptr<CCalendarCalculator>> calendars;
     for (int r = 0; r < resources->GetElementsNo(); ++r) {
         qItem* resource = resources->GetAt(r);
         if (!resource || resource->is_deleted())
@@ -138,30 +143,35 @@ Resource_load_table project_resource_loads(qItem* project) {
         row.name = name.GetType() == variant::vt_string ? name.ToString().str() : std::string();
         row.capacity = number_property(resource, "Capacity");
         row.loads.assign(static_cast<std::size_t>(table.days), 0.0);
-        CCalendarCalculator calendar(false);
-        init_resource_calendar(calendar, resource);
-        for (int i = 0; activities && i < activities->GetElementsNo(); ++i) {
-            qItem* a = activities->GetAt(i);
-            qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
-            if (!assignments)
+        row_of.emplace(resource, table.resources.size());
+        calendars.push_back(std::make_unique<CCalendarCalculator>(false));
+        init_resource_calendar(*calendars.back(), resource);
+        table.resources.push_back(std::move(row));
+    }
+    for (int i = 0; activities && i < activities->GetElementsNo(); ++i) {
+        qItem* a = activities->GetAt(i);
+        qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
+        if (!assignments || assignments->GetElementsNo() == 0)
+            continue;
+        const vq_date s = date_property(a, "Start"), e = date_property(a, "End");
+        if (s.IsNull() || e.IsNull())
+            continue;
+        const std::int32_t from = std::min(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
+        const std::int32_t to = std::max(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
+        for (int j = 0; j < assignments->GetElementsNo(); ++j) {
+            qItem* as = assignments->GetAt(j);
+            if (!as || as->is_deleted())
                 continue;
-            double units = 0;
-            for (int j = 0; j < assignments->GetElementsNo(); ++j) {
-                qItem* as = assignments->GetAt(j);
-                if (as && !as->is_deleted() && item_property(as, "Resource") == resource)
-                    units += number_property(as, "Units");
-            }
-            const vq_date s = date_property(a, "Start"), e = date_property(a, "End");
-            if (units == 0 || s.IsNull() || e.IsNull())
+            const auto found = row_of.find(item_property(as, "Resource"));
+            const double units = found == row_of.end() ? 0.0 : number_property(as, "Units");
+            if (units == 0)
                 continue;
-            const std::int32_t from =
-                std::min(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
-            const std::int32_t to = std::max(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
+            std::vector<double>& loads = table.resources[found->second].loads;
+            const CCalendarCalculator& calendar = *calendars[found->second];
             for (std::int32_t d = from; d <= to; ++d)
                 if (calendar.IsWorkingDay(d))
-                    row.loads[static_cast<std::size_t>(d - first)] += units;
+                    loads[static_cast<std::size_t>(d - first)] += units;
         }
-        table.resources.push_back(std::move(row));
     }
     return table;
 }

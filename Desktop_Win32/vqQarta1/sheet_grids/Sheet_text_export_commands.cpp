@@ -8,6 +8,7 @@
 #include "sheet_grids/Spreadsheet_win_interface.h"
 
 #include "forms/Combo_box_ctrl.h"
+#include "histograms/Histogram_frame.h"
 
 #include "presentation/Presentation_contract.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
@@ -108,4 +109,8 @@ void install_sheet_grids() {
     Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });
     set_presentation_editing({edit_presentation_columns, edit_presentation_settings,
                               remove_presentation_presets, reset_presentation_defaults});
+    // "Setup" of a histogram edits its presentation as a sheet's "Setup" does.
+    histograms::set_histogram_column_editor([](Presentation_header* header, int source_kind) {
+        return edit_presentation_columns(header, source_kind) != 0;
+    });
 }

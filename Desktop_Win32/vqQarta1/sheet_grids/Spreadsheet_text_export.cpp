@@ -1,5 +1,7 @@
 #include "sheet_grids/Spreadsheet_text_export.h"
 
+#include "histograms/Histogram_frame.h"
+
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 
@@ -123,6 +125,18 @@ bool export_presentation_to_text(const Spreadsheet_text_export& exporter, vq_str
     if (!contract)
         return false;
     Presentation_resolver resolver(contract);
+    // A histogram's presentation writes the histogram's values: computed without being shown, over
+    // the project the exported collection belongs to.
+    if (const General_spreadsheet_presentation_settings* settings = resolver.get_general_settings();
+        settings != nullptr && settings->has_expression_def(0, histograms::Histogram_frame::kind_setting)) {
+        qCollection* source = contract->get_source_collection();
+        histograms::Histogram_frame frame(nullptr, histograms::Histogram_frame::no_kind);
+        frame.set_presentation(std_of(contract->get_signature_text()),
+                               source ? source->get_owner() : nullptr);
+        frame.compute({});
+        out = vq_string(frame.text().c_str());
+        return true;
+    }
     const Column_preset_definition* preset = resolver.get_column_preset();
     const auto* rows =
         static_cast<const Data_set_index*>(resolver.get_active_set()); // collections make these

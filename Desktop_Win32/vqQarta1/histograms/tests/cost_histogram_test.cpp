@@ -1,4 +1,7 @@
 #include "histograms/Cost_histogram.h"
+#include "histograms/Cost_histogram_painter.h"
+
+#include "mfc/afx_gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -176,5 +179,184 @@ TEST(CostHistogramBars, SideBySideSlots) {
         const auto [b, g] = side_by_side_slot(c.length, c.bars, 0.8);
         EXPECT_EQ(b, c.width) << c.length << " / " << c.bars;
         EXPECT_EQ(g, c.offset) << c.length << " / " << c.bars;
+    }
+}
+
+// A running sum starts on the zero line at the first boundary and reaches each value at the end of
+// its interval; a series stopped at the report date draws nothing past it.
+TEST(CostHistogramLines, FromTheZeroLineThroughTheEndOfEachInterval) {
+    struct Case {
+        std::uint32_t flags;
+        COLORREF at_first_half, at_second_interval;
+    };
+    const Case cases[] = {
+        {shown_in_chart | summary_value, 0x2060C0, 0x2060C0},
+        {shown_in_chart | summary_value | stops_at_last, 0x2060C0, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        Cost_histogram_data d;
+        d.geometry.set_orientation(0);
+        d.geometry.area = d.geometry.plot = d.geometry.inner_plot = {0, 0, 100, 40};
+        d.display_flags = hide_grid_lines;
+        d.zero_line_offset = 10;
+        d.interval_lengths = {20, 20, 20};
+        Histogram_series line;
+        line.value_kind = 2;
+        line.color = 0x2060C0;
+        line.flags = c.flags;
+        line.last_interval = 0;
+        line.values = {10, 10, 10};
+        line.lengths = {10, 10, 10};
+        d.series.push_back(line);
+
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 40);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        paint_cost_histogram(dc, d);
+        // Zero line at y 30: (0, 30) to (20, 20), then level at 20.
+        EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 10, 25), c.at_first_half) << "rising through the first interval";
+        EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 30, 20), c.at_second_interval);
+        EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 5, 20), 0xFFFFFFu) << "no point at the first interval's middle";
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
+    }
+}
+
+// Bars side by side (hidden series keep their slot), stacked (the last series on the base), in two
+// half-interval group stacks, and cut at the first report-date series' last interval in a stack; a
+// balance line's fill in its colour above zero and its second colour below.
+TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
+    constexpr COLORREF white = 0xFFFFFF, one = 0x0000C0, two = 0x00C000, three = 0xC00000, below = 0x00C0C0;
+    struct Probe {
+        int x, y;
+        COLORREF colour;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t grouping;
+        std::vector<std::int32_t> intervals;
+        std::vector<Histogram_series> series;
+        std::vector<Probe> probes;
+    };
+    const auto bars = [](COLORREF colour, std::vector<std::int32_t> lengths, std::int32_t group = 0,
+                         std::uint32_t flags = shown_in_chart, std::int32_t last = -1) {
+        Histogram_series s;
+        s.value_kind = 1;
+        s.color = colour;
+        s.group = group;
+        s.flags = flags;
+        s.last_interval = last;
+        s.lengths = lengths;
+        s.values.assign(lengths.begin(), lengths.end());
+        return s;
+    };
+    Histogram_series balance_line = bars(two, {10, -10}, 0, shown_in_chart | balance | fill_under_line);
+    balance_line.value_kind = 2;
+    balance_line.second_color = below;
+    // The zero line lies at y 40; bars rise from it.
+    const Case cases[] = {
+        {"side by side",
+         0,
+         {30},
+         {bars(one, {8}), bars(two, {8}, 0, 0), bars(three, {8})},
+         {{5, 37, one}, {15, 37, three}, {25, 37, white}}},
+        {"stacked",
+         0x1,
+         {30},
+         {bars(one, {5}), bars(two, {5})},
+         {{15, 37, two}, {15, 32, one}, {15, 27, white}}},
+        {"groups side by side",
+         0x1 | 0x2,
+         {21},
+         {bars(one, {5}, 1), bars(two, {5}, 2)},
+         {{5, 37, one}, {15, 37, two}, {10, 37, white}}},
+        {"stacked up to the report date",
+         0x1,
+         {30, 30},
+         {bars(one, {5, 5}, 0, shown_in_chart | stops_at_last, 0), bars(two, {5, 5})},
+         {{15, 37, two}, {45, 37, white}, {45, 32, white}}},
+        {"balance line", 0x1 | 0x8, {30, 30}, {balance_line}, {{25, 38, two}, {57, 42, below}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cost_histogram_data d;
+        d.geometry.set_orientation(0);
+        d.geometry.area = d.geometry.plot = d.geometry.inner_plot = {0, 0, 100, 60};
+        d.display_flags = hide_grid_lines;
+        d.grouping_flags = c.grouping;
+        d.zero_line_offset = 20;
+        d.interval_lengths = c.intervals;
+        d.series = c.series;
+
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 60);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        paint_cost_histogram(dc, d);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(GetPixel(dc.GetSafeHdc(), p.x, p.y), p.colour) << p.x << ", " << p.y;
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
+    }
+}
+
+// The balance of an add group and a subtract group per interval, bars and running sums apart.
+TEST(CostHistogramSeries, BalanceSeriesSumTheGroupsWithTheirSigns) {
+    Cost_histogram_data d;
+    d.display_flags = show_group_summary;
+    d.series = {bars_of({10, 20}), bars_of({4, 30}), bars_of({1, 1}, shown_in_chart | summary_value)};
+    d.series[0].group = 1;
+    d.series[1].group = 2;
+    d.series[2].group = 1;
+    d.series[0].color = 0x123456;
+    d.series.push_back(bars_of({7, 7})); // in no group
+    build_balance_series(d);
+    ASSERT_EQ(d.series.size(), 6u);
+    EXPECT_EQ(d.balance_series_count, 2);
+    const Histogram_series& bars = d.series[4];
+    EXPECT_EQ(bars.values, (std::vector<double>{6, -10}));
+    EXPECT_EQ(bars.color, 0x123456u) << "the first contributor's look";
+    EXPECT_EQ(bars.flags, shown_in_chart | balance | shown_in_summary);
+    EXPECT_EQ(d.series[5].values, (std::vector<double>{1, 1}));
+    EXPECT_TRUE(d.series[5].flags & summary_value);
+
+    Cost_histogram_data none;
+    none.series = {bars_of({1, 2})};
+    build_balance_series(none);
+    EXPECT_EQ(none.series.size(), 1u);
+    EXPECT_EQ(none.balance_series_count, 1) << "kept without grouped series";
+}
+
+// Values as the legends and the summary cells write them.
+TEST(CostHistogramSummary, ValueTextsWithDivisorCurrencyAndShare) {
+    struct Case {
+        double divisor;
+        std::uint32_t flags;
+        double value;
+        bool cell;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, 0, 1250, true, "1,250"},
+        {1000, 0, 250, false, "0.25"},
+        {0, show_currency, 7, true, "7 EUR"},
+        {0, relative_s_curve, 50, true, "25%"},
+        {0, relative_s_curve, 50, false, "50 (25 %)"},
+        {0, 0, -3.5, true, "-3.5"},
+    };
+    for (const Case& c : cases) {
+        Cost_histogram_data d;
+        d.divisor = c.divisor;
+        d.display_flags = c.flags;
+        d.currency_symbol = "EUR";
+        d.series = {bars_of({200, 10})};
+        EXPECT_EQ(d.format_value(c.value, c.cell), c.text) << c.value;
     }
 }

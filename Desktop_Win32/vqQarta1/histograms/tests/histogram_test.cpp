@@ -333,3 +333,57 @@ TEST(ResourceHistogramPainter, FontHeightAndBarsInTheirBandColours) {
     DeleteObject(bitmap);
     DeleteDC(dc.Detach());
 }
+
+// Bars are laid out along the time axis whatever its direction, touching bars of one colour show as
+// one, and gaps show the background or, with a transparent one, what was there before.
+TEST(ResourceHistogramPainter, BarsAlongEachTimeAxisAndGapsPerBackground) {
+    struct Case {
+        int orientation;
+        std::uint32_t background;
+        POINT bar, gap;
+        COLORREF gap_colour;
+    };
+    // The plot is 100 x 100, one row: bars at 10-30 and 30-40 (green), a gap, 60-80 (red).
+    const Case cases[] = {
+        {0, 0xFFFFFF, {15, 50}, {50, 50}, 0xFFFFFF},
+        {0, transparent_colour, {35, 50}, {50, 50}, 0x123456},
+        {1, 0xFFFFFF, {50, 15}, {50, 50}, 0xFFFFFF},
+        {1, transparent_colour, {50, 35}, {50, 50}, 0x123456},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        Resource_histogram_data data;
+        data.display_flags = 0x400 | 0x20; // no grid lines, no texts
+        data.background_color = c.background;
+        data.geometry.set_orientation(c.orientation);
+        data.geometry.layout(Fixed_holder({0, 0, 100, 100}, {0, 0, 100, 100}), 0, 0, 0, 0, 0);
+        Resource_histogram_row row;
+        row.bands = bands({2});
+        const auto bar = [](std::int32_t from, std::int32_t to, std::uint32_t colour) {
+            Resource_histogram_bar b;
+            b.colour = colour;
+            b.level = 2;
+            b.start_position = from;
+            b.end_position = to;
+            return b;
+        };
+        row.bars = {bar(10, 30, 0x00C000), bar(30, 40, 0x00C000), bar(40, 60, transparent_colour),
+                    bar(60, 80, 0x0000C0)};
+        data.rows.push_back(row);
+
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 100);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        const RECT all{0, 0, 100, 100};
+        dc.FillSolidRect(&all, 0x123456);
+        paint_resource_histogram(dc, data, {});
+        EXPECT_EQ(GetPixel(dc.GetSafeHdc(), c.bar.x, c.bar.y), 0x00C000u);
+        EXPECT_EQ(GetPixel(dc.GetSafeHdc(), c.gap.x, c.gap.y), c.gap_colour);
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
+    }
+}

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,73 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
         if (base[x] == planned_cost && (x == 0 || base[x - 1] != planned_cost))
             ++weeks;
     EXPECT_GE(weeks, 6) << "a planned bar a week";
+
+    // A histogram's context menu: "Table", "Setup" edits its presentation; "Esporta come testo"
+    // writes its values.
+    const auto open_menu = [&](int x, int y) {
+        const std::set<Window> known = known_windows();
+        std::optional<Top_window> menu;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            input().click(x, y, 3);
+            menu = wait_window([&](const Top_window& w) { return known.count(w.id) == 0; },
+                               std::chrono::seconds(4));
+        }
+        return menu;
+    };
+    const int cost_x = page.x + 160, cost_y = page.y + planned.last - 2;
+    ASSERT_TRUE(open_menu(cost_x, cost_y)) << "no menu on the costs";
+    shot("costs-menu");
+    std::set<Window> known = known_windows();
+    input().key("Down");
+    input().key("Right");
+    input().key("Return");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, "Impostazioni foglio elettronico");
+    ASSERT_TRUE(editor) << "\"Setup\" opened no column editor";
+    shot("costs-setup");
+    {
+        // "Annulla", as the column editor's own test finds it: below the caption the program draws
+        // when no window manager does.
+        const Top_window& w = *editor;
+        const int caption = w.client.h > 390 ? w.client.h - 373 : 0;
+        const Box c{w.client.x, w.client.y + caption, w.client.w, w.client.h - caption};
+        input().click(c.right() - (700 - 455), c.bottom() - (373 - 340 - 8));
+    }
+    EXPECT_TRUE(wait_gone(editor->id)) << "the editor stayed open";
+    ASSERT_TRUE(wait_ready());
+
+    const auto export_from = [&](int x, int y, const std::string& name) {
+        std::string text;
+        if (!open_menu(x, y))
+            return text;
+        const std::set<Window> before = known_windows();
+        input().key("End");
+        input().key("Return");
+        const std::optional<Top_window> save = wait_new_window_titled(before, "Save As");
+        if (!save)
+            return text;
+        shot("export-" + name);
+        point_at(*save);
+        input().type(name);
+        input().key("Return");
+        std::filesystem::path file;
+        wait_until([&] {
+            std::error_code ec;
+            for (auto it = std::filesystem::recursive_directory_iterator(m_scratch, ec);
+                 !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+                if (it->path().filename() == name + ".txt")
+                    file = it->path();
+            return !file.empty();
+        });
+        text = histogram_project_bytes(file);
+        return text;
+    };
+    const std::string loads = export_from(page.x + 160, page.y + red.first + 2, "loads");
+    EXPECT_EQ(loads.rfind("Date\tCrew A\tCrane\tPump\tIdle\t\n", 0), 0u) << loads;
+    // The first Tuesday: Crew A and the pump on the first step, the crane's twelve units.
+    EXPECT_NE(loads.find("\n05/01/2027\t1\t12\t1\t0\t\n"), std::string::npos) << loads;
+    const std::string costs = export_from(cost_x, cost_y, "costs");
+    EXPECT_EQ(costs.rfind("Date\tPlanned\tEarned\tPlanned, cumulated\t\n", 0), 0u) << costs;
+    EXPECT_NE(costs.find("\n04/01/2027\t"), std::string::npos) << costs;
 
     // The resources page has the day's allocation beside each resource.
     EXPECT_TRUE(choose_page(*tree, 2)) << "the resources' entry was not chosen";

@@ -1,0 +1,368 @@
+#include "histograms/Histogram_frame.h"
+
+#include "histograms/Cost_histogram_painter.h"
+#include "histograms/Resource_histogram_painter.h"
+
+#include "presentation/Presentation_resolver.h"
+
+#include "vqkernel/CCalendarCalculator.h"
+#include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/sensors.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace histograms {
+
+namespace {
+
+// A request code of a contract clone that keeps the source and takes the presentation anew.
+constexpr std::uint32_t refresh_clone_mask = 0x140A;
+// A row of the summary strip: a line of text of the histogram's font.
+constexpr double summary_row_pixels = 15;
+
+bool valid_kind(std::int32_t k) noexcept {
+    return k == Histogram_frame::costs_by_time || k == Histogram_frame::costs_by_location ||
+           k == Histogram_frame::loads_by_time || k == Histogram_frame::loads_by_location;
+}
+
+std::string text_of(const vq_string& s) {
+    return std::string(s.view());
+}
+
+// A setting as a number: its number, or the number its text spells.
+std::optional<std::int32_t> setting_number(const General_spreadsheet_presentation_settings& s, int id) {
+    Expression_definition d;
+    if (!s.get_expression_def(0, id, d))
+        return std::nullopt;
+    if (d.long_value != 0 || d.text.IsEmpty())
+        return d.long_value;
+    return static_cast<std::int32_t>(std::strtol(text_of(d.text).c_str(), nullptr, 0));
+}
+
+std::optional<std::string> setting_text(const General_spreadsheet_presentation_settings& s, int id) {
+    Expression_definition d;
+    if (!s.get_expression_def(0, id, d))
+        return std::nullopt;
+    return text_of(d.text);
+}
+
+// A column expression as a number, as the presentation source and the column editor write it.
+std::optional<std::int32_t> column_number(const Column_definition& c, int set, int id) {
+    Expression_definition d;
+    if (!c.get_expression_def(set, id, d))
+        return std::nullopt;
+    if (d.long_value != 0 || d.text.IsEmpty())
+        return d.long_value;
+    return static_cast<std::int32_t>(std::strtol(text_of(d.text).c_str(), nullptr, 0));
+}
+
+// A frame that is only computed (for an export) lays out on nothing: its values are all it gives.
+Histogram_holder no_holder;
+
+Histogram_column_editor column_editor = nullptr;
+
+std::string date_text(const vq_date& d) {
+    return std::string(d.GetFormattedDate("dd/MM/yyyy").c_str());
+}
+
+std::string number_text(double v) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.2f", v);
+    std::string s = buffer;
+    // At most two decimals, none that are zeros.
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+} // namespace
+
+void set_histogram_column_editor(Histogram_column_editor editor) noexcept {
+    column_editor = editor;
+}
+
+std::string Histogram_frame::text() const {
+    std::string out = "Date\t";
+    if (kind_ == loads_by_time) {
+        for (const auto& r : loads_.resources)
+            out += r.name + "\t";
+        out += "\n";
+        for (std::int32_t d = 0; d < loads_.days; ++d) {
+            out += date_text(loads_.first + d * vq_date::minutes_per_day) + "\t";
+            for (const auto& r : loads_.resources)
+                out += number_text(r.loads[static_cast<std::size_t>(d)]) + "\t";
+            out += "\n";
+        }
+    } else if (kind_ == costs_by_time) {
+        const std::vector<Histogram_series>& series = costs_.record.series;
+        for (const Histogram_series& s : series)
+            out += s.label + "\t";
+        out += "\n";
+        for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i) {
+            out += date_text(boundaries_[i]) + "\t";
+            for (const Histogram_series& s : series)
+                out += (i < s.values.size() ? number_text(s.values[i]) : std::string()) + "\t";
+            out += "\n";
+        }
+    } else {
+        out += "\n";
+    }
+    return out;
+}
+
+void Histogram_frame::open_column_editor() {
+    if (!contract_ || column_editor == nullptr)
+        return;
+    Presentation_resolver resolver(contract_.get());
+    Presentation_header* header = resolver.get_presentation_header();
+    if (header == nullptr)
+        return;
+    column_editor(header, resolver.get_source_kind());
+    refresh(true);
+}
+
+void Resource_histogram::paint(CDC& dc) const {
+    paint_resource_histogram(dc, record, capacities);
+}
+
+void Cost_histogram::paint(CDC& dc) const {
+    paint_cost_histogram(dc, record);
+}
+
+Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind)
+    : holder_(holder != nullptr ? holder : &no_holder),
+      holder_kind_(valid_kind(holder_kind) ? holder_kind : no_kind), kind_(holder_kind_) {
+    resources_.record.geometry.set_orientation(0);
+    costs_.record.geometry.set_orientation(0);
+    costs_.record.display_flags = show_first_legend | show_second_legend;
+}
+
+Histogram_frame::~Histogram_frame() = default;
+
+void Histogram_frame::set_presentation(const std::string& name, qItem* project) {
+    contract_ = new Presentation_contract();
+    contract_->set_knob_parameter_text(vq_string(name.c_str()));
+    project_ = project;
+    change_flags_ |= read_settings;
+}
+
+void Histogram_frame::set_project(qItem* project) {
+    project_ = project;
+}
+
+void Histogram_frame::set_name(const std::string& name) {
+    if (is_cost_kind())
+        costs_.record.name = name;
+}
+
+void Histogram_frame::read_kind() {
+    if (!contract_)
+        return;
+    Presentation_resolver resolver(contract_.get());
+    if (resolver.get_presentation_header() == nullptr)
+        return;
+    const General_spreadsheet_presentation_settings* settings = resolver.get_general_settings();
+    const std::optional<std::int32_t> k = settings ? setting_number(*settings, kind_setting) : std::nullopt;
+    const std::int32_t wanted = k ? (valid_kind(*k) ? *k : no_kind) : holder_kind_;
+    if (wanted != kind_) {
+        change_flags_ |= kind_changed;
+        kind_ = wanted;
+    }
+}
+
+void Histogram_frame::compute(const Histogram_rect& rect) {
+    read_kind();
+    const Computed_for now{kernel::current_change_stamp(), project_, rect,
+                           CCalendarCalculator::day_of(vq_date::Now()), kind_};
+    if (!(change_flags_ & (read_settings | kind_changed)) && computed_for_ && *computed_for_ == now)
+        return;
+    if (computed_for_ && !(computed_for_->rect == rect))
+        change_flags_ |= rectangle_changed;
+    if (is_resource_kind())
+        compute_resource_histogram(rect);
+    else if (is_cost_kind())
+        compute_cost_histogram(rect);
+    change_flags_ = 0;
+    computed_for_ = now;
+}
+
+void Histogram_frame::paint(CDC& dc) const {
+    // Along locations there is nothing computed yet: only the kinds along time paint.
+    if (kind_ == loads_by_time)
+        resources_.paint(dc);
+    else if (kind_ == costs_by_time)
+        costs_.paint(dc);
+}
+
+void Histogram_frame::refresh(bool redraw) {
+    if (holder_ == nullptr || !holder_->is_visible())
+        return;
+    if (contract_) {
+        Presentation_resolver resolver(contract_.get());
+        contract_ = resolver.clone(refresh_clone_mask);
+    }
+    change_flags_ = read_settings | rectangle_changed;
+    computed_for_.reset();
+    compute(holder_->get_rect());
+    if (redraw)
+        holder_->redraw();
+}
+
+void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
+    Resource_histogram_data& data = resources_.record;
+    resources_.rectangle = rect;
+    data.rows.clear();
+    resources_.capacities.clear();
+    loads_ = Resource_load_table{};
+    axis_ = Histogram_time_axis{};
+    if (kind_ != loads_by_time)
+        return;
+    data.layout(*holder_);
+    loads_ = project_resource_loads(project_);
+    axis_ = Histogram_time_axis{loads_.first, loads_.days, data.geometry.plot.left, data.geometry.plot.right};
+    for (const auto& r : loads_.resources)
+        resources_.capacities.push_back(r.capacity);
+    compute_resource_rows(data, loads_, axis_);
+}
+
+void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
+                                         std::vector<Cost_series_definition>& series) {
+    series.clear();
+    data.display_flags = show_first_legend | show_second_legend;
+    data.grouping_flags = 0;
+    if (!contract_)
+        return;
+    Presentation_resolver resolver(contract_.get());
+    if (resolver.get_presentation_header() == nullptr)
+        return;
+    if (const General_spreadsheet_presentation_settings* s = resolver.get_general_settings()) {
+        if (auto v = setting_text(*s, 20))
+            data.format_string = *v;
+        if (auto v = setting_number(*s, 23))
+            data.divisor = *v * 0.01;
+        if (auto v = setting_text(*s, 38))
+            data.name = *v;
+        if (auto v = setting_number(*s, 24))
+            data.bar_width_ratio = std::clamp(*v * 0.01, 0.0, 1.0);
+        if (auto v = setting_number(*s, 25))
+            data.set_grid_lines_number(*v);
+        if (auto v = setting_number(*s, 26))
+            data.background_color = static_cast<std::uint32_t>(*v);
+        if (auto v = setting_number(*s, 28))
+            data.grid_line_color = static_cast<std::uint32_t>(*v);
+        if (auto v = setting_number(*s, 33))
+            data.legend_text_color = static_cast<std::uint32_t>(*v);
+        if (auto v = setting_number(*s, 34))
+            data.balance_second_color = static_cast<std::uint32_t>(*v);
+        if (auto v = setting_number(*s, 95))
+            data.balance_second_color = static_cast<std::uint32_t>(*v);
+        const std::pair<int, std::string*> labels[] = {{103, &data.balance_bar_label},
+                                                       {104, &data.balance_bar_summary_label},
+                                                       {105, &data.balance_line_label},
+                                                       {106, &data.balance_line_summary_label}};
+        for (const auto& [id, field] : labels)
+            if (auto v = setting_text(*s, id))
+                *field = *v;
+        if (auto v = setting_text(*s, 51))
+            data.currency_symbol = *v;
+        if (auto v = setting_text(*s, 30))
+            data.custom_min = std::strtod(v->c_str(), nullptr);
+        if (auto v = setting_text(*s, 31))
+            data.custom_max = std::strtod(v->c_str(), nullptr);
+        data.font_name = setting_text(*s, 59).value_or("Arial");
+        data.font_size = setting_number(*s, 60).value_or(8);
+        // Shown unless a setting hides them.
+        const std::pair<int, std::uint32_t> shown[] = {{44, show_first_legend}, {45, show_second_legend}};
+        for (const auto& [id, bit] : shown)
+            if (auto v = setting_number(*s, id); v && *v == 0)
+                data.display_flags &= ~bit;
+        const std::pair<int, std::uint32_t> bits[] = {
+            {29, custom_y_axis},   {19, show_group_summary}, {22, suppress_zero_values},
+            {46, legend_outside},  {21, show_currency},      {52, custom_summary_y_axis},
+            {55, hide_grid_lines}, {39, rotate_texts},       {79, relative_s_curve},
+            {82, bars_on_top},
+        };
+        for (const auto& [id, bit] : bits)
+            if (auto v = setting_number(*s, id); v && *v != 0)
+                data.display_flags |= bit;
+        if (auto v = setting_number(*s, 17); v && *v != 0)
+            data.grouping_flags |= 0x1;
+        if (auto v = setting_number(*s, 18); v && *v >= 1 && *v <= 3)
+            data.grouping_flags |= 0x1u << *v;
+    }
+    // One series for every expression set of the histogram column that says what it accumulates.
+    const Column_preset_definition* preset = resolver.get_column_preset();
+    const Column_definition* column = preset ? preset->get_column(1) : nullptr;
+    for (int set = 0; column && set <= column->get_max_expression_index(); ++set) {
+        Expression_definition accumulator;
+        if (!column->get_expression_def(set, 14, accumulator) || accumulator.text.IsEmpty())
+            continue;
+        Cost_series_definition d;
+        d.accumulation = cost_accumulation_of(accumulator.text.view());
+        Histogram_series& look = d.look;
+        look.flags = 0;
+        look.value_kind = column_number(*column, set, 32).value_or(0);
+        look.group = column_number(*column, set, 42).value_or(0);
+        look.color = static_cast<std::uint32_t>(column_number(*column, set, 36).value_or(0));
+        look.line_width = column_number(*column, set, 41).value_or(1);
+        look.line_style = column_number(*column, set, 40).value_or(0);
+        look.pattern = column_number(*column, set, 39).value_or(0);
+        look.pattern_color = static_cast<std::uint32_t>(column_number(*column, set, 47).value_or(0));
+        if (Expression_definition label; column->get_expression_def(set, 43, label))
+            look.label = text_of(label.text);
+        const std::pair<int, std::uint32_t> flags[] = {{33, shown_in_chart},
+                                                       {34, shown_in_summary},
+                                                       {35, fill_under_line},
+                                                       {46, summary_value},
+                                                       {50, stops_at_last}};
+        for (const auto& [id, bit] : flags)
+            if (auto v = column_number(*column, set, id); v && *v != 0)
+                look.flags |= bit;
+        if (look.flags & fill_under_line)
+            data.display_flags |= some_line_filled;
+        series.push_back(std::move(d));
+    }
+}
+
+void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
+    Cost_histogram_data& data = costs_.record;
+    costs_.rectangle = rect;
+    if (change_flags_ & read_settings) {
+        read_cost_settings(data, cost_definitions_);
+        if (cost_definitions_.empty())
+            cost_definitions_ = default_cost_series();
+    }
+    data.series.clear();
+    data.interval_lengths.clear();
+    boundaries_.clear();
+    axis_ = Histogram_time_axis{};
+    if (kind_ != costs_by_time)
+        return;
+    Project_costs pc = project_costs(project_);
+    if (pc.boundaries.size() < 2) {
+        data.geometry.layout(*holder_, 0, data.display_flags, 0.0, 0, 0);
+        return;
+    }
+    // Earned costs count up to today.
+    data.series = cost_series(cost_definitions_, pc, vq_date::Now());
+    if (data.grouping_flags & 0x8)
+        build_balance_series(data);
+    data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels, 0, 0);
+    const Histogram_rect& plot = data.geometry.plot;
+    boundaries_ = std::move(pc.boundaries);
+    axis_ = Histogram_time_axis{boundaries_.front(),
+                                (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day,
+                                plot.left, plot.right};
+    for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i)
+        data.interval_lengths.push_back(axis_.position(boundaries_[i + 1]) - axis_.position(boundaries_[i]));
+    data.first_interval_offset = axis_.position(boundaries_.front()) - plot.left;
+    data.compute_summary_scale();
+    data.compute_value_scale();
+    data.compute_series_lengths();
+}
+
+} // namespace histograms

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "histograms/Cost_histogram.h"
+#include "histograms/Resource_histogram.h"
+
+#include "presentation/Presentation_contract.h"
+
+#include "vqcore/counted_ptr.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CDC;
+class qItem;
+
+namespace histograms {
+
+// The engine of the resource kinds: the record and the rectangle it was computed for.
+struct Resource_histogram {
+    Histogram_rect rectangle;
+    Resource_histogram_data record;
+    std::vector<double> capacities; // per row, for the peak-against-capacity legend
+    void paint(CDC& dc) const;
+};
+
+// The engine of the cost kinds.
+struct Cost_histogram {
+    Histogram_rect rectangle;
+    Cost_histogram_data record;
+    void paint(CDC& dc) const;
+};
+
+// The histogram an object on screen shows. The presentation it is given chooses the kind by its
+// setting "Histogram kind" (without one the holder's kind stands) and, for costs, the colours, grid,
+// bars and series; the frame computes that kind for its holder's rectangle and paints its engine.
+// A histogram is computed again only when the kernel's items, the rectangle, the presentation or the
+// day changed: a plain repaint paints what was kept.
+class Histogram_frame {
+public:
+    enum Kind : std::int32_t {
+        no_kind = 0,
+        costs_by_time = 1,
+        costs_by_location = 2,
+        loads_by_time = 4,
+        loads_by_location = 8,
+    };
+    enum Change_flag : std::uint32_t { read_settings = 0x1, rectangle_changed = 0x2, kind_changed = 0x8 };
+    static constexpr std::int32_t kind_setting = 43;
+
+    Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind);
+    ~Histogram_frame();
+    Histogram_frame(const Histogram_frame&) = delete;
+    Histogram_frame& operator=(const Histogram_frame&) = delete;
+
+    // Shows the named presentation of the repository for the project.
+    void set_presentation(const std::string& name, qItem* project);
+    // The project whose activities, assignments and resources the histogram sums.
+    void set_project(qItem* project);
+    // Computes the kind for the rectangle, unless what it showed is still current.
+    void compute(const Histogram_rect& rect);
+    // Paints the engine of the kind; nothing for kind 0 or a kind not computed.
+    void paint(CDC& dc) const;
+    // Takes the presentation again (a clone of the contract, so changed settings are read) and
+    // recomputes; with `redraw` the holder repaints.
+    void refresh(bool redraw);
+    // Names a cost histogram.
+    void set_name(const std::string& name);
+    // The values last computed as tab-separated text: a line of captions ("Date", then a resource or a
+    // series each), then a line per day (loads) or per interval (costs) starting with its date. Every
+    // field ends with a tab and every line with a line feed.
+    std::string text() const;
+    // Opens the column editor on the presentation and, when it closes, takes the presentation anew.
+    void open_column_editor();
+
+    std::int32_t kind() const noexcept { return kind_; }
+    std::uint32_t change_flags() const noexcept { return change_flags_; }
+    bool is_cost_kind() const noexcept { return kind_ == costs_by_time || kind_ == costs_by_location; }
+    bool is_resource_kind() const noexcept { return kind_ == loads_by_time || kind_ == loads_by_location; }
+    Presentation_contract* contract() const noexcept { return contract_.get(); }
+    const Resource_histogram& resource_engine() const noexcept { return resources_; }
+    const Cost_histogram& cost_engine() const noexcept { return costs_; }
+    // The frame's own time axis: whole days over the span of what was computed.
+    const Histogram_time_axis& time_axis() const noexcept { return axis_; }
+    // The interval boundaries of the last cost computation (one more than the values).
+    const std::vector<vq_date>& cost_boundaries() const noexcept { return boundaries_; }
+
+private:
+    struct Computed_for {
+        std::uint64_t change_stamp;
+        const qItem* project;
+        Histogram_rect rect;
+        std::int32_t day;
+        std::int32_t kind;
+        bool operator==(const Computed_for&) const = default;
+    };
+    void read_kind();
+    void read_cost_settings(Cost_histogram_data& data, std::vector<Cost_series_definition>& series);
+    void compute_resource_histogram(const Histogram_rect& rect);
+    void compute_cost_histogram(const Histogram_rect& rect);
+
+    Histogram_holder* holder_;
+    std::int32_t holder_kind_;
+    std::int32_t kind_;
+    std::uint32_t change_flags_ = read_settings | rectangle_changed;
+    ipointer<Presentation_contract> contract_;
+    qItem* project_ = nullptr;
+    Resource_histogram resources_;
+    Cost_histogram costs_;
+    std::vector<Cost_series_definition> cost_definitions_;
+    Resource_load_table loads_;
+    std::vector<vq_date> boundaries_;
+    Histogram_time_axis axis_;
+    std::optional<Computed_for> computed_for_;
+};
+
+// The column editor a higher folder installs: it edits the presentation's columns and settings and
+// answers whether anything was changed.
+using Histogram_column_editor = bool (*)(Presentation_header* header, int source_kind);
+void set_histogram_column_editor(Histogram_column_editor editor) noexcept;
+
+} // namespace histograms
