@@ -29,7 +29,6 @@
 #include <string>
 
 IEntity_shape::~IEntity_shape() = default;
-IEntity_drawing_manager::~IEntity_drawing_manager() = default;
 
 namespace {
 

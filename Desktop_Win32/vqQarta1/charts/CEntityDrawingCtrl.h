@@ -6,6 +6,7 @@
 #pragma once
 
 #include "charts/CDrawingControl.h"
+#include "figura/IEntity_drawing_manager.h"
 #include "figura/CVQDragNDropTool.h"
 #include "vqcore/vq_date.h"
 #include "vqcore/vq_string.h"
@@ -28,19 +29,6 @@ public:
         (void)logical;
         return std::string();
     }
-};
-
-// A shape manager that draws a data object by a template: told of both when it is made for an entity
-// drawing control, then asked to load its shapes.
-class IEntity_drawing_manager {
-public:
-    virtual ~IEntity_drawing_manager();
-    virtual void SetProjectTemplate(const std::string& template_name, qItem* data_object, long reserved) = 0;
-    virtual void Init(long a, long b) {
-        (void)a;
-        (void)b;
-    }
-    virtual void LoadShapes(bool refresh) = 0;
 };
 
 class CEntityDrawingCtrl : public CDrawingControl, public Item_drop_site, public IDrawAreaObserver {
