@@ -10,6 +10,7 @@
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_doc.h"
+#include "print/Page_renderer.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
 #include "vqkernel/CTemplatesContainer.h"
@@ -21,6 +22,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqutil/CVQMenu.h"
+#include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
@@ -586,13 +588,49 @@ bool CEntityDrawingCtrl::FillContextMenu(CVQMenu& menu, POINT client) {
             menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
         menu.AppendMenu(MF_STRING, properties_command, "Proprietà");
     }
+    if (dynamic_cast<IEntity_drawing_manager*>(GetShapeManager()) != nullptr) {
+        const int count = menu.GetMenuItemCount();
+        if (count > 0 && menu.GetMenuItemID(count - 1) != 0)
+            menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+        menu.AppendMenu(MF_STRING, print_command, "Print");
+    }
     return true;
+}
+
+bool CEntityDrawingCtrl::PrintToPdf(const std::string& path) {
+    CDrawingControlArea* area = GetDrawArea();
+    CShapeManager* manager = GetShapeManager();
+    if (area == nullptr || manager == nullptr || path.empty())
+        return false;
+    // A4 with 10 mm margins at 300 dots per inch: bars of a module or two stay sharp for a scanner.
+    print::Page_renderer pages(SIZE{21000, 29700}, RECT{1000, 1000, 1000, 1000}, 300);
+    HDC page = pages.BeginPage();
+    if (page == nullptr)
+        return false;
+    const SIZE room = pages.GetPrintableSize();
+    manager->DrawShapes(page, *area, RECT{0, 0, room.cx, room.cy});
+    return pages.EndPage() && pages.SavePdf(path);
 }
 
 BOOL CEntityDrawingCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (LOWORD(wParam) == properties_command && HIWORD(wParam) == 0) {
         if (g_propertiesHandler != nullptr)
             g_propertiesHandler(*this);
+        return TRUE;
+    }
+    if (LOWORD(wParam) == print_command && HIWORD(wParam) == 0) {
+        char file[MAX_PATH] = "labels.pdf";
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = m_hWnd;
+        ofn.lpstrFilter = "PDF\0*.pdf\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrDefExt = "pdf";
+        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+        if (::GetSaveFileNameA(&ofn) && !PrintToPdf(file))
+            ::MessageBoxA(m_hWnd, (std::string("The file \"") + file + "\" cannot be written.").c_str(), "Print",
+                          MB_OK | MB_ICONSTOP);
         return TRUE;
     }
     return CDrawingControl::OnCommand(wParam, lParam);

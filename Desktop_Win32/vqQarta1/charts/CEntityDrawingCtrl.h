@@ -54,6 +54,8 @@ public:
     };
     // The command of the "Proprietà" entry of the context menu.
     static constexpr UINT properties_command = 11000;
+    // The "Print" entry of a drawing whose shapes stand for items (a report or diagram).
+    static constexpr UINT print_command = 11001;
     static constexpr const char* default_tool_expression = "settings.Graphics.SelectedToolId";
     static constexpr const char* default_tool_template_expression =
         "settings.Graphics.SelectedToolTemplateId";
@@ -164,6 +166,12 @@ protected:
     void OnMouseMoveMessage(UINT flags, POINT point) override;
     void OnKeyDownMessage(UINT key, UINT repeat, UINT flags) override;
     bool FillContextMenu(CVQMenu& menu, POINT client) override;
+public:
+    // Prints the drawing's shapes at their size on screen on A4 paper into a PDF file (written beside,
+    // then renamed over); false when there is no drawing or the file cannot be written.
+    bool PrintToPdf(const std::string& path);
+
+protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // Runs one of the drag-and-drop scripts with the first item bound as the variable DragItem: a
