@@ -191,6 +191,8 @@ private:
     std::string m_spareText;
     int m_dataEntryMode = 1;
     bool m_drawingRequested = false;
+    // The data object the drawing was built for (compared only, never used as a pointer).
+    const qItem* m_shownDataObject = nullptr;
     bool m_createWhenVisible = true;
     bool m_observing = false;
     Drag_drop_expressions m_dragDrop;
