@@ -134,10 +134,11 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
     HBRUSH back = ::CreateSolidBrush(base);
     ::FillRect(dc, &D, back);
     ::DeleteObject(back);
-    // The tick band: the 9.5 mm next to the far edge, or the whole ruler when it is thin.
+    // The tick band: the 9.5 mm next to the far edge, with the captions in what is left when that is at
+    // least 4.5 mm; a thinner ruler is all tick band.
     const RECT R = GetHimetricRect();
     const long thickness_data = vertical ? R.right - R.left : R.bottom - R.top;
-    const long band_data = thickness_data > 450 ? 950 : thickness_data;
+    const long band_data = thickness_data >= 950 + 450 ? 950 : thickness_data;
     const long band = std::max(1L, convHimetric2DP(band_data, zoom));
     RECT T = D;
     if (vertical)
@@ -201,7 +202,7 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
     // Captions in the rest of the ruler.
     const std::string s1 = SensorGetValue(RR_CAPTION_1).ToString().str();
     const std::string s2 = SensorGetValue(RR_CAPTION_2).ToString().str();
-    if (!s1.empty() || !s2.empty()) {
+    if ((!s1.empty() || !s2.empty()) && band_data < thickness_data) {
         RECT C = D;
         if (vertical)
             C.right = T.left;

@@ -86,11 +86,11 @@ TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerRea
         ruler = colour_extent(dpy(), page, ruler_colour);
         return ruler.count > 100;
     })) << "no ruler on the page";
-    // The ruler's corner is the layout's (10 mm, 3 mm); the EAN-13 bar code lies at (10 mm, 26 mm),
-    // 60 x 25 mm.
+    // The ruler's corner is the layout's (10 mm, 3 mm), 100 x 16 mm; the EAN-13 bar code lies at
+    // (10 mm, 30 mm), 60 x 25 mm.
     // Its bottom edge places the layout's top: the pointer's position mark may sit over its top.
-    const int x0 = ruler.left - px(1000), y0 = ruler.bottom + 1 - px(1200);
-    const Box code{x0 + px(1000) - 2, y0 + px(2600), px(8000), px(4500)};
+    const int x0 = ruler.left - px(1000), y0 = ruler.bottom + 1 - px(1900);
+    const Box code{x0 + px(1000) - 2, y0 + px(3000), px(8000), px(4500)};
     Extent bars;
     ASSERT_TRUE(wait_until([&] {
         bars = colour_extent(dpy(), code, black);
@@ -121,9 +121,9 @@ TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerRea
 
     // Drag the bar code 5 mm to the right by its middle. The bars are measured in a strip a quarter of
     // the way down them, clear of a selected cell's handles and frame.
-    const Box strip{code.x, y0 + px(2600) + px(500), code.w, px(300)};
+    const Box strip{code.x, y0 + px(3000) + px(500), code.w, px(300)};
     const Extent before = colour_extent(dpy(), strip, black);
-    const int grab_x = x0 + px(1000) + px(3000), grab_y = y0 + px(2600) + px(800);
+    const int grab_x = x0 + px(1000) + px(3000), grab_y = y0 + px(3000) + px(800);
     slow_drag(grab_x, grab_y, grab_x + px(500), grab_y);
     Extent moved;
     EXPECT_TRUE(wait_until([&] {
@@ -136,7 +136,7 @@ TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerRea
     // They are measured in a column a quarter of the way across them, clear of the handles.
     const Box column{before.left + px(500) + before.width() / 4, code.y, px(400), code.h};
     const Extent tall = colour_extent(dpy(), column, black);
-    const int corner_x = x0 + px(1500) + px(6000), corner_y = y0 + px(2600) + px(2500);
+    const int corner_x = x0 + px(1500) + px(6000), corner_y = y0 + px(3000) + px(2500);
     slow_drag(corner_x, corner_y, corner_x + px(500), corner_y + px(1000));
     Extent resized;
     EXPECT_TRUE(wait_until([&] {
