@@ -141,28 +141,31 @@ int Code128CheckValue(int start, const std::vector<int>& values) noexcept {
 
 bool EncodeCode128(std::string_view text, int start, Code_bar_bits& bits) {
     bits.clear();
-    std::vector<int> values;
+    std::size_t symbols = 0;
     if (start == code128_start_b) {
-        if (bits.size() < text.size() * 11 + 35)
+        symbols = text.size();
+        if (bits.size() < symbols * 11 + 35)
             return false;
-        for (const char c : text) {
-            const int value = static_cast<unsigned char>(c) - 32;
-            if (value < 0 || value > 95)
+        for (const char c : text)
+            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 127)
                 return false;
-            values.push_back(value);
-        }
     } else if (start == code128_start_c) {
-        if (text.size() % 2 != 0 || bits.size() < text.size() / 2 * 11 + 35 || !all_digits(text))
+        symbols = text.size() / 2;
+        if (text.size() % 2 != 0 || bits.size() < symbols * 11 + 35 || !all_digits(text))
             return false;
-        for (std::size_t i = 0; i < text.size(); i += 2)
-            values.push_back((text[i] - '0') * 10 + (text[i + 1] - '0'));
     } else {
         return false;
     }
+    // The check value is summed as the symbols are written; every term is positive.
+    long sum = start;
     std::size_t at = put_widths(bits, 0, code128_widths[start]);
-    for (const int value : values)
+    for (std::size_t i = 0; i < symbols; ++i) {
+        const int value = start == code128_start_b ? static_cast<unsigned char>(text[i]) - 32
+                                                   : (text[2 * i] - '0') * 10 + (text[2 * i + 1] - '0');
+        sum += static_cast<long>(i + 1) * value;
         at = put_widths(bits, at, code128_widths[value]);
-    at = put_widths(bits, at, code128_widths[Code128CheckValue(start, values)]);
+    }
+    at = put_widths(bits, at, code128_widths[sum % 103]);
     put_widths(bits, at, code128_stop);
     return true;
 }
