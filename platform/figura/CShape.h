@@ -304,6 +304,9 @@ public:
     // Asks every area to draw again: `nRecalc` first has it lay itself out anew (area event 200);
     // mode 0 the whole visible part, mode 2 the info's rectangles (the whole part without info).
     void UpdateAllAreas(long nRecalc, long nMode, const CShapeUpdateInfo* pInfo);
+    // Draws the info's rectangles again wherever the drawing shows: its areas, and whatever else a
+    // manager draws into (a container's cells).
+    virtual void RedrawRects(const CShapeUpdateInfo& info) { UpdateAllAreas(0, 2, &info); }
 
     // Draws the shapes that meet the logical rectangle, in drawing order.
     virtual void DrawShapes(HDC dc, CDrawArea& area, const RECT& logicalClip);

@@ -90,6 +90,38 @@ void CTracker::Delete() {
     delete this;
 }
 
+POINT STrackItem::position(const RECT& r) const noexcept {
+    POINT p{(anchor & anchor_left) || !(anchor & anchor_right) ? r.left : r.right,
+            (anchor & anchor_top) || !(anchor & anchor_bottom) ? r.top : r.bottom};
+    if (anchor & percent_x)
+        p.x = r.left + static_cast<LONG>(static_cast<long long>(r.right - r.left) * dx / 100);
+    if (anchor & percent_y)
+        p.y = r.top + static_cast<LONG>(static_cast<long long>(r.bottom - r.top) * dy / 100);
+    if (anchor & offset_x)
+        p.x += dx;
+    if (anchor & offset_y)
+        p.y += dy;
+    return p;
+}
+
+void CTracker::AddTrackItem(const STrackItem& item, int nSet) {
+    if (nSet < 0)
+        return;
+    if (m_items.size() <= static_cast<std::size_t>(nSet))
+        m_items.resize(static_cast<std::size_t>(nSet) + 1);
+    m_items[static_cast<std::size_t>(nSet)].push_back(item);
+}
+
+void CTracker::RemoveAllTrackItems(int nSet) {
+    if (nSet >= 0 && static_cast<std::size_t>(nSet) < m_items.size())
+        m_items[static_cast<std::size_t>(nSet)].clear();
+}
+
+const std::vector<STrackItem>& CTracker::GetActiveTrackItemSet(const CDrawArea*) const {
+    static const std::vector<STrackItem> none;
+    return m_items.empty() ? none : m_items.front();
+}
+
 Custom_tool::~Custom_tool() = default;
 
 Shapes_collection_tool::~Shapes_collection_tool() = default;

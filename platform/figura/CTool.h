@@ -8,6 +8,7 @@
 #include "win32/win32_types.h"
 
 #include <cstdint>
+#include <vector>
 
 class CDrawArea;
 class CEntityShapeManager;
@@ -130,7 +131,40 @@ protected:
     SToolInitInfo m_context;
 };
 
-// Follows the selected shape with handles; one shared instance per tracker kind.
+// An extra handle a tracker shows beside its shape (a link handle, for instance). Its place is found
+// from the shape's rectangle: first the anchors (0x20 left, else 0x80 right; 0x10 top, else 0x40
+// bottom), then the percentages (0x01: x = left + width * dx / 100; 0x02 likewise y with dy), then the
+// offsets (0x04: x += dx; 0x08: y += dy), all in device pixels with divisions truncating.
+struct STrackItem {
+    enum : long {
+        anchor_left = 0x20,
+        anchor_right = 0x80,
+        anchor_top = 0x10,
+        anchor_bottom = 0x40,
+        percent_x = 0x01,
+        percent_y = 0x02,
+        offset_x = 0x04,
+        offset_y = 0x08,
+    };
+    long anchor = 0;
+    long dx = 0;
+    long dy = 0;
+    long kind = 0;         // 1000 a link handle, 1001 a crew link handle
+    CTool* tool = nullptr; // runs when the handle is dragged; not owned
+    long id = 0;           // the hit code the handle answers
+    long reserved0 = 0;
+    long reserved1 = -1;
+    long reserved2 = 256;
+    long cursor_x = 9; // the half size of the handle's square, in pixels
+    long cursor_y = 9;
+
+    // Where the handle stands for a normalised rectangle.
+    POINT position(const RECT& r) const noexcept;
+};
+
+// Follows the selected shape with handles; one shared instance per tracker kind. It holds the shape
+// it follows for the moment, six switches its subclasses use as they please, and sets of extra
+// handles (copies deep-copy them).
 class CTracker {
 public:
     explicit CTracker(long nKind = 0) noexcept : m_nKind(nKind) {}
@@ -141,8 +175,26 @@ public:
     virtual void Delete();
     long GetTrackerKind() const noexcept { return m_nKind; }
 
+    virtual void SetShape(CShape* pShape) { m_pShape = pShape; }
+    virtual CShape* GetCurrShape() const noexcept { return m_pShape; }
+
+    // Switches 1-6.
+    bool GetSwitch(int n) const noexcept { return n >= 1 && n <= 6 && m_switches[n - 1]; }
+    void SetSwitch(int n, bool on) noexcept {
+        if (n >= 1 && n <= 6)
+            m_switches[n - 1] = on;
+    }
+
+    void AddTrackItem(const STrackItem& item, int nSet = 0);
+    void RemoveAllTrackItems(int nSet = 0);
+    // The set shown in an area; the base shows set 0.
+    virtual const std::vector<STrackItem>& GetActiveTrackItemSet(const CDrawArea* pArea) const;
+
 protected:
     long m_nKind;
+    CShape* m_pShape = nullptr;
+    bool m_switches[6] = {};
+    std::vector<std::vector<STrackItem>> m_items;
 };
 
 // A service the program plugs into the library under a number (selectors, the printer commander,

@@ -10,6 +10,7 @@
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_doc.h"
+#include "print/Page_renderer.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
 #include "vqkernel/CTemplatesContainer.h"
@@ -21,15 +22,17 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqutil/CVQMenu.h"
+#include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 IEntity_shape::~IEntity_shape() = default;
-IEntity_drawing_manager::~IEntity_drawing_manager() = default;
 
 namespace {
 
@@ -145,9 +148,14 @@ double CEntityDrawingCtrl::SensorZoom(long id) {
 }
 
 void CEntityDrawingCtrl::on_data_object_changed(CFitClient* client, long, long, long, void*) {
-    if (CEntityDrawingCtrl* self = entity_control_of(client);
-        self != nullptr && self->GetDocument() != nullptr)
-        self->RebuildDrawing();
+    CEntityDrawingCtrl* self = entity_control_of(client);
+    if (self == nullptr || self->GetDocument() == nullptr)
+        return;
+    // A change inside the object shown (an element moved by a drag, say) is the shapes' to follow:
+    // rebuilding would drop the selection and the shape a drag holds. Only another object rebuilds.
+    if (self->GetDrawArea() != nullptr && self->SensorItem(EDC_DATA_OBJECT) == self->m_shownDataObject)
+        return;
+    self->RebuildDrawing();
 }
 
 void CEntityDrawingCtrl::on_back_color_changed(CFitClient* client, long, long, long, void*) {
@@ -243,6 +251,7 @@ bool CEntityDrawingCtrl::CreateDrawArea() {
         qEngine_resources::instance().get_templates().SetSensorsExpression(m_sensorsTemplate, *this);
 
     qItem* data_object = SensorItem(EDC_DATA_OBJECT);
+    m_shownDataObject = data_object;
     const std::string template_name = SensorGetValue(EDC_TEMPLATE).ToString().str();
     const long manager_id = SensorNumber(EDC_MANAGER_ID);
     bool created = false;
@@ -587,13 +596,58 @@ bool CEntityDrawingCtrl::FillContextMenu(CVQMenu& menu, POINT client) {
             menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
         menu.AppendMenu(MF_STRING, properties_command, "Proprietà");
     }
+    if (dynamic_cast<IEntity_drawing_manager*>(GetShapeManager()) != nullptr) {
+        const int count = menu.GetMenuItemCount();
+        if (count > 0 && menu.GetMenuItemID(count - 1) != 0)
+            menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+        menu.AppendMenu(MF_STRING, print_command, "&Print");
+    }
     return true;
+}
+
+bool CEntityDrawingCtrl::PrintToPdf(const std::string& path) {
+    CDrawingControlArea* area = GetDrawArea();
+    CShapeManager* manager = GetShapeManager();
+    if (area == nullptr || manager == nullptr || path.empty())
+        return false;
+    // A4 with 10 mm margins at 300 dots per inch: bars of a module or two stay sharp for a scanner.
+    print::Page_renderer pages(SIZE{21000, 29700}, RECT{1000, 1000, 1000, 1000}, 300);
+    HDC page = pages.BeginPage();
+    if (page == nullptr)
+        return false;
+    const SIZE room = pages.GetPrintableSize();
+    manager->DrawShapes(page, *area, RECT{0, 0, room.cx, room.cy});
+    return pages.EndPage() && pages.SavePdf(path);
 }
 
 BOOL CEntityDrawingCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (LOWORD(wParam) == properties_command && HIWORD(wParam) == 0) {
         if (g_propertiesHandler != nullptr)
             g_propertiesHandler(*this);
+        return TRUE;
+    }
+    if (LOWORD(wParam) == print_command && HIWORD(wParam) == 0) {
+        // Proposed: beside the project, named after it and the drawing's template.
+        std::filesystem::path proposal = "disegno.pdf";
+        if (CVQSuperDoc* document = GetDocument(); document != nullptr && !document->GetPathName().IsEmpty()) {
+            proposal = static_cast<const char*>(document->GetPathName());
+            proposal.replace_filename(proposal.stem().string() + (m_sensorsTemplate.empty() ? "" : "-") +
+                                      m_sensorsTemplate + ".pdf");
+        }
+        char file[1024] = {};
+        std::strncpy(file, proposal.string().c_str(), sizeof file - 1);
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = m_hWnd;
+        ofn.lpstrFilter = "Documento PDF (*.pdf)\0*.pdf\0Tutti i file (*.*)\0*.*\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrDefExt = "pdf";
+        ofn.lpstrTitle = "Stampa su file PDF";
+        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+        if (::GetSaveFileNameA(&ofn) && !PrintToPdf(file))
+            ::MessageBoxA(m_hWnd, (std::string("Il file \"") + file + "\" non si puo' scrivere.").c_str(),
+                          "Stampa", MB_OK | MB_ICONSTOP);
         return TRUE;
     }
     return CDrawingControl::OnCommand(wParam, lParam);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "charts/CDrawingControl.h"
+#include "figura/IEntity_drawing_manager.h"
 #include "figura/CVQDragNDropTool.h"
 #include "vqcore/vq_date.h"
 #include "vqcore/vq_string.h"
@@ -28,19 +29,6 @@ public:
         (void)logical;
         return std::string();
     }
-};
-
-// A shape manager that draws a data object by a template: told of both when it is made for an entity
-// drawing control, then asked to load its shapes.
-class IEntity_drawing_manager {
-public:
-    virtual ~IEntity_drawing_manager();
-    virtual void SetProjectTemplate(const std::string& template_name, qItem* data_object, long reserved) = 0;
-    virtual void Init(long a, long b) {
-        (void)a;
-        (void)b;
-    }
-    virtual void LoadShapes(bool refresh) = 0;
 };
 
 class CEntityDrawingCtrl : public CDrawingControl, public Item_drop_site, public IDrawAreaObserver {
@@ -66,6 +54,8 @@ public:
     };
     // The command of the "Proprietà" entry of the context menu.
     static constexpr UINT properties_command = 11000;
+    // The "Print" entry of a drawing whose shapes stand for items (a report or diagram).
+    static constexpr UINT print_command = 11001;
     static constexpr const char* default_tool_expression = "settings.Graphics.SelectedToolId";
     static constexpr const char* default_tool_template_expression =
         "settings.Graphics.SelectedToolTemplateId";
@@ -176,6 +166,12 @@ protected:
     void OnMouseMoveMessage(UINT flags, POINT point) override;
     void OnKeyDownMessage(UINT key, UINT repeat, UINT flags) override;
     bool FillContextMenu(CVQMenu& menu, POINT client) override;
+public:
+    // Prints the drawing's shapes at their size on screen on A4 paper into a PDF file (written beside,
+    // then renamed over); false when there is no drawing or the file cannot be written.
+    bool PrintToPdf(const std::string& path);
+
+protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // Runs one of the drag-and-drop scripts with the first item bound as the variable DragItem: a
@@ -195,6 +191,8 @@ private:
     std::string m_spareText;
     int m_dataEntryMode = 1;
     bool m_drawingRequested = false;
+    // The data object the drawing was built for (compared only, never used as a pointer).
+    const qItem* m_shownDataObject = nullptr;
     bool m_createWhenVisible = true;
     bool m_observing = false;
     Drag_drop_expressions m_dragDrop;

@@ -18,6 +18,7 @@
 #include "qvm_os/app_state.h"
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/Data_service.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -174,12 +175,19 @@ void CRureVevDoc::CreateProjectItem() {
     qThread* thread = GetCallingThread();
     if (qEngine_resources::instance().create_item(thread, type) == nullptr)
         return;
-    // The item is part of the new project, not a change the user made or could undo.
-    if (thread != nullptr) {
-        if (thread->has_open_transaction())
-            thread->commit_transaction(0, 0, 0);
-        thread->clear_undo_history();
+    if (thread != nullptr && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
+    // What a new project starts with (its label layout, say) is the repository's to say: the script of
+    // its "NewProject" template runs on the project item. A failing script leaves the project as made.
+    const std::string contents =
+        qEngine_resources::instance().get_templates().GetTemplateField("NewProject", "Script");
+    if (!contents.empty()) {
+        std::string error;
+        RunProjectText(contents, error);
     }
+    // The item and its contents are part of the new project, not a change the user made or could undo.
+    if (thread != nullptr)
+        thread->clear_undo_history();
     SetModifiedFlag(FALSE);
 }
 

@@ -1,0 +1,173 @@
+// The project's label layout on a real X server: chosen in the explorer's tree, the "Labels" page draws
+// a new project's ruler, caption and EAN-13 bar code, and a Code 128 bar code a script added. The bar
+// code is dragged 5 mm (it moves only because its item's X changed: the frame follows its item) and
+// resized by its corner (its bars grow), and "Print" in the context menu writes a PDF that a scanner
+// reads both bar codes from at 300 dpi.
+#include "x_fixture.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+struct Extent {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    int count = 0;
+    int width() const { return right - left; }
+};
+
+Extent colour_extent(Display* d, const Box& box, unsigned long colour) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    Extent e;
+    for (int y = 0; y < box.h && !px.empty(); ++y)
+        for (int x = 0; x < box.w; ++x) {
+            if (px[static_cast<std::size_t>(y * box.w + x)] != colour)
+                continue;
+            if (e.count++ == 0) {
+                e.left = e.right = box.x + x;
+                e.top = e.bottom = box.y + y;
+            }
+            e.left = std::min(e.left, box.x + x);
+            e.right = std::max(e.right, box.x + x);
+            e.top = std::min(e.top, box.y + y);
+            e.bottom = std::max(e.bottom, box.y + y);
+        }
+    return e;
+}
+
+// Hundredths of a millimetre to screen pixels at 96 dots an inch.
+int px(int himetric) { return static_cast<int>(himetric * 96.0 / 2540.0 + 0.5); }
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// The ruler is light blue (no other part of the window is), the bars black.
+constexpr unsigned long ruler_colour = 0xC8E6FF, black = 0x000000;
+
+} // namespace
+
+TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerReads) {
+    // A new project brings the layout; the script adds a Code 128 bar code under the EAN-13 one.
+    const std::filesystem::path project = make_project(
+        "labels.qvp", "dim o\n"
+                      "o = self.Labels.CreateNewElement()\n"
+                      "o.ShapeKind = 9003\n"
+                      "o.X = 1000\n"
+                      "o.Y = 8000\n"
+                      "o.CX = 8000\n"
+                      "o.CY = 2000\n"
+                      "o.Value = \"LOT-2027/15\"\n");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree) << "no chosen entry in the tree";
+    // "Labels" is the tenth entry.
+    ASSERT_TRUE(choose_page(*tree, 9)) << "the labels entry was not chosen";
+    const Box page{c.x + 150, c.y + 30, c.w - 150, c.h - 30};
+    Extent ruler;
+    ASSERT_TRUE(wait_until([&] {
+        ruler = colour_extent(dpy(), page, ruler_colour);
+        return ruler.count > 100;
+    })) << "no ruler on the page";
+    // The ruler's corner is the layout's (10 mm, 3 mm), 100 x 16 mm; the EAN-13 bar code lies at
+    // (10 mm, 30 mm), 60 x 25 mm.
+    // Its bottom edge places the layout's top: the pointer's position mark may sit over its top.
+    const int x0 = ruler.left - px(1000), y0 = ruler.bottom + 1 - px(1900);
+    const Box code{x0 + px(1000) - 2, y0 + px(3000), px(8000), px(4500)};
+    Extent bars;
+    ASSERT_TRUE(wait_until([&] {
+        bars = colour_extent(dpy(), code, black);
+        return bars.count > 500;
+    })) << "no bar code on the page";
+    shot("labels");
+    EXPECT_GT(bars.width(), px(4500)) << "the bars fill the cell less its quiet zones";
+
+    // A hand's drag: press, then steps a few frames apart, then the release where the last step ended.
+    const auto slow_drag = [&](int from_x, int from_y, int to_x, int to_y) {
+        input().move(from_x, from_y);
+        ASSERT_TRUE(wait_ready());
+        Display* d = dpy();
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        constexpr int steps = 8;
+        for (int i = 1; i <= steps; ++i) {
+            XTestFakeMotionEvent(d, -1, from_x + (to_x - from_x) * i / steps,
+                                 from_y + (to_y - from_y) * i / steps, CurrentTime);
+            XFlush(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        }
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+
+    // Drag the bar code 5 mm to the right by its middle. The bars are measured in a strip a quarter of
+    // the way down them, clear of a selected cell's handles and frame.
+    const Box strip{code.x, y0 + px(3000) + px(500), code.w, px(300)};
+    const Extent before = colour_extent(dpy(), strip, black);
+    const int grab_x = x0 + px(1000) + px(3000), grab_y = y0 + px(3000) + px(800);
+    slow_drag(grab_x, grab_y, grab_x + px(500), grab_y);
+    Extent moved;
+    EXPECT_TRUE(wait_until([&] {
+        moved = colour_extent(dpy(), strip, black);
+        return std::abs(moved.left - before.left - px(500)) <= 1 && moved.width() == before.width();
+    })) << "the bar code did not move 5 mm: from " << before.left << " to " << moved.left;
+    shot("dragged");
+
+    // The selected cell's bottom-right handle, dragged 1 cm down and 5 mm right: its bars grow longer.
+    // They are measured in a column a quarter of the way across them, clear of the handles.
+    const Box column{before.left + px(500) + before.width() / 4, code.y, px(400), code.h};
+    const Extent tall = colour_extent(dpy(), column, black);
+    const int corner_x = x0 + px(1500) + px(6000), corner_y = y0 + px(3000) + px(2500);
+    slow_drag(corner_x, corner_y, corner_x + px(500), corner_y + px(1000));
+    Extent resized;
+    EXPECT_TRUE(wait_until([&] {
+        resized = colour_extent(dpy(), column, black);
+        return std::abs((resized.bottom - resized.top) - (tall.bottom - tall.top) - px(1000)) <= 2;
+    })) << "the bars did not grow 1 cm: " << tall.bottom - tall.top << " then " << resized.bottom - resized.top;
+    shot("resized");
+
+    // "Print" in the context menu asks where the PDF goes; Return takes the proposal beside the project.
+    std::set<Window> known = known_windows();
+    input().click(x0 + px(5000), y0 + px(11000), 3);
+    ASSERT_TRUE(wait_ready());
+    shot("context-menu");
+    input().key("p");
+    const std::optional<Top_window> ask = wait_new_window_titled(known, "Stampa su file PDF");
+    ASSERT_TRUE(ask) << "Print did not ask where the PDF goes";
+    point_at(*ask);
+    input().key("Return");
+    const std::filesystem::path pdf = projects() / "labels-LabelsLayout.pdf";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(pdf); })) << "no PDF was written";
+    std::error_code kept;
+    std::filesystem::copy_file(pdf, m_shots / "labels.pdf", std::filesystem::copy_options::overwrite_existing,
+                               kept);
+    const std::filesystem::path picture = projects() / "labels-page";
+    ASSERT_EQ(std::system(("pdftoppm -r 300 -png -singlefile '" + pdf.string() + "' '" + picture.string() + "'")
+                              .c_str()),
+              0);
+    const std::string read = output_of("zbarimg -q '" + picture.string() + ".png'");
+    EXPECT_NE(read.find("EAN-13:4006381333931"), std::string::npos) << read;
+    EXPECT_NE(read.find("CODE-128:LOT-2027/15"), std::string::npos) << read;
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test

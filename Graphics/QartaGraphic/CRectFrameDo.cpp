@@ -1,0 +1,175 @@
+#include "CRectFrameDo.h"
+
+#include "figura/CDrawArea.h"
+#include "figura/CMLShapeManager.h"
+#include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_gdi.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+iSensor_class& make_frame_class() {
+    static iSensor_class sensors("CRectFrameDo", &CEntityDrawObject::base_sensor_class(),
+                                 {{CRectFrameDo::RF_X, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
+                                  {CRectFrameDo::RF_Y, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
+                                  {CRectFrameDo::RF_CX, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
+                                  {CRectFrameDo::RF_CY, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
+                                  {CRectFrameDo::RF_MOVE, nullptr, 129, nullptr}});
+    return sensors;
+}
+
+} // namespace
+
+iSensor_class& CRectFrameDo::frame_sensor_class() { return make_frame_class(); }
+
+CRectFrameDo::CRectFrameDo(iSensor_class* pSensorClass, long nDataLayer, CShapeManager* pManager)
+    : CEntityDrawObject(pSensorClass != nullptr ? pSensorClass : &frame_sensor_class(), nDataLayer, pManager) {
+    sensor_set_sensor_class(GetSensorClass());
+    SetTemplateKey(template_key);
+}
+
+CRectFrameDo::~CRectFrameDo() { link(nullptr, 0); }
+
+long CRectFrameDo::SensorLong(long id) {
+    const variant v = SensorGetValue(id);
+    return v.IsEmpty() ? 0 : v.ToLong();
+}
+
+void CRectFrameDo::ReadData() {
+    qItem* item = GetDocumentItem();
+    if (item == nullptr)
+        return;
+    if (m_server.GetServerItem() != item) {
+        m_server.SetServerItem(item);
+        qEngine_resources::instance().get_templates().SetSensorsExpression(static_cast<long>(GetTemplateKey()),
+                                                                           *this);
+        link(&m_server, 0);
+        OnBound(m_server);
+    }
+    const long x = SensorLong(RF_X), y = SensorLong(RF_Y);
+    const long cx = SensorLong(RF_CX), cy = SensorLong(RF_CY);
+    SetHimetricRect(RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + cx),
+                         static_cast<LONG>(y + cy)});
+}
+
+void CRectFrameDo::Draw(HDC dc, long, CDrawArea* pArea) {
+    const RECT r = GetRect(pArea);
+    ::MoveToEx(dc, r.left, r.bottom, nullptr);
+    ::LineTo(dc, r.left, r.top);
+    ::LineTo(dc, r.right, r.top);
+    ::LineTo(dc, r.right, r.bottom);
+    ::LineTo(dc, r.left, r.bottom);
+}
+
+RECT CRectFrameDo::GetDrawRect(const CDrawArea* pArea) const {
+    RECT r = GetRect(pArea);
+    ::InflateRect(&r, 20, 20);
+    return r;
+}
+
+CRectFrameDo::Placement CRectFrameDo::PlaceByHit(const RECT& start, long dx, long dy, long nHitCode) noexcept {
+    const long left = std::min(start.left, start.right), right = std::max(start.left, start.right);
+    const long top = std::min(start.top, start.bottom), bottom = std::max(start.top, start.bottom);
+    Placement p{left, top, right - left, bottom - top, false};
+    switch (nHitCode) {
+    case 1:
+    case 2:
+        p.x = left + dx;
+        p.y = top + dy;
+        break;
+    default:
+        break;
+    }
+    // Codes 37 and 38 drag one edge: the top (37) or the left (38); the opposite edge stays.
+    if (nHitCode == 17 || nHitCode == 20 || nHitCode == 23 || nHitCode == 38) {
+        p.x = left + dx;
+        p.cx = right - left - dx;
+    }
+    if (nHitCode == 19 || nHitCode == 21 || nHitCode == 22)
+        p.cx = right - left + dx;
+    if (nHitCode == 16 || nHitCode == 20 || nHitCode == 21 || nHitCode == 37) {
+        p.y = top + dy;
+        p.cy = bottom - top - dy;
+    }
+    if (nHitCode == 18 || nHitCode == 22 || nHitCode == 23)
+        p.cy = bottom - top + dy;
+    switch (nHitCode) {
+    case 16:
+    case 17:
+    case 20:
+    case 21:
+    case 23:
+    case 37:
+    case 38:
+        p.top_or_left_edge = true;
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+bool CRectFrameDo::RunMoveScript(const Placement& place, bool from_mouse) {
+    qItem* item = m_server.GetServerItem();
+    const std::string script = SensorGetExpression(RF_MOVE);
+    if (item == nullptr || script.empty())
+        return false;
+    using kernel::script::Value;
+    Qvm_interpreter vm;
+    vm.SetValue(kernel::binding::to_value(variant(place.x)), "g_nFigurePos_X");
+    vm.SetValue(kernel::binding::to_value(variant(place.y)), "g_nFigurePos_Y");
+    vm.SetValue(kernel::binding::to_value(variant(place.cx)), "g_nFigurePos_CX");
+    vm.SetValue(kernel::binding::to_value(variant(place.cy)), "g_nFigurePos_CY");
+    if (from_mouse)
+        vm.SetValue(kernel::binding::to_value(variant(place.top_or_left_edge)), "g_bTopOrLeftEdge");
+    const Value previous = vm.GetSelfRef();
+    vm.SetSelfRef(Value::from_object(kernel::binding::item_object(item)));
+    Value result;
+    const bool ok = vm.Evaluate(result, script, VM_EXECUTE);
+    vm.SetSelfRef(previous);
+    return ok;
+}
+
+void CRectFrameDo::SetRect(const RECT& rect, CDrawArea* pArea, long nLayer) {
+    RECT data = rect;
+    if (nLayer != data_layer) {
+        const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+        auto h = [zoom](LONG v) { return static_cast<LONG>(std::lround(convDP2Himetric(v, zoom))); };
+        data = RECT{h(rect.left), h(rect.top), h(rect.right), h(rect.bottom)};
+    }
+    RunMoveScript(Placement{data.left, data.top, data.right - data.left, data.bottom - data.top, false}, false);
+}
+
+bool CRectFrameDo::OnBeginTracking(long, CDrawArea*) {
+    m_trackStart = GetHimetricRect();
+    m_trackDx = m_trackDy = 0;
+    m_tracking = true;
+    return true;
+}
+
+bool CRectFrameDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
+    if (!m_tracking)
+        OnBeginTracking(0, pArea);
+    // The whole gesture's way from where it began: the item may not have moved the frame yet.
+    m_trackDx += dx;
+    m_trackDy += dy;
+    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+    const long hx = std::lround(convDP2Himetric(m_trackDx, zoom));
+    const long hy = std::lround(convDP2Himetric(m_trackDy, zoom));
+    if (SensorGetEvaluator() != nullptr || IsBound())
+        RunMoveScript(PlaceByHit(m_trackStart, hx, hy, nHitCode), true);
+    if (CShapeManager* manager = GetShapeManager())
+        manager->UpdateAllAreas(0, 2, nullptr);
+    return true;
+}
+
+bool CRectFrameDo::OnEndTracking(long, CDrawArea*) {
+    m_tracking = false;
+    return true;
+}

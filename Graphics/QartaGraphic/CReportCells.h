@@ -1,0 +1,57 @@
+// The report's text cell (its item's text in the frame, in the item's font size and colour) and its
+// ruler (tick scales every 1, 5 and 10 mm, numbered per centimetre, with one or two captions).
+#pragma once
+
+#include "CRectFrameDo.h"
+
+#include <string>
+#include <vector>
+
+class CTextCellDo : public CRectFrameDo {
+public:
+    enum : long { TC_TEXT = 6, TC_SIZE = 7, TC_COLOR = 8 };
+    static constexpr long drawer_kind = 123;
+
+    explicit CTextCellDo(CShapeManager* pManager);
+    static iSensor_class& text_sensor_class();
+    void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
+    void OnLookChanged() { RedrawShape(); }
+};
+
+class CReportRulerDo : public CRectFrameDo {
+public:
+    enum : long {
+        RR_VERTICAL = 8,
+        RR_MAJOR = 9,
+        RR_MEDIUM = 10,
+        RR_MINOR = 11,
+        RR_MEDIUM_COLOR = 13,
+        RR_MINOR_COLOR = 14,
+        RR_MAJOR_LENGTH = 15,
+        RR_MEDIUM_LENGTH = 16,
+        RR_MINOR_LENGTH = 17,
+        RR_BASE_COLOR = 18,
+        RR_CAPTION_1 = 19,
+        RR_CAPTION_2 = 20,
+    };
+
+    explicit CReportRulerDo(CShapeManager* pManager);
+    static iSensor_class& ruler_sensor_class();
+    void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
+    void OnLookChanged() { RedrawShape(); }
+
+    // The data positions of one scale's ticks along a ruler of length L, limited to the window
+    // [from, to) of data positions that can be seen (a huge length costs no more than the view).
+    static std::vector<long> TickPositions(long step, long length, long from, long to);
+    // "%d" of k x (step / 1000) for whole centimetres, "%1.1f" otherwise; empty for k = 0.
+    static std::string FormatRulerLabel(long k, long step);
+    // The negative length shown instead of the scales: L x 0.001 with two decimals.
+    static std::string FormatLength(long length);
+    // Where the captions go in a caption area of height H: one line (the first caption, or the
+    // second when the first is empty) or two when both are there and fit.
+    struct Caption_layout {
+        int lines;
+        int top1, top2;
+    };
+    static Caption_layout LayoutCaptions(int H, int h1, int h2, bool has1, bool has2);
+};

@@ -1,0 +1,68 @@
+// The report editor's objects and manager enter the graphics library's registries when the program
+// activates its plug-ins; before that nothing of this library is visible there.
+#include "CCodeBarCellDo.h"
+#include "CReportCells.h"
+#include "CReportDrawManager.h"
+
+#include "figura/CGraphicsManager.h"
+#include "vqcore/qvm_plugin.h"
+
+#include <new>
+
+namespace {
+
+template <class Shape> CShape* create_shape(CShapeManager* pManager, short kind) {
+    Shape* shape = new (std::nothrow) Shape(pManager);
+    if (shape != nullptr) {
+        shape->set_shape_kind(kind);
+        // Each kind takes its sensors' expressions from the template of its number.
+        shape->SetTemplateKey(static_cast<std::uint32_t>(kind));
+    }
+    return shape;
+}
+
+class CReportFrame : public CRectFrameDo {
+public:
+    explicit CReportFrame(CShapeManager* pManager) : CRectFrameDo(nullptr, data_layer, pManager) {}
+};
+
+CShape* create_rect_frame_do(CShapeManager* m) { return create_shape<CReportFrame>(m, 9000); }
+CShape* create_text_cell_do(CShapeManager* m) { return create_shape<CTextCellDo>(m, 9001); }
+CShape* create_text_cell_do_2(CShapeManager* m) { return create_shape<CTextCellDo>(m, 9010); }
+CShape* create_code_bar_cell_do(CShapeManager* m) { return create_shape<CCodeBarCellDo>(m, 9003); }
+CShape* create_report_ruler_do(CShapeManager* m) { return create_shape<CReportRulerDo>(m, 9004); }
+
+CShapeManager* create_report_editor_draw_manager(CGraphicsManager* g) {
+    return new (std::nothrow) CReportDrawManager(g);
+}
+
+class Draw_object_registration : public Qvm_plugin {
+public:
+    Draw_object_registration(Draw_object_creator creator, long id) noexcept : m_creator(creator), m_id(id) {}
+    int activate() override { return RegisterDrawObjectCreator(m_creator, m_id) ? 1 : 0; }
+
+private:
+    Draw_object_creator m_creator;
+    long m_id;
+};
+
+class Draw_manager_registration : public Qvm_plugin {
+public:
+    Draw_manager_registration(Draw_manager_creator creator, const char* name) noexcept
+        : m_creator(creator), m_name(name) {}
+    int activate() override { return RegisterDOManagerCreator(m_creator, m_name) ? 1 : 0; }
+
+private:
+    Draw_manager_creator m_creator;
+    const char* m_name;
+};
+
+Draw_object_registration create_rect_frame_do_RegisterHelper(create_rect_frame_do, 9000);
+Draw_object_registration create_text_cell_do_RegisterHelper(create_text_cell_do, 9001);
+Draw_object_registration create_code_bar_cell_do_RegisterHelper(create_code_bar_cell_do, 9003);
+Draw_object_registration create_report_ruler_do_RegisterHelper(create_report_ruler_do, 9004);
+Draw_object_registration create_text_cell_do_RegisterHelper_2(create_text_cell_do_2, 9010);
+Draw_manager_registration create_report_editor_draw_manager_RegisterHelper(create_report_editor_draw_manager,
+                                                                           "ReportEditorDrawManager");
+
+} // namespace

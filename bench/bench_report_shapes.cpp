@@ -1,0 +1,69 @@
+// Goals: encode 100k bar codes <= 30 ms; paint a page of 200 bar-code cells <= 4 ms.
+#include "Code_bar.h"
+
+#include "win32/win32_gdi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// EAN-13, Code 128 C and Code 128 B texts in turn.
+std::vector<std::string> texts(int n) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        std::string digits = std::to_string(400638133393LL + i);
+        switch (i % 3) {
+        case 0:
+            digits.push_back(static_cast<char>('0' + code_bar::EanCheckDigit(digits)));
+            out.push_back(digits);
+            break;
+        case 1:
+            out.push_back(digits + "7");
+            break;
+        default:
+            out.push_back("LOT-" + std::to_string(i));
+            break;
+        }
+    }
+    return out;
+}
+
+void BM_encode_100k(benchmark::State& state) {
+    const std::vector<std::string> all = texts(100000);
+    code_bar::Symbol symbol;
+    for (auto _ : state) {
+        for (const std::string& t : all)
+            code_bar::SetCodeText(symbol, t);
+        benchmark::DoNotOptimize(symbol.modules);
+    }
+}
+BENCHMARK(BM_encode_100k)->Unit(benchmark::kMillisecond);
+
+void BM_paint_200_cells(benchmark::State& state) {
+    const std::vector<std::string> all = texts(200);
+    std::vector<code_bar::Symbol> symbols(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        code_bar::SetCodeText(symbols[i], all[i]);
+    // An A4 page at 96 dots an inch: 4 columns by 50 rows of cells, each wide enough for a pixel a module.
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, 794, 1123);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            const LONG x = static_cast<LONG>(i % 4) * 198, y = static_cast<LONG>(i / 4) * 22;
+            code_bar::DrawCodeBars(dc, RECT{x, y, x + 198, y + 22}, symbols[i], true, RGB(0, 0, 0));
+        }
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+}
+BENCHMARK(BM_paint_200_cells)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

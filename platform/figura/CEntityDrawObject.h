@@ -1,0 +1,60 @@
+// The base of the shapes that show a kernel item: the sensor class the shape's bound sensors come
+// from, the layer its data is kept in (2 HIMETRIC, 10 logical, 20 time and location), its own tracker
+// if it has one, script variables it hands to the expressions it runs, and a redraw that covers both
+// the place the shape left and the place it took.
+#pragma once
+
+#include "figura/CShape.h"
+#include "vqcore/variant.h"
+
+#include <map>
+#include <string>
+
+class CFitClient;
+class iSensor_class;
+
+class CEntityDrawObject : public CShape {
+public:
+    // A null sensor class takes the base's own ("CEntityDrawObject").
+    CEntityDrawObject(iSensor_class* pSensorClass, long nDataLayer, CShapeManager* pManager);
+    ~CEntityDrawObject() override;
+    CEntityDrawObject(const CEntityDrawObject&) = default;
+    CEntityDrawObject& operator=(const CEntityDrawObject&) = default;
+
+    // The base's sensor class, parent of the sensor classes of every shape built on it.
+    static iSensor_class& base_sensor_class();
+    iSensor_class* GetSensorClass() const noexcept { return m_pSensorClass; }
+    long GetDataLayer() const noexcept { return m_nDataLayer; }
+
+    // Reads the shape's data from its item again (the base has nothing to read) and writes it back.
+    virtual void ReadData() {}
+    virtual bool SaveData() { return true; }
+    // The shape's answer to a property of the library (the link zones, the tracking flag, ...):
+    // handled or not. The base answers 414 with false and leaves the rest.
+    virtual bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea);
+
+    // The tracker the library shows around the selected shape: the shape's own, else none.
+    virtual CTracker* GetTracker(CDrawArea* pArea);
+    void SetOwnTracker(CTracker* pTracker) noexcept { m_pTracker = pTracker; }
+
+    // Variables the shape's scripts see under these names.
+    void SetBasicVar(const std::string& name, const variant& value) { m_vars[name] = value; }
+    const variant* GetBasicVar(const std::string& name) const;
+
+    // The shape moved or changed look: the areas draw again what it covered before (`before`, its
+    // old draw rectangle) and what it covers now.
+    void RedrawShape(const RECT& before);
+    void RedrawShape();
+
+    // The handler bound sensors of position use: the shape re-reads its data and draws again.
+    static void DefaultChangePosRoutine(CFitClient* pClient, long nId, long nStage, long nFlags,
+                                        void* pSubject);
+    // The same for a shape at hand.
+    void OnPositionChanged();
+
+private:
+    iSensor_class* m_pSensorClass;
+    long m_nDataLayer;
+    CTracker* m_pTracker = nullptr;
+    std::map<std::string, variant> m_vars;
+};

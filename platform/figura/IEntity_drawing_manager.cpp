@@ -1,0 +1,3 @@
+#include "figura/IEntity_drawing_manager.h"
+
+IEntity_drawing_manager::~IEntity_drawing_manager() = default;

@@ -1,0 +1,54 @@
+// Blended and shaded fills: a drawing surface whose result is laid over the target at a given
+// transparency, and colour gradients lightened toward white.
+#pragma once
+
+#include "win32/win32_gdi.h"
+
+#include <vector>
+
+// Draw into it as into the target (same logical coordinates); when it goes, what was drawn is laid
+// over the target's rectangle as src * (127 - a) / 127 + dst * a / 127, a in 0 (opaque) to 127
+// (nothing shows). It starts as a copy of the target, so parts left undrawn keep their look.
+class CBlendDC {
+public:
+    CBlendDC(HDC target, int nAlpha, const RECT& rect);
+    ~CBlendDC();
+    CBlendDC(const CBlendDC&) = delete;
+    CBlendDC& operator=(const CBlendDC&) = delete;
+
+    HDC GetSafeHdc() const noexcept { return m_dc; }
+    operator HDC() const noexcept { return m_dc; }
+    // Blends at once; the destructor then does nothing.
+    void Finish();
+
+    // One channel-wise blend of two COLORREFs by that rule.
+    static COLORREF blend(COLORREF src, COLORREF dst, int nAlpha) noexcept;
+
+private:
+    bool read(HDC dc, HBITMAP bitmap, std::vector<unsigned char>& bits) const;
+
+    HDC m_target;
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    RECT m_rect;
+    int m_nAlpha;
+    int m_cx = 0, m_cy = 0;
+};
+
+// Colour gradients. `code & 3` is the direction the colour changes along (1 along x, 2 along y), and
+// `amount` the percentage by which the colour is lightened toward white at its lightest. Bit 0x20 puts
+// the lightest band in the middle (a tube); otherwise the start is lightest. Shading 1 changes
+// linearly, 2 in two steps (light half, plain half).
+class Gradient_mgr {
+public:
+    static Gradient_mgr& instance();
+
+    void draw_color_gradient_shaded(HDC dc, COLORREF colour, int amount, const RECT& rect, long code,
+                                    long reserved, long shading);
+
+    // The colour at step i of n (0 <= i < n).
+    static COLORREF shade_at(COLORREF colour, int amount, long code, long shading, int i, int n) noexcept;
+    // The colour lightened toward white by a percentage (0 unchanged, 100 white).
+    static COLORREF lighten(COLORREF colour, int percent) noexcept;
+};

@@ -1,0 +1,155 @@
+// The rectangle tracker (handles, extra handles by anchor, hit codes, copies), the entity shape's
+// redraw of its old and new place, and the blended and shaded fills.
+#include "figura/CEntityDrawObject.h"
+#include "figura/CSimpleRectTracker.h"
+#include "figura/blend.h"
+
+#include "memory_surface.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class Box : public CEntityDrawObject {
+public:
+    explicit Box(CShapeManager* manager = nullptr) : CEntityDrawObject(nullptr, 10, manager) {}
+};
+
+class Recording_manager : public CShapeManager {
+public:
+    void RedrawRects(const CShapeUpdateInfo& info) override { redrawn = info.GetRects(); }
+    std::vector<RECT> redrawn;
+};
+
+STrackItem item(long anchor, long dx, long dy, long id = 257) {
+    STrackItem i;
+    i.anchor = anchor;
+    i.dx = dx;
+    i.dy = dy;
+    i.kind = 1000;
+    i.id = id;
+    return i;
+}
+
+} // namespace
+
+TEST(TrackItem, AnchorsThenPercentagesThenOffsets) {
+    const RECT r{100, 40, 200, 60};
+    struct Case {
+        long anchor, dx, dy;
+        POINT want;
+    } cases[] = {
+        {0x3C, -12, -1, {88, 39}},  // left-top, offsets
+        {0x36, -12, 50, {88, 50}},  // left, mid-height by percent
+        {0x96, 12, 50, {212, 50}},  // right, mid-height
+        {0x96, -12, 50, {188, 50}}, // right, reversed scale: inside the bar
+        {0x69, 50, 12, {150, 72}},  // mid-width, below the bottom
+        {0x6C, -12, 1, {88, 61}},   // left-bottom
+        {0x31, 33, 0, {133, 40}},   // percentages truncate
+    };
+    for (const Case& c : cases) {
+        const POINT p = item(c.anchor, c.dx, c.dy).position(r);
+        EXPECT_EQ(p.x, c.want.x) << std::hex << c.anchor;
+        EXPECT_EQ(p.y, c.want.y) << std::hex << c.anchor;
+    }
+}
+
+TEST(SimpleRectTracker, HitCodesOfHandlesBodyAndExtraHandles) {
+    Box box;
+    box.SetRect(RECT{200, 100, 100, 140}); // given reversed: the tracker normalises it
+    CSimpleRectTracker tracker(16);
+    tracker.SetShape(&box);
+    tracker.AddTrackItem(item(0x96, 12, 50, 258));
+    struct Case {
+        int x, y;
+        long code;
+    } cases[] = {
+        {150, 100, 16}, {100, 120, 17}, {150, 140, 18}, {200, 120, 19},  {100, 100, 20}, {200, 100, 21},
+        {200, 140, 22}, {100, 140, 23}, {150, 120, 1},  {212, 120, 258}, {300, 300, 0},
+    };
+    for (const Case& c : cases) {
+        HitTestInfo info;
+        EXPECT_EQ(tracker.HitTest(c.x, c.y, &info, nullptr), c.code) << c.x << "," << c.y;
+        EXPECT_EQ(info.shape, c.code ? &box : nullptr);
+    }
+    tracker.SetShape(nullptr);
+    EXPECT_EQ(tracker.HitTest(150, 120, nullptr, nullptr), 0);
+}
+
+TEST(SimpleRectTracker, CopiesOwnTheirItems) {
+    auto a = std::make_unique<CSimpleRectTracker>(16);
+    a->AddTrackItem(item(0x36, -12, 50));
+    CSimpleRectTracker b(*a);
+    CSimpleRectTracker c;
+    c = *a;
+    a->RemoveAllTrackItems();
+    a.reset();
+    ASSERT_EQ(b.GetActiveTrackItemSet(nullptr).size(), 1u);
+    EXPECT_EQ(c.GetActiveTrackItemSet(nullptr).front().anchor, 0x36);
+}
+
+TEST(EntityDrawObject, RedrawCoversTheOldAndTheNewPlace) {
+    Recording_manager manager;
+    Box* box = static_cast<Box*>(manager.AddShape(std::make_unique<Box>(&manager)));
+    box->SetRect(RECT{0, 0, 10, 10});
+    const RECT before = box->GetDrawRect();
+    box->SetRect(RECT{50, 0, 60, 10});
+    box->RedrawShape(before);
+    ASSERT_EQ(manager.redrawn.size(), 2u);
+    EXPECT_EQ(manager.redrawn[0].left, before.left);
+    EXPECT_EQ(manager.redrawn[1].left, box->GetDrawRect().left);
+    variant out;
+    EXPECT_TRUE(box->getProperty(414, out, nullptr, nullptr));
+    EXPECT_FALSE(box->getProperty(20001, out, nullptr, nullptr));
+    EXPECT_EQ(box->GetSensorClass(), &CEntityDrawObject::base_sensor_class());
+}
+
+TEST(Blend, ChannelRule) {
+    struct Case {
+        COLORREF src, dst;
+        int alpha;
+        COLORREF want;
+    } cases[] = {
+        {RGB(200, 100, 0), RGB(0, 0, 254), 0, RGB(200, 100, 0)},
+        {RGB(200, 100, 0), RGB(0, 0, 254), 127, RGB(0, 0, 254)},
+        {RGB(254, 0, 0), RGB(0, 254, 0), 63, RGB(128, 126, 0)},   // (254*64)/127, (254*63)/127
+        {RGB(10, 10, 10), RGB(20, 20, 20), 500, RGB(20, 20, 20)}, // alpha clamped to 127
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CBlendDC::blend(c.src, c.dst, c.alpha), c.want) << c.alpha;
+}
+
+using BlendSurface = Memory_surface<40>;
+
+TEST_F(BlendSurface, DrawnPartsBlendAndUndrawnPartsStay) {
+    RECT all{0, 0, 40, 40};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 254));
+    FillRect(dc, &all, blue);
+    DeleteObject(blue);
+    {
+        CBlendDC blend(dc, 63, RECT{10, 10, 30, 30});
+        RECT part{10, 10, 20, 30}; // logical coordinates of the target
+        HBRUSH red = CreateSolidBrush(RGB(254, 0, 0));
+        FillRect(blend, &part, red);
+        DeleteObject(red);
+    }
+    EXPECT_EQ(GetPixel(dc, 15, 15), CBlendDC::blend(RGB(254, 0, 0), RGB(0, 0, 254), 63));
+    EXPECT_EQ(GetPixel(dc, 25, 15), RGB(0, 0, 254));
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 254));
+}
+
+TEST_F(BlendSurface, GradientLightensFromItsLightestPlace) {
+    const COLORREF colour = RGB(0, 0, 200);
+    Gradient_mgr::instance().draw_color_gradient_shaded(dc, colour, 50, RECT{0, 0, 40, 21}, 0x22, 0, 1);
+    // A tube across y: lightest in the middle, the plain colour at both edges.
+    EXPECT_EQ(GetPixel(dc, 5, 10), Gradient_mgr::lighten(colour, 50));
+    EXPECT_EQ(GetPixel(dc, 5, 0), colour);
+    EXPECT_EQ(GetPixel(dc, 5, 20), colour);
+    Gradient_mgr::instance().draw_color_gradient_shaded(dc, colour, 50, RECT{0, 0, 40, 10}, 1, 0, 2);
+    EXPECT_EQ(GetPixel(dc, 0, 5), Gradient_mgr::lighten(colour, 50));
+    EXPECT_EQ(GetPixel(dc, 39, 5), colour);
+    EXPECT_EQ(Gradient_mgr::lighten(RGB(0, 100, 255), 100), RGB(255, 255, 255));
+}
