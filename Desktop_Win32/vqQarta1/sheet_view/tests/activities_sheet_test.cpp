@@ -4,6 +4,7 @@
 // keys arrive, saved, reopened with the change.
 #include "sheet_fixture.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "script_types/Script_types.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Sheet_graphics_cells_gantt.h"
@@ -173,6 +174,8 @@ protected:
         qEngine_resources::instance().unload(0, true);
         thread = Qarta_server::instance().allocate_qthread("", 2);
         Qarta_server::set_current_calling_thread(thread);
+        // The "Presentation" objects the sheet hands its scripts, as the program's start-up installs them.
+        ASSERT_TRUE(script_types::install_script_types());
     }
     void TearDown() override {
         close();
