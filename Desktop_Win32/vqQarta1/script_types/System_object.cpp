@@ -2,8 +2,11 @@
 
 #include "script_types/Environment_report.h"
 
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+
+#include "vqcore/vq_date.h"
 
 namespace script_types {
 
@@ -200,6 +203,41 @@ using kernel::script::Value;
 Value no_result(Script_machine&, Args) { return Value(); }
 Value zero(Script_machine&, Args) { return Value::from_long(0); }
 
+// A date argument of the visible-time operations: a date as it is, a text read as the user types
+// dates; anything else is error 50 naming the operation and the argument.
+std::int64_t date_argument(const Value& v, const char* message) {
+    if (v.type() == kernel::script::Vt::date)
+        return v.raw_minutes();
+    if (v.type() == kernel::script::Vt::text) {
+        vq_date d;
+        if (d.ScanByFormat(v.raw_text().c_str()) && !d.IsNull())
+            return d.GetData();
+    }
+    throw_basic_exeption(50, message);
+}
+
+Value date_result(std::int64_t minutes) {
+    if (!kernel::script::date_in_range(minutes))
+        throw_basic_exeption(50, "the date is out of range");
+    return Value::from_date(minutes);
+}
+
+// Without a time-location chart's calendar the visible time is the plain time: lengths in minutes.
+Value get_visible_time(Script_machine&, Args a) {
+    return Value::from_date(date_argument(a[0], "in first parameter of GetVisibleTime"));
+}
+
+Value get_visible_len(Script_machine&, Args a) {
+    const std::int64_t start = date_argument(a[0], "in first parameter of GetVisibleLen");
+    const std::int64_t end = date_argument(a[1], "in second parameter of GetVisibleLen");
+    return Value::from_long(static_cast<std::int32_t>(end - start));
+}
+
+Value add_visible_len(Script_machine&, Args a) {
+    const std::int64_t date = date_argument(a[0], "in first parameter of AddVisibleLen");
+    return date_result(date + kernel::script::to_long(a[1]));
+}
+
 } // namespace
 
 const std::array<std::string_view, system_operation_count>& system_operations() { return names; }
@@ -225,6 +263,9 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
                                  "Reserved7", "Reserved8", "Reserved9", "DoNothing"})
         system->set_function(reserved, no_result, 0, -1);
     system->set_function("ReturnZero", zero, 0, -1);
+    system->set_function("GetVisibleTime", get_visible_time, 1, 3);
+    system->set_function("GetVisibleLen", get_visible_len, 2, 3);
+    system->set_function("AddVisibleLen", add_visible_len, 2, 3);
     system->set_function("ReturnZeroSixArguments", zero, 0, 6);
     return true;
 }

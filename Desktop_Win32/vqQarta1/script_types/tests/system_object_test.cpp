@@ -1,6 +1,7 @@
 #include "script_types/Environment_report.h"
 #include "script_types/System_object.h"
 
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,48 @@ TEST(SystemObject, ScriptsReachTheBoundOperationsByName) {
                                 "Local executables info\n", "Loaded modules info\n"})
         EXPECT_NE(report.find(heading), std::string::npos) << heading;
     EXPECT_NE(report.find("script_types_tests "), std::string::npos) << "the running program is listed";
+}
+
+// Without a chart's calendar, the visible time is plain date arithmetic in minutes; arguments that are
+// no dates are error 50 naming the operation and the argument.
+TEST(SystemObject, VisibleTimeIsPlainDateArithmeticWithoutAChart) {
+    using namespace kernel::script;
+    Script_namespace ns;
+    ASSERT_TRUE(install_system_object(ns));
+    Script_machine machine(std::make_shared<Script_namespace>());
+    const auto call = [&](const char* name, std::vector<Value> args) {
+        Value out;
+        EXPECT_TRUE(ns.system().call_member(machine, member_name(name), Args(args.data(), args.size()), out));
+        return out;
+    };
+    const std::int64_t may1 = date_minutes(2026, 5, 1, 8, 0);
+    const Value start = Value::from_date(may1);
+    EXPECT_EQ(call("GetVisibleTime", {start, Value::from_long(0)}).raw_minutes(), may1);
+    EXPECT_EQ(to_long(call("GetVisibleLen", {start, Value::from_date(may1 + 1440)})), 1440);
+    EXPECT_EQ(call("AddVisibleLen", {start, Value::from_long(-90)}).raw_minutes(), may1 - 90);
+    EXPECT_EQ(call("GetVisibleTime", {Value::from_text("2026-05-01")}).raw_minutes(), date_minutes(2026, 5, 1))
+        << "a text is read as a typed date";
+
+    const struct {
+        const char* name;
+        std::vector<Value> args;
+        const char* says;
+    } refused[] = {
+        {"GetVisibleTime", {Value::from_long(3)}, "in first parameter of GetVisibleTime"},
+        {"GetVisibleLen", {Value(), start}, "in first parameter of GetVisibleLen"},
+        {"GetVisibleLen", {start, Value::from_text("no date")}, "in second parameter of GetVisibleLen"},
+        {"AddVisibleLen", {Value::from_text(""), Value::from_long(1)}, "in first parameter of AddVisibleLen"},
+    };
+    for (const auto& r : refused) {
+        Value out;
+        try {
+            ns.system().call_member(machine, member_name(r.name), Args(r.args.data(), r.args.size()), out);
+            ADD_FAILURE() << r.says;
+        } catch (const basic_exeption& e) {
+            EXPECT_EQ(e.code(), 50) << r.says;
+            EXPECT_NE(std::string(e.what()).find(r.says), std::string::npos) << e.what();
+        }
+    }
 }
 
 // Local times in the report: the test fixes the zone.
