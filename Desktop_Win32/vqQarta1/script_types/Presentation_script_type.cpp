@@ -8,6 +8,7 @@
 #include "presentation/Presentation_tree_expander.h"
 
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
@@ -341,11 +342,89 @@ Spreadsheet_frame* active_frame() {
     return shown;
 }
 
+// The open sheet showing the presentation of that name: the focused one first.
+Spreadsheet_frame* frame_showing(const std::string& name) {
+    Spreadsheet_frame* active = active_frame();
+    if (active && active->presentation_name() == name)
+        return active;
+    for (Spreadsheet_frame* f : Spreadsheet_frame::frames_of_thread())
+        if (f->is_open() && f->presentation_name() == name)
+            return f;
+    return nullptr;
+}
+
+// Collector instructions a header let go: sheets still open over the presentation may hold them until
+// their renewal, so they are kept for the run of the program.
+std::vector<std::unique_ptr<Auto_collector_instructions>>& retired_instructions() {
+    static std::vector<std::unique_ptr<Auto_collector_instructions>> kept;
+    return kept;
+}
+
+// The grouping and sorting of another presentation (the pattern) becomes the shown one's: its sheets
+// are collected again with the given level opened.
+Value copy_collector_code_from_pattern(Args a) {
+    Spreadsheet_frame* frame = frame_showing(kernel::script::to_text(a[0]));
+    if (!frame)
+        return Value();
+    Ref<iPresentation> target = make_presentation(frame->tool_call());
+    Presentation_contract* contract = target ? target->contract() : nullptr;
+    const std::string pattern_name = kernel::script::to_text(a[1]);
+    Presentation_header* pattern =
+        pattern_name.empty() ? nullptr
+                             : presentation_library.get_presentation(
+                                   Presentation_signature_string(vq_string(pattern_name.c_str())));
+    if (!contract || !pattern)
+        return Value();
+    Presentation_resolver resolver(contract);
+    Presentation_header* header = resolver.get_presentation_header();
+    const std::uint16_t kind = resolver.get_source_kind();
+    const Source_descriptor* d = resolver.get_source_descriptor();
+    const Source_descriptor key = d ? *d : Source_descriptor();
+    Auto_collector_instructions* found =
+        kind != 0 ? pattern->get_component<Auto_collector_instructions>(kind, key) : nullptr;
+    // A pattern written for all items of the rows' type serves any collection of them.
+    if (!found && kind != 0) {
+        if (qType* rows = resolver.get_element_type()) {
+            Source_descriptor all;
+            all.type_id = rows->get_type_code();
+            all.owner_flag = 1;
+            all.flags |= Source_descriptor::flag_plain_collection;
+            found = pattern->get_component<Auto_collector_instructions>(3, all);
+        }
+    }
+    if (!header || !found || !found->is_usable())
+        return Value();
+    std::unique_ptr<Auto_collector_instructions> copy = found->flat_copy();
+    copy->type_id = kind;
+    copy->set_source_descriptor(key);
+    Auto_collector_instructions* installed = copy.get();
+    std::unique_ptr<Auto_collector_instructions> old;
+    header->put_component(copy.release(), &old);
+    if (old)
+        retired_instructions().push_back(std::move(old));
+    const std::int32_t level = whole(a[2]);
+    if (General_spreadsheet_presentation_settings* settings = resolver.get_general_settings())
+        settings->add_expression_def_long(level < 0 ? 5 : level, 0, 1);
+    if (kernel::script::to_bool(a[3]))
+        contract->set_collector_instructions(installed);
+    else
+        target->refresh_views(0x1010, iPresentation::gate_none);
+    return Value();
+}
+
 } // namespace
 
 void register_gui_presentation_members(kernel::script::Script_namespace& ns) {
     Name_space_builder b(ns);
-    if (!b.set_current_symbol("GUI") || ns.find_type("GUI")->find(kernel::script::member_name("GetActivePresentation").id))
+    // The type and its global "gui" are made by whichever of the sheets' or these members comes first.
+    Script_type* gui = b.set_current_symbol("GUI") ? ns.find_type("GUI") : b.define_internal_type("GUI");
+    if (!gui)
+        return;
+    const kernel::script::Member_name global = kernel::script::member_name("gui");
+    if (!ns.system().has_member(global))
+        ns.system().set_value(global.text,
+                              Value::from_object(kernel::script::make_ref<Script_item>(Ref<Script_type>(gui))));
+    if (gui->find(kernel::script::member_name("GetActivePresentation").id))
         return;
     b.ioperation(
         "GetActivePresentation", 0, "Presentation",
@@ -369,6 +448,14 @@ void register_gui_presentation_members(kernel::script::Script_namespace& ns) {
         0x40);
     static const Value deepest = Value::from_long(2);
     b.arg("howDeep012", "integer", true, &deepest);
+    b.ioperation(
+        "CopyCollectorCodeFromPattern", 4, result_none,
+        [](Script_machine&, Script_item&, Args a) { return copy_collector_code_from_pattern(a); }, 0x40);
+    b.arg("ActiveSignature", "variant", false);
+    b.arg("PatternSignature", "variant", false);
+    b.arg("NewAutoExpandLevel", "integer", true);
+    static const Value unlocked = Value::from_bool(false);
+    b.arg("LockRefreshing", "boolean", true, &unlocked);
 }
 
 } // namespace script_types
