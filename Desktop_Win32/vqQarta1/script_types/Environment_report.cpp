@@ -27,7 +27,7 @@ std::string read_file(const char* path) {
     return out.str();
 }
 
-bool file_facts(const std::string& path, Environment_file& out) {
+bool file_facts(const std::string& path, Environment_facts::File& out) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -37,12 +37,14 @@ bool file_facts(const std::string& path, Environment_file& out) {
     return true;
 }
 
-void file_line(std::string& out, const char* format, const std::string& name, const Environment_file& f) {
+void file_line(std::string& out, const char* format, const std::string& name,
+               const Environment_facts::File& f) {
     std::tm local{};
     localtime_r(&f.written, &local);
     char line[1200];
-    std::snprintf(line, sizeof line, format, name.c_str(), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, static_cast<int>(std::min<std::int64_t>(f.size, 0x7FFFFFFF)));
+    std::snprintf(line, sizeof line, format, name.c_str(), local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min,
+                  static_cast<int>(std::min<std::int64_t>(f.size, 0x7FFFFFFF)));
     out += line;
 }
 
@@ -67,7 +69,8 @@ std::string langinfo_text(nl_item item) {
 
 } // namespace
 
-std::string system_name_of(const std::string& sysname, const std::string& release, const std::string& os_release) {
+std::string system_name_of(const std::string& sysname, const std::string& release,
+                           const std::string& os_release) {
     std::string name = sysname.empty() ? "unknown system" : sysname;
     if (!release.empty())
         name += " " + release;
@@ -125,10 +128,10 @@ Environment_facts Environment_facts::gather() {
 
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    Environment_file f;
+    Environment_facts::File f;
     if (!ec && file_facts(program.string(), f)) {
         facts.executables.push_back(f);
-        std::vector<Environment_file> libraries;
+        std::vector<Environment_facts::File> libraries;
         for (const auto& entry : std::filesystem::directory_iterator(program.parent_path(), ec)) {
             const std::string name = entry.path().filename().string();
             if (name.size() > 3 && (name.ends_with(".so") || name.find(".so.") != std::string::npos) &&
@@ -136,7 +139,9 @@ Environment_facts Environment_facts::gather() {
                 libraries.push_back(f);
         }
         std::sort(libraries.begin(), libraries.end(),
-                  [](const Environment_file& a, const Environment_file& b) { return a.path < b.path; });
+                  [](const Environment_facts::File& a, const Environment_facts::File& b) {
+                      return a.path < b.path;
+                  });
         facts.executables.insert(facts.executables.end(), libraries.begin(), libraries.end());
     }
 
@@ -173,7 +178,7 @@ std::string environment_report(const Environment_facts& facts) {
 
     out += "Local executables info\n";
     out += separator;
-    for (const Environment_file& f : facts.executables)
+    for (const Environment_facts::File& f : facts.executables)
         file_line(out, "%-30s : LastModified : %4d/%.2d/%.2d, %.2d:%.2d size : %9d bytes\n",
                   std::filesystem::path(f.path).filename().string(), f);
     out += "\n";
@@ -182,7 +187,7 @@ std::string environment_report(const Environment_facts& facts) {
     out += separator;
     if (!facts.modules_readable)
         out += "Module data couldn't be read : /proc/self/maps not readable";
-    for (const Environment_file& f : facts.modules)
+    for (const Environment_facts::File& f : facts.modules)
         file_line(out, "%-80s : LastModified : %4d/%.2d/%.2d, %.2d:%.2d size : %9d bytes\n", f.path, f);
     out += "\n";
     return out;

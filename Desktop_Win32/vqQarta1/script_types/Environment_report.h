@@ -10,19 +10,18 @@
 
 namespace script_types {
 
-struct Environment_file {
-    std::string path;
-    std::time_t written = 0; // last write, seconds since 1970
-    std::int64_t size = 0;
-};
-
 // What the report is made of; `gather` reads it from this system.
 struct Environment_facts {
-    std::string system_name;                 // "Linux 6.1.0 (Debian GNU/Linux 12)"
-    std::vector<std::string> locale_values;  // long date, time, thousands, decimal, grouping, money
-                                             // decimal, money grouping
-    std::vector<Environment_file> executables; // the program first, then the libraries beside it
-    std::vector<Environment_file> modules;     // files mapped into the process, in load order
+    struct File {
+        std::string path;
+        std::time_t written = 0; // last write, seconds since 1970
+        std::int64_t size = 0;
+    };
+    std::string system_name;                // "Linux 6.1.0 (Debian GNU/Linux 12)"
+    std::vector<std::string> locale_values; // long date, time, thousands, decimal, grouping, money
+                                            // decimal, money grouping
+    std::vector<File> executables;          // the program first, then the libraries beside it
+    std::vector<File> modules;              // files mapped into the process, in load order
     bool modules_readable = true;
 
     static Environment_facts gather();
@@ -31,7 +30,8 @@ struct Environment_facts {
 std::string environment_report(const Environment_facts& facts);
 
 // The system's name from uname and the os-release text (its PRETTY_NAME, else NAME).
-std::string system_name_of(const std::string& sysname, const std::string& release, const std::string& os_release);
+std::string system_name_of(const std::string& sysname, const std::string& release,
+                           const std::string& os_release);
 // The files of a process's map listing (the /proc/<pid>/maps format), each once, in order.
 std::vector<std::string> mapped_files_of(const std::string& maps);
 

@@ -17,7 +17,6 @@
 
 #include "vqcore/update_request.h"
 
-
 #include <string>
 
 namespace script_types {
@@ -57,11 +56,17 @@ private:
     std::unique_ptr<Column_preset_definition> m_preset;
 };
 
-iPresentation& self_of(Script_item& item) { return static_cast<iPresentation&>(item); }
+iPresentation& self_of(Script_item& item) {
+    return static_cast<iPresentation&>(item);
+}
 
-std::int32_t whole(const Value& v) { return static_cast<std::int32_t>(kernel::script::to_long(v)); }
+std::int32_t whole(const Value& v) {
+    return static_cast<std::int32_t>(kernel::script::to_long(v));
+}
 
-Value text(const std::string& s) { return Value::from_text(s); }
+Value text(const std::string& s) {
+    return Value::from_text(s);
+}
 
 // The member runs over the live contract, or answers `neutral` once the view went.
 template <class F> Value with_contract(Script_item& item, Value neutral, F&& f) {
@@ -137,8 +142,9 @@ void declare_members(Name_space_builder& b) {
         });
     });
     b.ioperation("GetSignatureString", 0, result_string, [](Script_machine&, Script_item& item, Args) {
-        return with_contract(item, text("ERROR"),
-                             [](iPresentation&, Presentation_contract& c) { return text(signature_text(c)); });
+        return with_contract(item, text("ERROR"), [](iPresentation&, Presentation_contract& c) {
+            return text(signature_text(c));
+        });
     });
     b.ioperation("GetSignature", 0, result_variant, [](Script_machine&, Script_item& item, Args) {
         return with_contract(item, text("ERROR"), [](iPresentation&, Presentation_contract& c) {
@@ -154,7 +160,8 @@ void declare_members(Name_space_builder& b) {
             Script_type* type = m.ns().find_type("ColumnsSet");
             if (!preset || !type)
                 return Value();
-            return Value::from_object(kernel::script::make_ref<iColumns_set>(Ref<Script_type>(type), *preset));
+            return Value::from_object(
+                kernel::script::make_ref<iColumns_set>(Ref<Script_type>(type), *preset));
         });
     });
     b.ioperation("LoadColumnsFromPreset", 1, result_integer, [](Script_machine&, Script_item& item, Args a) {
@@ -166,7 +173,8 @@ void declare_members(Name_space_builder& b) {
             Presentation_header* header = r.get_presentation_header();
             Column_preset_definition* active = r.get_column_preset();
             const Column_preset_definition* saved =
-                header && active ? find_saved_preset(*header, active->get_key(), vq_string(name.c_str())) : nullptr;
+                header && active ? find_saved_preset(*header, active->get_key(), vq_string(name.c_str()))
+                                 : nullptr;
             if (!saved)
                 return Value::from_long(0);
             if (saved != active)
@@ -198,9 +206,10 @@ void declare_members(Name_space_builder& b) {
     });
     b.arg("columnsSet", "ColumnsSet", true);
     b.arg("PresetName", "string", false);
-    b.ioperation("GetCurrentSpreadsheetWidth", 0, result_integer, [](Script_machine&, Script_item& item, Args) {
-        return Value::from_long(self_of(item).current_width());
-    });
+    b.ioperation("GetCurrentSpreadsheetWidth", 0, result_integer,
+                 [](Script_machine&, Script_item& item, Args) {
+                     return Value::from_long(self_of(item).current_width());
+                 });
     static const Value no_filter = Value::from_text("");
     b.ioperation("CollapseAll", 1, result_none, [](Script_machine&, Script_item& item, Args) {
         return with_contract(item, Value(), [](iPresentation& p, Presentation_contract& c) {
@@ -226,15 +235,17 @@ void declare_members(Name_space_builder& b) {
     });
     b.arg("level", "integer", true);
     b.arg("filter", "string", false, &no_filter);
-    b.ioperation("SetGroupsAttributesHandler", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
-        if (!a[0].is_nullish() && !a[0].object())
-            throw_basic_exeption(kernel::script::err_type, "SetGroupsAttributesHandler needs an object or null");
-        return with_contract(item, Value(), [&a](iPresentation&, Presentation_contract& c) {
-            Presentation_resolver(&c).set_groups_attributes_handler(
-                a[0].object() ? new Group_attributes_script(a[0]) : nullptr);
-            return Value();
-        });
-    });
+    b.ioperation("SetGroupsAttributesHandler", 1, result_none,
+                 [](Script_machine&, Script_item& item, Args a) {
+                     if (!a[0].is_nullish() && !a[0].object())
+                         throw_basic_exeption(kernel::script::err_type,
+                                              "SetGroupsAttributesHandler needs an object or null");
+                     return with_contract(item, Value(), [&a](iPresentation&, Presentation_contract& c) {
+                         Presentation_resolver(&c).set_groups_attributes_handler(
+                             a[0].object() ? new Group_attributes_script(a[0]) : nullptr);
+                         return Value();
+                     });
+                 });
     b.arg("hander", "GanttGroupsAttributes", true);
     b.ioperation("GetGroupsAttributesHandler", 0, "GanttGroupsAttributes",
                  [](Script_machine&, Script_item& item, Args) {
@@ -288,7 +299,8 @@ int iPresentation::refresh_views(std::uint32_t command, unsigned gates) {
     if (!c || ((gates & gate_suppression) && m_suppression != 0))
         return 0;
     // While a modal window runs, views refresh only when the presentation asks for it.
-    if (const qThread* thread = Qarta_server::get_current_calling_thread(); thread && thread->m_nModalDepth > 0) {
+    if (const qThread* thread = Qarta_server::get_current_calling_thread();
+        thread && thread->m_nModalDepth > 0) {
         const General_spreadsheet_presentation_settings* settings =
             Presentation_resolver(c).peek_general_settings();
         if (!settings || settings->get_expression_long(0, setting_force_refresh_for_modal) == 0)
@@ -369,10 +381,10 @@ Value copy_collector_code_from_pattern(Args a) {
     Ref<iPresentation> target = make_presentation(frame->tool_call());
     Presentation_contract* contract = target ? target->contract() : nullptr;
     const std::string pattern_name = kernel::script::to_text(a[1]);
-    Presentation_header* pattern =
-        pattern_name.empty() ? nullptr
-                             : presentation_library.get_presentation(
-                                   Presentation_signature_string(vq_string(pattern_name.c_str())));
+    Presentation_header* pattern = pattern_name.empty()
+                                       ? nullptr
+                                       : presentation_library.get_presentation(
+                                             Presentation_signature_string(vq_string(pattern_name.c_str())));
     if (!contract || !pattern)
         return Value();
     Presentation_resolver resolver(contract);
@@ -394,14 +406,22 @@ Value copy_collector_code_from_pattern(Args a) {
     }
     if (!header || !found || !found->is_usable())
         return Value();
-    std::unique_ptr<Auto_collector_instructions> copy = found->flat_copy();
-    copy->type_id = kind;
-    copy->set_source_descriptor(key);
-    Auto_collector_instructions* installed = copy.get();
-    std::unique_ptr<Auto_collector_instructions> old;
-    header->put_component(copy.release(), &old);
-    if (old)
-        retired_instructions().push_back(std::move(old));
+    // The presentation's own header, and the named one a sheet opened afresh takes its instructions from.
+    Auto_collector_instructions* installed = nullptr;
+    Presentation_header* named = resolver.get_named_presentation();
+    for (Presentation_header* into : {header, named == header ? nullptr : named}) {
+        if (!into)
+            continue;
+        std::unique_ptr<Auto_collector_instructions> copy = found->flat_copy();
+        copy->type_id = kind;
+        copy->set_source_descriptor(key);
+        if (!installed)
+            installed = copy.get();
+        std::unique_ptr<Auto_collector_instructions> old;
+        into->put_component(copy.release(), &old);
+        if (old)
+            retired_instructions().push_back(std::move(old));
+    }
     const std::int32_t level = whole(a[2]);
     if (General_spreadsheet_presentation_settings* settings = resolver.get_general_settings())
         settings->add_expression_def_long(level < 0 ? 5 : level, 0, 1);
@@ -422,8 +442,8 @@ void register_gui_presentation_members(kernel::script::Script_namespace& ns) {
         return;
     const kernel::script::Member_name global = kernel::script::member_name("gui");
     if (!ns.system().has_member(global))
-        ns.system().set_value(global.text,
-                              Value::from_object(kernel::script::make_ref<Script_item>(Ref<Script_type>(gui))));
+        ns.system().set_value(
+            global.text, Value::from_object(kernel::script::make_ref<Script_item>(Ref<Script_type>(gui))));
     if (gui->find(kernel::script::member_name("GetActivePresentation").id))
         return;
     b.ioperation(

@@ -22,7 +22,8 @@ namespace script_types {
 
 class iPresentation : public kernel::script::Script_item {
 public:
-    iPresentation(kernel::script::Ref<kernel::script::Script_type> type, const Table_tool_scripts::Call& call);
+    iPresentation(kernel::script::Ref<kernel::script::Script_type> type,
+                  const Table_tool_scripts::Call& call);
 
     // The shown presentation's contract; null once the view that made the object closed.
     Presentation_contract* contract() const noexcept;

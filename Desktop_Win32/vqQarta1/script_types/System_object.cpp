@@ -200,8 +200,12 @@ using kernel::script::Args;
 using kernel::script::Script_machine;
 using kernel::script::Value;
 
-Value no_result(Script_machine&, Args) { return Value(); }
-Value zero(Script_machine&, Args) { return Value::from_long(0); }
+Value no_result(Script_machine&, Args) {
+    return Value();
+}
+Value zero(Script_machine&, Args) {
+    return Value::from_long(0);
+}
 
 // A date argument of the visible-time operations: a date as it is, a text read as the user types
 // dates; anything else is error 50 naming the operation and the argument.
@@ -240,7 +244,9 @@ Value add_visible_len(Script_machine&, Args a) {
 
 } // namespace
 
-const std::array<std::string_view, system_operation_count>& system_operations() { return names; }
+const std::array<std::string_view, system_operation_count>& system_operations() {
+    return names;
+}
 
 int system_operation_index(std::string_view name) {
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -256,7 +262,9 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
         return false;
     system->set_function(
         "GetEnvironmentReport",
-        [](Script_machine&, Args) { return Value::from_text(environment_report(Environment_facts::gather())); },
+        [](Script_machine&, Args) {
+            return Value::from_text(environment_report(Environment_facts::gather()));
+        },
         0, 0);
     // Places kept for operations that went: they take what they are given and do nothing.
     for (const char* reserved : {"Reserved1", "Reserved2", "Reserved3", "Reserved4", "Reserved5", "Reserved6",

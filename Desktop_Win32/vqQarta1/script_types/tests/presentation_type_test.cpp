@@ -69,7 +69,8 @@ protected:
     Value run(const char* member, std::vector<Value> args = {}) {
         Qarta_vm_commander vm;
         Value out;
-        EXPECT_TRUE(object->call_member(vm.machine(), member_name(member), Args(args.data(), args.size()), out))
+        EXPECT_TRUE(
+            object->call_member(vm.machine(), member_name(member), Args(args.data(), args.size()), out))
             << member;
         return out;
     }
@@ -93,7 +94,8 @@ protected:
             if (qItem* item = qItem::from_handle(row.item))
                 out += item->getQString("Code").str();
             else
-                out += data_set_row_text(*index, row).str() + ((row.flags & Tree_data_item::flag_collapsed) ? "-" : "+");
+                out += data_set_row_text(*index, row).str() +
+                       ((row.flags & Tree_data_item::flag_collapsed) ? "-" : "+");
         }
         return out;
     }

@@ -25,9 +25,15 @@ TEST(SystemObject, TheOperationsStandInTheirFixedOrderOnceEach) {
     const struct {
         int index;
         const char* name;
-    } fixed[] = {{0, "LoadIconData"},          {10, "PopupItem"},           {48, "RefreshUserInterface"},
-                 {50, "RegisterEventHandler"}, {141, "GetEnvironmentReport"}, {145, "PostScriptToUIThread"},
-                 {146, "AddValueToHistogram"}, {179, "GetScriptOutline"},     {180, "DoNothing"}};
+    } fixed[] = {{0, "LoadIconData"},
+                 {10, "PopupItem"},
+                 {48, "RefreshUserInterface"},
+                 {50, "RegisterEventHandler"},
+                 {141, "GetEnvironmentReport"},
+                 {145, "PostScriptToUIThread"},
+                 {146, "AddValueToHistogram"},
+                 {179, "GetScriptOutline"},
+                 {180, "DoNothing"}};
     for (const auto& f : fixed) {
         EXPECT_EQ(ops[static_cast<std::size_t>(f.index)], f.name);
         EXPECT_EQ(system_operation_index(f.name), f.index) << f.name;
@@ -75,7 +81,8 @@ TEST(SystemObject, VisibleTimeIsPlainDateArithmeticWithoutAChart) {
     EXPECT_EQ(call("GetVisibleTime", {start, Value::from_long(0)}).raw_minutes(), may1);
     EXPECT_EQ(to_long(call("GetVisibleLen", {start, Value::from_date(may1 + 1440)})), 1440);
     EXPECT_EQ(call("AddVisibleLen", {start, Value::from_long(-90)}).raw_minutes(), may1 - 90);
-    EXPECT_EQ(call("GetVisibleTime", {Value::from_text("2026-05-01")}).raw_minutes(), date_minutes(2026, 5, 1))
+    EXPECT_EQ(call("GetVisibleTime", {Value::from_text("2026-05-01")}).raw_minutes(),
+              date_minutes(2026, 5, 1))
         << "a text is read as a typed date";
 
     const struct {
@@ -127,7 +134,8 @@ TEST_F(Environment_report_layout, SectionsHeadingsAndFileLinesKeepTheirFormats) 
     facts.system_name = "Linux 6.1.0 (Debian GNU/Linux 12)";
     facts.locale_values = {"%d/%m/%y", "%H:%M:%S", ".", ",", "3;3", ",", "3"};
     // 2025-12-31 23:05 and 2026-01-02 07:09, UTC.
-    facts.executables = {{"/opt/vq/bin/vqQARTA1", 1767222300, 1234567}, {"/opt/vq/bin/libvq.so", 1767337740, 42}};
+    facts.executables = {{"/opt/vq/bin/vqQARTA1", 1767222300, 1234567},
+                         {"/opt/vq/bin/libvq.so", 1767337740, 42}};
     facts.modules = {{"/usr/lib/libc.so.6", 1767222300, 2000000}};
     const std::string sep = "---------------------------\n";
     char exe_line[200], lib_line[200], module_line[300];
@@ -136,14 +144,15 @@ TEST_F(Environment_report_layout, SectionsHeadingsAndFileLinesKeepTheirFormats) 
     std::snprintf(lib_line, sizeof lib_line, "%-30s : LastModified : 2026/01/02, 07:09 size : %9d bytes\n",
                   "libvq.so", 42);
     std::snprintf(module_line, sizeof module_line,
-                  "%-80s : LastModified : 2025/12/31, 23:05 size : %9d bytes\n", "/usr/lib/libc.so.6", 2000000);
-    const std::string expected = "\nOperating system:\n" + sep + "Linux 6.1.0 (Debian GNU/Linux 12)\n" +
-                                 "\nLocale settings:\n" + sep +
-                                 "Format daty '%d/%m/%y'\nDate format '%H:%M:%S'\nThousands separator '.'\n"
-                                 "Decimal separator ','\nGrouping '3;3'\nMonetary decimal separator ','\n"
-                                 "Monetary grouping '3'\n" +
-                                 "\nRepositories info\n" + sep + "\n" + "Local executables info\n" + sep +
-                                 exe_line + lib_line + "\n" + "Loaded modules info\n" + sep + module_line + "\n";
+                  "%-80s : LastModified : 2025/12/31, 23:05 size : %9d bytes\n", "/usr/lib/libc.so.6",
+                  2000000);
+    const std::string expected =
+        "\nOperating system:\n" + sep + "Linux 6.1.0 (Debian GNU/Linux 12)\n" + "\nLocale settings:\n" + sep +
+        "Format daty '%d/%m/%y'\nDate format '%H:%M:%S'\nThousands separator '.'\n"
+        "Decimal separator ','\nGrouping '3;3'\nMonetary decimal separator ','\n"
+        "Monetary grouping '3'\n" +
+        "\nRepositories info\n" + sep + "\n" + "Local executables info\n" + sep + exe_line + lib_line + "\n" +
+        "Loaded modules info\n" + sep + module_line + "\n";
     EXPECT_EQ(environment_report(facts), expected);
 
     facts.locale_values.clear(); // unreadable values are empty texts
@@ -167,11 +176,12 @@ TEST(EnvironmentReport, TheSystemNameAndTheMappedFilesAreReadFromTheirTexts) {
     for (const auto& n : names)
         EXPECT_EQ(system_name_of("Linux", "6.1.0", n.os_release), n.name);
 
-    const std::string maps = "00400000-00452000 r-xp 00000000 08:02 173521      /usr/bin/prog\n"
-                             "00651000-00652000 r--p 00051000 08:02 173521      /usr/bin/prog\n"
-                             "00e03000-00e24000 rw-p 00000000 00:00 0           [heap]\n"
-                             "7f0000000000-7f0000001000 rw-p 00000000 00:00 0 \n"
-                             "7f1c0000a000-7f1c0001b000 r-xp 00000000 08:02 135522 /lib/my lib.so (deleted)\n";
+    const std::string maps =
+        "00400000-00452000 r-xp 00000000 08:02 173521      /usr/bin/prog\n"
+        "00651000-00652000 r--p 00051000 08:02 173521      /usr/bin/prog\n"
+        "00e03000-00e24000 rw-p 00000000 00:00 0           [heap]\n"
+        "7f0000000000-7f0000001000 rw-p 00000000 00:00 0 \n"
+        "7f1c0000a000-7f1c0001b000 r-xp 00000000 08:02 135522 /lib/my lib.so (deleted)\n";
     EXPECT_EQ(mapped_files_of(maps), (std::vector<std::string>{"/usr/bin/prog", "/lib/my lib.so (deleted)"}));
 }
 
