@@ -74,9 +74,11 @@ protected:
 };
 
 TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
-    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2001, 2002}));
+    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1020, 1025, 1026, 1021,
+                                              1022, 1023, 1024, 2001, 2002}));
     EXPECT_EQ(m_ops.back()->origin, User_operation_info::origin_context);
-    EXPECT_EQ(collect(m_pour, m_project), (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2001, 2002}));
+    EXPECT_EQ(collect(m_pour, m_project), (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1020, 1025, 1026, 1021,
+                                               1022, 1023, 1024, 2001, 2002}));
     EXPECT_EQ(collect(m_project, m_project), (Ids{2001, 2002})) << "the item is the context item";
     EXPECT_EQ(collect(nullptr, nullptr), (Ids{2001, 2002})) << "nothing focused: the project's own";
     focus_activator.set_focus(m_dig, nullptr, 0);
@@ -106,8 +108,10 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
     EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 11);
-    EXPECT_EQ(menu_text(popup), "Mark as complete|-|Colour[Red|Green]|-|Group by start location|No grouping|Collapse all|Expand to level 2|Save columns as 'Planning'|Reset columns|-|Add activity|"
-                                "Mostrami: aggiungi un'attività");
+    EXPECT_EQ(menu_text(popup),
+              "Mark as complete|-|Colour[Red|Green]|-|Group by start location|No grouping|Collapse "
+              "all|Expand to level 2|Save columns as 'Planning'|Reset columns|-|Add activity|"
+              "Mostrami: aggiungi un'attività");
 
     qThread* thread = m_doc->GetCallingThread();
     const std::size_t steps = thread->undo_steps();
@@ -123,8 +127,10 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
     EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 11);
-    EXPECT_EQ(menu_text(popup), "Reset progress|-|Colour[Red|Green]|-|Group by start location|No grouping|Collapse all|Expand to level 2|Save columns as 'Planning'|Reset columns|-|Add activity|"
-                                "Mostrami: aggiungi un'attività");
+    EXPECT_EQ(menu_text(popup),
+              "Reset progress|-|Colour[Red|Green]|-|Group by start location|No grouping|Collapse all|Expand "
+              "to level 2|Save columns as 'Planning'|Reset columns|-|Add activity|"
+              "Mostrami: aggiungi un'attività");
     const std::size_t before = activity_names().size();
     EXPECT_TRUE(menu.Run(Operation_menu::first_command + 9));
     EXPECT_EQ(activity_names().size(), before + 1);

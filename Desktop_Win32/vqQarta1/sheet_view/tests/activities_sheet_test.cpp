@@ -2,10 +2,10 @@
 // of 10k activities made by the program's own unattended script run, opened,
 // its sheet drawn, a cell edited through window messages as a user's click and
 // keys arrive, saved, reopened with the change.
-#include "sheet_fixture.h"
-#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "script_ide/Browse_info.h"
 #include "script_types/Script_types.h"
+#include "sheet_fixture.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Sheet_graphics_cells_gantt.h"
