@@ -384,6 +384,9 @@ void Registered_expressions::link(Qvm_expression* e) {
 
 void Registered_expressions::unlink(Qvm_expression* e) {
     std::lock_guard g(lock);
+    // Only a member of the list leaves it: one that is not would otherwise cut the list at its head.
+    if (!e->prev_ && head != e)
+        return;
     if (e->prev_)
         e->prev_->next_ = e->next_;
     else

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -243,8 +244,8 @@ CRureVevDoc* calling_project_document() {
     return thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
 }
 
-// Whether the script gave a start: a non-zero number, numeric text or an object. A date does not count,
-// nor does an empty value.
+// Whether the script gave a start other than a date: a non-zero number, numeric text or an object. An
+// empty value does not count.
 bool start_given(const Value& v) {
     switch (v.type()) {
     case Vt::long_:
@@ -266,11 +267,25 @@ const Value& arg(Args args, std::size_t i) {
     return i < args.size() ? args[i] : none;
 }
 
+// A date the script gave as the start, in seconds since 1970 (the handlers' clock): a kernel date is
+// a local wall time in minutes from 1 January 1900.
+std::int64_t seconds_of_date(std::int64_t minutes) {
+    const std::int64_t from_1970 = minutes - kernel::script::date_minutes(1970, 1, 1);
+    std::time_t wall = static_cast<std::time_t>(from_1970 * 60);
+    std::tm local{};
+    gmtime_r(&wall, &local);
+    local.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&local));
+}
+
 // Count, interval, flag, start and second list, from the argument at `first` on.
 void set_schedule(CEventHandlerInfo& record, Args args, std::size_t first) {
     std::optional<std::int64_t> start;
-    // Only the presence of a start is kept: the handler's time is counted from the registration.
-    if (start_given(arg(args, first + 3)))
+    const Value& given = arg(args, first + 3);
+    // A date is the moment of the first run; any other start counts from the registration.
+    if (given.type() == Vt::date)
+        start = seconds_of_date(given.raw_minutes());
+    else if (start_given(given))
         start = Event_handler_set::Now();
     record.SetSchedule(kernel::script::to_long(arg(args, first)),
                        kernel::script::to_long(arg(args, first + 1)),

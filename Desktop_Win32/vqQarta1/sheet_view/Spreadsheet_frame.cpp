@@ -267,6 +267,8 @@ void Spreadsheet_frame::renew_group_attributes() {
 
 Table_tool_scripts::Call Spreadsheet_frame::tool_call() {
     Table_tool_scripts::Call call;
+    if (!m_open)
+        return call;
     if (m_collection && m_collection->get_element_type())
         call.source_type = m_collection->get_element_type()->GetName();
     const Presentation_contract& contract = *m_open->contract.get();
@@ -278,6 +280,8 @@ Table_tool_scripts::Call Spreadsheet_frame::tool_call() {
     const auto& view = contract.get_view_rect();
     call.view_width = view[2] - view[0];
     call.contract = m_open->contract.get();
+    call.holder = this;
+    call.alive = m_open->alive;
     // A script may keep the presentation object after this sheet closed or showed another one.
     call.refresh = [this, alive = std::weak_ptr<char>(m_open->alive)] {
         if (!alive.expired())

@@ -107,6 +107,9 @@ public:
     // given window; answers the chosen id (0: none, or no menu for the area). Nothing is run here.
     int track_context_menu(POINT client, POINT screen, HWND owner);
 
+    // What scripts are told of the shown presentation (the table's tool events, "gui"); the frame is
+    // the holder their changes refresh.
+    Table_tool_scripts::Call tool_call();
     // The name of the presentation shown (empty while nothing is open).
     const std::string& presentation_name() const noexcept { return m_presentation; }
     // The frames that live on the calling thread, the newest last.
@@ -176,8 +179,6 @@ private:
     bool run_incremental_search(std::int32_t column, char32_t seed);
     // 1 widths changed, 2 columns moved, 11 undo, 12 redo.
     void run_tool_script(int what);
-    // What the table's tool scripts are told of the shown presentation.
-    Table_tool_scripts::Call tool_call();
     // Group rows follow the handler the presentation now holds, and are drawn again.
     void renew_group_attributes();
     void drag_row(std::int32_t row, POINT start);

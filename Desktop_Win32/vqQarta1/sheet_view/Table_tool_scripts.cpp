@@ -23,50 +23,22 @@ using kernel::script::Script_machine;
 using kernel::script::Script_object;
 using kernel::script::Value;
 
+namespace {
+
+Table_tool_scripts::Presentation_maker& presentation_maker() {
+    static Table_tool_scripts::Presentation_maker maker;
+    return maker;
+}
+
+} // namespace
+
+void Table_tool_scripts::set_presentation_maker(Presentation_maker maker) {
+    presentation_maker() = std::move(maker);
+}
+
 Ref<Script_object> Table_tool_scripts::make_presentation_object(const Call& call) {
-    auto p = kernel::script::make_ref<Name_table>("Presentation");
-    p->set_value("Name", Value::from_text(call.presentation_name));
-    p->set_value("SourceType", Value::from_text(call.source_type));
-    p->set_value("ViewWidth", Value::from_long(call.view_width));
-    p->set_value("CallDepth", Value::from_long(0));
-    const ipointer<Presentation_contract> contract(call.contract);
-    p->set_function(
-        "SetGroupsAttributesHandler",
-        [contract](Script_machine&, Args a) {
-            if (!a[0].is_nullish() && !a[0].object())
-                throw_basic_exeption(kernel::script::err_type,
-                                     "SetGroupsAttributesHandler needs an object or null");
-            if (contract) {
-                Presentation_resolver resolver(contract.get());
-                resolver.set_groups_attributes_handler(a[0].object() ? new Group_attributes_script(a[0])
-                                                                     : nullptr);
-            }
-            return Value();
-        },
-        1, 1);
-    p->set_function(
-        "GetGroupsAttributesHandler",
-        [contract](Script_machine&, Args) {
-            if (!contract)
-                return Value();
-            const auto* held = dynamic_cast<const Group_attributes_script*>(
-                Presentation_resolver(contract.get()).get_groups_attributes_handler());
-            return held ? held->object() : Value();
-        },
-        0, 0);
-    p->set_function(
-        "InvalidateGroupsAttributes",
-        [contract, refresh = call.refresh](Script_machine&, Args) {
-            Group_attributes_cache::raise_generation();
-            if (contract) {
-                Presentation_resolver(contract.get()).write_groups_attributes_flag();
-                if (refresh)
-                    refresh();
-            }
-            return Value();
-        },
-        0, 0);
-    return Ref<Script_object>(p.get());
+    const Presentation_maker& maker = presentation_maker();
+    return maker.make ? maker.make(call) : Ref<Script_object>();
 }
 
 Ref<Script_object>
@@ -117,12 +89,12 @@ bool Table_tool_scripts::run(Position position, const Call& call, std::string* e
     if (!item)
         return false;
     Ref<Script_object> presentation = make_presentation_object(call);
-    auto* table = static_cast<Name_table*>(presentation.get());
     const bool deeper = position == widths_changed || position == group_attributes ||
                         position == columns_moved || position == attach;
-    if (deeper)
-        table->set_value("CallDepth", Value::from_long(1));
-    const Value p = Value::from_object(presentation);
+    const auto& suppress = presentation_maker().suppress;
+    if (deeper && presentation && suppress)
+        suppress(*presentation, 1);
+    const Value p = presentation ? Value::from_object(presentation) : Value();
     const Value source = Value::from_text(call.source_type);
     Value args[4];
     std::size_t n = 0;
@@ -157,8 +129,8 @@ bool Table_tool_scripts::run(Position position, const Call& call, std::string* e
             *error = e.what();
         ran = false;
     }
-    // A script may keep the object; it outlives the call at depth 0.
-    if (deeper)
-        table->set_value("CallDepth", Value::from_long(0));
+    // A script may keep the object; after the call its changes refresh the view again.
+    if (deeper && presentation && suppress)
+        suppress(*presentation, -1);
     return ran;
 }

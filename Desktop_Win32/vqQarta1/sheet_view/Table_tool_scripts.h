@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class Gantt_grouping_criterions;
 class Presentation_contract;
+class User_assistance_interface;
 
 class Table_tool_scripts {
 public:
@@ -36,17 +38,27 @@ public:
         // (the object keeps it as long as a script keeps the object); either may be empty.
         Presentation_contract* contract = nullptr;
         std::function<void()> refresh;
+        // The view to refresh when a script changes the presentation, and what tells that it still
+        // lives (a view that closed is left alone).
+        User_assistance_interface* holder = nullptr;
+        std::weak_ptr<char> alive;
     };
+
+    // What makes the "Presentation" objects: the script types install it at start-up. `make` answers
+    // null without a type; `suppress` raises or lowers an object's refresh suppression while the
+    // sheet's own callbacks run.
+    struct Presentation_maker {
+        std::function<kernel::script::Ref<kernel::script::Script_object>(const Call&)> make;
+        std::function<void(kernel::script::Script_object&, int delta)> suppress;
+    };
+    static void set_presentation_maker(Presentation_maker maker);
 
     // Runs the operation at the position; false when there is no tools object, its type has no
     // operation there, or the script failed (then `error` holds the machine's message).
     static bool run(Position position, const Call& call, std::string* error = nullptr);
 
-    // The object handed to the scripts: type "Presentation" with Name, SourceType, ViewWidth and
-    // CallDepth (1 while an attachment, width, move or group-attributes script runs), and the
-    // operations SetGroupsAttributesHandler(handler) (null takes the handler away),
-    // GetGroupsAttributesHandler and InvalidateGroupsAttributes. Without a contract the handler is
-    // neither kept nor answered, but invalidation still makes every group row's attributes stale.
+    // The "Presentation" object handed to the scripts (null before the maker is installed). While an
+    // attachment, width, move or group-attributes script runs, its refreshes are suppressed.
     static kernel::script::Ref<kernel::script::Script_object> make_presentation_object(const Call& call);
     // The object handed to the group-attributes script: type "GanttGroupingCriterions", whose
     // operations ClearAllExceptions, ClearExceptions(criterionNo), SetRibbonColumnOrigin(criterionNo,

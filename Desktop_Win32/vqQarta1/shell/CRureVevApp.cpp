@@ -24,6 +24,7 @@
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
+#include "script_types/Script_types.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "shell/Application_document_host.h"
 #include "shell/CMainFrame.h"
@@ -569,6 +570,8 @@ BOOL CRureVevApp::InitInstance() {
     install_sheet_grids();
     Script_outline::register_script_members();
     install_spreadsheet_xy_cells();
+    if (!script_types::install_script_types())
+        return FailStartup(Startup_failure::framework, "The script object \"system\" could not be made.");
     histograms::install_histogram_cells();
     install_page_refresh();
     Event_handler_set::InstallScriptOperations();

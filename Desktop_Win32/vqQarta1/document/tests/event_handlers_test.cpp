@@ -231,6 +231,22 @@ TEST_F(Event_handlers, ScriptsRegisterAndRemoveHandlers) {
     EXPECT_EQ(dig->getQString("Name").str(), "Dug");
     EXPECT_TRUE(set.IsEmpty());
     EXPECT_EQ(ticks(), 3);
+
+    // A date given as the start is when the handler first runs, not the moment it was registered.
+    const std::time_t first = static_cast<std::time_t>((m_now / 60 + 10) * 60); // ten minutes on
+    std::tm local{};
+    localtime_r(&first, &local);
+    vm->SetValue(kernel::script::Value::from_date(kernel::script::date_minutes(
+                     local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min)),
+                 "g_Start");
+    run("system.RegisterEventHandler(\"later\", \"g_Ticks = 50\", 1, 1, 0, g_Start)");
+    ASSERT_EQ(set.GetCount(false), 1u);
+    EXPECT_TRUE(set.GetAt(0, false).start_flag);
+    EXPECT_EQ(set.GetAt(0, false).start_time, static_cast<std::int64_t>(first));
+    idle_until(static_cast<std::int64_t>(first) - 1);
+    EXPECT_EQ(ticks(), 3) << "not before its start";
+    idle_until(static_cast<std::int64_t>(first) + 2);
+    EXPECT_EQ(ticks(), 50);
 }
 
 } // namespace

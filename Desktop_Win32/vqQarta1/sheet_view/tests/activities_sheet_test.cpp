@@ -2,6 +2,8 @@
 // of 10k activities made by the program's own unattended script run, opened,
 // its sheet drawn, a cell edited through window messages as a user's click and
 // keys arrive, saved, reopened with the change.
+#include "script_ide/Browse_info.h"
+#include "script_types/Script_types.h"
 #include "sheet_fixture.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Drag_and_drop_tool.h"
@@ -173,6 +175,8 @@ protected:
         qEngine_resources::instance().unload(0, true);
         thread = Qarta_server::instance().allocate_qthread("", 2);
         Qarta_server::set_current_calling_thread(thread);
+        // The "Presentation" objects the sheet hands its scripts, as the program's start-up installs them.
+        ASSERT_TRUE(script_types::install_script_types());
     }
     void TearDown() override {
         close();
@@ -1363,4 +1367,62 @@ TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
     ASSERT_TRUE(renamed->setQString("Name", vq_string("Renamed again")));
     sheet.reset();
     CTimerManager::instance().OnIdle();
+}
+
+// The activities' "Sheet" operations of the default repository, run as the program runs them on the
+// project's script machine: the sheet takes a pattern's grouping through "gui", collapses and expands it
+// through its Presentation, and keeps its columns as a preset to come back to.
+TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPresets) {
+    make_project(5);
+    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
+                                                        qarta_archive::repository_default),
+              qarta_archive::result_loaded);
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    parent.ShowWindow(SW_SHOW);
+    frame->SetFocus();
+    // The repository's modules, as the document's opening loads them when it has its debugger.
+    Qvm_interpreter* vm = doc->GetBasicInterpreter();
+    std::vector<std::string> errors;
+    ASSERT_GT(load_repository_modules(vm->machine().ns(), &errors), 0);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    vm->SetSelfRef(kernel::script::Value::from_object(
+        kernel::binding::item_object(doc->GetProjectItem()->get_collection("Activities")->GetAt(0))));
+    const auto run = [&](const std::string& operation) {
+        kernel::script::Value result;
+        EXPECT_TRUE(vm->Evaluate(result, operation, VM_EVALUATE))
+            << operation << ": " << (vm->GetLastError() ? vm->GetLastError()->what() : "");
+        // The sheet takes the change at the next update batch, as at idle time.
+        if (std::unique_ptr<Update_content_commands> queued = thread_update_requests()->take(frame))
+            frame->update_content(0, queued.get());
+        return kernel::script::to_long(result);
+    };
+    // The rows the sheet shows: collapsed groups hide theirs.
+    const auto rows = [&] {
+        int shown = 0;
+        frame->table_presenter()->for_each_shown_entry([&](const tIndex_position&) { return ++shown > 0; });
+        return shown;
+    };
+    const auto columns = [&] { return frame->table_presenter()->column_preset()->get_columns_count(); };
+    ASSERT_EQ(rows(), 5);
+    const std::int32_t all_columns = columns();
+
+    EXPECT_EQ(run("GroupActiveSheet(\"Activities grouped by start location\", 2)"), 1);
+    EXPECT_EQ(rows(), 6) << "the group of activities without a location, opened to level 2";
+    EXPECT_EQ(run("CollapseActiveSheet()"), 1);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(run("ExpandActiveSheet(2)"), 1);
+    EXPECT_EQ(rows(), 6);
+
+    EXPECT_EQ(run("SaveActiveColumns(\"Planning\")"), 1);
+    EXPECT_EQ(run("LoadActiveColumns(\"Schedule\")"), 1);
+    EXPECT_EQ(columns(), 4);
+    EXPECT_EQ(run("LoadActiveColumns(\"Planning\")"), 1);
+    EXPECT_EQ(columns(), all_columns);
+    EXPECT_EQ(run("LoadActiveColumns(\"No such preset\")"), 0);
+
+    EXPECT_EQ(run("GroupActiveSheet(\"Activities in start order\", 1)"), 1);
+    EXPECT_EQ(rows(), 5);
+    vm->SetSelfRef(kernel::script::Value());
 }

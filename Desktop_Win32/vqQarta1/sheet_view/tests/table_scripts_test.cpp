@@ -1,4 +1,6 @@
 #include "forms/Dropped_files_handler.h"
+#include "script_types/Presentation_script_type.h"
+#include "script_types/Script_types.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Table_tool_scripts.h"
@@ -28,6 +30,11 @@ using namespace kernel::script;
 
 class Table_scripts : public Kernel_fixture {
 protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        // The program's "Presentation" objects, as its start-up installs them.
+        ASSERT_TRUE(script_types::install_script_types());
+    }
     void TearDown() override {
         Qarta_vm_commander vm;
         *vm.machine().global_slot("vorelTools") = Value();
@@ -45,12 +52,10 @@ protected:
                     for (const Value& v : a) {
                         if (v.is_nullish())
                             continue; // an argument the position does not pass
-                        Value depth;
-                        if (v.object() && v.object()->type_name() == "Presentation" &&
-                            v.object()->get_member(m, member_name("CallDepth"), depth)) {
-                            Value name;
-                            v.object()->get_member(m, member_name("Name"), name);
-                            line += " P(" + to_text(name) + "," + std::to_string(to_long(depth)) + ")";
+                        if (auto* p = dynamic_cast<script_types::iPresentation*>(v.object())) {
+                            Value width;
+                            p->call_member(m, member_name("GetCurrentSpreadsheetWidth"), Args(), width);
+                            line += " P(" + to_text(width) + "," + std::to_string(p->suppression()) + ")";
                             kept = v;
                         } else {
                             line += " " + to_text(v);
@@ -155,6 +160,7 @@ TEST_F(Table_scripts, tool_operations_get_their_arguments_in_order) {
     Table_tool_scripts::Call call;
     call.source_type = "Activity";
     call.presentation_name = "42";
+    call.view_width = 42;
     call.target = Value::from_text("target");
     call.grouping = Value::from_text("groups");
     using T = Table_tool_scripts;
@@ -170,10 +176,9 @@ TEST_F(Table_scripts, tool_operations_get_their_arguments_in_order) {
                          "11: Activity P(42,0) target",
                          "12: Activity P(42,0) target",
                      }));
-    Value depth;
-    Qarta_vm_commander vm;
-    ASSERT_TRUE(kept.object()->get_member(vm.machine(), member_name("CallDepth"), depth));
-    EXPECT_EQ(to_long(depth), 0) << "a kept object is back at depth 0 after the call";
+    auto* p = dynamic_cast<script_types::iPresentation*>(kept.object());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->suppression(), 0) << "a kept object refreshes its views again after the call";
 }
 
 TEST_F(Table_scripts, missing_tools_or_operations_are_skipped) {

@@ -277,6 +277,21 @@ TEST_F(Program, BatchScriptsWorkOnTheProjectItemAndSaveQuietly) {
     EXPECT_EQ(settings.find(out), std::string::npos) << settings;
 }
 
+// A batch run has the whole system object: the environment report names the program among the files
+// it runs from, under its five headings.
+TEST_F(Program, ABatchRunWritesTheEnvironmentReportIntoTheProject) {
+    const std::string out = path("report.qvp");
+    Program_run r = run({"-e", "t = system.GetEnvironmentReport()\nself.Name = t", "-sa", out, "-q"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string saved = read(out);
+    for (const char* part :
+         {"Operating system:", "Locale settings:", "Repositories info", "Local executables info",
+          "Loaded modules info", "vqQARTA1 ", " : LastModified : "})
+        EXPECT_NE(saved.find(part), std::string::npos) << part;
+    Program_run unknown = run({"-e", "t = system.NoSuchOperation()", "-q"});
+    EXPECT_NE(unknown.exit_code, 0) << "an operation the program lacks is an error, not an empty answer";
+}
+
 TEST_F(Program, UsageVersionAndUsageErrorsAnswerAtOnce) {
     struct Case {
         const char* what;

@@ -1,0 +1,481 @@
+#include "script_types/Presentation_script_type.h"
+
+#include "sheet_view/Group_attributes_cache.h"
+#include "sheet_view/Spreadsheet_frame.h"
+
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
+#include "presentation/Presentation_tree_expander.h"
+
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/collector_instructions.h"
+#include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_machine.h"
+
+#include "vqcore/update_request.h"
+
+#include <string>
+
+namespace script_types {
+
+using kernel::script::Args;
+using kernel::script::Ref;
+using kernel::script::Script_item;
+using kernel::script::Script_machine;
+using kernel::script::Script_object;
+using kernel::script::Script_type;
+using kernel::script::Value;
+
+namespace {
+
+constexpr unsigned long result_none = 0x40001;
+constexpr unsigned long result_integer = 0x40003;
+constexpr unsigned long result_string = 0x4000D;
+constexpr unsigned long result_variant = 0x40000;
+
+constexpr std::uint32_t command_expanded = 0x1006;
+constexpr std::uint32_t command_collapsed = 0x1007;
+constexpr std::uint32_t command_columns = 0x1008;
+// Setting of the general settings that lets a refresh through while a modal window runs.
+constexpr int setting_force_refresh_for_modal = 117;
+// A level deep enough for any tree: "expand all".
+constexpr int all_levels = 64;
+
+// A column preset handed to a script: a copy, so that the script never holds a component the
+// presentation may drop.
+class iColumns_set : public Script_item {
+public:
+    iColumns_set(Ref<Script_type> type, const Column_preset_definition& preset)
+        : Script_item(std::move(type)), m_preset(clone_as(preset)) {}
+    const Column_preset_definition& preset() const noexcept { return *m_preset; }
+
+private:
+    std::unique_ptr<Column_preset_definition> m_preset;
+};
+
+iPresentation& self_of(Script_item& item) {
+    return static_cast<iPresentation&>(item);
+}
+
+std::int32_t whole(const Value& v) {
+    return static_cast<std::int32_t>(kernel::script::to_long(v));
+}
+
+Value text(const std::string& s) {
+    return Value::from_text(s);
+}
+
+// The member runs over the live contract, or answers `neutral` once the view went.
+template <class F> Value with_contract(Script_item& item, Value neutral, F&& f) {
+    Presentation_contract* contract = self_of(item).contract();
+    if (!contract)
+        return neutral;
+    return f(self_of(item), *contract);
+}
+
+std::string signature_text(Presentation_contract& contract) {
+    Presentation_resolver resolver(&contract);
+    const Presentation_signature* s = resolver.get_signature();
+    if (s && s->get_kind() == Presentation_signature::kind_id)
+        return std::to_string(s->get_id());
+    if (s && s->get_kind() == Presentation_signature::kind_string)
+        return s->get_name().str();
+    return "ERROR";
+}
+
+// The saved preset of that name, the presentation's own before its base repositories'.
+const Column_preset_definition* find_saved_preset(Presentation_header& header, const Column_preset_key& key,
+                                                  const vq_string& name) {
+    Preset_iterator<Column_preset_definition> it(&header, Column_preset_definition::type, key);
+    while (it.next())
+        if (it.get_preset_name() == name)
+            return Component_array<Column_preset_definition>(it.get_walked_header()->get_base_content_array())
+                .get_at(it.get_index());
+    return nullptr;
+}
+
+enum class Walk { collapse_all, expand_to_level };
+
+// The walks over the shown tree: they change the rows' state and the expansion lookup, then the views
+// take the new rows.
+void walk(iPresentation& p, Presentation_contract& contract, Walk kind, int level) {
+    Presentation_resolver resolver(&contract);
+    Tree_data_index_set* rows = resolver.get_active_set();
+    if (!rows || rows->size() == 0 || resolver.get_source_kind() == 1000)
+        return;
+    Presentation_tree_expander expander(&contract);
+    if (kind == Walk::collapse_all) {
+        expander.collapse_all_from_root();
+        p.refresh_views(command_collapsed, iPresentation::gate_none);
+    } else {
+        expander.expand_to_level_from_root(level);
+        p.refresh_views(command_expanded, iPresentation::gate_none);
+    }
+}
+
+void declare_members(Name_space_builder& b) {
+    b.ioperation("GetRootType", 0, result_string, [](Script_machine&, Script_item& item, Args) {
+        return with_contract(item, text(""), [](iPresentation&, Presentation_contract& c) {
+            Presentation_resolver r(&c);
+            qType* type = r.get_source_kind() == 4 ? r.get_source_type() : nullptr;
+            return text(type ? type->GetName() : std::string());
+        });
+    });
+    b.ioperation("GetSourceKind", 0, result_integer, [](Script_machine&, Script_item& item, Args) {
+        return with_contract(item, Value::from_long(-1), [](iPresentation&, Presentation_contract& c) {
+            return Value::from_long(Presentation_resolver(&c).get_source_kind());
+        });
+    });
+    b.ioperation("GetSignatureKind", 0, result_integer, [](Script_machine&, Script_item& item, Args) {
+        return with_contract(item, Value::from_long(0), [](iPresentation&, Presentation_contract& c) {
+            const Presentation_signature* s = Presentation_resolver(&c).get_signature();
+            return Value::from_long(s ? s->get_kind() : 0);
+        });
+    });
+    b.ioperation("GetSignatureId", 0, result_integer, [](Script_machine&, Script_item& item, Args) {
+        return with_contract(item, Value::from_long(0), [](iPresentation&, Presentation_contract& c) {
+            const Presentation_signature* s = Presentation_resolver(&c).get_signature();
+            return Value::from_long(s && s->get_kind() == Presentation_signature::kind_id ? s->get_id() : 0);
+        });
+    });
+    b.ioperation("GetSignatureString", 0, result_string, [](Script_machine&, Script_item& item, Args) {
+        return with_contract(item, text("ERROR"), [](iPresentation&, Presentation_contract& c) {
+            return text(signature_text(c));
+        });
+    });
+    b.ioperation("GetSignature", 0, result_variant, [](Script_machine&, Script_item& item, Args) {
+        return with_contract(item, text("ERROR"), [](iPresentation&, Presentation_contract& c) {
+            const Presentation_signature* s = Presentation_resolver(&c).get_signature();
+            if (s && s->get_kind() == Presentation_signature::kind_id)
+                return Value::from_long(s->get_id());
+            return text(signature_text(c));
+        });
+    });
+    b.ioperation("GetColumnsSet", 0, "ColumnsSet", [](Script_machine& m, Script_item& item, Args) {
+        return with_contract(item, Value(), [&m](iPresentation&, Presentation_contract& c) {
+            Column_preset_definition* preset = Presentation_resolver(&c).get_column_preset();
+            Script_type* type = m.ns().find_type("ColumnsSet");
+            if (!preset || !type)
+                return Value();
+            return Value::from_object(
+                kernel::script::make_ref<iColumns_set>(Ref<Script_type>(type), *preset));
+        });
+    });
+    b.ioperation("LoadColumnsFromPreset", 1, result_integer, [](Script_machine&, Script_item& item, Args a) {
+        const std::string name = kernel::script::to_text(a[0]);
+        return with_contract(item, Value::from_long(0), [&name](iPresentation& p, Presentation_contract& c) {
+            if (!p.has_holders())
+                return Value::from_long(0);
+            Presentation_resolver r(&c);
+            Presentation_header* header = r.get_presentation_header();
+            Column_preset_definition* active = r.get_column_preset();
+            const Column_preset_definition* saved =
+                header && active ? find_saved_preset(*header, active->get_key(), vq_string(name.c_str()))
+                                 : nullptr;
+            if (!saved)
+                return Value::from_long(0);
+            if (saved != active)
+                active->copy_from(*saved);
+            p.refresh_views(command_columns, iPresentation::gate_none);
+            return Value::from_long(1);
+        });
+    });
+    b.arg("PresetName", "string", false);
+    b.ioperation("SaveColumnsAsPreset", 2, result_integer, [](Script_machine&, Script_item& item, Args a) {
+        const auto* set = dynamic_cast<const iColumns_set*>(a[0].object());
+        const std::string name = kernel::script::to_text(a[1]);
+        return with_contract(item, Value::from_long(0), [&](iPresentation& p, Presentation_contract& c) {
+            if (!p.has_holders())
+                return Value::from_long(0);
+            Presentation_resolver r(&c);
+            Presentation_header* header = r.get_presentation_header();
+            const Column_preset_definition* preset = set ? &set->preset() : r.get_column_preset();
+            if (!header || !preset || name.empty())
+                return Value::from_long(0);
+            const vq_string named(name.c_str());
+            if (name == "Initial")
+                header->save_as_default(*preset, named);
+            else
+                header->save_as_preset(*preset, named);
+            p.refresh_views(command_columns, iPresentation::gate_none);
+            return Value::from_long(1);
+        });
+    });
+    b.arg("columnsSet", "ColumnsSet", true);
+    b.arg("PresetName", "string", false);
+    b.ioperation("GetCurrentSpreadsheetWidth", 0, result_integer,
+                 [](Script_machine&, Script_item& item, Args) {
+                     return Value::from_long(self_of(item).current_width());
+                 });
+    static const Value no_filter = Value::from_text("");
+    b.ioperation("CollapseAll", 1, result_none, [](Script_machine&, Script_item& item, Args) {
+        return with_contract(item, Value(), [](iPresentation& p, Presentation_contract& c) {
+            walk(p, c, Walk::collapse_all, 0);
+            return Value();
+        });
+    });
+    b.arg("filter", "string", false, &no_filter);
+    b.ioperation("ExpandAll", 1, result_none, [](Script_machine&, Script_item& item, Args) {
+        return with_contract(item, Value(), [](iPresentation& p, Presentation_contract& c) {
+            walk(p, c, Walk::expand_to_level, all_levels);
+            return Value();
+        });
+    });
+    b.arg("filter", "string", false, &no_filter);
+    b.ioperation("ExpandToLevel", 2, result_none, [](Script_machine&, Script_item& item, Args a) {
+        const int level = whole(a[0]);
+        return with_contract(item, Value(), [level](iPresentation& p, Presentation_contract& c) {
+            // Levels count from 1 for the top level; a level below 1 opens nothing.
+            walk(p, c, Walk::expand_to_level, level < 0 ? 0 : level);
+            return Value();
+        });
+    });
+    b.arg("level", "integer", true);
+    b.arg("filter", "string", false, &no_filter);
+    b.ioperation("SetGroupsAttributesHandler", 1, result_none,
+                 [](Script_machine&, Script_item& item, Args a) {
+                     if (!a[0].is_nullish() && !a[0].object())
+                         throw_basic_exeption(kernel::script::err_type,
+                                              "SetGroupsAttributesHandler needs an object or null");
+                     return with_contract(item, Value(), [&a](iPresentation&, Presentation_contract& c) {
+                         Presentation_resolver(&c).set_groups_attributes_handler(
+                             a[0].object() ? new Group_attributes_script(a[0]) : nullptr);
+                         return Value();
+                     });
+                 });
+    b.arg("hander", "GanttGroupsAttributes", true);
+    b.ioperation("GetGroupsAttributesHandler", 0, "GanttGroupsAttributes",
+                 [](Script_machine&, Script_item& item, Args) {
+                     return with_contract(item, Value(), [](iPresentation&, Presentation_contract& c) {
+                         const auto* held = dynamic_cast<const Group_attributes_script*>(
+                             Presentation_resolver(&c).get_groups_attributes_handler());
+                         return held ? held->object() : Value();
+                     });
+                 });
+    b.ioperation("InvalidateGroupsAttributes", 0, result_none, [](Script_machine&, Script_item& item, Args) {
+        // Every group's attributes go stale, also for an object whose view went.
+        Group_attributes_cache::raise_generation();
+        return with_contract(item, Value(), [](iPresentation& p, Presentation_contract& c) {
+            Presentation_resolver(&c).write_groups_attributes_flag();
+            p.redraw_groups();
+            p.refresh_views(command_columns, iPresentation::gate_none);
+            return Value();
+        });
+    });
+}
+
+} // namespace
+
+iPresentation::iPresentation(Ref<Script_type> type, const Table_tool_scripts::Call& call)
+    : Script_item(std::move(type)), m_contract(call.contract), m_alive(call.alive),
+      m_tied_to_view(!call.alive.expired()), m_redraw_groups(call.refresh), m_width(call.view_width) {
+    if (call.holder)
+        m_holders.push_back(Holder{call.holder, call.alive});
+}
+
+Presentation_contract* iPresentation::contract() const noexcept {
+    if (m_tied_to_view && m_alive.expired())
+        return nullptr;
+    return m_contract.get();
+}
+
+bool iPresentation::has_holders() const {
+    for (const Holder& h : m_holders)
+        if (h.target && !h.alive.expired())
+            return true;
+    return false;
+}
+
+void iPresentation::redraw_groups() const {
+    if (m_redraw_groups)
+        m_redraw_groups();
+}
+
+int iPresentation::refresh_views(std::uint32_t command, unsigned gates) {
+    Presentation_contract* c = contract();
+    if (!c || ((gates & gate_suppression) && m_suppression != 0))
+        return 0;
+    // While a modal window runs, views refresh only when the presentation asks for it.
+    if (const qThread* thread = Qarta_server::get_current_calling_thread();
+        thread && thread->m_nModalDepth > 0) {
+        const General_spreadsheet_presentation_settings* settings =
+            Presentation_resolver(c).peek_general_settings();
+        if (!settings || settings->get_expression_long(0, setting_force_refresh_for_modal) == 0)
+            return 0;
+    }
+    int queued = 0;
+    for (const Holder& h : m_holders) {
+        if (!h.target || h.alive.expired())
+            continue;
+        Presentation_info_record record;
+        if (h.target->get_presentation_info(&record) != 1)
+            continue;
+        request_content_update(h.target, command);
+        ++queued;
+    }
+    return queued;
+}
+
+void register_presentation_type(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    if (!b.set_current_symbol("ColumnsSet"))
+        b.define_internal_type("ColumnsSet");
+    if (b.set_current_symbol("Presentation"))
+        return;
+    b.define_internal_type("Presentation");
+    declare_members(b);
+}
+
+Ref<iPresentation> make_presentation(const Table_tool_scripts::Call& call) {
+    Script_type* type = Script_machine::current().ns().find_type("Presentation");
+    if (!type)
+        return {};
+    return kernel::script::make_ref<iPresentation>(Ref<Script_type>(type), call);
+}
+
+namespace {
+
+// The sheet the user works in: the one holding the focus, else the newest one shown.
+Spreadsheet_frame* active_frame() {
+    HWND focus = ::GetFocus();
+    Spreadsheet_frame* shown = nullptr;
+    for (Spreadsheet_frame* f : Spreadsheet_frame::frames_of_thread()) {
+        if (!f->is_open() || !f->GetSafeHwnd())
+            continue;
+        HWND own = f->GetSafeHwnd();
+        if (focus && (focus == own || ::IsChild(own, focus)))
+            return f;
+        if (::IsWindowVisible(own))
+            shown = f;
+    }
+    return shown;
+}
+
+// The open sheet showing the presentation of that name: the focused one first.
+Spreadsheet_frame* frame_showing(const std::string& name) {
+    Spreadsheet_frame* active = active_frame();
+    if (active && active->presentation_name() == name)
+        return active;
+    for (Spreadsheet_frame* f : Spreadsheet_frame::frames_of_thread())
+        if (f->is_open() && f->presentation_name() == name)
+            return f;
+    return nullptr;
+}
+
+// Collector instructions a header let go: sheets still open over the presentation may hold them until
+// their renewal, so they are kept for the run of the program.
+std::vector<std::unique_ptr<Auto_collector_instructions>>& retired_instructions() {
+    static std::vector<std::unique_ptr<Auto_collector_instructions>> kept;
+    return kept;
+}
+
+// The grouping and sorting of another presentation (the pattern) becomes the shown one's: its sheets
+// are collected again with the given level opened.
+Value copy_collector_code_from_pattern(Args a) {
+    Spreadsheet_frame* frame = frame_showing(kernel::script::to_text(a[0]));
+    if (!frame)
+        return Value();
+    Ref<iPresentation> target = make_presentation(frame->tool_call());
+    Presentation_contract* contract = target ? target->contract() : nullptr;
+    const std::string pattern_name = kernel::script::to_text(a[1]);
+    Presentation_header* pattern = pattern_name.empty()
+                                       ? nullptr
+                                       : presentation_library.get_presentation(
+                                             Presentation_signature_string(vq_string(pattern_name.c_str())));
+    if (!contract || !pattern)
+        return Value();
+    Presentation_resolver resolver(contract);
+    Presentation_header* header = resolver.get_presentation_header();
+    const std::uint16_t kind = resolver.get_source_kind();
+    const Source_descriptor* d = resolver.get_source_descriptor();
+    const Source_descriptor key = d ? *d : Source_descriptor();
+    Auto_collector_instructions* found =
+        kind != 0 ? pattern->get_component<Auto_collector_instructions>(kind, key) : nullptr;
+    // A pattern written for all items of the rows' type serves any collection of them.
+    if (!found && kind != 0) {
+        if (qType* rows = resolver.get_element_type()) {
+            Source_descriptor all;
+            all.type_id = rows->get_type_code();
+            all.owner_flag = 1;
+            all.flags |= Source_descriptor::flag_plain_collection;
+            found = pattern->get_component<Auto_collector_instructions>(3, all);
+        }
+    }
+    if (!header || !found || !found->is_usable())
+        return Value();
+    // The presentation's own header, and the named one a sheet opened afresh takes its instructions from.
+    Auto_collector_instructions* installed = nullptr;
+    Presentation_header* named = resolver.get_named_presentation();
+    for (Presentation_header* into : {header, named == header ? nullptr : named}) {
+        if (!into)
+            continue;
+        std::unique_ptr<Auto_collector_instructions> copy = found->flat_copy();
+        copy->type_id = kind;
+        copy->set_source_descriptor(key);
+        if (!installed)
+            installed = copy.get();
+        std::unique_ptr<Auto_collector_instructions> old;
+        into->put_component(copy.release(), &old);
+        if (old)
+            retired_instructions().push_back(std::move(old));
+    }
+    const std::int32_t level = whole(a[2]);
+    if (General_spreadsheet_presentation_settings* settings = resolver.get_general_settings())
+        settings->add_expression_def_long(level < 0 ? 5 : level, 0, 1);
+    if (kernel::script::to_bool(a[3]))
+        contract->set_collector_instructions(installed);
+    else
+        target->refresh_views(0x1010, iPresentation::gate_none);
+    return Value();
+}
+
+} // namespace
+
+void register_gui_presentation_members(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    // The type and its global "gui" are made by whichever of the sheets' or these members comes first.
+    Script_type* gui = b.set_current_symbol("GUI") ? ns.find_type("GUI") : b.define_internal_type("GUI");
+    if (!gui)
+        return;
+    const kernel::script::Member_name global = kernel::script::member_name("gui");
+    if (!ns.system().has_member(global))
+        ns.system().set_value(
+            global.text, Value::from_object(kernel::script::make_ref<Script_item>(Ref<Script_type>(gui))));
+    if (gui->find(kernel::script::member_name("GetActivePresentation").id))
+        return;
+    b.ioperation(
+        "GetActivePresentation", 0, "Presentation",
+        [](Script_machine&, Script_item&, Args) {
+            Spreadsheet_frame* frame = active_frame();
+            if (!frame)
+                return Value();
+            Ref<iPresentation> p = make_presentation(frame->tool_call());
+            return p ? Value::from_object(Ref<Script_object>(p.get())) : Value();
+        },
+        0x40);
+    b.ioperation(
+        "RefreshActiveView", 1, result_none,
+        [](Script_machine&, Script_item&, Args a) {
+            if (Spreadsheet_frame* frame = active_frame()) {
+                const long deep = kernel::script::to_long(a[0]);
+                request_content_update(frame, deep == 0 ? 0x1001 : deep == 1 ? 0x1008 : 0x101F);
+            }
+            return Value();
+        },
+        0x40);
+    static const Value deepest = Value::from_long(2);
+    b.arg("howDeep012", "integer", true, &deepest);
+    b.ioperation(
+        "CopyCollectorCodeFromPattern", 4, result_none,
+        [](Script_machine&, Script_item&, Args a) { return copy_collector_code_from_pattern(a); }, 0x40);
+    b.arg("ActiveSignature", "variant", false);
+    b.arg("PatternSignature", "variant", false);
+    b.arg("NewAutoExpandLevel", "integer", true);
+    static const Value unlocked = Value::from_bool(false);
+    b.arg("LockRefreshing", "boolean", true, &unlocked);
+}
+
+} // namespace script_types

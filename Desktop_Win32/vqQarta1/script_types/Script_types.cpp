@@ -1,0 +1,27 @@
+#include "script_types/Script_types.h"
+
+#include "script_types/Presentation_script_type.h"
+#include "script_types/System_object.h"
+
+#include "vqkernel/script_machine.h"
+
+namespace script_types {
+
+bool install_script_types() {
+    kernel::script::Script_namespace& ns = kernel::script::Script_machine::current().ns();
+    if (!install_system_object(ns))
+        return false;
+    register_presentation_type(ns);
+    register_gui_presentation_members(ns);
+    Table_tool_scripts::set_presentation_maker(Table_tool_scripts::Presentation_maker{
+        [](const Table_tool_scripts::Call& call) {
+            return kernel::script::Ref<kernel::script::Script_object>(make_presentation(call).get());
+        },
+        [](kernel::script::Script_object& object, int delta) {
+            if (auto* p = dynamic_cast<iPresentation*>(&object))
+                p->suppress(delta);
+        }});
+    return true;
+}
+
+} // namespace script_types

@@ -1,0 +1,186 @@
+// The "Presentation" objects scripts get: the tree walks and presets change the shown presentation,
+// each change queues one refresh per live view, and an object kept after its view closed does nothing.
+#include "presentation/tests/presentation_fixture.h"
+
+#include "script_types/Presentation_script_type.h"
+#include "script_types/Script_types.h"
+
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
+
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_worker.h"
+#include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+
+#include "vqcore/update_request.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kernel::script;
+
+// A view that shows a presentation and takes refreshes.
+class Fake_view : public User_assistance_interface {
+public:
+    long get_presentation_info(Presentation_info_record*) override { return shows ? 1 : 0; }
+    bool shows = true;
+};
+
+class Presentation_type : public Presentation_fixture {
+protected:
+    void SetUp() override {
+        Presentation_fixture::SetUp();
+        ASSERT_TRUE(script_types::install_script_types());
+        for (auto [code, name] : {std::pair{"A1", "X"}, {"A2", "Y"}, {"A3", "X"}})
+            add_activity(code, name);
+        code.group_levels() = {{"self.Name", Collector_sort_direction::ascending, ""}};
+        code.sort_keys() = {{"self.Code", Collector_sort_direction::ascending}};
+        code.set_expand_level(1);
+        contract = ipointer<Presentation_contract>(new Presentation_contract());
+        contract->set_knob_parameter_text(vq_string("Activities"));
+        contract->set_source_collection(activities);
+        contract->set_collector_instructions(&code);
+        contract->set_force_synchronous(true);
+        (void)take_commands(); // what earlier tests left queued
+    }
+    void TearDown() override {
+        (void)take_commands();
+        object = Ref<script_types::iPresentation>();
+        contract = ipointer<Presentation_contract>();
+        data_set_worker.stop();
+        data_set_worker.process_main_thread_idle_actions();
+        Presentation_fixture::TearDown();
+    }
+    Ref<script_types::iPresentation> make(bool with_view = true) {
+        Table_tool_scripts::Call call;
+        call.contract = contract.get();
+        if (with_view) {
+            call.holder = &view;
+            call.alive = alive;
+        }
+        call.view_width = 640;
+        return script_types::make_presentation(call);
+    }
+    Value run(const char* member, std::vector<Value> args = {}) {
+        Qarta_vm_commander vm;
+        Value out;
+        EXPECT_TRUE(
+            object->call_member(vm.machine(), member_name(member), Args(args.data(), args.size()), out))
+            << member;
+        return out;
+    }
+    // The update commands queued for the view since the last look.
+    std::vector<std::uint32_t> take_commands() {
+        std::vector<std::uint32_t> codes;
+        std::unique_ptr<Update_content_commands> queued = thread_update_requests()->take(&view);
+        for (std::uint32_t c : {0x1006u, 0x1007u, 0x1008u, 0x1010u, 0x101Fu})
+            if (queued && queued->has_command(c))
+                codes.push_back(c);
+        return codes;
+    }
+    // The rows: groups as "X-" (closed) or "X+" (open), activities by code.
+    std::string shape() {
+        Presentation_resolver resolver(contract.get());
+        const auto* index = static_cast<const Data_set_index*>(resolver.get_active_set());
+        std::string out;
+        for (int r = 0; index && r < index->size(); ++r) {
+            const Tree_data_item& row = *index->at_row(r);
+            out += out.empty() ? "" : " ";
+            if (qItem* item = qItem::from_handle(row.item))
+                out += item->getQString("Code").str();
+            else
+                out += data_set_row_text(*index, row).str() +
+                       ((row.flags & Tree_data_item::flag_collapsed) ? "-" : "+");
+        }
+        return out;
+    }
+
+    Auto_collector_instructions code{source_kind_owned_collection};
+    ipointer<Presentation_contract> contract;
+    Fake_view view;
+    std::shared_ptr<char> alive = std::make_shared<char>();
+    Ref<script_types::iPresentation> object;
+};
+
+TEST_F(Presentation_type, WalksChangeTheTreeAndQueueOneRefreshPerView) {
+    object = make();
+    ASSERT_TRUE(object);
+    ASSERT_EQ(shape(), "X- A1 A3 Y- A2");
+    const struct {
+        const char* member;
+        std::vector<Value> args;
+        const char* rows;
+        std::uint32_t command;
+    } steps[] = {
+        {"ExpandAll", {}, "X+ A1 A3 Y+ A2", 0x1006},
+        {"CollapseAll", {}, "X- A1 A3 Y- A2", 0x1007},
+        {"ExpandToLevel", {Value::from_long(1)}, "X+ A1 A3 Y+ A2", 0x1006},
+        {"ExpandToLevel", {Value::from_long(0)}, "X- A1 A3 Y- A2", 0x1006},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.member);
+        run(s.member, s.args);
+        EXPECT_EQ(shape(), s.rows);
+        run(s.member, s.args); // the same command again waits in the same request
+        EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{s.command});
+    }
+
+    // A view that shows no presentation now is not refreshed; while a modal window runs, nothing is.
+    view.shows = false;
+    run("ExpandAll");
+    EXPECT_TRUE(take_commands().empty());
+    view.shows = true;
+    thread->m_nModalDepth = 1;
+    run("CollapseAll");
+    thread->m_nModalDepth = 0;
+    EXPECT_EQ(shape(), "X- A1 A3 Y- A2") << "the walk itself runs";
+    EXPECT_TRUE(take_commands().empty());
+}
+
+TEST_F(Presentation_type, ColumnsAreSavedAsAPresetAndLoadedBack) {
+    object = make();
+    Column_preset_definition* active = Presentation_resolver(contract.get()).get_column_preset();
+    ASSERT_NE(active, nullptr);
+    ASSERT_GT(active->get_columns_count(), 1);
+    const std::int32_t width = active->get_column(0)->get_width();
+
+    const Value set = run("GetColumnsSet");
+    ASSERT_NE(set.object(), nullptr);
+    EXPECT_EQ(to_long(run("SaveColumnsAsPreset", {set, Value::from_text("Planning")})), 1);
+    EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{0x1008});
+    active->get_column(0)->set_width(width + 500);
+    EXPECT_EQ(to_long(run("LoadColumnsFromPreset", {Value::from_text("Planning")})), 1);
+    EXPECT_EQ(Presentation_resolver(contract.get()).get_column_preset()->get_column(0)->get_width(), width);
+    EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{0x1008});
+
+    EXPECT_EQ(to_long(run("LoadColumnsFromPreset", {Value::from_text("No such preset")})), 0);
+    EXPECT_EQ(to_long(run("LoadColumnsFromPreset", {Value::from_text("Schedule")})), 1)
+        << "a preset of the repository";
+    EXPECT_EQ(Presentation_resolver(contract.get()).get_column_preset()->get_columns_count(), 4);
+
+    // Without a view to refresh, nothing is changed.
+    object = make(false);
+    EXPECT_EQ(to_long(run("SaveColumnsAsPreset", {set, Value::from_text("Other")})), 0);
+    EXPECT_EQ(to_long(run("LoadColumnsFromPreset", {Value::from_text("Planning")})), 0);
+}
+
+TEST_F(Presentation_type, AnObjectKeptAfterItsViewClosedAnswersNeutrallyAndChangesNothing) {
+    object = make();
+    EXPECT_EQ(to_text(run("GetSignatureString")), "Activities");
+    EXPECT_EQ(to_long(run("GetSignatureKind")), 2);
+    EXPECT_EQ(to_long(run("GetCurrentSpreadsheetWidth")), 640);
+    alive.reset(); // the sheet closed
+    EXPECT_EQ(to_long(run("GetSourceKind")), -1);
+    EXPECT_EQ(to_text(run("GetSignatureString")), "ERROR");
+    EXPECT_EQ(run("GetColumnsSet").object(), nullptr);
+    run("ExpandAll");
+    EXPECT_EQ(shape(), "X- A1 A3 Y- A2");
+    EXPECT_TRUE(take_commands().empty());
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#include "script_types/Environment_report.h"
+#include "script_types/System_object.h"
+
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace script_types;
+
+TEST(SystemObject, TheOperationsStandInTheirFixedOrderOnceEach) {
+    const auto& ops = system_operations();
+    ASSERT_EQ(ops.size(), 181u);
+    EXPECT_EQ(std::set<std::string_view>(ops.begin(), ops.end()).size(), ops.size()) << "no name twice";
+    // Positions other code relies on, and names kept exactly as scripts spell them.
+    const struct {
+        int index;
+        const char* name;
+    } fixed[] = {{0, "LoadIconData"},
+                 {10, "PopupItem"},
+                 {48, "RefreshUserInterface"},
+                 {50, "RegisterEventHandler"},
+                 {141, "GetEnvironmentReport"},
+                 {145, "PostScriptToUIThread"},
+                 {146, "AddValueToHistogram"},
+                 {179, "GetScriptOutline"},
+                 {180, "DoNothing"}};
+    for (const auto& f : fixed) {
+        EXPECT_EQ(ops[static_cast<std::size_t>(f.index)], f.name);
+        EXPECT_EQ(system_operation_index(f.name), f.index) << f.name;
+    }
+    EXPECT_EQ(system_operation_index("getenvironmentreport"), -1) << "the spelling is exact";
+    EXPECT_EQ(system_operation_index("CloseModalDialog"), -1);
+}
+
+TEST(SystemObject, ScriptsReachTheBoundOperationsByName) {
+    kernel::script::Script_namespace ns;
+    ASSERT_TRUE(install_system_object(ns));
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    for (const char* name : {"GetEnvironmentReport", "Reserved1", "Reserved9", "ReturnZero", "DoNothing"}) {
+        EXPECT_TRUE(ns.system().has_member(kernel::script::member_name(name))) << name;
+        EXPECT_GE(system_operation_index(name), 0) << name << " is one of the operations";
+    }
+    kernel::script::Value out;
+    kernel::script::Value args[6];
+    ASSERT_TRUE(ns.system().call_member(machine, kernel::script::member_name("ReturnZeroSixArguments"),
+                                        kernel::script::Args(args, 6), out));
+    EXPECT_EQ(kernel::script::to_long(out), 0);
+    ASSERT_TRUE(ns.system().call_member(machine, kernel::script::member_name("GetEnvironmentReport"),
+                                        kernel::script::Args(), out));
+    const std::string report = kernel::script::to_text(out);
+    for (const char* heading : {"\nOperating system:\n", "\nLocale settings:\n", "\nRepositories info\n",
+                                "Local executables info\n", "Loaded modules info\n"})
+        EXPECT_NE(report.find(heading), std::string::npos) << heading;
+    EXPECT_NE(report.find("script_types_tests "), std::string::npos) << "the running program is listed";
+}
+
+// Without a chart's calendar, the visible time is plain date arithmetic in minutes; arguments that are
+// no dates are error 50 naming the operation and the argument.
+TEST(SystemObject, VisibleTimeIsPlainDateArithmeticWithoutAChart) {
+    using namespace kernel::script;
+    Script_namespace ns;
+    ASSERT_TRUE(install_system_object(ns));
+    Script_machine machine(std::make_shared<Script_namespace>());
+    const auto call = [&](const char* name, std::vector<Value> args) {
+        Value out;
+        EXPECT_TRUE(ns.system().call_member(machine, member_name(name), Args(args.data(), args.size()), out));
+        return out;
+    };
+    const std::int64_t may1 = date_minutes(2026, 5, 1, 8, 0);
+    const Value start = Value::from_date(may1);
+    EXPECT_EQ(call("GetVisibleTime", {start, Value::from_long(0)}).raw_minutes(), may1);
+    EXPECT_EQ(to_long(call("GetVisibleLen", {start, Value::from_date(may1 + 1440)})), 1440);
+    EXPECT_EQ(call("AddVisibleLen", {start, Value::from_long(-90)}).raw_minutes(), may1 - 90);
+    EXPECT_EQ(call("GetVisibleTime", {Value::from_text("2026-05-01")}).raw_minutes(),
+              date_minutes(2026, 5, 1))
+        << "a text is read as a typed date";
+
+    const struct {
+        const char* name;
+        std::vector<Value> args;
+        const char* says;
+    } refused[] = {
+        {"GetVisibleTime", {Value::from_long(3)}, "in first parameter of GetVisibleTime"},
+        {"GetVisibleLen", {Value(), start}, "in first parameter of GetVisibleLen"},
+        {"GetVisibleLen", {start, Value::from_text("no date")}, "in second parameter of GetVisibleLen"},
+        {"AddVisibleLen", {Value::from_text(""), Value::from_long(1)}, "in first parameter of AddVisibleLen"},
+    };
+    for (const auto& r : refused) {
+        Value out;
+        try {
+            ns.system().call_member(machine, member_name(r.name), Args(r.args.data(), r.args.size()), out);
+            ADD_FAILURE() << r.says;
+        } catch (const basic_exeption& e) {
+            EXPECT_EQ(e.code(), 50) << r.says;
+            EXPECT_NE(std::string(e.what()).find(r.says), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Local times in the report: the test fixes the zone.
+class Environment_report_layout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        m_had = tz != nullptr;
+        if (tz)
+            m_tz = tz;
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    void TearDown() override {
+        if (m_had)
+            ::setenv("TZ", m_tz.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    bool m_had = false;
+    std::string m_tz;
+};
+
+TEST_F(Environment_report_layout, SectionsHeadingsAndFileLinesKeepTheirFormats) {
+    Environment_facts facts;
+    facts.system_name = "Linux 6.1.0 (Debian GNU/Linux 12)";
+    facts.locale_values = {"%d/%m/%y", "%H:%M:%S", ".", ",", "3;3", ",", "3"};
+    // 2025-12-31 23:05 and 2026-01-02 07:09, UTC.
+    facts.executables = {{"/opt/vq/bin/vqQARTA1", 1767222300, 1234567},
+                         {"/opt/vq/bin/libvq.so", 1767337740, 42}};
+    facts.modules = {{"/usr/lib/libc.so.6", 1767222300, 2000000}};
+    const std::string sep = "---------------------------\n";
+    char exe_line[200], lib_line[200], module_line[300];
+    std::snprintf(exe_line, sizeof exe_line, "%-30s : LastModified : 2025/12/31, 23:05 size : %9d bytes\n",
+                  "vqQARTA1", 1234567);
+    std::snprintf(lib_line, sizeof lib_line, "%-30s : LastModified : 2026/01/02, 07:09 size : %9d bytes\n",
+                  "libvq.so", 42);
+    std::snprintf(module_line, sizeof module_line,
+                  "%-80s : LastModified : 2025/12/31, 23:05 size : %9d bytes\n", "/usr/lib/libc.so.6",
+                  2000000);
+    const std::string expected =
+        "\nOperating system:\n" + sep + "Linux 6.1.0 (Debian GNU/Linux 12)\n" + "\nLocale settings:\n" + sep +
+        "Format daty '%d/%m/%y'\nDate format '%H:%M:%S'\nThousands separator '.'\n"
+        "Decimal separator ','\nGrouping '3;3'\nMonetary decimal separator ','\n"
+        "Monetary grouping '3'\n" +
+        "\nRepositories info\n" + sep + "\n" + "Local executables info\n" + sep + exe_line + lib_line + "\n" +
+        "Loaded modules info\n" + sep + module_line + "\n";
+    EXPECT_EQ(environment_report(facts), expected);
+
+    facts.locale_values.clear(); // unreadable values are empty texts
+    facts.modules_readable = false;
+    facts.modules.clear();
+    const std::string report = environment_report(facts);
+    EXPECT_NE(report.find("Grouping ''"), std::string::npos);
+    EXPECT_NE(report.find("Module data couldn't be read"), std::string::npos);
+}
+
+TEST(EnvironmentReport, TheSystemNameAndTheMappedFilesAreReadFromTheirTexts) {
+    const struct {
+        const char* os_release;
+        const char* name;
+    } names[] = {
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+         "Linux 6.1.0 (Debian GNU/Linux 12 (bookworm))"},
+        {"NAME=Alpine\n", "Linux 6.1.0 (Alpine)"},
+        {"", "Linux 6.1.0"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(system_name_of("Linux", "6.1.0", n.os_release), n.name);
+
+    const std::string maps =
+        "00400000-00452000 r-xp 00000000 08:02 173521      /usr/bin/prog\n"
+        "00651000-00652000 r--p 00051000 08:02 173521      /usr/bin/prog\n"
+        "00e03000-00e24000 rw-p 00000000 00:00 0           [heap]\n"
+        "7f0000000000-7f0000001000 rw-p 00000000 00:00 0 \n"
+        "7f1c0000a000-7f1c0001b000 r-xp 00000000 08:02 135522 /lib/my lib.so (deleted)\n";
+    EXPECT_EQ(mapped_files_of(maps), (std::vector<std::string>{"/usr/bin/prog", "/lib/my lib.so (deleted)"}));
+}
+
+} // namespace
