@@ -425,9 +425,10 @@ Value copy_collector_code_from_pattern(Args a) {
     const std::int32_t level = whole(a[2]);
     if (General_spreadsheet_presentation_settings* settings = resolver.get_general_settings())
         settings->add_expression_def_long(level < 0 ? 5 : level, 0, 1);
-    if (kernel::script::to_bool(a[3]))
-        contract->set_collector_instructions(installed);
-    else
+    // The contract keeps the instructions it resolved: it must take the new ones, or a renewed sheet
+    // collects its rows as before. Locked, the views wait for their next refresh.
+    contract->set_collector_instructions(installed);
+    if (!kernel::script::to_bool(a[3]))
         target->refresh_views(0x1010, iPresentation::gate_none);
     return Value();
 }
