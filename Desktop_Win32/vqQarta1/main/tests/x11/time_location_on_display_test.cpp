@@ -1,7 +1,8 @@
 // The project's time-location page on a real X server: chosen in the explorer's tree, it draws the
 // project's activities as lines from their start (date, chainage) to their end under a time axis. Three
 // activities of their own colours are found where their dates and chainages put them; a click selects
-// one (its ends get handles), Delete deletes it, Ctrl+Z brings it back, and Shift and the wheel scroll
+// one (its ends get handles), a drag moves it by whole days (Escape in mid-drag and Ctrl+Z take it
+// back), Delete deletes it, Ctrl+Z brings it back, and Shift and the wheel scroll
 // the chart with its axis.
 #include "x_fixture.h"
 
@@ -155,6 +156,38 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     EXPECT_TRUE(wait_until([&] { return black_near(g.left, g.top) && black_near(g.right, g.bottom); }))
         << "the clicked line shows no handles";
     shot("selected");
+
+    // Pressed again at once (the system takes it for a double click) and dragged 60 px to the right,
+    // but Escape comes before the release: the line goes back and the activity keeps its dates.
+    input().press(gx, gy);
+    for (int step = 1; step <= 6; ++step)
+        input().move(gx + step * 10, gy);
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, green).left > g.left + 30; }))
+        << "the line does not follow the pointer while dragged";
+    input().key("Escape");
+    input().release();
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, green).left == g.left; }))
+        << "Escape left the dragged line where it was dropped";
+    shot("drag-cancelled");
+
+    // Dragged 60 px for real, the activity moves by whole days: two days, as 60 px is nearer two days than
+    // one. Ctrl+Z then takes the move back in one step; that the undone dates put the line back shows
+    // that the drag changed the activity and not only its picture.
+    const auto days_right = [&](const Extent& e) { return (e.left - g.left) / px_per_day; };
+    input().drag(gx, gy, gx + 60, gy);
+    Extent dragged;
+    EXPECT_TRUE(wait_until([&] {
+        dragged = colour_extent(dpy(), page, green);
+        return dragged.count > 20 && dragged.left > g.left + 30;
+    })) << "the dragged line did not move";
+    EXPECT_NEAR(days_right(dragged), 2.0, 0.1);
+    EXPECT_NEAR(dragged.width(), g.width(), slack);
+    EXPECT_NEAR(dragged.top, g.top, slack);
+    shot("dragged");
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, green).left == g.left; }))
+        << "Ctrl+Z did not take the drag back";
+    shot("drag-undone");
 
     // Delete deletes the activity: its line goes, the others stay.
     input().key("Delete");
