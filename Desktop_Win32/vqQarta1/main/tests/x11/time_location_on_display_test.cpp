@@ -46,6 +46,9 @@ constexpr double px_per_chainage = 6000.0 / 500.0 * 96.0 / 2540.0;
 constexpr int slack = 3;
 
 constexpr unsigned long red = 0xFF0000, green = 0x00C000, blue = 0x0000FF;
+// The sheet's active row and its height.
+constexpr unsigned long row_tint = 0xEFEFEF;
+constexpr int row_height = 17;
 
 } // namespace
 
@@ -152,6 +155,27 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
         return false;
     };
     ASSERT_FALSE(black_near(g.left, g.top));
+    // The activities sheet beside follows the line clicked last: its active row, tinted, moves to the
+    // activity's row. The blue activity's row comes right after the green one's.
+    const Box sheet{c.x + c.w / 2, c.y + 60, c.w / 2 - 40, c.h - 100};
+    const auto active_row_top = [&]() -> int {
+        const std::vector<unsigned long> px = screen_pixels(dpy(), sheet);
+        for (int y = 0; y < sheet.h && !px.empty(); ++y) {
+            int tinted = 0;
+            for (int x = 0; x < sheet.w; ++x)
+                tinted += px[static_cast<std::size_t>(y * sheet.w + x)] == row_tint;
+            if (tinted * 2 > sheet.w)
+                return sheet.y + y;
+        }
+        return -1;
+    };
+    const int first_active = active_row_top();
+    int blue_row = -1;
+    input().click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    EXPECT_TRUE(wait_until([&] {
+        blue_row = active_row_top();
+        return blue_row >= 0 && blue_row != first_active;
+    })) << "the sheet did not follow the clicked line";
     input().click(gx, gy);
     EXPECT_TRUE(wait_until([&] { return black_near(g.left, g.top) && black_near(g.right, g.bottom); }))
         << "the clicked line shows no handles";
@@ -169,6 +193,11 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, green).left == g.left; }))
         << "Escape left the dragged line where it was dropped";
     shot("drag-cancelled");
+    // By now the sheet has followed the click on the green line: one row up from the blue one.
+    EXPECT_TRUE(wait_until([&] { return active_row_top() == blue_row - row_height; }))
+        << "the sheet's active row is not the green activity's";
+    // The chart keeps the selection: the line still shows its handles.
+    EXPECT_TRUE(black_near(g.left, g.top) && black_near(g.right, g.bottom));
 
     // Dragged 60 px for real, the activity moves by whole days: two days, as 60 px is nearer two days than
     // one. Ctrl+Z then takes the move back in one step; that the undone dates put the line back shows
