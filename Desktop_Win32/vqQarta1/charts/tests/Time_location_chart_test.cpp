@@ -14,6 +14,9 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +259,59 @@ TEST_F(Time_location_chart, ADragMovesTheDatesByWholeDaysInOneUndoStep) {
         ASSERT_TRUE(project->get_collection("Activities")->DeleteElement(thread, a));
         idle_pass();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The repository's tools: a type of `operations` operations, recording calls of the first and the
+// eighth (counting from 0) with their arguments.
+struct Recording_tools {
+    explicit Recording_tools(int operations) {
+        using namespace kernel::script;
+        Name_space_builder b(vm.machine().ns());
+        Script_type* type = b.define_internal_type(("ChartToolsForTest" + std::to_string(operations)).c_str());
+        for (int i = 0; i < operations; ++i) {
+            // The first takes the signature too.
+            int count = i == 1 ? 4 : 3;
+            b.ioperation(("Op" + std::to_string(i)).c_str(), count, 0x40001ul,
+                         [this, i](Script_machine&, Script_item&, Args a) {
+                             std::string heard = std::to_string(i) + ":" + to_text(a[0]);
+                             heard += a[2].object() ? "/item" : "/none";
+                             if (i == 1)
+                                 heard += "/" + to_text(a[3]);
+                             calls.push_back(heard);
+                             return Value();
+                         });
+            for (const char* arg : {"type", "presentation", "server", "signature"})
+                if (count-- > 0)
+                    b.arg(arg, "variant", true);
+        }
+        *vm.machine().global_slot("vorelTools") = Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    }
+    ~Recording_tools() { *vm.machine().global_slot("vorelTools") = kernel::script::Value(); }
+    Qarta_vm_commander vm;
+    std::vector<std::string> calls;
+};
+
+TEST_F(Time_location_chart, TheRepositoryToolsPrepareAPresentationWithoutSettingsAndHearEveryBuild) {
+    add_activity(1, 5, 0, 5);
+    thread->commit_transaction();
+    {
+        Recording_tools tools(9);
+        tool.collect_shapes(0);
+        tool.rebuild(0x100);
+        EXPECT_EQ(tools.calls, (std::vector<std::string>{"1:Activity/item/TimeLocationChart", "8:Activity/item",
+                                                         "8:Activity/item"}));
+        EXPECT_EQ(tool.pool().size(), 1u) << "the chart is built after the tools";
+    }
+    {
+        Recording_tools tools(8);
+        tool.rebuild(0x100);
+        EXPECT_TRUE(tools.calls.empty()) << "a table of eight has no eighth operation";
+    }
+    EXPECT_EQ(XY_chart_tool_base::signature_text(Presentation_signature_id(42)), "42");
 }
 
 } // namespace
