@@ -182,14 +182,15 @@ long XY_chart_tool_base::update_content(long, Update_content_commands* commands)
 // ---- building ------------------------------------------------------------------------------------------
 
 void XY_chart_tool_base::drop_all_elements() {
-    // The manager owns the shapes: each element's shape leaves it before the element goes.
+    // The manager owns the shapes: the elements' shapes leave it, all at once, before the elements go.
     if (m_pManager) {
+        std::vector<CShape*> shapes;
         m_pool.for_each([&](Quad_element_info& e) {
-            if (e.info.shape && !(e.sign_mask & Quad_element_info::registered_shape) &&
-                m_pManager->HoldsShape(e.info.shape))
-                m_pManager->DeleteShape(e.info.shape);
+            if (e.info.shape && !(e.sign_mask & Quad_element_info::registered_shape))
+                shapes.push_back(e.info.shape);
             e.info.shape = nullptr;
         });
+        m_pManager->DeleteShapes(shapes);
     }
     // The area gives up the index before it goes.
     if (m_pArea) {
