@@ -4,20 +4,29 @@
 // over that data set: every activity an element, in the element index and in the quad index. Goals: 80 ms
 // and 40 MB beyond the open.
 //
+// Then, on that built chart of 100 000 lines, what a planner's hand does to it: a 1920 x 1080 repaint
+// into an offscreen bitmap (goal 8 ms), a hit test under the mouse (10 us), one activity placed again
+// after its dates moved (20 us), selecting every line (50 ms) and a full rebuild as the update command
+// 20482 asks (120 ms).
+//
 // The project is made first by the program itself, from bench/whole_process/make_project.vqs; set
 // VQ_CHART_BENCH_PROJECT to a saved project of that kind to skip that step.
 #include "shell/CRureVevApp.h"
 
 #include "charts/XY_chart_collection_tool.h"
+#include "charts/XY_selector.h"
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "vqcore/update_request.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "win32/win32_gdi.h"
 
 #include <benchmark/benchmark.h>
 
@@ -191,13 +200,28 @@ private:
     ipointer<iData_set> m_set;
 };
 
+// One opened project for every benchmark of the run: opening it takes seconds.
+Opened_project* g_project = nullptr;
+std::string g_open_error;
+
+Opened_project* opened_project() {
+    if (!g_project && g_open_error.empty()) {
+        g_project = new Opened_project();
+        if (!g_project->start(g_open_error)) {
+            delete g_project;
+            g_project = nullptr;
+        }
+    }
+    return g_project;
+}
+
 void chart_base_100k(benchmark::State& state) {
-    Opened_project project;
-    std::string error;
-    if (!project.start(error)) {
-        state.SkipWithError(error.c_str());
+    Opened_project* opened = opened_project();
+    if (!opened) {
+        state.SkipWithError(g_open_error.c_str());
         return;
     }
+    Opened_project& project = *opened;
     std::unique_ptr<Shapes_collection_tool> tool;
     double built_mb = 0, before_mb = 0;
     std::size_t elements = 0;
@@ -232,6 +256,141 @@ void chart_base_100k(benchmark::State& state) {
 }
 BENCHMARK(chart_base_100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The chart built once over the project, shown in a 1920 x 1080 view two months into the project that
+// paints into an offscreen bitmap.
+struct Shown_chart {
+    explicit Shown_chart(Opened_project& project) : project(project) {
+        tool = project.build_chart();
+        chart = dynamic_cast<XY_chart_tool_base*>(tool.get());
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, 1920, 1080);
+        old_bitmap = SelectObject(dc, bitmap);
+        project.area.SetPhysicalRect(RECT{0, 0, 1920, 1080}, false);
+        project.area.SetLogTopLeft(POINT{60 * 8, 0});
+        project.area.SetOutputDC(dc);
+    }
+    ~Shown_chart() {
+        project.area.SetOutputDC(nullptr);
+        SelectObject(dc, old_bitmap);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    Opened_project& project;
+    std::unique_ptr<Shapes_collection_tool> tool;
+    XY_chart_tool_base* chart = nullptr;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old_bitmap = nullptr;
+};
+
+Shown_chart* g_shown = nullptr;
+
+Shown_chart* shown_chart(benchmark::State& state) {
+    if (!g_shown) {
+        Opened_project* opened = opened_project();
+        if (!opened) {
+            state.SkipWithError(g_open_error.c_str());
+            return nullptr;
+        }
+        g_shown = new Shown_chart(*opened);
+    }
+    if (!g_shown->chart) {
+        state.SkipWithError("tool 1000 is no chart tool");
+        return nullptr;
+    }
+    return g_shown;
+}
+
+void tl_chart_100k_repaint_1920x1080(benchmark::State& state) {
+    Shown_chart* shown = shown_chart(state);
+    if (!shown)
+        return;
+    for (auto _ : state)
+        shown->project.area.Draw(0);
+}
+BENCHMARK(tl_chart_100k_repaint_1920x1080)->Unit(benchmark::kMillisecond);
+
+void tl_chart_100k_hit_test(benchmark::State& state) {
+    Shown_chart* shown = shown_chart(state);
+    if (!shown)
+        return;
+    CDrawArea& area = shown->project.area;
+    int i = 0;
+    for (auto _ : state) {
+        // Along a diagonal of the view, as the mouse crosses the lines.
+        const int step = i++ % 1000;
+        const POINT p = area.Medium2AreaLP(POINT{step * 1920 / 1000, step * 1080 / 1000});
+        HitTestInfo info;
+        benchmark::DoNotOptimize(area.HitTest(p.x, p.y, 0, 2, &info));
+    }
+}
+BENCHMARK(tl_chart_100k_hit_test)->Unit(benchmark::kMicrosecond);
+
+void tl_chart_100k_replace_one_activity(benchmark::State& state) {
+    Shown_chart* shown = shown_chart(state);
+    if (!shown)
+        return;
+    const Chart_element_pool& pool = shown->chart->pool();
+    std::vector<qItem*> items;
+    for (std::size_t i = 0; i < pool.size() && items.size() < 1000; i += 97)
+        if (qItem* item = pool.at(i)->info.item.get())
+            items.push_back(item);
+    if (items.empty()) {
+        state.SkipWithError("no elements");
+        return;
+    }
+    std::size_t i = 0;
+    for (auto _ : state)
+        shown->chart->replace_item_element(items[i++ % items.size()]);
+}
+BENCHMARK(tl_chart_100k_replace_one_activity)->Unit(benchmark::kMicrosecond);
+
+void tl_chart_100k_select_all(benchmark::State& state) {
+    Shown_chart* shown = shown_chart(state);
+    if (!shown)
+        return;
+    CDrawArea& area = shown->project.area;
+    area.set_selector(shown->chart->selector_tool_id());
+    auto* selector = dynamic_cast<XY_selector*>(area.get_selector());
+    if (!selector) {
+        state.SkipWithError("no chart selector");
+        return;
+    }
+    std::size_t selected = 0;
+    for (auto _ : state) {
+        selector->select_all(area);
+        state.PauseTiming();
+        selected = iSelection_set::instance().items().size() + 1;
+        selector->unselect_all(area);
+        state.ResumeTiming();
+    }
+    state.counters["selected"] = static_cast<double>(selected);
+}
+BENCHMARK(tl_chart_100k_select_all)->Unit(benchmark::kMillisecond);
+
+void tl_chart_100k_rebuild_20482(benchmark::State& state) {
+    Shown_chart* shown = shown_chart(state);
+    if (!shown)
+        return;
+    for (auto _ : state) {
+        Update_content_commands commands(shown->chart);
+        commands.add_command(chart_update::refresh_full);
+        shown->chart->update_content(chart_update::refresh_full, &commands);
+    }
+    state.counters["elements"] = static_cast<double>(shown->chart->pool().size());
+}
+BENCHMARK(tl_chart_100k_rebuild_20482)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    // The chart goes before the program that shows it.
+    delete g_shown;
+    delete g_project;
+    benchmark::Shutdown();
+    return 0;
+}

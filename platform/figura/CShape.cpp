@@ -8,6 +8,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -322,6 +323,7 @@ CShapeManager::~CShapeManager() {
         area->SetShapeManager(nullptr, false);
     m_areas.clear();
     m_shapes.clear();
+    m_held.clear();
 }
 
 std::size_t CShapeManager::index_of(const CShape* pShape) const noexcept {
@@ -349,9 +351,7 @@ void CShapeManager::reorder(CShape* pShape) {
 
 bool CShapeManager::HoldsShape(const CShape* pShape) const noexcept {
     // By address alone: the pointer may name a shape that is gone.
-    return pShape &&
-           std::any_of(m_shapes.begin(), m_shapes.end(),
-                       [pShape](const std::unique_ptr<CShape>& held) { return held.get() == pShape; });
+    return pShape && m_held.count(pShape) != 0;
 }
 
 void CShapeManager::place(std::unique_ptr<CShape> pShape) {
@@ -364,7 +364,11 @@ void CShapeManager::place(std::unique_ptr<CShape> pShape) {
             return s->m_nZOrder > other->m_nZOrder;
         return s->m_nTicket < other->m_nTicket;
     };
-    const auto at = std::find_if(m_shapes.begin(), m_shapes.end(), before);
+    // The list is in that order already: the place is found by halving, not by a walk, so that a
+    // drawing of many shapes is built in n log n.
+    const auto at =
+        std::partition_point(m_shapes.begin(), m_shapes.end(),
+                             [&before](const std::unique_ptr<CShape>& other) { return !before(other); });
     const auto index = static_cast<std::size_t>(at - m_shapes.begin());
     m_shapes.insert(at, std::move(pShape));
     renumber(index);
@@ -380,6 +384,7 @@ CShape* CShapeManager::AddShape(std::unique_ptr<CShape> pShape, long nLayer) {
     shape->m_nTicket = m_nNextTicket++;
     shape->m_nLayerStamp = 0;
     place(std::move(pShape));
+    m_held.insert(shape);
     return shape;
 }
 
@@ -389,6 +394,7 @@ std::unique_ptr<CShape> CShapeManager::RemoveShape(CShape* pShape) {
         return nullptr;
     std::unique_ptr<CShape> shape = std::move(m_shapes[at]);
     m_shapes.erase(m_shapes.begin() + static_cast<std::ptrdiff_t>(at));
+    m_held.erase(shape.get());
     renumber(at);
     ++m_nRemovals;
     for (CDrawArea* area : m_areas)
@@ -398,6 +404,34 @@ std::unique_ptr<CShape> CShapeManager::RemoveShape(CShape* pShape) {
 
 bool CShapeManager::DeleteShape(CShape* pShape) {
     return RemoveShape(pShape) != nullptr;
+}
+
+std::size_t CShapeManager::DeleteShapes(const std::vector<CShape*>& shapes) {
+    std::unordered_set<const CShape*> going;
+    for (CShape* shape : shapes)
+        if (HoldsShape(shape))
+            going.insert(shape);
+    if (going.empty())
+        return 0;
+    // One pass over the list: taking shapes out one by one would move the rest each time.
+    std::vector<std::unique_ptr<CShape>> removed;
+    removed.reserve(going.size());
+    std::size_t kept = 0;
+    for (std::unique_ptr<CShape>& shape : m_shapes) {
+        if (going.count(shape.get()) != 0)
+            removed.push_back(std::move(shape));
+        else
+            m_shapes[kept++] = std::move(shape);
+    }
+    m_shapes.resize(kept);
+    renumber(0);
+    ++m_nRemovals;
+    for (const std::unique_ptr<CShape>& shape : removed) {
+        m_held.erase(shape.get());
+        for (CDrawArea* area : m_areas)
+            area->ForgetShape(shape.get());
+    }
+    return removed.size();
 }
 
 void CShapeManager::RemoveAllShapes() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CDrawArea;
@@ -273,6 +274,8 @@ public:
     std::unique_ptr<CShape> RemoveShape(CShape* pShape);
     // Takes the shape out and destroys it.
     bool DeleteShape(CShape* pShape);
+    // Takes out and destroys every held shape of the list at once; answers how many went.
+    std::size_t DeleteShapes(const std::vector<CShape*>& shapes);
     void RemoveAllShapes();
     // Whether the pointer names a held shape; safe for a pointer to a shape that is gone.
     bool HoldsShape(const CShape* pShape) const noexcept;
@@ -325,6 +328,8 @@ private:
 
     CGraphicsManager* m_pGraphicsManager;
     std::vector<std::unique_ptr<CShape>> m_shapes;
+    // The addresses of the held shapes, so that asking about a pointer never reads the shape.
+    std::unordered_set<const CShape*> m_held;
     std::vector<CDrawArea*> m_areas;
     CDrawArea* m_pCurrentArea = nullptr;
     std::uint64_t m_nNextTicket = 1;

@@ -641,9 +641,13 @@ void CDrawingControl::OnLButtonUpMessage(UINT flags, POINT point) {
     ::ClipCursor(nullptr);
 }
 
-void CDrawingControl::OnLButtonDblClkMessage(POINT point) {
-    if (CTool* tool = GetReadyTool())
-        tool->OnLButtonDblClk(point.x, point.y, 1);
+void CDrawingControl::OnLButtonDblClkMessage(UINT flags, POINT point) {
+    CTool* tool = GetReadyTool();
+    if (tool != nullptr && tool->OnLButtonDblClk(point.x, point.y, 1) != tool_result::none)
+        return;
+    // A second press soon after a click is still a press: a line clicked and at once pressed again
+    // selects and drags as with any other press.
+    OnLButtonDownMessage(flags, point);
 }
 
 void CDrawingControl::OnCaptureChangedMessage(HWND taker) {
@@ -750,7 +754,7 @@ LRESULT CDrawingControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         OnLButtonUpMessage(static_cast<UINT>(wParam), drawing_control_point(lParam));
         return 0;
     case WM_LBUTTONDBLCLK:
-        OnLButtonDblClkMessage(drawing_control_point(lParam));
+        OnLButtonDblClkMessage(static_cast<UINT>(wParam), drawing_control_point(lParam));
         return 0;
     case WM_CAPTURECHANGED:
         OnCaptureChangedMessage(reinterpret_cast<HWND>(lParam));

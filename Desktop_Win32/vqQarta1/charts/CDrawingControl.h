@@ -222,7 +222,7 @@ protected:
     void Paint();
     void OnRButtonDownMessage(POINT point);
     void OnLButtonUpMessage(UINT flags, POINT point);
-    void OnLButtonDblClkMessage(POINT point);
+    void OnLButtonDblClkMessage(UINT flags, POINT point);
     void OnCaptureChangedMessage(HWND taker);
     void OnKillFocusMessage(HWND taker);
     LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);

@@ -10,6 +10,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
 
 #include <algorithm>
 #include <new>
@@ -181,14 +182,15 @@ long XY_chart_tool_base::update_content(long, Update_content_commands* commands)
 // ---- building ------------------------------------------------------------------------------------------
 
 void XY_chart_tool_base::drop_all_elements() {
-    // The manager owns the shapes: each element's shape leaves it before the element goes.
+    // The manager owns the shapes: the elements' shapes leave it, all at once, before the elements go.
     if (m_pManager) {
+        std::vector<CShape*> shapes;
         m_pool.for_each([&](Quad_element_info& e) {
-            if (e.info.shape && !(e.sign_mask & Quad_element_info::registered_shape) &&
-                m_pManager->HoldsShape(e.info.shape))
-                m_pManager->DeleteShape(e.info.shape);
+            if (e.info.shape && !(e.sign_mask & Quad_element_info::registered_shape))
+                shapes.push_back(e.info.shape);
             e.info.shape = nullptr;
         });
+        m_pManager->DeleteShapes(shapes);
     }
     // The area gives up the index before it goes.
     if (m_pArea) {
@@ -293,8 +295,17 @@ void XY_chart_tool_base::build_chart_presentation(long) {
     // The chart needs its rows before it draws.
     m_contract->set_force_synchronous(true);
     Presentation_resolver resolver(m_contract.get());
-    if (!resolver.get_presentation_header())
+    Presentation_header* header = resolver.get_presentation_header();
+    if (!header)
         return;
+    qType* source_type = resolver.get_source_type();
+    // The repository's tools may prepare a presentation that has no settings yet; the instructions
+    // are then resolved anew.
+    if (!resolver.peek_general_settings()) {
+        run_repository_hook(hook_prepare, source_type, signature_text(header->get_signature()));
+        m_contract->set_collector_instructions(nullptr);
+    }
+    run_repository_hook(hook_before_collect, source_type, std::string());
     Tree_data_index_set* rows = resolver.get_active_set();
     if (!rows)
         return;
@@ -308,10 +319,40 @@ void XY_chart_tool_base::build_chart_presentation(long) {
     }
 }
 
+std::string XY_chart_tool_base::signature_text(const Presentation_signature& signature) {
+    return signature.get_kind() == Presentation_signature::kind_string ? signature.get_name().str()
+                                                                       : std::to_string(signature.get_id());
+}
+
+bool XY_chart_tool_base::run_repository_hook(int operation, qType* source_type,
+                                             const std::string& signature) {
+    Qarta_vm_commander vm;
+    kernel::script::Script_machine& machine = vm.machine();
+    const kernel::script::Value* tools = machine.global_slot("vorelTools", false);
+    auto* item = tools ? dynamic_cast<kernel::script::Script_item*>(tools->object()) : nullptr;
+    if (!item)
+        return false;
+    using kernel::script::Value;
+    qItem* server = m_pServerItem.get();
+    // As for the sheets' tools: the type by name, no presentation object (the signature names it).
+    std::vector<Value> args = {Value::from_text(source_type ? source_type->GetName() : std::string()),
+                               Value(), server ? kernel::binding::to_value(variant(server)) : Value()};
+    if (operation == hook_prepare)
+        args.push_back(Value::from_text(signature));
+    try {
+        return Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, operation,
+                                                     kernel::script::Args(args.data(), args.size()));
+    } catch (const std::exception&) {
+        // The tools' failure leaves the presentation as the repository keeps it.
+        return false;
+    }
+}
+
 void XY_chart_tool_base::attach_element_shape(Quad_element_info& e, std::int32_t kind,
                                               const Shape_property_record& record) {
     auto* manager = dynamic_cast<CTimeLocShapeManager*>(m_pManager);
-    if (!manager || kind != chart_kind::activity || collection_tool_id() != Time_loc_quad_unit_converter::collection_tool_id)
+    if (!manager || kind != chart_kind::activity ||
+        collection_tool_id() != Time_loc_quad_unit_converter::collection_tool_id)
         return;
     auto line = std::make_unique<Activity_line_shape>(manager);
     if (!line->ReadActivity(e.info.item.get(), record))
@@ -332,12 +373,14 @@ void XY_chart_tool_base::replace_item_element(const qItem* item) {
         m_pQuadIndex->remove_from_pseudo_root(*e);
     else
         m_pQuadIndex->remove_placed(*e);
-    e->sign_mask &= static_cast<std::uint8_t>(~(Quad_element_info::index_bits | Quad_element_info::on_pseudo_root));
+    e->sign_mask &=
+        static_cast<std::uint8_t>(~(Quad_element_info::index_bits | Quad_element_info::on_pseudo_root));
     e->first_entry = nullptr;
     Shape_property_record record;
     const bool shape_row = item->get_type()->Lookup("ShapeKind") == member_property;
-    const std::int32_t kind = shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
-                                        : std::int32_t{chart_kind::activity};
+    const std::int32_t kind =
+        shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
+                  : std::int32_t{chart_kind::activity};
     std::int8_t level = -1;
     const int status = item_rect(e->rect, level, item, kind, record);
     if (status < placement::no_element)

@@ -143,6 +143,15 @@ public:
     // by the presentation, an element for every row, then the index, converter and selector given to
     // the area. Without a manager, a presentation or an active set nothing is shown.
     void build_chart_presentation(long);
+    // The operations of the repository's "vorelTools" a build calls: the first while the presentation
+    // has no settings yet (with its signature's text), the other at every build.
+    enum : int { hook_prepare = 1, hook_before_collect = 8 };
+    // Calls the operation of "vorelTools" with the source type's name, no presentation object, the
+    // chart's own item and, for the first, the signature text; false when there is no such operation
+    // or it failed.
+    bool run_repository_hook(int operation, qType* source_type, const std::string& signature);
+    // The presentation's name, or its number written out.
+    static std::string signature_text(const Presentation_signature& signature);
     Presentation_contract* contract() const noexcept { return m_contract.get(); }
     XY_knob* knob() const noexcept { return m_knob.get(); }
     // Where new items of the data set go (the presentation's collector); none places no new rows.

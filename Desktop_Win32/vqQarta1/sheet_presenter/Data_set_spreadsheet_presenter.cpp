@@ -2165,6 +2165,27 @@ void Data_set_spreadsheet_presenter_with_sensors::select_item(qItem* item) {
     copy_window_to_sheet();
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::follow_item(qItem* item) {
+    if (!item || !m_sheet || !m_active_set || m_active_set->empty())
+        return false;
+    tIndex_entry at(false);
+    if (!find_item_entry(item, at))
+        return false;
+    const std::int32_t shown = row_of_position(at);
+    if (shown >= 0 && row_of_position(m_sheet->get_selected_index_entry()) == shown)
+        return false;
+    {
+        Context c(*this, 0);
+        m_sheet->set_selected_index_entry(at);
+        anchor_on_entry(c, at);
+        const std::int32_t row = row_of_position(at);
+        make_row_visible(c, row);
+        c.ctx.new_active_row = row;
+    }
+    copy_window_to_sheet();
+    return true;
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::move_to_parent_row() {
     m_interaction_level = 2;
     if (!m_sheet || !m_active_set || row_count() == 0)

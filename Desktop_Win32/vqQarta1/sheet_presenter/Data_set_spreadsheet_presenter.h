@@ -291,6 +291,10 @@ public:
     bool search_next(const std::string& text, int column, std::uint32_t flags = 0);
     bool search_previous(const std::string& text, int column, std::uint32_t flags = 0);
     void select_item(qItem* item);
+    // The item chosen elsewhere (a line of a chart): its row becomes the active one and is scrolled
+    // into view, the selection staying where it was made. False when the sheet does not list the item
+    // or its row is already the active one.
+    bool follow_item(qItem* item);
 
     // ---- selection and cursor ----------------------------------------------------------------------
     void click_cell(int column, std::int32_t row, bool add, std::uint32_t flags = 0);

@@ -25,12 +25,15 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
 #include "win32/ctl_common.h"
 
 #include "vqcore/counted_ptr.h"
+
+#include <algorithm>
 
 BEGIN_MESSAGE_MAP(Spreadsheet_frame, CWnd)
 ON_WM_PAINT()
@@ -391,13 +394,47 @@ void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
 
 namespace {
 thread_local std::vector<Spreadsheet_frame*> t_frames_of_thread;
+
+// When an object chosen elsewhere (a line of a chart) becomes the activated one, the sheets of the
+// thread that list its item move their active row there. Registered while the thread has sheets.
+class Sheet_focus_follower final : public Focus_listener {
+public:
+    void activate(bool bActivate, int) override {
+        if (!bActivate)
+            return;
+        qItem* item = kernel::focus::item_of(focus_activator.last_activated());
+        if (item == nullptr || item->is_deleted())
+            return;
+        Multiselection_container* chooser = iSelection_set::instance().active_container();
+        // A sheet may go while another one moves.
+        const std::vector<Spreadsheet_frame*> frames = t_frames_of_thread;
+        for (Spreadsheet_frame* frame : frames)
+            if (std::find(t_frames_of_thread.begin(), t_frames_of_thread.end(), frame) !=
+                t_frames_of_thread.end())
+                frame->follow_focus(item, chooser);
+    }
+};
+thread_local Sheet_focus_follower t_focus_follower;
 } // namespace
+
+void Spreadsheet_frame::follow_focus(qItem* item, Multiselection_container* chooser) {
+    Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter();
+    // The sheet that made the choice has its row where it wants it.
+    if (presenter == nullptr || !GetSafeHwnd() || presenter->get_selection_container() == chooser)
+        return;
+    if (presenter->follow_item(item)) {
+        Invalidate(FALSE);
+        update_bars();
+    }
+}
 
 const std::vector<Spreadsheet_frame*>& Spreadsheet_frame::frames_of_thread() {
     return t_frames_of_thread;
 }
 
 Spreadsheet_frame::Spreadsheet_frame() {
+    if (t_frames_of_thread.empty())
+        focus_activator.add_listener(&t_focus_follower);
     t_frames_of_thread.push_back(this);
     m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
     Spreadsheet_table::Hooks& h = m_table.hooks();
@@ -419,6 +456,8 @@ Spreadsheet_frame::Spreadsheet_frame() {
 
 Spreadsheet_frame::~Spreadsheet_frame() {
     std::erase(t_frames_of_thread, this);
+    if (t_frames_of_thread.empty())
+        focus_activator.remove_listener(&t_focus_follower);
     if (m_hWnd)
         IVQDragNdrop::unregister_window(m_hWnd);
     close();

@@ -25,6 +25,7 @@
 class Data_set_spreadsheet_presenter_with_sensors;
 class Frame_row_drop_target;
 class qItem;
+class Multiselection_container;
 struct Row_drag_items;
 class Group_attributes_cache;
 class Row_drag_image;
@@ -41,6 +42,9 @@ public:
     Spreadsheet_frame& operator=(const Spreadsheet_frame&) = delete;
 
     BOOL CreateFrame(CWnd* parent, const RECT& rect, UINT id);
+    // An item chosen elsewhere became the activated one: a sheet that lists it moves its active row to
+    // it, unless this sheet's own container made the choice.
+    void follow_focus(qItem* item, Multiselection_container* chooser);
     // Opens the named presentation over the collection; false, with the reason in last_error, when the
     // repository has no such presentation or it gives no sheet.
     bool open(qCollection* source, const std::string& presentation);

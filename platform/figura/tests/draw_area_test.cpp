@@ -432,3 +432,33 @@ TEST_F(RefreshLock, TheManagerUpdatesItsAreasLayingThemOutFirstWhenAsked) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Area, ShapesTakenOutTogetherLeaveTheRestInDrawingOrder) {
+    // Added out of order: the manager keeps layers bottom up, a larger z first, else in the order given.
+    CRectShape* a = add_rect(manager, RECT{0, 0, 10, 10}, RGB(1, 0, 0), 0, 1);
+    CRectShape* b = add_rect(manager, RECT{0, 0, 10, 10}, RGB(2, 0, 0), 5, 0);
+    CRectShape* c = add_rect(manager, RECT{0, 0, 10, 10}, RGB(3, 0, 0), 0, 0);
+    CRectShape* d = add_rect(manager, RECT{0, 0, 10, 10}, RGB(4, 0, 0), 0, 1);
+    CRectShape* e = add_rect(manager, RECT{0, 0, 10, 10}, RGB(5, 0, 0), 0, 0);
+    const auto order = [&] {
+        std::vector<CShape*> out;
+        for (int i = 0; i < manager.GetShapeCount(); ++i)
+            out.push_back(manager.GetShapeAt(i));
+        return out;
+    };
+    ASSERT_EQ(order(), (std::vector<CShape*>{b, c, e, a, d}));
+    area.SelectShape(c);
+    CRectShape not_held(&manager);
+    // A shape twice, one the manager does not hold and a null pointer count for nothing.
+    EXPECT_EQ(manager.DeleteShapes({c, a, c, &not_held, nullptr}), 2u);
+    EXPECT_EQ(order(), (std::vector<CShape*>{b, e, d}));
+    EXPECT_FALSE(manager.HoldsShape(c)) << "asked by address alone, after it went";
+    EXPECT_TRUE(manager.HoldsShape(d));
+    EXPECT_EQ(area.GetSelectionCount(), 0) << "the area forgot the selected shape that went";
+    EXPECT_EQ(manager.GetShapeAt(2), d);
+    EXPECT_EQ(manager.DeleteShapes({}), 0u);
+}
+
+} // namespace

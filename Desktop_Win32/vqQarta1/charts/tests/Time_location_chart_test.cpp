@@ -4,6 +4,10 @@
 #include "charts/Activity_line_shape.h"
 #include "charts/XY_chart_collection_tool.h"
 #include "charts/XY_selector.h"
+#include "presentation/Presentation_resolver.h"
+#include "vqkernel/presentation/Component_array.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/collector_instructions.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CTimeLocShapeManager.h"
@@ -14,6 +18,9 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +44,8 @@ protected:
         qEngine_resources::instance().unload(0, true);
         thread = Qarta_server::instance().allocate_qthread("", 2);
         Qarta_server::set_current_calling_thread(thread);
-        ASSERT_EQ(archive.open_repository(thread, "system.qvr", tl_program_folder()), qarta_archive::result_loaded)
+        ASSERT_EQ(archive.open_repository(thread, "system.qvr", tl_program_folder()),
+                  qarta_archive::result_loaded)
             << archive.last_error();
         ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", tl_program_folder(),
                                           qarta_archive::repository_default),
@@ -218,7 +226,7 @@ TEST_F(Time_location_chart, ADragMovesTheDatesByWholeDaysInOneUndoStep) {
     struct Case {
         const char* what;
         long hit;
-        std::vector<long> steps; // pixels of each move
+        std::vector<long> steps;  // pixels of each move
         int start_days, end_days; // where the dates end up, from day 3 and day 5
         bool written;
     };
@@ -256,6 +264,114 @@ TEST_F(Time_location_chart, ADragMovesTheDatesByWholeDaysInOneUndoStep) {
         ASSERT_TRUE(project->get_collection("Activities")->DeleteElement(thread, a));
         idle_pass();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The repository's tools: a type of `operations` operations, recording calls of the first and the
+// eighth (counting from 0) with their arguments.
+struct Recording_tools {
+    explicit Recording_tools(int operations) {
+        using namespace kernel::script;
+        Name_space_builder b(vm.machine().ns());
+        Script_type* type =
+            b.define_internal_type(("ChartToolsForTest" + std::to_string(operations)).c_str());
+        for (int i = 0; i < operations; ++i) {
+            // The first takes the signature too.
+            int count = i == 1 ? 4 : 3;
+            b.ioperation(("Op" + std::to_string(i)).c_str(), count, 0x40001ul,
+                         [this, i](Script_machine&, Script_item&, Args a) {
+                             std::string heard = std::to_string(i) + ":" + to_text(a[0]);
+                             heard += a[2].object() ? "/item" : "/none";
+                             if (i == 1)
+                                 heard += "/" + to_text(a[3]);
+                             calls.push_back(heard);
+                             return Value();
+                         });
+            for (const char* arg : {"type", "presentation", "server", "signature"})
+                if (count-- > 0)
+                    b.arg(arg, "variant", true);
+        }
+        *vm.machine().global_slot("vorelTools") =
+            Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    }
+    ~Recording_tools() { *vm.machine().global_slot("vorelTools") = kernel::script::Value(); }
+    Qarta_vm_commander vm;
+    std::vector<std::string> calls;
+};
+
+TEST_F(Time_location_chart, TheRepositoryToolsPrepareAPresentationWithoutSettingsAndHearEveryBuild) {
+    add_activity(1, 5, 0, 5);
+    thread->commit_transaction();
+    {
+        Recording_tools tools(9);
+        tool.collect_shapes(0);
+        tool.rebuild(0x100);
+        EXPECT_EQ(tools.calls, (std::vector<std::string>{"1:Activity/item/TimeLocationChart",
+                                                         "8:Activity/item", "8:Activity/item"}));
+        EXPECT_EQ(tool.pool().size(), 1u) << "the chart is built after the tools";
+    }
+    {
+        Recording_tools tools(8);
+        tool.rebuild(0x100);
+        EXPECT_TRUE(tools.calls.empty()) << "a table of eight has no eighth operation";
+    }
+    EXPECT_EQ(XY_chart_tool_base::signature_text(Presentation_signature_id(42)), "42");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Time_location_chart, TheKnobHandsOutCurrentInstructionsAndKeepsWhatItUpgradesOrBuilds) {
+    add_activity(1, 5, 0, 5);
+    thread->commit_transaction();
+    tool.collect_shapes(0);
+    ASSERT_NE(tool.knob(), nullptr);
+    Presentation_resolver resolver(tool.contract());
+    const std::uint16_t kind = resolver.get_source_kind();
+    const Source_descriptor key = *resolver.get_source_descriptor();
+    Presentation_header* header =
+        presentation_library.get_presentation(Presentation_signature_string(vq_string("TimeLocationChart")));
+    ASSERT_NE(header, nullptr);
+    const auto kept = [&](std::uint16_t k, const Source_descriptor& d) {
+        return Component_array<Auto_collector_instructions>(header->get_base_content_array())
+                   .find_preset(k, d, vq_string("AUTO ")) >= 0;
+    };
+    const auto ask = [&](std::uint16_t k, const Source_descriptor& d) {
+        return tool.knob()->build_collector_instructions(variant(), k, &d, 0);
+    };
+
+    // The project's activities are a source the presentation has no instructions for: the first build
+    // had the knob build them, and they were kept.
+    ASSERT_TRUE(kept(kind, key));
+    ASSERT_TRUE(header->delete_preset<Auto_collector_instructions>(kind, key, vq_string("AUTO ")));
+
+    // Current instructions in use: a copy, nothing kept.
+    std::unique_ptr<Auto_collector_instructions> got = ask(kind, key);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->get_code_number(), Auto_collector_instructions::code_used_as_stored);
+    EXPECT_FALSE(kept(kind, key));
+
+    // Older ones are upgraded and kept as the default.
+    header->get_component<Auto_collector_instructions>(kind, key)->set_code_number(10019);
+    got = ask(kind, key);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->get_code_number(), Auto_collector_instructions::code_used_as_stored);
+    EXPECT_TRUE(kept(kind, key));
+
+    // A source the presentation has nothing for gets instructions built for its rows, kept too.
+    Source_descriptor other = key;
+    other.attribute_index = static_cast<std::uint16_t>(key.attribute_index + 7);
+    got = ask(kind, other);
+    ASSERT_NE(got, nullptr);
+    EXPECT_TRUE(got->is_usable());
+    EXPECT_TRUE(kept(kind, other));
+
+    tool.knob()->forget_tool();
+    EXPECT_EQ(ask(kind, key), nullptr) << "a knob whose tool went answers nothing";
 }
 
 } // namespace

@@ -474,6 +474,20 @@ TEST_F(Data_set_presenter, SelectItemFindsEntriesBeforeAndAfterTheWindow) {
     EXPECT_EQ(selected(), "avocado");
 }
 
+TEST_F(Data_set_presenter, FollowingAnItemChosenElsewhereMovesTheActiveRowAndLeavesTheSelection) {
+    make(fruit, 3);
+    presenter->click_cell(name_column, 1, false);
+    ASSERT_EQ(selected(), "avocado");
+    EXPECT_TRUE(presenter->follow_item(find("fig")));
+    EXPECT_EQ(rows(), "date elderberry [fig]") << "the row is scrolled into view and made active";
+    EXPECT_EQ(selected(), "avocado") << "the selection made in the sheet stays";
+    EXPECT_FALSE(presenter->follow_item(find("fig"))) << "already there";
+    EXPECT_TRUE(presenter->follow_item(find("apple")));
+    EXPECT_EQ(rows(), "[apple] avocado banana");
+    EXPECT_FALSE(presenter->follow_item(nullptr));
+    EXPECT_EQ(rows(), "[apple] avocado banana");
+}
+
 TEST_F(Data_set_presenter, ClickRangeAndMultipleSelection) {
     make(fruit, 5); // apple avocado banana blueberry cherry
     presenter->click_cell(name_column, 1, false);

@@ -1,7 +1,8 @@
 // The project's time-location page on a real X server: chosen in the explorer's tree, it draws the
 // project's activities as lines from their start (date, chainage) to their end under a time axis. Three
 // activities of their own colours are found where their dates and chainages put them; a click selects
-// one (its ends get handles), Delete deletes it, Ctrl+Z brings it back, and Shift and the wheel scroll
+// one (its ends get handles), a drag moves it by whole days (Escape in mid-drag and Ctrl+Z take it
+// back), Delete deletes it, Ctrl+Z brings it back, and Shift and the wheel scroll
 // the chart with its axis.
 #include "x_fixture.h"
 
@@ -45,6 +46,9 @@ constexpr double px_per_chainage = 6000.0 / 500.0 * 96.0 / 2540.0;
 constexpr int slack = 3;
 
 constexpr unsigned long red = 0xFF0000, green = 0x00C000, blue = 0x0000FF;
+// The sheet's active row and its height.
+constexpr unsigned long row_tint = 0xEFEFEF;
+constexpr int row_height = 17;
 
 } // namespace
 
@@ -151,10 +155,68 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
         return false;
     };
     ASSERT_FALSE(black_near(g.left, g.top));
+    // The activities sheet beside follows the line clicked last: its active row, tinted, moves to the
+    // activity's row. The blue activity's row comes right after the green one's.
+    const Box sheet{c.x + c.w / 2, c.y + 60, c.w / 2 - 40, c.h - 100};
+    const auto active_row_top = [&]() -> int {
+        const std::vector<unsigned long> px = screen_pixels(dpy(), sheet);
+        for (int y = 0; y < sheet.h && !px.empty(); ++y) {
+            int tinted = 0;
+            for (int x = 0; x < sheet.w; ++x)
+                tinted += px[static_cast<std::size_t>(y * sheet.w + x)] == row_tint;
+            if (tinted * 2 > sheet.w)
+                return sheet.y + y;
+        }
+        return -1;
+    };
+    const int first_active = active_row_top();
+    int blue_row = -1;
+    input().click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    EXPECT_TRUE(wait_until([&] {
+        blue_row = active_row_top();
+        return blue_row >= 0 && blue_row != first_active;
+    })) << "the sheet did not follow the clicked line";
     input().click(gx, gy);
     EXPECT_TRUE(wait_until([&] { return black_near(g.left, g.top) && black_near(g.right, g.bottom); }))
         << "the clicked line shows no handles";
     shot("selected");
+
+    // Pressed again at once (the system takes it for a double click) and dragged 60 px to the right,
+    // but Escape comes before the release: the line goes back and the activity keeps its dates.
+    input().press(gx, gy);
+    for (int step = 1; step <= 6; ++step)
+        input().move(gx + step * 10, gy);
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, green).left > g.left + 30; }))
+        << "the line does not follow the pointer while dragged";
+    input().key("Escape");
+    input().release();
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, green).left == g.left; }))
+        << "Escape left the dragged line where it was dropped";
+    shot("drag-cancelled");
+    // By now the sheet has followed the click on the green line: one row up from the blue one.
+    EXPECT_TRUE(wait_until([&] { return active_row_top() == blue_row - row_height; }))
+        << "the sheet's active row is not the green activity's";
+    // The chart keeps the selection: the line still shows its handles.
+    EXPECT_TRUE(black_near(g.left, g.top) && black_near(g.right, g.bottom));
+
+    // Dragged 60 px for real, the activity moves by whole days: two days, as 60 px is nearer two days than
+    // one. Ctrl+Z then takes the move back in one step; that the undone dates put the line back shows
+    // that the drag changed the activity and not only its picture.
+    const auto days_right = [&](const Extent& e) { return (e.left - g.left) / px_per_day; };
+    input().drag(gx, gy, gx + 60, gy);
+    Extent dragged;
+    EXPECT_TRUE(wait_until([&] {
+        dragged = colour_extent(dpy(), page, green);
+        return dragged.count > 20 && dragged.left > g.left + 30;
+    })) << "the dragged line did not move";
+    EXPECT_NEAR(days_right(dragged), 2.0, 0.1);
+    EXPECT_NEAR(dragged.width(), g.width(), slack);
+    EXPECT_NEAR(dragged.top, g.top, slack);
+    shot("dragged");
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, green).left == g.left; }))
+        << "Ctrl+Z did not take the drag back";
+    shot("drag-undone");
 
     // Delete deletes the activity: its line goes, the others stay.
     input().key("Delete");

@@ -424,6 +424,18 @@ void Input::click(int x, int y, unsigned button) {
     pause(50);
 }
 
+void Input::press(int x, int y, unsigned button) {
+    wait_ready();
+    move(x, y);
+    XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+    pause(50);
+}
+
+void Input::release(unsigned button) {
+    XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+    pause(50);
+}
+
 void Input::shift_wheel(int x, int y, bool towards_user) {
     wait_ready();
     const unsigned shift = XKeysymToKeycode(m_display, XK_Shift_L);

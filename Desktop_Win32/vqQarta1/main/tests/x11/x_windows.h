@@ -92,6 +92,9 @@ public:
     void type(const std::string& text);
     void move(int x, int y);
     void click(int x, int y, unsigned button = 1);
+    // The halves of a click, for a test that does something between them (a key in mid-drag).
+    void press(int x, int y, unsigned button = 1);
+    void release(unsigned button = 1);
     void double_click(int x, int y);
     // Press at from, move there in steps, release at to.
     void drag(int from_x, int from_y, int to_x, int to_y);
