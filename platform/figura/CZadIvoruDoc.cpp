@@ -1,6 +1,8 @@
 #include "figura/CZadIvoruDoc.h"
 
 #include "figura/CEntityDocItem.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
 
 IMPLEMENT_DYNAMIC(CZadIvoruDoc, CVQSuperDoc)
 
@@ -45,4 +47,9 @@ bool CZadIvoruDoc::RemoveCommunicatorFromItemCache(const qItem* pItem) {
 void CZadIvoruDoc::OnCloseDocument() {
     CEntityDocItem::RemoveAllItemCommunicators();
     CVQSuperDoc::OnCloseDocument();
+}
+
+CZadIvoruDoc* qvm_document() {
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    return main ? dynamic_cast<CZadIvoruDoc*>(main->GetActiveDocument()) : nullptr;
 }

@@ -1,6 +1,5 @@
 #include "sheet_view/Sheet_graphics_cells.h"
 
-#include "sheet_view/Sheet_graphics_cells_gantt.h"
 
 #include "win32/win32_gdi.h"
 
@@ -102,7 +101,6 @@ void Sheet_graphics_cells::orient(Graphics_cell_record& record, int sheet_orient
 Graphics_cell_record Sheet_graphics_cells::make_record(long id, h_target* item, const std::string& name,
                                                        const std::string& template_text,
                                                        int sheet_orientation, std::int32_t zoom, int& bar) {
-    register_sheet_gantt_manager();
     Graphics_cell_record record;
     record.container = std::make_unique<Graphics_container>(this);
     const Orientation_info o = sheet_graphics_orientation(sheet_orientation, bar);
