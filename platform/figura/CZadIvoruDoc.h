@@ -58,5 +58,6 @@ private:
     std::unique_ptr<CSuperLineManager> m_pSuperLineManager;
 };
 
-// The project document of the main window, when one is open.
+// The project document of the main window; without one shown there, the document made last of those
+// still alive; null when there is none.
 CZadIvoruDoc* qvm_document();
