@@ -108,6 +108,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
             m_tasks[row.item] = task;
         }
         task->ReadData();
+        if (m_drag.item == row.item && m_drag.days != 0)
+            task->show_dates(m_drag.shown_start, m_drag.shown_end);
         task->SetRect(bar_rect(row, task->data().start, task->data().end));
         shown.insert(row.item);
         m_order.push_back(row.item);
@@ -365,12 +367,6 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     m_drag.origin = at;
     m_drag.start = task->data().start;
     m_drag.end = task->data().end;
-    // The drag is an undo step of its own: what was typed before stays a step apart.
-    if (qThread* thread = Qarta_server::get_current_calling_thread()) {
-        if (thread->has_open_transaction())
-            thread->commit_transaction(0, 0, 0);
-        m_drag.mark = thread->open_changes();
-    }
     return true;
 }
 
@@ -380,7 +376,8 @@ bool CGanttDrawManager::write_dates(vq_date start, vq_date end) {
         return false;
     qThread* thread = Qarta_server::get_current_calling_thread();
     // The later date first when moving on, the earlier when moving back: Start never passes End.
-    const bool later = m_drag.start < start || m_drag.end < end;
+    const vq_date now_start = item_property(item, "Start").GetDate();
+    const bool later = now_start < start;
     bool ok = true;
     if (later) {
         ok = item->SetProperty(thread, "End", variant(end)) && ok;
@@ -408,16 +405,13 @@ bool CGanttDrawManager::drag_to(POINT at) {
         start = std::min(m_drag.start + minutes, m_drag.end);
     else
         end = std::max(m_drag.end + minutes, m_drag.start);
-    qThread* thread = Qarta_server::get_current_calling_thread();
-    if (m_drag.wrote && thread)
-        thread->rollback_to(m_drag.mark);
-    m_drag.wrote = false;
+    // The bar shows the dates as it goes; the release writes them, as one undo step.
     m_drag.days = days;
-    if (days != 0)
-        m_drag.wrote = write_dates(start, end);
+    m_drag.shown_start = start;
+    m_drag.shown_end = end;
     if (CGanttTaskDo* task = find_task(m_drag.item)) {
         const RECT before = task->GetDrawRect();
-        task->ReadData();
+        task->show_dates(start, end);
         task->RedrawShape(before);
     }
     redraw();
@@ -427,16 +421,21 @@ bool CGanttDrawManager::drag_to(POINT at) {
 void CGanttDrawManager::end_drag(bool keep) {
     if (!m_drag.item)
         return;
-    qThread* thread = Qarta_server::get_current_calling_thread();
-    if (thread) {
-        if (!keep && m_drag.wrote)
-            thread->rollback_to(m_drag.mark);
-        else if (keep && thread->has_open_transaction())
-            thread->commit_transaction(0, 0, 0);
-    }
-    if (CGanttTaskDo* task = find_task(m_drag.item))
-        task->ReadData();
+    const Drag drag = m_drag;
     m_drag = Drag{};
+    if (keep && drag.days != 0) {
+        m_drag.item = drag.item; // write_dates reads the item from here
+        qThread* thread = Qarta_server::get_current_calling_thread();
+        // The drag is an undo step of its own: what was typed before stays a step apart.
+        if (thread && thread->has_open_transaction())
+            thread->commit_transaction(0, 0, 0);
+        write_dates(drag.shown_start, drag.shown_end);
+        if (thread && thread->has_open_transaction())
+            thread->commit_transaction(0, 0, 0);
+        m_drag = Drag{};
+    }
+    if (CGanttTaskDo* task = find_task(drag.item))
+        task->ReadData();
     redraw();
 }
 
@@ -460,6 +459,10 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
             return 0;
         if (!(flags & MK_LBUTTON)) { // the button came up where we did not see it
             end_drag(true);
+            return 1;
+        }
+        if (::GetKeyState(VK_ESCAPE) < 0) { // Escape while the mouse has the drag
+            end_drag(false);
             return 1;
         }
         drag_to(point);

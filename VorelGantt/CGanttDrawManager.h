@@ -4,8 +4,8 @@
 // rows at each paint; the manager keeps them by their activities.
 //
 // A press on a bar selects it; dragging it moves the activity, dragging its start or finish end moves
-// that date, in whole days. The activity's dates change as the bar moves; the drag is one undo step,
-// and Escape before the release takes it back.
+// that date, in whole days. The bar follows the mouse and the activity's dates change when it is let
+// go, as one undo step; Escape before the release leaves them as they were.
 #pragma once
 
 #include "VorelGantt/gantt_axis.h"
@@ -76,8 +76,8 @@ public:
     std::uint32_t selected() const noexcept { return m_nSelected; }
 
     // A drag of the task's part: 1 the whole bar, 17 its start end, 19 its finish end. Each step to
-    // `at` writes the dates that many whole days on; the end keeps them as one undo step, or takes
-    // them back.
+    // `at` shows the bar that many whole days on; the end writes those dates as one undo step, or
+    // leaves the activity as it was.
     bool begin_drag(std::uint32_t item, long code, POINT at);
     bool drag_to(POINT at);
     void end_drag(bool keep);
@@ -96,8 +96,7 @@ private:
         POINT origin{0, 0};
         vq_date start, end;
         std::int32_t days = 0;
-        std::size_t mark = 0;
-        bool wrote = false;
+        vq_date shown_start, shown_end; // where the bar stands while it is dragged
     };
 
     void select(std::uint32_t item);

@@ -52,6 +52,12 @@ void CWFTaskDo::ReadData() {
         m_data.name = name.GetString().str();
 }
 
+void CWFTaskDo::show_dates(vq_date start, vq_date end) noexcept {
+    m_data.start = start;
+    m_data.end = end;
+    m_data.milestone = !start.IsNull() && start == end;
+}
+
 CGanttDrawManager* CWFTaskDo::gantt_manager() const noexcept {
     return dynamic_cast<CGanttDrawManager*>(GetShapeManager());
 }

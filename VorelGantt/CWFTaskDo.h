@@ -32,6 +32,8 @@ public:
     const Task_data& data() const noexcept { return m_data; }
     // Reads the activity's dates, progress, code and name again.
     void ReadData() override;
+    // Shows other dates than the activity's (a drag under way) until the next ReadData.
+    void show_dates(vq_date start, vq_date end) noexcept;
 
     // The bar runs along the horizontal axis; its scale runs forward.
     virtual bool IsHorizontal() const { return true; }

@@ -274,10 +274,17 @@ TEST_F(Sheet_gantt, DraggingABarOrItsEndsMovesTheDatesByWholeDays) {
 TEST_F(Sheet_gantt, EscapeDuringADragPutsTheDatesBack) {
     paint();
     const POINT p = at(0.625, 1);
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const LONG left = m->find_task(b->get_handle())->GetRect().left;
     table.on_left_button_down(p, {});
     table.on_mouse_move(POINT{p.x + 60, p.y}, true);
-    EXPECT_NE(days_of(b, start, end), (std::pair<int, int>{20, 30})) << "the dates follow the mouse";
+    paint();
+    EXPECT_GT(m->find_task(b->get_handle())->GetRect().left, left + 40) << "the bar follows the mouse";
+    EXPECT_GT(m->drag_days(), 0);
     EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+    paint();
+    EXPECT_EQ(m->find_task(b->get_handle())->GetRect().left, left);
     EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30}));
     table.on_mouse_move(POINT{p.x + 90, p.y}, true);
     table.on_left_button_up(POINT{p.x + 90, p.y});

@@ -480,6 +480,13 @@ bool Sheet_graphics_cells::mouse_move(POINT point, UINT flags) {
     return c != nullptr;
 }
 
+bool Sheet_graphics_cells::has_pending_update() const {
+    RECT pending;
+    return std::any_of(m_records.begin(), m_records.end(), [&](const Graphics_cell_record& r) {
+        return r.container->get_rect_to_update_at_next_redrawing(pending);
+    });
+}
+
 bool Sheet_graphics_cells::key_down(UINT key, UINT repeat, UINT flags) {
     for (Graphics_cell_record& r : m_records)
         if (r.container->get_area().IsFocused() && r.container->OnKeyDown(key, repeat, flags) != 0)

@@ -129,6 +129,8 @@ public:
     bool double_click(POINT point, UINT flags);
     bool button_up(POINT point, UINT flags);
     bool mouse_move(POINT point, UINT flags);
+    // Whether a drawing asked to be drawn again (a bar dragged, a selection changed).
+    bool has_pending_update() const;
     // A key goes to the focused drawing; true when it used it.
     bool key_down(UINT key, UINT repeat, UINT flags);
     bool has_focus() const noexcept;
