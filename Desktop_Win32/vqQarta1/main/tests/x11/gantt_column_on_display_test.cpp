@@ -210,7 +210,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
 
     // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
     // bars stay. Over the names they scroll the sheet back towards its first columns.
-    const std::pair<int, int> first_bar{x, y};
+    const std::pair<int, int> first_bar = look_at_gantt(dpy(), c).first_bar;
     const auto bars_moved = [&] { return look_at_gantt(dpy(), c).first_bar != first_bar; };
     input().shift_wheel(c.x + x, c.y + y, false);
     EXPECT_FALSE(wait_until(bars_moved, std::chrono::milliseconds(400))) << "the bars moved";
