@@ -85,7 +85,9 @@ RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date
 }
 
 void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& container) {
-    m_range = range_of(rows);
+    // The axis stands still under a dragged bar, even when the bar leaves the range it spanned.
+    if (!m_drag.item || m_range.empty())
+        m_range = range_of(rows);
     m_axis = Time_axis(rows.across, container, m_range);
     std::unordered_set<std::uint32_t> shown;
     m_order.clear();
@@ -411,10 +413,20 @@ bool CGanttDrawManager::drag_to(POINT at) {
     m_drag.shown_end = end;
     if (CGanttTaskDo* task = find_task(m_drag.item)) {
         const RECT before = task->GetDrawRect();
+        // The bar's new place along the time axis; its band across stays.
+        const RECT r = task->GetRect();
+        const bool across = m_axis.across;
+        const LONG r0 = across ? r.left : r.top, r1 = across ? r.right : r.bottom;
+        const LONG half = ((across ? r.bottom - r.top : r.right - r.left)) / 2;
+        LONG t0 = m_axis.at(start), t1 = std::max(m_axis.at(end), t0 + 2);
+        if (start == end) {
+            t0 = m_axis.at(start) - half;
+            t1 = m_axis.at(start) + half;
+        }
         task->show_dates(start, end);
+        task->SetRect(axis_rect(across, t0, t1, r0, r1));
         task->RedrawShape(before);
     }
-    redraw();
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "sheet_view/Sheet_graphics_cells.h"
 
-
 #include "win32/win32_gdi.h"
 
 #include <algorithm>

@@ -30,7 +30,8 @@ Gantt_look look_at_gantt(Display* d, const Box& box) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
     Gantt_look look;
     const auto is = [&](int x, int y, unsigned long colour) {
-        return x >= 0 && y >= 0 && x < box.w && y < box.h && px[static_cast<std::size_t>(y * box.w + x)] == colour;
+        return x >= 0 && y >= 0 && x < box.w && y < box.h &&
+               px[static_cast<std::size_t>(y * box.w + x)] == colour;
     };
     for (int y = 0; y < box.h && !px.empty(); ++y)
         for (int x = 0; x < box.w; ++x) {
@@ -51,7 +52,8 @@ Gantt_look look_at_gantt(Display* d, const Box& box) {
 std::pair<int, int> bar_run(Display* d, const Box& box, int x, int y) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
     const auto bar = [&](int at) {
-        return at >= 0 && at < box.w && !px.empty() && px[static_cast<std::size_t>(y * box.w + at)] == gantt_bar_pixel;
+        return at >= 0 && at < box.w && !px.empty() &&
+               px[static_cast<std::size_t>(y * box.w + at)] == gantt_bar_pixel;
     };
     int at = -1;
     for (int dx = 0; dx < box.w && at < 0; ++dx)
@@ -72,7 +74,8 @@ std::vector<std::pair<int, int>> bar_tops(Display* d, const Box& box) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
     std::vector<std::pair<int, int>> tops;
     const auto bar = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < box.w && y < box.h && px[static_cast<std::size_t>(y * box.w + x)] == gantt_bar_pixel;
+        return x >= 0 && y >= 0 && x < box.w && y < box.h &&
+               px[static_cast<std::size_t>(y * box.w + x)] == gantt_bar_pixel;
     };
     for (int y = 1; y + 1 < box.h && !px.empty(); ++y)
         for (int x = 1; x + 1 < box.w; ++x)
@@ -163,8 +166,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
             now = handles();
             return std::abs(now.first - left) <= 2 && std::abs(now.second - right) <= 2;
         });
-        EXPECT_TRUE(ok) << what << ": handles at " << now.first << ".." << now.second << ", not " << left << ".."
-                        << right;
+        EXPECT_TRUE(ok) << what << ": handles at " << now.first << ".." << now.second << ", not " << left
+                        << ".." << right;
         return ok;
     };
 
