@@ -192,6 +192,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     shot("drag-escaped");
 
     // Dragged three days, the bar stays there; Ctrl+Z takes the drag back as one step.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // no double click with the release
     input().drag(c.x + mid, c.y + y, c.x + mid + three_days, c.y + y);
     handles_at(at_rest.first + three_days, at_rest.second + three_days, "dragged three days");
     shot("dragged-three-days");
@@ -200,6 +201,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     shot("drag-undone");
 
     // Its finish end dragged two days on, the bar grows and its start stays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     input().drag(c.x + at_rest.second - 3, c.y + y + 3, c.x + at_rest.second - 3 + two_days, c.y + y + 3);
     handles_at(at_rest.first, at_rest.second + two_days, "the finish end dragged two days");
     shot("end-dragged");
