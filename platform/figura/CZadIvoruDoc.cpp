@@ -1,14 +1,32 @@
 #include "figura/CZadIvoruDoc.h"
 
 #include "figura/CEntityDocItem.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
+
+#include <algorithm>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CZadIvoruDoc, CVQSuperDoc)
 
 CSuperLineManager::~CSuperLineManager() = default;
 
-CZadIvoruDoc::CZadIvoruDoc() : m_pSuperLineManager(std::make_unique<CSuperLineManager>()) {}
+namespace {
+// The documents alive, oldest first (UI thread only).
+std::vector<CZadIvoruDoc*>& live_documents() {
+    static std::vector<CZadIvoruDoc*> documents;
+    return documents;
+}
+} // namespace
 
-CZadIvoruDoc::~CZadIvoruDoc() = default;
+CZadIvoruDoc::CZadIvoruDoc() : m_pSuperLineManager(std::make_unique<CSuperLineManager>()) {
+    live_documents().push_back(this);
+}
+
+CZadIvoruDoc::~CZadIvoruDoc() {
+    auto& documents = live_documents();
+    documents.erase(std::remove(documents.begin(), documents.end(), this), documents.end());
+}
 
 bool CZadIvoruDoc::GetBitmapById(long nId, vq_memory& out) const {
     auto it = m_bitmaps.find(nId);
@@ -45,4 +63,13 @@ bool CZadIvoruDoc::RemoveCommunicatorFromItemCache(const qItem* pItem) {
 void CZadIvoruDoc::OnCloseDocument() {
     CEntityDocItem::RemoveAllItemCommunicators();
     CVQSuperDoc::OnCloseDocument();
+}
+
+CZadIvoruDoc* qvm_document() {
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    if (auto* active = main ? dynamic_cast<CZadIvoruDoc*>(main->GetActiveDocument()) : nullptr)
+        return active;
+    // No window shows one: the document opened last (the only one, as a rule).
+    const auto& documents = live_documents();
+    return documents.empty() ? nullptr : documents.back();
 }

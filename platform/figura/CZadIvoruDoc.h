@@ -6,6 +6,7 @@
 
 #include <map>
 
+class CVQGridItem;
 class FigPartDef;
 class qItem;
 
@@ -45,6 +46,10 @@ public:
     // The communicators go before the document's items.
     void OnCloseDocument() override;
 
+    // The grid item of a cell that shows a spreadsheet (grid-item kinds 5, 7 and 13): the program's
+    // document makes its own; the base keeps the current one.
+    virtual CVQGridItem* CreateSpreadsheetXYCell(CVQGridItem* pCurrent) { return pCurrent; }
+
     CSuperLineManager* get_superline_manager() const noexcept { return m_pSuperLineManager.get(); }
     FigPartDef* GetSuperLinePartById(long nId) const;
 
@@ -52,3 +57,7 @@ private:
     std::map<long, vq_memory> m_bitmaps;
     std::unique_ptr<CSuperLineManager> m_pSuperLineManager;
 };
+
+// The project document of the main window; without one shown there, the document made last of those
+// still alive; null when there is none.
+CZadIvoruDoc* qvm_document();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CShapeManager;
 class CWnd;
@@ -35,12 +36,26 @@ struct Orientation_info {
     friend bool operator==(const Orientation_info&, const Orientation_info&) = default;
 };
 
+// The rows a host lays its drawings over (a sheet's rows beside its drawing column): each row's item
+// (a kernel handle, 0 for a row without one) and its band along the row axis, in the host's pixels.
+struct Graphics_row {
+    std::uint32_t item = 0;
+    std::int32_t start = 0, end = 0;
+};
+struct Graphics_rows {
+    bool across = false;                           // the row axis runs along x (a transposed sheet)
+    std::int32_t header_start = 0, header_end = 0; // the header band along the row axis
+    std::vector<Graphics_row> rows;
+};
+
 // What a container asks of the window that hosts it.
 class Graphics_container_holder {
 public:
     virtual ~Graphics_container_holder();
     // The container's scroll position changed: its scroll bar, if the host made one, is drawn again.
     virtual void invalidate_container_scroll_bar(Graphics_container& container) = 0;
+    // The rows the host shows beside its drawings; none by default.
+    virtual const Graphics_rows* get_container_rows() const noexcept { return nullptr; }
 };
 
 // The draw area inside a container: the mapping between the host's device pixels and the drawing's

@@ -328,7 +328,7 @@ public:
     // The item for a cell that shows a spreadsheet: the current one when it is exactly a spreadsheet
     // cell, else a new one (null when it cannot be made). The current item is not released here: the
     // grid replaces it.
-    virtual CVQGridItem* CreateSpreadsheetXYCell(CVQGridItem* pCurrent);
+    CVQGridItem* CreateSpreadsheetXYCell(CVQGridItem* pCurrent) override;
     // Makes the spreadsheet cells of every document from now on (null: the drawing library's plain
     // cell). The program installs the spreadsheet view's cell at start-up; the cell it makes must name
     // itself "Spreadsheet_xy_cell" so that it is kept when met again.

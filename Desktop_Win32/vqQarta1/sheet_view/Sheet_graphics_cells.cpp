@@ -1,7 +1,5 @@
 #include "sheet_view/Sheet_graphics_cells.h"
 
-#include "sheet_view/Sheet_graphics_cells_gantt.h"
-
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -102,7 +100,6 @@ void Sheet_graphics_cells::orient(Graphics_cell_record& record, int sheet_orient
 Graphics_cell_record Sheet_graphics_cells::make_record(long id, h_target* item, const std::string& name,
                                                        const std::string& template_text,
                                                        int sheet_orientation, std::int32_t zoom, int& bar) {
-    register_sheet_gantt_manager();
     Graphics_cell_record record;
     record.container = std::make_unique<Graphics_container>(this);
     const Orientation_info o = sheet_graphics_orientation(sheet_orientation, bar);
@@ -480,6 +477,13 @@ bool Sheet_graphics_cells::mouse_move(POINT point, UINT flags) {
     if (c)
         c->OnMouseMove(flags, point.x, point.y);
     return c != nullptr;
+}
+
+bool Sheet_graphics_cells::has_pending_update() const {
+    RECT pending;
+    return std::any_of(m_records.begin(), m_records.end(), [&](const Graphics_cell_record& r) {
+        return r.container->get_rect_to_update_at_next_redrawing(pending);
+    });
 }
 
 bool Sheet_graphics_cells::key_down(UINT key, UINT repeat, UINT flags) {

@@ -34,15 +34,8 @@ struct Graphics_cell_record {
 
 // The sheet's rows as its drawings lay their shapes along them: each row's item and where the row lies
 // along the row axis, in the device pixels of the last paint (start below end whatever the direction).
-struct Graphics_cell_row {
-    kernel::handle_t item = 0; // 0: a row without an item (a group)
-    std::int32_t start = 0, end = 0;
-};
-struct Graphics_cell_rows {
-    bool across = false;                           // the row axis runs along x (a transposed sheet)
-    std::int32_t header_start = 0, header_end = 0; // the header band along the row axis
-    std::vector<Graphics_cell_row> rows;
-};
+using Graphics_cell_row = Graphics_row;
+using Graphics_cell_rows = Graphics_rows;
 
 // The orientation record a container gets for a sheet orientation (layout kind), and the orientation
 // of its scroll bar (0 horizontal, 1 vertical).
@@ -80,6 +73,7 @@ public:
     void set_row_items(Row_item_source source) { m_row_items = std::move(source); }
     // The rows as the last paint laid them out.
     const Graphics_cell_rows& rows() const noexcept { return m_rows; }
+    const Graphics_rows* get_container_rows() const noexcept override { return &m_rows; }
     void lay_out_rows(const Sheet_view_geometry& geometry);
 
     // Limits for the drawings along either axis, in pixels at 96 dpi: mask bit 0 takes the
@@ -135,6 +129,8 @@ public:
     bool double_click(POINT point, UINT flags);
     bool button_up(POINT point, UINT flags);
     bool mouse_move(POINT point, UINT flags);
+    // Whether a drawing asked to be drawn again (a bar dragged, a selection changed).
+    bool has_pending_update() const;
     // A key goes to the focused drawing; true when it used it.
     bool key_down(UINT key, UINT repeat, UINT flags);
     bool has_focus() const noexcept;

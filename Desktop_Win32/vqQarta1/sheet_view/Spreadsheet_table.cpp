@@ -855,8 +855,11 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
     }
     const bool header_drag = m_header_press >= 0 || m_column_drag;
     if (m_resize_column < 0 && m_press_row < 0 && !header_drag &&
-        m_graphics.mouse_move(point, left_button ? MK_LBUTTON : 0u))
+        m_graphics.mouse_move(point, left_button ? MK_LBUTTON : 0u)) {
+        if (m_graphics.has_pending_update())
+            changed(); // a drawing follows the mouse (a dragged bar)
         return;
+    }
     if (!left_button || !m_presenter) {
         m_press_row = -1;
         m_header_press = -1;

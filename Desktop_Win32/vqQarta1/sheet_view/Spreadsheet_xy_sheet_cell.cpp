@@ -181,36 +181,10 @@ CVQGridItem* Spreadsheet_xy_sheet_cell::create() {
     return new (std::nothrow) Spreadsheet_xy_sheet_cell(&cell_sensors, nullptr, RECT{0, 0, 0, 0}, 1, 2);
 }
 
-namespace {
-
-// The XY grid cell kinds that show a spreadsheet.
-constexpr long xy_sheet_cell_kinds[] = {5, 7, 13};
-
-// The project document of the main window, when one is open.
-CRureVevDoc* xy_main_document() {
-    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
-    return main != nullptr ? dynamic_cast<CRureVevDoc*>(main->GetActiveDocument()) : nullptr;
-}
-
-// The cell an XY grid cell of a sheet kind is to use: what the open document makes of the item it
-// has, else the same choice made here (the item itself when it is a sheet cell already).
-CVQGridItem* xy_sheet_cell_for_kind(void*, CVQGridItem* current) {
-    if (CRureVevDoc* document = xy_main_document())
-        return document->CreateSpreadsheetXYCell(current);
-    if (current != nullptr && current->IsExactly("Spreadsheet_xy_cell"))
-        return current;
-    return Spreadsheet_xy_sheet_cell::create();
-}
-
-} // namespace
-
 void install_spreadsheet_xy_cells() {
+    // The grid items of the sheet kinds (5, 7, 13) are made by the chart plug-in, which asks the
+    // document for this cell.
     CRureVevDoc::SetSpreadsheetXYCellCreator(&Spreadsheet_xy_sheet_cell::create);
-    // A chart plug-in loaded before keeps its own cells for these kinds; one loaded later replaces ours.
-    Grid_item_creators& creators = Grid_item_creators::instance();
-    for (const long kind : xy_sheet_cell_kinds)
-        if (creators.find(kind) == nullptr)
-            creators.register_creator(kind, &xy_sheet_cell_for_kind);
     register_gui_script_type(kernel::script::Script_machine::current().ns());
 }
 

@@ -21,6 +21,7 @@
 #include "vqgrid/CVQXYEntityFactory.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "win32/input_injection.h"
+#include "vqcore/tests/plugin_library.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
@@ -214,6 +215,7 @@ TEST_F(Project_window, TheOverviewShowsTheProjectsActivitiesInASheetCellOfItsXYG
     ASSERT_EQ(m_archive.open_repository(m_pThread, path("bin/Vorel20.qvr"), ""),
               qarta_archive::result_loaded);
     install_spreadsheet_xy_cells();
+    ASSERT_TRUE(load_and_activate_plugin_library("libVorelGantt.so")) << qvm_service.last_error();
     CRureVevDoc* doc = new_document();
     ASSERT_TRUE(doc->OnNewDocument()) << doc->GetLastErrorText();
     std::string error;

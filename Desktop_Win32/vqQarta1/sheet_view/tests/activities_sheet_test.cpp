@@ -8,7 +8,6 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
-#include "sheet_view/Sheet_graphics_cells_gantt.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/Spreadsheet_frame.h"
@@ -33,6 +32,7 @@
 
 #include "mfc/afx_app.h"
 #include "print/Page_renderer.h"
+#include "vqcore/tests/plugin_library.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
@@ -165,6 +165,8 @@ protected:
     void SetUp() override {
         if (!std::filesystem::exists(program_folder() / "vqQARTA1"))
             GTEST_SKIP() << "the program is not built";
+        // The program's chart plug-in draws the Gantt column and makes the sheet cells of its grids.
+        ASSERT_TRUE(load_and_activate_plugin_library("libVorelGantt.so")) << qvm_service.last_error();
         std::string templ = (std::filesystem::temp_directory_path() / "vq-sheet-e2e-XXXXXX").string();
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
         dir = templ;
@@ -413,8 +415,7 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     Spreadsheet_table& table = frame->table();
     ASSERT_EQ(table.graphics_cells().count(), 1) << "the presentation's GRAPHICS column";
     Graphics_container& gantt = *table.graphics_cells().at(0).container;
-    auto* manager = dynamic_cast<Sheet_gantt_manager*>(gantt.get_shape_manager());
-    ASSERT_NE(manager, nullptr) << "the column's drawing comes by its name";
+    ASSERT_NE(gantt.get_shape_manager(), nullptr) << "the column's drawing comes by its name";
 
     const RECT client = table.client();
     HDC dc = CreateCompatibleDC(nullptr);
@@ -450,7 +451,9 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     const LPARAM at = MAKELPARAM(starts[2] + 2, (third.top + third.bottom) / 2);
     send(WM_LBUTTONDOWN, MK_LBUTTON, at);
     send(WM_LBUTTONUP, 0, at);
-    EXPECT_EQ(manager->selected(), presenter.item_at(2)->get_handle());
+    frame->draw(dc);
+    EXPECT_EQ(GetPixel(dc, starts[2] - 2, (third.top + third.bottom) / 2), RGB(0, 0, 0))
+        << "the third bar shows its handles; see " << png;
     EXPECT_EQ(frame->table_presenter()->state().active_row, 4) << "the sheet's current row stays";
     EXPECT_TRUE(presenter.selected_items().empty());
     // The right button on a bar is the drawing's too: the sheet's menu does not open.

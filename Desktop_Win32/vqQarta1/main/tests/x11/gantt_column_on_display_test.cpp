@@ -1,64 +1,117 @@
-// The activities sheet's Gantt column on a real X server: End brings the column into view with a bar
-// for every dated activity, a click on a bar selects it in the drawing and Down moves the selection to
-// the next bar; Shift and the wheel scroll the sheet across, but not over the chart.
+// The activities sheet's Gantt column on a real X server, drawn by the Gantt plug-in: End brings the
+// column into view with a bar for every dated activity, the links between them and the progress line
+// at the status date. A click selects a bar (its handles show) and Down moves the selection on; a
+// bar dragged three days moves its activity, dragged by its finish end it grows; Escape during a drag
+// puts it back and Ctrl+Z undoes a drag. Shift and the wheel scroll the sheet across, but not over the
+// chart.
 #include "x_fixture.h"
 
 #include <thread>
 
 #include <X11/Xutil.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
 namespace x11test {
 namespace {
 
-constexpr unsigned long gantt_bar_pixel = 0x4678C8; // RGB(70, 120, 200)
+constexpr unsigned long gantt_bar_pixel = 0x4678C8;  // RGB(70, 120, 200)
+constexpr unsigned long gantt_link_pixel = 0x5A5A5A; // RGB(90, 90, 90)
+constexpr unsigned long progress_line_pixel = 0xDC0000;
 
 struct Gantt_look {
-    int bar_pixels = 0;
+    int bar_pixels = 0, link_pixels = 0, progress_pixels = 0;
     std::pair<int, int> first_bar{-1, -1}; // the inside of the topmost bar, in the box; -1 when none
 };
 
 Gantt_look look_at_gantt(Display* d, const Box& box) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
     Gantt_look look;
-    const auto bar = [&](int x, int y) {
+    const auto is = [&](int x, int y, unsigned long colour) {
         return x >= 0 && y >= 0 && x < box.w && y < box.h &&
-               px[static_cast<std::size_t>(y * box.w + x)] == gantt_bar_pixel;
+               px[static_cast<std::size_t>(y * box.w + x)] == colour;
     };
     for (int y = 0; y < box.h && !px.empty(); ++y)
         for (int x = 0; x < box.w; ++x) {
-            if (!bar(x, y))
+            look.link_pixels += is(x, y, gantt_link_pixel) ? 1 : 0;
+            look.progress_pixels += is(x, y, progress_line_pixel) ? 1 : 0;
+            if (!is(x, y, gantt_bar_pixel))
                 continue;
             ++look.bar_pixels;
-            if (look.first_bar.first < 0 && bar(x - 1, y) && bar(x + 1, y) && bar(x, y - 1) && bar(x, y + 1))
+            if (look.first_bar.first < 0 && is(x - 1, y, gantt_bar_pixel) && is(x + 1, y, gantt_bar_pixel) &&
+                is(x, y - 1, gantt_bar_pixel) && is(x, y + 1, gantt_bar_pixel))
                 look.first_bar = std::pair{x, y};
         }
     return look;
 }
 
-// The colour just above the bar that holds (x, y): its frame.
-unsigned long gantt_frame_above(Display* d, const Box& box, int x, int y) {
+// The run of bar colour on row y of the box through the point nearest x that has it: its left and
+// right ends; {-1, -1} when the row has none near.
+std::pair<int, int> bar_run(Display* d, const Box& box, int x, int y) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
-    if (px.empty())
-        return 0xFFFFFF;
-    while (y > 0 && px[static_cast<std::size_t>(y * box.w + x)] == gantt_bar_pixel)
-        --y;
-    return px[static_cast<std::size_t>(y * box.w + x)];
+    const auto bar = [&](int at) {
+        return at >= 0 && at < box.w && !px.empty() &&
+               px[static_cast<std::size_t>(y * box.w + at)] == gantt_bar_pixel;
+    };
+    int at = -1;
+    for (int dx = 0; dx < box.w && at < 0; ++dx)
+        at = bar(x + dx) ? x + dx : bar(x - dx) ? x - dx : -1;
+    if (at < 0)
+        return {-1, -1};
+    int left = at, right = at;
+    while (bar(left - 1))
+        --left;
+    while (bar(right + 1))
+        ++right;
+    return {left, right};
+}
+
+// The inside of each bar's top row, from the top of the box down: where a run of bar colour starts
+// under a row without any near it.
+std::vector<std::pair<int, int>> bar_tops(Display* d, const Box& box) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    std::vector<std::pair<int, int>> tops;
+    const auto bar = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < box.w && y < box.h &&
+               px[static_cast<std::size_t>(y * box.w + x)] == gantt_bar_pixel;
+    };
+    for (int y = 1; y + 1 < box.h && !px.empty(); ++y)
+        for (int x = 1; x + 1 < box.w; ++x)
+            if (bar(x, y) && bar(x - 1, y) && bar(x + 1, y) && bar(x, y + 1) && !bar(x, y - 1) &&
+                !bar(x, y - 2)) {
+                const bool seen = !tops.empty() && y - tops.back().second < 10; // below its progress band
+                if (!seen)
+                    tops.emplace_back(x, y);
+                break;
+            }
+    return tops;
 }
 
 } // namespace
 
-TEST_P(OnDisplay, TheGanttColumnShowsTheActivitiesBarsAndSelectsTheClickedOne) {
+TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMovesItsDates) {
     const std::filesystem::path project =
-        make_project("gantt.qvp", "dim i, a\n"
+        make_project("gantt.qvp", "dim i, a, p, l\n"
+                                  "self.StatusDate = #2027-04-10#\n"
                                   "for i = 1 to 60\n"
                                   "  a = self.Activities.CreateNewElement()\n"
                                   "  a.Code = \"A\" & i\n"
                                   "  a.Name = \"Activity \" & i\n"
                                   "  a.Start = #2027-03-01# + i * 1440\n"
                                   "  a.End = a.Start + 6 * 1440\n"
+                                  "  a.Progress = 40\n"
+                                  "  if i <= 20 then\n"
+                                  "    a.Progress = 100\n"
+                                  "  end if\n"
+                                  "  if i > 1 then\n"
+                                  "    l = self.Links.CreateNewElement()\n"
+                                  "    l.Predecessor = p\n"
+                                  "    l.Successor = a\n"
+                                  "    l.Kind = \"FS\"\n"
+                                  "  end if\n"
+                                  "  p = a\n"
                                   "next");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
@@ -78,28 +131,94 @@ TEST_P(OnDisplay, TheGanttColumnShowsTheActivitiesBarsAndSelectsTheClickedOne) {
     })) << "no bars in view";
     shot("gantt-in-view");
     ASSERT_GE(look.first_bar.first, 0);
+    EXPECT_GT(look.link_pixels, 60) << "the links between the bars";
+    EXPECT_GT(look.progress_pixels, 60) << "the progress line at the status date";
 
+    // The third bar from the top (the first one's dates bound the time axis, which moves with them).
     // Named apart rather than bound: the lambdas below use them.
-    const int x = look.first_bar.first, y = look.first_bar.second;
-    EXPECT_NE(gantt_frame_above(dpy(), c, x, y), 0x000000u);
-    input().click(c.x + x, c.y + y);
-    EXPECT_TRUE(wait_until([&] { return gantt_frame_above(dpy(), c, x, y) == 0x000000u; }))
-        << "the clicked bar is not framed as selected";
+    const std::vector<std::pair<int, int>> tops = bar_tops(dpy(), c);
+    ASSERT_GE(tops.size(), 3u);
+    const int x = tops[2].first, y = tops[2].second;
+    const std::pair<int, int> bar = bar_run(dpy(), c, x, y);
+    ASSERT_GT(bar.second - bar.first, 12);
+    ASSERT_LT(bar.second + 60, c.w);
+    // The bar is six days long: three days are half of it.
+    const int three_days = static_cast<int>(std::lround((bar.second - bar.first + 2) / 2.0));
+    const int two_days = three_days * 2 / 3;
+    const int mid = (bar.first + bar.second) / 2;
+    // A selected bar carries black handles on its corners: the span they cover on the bar's top row,
+    // {-1, -1} when there are none.
+    const auto handles = [&] {
+        const int from = std::max(0, bar.first - 40), to = std::min(c.w, bar.second + 60);
+        const std::vector<unsigned long> px = screen_pixels(dpy(), Box{c.x + from, c.y + y, to - from, 1});
+        std::pair<int, int> span{-1, -1};
+        for (int i = 0; i < static_cast<int>(px.size()); ++i)
+            if (px[static_cast<std::size_t>(i)] == 0x000000u) {
+                if (span.first < 0)
+                    span.first = from + i;
+                span.second = from + i;
+            }
+        return span;
+    };
+    const auto handles_at = [&](int left, int right, const char* what) {
+        std::pair<int, int> now;
+        const bool ok = wait_until([&] {
+            now = handles();
+            return std::abs(now.first - left) <= 2 && std::abs(now.second - right) <= 2;
+        });
+        EXPECT_TRUE(ok) << what << ": handles at " << now.first << ".." << now.second << ", not " << left
+                        << ".." << right;
+        return ok;
+    };
+
+    // A click selects the bar: its handles stand round it.
+    input().click(c.x + mid, c.y + y);
+    EXPECT_TRUE(wait_until([&] { return handles().first >= 0; })) << "the clicked bar shows no handles";
     shot("bar-selected");
+    const std::pair<int, int> at_rest = handles();
+
+    // Escape during a drag puts the bar back; the release after it changes nothing. (A pause first: a
+    // press so soon after the click would be a double click.)
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    input().press(c.x + mid, c.y + y);
+    input().move(c.x + mid + 1, c.y + y);
+    input().move(c.x + mid + three_days, c.y + y);
+    handles_at(at_rest.first + three_days, at_rest.second + three_days, "the bar follows the mouse");
+    shot("dragging");
+    input().key("Escape");
+    handles_at(at_rest.first, at_rest.second, "Escape puts the bar back");
+    input().release();
+    handles_at(at_rest.first, at_rest.second, "the release after Escape");
+    shot("drag-escaped");
+
+    // Dragged three days, the bar stays there; Ctrl+Z takes the drag back as one step.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // no double click with the release
+    input().drag(c.x + mid, c.y + y, c.x + mid + three_days, c.y + y);
+    handles_at(at_rest.first + three_days, at_rest.second + three_days, "dragged three days");
+    shot("dragged-three-days");
+    input().key("ctrl+z");
+    handles_at(at_rest.first, at_rest.second, "Ctrl+Z undoes the drag");
+    shot("drag-undone");
+
+    // Its finish end dragged two days on, the bar grows and its start stays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    input().drag(c.x + at_rest.second - 3, c.y + y + 3, c.x + at_rest.second - 3 + two_days, c.y + y + 3);
+    handles_at(at_rest.first, at_rest.second + two_days, "the finish end dragged two days");
+    shot("end-dragged");
+    input().key("ctrl+z");
+    handles_at(at_rest.first, at_rest.second, "Ctrl+Z undoes the stretch");
+
+    // Down moves the selection to the next bar: this bar's handles go.
     input().key("Down");
-    EXPECT_TRUE(wait_until([&] { return gantt_frame_above(dpy(), c, x, y) != 0x000000u; }))
-        << "Down left the selection on the first bar";
+    EXPECT_TRUE(wait_until([&] { return handles().first < 0; })) << "Down left the selection on the bar";
     shot("next-bar-selected");
 
     // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
     // bars stay. Over the names they scroll the sheet back towards its first columns.
-    // Moved when the topmost bar is elsewhere or gone.
-    const std::pair<int, int> first_bar{x, y};
+    const std::pair<int, int> first_bar = look_at_gantt(dpy(), c).first_bar;
     const auto bars_moved = [&] { return look_at_gantt(dpy(), c).first_bar != first_bar; };
     input().shift_wheel(c.x + x, c.y + y, false);
-    EXPECT_FALSE(
-        wait_until(bars_moved, std::chrono::milliseconds(400)))
-        << "the bars moved";
+    EXPECT_FALSE(wait_until(bars_moved, std::chrono::milliseconds(400))) << "the bars moved";
     input().shift_wheel(c.x + c.w * 58 / 100, c.y + y, false);
     EXPECT_TRUE(wait_until(bars_moved)) << "the sheet did not scroll";
     shot("scrolled-across");

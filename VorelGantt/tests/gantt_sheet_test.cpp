@@ -1,9 +1,12 @@
-// The schedule drawing of a GRAPHICS column: a bar per row from its activity's start to its end over the
-// dates of the whole collection, and the mouse and keys that reach the drawing before the sheet.
-#include "sheet_view/Sheet_graphics_cells_gantt.h"
-#include "sheet_view/Spreadsheet_table.h"
+// The Gantt column of a sheet: a bar per row from its activity's start to its end over the dates of
+// the whole collection, links between the bars, the mouse and keys that reach the drawing before the
+// sheet, and a bar dragged to new dates (one undo step, Escape takes it back).
+#include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/gantt_creators.h"
 
-#include "sheet_fixture.h"
+#include "sheet_view/Spreadsheet_table.h"
+#include "sheet_view/tests/sheet_fixture.h"
 
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/win32_gdi.h"
@@ -54,10 +57,17 @@ class Sheet_gantt : public Kernel_fixture {
 protected:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        register_sheet_gantt_manager();
+        vorel_gantt::register_draw_manager();
+        vorel_gantt::register_task();
+        vorel_gantt::register_link();
         end = activity->add_property("End", variant::vt_date);
         qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
         site_type->add_collection("Activities", activity_code);
+        qType* link_type = qEngine_resources::instance().create_type(0x40400223, "GanttLink");
+        link_type->add_property("Predecessor", variant::vt_item);
+        link_type->add_property("Successor", variant::vt_item);
+        link_type->add_property("Kind", variant::vt_string);
+        site_type->add_collection("Links", 0x40400223);
         site = qEngine_resources::instance().create_item(thread, site_type);
         qCollection* activities = site->get_collection("Activities");
         ASSERT_NE(activities, nullptr);
@@ -82,10 +92,12 @@ protected:
         want.column = 1;
         want.container_id = static_cast<long>(site->get_handle());
         want.item = site;
-        want.name = sheet_gantt_manager_name;
+        want.name = CGanttDrawManager::manager_name;
         presenter.wants = {want};
         table.set_client(RECT{0, 0, 600, 220});
         table.attach(&sheet, &presenter);
+        thread->commit_transaction();
+        made = thread->undo_steps();
     }
     void TearDown() override {
         table.detach();
@@ -93,9 +105,7 @@ protected:
     }
     void paint() { table.paint(shot.dc, RECT{0, 0, 600, 220}); }
     Graphics_container& container() { return *table.graphics_cells().at(0).container; }
-    Sheet_gantt_manager* manager() {
-        return dynamic_cast<Sheet_gantt_manager*>(container().get_shape_manager());
-    }
+    CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
     // A point of the drawing: a fraction of the time axis, in the middle of a row.
     POINT at(double fraction, std::int32_t row) {
         const RECT& r = container().get_rect();
@@ -106,6 +116,7 @@ protected:
     COLORREF pixel(POINT p) const { return shot.pixel(p.x, p.y); }
 
     int end = -1;
+    std::size_t made = 0; // undo steps of the set-up
     qItem* site = nullptr;
     qItem *a = nullptr, *b = nullptr, *c = nullptr;
     sheet_test::Memory_sheet sheet;
@@ -118,8 +129,7 @@ TEST_F(Sheet_gantt, EachRowShowsItsActivitysBarOverTheDatesOfTheWholeCollection)
     ASSERT_EQ(table.graphics_cells().count(), 1);
     ASSERT_NE(manager(), nullptr) << "the column's drawing comes by its name";
     paint();
-    const Sheet_gantt_manager::Time_range range =
-        Sheet_gantt_manager::range_of(table.graphics_cells().rows());
+    const vorel_gantt::Time_range range = vorel_gantt::range_of(table.graphics_cells().rows());
     EXPECT_EQ(range.first, vq_date(2027, 1, 1));
     EXPECT_EQ(range.last, vq_date(2027, 2, 10)) << "an activity the sheet does not show widens the axis";
 
@@ -134,7 +144,7 @@ TEST_F(Sheet_gantt, EachRowShowsItsActivitysBarOverTheDatesOfTheWholeCollection)
         {"A after its end", 0.375, 0, false},
         {"B before its start", 0.375, 1, false},
         {"B inside", 0.625, 1, true},
-        {"C on its date", 0.75, 2, true},
+        {"C on its date: a diamond", 0.75, 2, false},
         {"C before its date", 0.6, 2, false},
         {"a group row", 0.125, 3, false},
         {"a group row later", 0.625, 3, false},
@@ -156,24 +166,23 @@ TEST_F(Sheet_gantt, EachRowShowsItsActivitysBarOverTheDatesOfTheWholeCollection)
 
 TEST_F(Sheet_gantt, TheMouseAndKeysReachTheDrawingBeforeTheSheet) {
     paint();
-    Sheet_gantt_manager* m = manager();
+    CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);
-    // The top edge of B's bar: its frame, black once B is selected.
-    const auto bar_top = [&](std::int32_t row, double fraction) {
-        POINT p = at(fraction, row);
-        while (pixel(POINT{p.x, p.y - 1}) == gantt_test_bar_colour)
-            --p.y;
-        return pixel(POINT{p.x, p.y - 1});
+    // The top-left corner of B's bar carries a handle once B is selected.
+    const auto corner = [&] {
+        const RECT r = m->find_task(b->get_handle())->GetRect();
+        return pixel(POINT{r.left - 1, r.top - 1});
     };
-    EXPECT_NE(bar_top(1, 0.625), RGB(0, 0, 0));
+    EXPECT_NE(corner(), RGB(0, 0, 0));
 
     table.on_left_button_down(at(0.625, 1), {});
     table.on_left_button_up(at(0.625, 1));
     EXPECT_EQ(m->selected(), b->get_handle());
+    EXPECT_EQ(thread->undo_steps(), made) << "a click without a move changes nothing";
     EXPECT_TRUE(presenter.selected.empty()) << "the sheet's cell under the bar is not selected";
     EXPECT_EQ(presenter.cleared, 1) << "turning to the drawing drops the rows' selection";
     paint();
-    EXPECT_EQ(bar_top(1, 0.625), RGB(0, 0, 0)) << "the selected bar is framed";
+    EXPECT_EQ(corner(), RGB(0, 0, 0)) << "the selected bar shows its handles";
 
     table.on_left_button_down(at(0.375, 0), {});
     EXPECT_EQ(m->selected(), 0u) << "a press beside the bars drops the selection";
@@ -211,6 +220,99 @@ TEST_F(Sheet_gantt, TheMouseAndKeysReachTheDrawingBeforeTheSheet) {
     EXPECT_FALSE(table.graphics_cells().has_focus());
     table.on_key_down(VK_DOWN, {});
     EXPECT_EQ(presenter.navigations.size(), 1u);
+}
+
+// The dates of an item as days from 1 January 2027.
+std::pair<int, int> days_of(const qItem* item, int start_no, int end_no) {
+    const vq_date origin(2027, 1, 1);
+    return {(item->get_property(start_no).GetDate() - origin) / (24 * 60),
+            (item->get_property(end_no).GetDate() - origin) / (24 * 60)};
+}
+
+TEST_F(Sheet_gantt, DraggingABarOrItsEndsMovesTheDatesByWholeDays) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const double day = 1.0 / 40; // of the time axis
+    const RECT bar = m->find_task(b->get_handle())->GetRect();
+    const std::int32_t mid = (bar.top + bar.bottom) / 2;
+    struct Case {
+        const char* what;
+        POINT press;
+        double days; // how far the mouse goes
+        std::pair<int, int> want;
+    } cases[] = {
+        {"the body: both dates", at(0.625, 1), 3, {23, 33}},
+        {"the finish end: End only", POINT{bar.right, mid}, 2, {20, 32}},
+        {"the start end: Start only", POINT{bar.left, mid}, -4, {16, 30}},
+        {"the start end past the finish stops there", POINT{bar.left, mid}, 15, {30, 30}},
+        {"less than half a day: nothing", at(0.625, 1), 0.3, {20, 30}},
+    };
+    for (const Case& k : cases) {
+        const std::size_t steps = thread->undo_steps();
+        // Selected first, so that the ends carry their handles.
+        table.on_left_button_down(at(0.625, 1), {});
+        table.on_left_button_up(at(0.625, 1));
+        paint();
+        const LONG dx = static_cast<LONG>(k.days * day *
+                                          (container().get_rect().right - container().get_rect().left - 8));
+        table.on_left_button_down(k.press, {});
+        table.on_mouse_move(POINT{k.press.x + dx / 2, k.press.y}, true);
+        table.on_mouse_move(POINT{k.press.x + dx, k.press.y}, true);
+        table.on_left_button_up(POINT{k.press.x + dx, k.press.y});
+        EXPECT_EQ(days_of(b, start, end), k.want) << k.what;
+        const bool moved = k.want != std::pair<int, int>{20, 30};
+        EXPECT_EQ(thread->undo_steps(), steps + (moved ? 1 : 0)) << k.what << ": one undo step";
+        if (moved) {
+            ASSERT_TRUE(thread->undo());
+        }
+        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << k.what << ": undone";
+        paint();
+    }
+}
+
+TEST_F(Sheet_gantt, EscapeDuringADragPutsTheDatesBack) {
+    paint();
+    const POINT p = at(0.625, 1);
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const LONG left = m->find_task(b->get_handle())->GetRect().left;
+    table.on_left_button_down(p, {});
+    table.on_mouse_move(POINT{p.x + 60, p.y}, true);
+    paint();
+    EXPECT_GT(m->find_task(b->get_handle())->GetRect().left, left + 40) << "the bar follows the mouse";
+    EXPECT_GT(m->drag_days(), 0);
+    EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+    paint();
+    EXPECT_EQ(m->find_task(b->get_handle())->GetRect().left, left);
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30}));
+    table.on_mouse_move(POINT{p.x + 90, p.y}, true);
+    table.on_left_button_up(POINT{p.x + 90, p.y});
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << "the drag is over";
+    EXPECT_FALSE(thread->has_open_transaction());
+    EXPECT_EQ(thread->undo_steps(), made);
+}
+
+TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
+    qCollection* links = site->get_collection("Links");
+    ASSERT_NE(links, nullptr);
+    const auto link = [&](qItem* from, qItem* to, const char* kind) {
+        qItem* l = links->CreateNewElement(thread);
+        l->SetProperty(thread, "Predecessor", variant(from));
+        l->SetProperty(thread, "Successor", variant(to));
+        l->SetProperty(thread, "Kind", variant(kind));
+    };
+    link(a, b, "FS");
+    link(b, c, "ff");
+    link(a, a, "FS"); // to itself: no line
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->link_count(), 2u);
+    // The finish-to-start line leaves A's finish end and enters B's start end.
+    const RECT ra = m->find_task(a->get_handle())->GetRect(), rb = m->find_task(b->get_handle())->GetRect();
+    EXPECT_EQ(pixel(POINT{ra.right + 2, (ra.top + ra.bottom) / 2}), m->settings().link_colour);
+    EXPECT_EQ(pixel(POINT{rb.left - 6, (rb.top + rb.bottom) / 2}), m->settings().link_colour);
 }
 
 } // namespace

@@ -1,0 +1,524 @@
+#include "VorelGantt/CGanttDrawManager.h"
+
+#include "VorelGantt/CGanttLinkDo.h"
+#include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/CWFTaskTracker.h"
+
+#include "figura/CGraphicsManager.h"
+#include "figura/Graphics_container.h"
+#include "figura/gdi_objects.h"
+#include "vqcore/variant.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+using namespace vorel_gantt;
+
+namespace {
+
+constexpr int hit_slack = 3; // a press this close to a bar takes it
+
+const Graphics_rows* rows_of(const CGraphItemArea& area) {
+    const Graphics_container_holder* host = area.GetGraphItem().get_host();
+    return host ? host->get_container_rows() : nullptr;
+}
+
+// The project the rows' activities belong to.
+qItem* project_of(const Graphics_rows& rows) {
+    for (const Graphics_row& row : rows.rows) {
+        const qItem* item = row.item ? qItem::from_handle(row.item) : nullptr;
+        const qCollection* collection = item ? item->get_owner_collection() : nullptr;
+        if (collection && collection->get_owner())
+            return collection->get_owner();
+    }
+    return nullptr;
+}
+
+bool label_fits(HDC dc, const std::string& label, std::int32_t room) {
+    SIZE size{0, 0};
+    ::GetTextExtentPoint32(dc, label.c_str(), static_cast<int>(label.size()), &size);
+    return size.cx + 6 <= room;
+}
+
+} // namespace
+
+int Gantt_settings::fade_to_alpha(long percent) noexcept {
+    return static_cast<int>(std::clamp<long>(percent, 0, 100) * 126 / 100);
+}
+
+CGanttDrawManager::CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManager* pGraphicsManager)
+    : CEntityShapeManager(pGraphicsManager), m_pSensorClass(pSensorClass ? pSensorClass : &sensor_class()) {
+    SetManagerFlags(draws_own_objects);
+}
+
+CGanttDrawManager::~CGanttDrawManager() {
+    if (m_drag.item)
+        end_drag(false);
+}
+
+iSensor_class& CGanttDrawManager::sensor_class() {
+    static iSensor_class sensors("CGanttDrawManager", nullptr, {});
+    return sensors;
+}
+
+RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date end) const {
+    if (m_range.empty() || start.IsNull() || end.IsNull())
+        return RECT{0, 0, 0, 0};
+    const std::int32_t inset = std::max(1, (row.end - row.start) / 4);
+    std::int32_t t0 = m_axis.at(start), t1 = std::max(m_axis.at(end), t0 + 2);
+    if (start == end) { // a milestone: a diamond centred on its date, 10 by 7 at the least
+        const std::int32_t half = std::max(5, (row.end - row.start) / 2 - inset);
+        t0 = m_axis.at(start) - half;
+        t1 = m_axis.at(start) + half;
+        return axis_rect(m_axis.across, t0, t1, row.start + inset - 1,
+                         std::max(row.end - inset + 1, row.start + inset + 6));
+    }
+    return axis_rect(m_axis.across, t0, t1, row.start + inset,
+                     std::max(row.end - inset, row.start + inset + 2));
+}
+
+void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& container) {
+    // The axis stands still under a dragged bar, even when the bar leaves the range it spanned.
+    if (!m_drag.item || m_range.empty())
+        m_range = range_of(rows);
+    m_axis = Time_axis(rows.across, container, m_range);
+    std::unordered_set<std::uint32_t> shown;
+    m_order.clear();
+    for (const Graphics_row& row : rows.rows) {
+        if (!row.item)
+            continue;
+        const qItem* item = qItem::from_handle(row.item);
+        if (!item || item->is_deleted())
+            continue;
+        CGanttTaskDo* task = find_task(row.item);
+        if (!task) {
+            std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttTaskDo::object_kind, this);
+            if (!dynamic_cast<CGanttTaskDo*>(made.get()))
+                made = std::make_unique<CGanttTaskDo>(nullptr, this, 0);
+            task = static_cast<CGanttTaskDo*>(AddShape(std::move(made), -1));
+            if (!task)
+                continue;
+            task->SetShapeFlags(shape_flags::unbound, false);
+            task->set_item(row.item);
+            m_tasks[row.item] = task;
+        }
+        task->ReadData();
+        if (m_drag.item == row.item && m_drag.days != 0)
+            task->show_dates(m_drag.shown_start, m_drag.shown_end);
+        task->SetRect(bar_rect(row, task->data().start, task->data().end));
+        shown.insert(row.item);
+        m_order.push_back(row.item);
+    }
+    for (auto it = m_tasks.begin(); it != m_tasks.end();) {
+        if (shown.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (m_nSelected == it->first && !m_drag.item)
+            m_nSelected = 0;
+        DeleteShape(it->second);
+        it = m_tasks.erase(it);
+    }
+    load_links(rows);
+}
+
+void CGanttDrawManager::load_links(const Graphics_rows& rows) {
+    std::unordered_set<std::uint32_t> kept;
+    qItem* project = m_settings.links ? project_of(rows) : nullptr;
+    qCollection* links = project ? project->get_collection("Links") : nullptr;
+    for (int i = 0; links && i < links->GetElementsNo(); ++i) {
+        qItem* link = links->GetAt(i);
+        if (!link || link->is_deleted())
+            continue;
+        qItem* from = item_property(link, "Predecessor").GetItem();
+        qItem* to = item_property(link, "Successor").GetItem();
+        if (!from || !to || from == to)
+            continue;
+        CGanttTaskDo* a = find_task(from->get_handle());
+        CGanttTaskDo* b = find_task(to->get_handle());
+        if (!a || !b)
+            continue;
+        const std::uint32_t key = link->get_handle();
+        CGanttLinkDo* shape = nullptr;
+        if (const auto found = m_links.find(key); found != m_links.end())
+            shape = found->second;
+        else {
+            std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttLinkDo::object_kind, this);
+            if (!dynamic_cast<CGanttLinkDo*>(made.get()))
+                made = std::make_unique<CGanttLinkDo>(nullptr, this);
+            shape = static_cast<CGanttLinkDo*>(AddShape(std::move(made), -1));
+            if (!shape)
+                continue;
+            shape->SetShapeFlags(shape_flags::unbound, false);
+            shape->set_item(key);
+            m_links[key] = shape;
+        }
+        const variant kind = item_property(link, "Kind");
+        shape->set_ends(
+            from->get_handle(), to->get_handle(),
+            CGanttLinkDo::kind_of(kind.GetType() == variant::vt_string ? kind.GetString().str() : ""));
+        shape->set_route(CGanttLinkDo::route(shape->kind(), a->GetRect(), b->GetRect(), m_axis.across));
+        kept.insert(key);
+    }
+    for (auto it = m_links.begin(); it != m_links.end();) {
+        if (kept.count(it->first)) {
+            ++it;
+            continue;
+        }
+        DeleteShape(it->second);
+        it = m_links.erase(it);
+    }
+}
+
+CGanttTaskDo* CGanttDrawManager::find_task(std::uint32_t item) const noexcept {
+    const auto it = m_tasks.find(item);
+    return it == m_tasks.end() ? nullptr : it->second;
+}
+
+std::vector<POINT> CGanttDrawManager::progress_line(const Graphics_rows& rows, vq_date status) const {
+    std::vector<POINT> points;
+    if (m_range.empty() || status.IsNull() || status < m_range.first || m_range.last < status)
+        return points;
+    const std::int32_t at = m_axis.at(status);
+    auto point = [this](std::int32_t t, std::int32_t r) { return m_axis.across ? POINT{r, t} : POINT{t, r}; };
+    for (const Graphics_row& row : rows.rows) {
+        const CGanttTaskDo* task = row.item ? find_task(row.item) : nullptr;
+        if (!task)
+            continue;
+        const auto& d = task->data();
+        // A task under way, or one due that is not finished, bends the line to where its work stands.
+        std::int32_t t = at;
+        if (!d.start.IsNull() && !(status < d.start) && !d.milestone && d.progress < 100.0) {
+            const double length = static_cast<double>(d.end - d.start);
+            t = m_axis.at(d.start + static_cast<int>(length * d.progress / 100.0));
+        }
+        points.push_back(point(at, row.start));
+        points.push_back(point(t, row.start + (row.end - row.start) / 2));
+        points.push_back(point(at, row.end));
+    }
+    return points;
+}
+
+void CGanttDrawManager::draw_header(HDC dc, const RECT& header, const RECT& body) {
+    const bool across = m_axis.across;
+    const int saved = ::SaveDC(dc);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(60, 60, 60));
+    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    HPEN grid = ::CreatePen(PS_SOLID, 1, m_settings.grid_colour);
+    HPEN tick = ::CreatePen(PS_SOLID, 1, RGB(150, 150, 150));
+    for_each_mark(m_axis, m_range, [&](const Axis_mark& m) {
+        const std::int32_t t = m_axis.at(m.date);
+        const RECT in_body =
+            axis_rect(across, t, t + 1, across ? body.left : body.top, across ? body.right : body.bottom);
+        if (!::IsRectEmpty(&in_body)) {
+            ::SelectObject(dc, grid);
+            ::MoveToEx(dc, in_body.left, in_body.top, nullptr);
+            ::LineTo(dc, across ? in_body.right : in_body.left, across ? in_body.top : in_body.bottom);
+        }
+        if (::IsRectEmpty(&header))
+            return;
+        const int s = ::SaveDC(dc);
+        ::IntersectClipRect(dc, header.left, header.top, header.right, header.bottom);
+        ::SelectObject(dc, tick);
+        const RECT h = axis_rect(across, t, t + 1, across ? header.left : header.top,
+                                 across ? header.right : header.bottom);
+        ::MoveToEx(dc, h.left, h.top, nullptr);
+        ::LineTo(dc, across ? h.right : h.left, across ? h.top : h.bottom);
+        // Months carry their year on the first mark and in January when there is room; a name that
+        // does not fit before the next mark is left out.
+        const std::string year = std::to_string(m.date.GetYear());
+        std::string label = year;
+        if (!m.year_only) {
+            label = std::string(vq_date::GetAbbrevMonthName(m.date.GetMonth()).view());
+            if ((m.first || m.date.GetMonth() == 0) && label_fits(dc, label + " " + year, m.room))
+                label += " " + year;
+        }
+        if (label_fits(dc, label, m.room))
+            ::TextOut(dc, h.left + 3, h.top + 2, label.c_str(), static_cast<int>(label.size()));
+        ::RestoreDC(dc, s);
+    });
+    ::RestoreDC(dc, saved);
+    ::DeleteObject(grid);
+    ::DeleteObject(tick);
+}
+
+void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) {
+    const Graphics_rows* rows = rows_of(area);
+    if (!rows)
+        return;
+    m_pContainer = &area.GetGraphItem();
+    const RECT& c = m_pContainer->get_rect();
+    const bool across = rows->across;
+    DoLoadShapes(*rows, c);
+    const std::int32_t c_lo = across ? c.left : c.top, c_hi = across ? c.right : c.bottom;
+    const std::int32_t t_lo = across ? c.top : c.left, t_hi = across ? c.bottom : c.right;
+    // The header band of the column carries the time scale; the rows below it the bars.
+    RECT header =
+        axis_rect(across, t_lo, t_hi, std::max(c_lo, rows->header_start), std::min(c_hi, rows->header_end));
+    RECT body = axis_rect(across, t_lo, t_hi, std::max(c_lo, rows->header_end), c_hi);
+    ::IntersectRect(&header, &header, &clip);
+    ::IntersectRect(&body, &body, &clip);
+    if (!::IsRectEmpty(&header)) {
+        HBRUSH ground = ::CreateSolidBrush(m_settings.header_colour);
+        ::FillRect(dc, &header, ground);
+        ::DeleteObject(ground);
+    }
+    if (m_range.empty())
+        return;
+    draw_header(dc, header, body);
+    if (::IsRectEmpty(&body))
+        return;
+    const int s = ::SaveDC(dc);
+    ::IntersectClipRect(dc, body.left, body.top, body.right, body.bottom);
+    // Links under the bars, then the bars, their descriptions and the selection's handles.
+    for (const auto& [key, link] : m_links)
+        link->Draw(dc, 0, nullptr);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(40, 40, 40));
+    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    for (const std::uint32_t item : m_order) {
+        CGanttTaskDo* task = find_task(item);
+        const RECT r = task ? task->GetRect() : RECT{0, 0, 0, 0};
+        if (::IsRectEmpty(&r))
+            continue;
+        task->Draw(dc, 0, nullptr);
+        if (m_settings.descriptions && !across && !task->data().name.empty()) {
+            const std::string& text = task->data().name;
+            SIZE size{0, 0};
+            ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            const LONG y = r.top + (r.bottom - r.top - size.cy) / 2;
+            ::TextOut(dc, r.right + 4, y, text.c_str(), static_cast<int>(text.size()));
+        }
+    }
+    if (CGanttTaskDo* selected = find_task(m_nSelected)) {
+        if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
+            tracker->Draw(dc, nullptr);
+    }
+    // The progress line at the project's status date.
+    if (qItem* project = project_of(*rows)) {
+        const std::vector<POINT> line = progress_line(*rows, item_property(project, "StatusDate").GetDate());
+        if (line.size() >= 2) {
+            gdi.SetPen(dc, PS_SOLID, 2, m_settings.progress_line_colour);
+            ::Polyline(dc, line.data(), static_cast<int>(line.size()));
+        }
+    }
+    ::RestoreDC(dc, s);
+}
+
+CGanttTaskDo* CGanttDrawManager::task_at(POINT point, long& code) {
+    code = 0;
+    // The selected bar's handles first: they stand a little outside the bar.
+    if (CGanttTaskDo* selected = find_task(m_nSelected)) {
+        if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr))) {
+            HitTestInfo info;
+            code = tracker->HitTest(point.x, point.y, &info, nullptr);
+            if (code)
+                return selected;
+        }
+    }
+    for (const std::uint32_t item : m_order) {
+        CGanttTaskDo* task = find_task(item);
+        if (task && task->HitTest(point.x, point.y, 0, hit_slack, nullptr, nullptr)) {
+            code = 1;
+            return task;
+        }
+    }
+    return nullptr;
+}
+
+void CGanttDrawManager::select(std::uint32_t item) {
+    if (item == m_nSelected)
+        return;
+    m_nSelected = item;
+    redraw();
+}
+
+void CGanttDrawManager::redraw() {
+    if (m_pContainer)
+        m_pContainer->invalidate(m_pContainer->get_rect());
+}
+
+void CGanttDrawManager::RedrawRects(const CShapeUpdateInfo& info) {
+    CEntityShapeManager::RedrawRects(info);
+    if (!m_pContainer)
+        return;
+    for (const RECT& r : info.GetRects()) {
+        RECT wide = r;
+        ::InflateRect(&wide, 12, 12); // handles and descriptions stand beside the bar
+        m_pContainer->invalidate(wide);
+    }
+}
+
+bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
+    if (m_drag.item)
+        end_drag(true);
+    CGanttTaskDo* task = find_task(item);
+    if (!task || (code != 1 && code != 17 && code != 19) || task->data().start.IsNull())
+        return false;
+    m_drag = Drag{};
+    m_drag.item = item;
+    m_drag.code = code;
+    m_drag.origin = at;
+    m_drag.start = task->data().start;
+    m_drag.end = task->data().end;
+    return true;
+}
+
+bool CGanttDrawManager::write_dates(vq_date start, vq_date end) {
+    qItem* item = qItem::from_handle(m_drag.item);
+    if (!item || item->is_deleted())
+        return false;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    // The later date first when moving on, the earlier when moving back: Start never passes End.
+    const vq_date now_start = item_property(item, "Start").GetDate();
+    const bool later = now_start < start;
+    bool ok = true;
+    if (later) {
+        ok = item->SetProperty(thread, "End", variant(end)) && ok;
+        ok = item->SetProperty(thread, "Start", variant(start)) && ok;
+    } else {
+        ok = item->SetProperty(thread, "Start", variant(start)) && ok;
+        ok = item->SetProperty(thread, "End", variant(end)) && ok;
+    }
+    return ok;
+}
+
+bool CGanttDrawManager::drag_to(POINT at) {
+    if (!m_drag.item)
+        return false;
+    const std::int32_t moved = m_axis.across ? at.y - m_drag.origin.y : at.x - m_drag.origin.x;
+    const std::int32_t days = m_axis.days_for(moved);
+    if (days == m_drag.days)
+        return false;
+    const int minutes = days * minutes_per_day;
+    vq_date start = m_drag.start, end = m_drag.end;
+    if (m_drag.code == 1) {
+        start = m_drag.start + minutes;
+        end = m_drag.end + minutes;
+    } else if (m_drag.code == 17)
+        start = std::min(m_drag.start + minutes, m_drag.end);
+    else
+        end = std::max(m_drag.end + minutes, m_drag.start);
+    // The bar shows the dates as it goes; the release writes them, as one undo step.
+    m_drag.days = days;
+    m_drag.shown_start = start;
+    m_drag.shown_end = end;
+    if (CGanttTaskDo* task = find_task(m_drag.item)) {
+        const RECT before = task->GetDrawRect();
+        // The bar's new place along the time axis; its band across stays.
+        const RECT r = task->GetRect();
+        const bool across = m_axis.across;
+        const LONG r0 = across ? r.left : r.top, r1 = across ? r.right : r.bottom;
+        const LONG half = ((across ? r.bottom - r.top : r.right - r.left)) / 2;
+        LONG t0 = m_axis.at(start), t1 = std::max(m_axis.at(end), t0 + 2);
+        if (start == end) {
+            t0 = m_axis.at(start) - half;
+            t1 = m_axis.at(start) + half;
+        }
+        task->show_dates(start, end);
+        task->SetRect(axis_rect(across, t0, t1, r0, r1));
+        task->RedrawShape(before);
+    }
+    return true;
+}
+
+void CGanttDrawManager::end_drag(bool keep) {
+    if (!m_drag.item)
+        return;
+    const Drag drag = m_drag;
+    m_drag = Drag{};
+    if (keep && drag.days != 0) {
+        m_drag.item = drag.item; // write_dates reads the item from here
+        qThread* thread = Qarta_server::get_current_calling_thread();
+        // The drag is an undo step of its own: what was typed before stays a step apart.
+        if (thread && thread->has_open_transaction())
+            thread->commit_transaction(0, 0, 0);
+        write_dates(drag.shown_start, drag.shown_end);
+        if (thread && thread->has_open_transaction())
+            thread->commit_transaction(0, 0, 0);
+        m_drag = Drag{};
+    }
+    if (CGanttTaskDo* task = find_task(drag.item))
+        task->ReadData();
+    redraw();
+}
+
+long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) {
+    m_pContainer = &area.GetGraphItem();
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+        const Graphics_rows* rows = rows_of(area);
+        const std::int32_t r = rows && rows->across ? point.x : point.y;
+        long code = 0;
+        CGanttTaskDo* task =
+            rows && (r < rows->header_start || r >= rows->header_end) ? task_at(point, code) : nullptr;
+        select(task ? task->get_item() : 0);
+        if (task && message == WM_LBUTTONDOWN)
+            begin_drag(task->get_item(), code, point);
+        return 1;
+    }
+    case WM_MOUSEMOVE:
+        if (!m_drag.item)
+            return 0;
+        if (!(flags & MK_LBUTTON)) { // the button came up where we did not see it
+            end_drag(true);
+            return 1;
+        }
+        if (::GetKeyState(VK_ESCAPE) < 0) { // Escape while the mouse has the drag
+            end_drag(false);
+            return 1;
+        }
+        drag_to(point);
+        return 1;
+    case WM_LBUTTONUP:
+        if (!m_drag.item)
+            return 0;
+        drag_to(point);
+        end_drag(true);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT) {
+    m_pContainer = &area.GetGraphItem();
+    if (key == VK_ESCAPE) {
+        if (m_drag.item) {
+            end_drag(false);
+            return 1;
+        }
+        if (!m_nSelected)
+            return 0;
+        select(0);
+        return 1;
+    }
+    if (key != VK_UP && key != VK_DOWN)
+        return 0;
+    if (m_order.empty())
+        return 0;
+    const auto n = static_cast<std::ptrdiff_t>(m_order.size());
+    std::ptrdiff_t at = -1;
+    for (std::ptrdiff_t i = 0; i < n && m_nSelected; ++i)
+        if (m_order[static_cast<std::size_t>(i)] == m_nSelected)
+            at = i;
+    const std::ptrdiff_t step = key == VK_DOWN ? 1 : -1;
+    for (std::ptrdiff_t i = at < 0 ? (step > 0 ? 0 : n - 1) : at + step; i >= 0 && i < n; i += step) {
+        const CGanttTaskDo* task = find_task(m_order[static_cast<std::size_t>(i)]);
+        const RECT r = task ? task->GetRect() : RECT{0, 0, 0, 0};
+        if (!::IsRectEmpty(&r)) {
+            select(task->get_item());
+            return 1;
+        }
+    }
+    return at >= 0 ? 1 : 0; // at the last bar the key stays with the drawing
+}

@@ -1,0 +1,120 @@
+// The drawing of a sheet's Gantt column: a task bar per row that has an activity, the links between
+// the tasks shown, the time scale in the column's header and the status date's progress line. The
+// bars are shapes of the manager (made by the draw-object numbers 8000 and 62), laid again over the
+// rows at each paint; the manager keeps them by their activities.
+//
+// A press on a bar selects it; dragging it moves the activity, dragging its start or finish end moves
+// that date, in whole days. The bar follows the mouse and the activity's dates change when it is let
+// go, as one undo step; Escape before the release leaves them as they were.
+#pragma once
+
+#include "VorelGantt/gantt_axis.h"
+
+#include "figura/CTimeLocShapeManager.h"
+#include "vqcore/vq_date.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class CGanttLinkDo;
+class CGanttTaskDo;
+class Graphics_container;
+class iSensor_class;
+
+// How the column draws.
+struct Gantt_settings {
+    COLORREF bar_colour = RGB(70, 120, 200);
+    COLORREF frame_colour = RGB(30, 50, 90);
+    COLORREF progress_colour = RGB(20, 40, 110);
+    COLORREF milestone_colour = RGB(40, 40, 40);
+    COLORREF critical_colour = RGB(200, 40, 40);
+    COLORREF link_colour = RGB(90, 90, 90);
+    COLORREF progress_line_colour = RGB(220, 0, 0);
+    COLORREF header_colour = RGB(240, 240, 240);
+    COLORREF grid_colour = RGB(225, 225, 225);
+    bool gradient = false;
+    bool descriptions = true;
+    bool links = true;
+    // How far faded bars let the ground through, 0 (not faded) to 127.
+    int fade_alpha = 0;
+
+    // A fade in per cent on the blend scale: 100 -> 126, 50 -> 63, 1 -> 1; out of range clamps.
+    static int fade_to_alpha(long percent) noexcept;
+};
+
+class CGanttDrawManager : public CEntityShapeManager {
+public:
+    static constexpr const char* manager_name = "VorelGanttShapeManager";
+
+    CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManager* pGraphicsManager);
+    ~CGanttDrawManager() override;
+
+    static iSensor_class& sensor_class();
+
+    const Gantt_settings& settings() const noexcept { return m_settings; }
+    Gantt_settings& settings() noexcept { return m_settings; }
+    bool is_across() const noexcept { return m_axis.across; }
+    const vorel_gantt::Time_range& range() const noexcept { return m_range; }
+    const vorel_gantt::Time_axis& axis() const noexcept { return m_axis; }
+
+    // Lays the tasks over the rows of a container's rectangle: a task per row with an activity that
+    // has dates, a link per link of the project whose two tasks are shown. Tasks and links of rows
+    // that went are deleted.
+    void DoLoadShapes(const Graphics_rows& rows, const RECT& container);
+    CGanttTaskDo* find_task(std::uint32_t item) const noexcept;
+    std::size_t task_count() const noexcept { return m_tasks.size(); }
+    std::size_t link_count() const noexcept { return m_links.size(); }
+    // Where the task of a row with these dates lies (empty without dates).
+    RECT bar_rect(const Graphics_row& row, vq_date start, vq_date end) const;
+    // The x (or y) of the status date's progress line and its points over the tasks; empty when
+    // the project has no status date in the range.
+    std::vector<POINT> progress_line(const Graphics_rows& rows, vq_date status) const;
+
+    // The selected activity (0 none).
+    std::uint32_t selected() const noexcept { return m_nSelected; }
+
+    // A drag of the task's part: 1 the whole bar, 17 its start end, 19 its finish end. Each step to
+    // `at` shows the bar that many whole days on; the end writes those dates as one undo step, or
+    // leaves the activity as it was.
+    bool begin_drag(std::uint32_t item, long code, POINT at);
+    bool drag_to(POINT at);
+    void end_drag(bool keep);
+    bool is_dragging() const noexcept { return m_drag.item != 0; }
+    std::int32_t drag_days() const noexcept { return m_drag.days; }
+
+    void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override;
+    long OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) override;
+    long OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT repeat, UINT flags) override;
+    void RedrawRects(const CShapeUpdateInfo& info) override;
+
+private:
+    struct Drag {
+        std::uint32_t item = 0;
+        long code = 0;
+        POINT origin{0, 0};
+        vq_date start, end;
+        std::int32_t days = 0;
+        vq_date shown_start, shown_end; // where the bar stands while it is dragged
+    };
+
+    void select(std::uint32_t item);
+    void redraw();
+    void load_links(const Graphics_rows& rows);
+    // The task under a point (a few pixels of slack), and the hit code there (0 none).
+    CGanttTaskDo* task_at(POINT point, long& code);
+    bool write_dates(vq_date start, vq_date end);
+    void draw_header(HDC dc, const RECT& header, const RECT& body);
+
+    iSensor_class* m_pSensorClass;
+    Gantt_settings m_settings;
+    vorel_gantt::Time_range m_range;
+    vorel_gantt::Time_axis m_axis;
+    std::unordered_map<std::uint32_t, CGanttTaskDo*> m_tasks;
+    std::unordered_map<std::uint32_t, CGanttLinkDo*> m_links;
+    std::vector<std::uint32_t> m_order; // the activities of the rows, in row order
+    std::uint32_t m_nSelected = 0;
+    Graphics_container* m_pContainer = nullptr;
+    Drag m_drag;
+};

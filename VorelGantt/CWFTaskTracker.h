@@ -1,0 +1,45 @@
+// The tracker around a selected task bar. Only the bar's two ends along the time axis stretch it
+// (17 its start end, 19 its finish end); the other handles move it or are no handles at all, and a
+// milestone caught by its finish handle left of the bar moves. With link handles it adds a handle
+// beside each end from which a new link is dragged (257 from the start, 258 from the finish), and
+// with the crew handle a third (259).
+#pragma once
+
+#include "figura/CSimpleRectTracker.h"
+#include "figura/CTool.h"
+
+class CWFTaskTracker : public CSimpleRectTracker {
+public:
+    enum : long { start_link_handle = 257, end_link_handle = 258, crew_link_handle = 259 };
+    enum : long { tool_task_sizer = 60510, tool_start_link = 60501, tool_end_link = 60502 };
+
+    CWFTaskTracker(bool bLinkHandles, bool bCrewHandle);
+    ~CWFTaskTracker() override;
+    CWFTaskTracker(const CWFTaskTracker&) = delete;
+    CWFTaskTracker& operator=(const CWFTaskTracker&) = delete;
+
+    bool has_link_handles() const noexcept { return m_bLinkHandles; }
+
+    // Rebuilds the track items for the shape's orientation. The link tools are fetched here the first
+    // time they are there: the trackers are made before the tools are registered.
+    void SetShape(CShape* pShape) override;
+    long CalculateHitTestValue(int x, int y, long nCandidate, HitTestInfo* pInfo, CDrawArea* pArea) override;
+    CTool* GetTool(long nHitCode, long nFlags, CDrawArea* pArea) override;
+    void* get_dll_instance() const noexcept override;
+
+    // The three trackers of the task bars: with link and crew handles, with link handles, plain.
+    static CWFTaskTracker& full();
+    static CWFTaskTracker& links();
+    static CWFTaskTracker& plain();
+
+private:
+    CTool* m_pStartLinkTool = nullptr;
+    CTool* m_pEndLinkTool = nullptr;
+    CTool m_crewLinkTool{0};
+    bool m_bLinkHandles;
+    bool m_bCrewHandle;
+};
+
+// Marks a task end linked to a task outside the chart: a cyan square with a blue arrow to its lower
+// right corner. `r` (device units, 10 by 10 as a rule) is left shrunk to where the arrow runs.
+void DrawExternalLinkMarker(HDC dc, RECT& r);

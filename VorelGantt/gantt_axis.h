@@ -1,0 +1,87 @@
+// The time axis of a Gantt column: the dates it spans (every activity of the collection its rows come
+// from), where a date falls in the column's pixels, and the month or year marks of its header.
+#pragma once
+
+#include "figura/Graphics_container.h"
+#include "vqcore/vq_date.h"
+
+#include <cstdint>
+#include <string>
+
+class qItem;
+class qType;
+class variant;
+
+namespace vorel_gantt {
+
+inline constexpr std::int32_t minutes_per_day = 24 * 60;
+inline constexpr int axis_pad = 4; // pixels kept free at both ends of the time axis
+
+// Reads an activity's Start and End, their property numbers looked up once per type.
+class Task_dates {
+public:
+    // False for an item without both dates; reversed dates come back in order.
+    bool read(const qItem* item, vq_date& start, vq_date& end);
+
+private:
+    const qType* m_type = nullptr;
+    int m_start = -1, m_end = -1;
+};
+
+// A property of an item by name; empty when the item's type has none (or there is no item).
+variant item_property(const qItem* item, const char* name);
+
+struct Time_range {
+    vq_date first, last;
+    bool empty() const noexcept { return first.IsNull() || last.IsNull(); }
+};
+
+// The range over the collection of the first row whose item belongs to one (over the rows themselves
+// when their items belong to none).
+Time_range range_of(const Graphics_rows& rows);
+
+// Rectangles are built along the time axis (t) and the row axis (r); a transposed sheet turns them.
+inline RECT axis_rect(bool across, std::int32_t t0, std::int32_t t1, std::int32_t r0, std::int32_t r1) {
+    return across ? RECT{r0, t0, r1, t1} : RECT{t0, r0, t1, r1};
+}
+
+struct Time_axis {
+    bool across = false;
+    std::int32_t lo = 0, hi = 1; // device span of the time axis
+    std::int64_t first = 0, length = minutes_per_day;
+
+    Time_axis() = default;
+    Time_axis(bool across, const RECT& container, const Time_range& range);
+    std::int32_t at(vq_date d) const noexcept;
+    // Minutes per pixel along the axis.
+    double minutes_per_pixel() const noexcept { return static_cast<double>(length) / (hi - lo); }
+    // Whole days a move of `pixels` along the axis stands for, rounded to the nearest day.
+    std::int32_t days_for(std::int32_t pixels) const noexcept;
+};
+
+// The header marks: months, or years when months would crowd. The first stands at the range's start.
+struct Axis_mark {
+    vq_date date;
+    bool year_only;
+    bool first;
+    std::int32_t room; // pixels to the next mark
+};
+
+template <class Visit> void for_each_mark(const Time_axis& axis, const Time_range& range, Visit visit) {
+    const double month_px = (axis.hi - axis.lo) * 30.0 * minutes_per_day / static_cast<double>(axis.length);
+    const bool years = month_px < 8.0;
+    if (years && month_px * 12 < 8.0)
+        return; // too dense even for years
+    const int step = years ? 12 : 1;
+    vq_date d(range.first.GetYear(), years ? 1 : range.first.GetMonth() + 1, 1);
+    for (int n = 0; n < 2000 && !(range.last < d); ++n) {
+        vq_date next = d;
+        if (!next.AddMonths(step))
+            break;
+        const vq_date shown = d < range.first ? range.first : d;
+        visit(Axis_mark{shown, years, n == 0, axis.at(next) - axis.at(shown)});
+        d = next;
+    }
+}
+
+} // namespace vorel_gantt

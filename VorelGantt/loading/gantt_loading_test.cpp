@@ -1,0 +1,71 @@
+// The plug-in as the program meets it: a module the program does not link, whose creators appear
+// only when its registration objects are activated, each kind and name once.
+#include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
+#include "vqcore/qvm_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return out;
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()))
+        out += buffer.data();
+    return out;
+}
+
+} // namespace
+
+TEST(GanttModule, TheProgramDoesNotLinkIt) {
+    const std::string program = Qvm_service::program_folder() + "vqQARTA1";
+    if (!std::filesystem::exists(program) || output_of("command -v readelf").empty())
+        GTEST_SKIP() << "needs the program and readelf";
+    const std::string needed = output_of("readelf -d '" + program + "'");
+    ASSERT_NE(needed.find("NEEDED"), std::string::npos);
+    EXPECT_EQ(needed.find("VorelGantt"), std::string::npos) << needed;
+}
+
+TEST(GanttModule, ItsCreatorsAppearOnlyAtActivation) {
+    Grid_item_creators& grid_items = Grid_item_creators::instance();
+    EXPECT_FALSE(qvm_service.load_plugin_library("libNoSuchPlugin.so"));
+    EXPECT_NE(qvm_service.last_error().find("libNoSuchPlugin.so"), std::string::npos);
+
+    ASSERT_TRUE(qvm_service.load_plugin_library("libVorelGantt.so")) << qvm_service.last_error();
+    EXPECT_FALSE(IsDOManagerCreatorRegistered("VorelGanttShapeManager")) << "nothing before activation";
+    EXPECT_FALSE(IsDrawObjectCreatorRegistered(8000));
+    EXPECT_EQ(grid_items.find(5), nullptr);
+
+    qvm_service.activate_plugins(0);
+    EXPECT_TRUE(IsDOManagerCreatorRegistered("VorelGanttShapeManager"));
+    EXPECT_FALSE(IsDOManagerCreatorRegistered("vorelganttshapemanager")) << "names are exact";
+    ASSERT_EQ(grid_items.get_count(), 3);
+    const long kinds[] = {5, 7, 13};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(grid_items.get_at(i).kind, kinds[i]);
+    EXPECT_EQ(grid_items.find(6), nullptr);
+    // Without a document the grid items keep the cell they have.
+    EXPECT_EQ(grid_items.find(7)(nullptr, nullptr), nullptr);
+
+    std::unique_ptr<CShapeManager> manager = CreateRegisteredDOManeger("VorelGanttShapeManager", nullptr);
+    ASSERT_NE(manager, nullptr);
+    for (const long kind : {8000L, 62L}) {
+        std::unique_ptr<CShape> shape = CreateRegisteredDrawObject(kind, manager.get());
+        ASSERT_NE(shape, nullptr) << kind;
+        EXPECT_EQ(shape->GetShapeManager(), manager.get());
+    }
+    // A second load and activation registers nothing twice.
+    ASSERT_TRUE(qvm_service.load_plugin_library("libVorelGantt.so"));
+    qvm_service.activate_plugins(0);
+    EXPECT_EQ(grid_items.get_count(), 3);
+}
