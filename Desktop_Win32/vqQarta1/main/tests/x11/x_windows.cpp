@@ -415,18 +415,6 @@ void Input::move(int x, int y) {
     pause(30);
 }
 
-void Input::press(int x, int y) {
-    wait_ready();
-    move(x, y);
-    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-    pause(60);
-}
-
-void Input::release() {
-    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-    pause(60);
-}
-
 void Input::click(int x, int y, unsigned button) {
     wait_ready();
     move(x, y);

@@ -98,9 +98,6 @@ public:
     void double_click(int x, int y);
     // Press at from, move there in steps, release at to.
     void drag(int from_x, int from_y, int to_x, int to_y);
-    // The left button pressed at the point and held (moves then drag), and let go where the pointer is.
-    void press(int x, int y);
-    void release();
     // One notch of the wheel at the point with Shift held: towards the user (button 5) or away (4).
     void shift_wheel(int x, int y, bool towards_user);
     // One notch of the wheel at the point, no key held.
