@@ -296,8 +296,8 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     EXPECT_EQ(explorer->GetTreeTexts(),
               (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
                                         "    Calendars", "    Links", "    Overview", "    Time-location",
-                                        "    Histograms"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 9);
+                                        "    Histograms", "    Labels"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 10);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");
@@ -322,7 +322,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(9));
+    EXPECT_FALSE(explorer->ShowPage(10));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {
