@@ -4,6 +4,7 @@
 // program's start to the saved file, and the time from a key press in the sheet to the painted change
 // (goal: 30 ms or less). Needs Xvfb; without it the benchmarks say so and skip.
 #include "bench_scratch.h"
+#include "bench_x11.h"
 #include "planner_journey.h"
 #include "x_session.h"
 #include "x_windows.h"
@@ -24,30 +25,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace x11test;
 using namespace std::chrono_literals;
 
 const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
-
-std::vector<std::string> environment(const std::filesystem::path& home, const std::string& display) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        bool own = false;
-        for (const char* name :
-             {"QT_QPA_PLATFORM=", "HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY="})
-            own = own || entry.rfind(name, 0) == 0;
-        if (!own)
-            env.push_back(child_environment_entry(entry));
-    }
-    env.insert(env.end(), {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
-                           "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
-    return env;
-}
 
 std::optional<Top_window> wait_for(Display* d, long pid, const std::function<bool(const Top_window&)>& pred) {
     std::optional<Top_window> found;
@@ -134,7 +117,8 @@ struct Journey_run {
     std::string start() {
         if (!session.error().empty())
             return "no X session: " + session.error();
-        if (!program.start({program_path.string()}, environment(scratch.root / "home", session.name()),
+        if (!program.start({program_path.string()},
+                           bench::program_environment(scratch.root / "home", session.name()),
                            scratch.root / "program.log", -1, scratch.root / "home"))
             return "the program could not be started";
         return {};

@@ -4,6 +4,7 @@
 // physics step within 8 ms) and the time from the last notch to the last change (goal: 400 ms) are
 // reported as counters. Needs Xvfb; without it the benchmark says so and skips.
 #include "bench_scratch.h"
+#include "bench_x11.h"
 #include "x_session.h"
 #include "x_windows.h"
 
@@ -21,8 +22,6 @@
 // Last: Xlib's macros must not reach the headers above.
 #include <X11/Xlib.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace x11test;
@@ -31,25 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
 const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
-
-std::vector<std::string> environment(const std::filesystem::path& home, const std::string& display) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        bool own = false;
-        for (const char* name :
-             {"QT_QPA_PLATFORM=", "HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY="})
-            own = own || entry.rfind(name, 0) == 0;
-        if (!own)
-            env.push_back(child_environment_entry(entry));
-    }
-    env.insert(env.end(), {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string()});
-    if (display.empty())
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-    else
-        env.insert(env.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
-    return env;
-}
 
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -70,7 +50,7 @@ void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
         Child_process maker;
         if (!maker.start({program_path.string(), "-e", "n = 100000\n", "-ef", generator_path.string(), "-sa",
                           project.string(), "-q"},
-                         environment(home, {}), scratch.root / "make.log", -1, home) ||
+                         bench::program_environment(home, {}), scratch.root / "make.log", -1, home) ||
             maker.wait_for_exit(600s) != 0) {
             state.SkipWithError("the project of 100,000 activities could not be made");
             return;
@@ -84,8 +64,9 @@ void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
     Display* d = session.display();
     Input input(d);
     Child_process program;
-    if (!program.start({program_path.string(), project.string()}, environment(home, session.name()),
-                       scratch.root / "program.log", -1, home)) {
+    if (!program.start({program_path.string(), project.string()},
+                       bench::program_environment(home, session.name()), scratch.root / "program.log", -1,
+                       home)) {
         state.SkipWithError("the program could not be started");
         return;
     }

@@ -18,31 +18,6 @@
 namespace x11test {
 namespace {
 
-struct Extent {
-    int left = 0, top = 0, right = -1, bottom = -1;
-    int count = 0;
-    int width() const { return right - left; }
-};
-
-Extent colour_extent(Display* d, const Box& box, unsigned long colour) {
-    const std::vector<unsigned long> px = screen_pixels(d, box);
-    Extent e;
-    for (int y = 0; y < box.h && !px.empty(); ++y)
-        for (int x = 0; x < box.w; ++x) {
-            if (px[static_cast<std::size_t>(y * box.w + x)] != colour)
-                continue;
-            if (e.count++ == 0) {
-                e.left = e.right = box.x + x;
-                e.top = e.bottom = box.y + y;
-            }
-            e.left = std::min(e.left, box.x + x);
-            e.right = std::max(e.right, box.x + x);
-            e.top = std::min(e.top, box.y + y);
-            e.bottom = std::max(e.bottom, box.y + y);
-        }
-    return e;
-}
-
 // Hundredths of a millimetre to screen pixels at 96 dots an inch.
 int px(int himetric) { return static_cast<int>(himetric * 96.0 / 2540.0 + 0.5); }
 

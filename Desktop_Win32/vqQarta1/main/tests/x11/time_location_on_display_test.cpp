@@ -13,33 +13,6 @@
 namespace x11test {
 namespace {
 
-// Where pixels of one colour lie in the box, in screen coordinates.
-struct Extent {
-    int left = 0, top = 0, right = -1, bottom = -1;
-    int count = 0;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-};
-
-Extent colour_extent(Display* d, const Box& box, unsigned long colour) {
-    const std::vector<unsigned long> px = screen_pixels(d, box);
-    Extent e;
-    for (int y = 0; y < box.h && !px.empty(); ++y)
-        for (int x = 0; x < box.w; ++x) {
-            if (px[static_cast<std::size_t>(y * box.w + x)] != colour)
-                continue;
-            if (e.count++ == 0) {
-                e.left = e.right = box.x + x;
-                e.top = e.bottom = box.y + y;
-            }
-            e.left = std::min(e.left, box.x + x);
-            e.right = std::max(e.right, box.x + x);
-            e.top = std::min(e.top, box.y + y);
-            e.bottom = std::max(e.bottom, box.y + y);
-        }
-    return e;
-}
-
 // The chart's scale: a day a centimetre at 96 dots an inch; 500 of chainage over the drawing's 6 cm.
 constexpr double px_per_day = 1440.0 / 1.44 * 96.0 / 2540.0;
 constexpr double px_per_chainage = 6000.0 / 500.0 * 96.0 / 2540.0;

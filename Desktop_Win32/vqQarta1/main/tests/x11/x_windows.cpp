@@ -661,4 +661,23 @@ void ask_to_close(Display* d, Window w) {
     XSync(d, False);
 }
 
+Extent colour_extent(Display* d, const Box& box, unsigned long colour) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    Extent e;
+    for (int y = 0; y < box.h && !px.empty(); ++y)
+        for (int x = 0; x < box.w; ++x) {
+            if (px[static_cast<std::size_t>(y * box.w + x)] != colour)
+                continue;
+            if (e.count++ == 0) {
+                e.left = e.right = box.x + x;
+                e.top = e.bottom = box.y + y;
+            }
+            e.left = std::min(e.left, box.x + x);
+            e.right = std::max(e.right, box.x + x);
+            e.top = std::min(e.top, box.y + y);
+            e.bottom = std::max(e.bottom, box.y + y);
+        }
+    return e;
+}
+
 } // namespace x11test

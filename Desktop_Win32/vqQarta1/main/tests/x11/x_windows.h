@@ -121,6 +121,14 @@ int distinct_colours(Display* d, const Box& box, int limit = 16);
 
 // The screen's pixels in the box as 0xRRGGBB, row by row; empty when they cannot be read.
 std::vector<unsigned long> screen_pixels(Display* d, const Box& box);
+// Where pixels of one colour lie in the box, in screen coordinates (none: count 0).
+struct Extent {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    int count = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+Extent colour_extent(Display* d, const Box& box, unsigned long colour);
 
 // The run of a list's or tree's chosen entry (the selection blue) on column x of the box: its top, from the
 // box's top, and its height; none while no entry shows chosen there.

@@ -1,0 +1,36 @@
+// What the whole-program benchmarks on an X server share: the environment they start the program in.
+#pragma once
+
+#include "x_session.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h> // environ
+
+namespace bench {
+
+// This process's environment without its display, home and toolkit settings, then a fresh home with
+// its private run folder, and the display (none: offscreen).
+inline std::vector<std::string> program_environment(const std::filesystem::path& home,
+                                                    const std::string& display) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool own = false;
+        for (const char* name :
+             {"QT_QPA_PLATFORM=", "HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY="})
+            own = own || entry.rfind(name, 0) == 0;
+        if (!own)
+            env.push_back(x11test::child_environment_entry(entry));
+    }
+    env.insert(env.end(), {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string()});
+    if (display.empty())
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    else
+        env.insert(env.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+    return env;
+}
+
+} // namespace bench
