@@ -30,23 +30,13 @@ using Clock = std::chrono::steady_clock;
 const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
 const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
 
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 void BM_HistogramsPageOfTenThousandActivities(benchmark::State& state) {
     const bench::Scratch scratch("vq-histograms-bench");
     const std::filesystem::path home = scratch.root / "home";
     const std::filesystem::path project = scratch.root / "histograms-10k.qvp";
-    {
-        Child_process maker;
-        if (!maker.start({program_path.string(), "-e", "n = 10000\n", "-ef", generator_path.string(), "-sa",
-                          project.string(), "-q"},
-                         bench::program_environment(home, {}), scratch.root / "make.log", -1, home) ||
-            maker.wait_for_exit(600s) != 0) {
-            state.SkipWithError("the project of 10,000 activities could not be made");
-            return;
-        }
+    if (!bench::make_generated_project(program_path, generator_path, 10000, project, scratch.root)) {
+        state.SkipWithError("the project of 10,000 activities could not be made");
+        return;
     }
     X_session session(scratch.root, false);
     if (!session.error().empty()) {
@@ -117,7 +107,7 @@ void BM_HistogramsPageOfTenThousandActivities(benchmark::State& state) {
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XFlush(d);
-        return ms(painted_after(click) - click);
+        return bench::ms(painted_after(click) - click);
     };
     // The first showing computes the histograms; the iterations time the page chosen again.
     state.counters["first_showing_ms"] = choose_histograms();

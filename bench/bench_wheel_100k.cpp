@@ -31,10 +31,6 @@ using Clock = std::chrono::steady_clock;
 const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
 const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
 
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 double percentile(std::vector<double> v, double p) {
     if (v.empty())
         return 0.0;
@@ -46,15 +42,9 @@ void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
     const bench::Scratch scratch("vq-wheel-bench");
     const std::filesystem::path home = scratch.root / "home";
     const std::filesystem::path project = scratch.root / "wheel-100k.qvp";
-    {
-        Child_process maker;
-        if (!maker.start({program_path.string(), "-e", "n = 100000\n", "-ef", generator_path.string(), "-sa",
-                          project.string(), "-q"},
-                         bench::program_environment(home, {}), scratch.root / "make.log", -1, home) ||
-            maker.wait_for_exit(600s) != 0) {
-            state.SkipWithError("the project of 100,000 activities could not be made");
-            return;
-        }
+    if (!bench::make_generated_project(program_path, generator_path, 100000, project, scratch.root)) {
+        state.SkipWithError("the project of 100,000 activities could not be made");
+        return;
     }
     X_session session(scratch.root, false);
     if (!session.error().empty()) {
@@ -109,7 +99,7 @@ void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
             if (now != last) {
                 const Clock::time_point t = Clock::now();
                 if (previous_change != Clock::time_point{})
-                    intervals.push_back(ms(t - previous_change));
+                    intervals.push_back(bench::ms(t - previous_change));
                 previous_change = last_change = t;
                 last = std::move(now);
             }
@@ -118,7 +108,7 @@ void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
         state.counters["pictures"] = static_cast<double>(intervals.size() + 1);
         state.counters["picture_gap_median_ms"] = percentile(intervals, 0.5);
         state.counters["picture_gap_p95_ms"] = percentile(intervals, 0.95);
-        state.counters["rest_after_last_notch_ms"] = std::max(0.0, ms(last_change - last_notch));
+        state.counters["rest_after_last_notch_ms"] = std::max(0.0, bench::ms(last_change - last_notch));
         wait_until([] { return false; }, 500ms);
     }
     program.stop();

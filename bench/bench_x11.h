@@ -3,6 +3,7 @@
 
 #include "x_session.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,25 @@ inline std::vector<std::string> program_environment(const std::filesystem::path&
     else
         env.insert(env.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
     return env;
+}
+
+// Makes a project of `activities` activities with the generator script, unattended, in the scratch
+// folder's home; false when the run failed.
+inline bool make_generated_project(const std::filesystem::path& program,
+                                   const std::filesystem::path& generator, long activities,
+                                   const std::filesystem::path& project,
+                                   const std::filesystem::path& scratch_root) {
+    using namespace std::chrono_literals;
+    const std::filesystem::path home = scratch_root / "home";
+    x11test::Child_process maker;
+    return maker.start({program.string(), "-e", "n = " + std::to_string(activities) + "\n", "-ef",
+                        generator.string(), "-sa", project.string(), "-q"},
+                       program_environment(home, {}), scratch_root / "make.log", -1, home) &&
+           maker.wait_for_exit(600s) == 0;
+}
+
+inline double ms(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
 }
 
 } // namespace bench
