@@ -575,10 +575,13 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         const RECT cs = client_size(*w);
         const RECT area = scroll ? rect_intersect(*scroll, cs) : cs;
         const RECT limit = clip ? rect_intersect(*clip, cs) : cs;
-        const Region target = Region(area).intersected(Region(limit));
-        Region moved(area);
+        // The scroll rectangle is what moves; the clip rectangle is where moved pixels may land, inside
+        // the scroll rectangle or not (as a device context's scroll does).
+        const Region source = Region(area).intersected(Region(limit));
+        Region moved = source;
         moved.offset(dx, dy);
-        moved &= target;
+        moved &= Region(limit);
+        const Region target = source.united(moved);
         // Only what is visible on the surface now can be moved; the rest is repainted.
         Region visible = visible_screen(*w, true, false);
         const RECT sc = screen_client_rect(*w);
@@ -622,7 +625,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         if (!inside.empty()) {
             w->update -= inside;
             inside.offset(dx, dy);
-            w->update |= inside.intersected(target);
+            w->update |= inside.intersected(Region(limit));
         }
         for (HWND c : w->children) {
             auto cw = find_window(c);

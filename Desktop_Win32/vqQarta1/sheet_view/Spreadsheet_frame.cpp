@@ -8,6 +8,7 @@
 #include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Register_qarta_projectors.h"
 #include "sheet_view/Sheet_paste_target.h"
+#include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Spreadsheet_control_window.h"
 #include "sheet_view/Table_tool_scripts.h"
 
@@ -428,6 +429,40 @@ void Spreadsheet_frame::follow_focus(qItem* item, Multiselection_container* choo
     }
 }
 
+// The refresh planner's target: a scroll command moves the window's pixels (and what was still waiting
+// to be painted with them), a repaint command marks its rectangle to paint.
+class Spreadsheet_frame::Pixel_mover final : public User_assistance_interface {
+public:
+    explicit Pixel_mover(Spreadsheet_frame& frame) : m_frame(frame) {}
+    ~Pixel_mover() override {
+        if (Update_request_list* list = thread_update_requests())
+            (void)list->take(this);
+    }
+    using User_assistance_interface::update_content;
+    long update_content(long, Update_content_commands* commands) override {
+        const HWND window = m_frame.GetSafeHwnd();
+        if (!commands || !window)
+            return 0;
+        while (std::unique_ptr<Update_content_command> c = commands->take_first()) {
+            if (c->code() == Sheet_scroll_command::code_value) {
+                const auto& s = static_cast<const Sheet_scroll_command&>(*c);
+                const RECT scroll{s.scroll_rect.left, s.scroll_rect.top, s.scroll_rect.right,
+                                  s.scroll_rect.bottom};
+                const RECT clip{s.clip_rect.left, s.clip_rect.top, s.clip_rect.right, s.clip_rect.bottom};
+                ::ScrollWindowEx(window, s.dx, s.dy, &scroll, &clip, nullptr, nullptr, SW_INVALIDATE);
+            } else if (c->code() == Sheet_repaint_command::code_value) {
+                const Sheet_rect& r = static_cast<const Sheet_repaint_command&>(*c).rect;
+                const RECT rect{r.left, r.top, r.right, r.bottom};
+                ::InvalidateRect(window, &rect, FALSE);
+            }
+        }
+        return 0;
+    }
+
+private:
+    Spreadsheet_frame& m_frame;
+};
+
 const std::vector<Spreadsheet_frame*>& Spreadsheet_frame::frames_of_thread() {
     return t_frames_of_thread;
 }
@@ -441,7 +476,8 @@ Spreadsheet_frame::Spreadsheet_frame() {
     h.invalidate = [this] {
         if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter(); p && p->take_resort())
             resort_later();
-        if (GetSafeHwnd()) {
+        // A scroll shows itself by moving pixels.
+        if (GetSafeHwnd() && !m_scrolling) {
             Invalidate(FALSE);
             update_bars();
         }
@@ -656,12 +692,21 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
     };
     const auto rows_before = rows_at();
     const std::int32_t columns_before = m_table.column_scroll();
+    const bool vertical = bar == Spreadsheet_table::vertical_bar;
+    std::vector<Spreadsheet_table::Row_place> places_before;
+    if (vertical && GetSafeHwnd())
+        places_before = m_table.row_places();
+    m_scrolling = true;
     m_table.scroll_bar(bar, static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
     // The bars ask in ten-thousandths; a step too small to show still moves a line that way.
     if (nMode == scroll_mode::absolute && nAmount != before && GetScrollPosition(nId) == before)
         m_table.scroll_bar(bar, scroll_mode::relative, nAmount > before ? line_px : -line_px);
-    if (GetSafeHwnd())
-        Invalidate(FALSE);
+    m_scrolling = false;
+    if (GetSafeHwnd()) {
+        if (!move_pixels(bar, places_before, columns_before))
+            Invalidate(FALSE);
+        update_bars();
+    }
     // A relative scroll that moved nothing ran into the end: the whole amount is left over.
     if (nMode == scroll_mode::relative && nAmount != 0) {
         const auto rows_after = rows_at();
@@ -672,6 +717,46 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
             return nAmount;
     }
     return 0;
+}
+
+bool Spreadsheet_frame::move_pixels(int bar, const std::vector<Spreadsheet_table::Row_place>& rows_before,
+                                    std::int32_t columns_before) {
+    if (!m_table.is_attached() || m_table.is_editing())
+        return false;
+    Sheet_view_layout layout = m_table.layout();
+    // Turned or mirrored sheets, and a resort waiting for the next idle pass, are painted afresh.
+    if (layout.kind != 2 || m_resort)
+        return false;
+    if (bar == Spreadsheet_table::vertical_bar) {
+        const std::optional<std::int32_t> moved = m_table.rows_moved_since(rows_before);
+        if (!moved)
+            return false;
+        layout.row_scroll_delta = *moved;
+    } else {
+        layout.column_scroll_delta = m_table.column_scroll() - columns_before;
+    }
+    if (layout.row_scroll_delta == 0 && layout.column_scroll_delta == 0)
+        return true;
+    // The moved area reaches the table's last pixels: extents rounded down to sheet units stop short.
+    const RECT client = m_table.client();
+    const std::int64_t zoom = m_table.zoom() > 0 ? m_table.zoom() : 10000;
+    const auto covering = [zoom](LONG pixels) {
+        return static_cast<std::int32_t>(
+            (std::int64_t{pixels} * Spreadsheet_table::himetric_ratio + zoom - 1) / zoom);
+    };
+    layout.column_extent = covering(client.right - client.left);
+    layout.row_extent = covering(client.bottom - client.top);
+    if (!m_pixel_mover)
+        m_pixel_mover = std::make_unique<Pixel_mover>(*this);
+    Sheet_view_geometry g = m_table.geometry();
+    Sheet_refresh_planner planner(m_pixel_mover.get(), 0, layout, g.columns(), g.rows(),
+                                  Spreadsheet_table::himetric_ratio, Spreadsheet_table::himetric_ratio);
+    planner.run_steps(planner.get_refresh_steps());
+    planner.post_refresh();
+    // Rows are placed in sheet units: after moving by whole pixels one may stand a pixel off where it
+    // would be drawn now. The sheet is drawn afresh once the scrolling rests.
+    SetTimer(settle_timer, settle_ms);
+    return true;
 }
 
 Scrollbar* Spreadsheet_frame::ScrollbarAtScreenPoint(POINT screen) {
@@ -737,21 +822,27 @@ void Spreadsheet_frame::OnPaint() {
     GetClientRect(&client);
     if (client.right <= client.left || client.bottom <= client.top)
         return;
+    // Only what needs it: after a scroll that is the strip that came into view.
+    RECT update{};
+    if (!IntersectRect(&update, &dc.m_ps.rcPaint, &client))
+        return;
     // Through a back buffer: the passes never flicker on the screen.
     HDC screen = dc.GetSafeHdc();
     HDC back = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
     HGDIOBJ old = SelectObject(back, bitmap);
-    FillRect(back, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    RECT table = m_table.client();
-    m_table.paint(back, table);
+    FillRect(back, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const RECT table = m_table.client();
+    if (RECT table_update{}; IntersectRect(&table_update, &table, &update))
+        m_table.paint(back, table_update);
     m_vertical.draw(back);
     m_horizontal.draw(back);
     RECT corner{table.right, table.bottom, client.right, client.bottom};
     HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     FillRect(back, &corner, face);
     DeleteObject(face);
-    BitBlt(screen, 0, 0, client.right, client.bottom, back, 0, 0, SRCCOPY);
+    BitBlt(screen, update.left, update.top, update.right - update.left, update.bottom - update.top, back,
+           update.left, update.top, SRCCOPY);
     SelectObject(back, old);
     DeleteObject(bitmap);
     DeleteDC(back);
@@ -785,6 +876,12 @@ void Spreadsheet_frame::follow_editor_caret() {
 }
 
 void Spreadsheet_frame::OnTimer(UINT_PTR id) {
+    if (id == settle_timer) {
+        KillTimer(settle_timer);
+        const RECT table = m_table.client();
+        InvalidateRect(&table, FALSE);
+        return;
+    }
     if (id == caret_timer) {
         if (m_table.is_editing()) {
             m_table.editor().blink();

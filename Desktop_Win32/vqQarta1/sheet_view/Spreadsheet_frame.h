@@ -33,8 +33,9 @@ class qCollection;
 
 class Spreadsheet_frame : public CWnd, public User_assistance_interface, public IScrollbar_holder {
 public:
-    enum : UINT_PTR { editor_timer = 1101, caret_timer = 1001 };
-    static constexpr int line_px = 17; // one step of the wheel and of scrolling while rows are dragged
+    enum : UINT_PTR { editor_timer = 1101, caret_timer = 1001, settle_timer = 1201 };
+    static constexpr UINT settle_ms = 150; // the scrolling rests when it stopped this long
+    static constexpr int line_px = 17;     // one step of the wheel and of scrolling while rows are dragged
 
     Spreadsheet_frame();
     ~Spreadsheet_frame() override;
@@ -174,7 +175,13 @@ protected:
 
 private:
     class Update_actions;
+    // Carries out the refresh planner's commands on the window: moves pixels and marks what to paint.
+    class Pixel_mover;
     void lay_out(int cx, int cy);
+    // After a scroll: moves what stays in view on the screen and leaves only what came into view to
+    // paint; false when the change cannot be shown by moving pixels (the caller repaints everything).
+    bool move_pixels(int bar, const std::vector<Spreadsheet_table::Row_place>& rows_before,
+                     std::int32_t columns_before);
     Scrollbar* bar_at(POINT client);
     Scrollbar* pressed_bar();
     void arm_editor_timer();
@@ -208,7 +215,9 @@ private:
     bool m_scroll_bars = true;
     bool m_refuses_focus = false;
     bool m_multi_select = false;
-    bool m_resort = false; // a sort key changed since the last idle pass
+    bool m_resort = false;    // a sort key changed since the last idle pass
+    bool m_scrolling = false; // a scroll is under way: it decides itself what to paint
+    std::unique_ptr<Pixel_mover> m_pixel_mover;
     void resort_later();
     User_assistance_interface* m_owner_assistance = nullptr;
     Level_asker m_ask_level;

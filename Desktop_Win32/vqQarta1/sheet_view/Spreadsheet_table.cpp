@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 std::string utf8_of(char32_t ch) {
@@ -1086,6 +1087,52 @@ void Spreadsheet_table::scroll_bar(int bar, int action, std::int32_t value) {
         m_column_scroll = static_cast<std::int32_t>(std::clamp<std::int64_t>(to, 0, maximum));
     }
     changed();
+}
+
+std::vector<Spreadsheet_table::Row_place> Spreadsheet_table::row_places() const {
+    std::vector<Row_place> places;
+    if (!m_source)
+        return places;
+    const Sheet_view_geometry g = geometry();
+    places.reserve(static_cast<std::size_t>(g.row_count()));
+    for (std::int32_t r = 0; r < g.row_count(); ++r) {
+        const Tree_data_item* rec = m_source->row_record(r);
+        if (!rec)
+            continue;
+        Row_place p;
+        p.item = rec->item;
+        std::copy(std::begin(rec->group_keys), std::end(rec->group_keys), std::begin(p.group_keys));
+        p.level = rec->level;
+        p.kind = rec->row_kind;
+        p.top = g.row_start(r);
+        places.push_back(p);
+    }
+    return places;
+}
+
+std::optional<std::int32_t> Spreadsheet_table::rows_moved_since(const std::vector<Row_place>& before) const {
+    if (before.empty())
+        return std::nullopt;
+    std::vector<const Row_place*> sorted;
+    sorted.reserve(before.size());
+    for (const Row_place& p : before)
+        sorted.push_back(&p);
+    const auto less = [](const Row_place* a, const Row_place* b) { return a->key() < b->key(); };
+    std::sort(sorted.begin(), sorted.end(), less);
+    std::optional<std::int32_t> moved;
+    for (const Row_place& now : row_places()) {
+        const auto [first, last] = std::equal_range(sorted.begin(), sorted.end(), &now, less);
+        if (first == last)
+            continue;
+        // A row shown twice cannot tell where it went.
+        if (last - first > 1)
+            return std::nullopt;
+        const std::int32_t d = (*first)->top - now.top;
+        if (moved && *moved != d)
+            return std::nullopt;
+        moved = d;
+    }
+    return moved;
 }
 
 void Spreadsheet_table::ensure_column_visible(std::int32_t column) {

@@ -19,11 +19,14 @@
 #include "sheet_presenter/Sheet_table_presenter.h"
 
 #include "vqkernel/dataset/data_container.h"
+#include "vqkernel/kernel_handles.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class Sheet_cell_popups;
@@ -248,6 +251,24 @@ public:
     std::int32_t max_column_scroll() const;
     // Scrolls the columns so that the column is in view.
     void ensure_column_visible(std::int32_t column);
+    // Where the loaded rows stand: each row's identity and the top of it along the row axis (sheet units,
+    // scroll applied). Two of these, before and after a scroll, tell how far the rows moved, so that the
+    // pixels can be moved instead of painted again.
+    struct Row_place {
+        kernel::handle_t item = 0;
+        std::uint32_t group_keys[4] = {0, 0, 0, 0};
+        std::uint16_t level = 0;
+        std::uint8_t kind = 0;
+        std::int32_t top = 0;
+        auto key() const noexcept {
+            return std::tuple(item, group_keys[0], group_keys[1], group_keys[2], group_keys[3], level, kind);
+        }
+    };
+    std::vector<Row_place> row_places() const;
+    // How far the rows moved along the row axis since `before` was taken, in sheet units (positive when
+    // they moved towards the start); nothing when no row then loaded is loaded now, or when the rows
+    // found do not all tell the same distance (rows came or went in between).
+    std::optional<std::int32_t> rows_moved_since(const std::vector<Row_place>& before) const;
 
 private:
     bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);

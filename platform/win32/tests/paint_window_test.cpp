@@ -178,6 +178,17 @@ TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheRest) {
     EXPECT_TRUE(GetUpdateRect(h, &upd, FALSE));
     EXPECT_EQ(upd.top, 90);
     EXPECT_EQ(upd.bottom, 100);
+
+    // The scroll rectangle is what moves, the clip rectangle where it may land: the blue rows below 60
+    // move up over the red ones above it, and only what they left is painted again.
+    win32::pump_messages();
+    const RECT scroll{0, 60, 100, 100}, clip{0, 0, 100, 100};
+    EXPECT_EQ(ScrollWindowEx(h, 0, -30, &scroll, &clip, nullptr, &uncovered, 0), SIMPLEREGION);
+    EXPECT_EQ(uncovered.top, 70);
+    EXPECT_EQ(uncovered.bottom, 100);
+    s = window_picture(h);
+    EXPECT_EQ(s.pixel_colorref(50, 29), red);
+    EXPECT_EQ(s.pixel_colorref(50, 30), blue) << "row 60 landed outside the scroll rectangle";
 }
 
 TEST_F(PaintTest, WindowScrollBarsShowClickAndDrag) {

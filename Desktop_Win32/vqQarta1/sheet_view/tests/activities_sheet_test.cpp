@@ -57,7 +57,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -857,6 +860,100 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     EXPECT_GT(table.to_pixels(fitted), Spreadsheet_table::min_column_px);
     send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(name_edge(), 5));
     EXPECT_EQ(column->get_width(), fitted) << "a second fit keeps the width";
+}
+
+// A scroll moves the pixels that stay in view and paints only what came into view; when the scrolling
+// rests, the screen shows what painting the whole sheet shows.
+TEST_F(Activities_sheet, AScrollMovesWhatStaysInViewAndLooksAsIfAllWerePainted) {
+    Spreadsheet_frame* frame = show_new_project(300);
+    ASSERT_NE(frame, nullptr);
+    ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
+    ::UpdateWindow(parent.GetSafeHwnd());
+    win32::pump_messages();
+    const HWND window = frame->GetSafeHwnd();
+    // Narrower than its columns, so that they scroll too.
+    ::MoveWindow(window, 0, 0, 480, height, TRUE);
+    ::UpdateWindow(window);
+    const RECT table = frame->table().client();
+    // The table's pixels as the window shows them, line by line.
+    using Picture = std::vector<std::vector<COLORREF>>;
+    const auto shown = [&] {
+        ::UpdateWindow(window);
+        Picture lines;
+        HDC dc = ::GetDC(window);
+        for (int y = table.top; y < table.bottom; ++y) {
+            std::vector<COLORREF>& line = lines.emplace_back();
+            for (int x = table.left; x < table.right; ++x)
+                line.push_back(::GetPixel(dc, x, y));
+        }
+        ::ReleaseDC(window, dc);
+        return lines;
+    };
+    // Nearly every pixel of the moved picture is the painted one's, or its neighbour's along the scroll
+    // where rounding to pixels puts a row, a column or a glyph a pixel further.
+    const auto near = [](const Picture& moved, const Picture& painted, bool across) {
+        const auto at = [&painted](std::size_t x, std::size_t y, int dx, int dy) -> std::optional<COLORREF> {
+            const std::ptrdiff_t px = static_cast<std::ptrdiff_t>(x) + dx,
+                                 py = static_cast<std::ptrdiff_t>(y) + dy;
+            if (py < 0 || py >= std::ssize(painted) || px < 0 || px >= std::ssize(painted[0]))
+                return std::nullopt;
+            return painted[static_cast<std::size_t>(py)][static_cast<std::size_t>(px)];
+        };
+        std::size_t off = 0;
+        for (std::size_t y = 0; y < moved.size(); ++y)
+            for (std::size_t x = 0; x < moved[y].size(); ++x) {
+                const COLORREF m = moved[y][x];
+                if (m != painted[y][x] && at(x, y, across ? -1 : 0, across ? 0 : -1) != m &&
+                    at(x, y, across ? 1 : 0, across ? 0 : 1) != m)
+                    ++off;
+            }
+        // A line cut off at the table's edge has no neighbour to match: a few such pixels may stay, a move
+        // by the wrong amount or way leaves whole rows of text out of place.
+        return off * 100 < moved.size() * moved[0].size();
+    };
+    const long rows = Spreadsheet_table::vertical_bar, columns = Spreadsheet_table::horizontal_bar;
+    struct Case {
+        const char* what;
+        long bar, mode, amount;
+        bool strip; // only a strip is left to paint
+    };
+    const Case cases[] = {
+        {"three lines down", rows, scroll_mode::relative, 3 * Spreadsheet_frame::line_px, true},
+        {"part of a row up", rows, scroll_mode::relative, -7, true},
+        {"columns to the right", columns, scroll_mode::relative, 90, true},
+        {"columns back", columns, scroll_mode::relative, -40, true},
+        {"two pages down", rows, scroll_mode::relative, 2 * height, false},
+        {"to the end", rows, scroll_mode::absolute, 10000, false},
+        {"a line up from the end", rows, scroll_mode::relative, -Spreadsheet_frame::line_px, true},
+    };
+    for (const Case& c : cases) {
+        frame->Scroll(c.bar, c.mode, c.amount);
+        // What is left to paint of the table (the bars are painted anyway).
+        HRGN left_over = ::CreateRectRgn(0, 0, 0, 0);
+        HRGN rows_area = ::CreateRectRgn(table.left, table.top, table.right, table.bottom);
+        ::GetUpdateRgn(window, left_over, FALSE);
+        ::CombineRgn(left_over, left_over, rows_area, RGN_AND);
+        RECT pending{};
+        ::GetRgnBox(left_over, &pending);
+        ::DeleteObject(left_over);
+        ::DeleteObject(rows_area);
+        if (c.strip) {
+            const bool across = c.bar == columns;
+            const LONG left = across ? pending.right - pending.left : pending.bottom - pending.top;
+            const LONG whole = across ? table.right - table.left : table.bottom - table.top;
+            EXPECT_LT(left, whole / 2) << c.what << ": the rest was moved, not painted";
+        }
+        const Picture moved = shown();
+        // Once the scrolling rests the sheet is drawn afresh.
+        const bool settling = ::KillTimer(window, Spreadsheet_frame::settle_timer);
+        EXPECT_TRUE(settling || !c.strip) << c.what;
+        ::SendMessage(window, WM_TIMER, Spreadsheet_frame::settle_timer, 0);
+        const Picture settled = shown();
+        frame->Invalidate(FALSE);
+        const Picture painted = shown();
+        EXPECT_TRUE(near(moved, painted, c.bar == columns)) << c.what;
+        EXPECT_TRUE(settled == painted) << c.what;
+    }
 }
 
 TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromItsTemplate) {
