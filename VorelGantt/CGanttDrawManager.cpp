@@ -8,6 +8,8 @@
 #include "figura/Graphics_container.h"
 #include "figura/gdi_objects.h"
 #include "vqcore/variant.h"
+#include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
@@ -110,8 +112,6 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
             m_tasks[row.item] = task;
         }
         task->ReadData();
-        if (m_drag.item == row.item && m_drag.days != 0)
-            task->show_dates(m_drag.shown_start, m_drag.shown_end);
         task->SetRect(bar_rect(row, task->data().start, task->data().end));
         shown.insert(row.item);
         m_order.push_back(row.item);
@@ -357,42 +357,75 @@ void CGanttDrawManager::RedrawRects(const CShapeUpdateInfo& info) {
     }
 }
 
+const char* const CGanttDrawManager::default_date_change =
+    "if g_dtDate1 > self.End then\n"
+    "  self.End = g_dtDate2\n"
+    "  self.Start = g_dtDate1\n"
+    "else\n"
+    "  self.Start = g_dtDate1\n"
+    "  self.End = g_dtDate2\n"
+    "end if\n";
+
+const std::string& CGanttDrawManager::task_script(long script) const {
+    static const std::string none;
+    const auto it = m_task_scripts.find(script);
+    return it == m_task_scripts.end() ? none : it->second;
+}
+
+void CGanttDrawManager::load_task_scripts() {
+    m_task_scripts.clear();
+    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    for (const long script :
+         {CWFTaskDo::date_change_script, CWFTaskDo::begin_drag_script, CWFTaskDo::end_drag_script}) {
+        std::string text = templates.GetTemplateField(task_template, std::to_string(script));
+        if (!text.empty())
+            m_task_scripts[script] = std::move(text);
+    }
+    if (!m_task_scripts.count(CWFTaskDo::date_change_script))
+        m_task_scripts[CWFTaskDo::date_change_script] = default_date_change;
+}
+
 bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     if (m_drag.item)
         end_drag(true);
     CGanttTaskDo* task = find_task(item);
     if (!task || (code != 1 && code != 17 && code != 19) || task->data().start.IsNull())
         return false;
+    load_task_scripts();
+    m_script_error.clear();
     m_drag = Drag{};
     m_drag.item = item;
     m_drag.code = code;
     m_drag.origin = at;
     m_drag.start = task->data().start;
     m_drag.end = task->data().end;
+    // Each step writes the dates at once, and the idle pass would make every step an undo step of
+    // its own: the drag holds the commit as a modal loop does until it ends. What was typed before
+    // stays a step apart.
+    if (qThread* thread = Qarta_server::get_current_calling_thread()) {
+        if (thread->has_open_transaction())
+            thread->commit_transaction(0, 0, 0);
+        ++thread->m_nModalDepth;
+        m_drag.held = thread;
+    }
+    if (!task->OnDragBegun(&m_script_error))
+        m_drag.failed = true;
     return true;
 }
 
-bool CGanttDrawManager::write_dates(vq_date start, vq_date end) {
-    qItem* item = qItem::from_handle(m_drag.item);
-    if (!item || item->is_deleted())
-        return false;
-    qThread* thread = Qarta_server::get_current_calling_thread();
-    // The later date first when moving on, the earlier when moving back: Start never passes End.
-    const vq_date now_start = item_property(item, "Start").GetDate();
-    const bool later = now_start < start;
-    bool ok = true;
-    if (later) {
-        ok = item->SetProperty(thread, "End", variant(end)) && ok;
-        ok = item->SetProperty(thread, "Start", variant(start)) && ok;
-    } else {
-        ok = item->SetProperty(thread, "Start", variant(start)) && ok;
-        ok = item->SetProperty(thread, "End", variant(end)) && ok;
-    }
-    return ok;
+void CGanttDrawManager::release_drag_hold() {
+    qThread* thread = m_drag.held;
+    m_drag.held = nullptr;
+    if (!thread)
+        return;
+    if (thread->m_nModalDepth > 0)
+        --thread->m_nModalDepth;
+    // The drag committed or took back its own changes: the idle pass has nothing left to commit.
+    thread->m_nDeferredCommit = 0;
 }
 
 bool CGanttDrawManager::drag_to(POINT at) {
-    if (!m_drag.item)
+    if (!m_drag.item || m_drag.failed)
         return false;
     const std::int32_t moved = m_axis.across ? at.y - m_drag.origin.y : at.x - m_drag.origin.x;
     const std::int32_t days = m_axis.days_for(moved);
@@ -407,47 +440,53 @@ bool CGanttDrawManager::drag_to(POINT at) {
         start = std::min(m_drag.start + minutes, m_drag.end);
     else
         end = std::max(m_drag.end + minutes, m_drag.start);
-    // The bar shows the dates as it goes; the release writes them, as one undo step.
     m_drag.days = days;
     m_drag.shown_start = start;
     m_drag.shown_end = end;
-    if (CGanttTaskDo* task = find_task(m_drag.item)) {
-        const RECT before = task->GetDrawRect();
-        // The bar's new place along the time axis; its band across stays.
+    CGanttTaskDo* task = find_task(m_drag.item);
+    if (!task)
+        return false;
+    const RECT before = task->GetDrawRect();
+    if (!task->ChangeDates(start, end, m_drag.code != 1, &m_script_error))
+        m_drag.failed = true;
+    // The bar's new place along the time axis, as the script left the activity; its band across
+    // stays.
+    const vq_date now_start = task->data().start, now_end = task->data().end;
+    if (!now_start.IsNull() && !now_end.IsNull()) {
         const RECT r = task->GetRect();
         const bool across = m_axis.across;
         const LONG r0 = across ? r.left : r.top, r1 = across ? r.right : r.bottom;
         const LONG half = ((across ? r.bottom - r.top : r.right - r.left)) / 2;
-        LONG t0 = m_axis.at(start), t1 = std::max(m_axis.at(end), t0 + 2);
-        if (start == end) {
-            t0 = m_axis.at(start) - half;
-            t1 = m_axis.at(start) + half;
+        LONG t0 = m_axis.at(now_start), t1 = std::max(m_axis.at(now_end), t0 + 2);
+        if (now_start == now_end) {
+            t0 = m_axis.at(now_start) - half;
+            t1 = m_axis.at(now_start) + half;
         }
-        task->show_dates(start, end);
         task->SetRect(axis_rect(across, t0, t1, r0, r1));
-        task->RedrawShape(before);
     }
+    task->RedrawShape(before);
     return true;
 }
 
 void CGanttDrawManager::end_drag(bool keep) {
     if (!m_drag.item)
         return;
-    const Drag drag = m_drag;
-    m_drag = Drag{};
-    if (keep && drag.days != 0) {
-        m_drag.item = drag.item; // write_dates reads the item from here
-        qThread* thread = Qarta_server::get_current_calling_thread();
-        // The drag is an undo step of its own: what was typed before stays a step apart.
-        if (thread && thread->has_open_transaction())
+    qThread* thread = m_drag.held;
+    CGanttTaskDo* task = find_task(m_drag.item);
+    bool kept = keep && !m_drag.failed && m_drag.days != 0;
+    if (kept && task && !task->OnDragEnded(m_drag.code, &m_script_error))
+        kept = false;
+    if (thread && thread->has_open_transaction()) {
+        if (kept)
             thread->commit_transaction(0, 0, 0);
-        write_dates(drag.shown_start, drag.shown_end);
-        if (thread && thread->has_open_transaction())
-            thread->commit_transaction(0, 0, 0);
-        m_drag = Drag{};
+        else
+            thread->rollback_transaction();
     }
-    if (CGanttTaskDo* task = find_task(drag.item))
-        task->ReadData();
+    release_drag_hold();
+    const std::uint32_t item = m_drag.item;
+    m_drag = Drag{};
+    if (CGanttTaskDo* t = find_task(item))
+        t->ReadData();
     redraw();
 }
 

@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +24,7 @@ class CGanttLinkDo;
 class CGanttTaskDo;
 class Graphics_container;
 class iSensor_class;
+class qThread;
 
 // How the column draws.
 struct Gantt_settings {
@@ -72,12 +75,25 @@ public:
     // the project has no status date in the range.
     std::vector<POINT> progress_line(const Graphics_rows& rows, vq_date status) const;
 
+    // The task template of the repository ("GanttTask"): its scripts by number (8005 the date change,
+    // 8006 and 8007 the begin and end of a drag). Without a template, or a template without a date
+    // change, the date change is `default_date_change`: Start and End from the variables, the later
+    // date written first so that Start never passes End.
+    static constexpr const char* task_template = "GanttTask";
+    static const char* const default_date_change;
+    const std::string& task_script(long script) const;
+    // Reads the task template again (at the start of each drag).
+    void load_task_scripts();
+    // The last error of a task script, cleared when a drag begins.
+    const std::string& script_error() const noexcept { return m_script_error; }
+
     // The selected activity (0 none).
     std::uint32_t selected() const noexcept { return m_nSelected; }
 
     // A drag of the task's part: 1 the whole bar, 17 its start end, 19 its finish end. Each step to
-    // `at` shows the bar that many whole days on; the end writes those dates as one undo step, or
-    // leaves the activity as it was.
+    // `at` hands the dates that many whole days on to the task's date-change script, so the activity
+    // and its row follow the mouse; the end keeps the steps as one undo step, or takes them back. A
+    // script that fails stops the drag's writing, and its end takes back what was written.
     bool begin_drag(std::uint32_t item, long code, POINT at);
     bool drag_to(POINT at);
     void end_drag(bool keep);
@@ -97,6 +113,8 @@ private:
         vq_date start, end;
         std::int32_t days = 0;
         vq_date shown_start, shown_end; // where the bar stands while it is dragged
+        bool failed = false;             // a script failed: nothing more is written
+        qThread* held = nullptr;         // the thread whose idle commit the drag holds
     };
 
     void select(std::uint32_t item);
@@ -104,8 +122,8 @@ private:
     void load_links(const Graphics_rows& rows);
     // The task under a point (a few pixels of slack), and the hit code there (0 none).
     CGanttTaskDo* task_at(POINT point, long& code);
-    bool write_dates(vq_date start, vq_date end);
     void draw_header(HDC dc, const RECT& header, const RECT& body);
+    void release_drag_hold();
 
     iSensor_class* m_pSensorClass;
     Gantt_settings m_settings;
@@ -117,4 +135,6 @@ private:
     std::uint32_t m_nSelected = 0;
     Graphics_container* m_pContainer = nullptr;
     Drag m_drag;
+    std::map<long, std::string> m_task_scripts;
+    std::string m_script_error;
 };

@@ -7,8 +7,10 @@
 #include "figura/blend.h"
 #include "figura/gdi_objects.h"
 #include "vqcore/variant.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 
@@ -56,6 +58,52 @@ void CWFTaskDo::show_dates(vq_date start, vq_date end) noexcept {
     m_data.start = start;
     m_data.end = end;
     m_data.milestone = !start.IsNull() && start == end;
+}
+
+bool CWFTaskDo::RunScript(long script, std::string* error) {
+    const CGanttDrawManager* m = gantt_manager();
+    const std::string text = m ? m->task_script(script) : std::string();
+    if (text.empty())
+        return true;
+    qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
+    if (!item || item->is_deleted()) {
+        if (error)
+            *error = "The task's activity is gone.";
+        return false;
+    }
+    try {
+        Qarta_vm_commander vm;
+        kernel::script::Value result;
+        vm.execute_ui(result, text, kernel::script::Value::from_object(kernel::binding::item_object(item)));
+        return true;
+    } catch (const basic_exeption& e) {
+        if (error)
+            *error = e.text();
+    }
+    return false;
+}
+
+bool CWFTaskDo::ChangeDates(vq_date start, vq_date end, bool change_duration, std::string* error) {
+    {
+        Qarta_vm_commander vm;
+        vm.set_value(start_variable, kernel::binding::to_value(variant(start)));
+        vm.set_value(end_variable, kernel::binding::to_value(variant(end)));
+        vm.set_value(duration_variable, kernel::script::Value::from_bool(change_duration));
+    }
+    const bool ok = RunScript(date_change_script, error);
+    // Whatever the script did, the bar shows the activity as it stands now.
+    ReadData();
+    return ok;
+}
+
+bool CWFTaskDo::OnDragEnded(long hit, std::string* error) {
+    if (const CGanttDrawManager* m = gantt_manager(); !m || m->task_script(end_drag_script).empty())
+        return true;
+    {
+        Qarta_vm_commander vm;
+        vm.set_value(duration_variable, kernel::script::Value::from_bool(hit == 19 || hit == 22));
+    }
+    return RunScript(end_drag_script, error);
 }
 
 CGanttDrawManager* CWFTaskDo::gantt_manager() const noexcept {

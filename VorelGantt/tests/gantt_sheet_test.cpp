@@ -259,6 +259,7 @@ TEST_F(Sheet_gantt, DraggingABarOrItsEndsMovesTheDatesByWholeDays) {
         table.on_left_button_down(k.press, {});
         table.on_mouse_move(POINT{k.press.x + dx / 2, k.press.y}, true);
         table.on_mouse_move(POINT{k.press.x + dx, k.press.y}, true);
+        EXPECT_EQ(days_of(b, start, end), k.want) << k.what << ": written as the mouse goes";
         table.on_left_button_up(POINT{k.press.x + dx, k.press.y});
         EXPECT_EQ(days_of(b, start, end), k.want) << k.what;
         const bool moved = k.want != std::pair<int, int>{20, 30};
@@ -291,6 +292,79 @@ TEST_F(Sheet_gantt, EscapeDuringADragPutsTheDatesBack) {
     EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << "the drag is over";
     EXPECT_FALSE(thread->has_open_transaction());
     EXPECT_EQ(thread->undo_steps(), made);
+}
+
+// The repository's task template gives the drag's scripts: each step hands the dates and the
+// duration flag to the date-change script, the end of the drag tells the end script whether the
+// duration changed. The scripts here note what they were given in the activity's name.
+TEST_F(Sheet_gantt, ADragRunsTheTaskTemplatesScriptsWithTheDatesAndTheDurationFlag) {
+    auto& engine = qEngine_resources::instance();
+    qType* field_type = engine.create_type(0x40400224, "TemplateField");
+    field_type->add_property("Key", variant::vt_string);
+    field_type->add_property("Expression", variant::vt_string);
+    qType* template_type = engine.create_type(0x40400225, "SensorTemplate");
+    template_type->add_property("Name", variant::vt_string);
+    template_type->add_collection("Fields", 0x40400224);
+    qItem* tmpl = engine.create_item(thread, template_type);
+    tmpl->SetProperty(thread, "Name", variant(CGanttDrawManager::task_template));
+    qItem* date_change = nullptr;
+    const auto field = [&](const char* key, const char* text) {
+        qItem* f = tmpl->get_collection("Fields")->CreateNewElement(thread);
+        f->SetProperty(thread, "Key", variant(key));
+        f->SetProperty(thread, "Expression", variant(text));
+        return f;
+    };
+    date_change = field("8005", "self.Start = g_dtDate1\nself.End = g_dtDate2\n"
+                                "self.Name = self.Name & \"|\" & if g_bChangeDuration then \"d\" else \"m\" end if");
+    field("8006", "self.Name = \"\"");
+    field("8007", "self.Name = self.Name & \"/\" & if g_bChangeDuration then \"d\" else \"m\" end if");
+    thread->commit_transaction();
+    const std::size_t steps = thread->undo_steps();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    table.on_left_button_down(at(0.625, 1), {});
+    table.on_left_button_up(at(0.625, 1));
+    paint();
+    const RECT bar = m->find_task(b->get_handle())->GetRect();
+    const std::int32_t mid = (bar.top + bar.bottom) / 2;
+    const LONG day = (container().get_rect().right - container().get_rect().left - 8) / 40;
+    struct Case {
+        const char* what;
+        POINT press;
+        std::pair<int, int> want;
+        const char* noted;
+    } cases[] = {
+        {"the body", at(0.625, 1), {22, 32}, "|m|m/m"},
+        {"the start end", POINT{bar.left, mid}, {22, 30}, "|d|d/m"},
+        {"the finish end", POINT{bar.right, mid}, {20, 32}, "|d|d/d"},
+    };
+    for (const Case& k : cases) {
+        table.on_left_button_down(k.press, {});
+        table.on_mouse_move(POINT{k.press.x + day, k.press.y}, true);
+        table.on_mouse_move(POINT{k.press.x + 2 * day, k.press.y}, true);
+        table.on_left_button_up(POINT{k.press.x + 2 * day, k.press.y});
+        EXPECT_EQ(days_of(b, start, end), k.want) << k.what;
+        EXPECT_EQ(b->get_property(name).GetString().str(), k.noted) << k.what;
+        EXPECT_EQ(thread->undo_steps(), steps + 1) << k.what << ": one undo step for the steps and scripts";
+        ASSERT_TRUE(thread->undo());
+        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << k.what;
+        paint();
+    }
+
+    // A script that fails stops the writing; the release takes back what the drag wrote and says why.
+    date_change->SetProperty(thread, "Expression", variant("self.Start = g_dtDate1\nself.NoSuchThing = 1"));
+    thread->commit_transaction();
+    const std::size_t before = thread->undo_steps();
+    const POINT p = at(0.625, 1);
+    table.on_left_button_down(p, {});
+    table.on_mouse_move(POINT{p.x + 2 * day, p.y}, true);
+    table.on_mouse_move(POINT{p.x + 3 * day, p.y}, true);
+    table.on_left_button_up(POINT{p.x + 3 * day, p.y});
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30}));
+    EXPECT_NE(m->script_error().find("NoSuchThing"), std::string::npos) << m->script_error();
+    EXPECT_EQ(thread->undo_steps(), before);
+    EXPECT_FALSE(thread->has_open_transaction());
 }
 
 TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {

@@ -2,7 +2,7 @@
 // column into view with a bar for every dated activity, the links between them and the progress line
 // at the status date. A click selects a bar (its handles show) and Down moves the selection on; a
 // bar dragged three days moves its activity, dragged by its finish end it grows; Escape during a drag
-// puts it back and Ctrl+Z undoes a drag. Shift and the wheel scroll the sheet across, but not over the
+// puts it back and Ctrl+Z undoes a drag, however long it rested between steps. Shift and the wheel scroll the sheet across, but not over the
 // chart.
 #include "x_fixture.h"
 
@@ -191,9 +191,18 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     handles_at(at_rest.first, at_rest.second, "the release after Escape");
     shot("drag-escaped");
 
-    // Dragged three days, the bar stays there; Ctrl+Z takes the drag back as one step.
+    // Dragged three days with a rest after the first, the bar stays there; Ctrl+Z takes the whole
+    // drag back as one step, though the dates were written at each step and the program was idle
+    // between them.
     std::this_thread::sleep_for(std::chrono::milliseconds(800)); // no double click with the release
-    input().drag(c.x + mid, c.y + y, c.x + mid + three_days, c.y + y);
+    const int one_day = static_cast<int>(std::lround((bar.second - bar.first + 2) / 6.0));
+    input().press(c.x + mid, c.y + y);
+    input().move(c.x + mid + 1, c.y + y);
+    input().move(c.x + mid + one_day, c.y + y);
+    handles_at(at_rest.first + one_day, at_rest.second + one_day, "dragged one day");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    input().move(c.x + mid + three_days, c.y + y);
+    input().release();
     handles_at(at_rest.first + three_days, at_rest.second + three_days, "dragged three days");
     shot("dragged-three-days");
     input().key("ctrl+z");
