@@ -7,7 +7,10 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/Graphics_container.h"
 #include "figura/gdi_objects.h"
+#include "mfc/afx_wnd.h"
+#include "vqcore/informer.h"
 #include "vqcore/variant.h"
+#include "vqcore/vq_string.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -383,6 +386,32 @@ void CGanttDrawManager::load_task_scripts() {
     }
     if (!m_task_scripts.count(CWFTaskDo::date_change_script))
         m_task_scripts[CWFTaskDo::date_change_script] = default_date_change;
+    m_task_tip = templates.GetTemplateField(task_template, "Tip");
+}
+
+void CGanttDrawManager::show_tip(const CGraphItemArea& area, POINT point) {
+    long code = 0;
+    const Graphics_rows* rows = rows_of(area);
+    const std::int32_t r = rows && rows->across ? point.x : point.y;
+    CGanttTaskDo* task =
+        rows && (r < rows->header_start || r >= rows->header_end) ? task_at(point, code) : nullptr;
+    if (!task) {
+        m_tip_item = 0;
+        return;
+    }
+    if (task->get_item() != m_tip_item) {
+        load_task_scripts();
+        m_tip_item = task->get_item();
+        m_tip_text = task->GetTip();
+    }
+    CWnd* window = area.GetGraphItem().get_window();
+    if (m_tip_text.empty() || !window || !window->m_hWnd || !informer)
+        return;
+    // Every move of the mouse closes the program's tips: the tip is asked again while it rests on the bar.
+    POINT screen = point;
+    ::ClientToScreen(window->m_hWnd, &screen);
+    vq_string text(m_tip_text.c_str());
+    informer->show_tooltip(tip_id, 600, screen.x, screen.y, text);
 }
 
 bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
@@ -483,6 +512,7 @@ void CGanttDrawManager::end_drag(bool keep) {
             thread->rollback_transaction();
     }
     release_drag_hold();
+    m_tip_item = 0; // the tip tells the dates anew
     const std::uint32_t item = m_drag.item;
     m_drag = Drag{};
     if (CGanttTaskDo* t = find_task(item))
@@ -506,8 +536,11 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
         return 1;
     }
     case WM_MOUSEMOVE:
-        if (!m_drag.item)
+        if (!m_drag.item) {
+            if (!(flags & (MK_LBUTTON | MK_RBUTTON)))
+                show_tip(area, point);
             return 0;
+        }
         if (!(flags & MK_LBUTTON)) { // the button came up where we did not see it
             end_drag(true);
             return 1;

@@ -82,8 +82,12 @@ public:
     static constexpr const char* task_template = "GanttTask";
     static const char* const default_date_change;
     const std::string& task_script(long script) const;
-    // Reads the task template again (at the start of each drag).
+    // The template's "Tip": what a bar the mouse rests on tells of its activity (none when empty).
+    const std::string& task_tip() const noexcept { return m_task_tip; }
+    // Reads the task template again (at the start of each drag, and when the mouse comes to a bar).
     void load_task_scripts();
+    // The id of the bars' tip with the program's informer.
+    static constexpr int tip_id = 54001;
     // The last error of a task script, cleared when a drag begins.
     const std::string& script_error() const noexcept { return m_script_error; }
 
@@ -124,6 +128,7 @@ private:
     CGanttTaskDo* task_at(POINT point, long& code);
     void draw_header(HDC dc, const RECT& header, const RECT& body);
     void release_drag_hold();
+    void show_tip(const CGraphItemArea& area, POINT point);
 
     iSensor_class* m_pSensorClass;
     Gantt_settings m_settings;
@@ -137,4 +142,7 @@ private:
     Drag m_drag;
     std::map<long, std::string> m_task_scripts;
     std::string m_script_error;
+    std::string m_task_tip;
+    std::uint32_t m_tip_item = 0; // the bar whose tip shows, and its text
+    std::string m_tip_text;
 };

@@ -106,6 +106,21 @@ bool CWFTaskDo::OnDragEnded(long hit, std::string* error) {
     return RunScript(end_drag_script, error);
 }
 
+std::string CWFTaskDo::GetTip() const {
+    const CGanttDrawManager* m = gantt_manager();
+    qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
+    if (!m || m->task_tip().empty() || !item || item->is_deleted())
+        return {};
+    try {
+        Qarta_vm_commander vm;
+        const kernel::script::Value v =
+            vm.evaluate_ui(m->task_tip(), kernel::script::Value::from_object(kernel::binding::item_object(item)));
+        return kernel::binding::to_variant(v).ToString().str();
+    } catch (const basic_exeption&) {
+        return {}; // a tip that cannot be worked out is no tip
+    }
+}
+
 CGanttDrawManager* CWFTaskDo::gantt_manager() const noexcept {
     return dynamic_cast<CGanttDrawManager*>(GetShapeManager());
 }

@@ -54,6 +54,9 @@ public:
     // the drag changed the duration (the finish end, 19 or 22).
     bool OnDragBegun(std::string* error = nullptr) { return RunScript(begin_drag_script, error); }
     bool OnDragEnded(long hit, std::string* error = nullptr);
+    // What the bar tells of its activity when the mouse rests on it: the task template's tip
+    // expression with the activity as "self"; empty without one, or when it fails.
+    std::string GetTip() const;
 
     // The bar runs along the horizontal axis; its scale runs forward.
     virtual bool IsHorizontal() const { return true; }

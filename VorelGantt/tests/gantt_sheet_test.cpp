@@ -296,7 +296,8 @@ TEST_F(Sheet_gantt, EscapeDuringADragPutsTheDatesBack) {
 
 // The repository's task template gives the drag's scripts: each step hands the dates and the
 // duration flag to the date-change script, the end of the drag tells the end script whether the
-// duration changed. The scripts here note what they were given in the activity's name.
+// duration changed, and its tip tells of the bar under the mouse. The scripts here note what they
+// were given in the activity's name.
 TEST_F(Sheet_gantt, ADragRunsTheTaskTemplatesScriptsWithTheDatesAndTheDurationFlag) {
     auto& engine = qEngine_resources::instance();
     qType* field_type = engine.create_type(0x40400224, "TemplateField");
@@ -351,6 +352,16 @@ TEST_F(Sheet_gantt, ADragRunsTheTaskTemplatesScriptsWithTheDatesAndTheDurationFl
         EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << k.what;
         paint();
     }
+
+    // The template's tip tells of the activity under the mouse; one that fails tells nothing.
+    EXPECT_EQ(m->find_task(b->get_handle())->GetTip(), "") << "no tip in the template";
+    qItem* tip = field("Tip", "self.Name & \" is tipped\"");
+    m->load_task_scripts();
+    EXPECT_EQ(m->find_task(b->get_handle())->GetTip(), "B is tipped");
+    tip->SetProperty(thread, "Expression", variant("self.NoSuchThing"));
+    m->load_task_scripts();
+    EXPECT_EQ(m->find_task(b->get_handle())->GetTip(), "");
+    thread->commit_transaction();
 
     // A script that fails stops the writing; the release takes back what the drag wrote and says why.
     date_change->SetProperty(thread, "Expression", variant("self.Start = g_dtDate1\nself.NoSuchThing = 1"));

@@ -2,7 +2,8 @@
 // column into view with a bar for every dated activity, the links between them and the progress line
 // at the status date. A click selects a bar (its handles show) and Down moves the selection on; a
 // bar dragged three days moves its activity, dragged by its finish end it grows; Escape during a drag
-// puts it back and Ctrl+Z undoes a drag, however long it rested between steps. Shift and the wheel scroll the sheet across, but not over the
+// puts it back and Ctrl+Z undoes a drag, however long it rested between steps. The mouse resting on a
+// bar shows its tip. Shift and the wheel scroll the sheet across, but not over the
 // chart.
 #include "x_fixture.h"
 
@@ -221,6 +222,20 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().key("Down");
     EXPECT_TRUE(wait_until([&] { return handles().first < 0; })) << "Down left the selection on the bar";
     shot("next-bar-selected");
+
+    // The mouse resting on the bar brings its tip: the activity's dates and working days.
+    const auto tip_shown = [&] {
+        for (const Top_window& w : windows())
+            if (w.title.find("working days") != std::string::npos)
+                return true;
+        return false;
+    };
+    input().move(c.x + mid - 2, c.y + y);
+    input().move(c.x + mid, c.y + y);
+    EXPECT_TRUE(wait_until(tip_shown)) << "no tip over the bar";
+    shot("bar-tip");
+    input().move(c.x + mid, c.y + y + 60);
+    EXPECT_TRUE(wait_until([&] { return !tip_shown(); })) << "the tip stayed when the mouse left";
 
     // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
     // bars stay. Over the names they scroll the sheet back towards its first columns.
