@@ -13,14 +13,17 @@
 #include "vqcore/vq_string.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/qEngine_resources.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <unordered_set>
 
@@ -56,6 +59,33 @@ bool label_fits(HDC dc, const std::string& label, std::int32_t room) {
 
 int Gantt_settings::fade_to_alpha(long percent) noexcept {
     return static_cast<int>(std::clamp<long>(percent, 0, 100) * 126 / 100);
+}
+
+void Gantt_settings::read_template() {
+    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    if (!templates.is_template(chart_template))
+        return;
+    const auto read = [&](long field, auto apply) {
+        const std::string text = templates.GetTemplateField(chart_template, std::to_string(field));
+        if (text.empty())
+            return;
+        try {
+            Qarta_vm_commander vm;
+            const variant v = kernel::binding::to_variant(vm.evaluate_ui(text, kernel::script::Value()));
+            if (v.GetType() == variant::vt_string) {
+                const std::string t = v.GetString().str();
+                apply(std::atol(t.c_str()));
+            } else if (!v.IsEmpty())
+                apply(static_cast<long>(Var2Double(v)));
+        } catch (...) {
+            // A setting that cannot be read keeps what it was.
+        }
+    };
+    read(9500, [&](long n) { corner_radius = static_cast<int>(std::clamp<long>(n, 0, 100)); });
+    read(9501, [&](long n) { gradient = n != 0; });
+    read(9502, [&](long n) { shadow = n != 0; });
+    read(9504, [&](long n) { fade_alpha = fade_to_alpha(n); });
+    read(9505, [&](long n) { straight_progress_line = n != 0; });
 }
 
 CGanttDrawManager::CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManager* pGraphicsManager)
@@ -198,7 +228,7 @@ std::vector<POINT> CGanttDrawManager::progress_line(const Graphics_rows& rows, v
         const auto& d = task->data();
         // A task under way, or one due that is not finished, bends the line to where its work stands.
         std::int32_t t = at;
-        if (!d.start.IsNull() && !(status < d.start) && !d.milestone && d.progress < 100.0) {
+        if (!m_settings.straight_progress_line && !d.start.IsNull() && !(status < d.start) && !d.milestone && d.progress < 100.0) {
             const double length = static_cast<double>(d.end - d.start);
             t = m_axis.at(d.start + static_cast<int>(length * d.progress / 100.0));
         }
@@ -258,6 +288,10 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     if (!rows)
         return;
     m_pContainer = &area.GetGraphItem();
+    if (!m_settings_read) {
+        m_settings_read = true;
+        m_settings.read_template();
+    }
     const RECT& c = m_pContainer->get_rect();
     const bool across = rows->across;
     DoLoadShapes(*rows, c);

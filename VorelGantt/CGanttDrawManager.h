@@ -42,6 +42,18 @@ struct Gantt_settings {
     bool links = true;
     // How far faded bars let the ground through, 0 (not faded) to 127.
     int fade_alpha = 0;
+    // The bars' corners: their radius in per cent of half the bar's thickness (0 square).
+    int corner_radius = 0;
+    bool shadow = false;
+    // The progress line stands straight at the status date instead of bending to each task's progress.
+    bool straight_progress_line = false;
+
+    // The repository's chart template ("GanttChart") numbers its settings: 9500 the corner radius in
+    // per cent, 9501 the gradient, 9502 the shadow, 9504 the fade in per cent, 9505 the straight
+    // progress line. Each field is an expression read as a whole number; a
+    // field missing or failing leaves its setting as it was.
+    static constexpr const char* chart_template = "GanttChart";
+    void read_template();
 
     // A fade in per cent on the blend scale: 100 -> 126, 50 -> 63, 1 -> 1; out of range clamps.
     static int fade_to_alpha(long percent) noexcept;
@@ -140,6 +152,7 @@ private:
     std::uint32_t m_nSelected = 0;
     Graphics_container* m_pContainer = nullptr;
     Drag m_drag;
+    bool m_settings_read = false;
     std::map<long, std::string> m_task_scripts;
     std::string m_script_error;
     std::string m_task_tip;

@@ -157,7 +157,23 @@ void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
         return;
     }
     const COLORREF fill = fill_colour();
+    // Rounded corners: an ellipse of that share of the bar's thickness.
+    const LONG thickness = IsHorizontal() ? r.bottom - r.top : r.right - r.left;
+    const int round = static_cast<int>(thickness * s.corner_radius / 100);
+    if (s.shadow) {
+        RECT shade = r;
+        ::OffsetRect(&shade, 2, 2);
+        gdi.SetPen(dc, PS_NULL, 0, 0);
+        gdi.SetBrush(dc, RGB(160, 160, 160));
+        ::RoundRect(dc, shade.left, shade.top, shade.right + 1, shade.bottom + 1, round, round);
+    }
     auto paint = [&](HDC target) {
+        const int saved = ::SaveDC(target);
+        if (round > 1) {
+            HRGN clip = ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, round, round);
+            ::ExtSelectClipRgn(target, clip, RGN_AND);
+            ::DeleteObject(clip);
+        }
         if (s.gradient)
             Gradient_mgr::instance().draw_color_gradient_shaded(target, fill, 50, r, IsHorizontal() ? 34 : 33,
                                                                 0, 1);
@@ -185,6 +201,13 @@ void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
                 ::FillRect(target, &done, brush);
                 ::DeleteObject(brush);
             }
+        }
+        ::RestoreDC(target, saved);
+        if (round > 1) {
+            gdi.SetPen(target, PS_SOLID, 1, frame_colour());
+            ::SelectObject(target, ::GetStockObject(NULL_BRUSH));
+            ::RoundRect(target, r.left, r.top, r.right, r.bottom, round, round);
+            return;
         }
         HBRUSH frame = ::CreateSolidBrush(frame_colour());
         ::FrameRect(target, &r, frame);

@@ -104,6 +104,28 @@ protected:
         Kernel_fixture::TearDown();
     }
     void paint() { table.paint(shot.dc, RECT{0, 0, 600, 220}); }
+    // A sensor template of the repository, and a field of it.
+    qItem* add_template(const char* name) {
+        auto& engine = qEngine_resources::instance();
+        qType* template_type = engine.get_qtype(std::string_view("SensorTemplate"));
+        if (!template_type) {
+            qType* field_type = engine.create_type(0x40400224, "TemplateField");
+            field_type->add_property("Key", variant::vt_string);
+            field_type->add_property("Expression", variant::vt_string);
+            template_type = engine.create_type(0x40400225, "SensorTemplate");
+            template_type->add_property("Name", variant::vt_string);
+            template_type->add_collection("Fields", 0x40400224);
+        }
+        qItem* tmpl = engine.create_item(thread, template_type);
+        tmpl->SetProperty(thread, "Name", variant(name));
+        return tmpl;
+    }
+    qItem* add_field(qItem* tmpl, const char* key, const char* text) {
+        qItem* f = tmpl->get_collection("Fields")->CreateNewElement(thread);
+        f->SetProperty(thread, "Key", variant(key));
+        f->SetProperty(thread, "Expression", variant(text));
+        return f;
+    }
     Graphics_container& container() { return *table.graphics_cells().at(0).container; }
     CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
     // A point of the drawing: a fraction of the time axis, in the middle of a row.
@@ -299,23 +321,9 @@ TEST_F(Sheet_gantt, EscapeDuringADragPutsTheDatesBack) {
 // duration changed, and its tip tells of the bar under the mouse. The scripts here note what they
 // were given in the activity's name.
 TEST_F(Sheet_gantt, ADragRunsTheTaskTemplatesScriptsWithTheDatesAndTheDurationFlag) {
-    auto& engine = qEngine_resources::instance();
-    qType* field_type = engine.create_type(0x40400224, "TemplateField");
-    field_type->add_property("Key", variant::vt_string);
-    field_type->add_property("Expression", variant::vt_string);
-    qType* template_type = engine.create_type(0x40400225, "SensorTemplate");
-    template_type->add_property("Name", variant::vt_string);
-    template_type->add_collection("Fields", 0x40400224);
-    qItem* tmpl = engine.create_item(thread, template_type);
-    tmpl->SetProperty(thread, "Name", variant(CGanttDrawManager::task_template));
-    qItem* date_change = nullptr;
-    const auto field = [&](const char* key, const char* text) {
-        qItem* f = tmpl->get_collection("Fields")->CreateNewElement(thread);
-        f->SetProperty(thread, "Key", variant(key));
-        f->SetProperty(thread, "Expression", variant(text));
-        return f;
-    };
-    date_change = field("8005", "self.Start = g_dtDate1\nself.End = g_dtDate2\n"
+    qItem* tmpl = add_template(CGanttDrawManager::task_template);
+    const auto field = [&](const char* key, const char* text) { return add_field(tmpl, key, text); };
+    qItem* date_change = field("8005", "self.Start = g_dtDate1\nself.End = g_dtDate2\n"
                                 "self.Name = self.Name & \"|\" & if g_bChangeDuration then \"d\" else \"m\" end if");
     field("8006", "self.Name = \"\"");
     field("8007", "self.Name = self.Name & \"/\" & if g_bChangeDuration then \"d\" else \"m\" end if");
@@ -376,6 +384,52 @@ TEST_F(Sheet_gantt, ADragRunsTheTaskTemplatesScriptsWithTheDatesAndTheDurationFl
     EXPECT_NE(m->script_error().find("NoSuchThing"), std::string::npos) << m->script_error();
     EXPECT_EQ(thread->undo_steps(), before);
     EXPECT_FALSE(thread->has_open_transaction());
+}
+
+// The repository's chart template sets the bars' look: each field an expression read as a whole
+// number, clamped where it has a range; one that fails leaves the setting alone.
+TEST_F(Sheet_gantt, TheChartTemplateSetsTheBarsLook) {
+    qItem* chart = add_template(Gantt_settings::chart_template);
+    qItem* f = add_field(chart, "9500", "");
+    struct Case {
+        const char* key;
+        const char* text;
+        int Gantt_settings::*number;
+        bool Gantt_settings::*flag;
+        int want;
+    } cases[] = {
+        {"9500", "40", &Gantt_settings::corner_radius, nullptr, 40},
+        {"9500", "250", &Gantt_settings::corner_radius, nullptr, 100},
+        {"9500", "-3", &Gantt_settings::corner_radius, nullptr, 0},
+        {"9504", "50", &Gantt_settings::fade_alpha, nullptr, 63},
+        {"9504", "\"100\"", &Gantt_settings::fade_alpha, nullptr, 126},
+        {"9504", "self.NoSuchThing", &Gantt_settings::fade_alpha, nullptr, 0},
+        {"9501", "1", nullptr, &Gantt_settings::gradient, 1},
+        {"9502", "2 - 1", nullptr, &Gantt_settings::shadow, 1},
+        {"9505", "1", nullptr, &Gantt_settings::straight_progress_line, 1},
+        {"9505", "0", nullptr, &Gantt_settings::straight_progress_line, 0},
+    };
+    for (const Case& k : cases) {
+        f->SetProperty(thread, "Key", variant(k.key));
+        f->SetProperty(thread, "Expression", variant(k.text));
+        Gantt_settings settings;
+        settings.read_template();
+        EXPECT_EQ(k.number ? settings.*k.number : static_cast<int>(settings.*k.flag), k.want)
+            << k.key << " = " << k.text;
+    }
+
+    // Round corners and a shadow as the column draws them.
+    f->SetProperty(thread, "Key", variant("9500"));
+    f->SetProperty(thread, "Expression", variant("100"));
+    add_field(chart, "9502", "1");
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->settings().corner_radius, 100);
+    const RECT r = m->find_task(b->get_handle())->GetRect();
+    EXPECT_NE(pixel(POINT{r.left, r.top}), m->settings().frame_colour) << "the corner is cut round";
+    EXPECT_EQ(pixel(POINT{(r.left + r.right) / 2, r.top}), m->settings().frame_colour);
+    EXPECT_EQ(pixel(POINT{(r.left + r.right) / 2, r.bottom + 1}), RGB(160, 160, 160)) << "the shadow";
 }
 
 TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
