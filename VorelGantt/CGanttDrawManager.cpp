@@ -546,6 +546,9 @@ void CGanttDrawManager::end_drag(bool keep) {
             thread->rollback_transaction();
     }
     release_drag_hold();
+    // The planner learns why the bar went back.
+    if (!m_script_error.empty() && informer)
+        informer->SetStatusLineText(vq_string(("The bar's dates were not changed: " + m_script_error).c_str()));
     m_tip_item = 0; // the tip tells the dates anew
     const std::uint32_t item = m_drag.item;
     m_drag = Drag{};
