@@ -215,6 +215,11 @@ CGanttTaskDo* CGanttDrawManager::find_task(std::uint32_t item) const noexcept {
     return it == m_tasks.end() ? nullptr : it->second;
 }
 
+CGanttLinkDo* CGanttDrawManager::find_link(std::uint32_t item) const noexcept {
+    const auto it = m_links.find(item);
+    return it == m_links.end() ? nullptr : it->second;
+}
+
 std::vector<POINT> CGanttDrawManager::progress_line(const Graphics_rows& rows, vq_date status) const {
     std::vector<POINT> points;
     if (m_range.empty() || status.IsNull() || status < m_range.first || m_range.last < status)
@@ -421,22 +426,29 @@ void CGanttDrawManager::load_task_scripts() {
     if (!m_task_scripts.count(CWFTaskDo::date_change_script))
         m_task_scripts[CWFTaskDo::date_change_script] = default_date_change;
     m_task_tip = templates.GetTemplateField(task_template, "Tip");
+    m_link_tip = templates.GetTemplateField(link_template, "Tip");
 }
 
 void CGanttDrawManager::show_tip(const CGraphItemArea& area, POINT point) {
     long code = 0;
     const Graphics_rows* rows = rows_of(area);
     const std::int32_t r = rows && rows->across ? point.x : point.y;
-    CGanttTaskDo* task =
-        rows && (r < rows->header_start || r >= rows->header_end) ? task_at(point, code) : nullptr;
-    if (!task) {
+    const bool in_body = rows && (r < rows->header_start || r >= rows->header_end);
+    CGanttTaskDo* task = in_body ? task_at(point, code) : nullptr;
+    // Off the bars, a link the mouse is on.
+    CGanttLinkDo* link = nullptr;
+    for (auto it = m_links.begin(); in_body && !task && !link && it != m_links.end(); ++it)
+        if (it->second->HitTest(point.x, point.y, 0, 2, nullptr, nullptr))
+            link = it->second;
+    const std::uint32_t item = task ? task->get_item() : link ? link->get_item() : 0;
+    if (!item) {
         m_tip_item = 0;
         return;
     }
-    if (task->get_item() != m_tip_item) {
+    if (item != m_tip_item) {
         load_task_scripts();
-        m_tip_item = task->get_item();
-        m_tip_text = task->GetTip();
+        m_tip_item = item;
+        m_tip_text = task ? task->GetTip() : link->GetTip();
     }
     CWnd* window = area.GetGraphItem().get_window();
     if (m_tip_text.empty() || !window || !window->m_hWnd || !informer)

@@ -79,6 +79,7 @@ public:
     // that went are deleted.
     void DoLoadShapes(const Graphics_rows& rows, const RECT& container);
     CGanttTaskDo* find_task(std::uint32_t item) const noexcept;
+    CGanttLinkDo* find_link(std::uint32_t item) const noexcept;
     std::size_t task_count() const noexcept { return m_tasks.size(); }
     std::size_t link_count() const noexcept { return m_links.size(); }
     // Where the task of a row with these dates lies (empty without dates).
@@ -96,7 +97,11 @@ public:
     const std::string& task_script(long script) const;
     // The template's "Tip": what a bar the mouse rests on tells of its activity (none when empty).
     const std::string& task_tip() const noexcept { return m_task_tip; }
-    // Reads the task template again (at the start of each drag, and when the mouse comes to a bar).
+    // The link template's ("GanttLink") "Tip": what a link tells of itself.
+    static constexpr const char* link_template = "GanttLink";
+    const std::string& link_tip() const noexcept { return m_link_tip; }
+    // Reads the task and link templates again (at the start of each drag, and when the mouse comes to
+    // a bar or a link).
     void load_task_scripts();
     // The id of the bars' tip with the program's informer.
     static constexpr int tip_id = 54001;
@@ -155,7 +160,7 @@ private:
     bool m_settings_read = false;
     std::map<long, std::string> m_task_scripts;
     std::string m_script_error;
-    std::string m_task_tip;
-    std::uint32_t m_tip_item = 0; // the bar whose tip shows, and its text
+    std::string m_task_tip, m_link_tip;
+    std::uint32_t m_tip_item = 0; // the bar or link whose tip shows, and its text
     std::string m_tip_text;
 };

@@ -440,8 +440,9 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
         l->SetProperty(thread, "Predecessor", variant(from));
         l->SetProperty(thread, "Successor", variant(to));
         l->SetProperty(thread, "Kind", variant(kind));
+        return l;
     };
-    link(a, b, "FS");
+    qItem* ab = link(a, b, "FS");
     link(b, c, "ff");
     link(a, a, "FS"); // to itself: no line
     paint();
@@ -452,6 +453,14 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     const RECT ra = m->find_task(a->get_handle())->GetRect(), rb = m->find_task(b->get_handle())->GetRect();
     EXPECT_EQ(pixel(POINT{ra.right + 2, (ra.top + ra.bottom) / 2}), m->settings().link_colour);
     EXPECT_EQ(pixel(POINT{rb.left - 6, (rb.top + rb.bottom) / 2}), m->settings().link_colour);
+
+    // The link template's tip tells of the link under the mouse.
+    ASSERT_NE(m->find_link(ab->get_handle()), nullptr);
+    EXPECT_EQ(m->find_link(ab->get_handle())->GetTip(), "") << "no tip in the template";
+    add_field(add_template(CGanttDrawManager::link_template), "Tip",
+              "self.Predecessor.Name & \" before \" & self.Successor.Name & \" \" & self.Kind");
+    m->load_task_scripts();
+    EXPECT_EQ(m->find_link(ab->get_handle())->GetTip(), "A before B FS");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // at the status date. A click selects a bar (its handles show) and Down moves the selection on; a
 // bar dragged three days moves its activity, dragged by its finish end it grows; Escape during a drag
 // puts it back and Ctrl+Z undoes a drag, however long it rested between steps. The mouse resting on a
-// bar shows its tip. Shift and the wheel scroll the sheet across, but not over the
+// bar or a link shows its tip. Shift and the wheel scroll the sheet across, but not over the
 // chart.
 #include "x_fixture.h"
 
@@ -236,6 +236,34 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     shot("bar-tip");
     input().move(c.x + mid, c.y + y + 60);
     EXPECT_TRUE(wait_until([&] { return !tip_shown(); })) << "the tip stayed when the mouse left";
+
+    // On a link between two bars, the link's tip names them.
+    std::optional<std::pair<int, int>> on_link;
+    {
+        const std::vector<unsigned long> px = screen_pixels(dpy(), c);
+        const auto link_at = [&](int lx, int ly) {
+            return lx >= 0 && ly >= 0 && lx < c.w && ly < c.h &&
+                   px[static_cast<std::size_t>(ly * c.w + lx)] == gantt_link_pixel;
+        };
+        // The middle of a stretch of link down the rows: five link pixels one above the other.
+        for (int ly = 2; ly + 2 < c.h && !on_link && !px.empty(); ++ly)
+            for (int lx = c.w / 2; lx < c.w && !on_link; ++lx)
+                if (link_at(lx, ly - 2) && link_at(lx, ly - 1) && link_at(lx, ly) && link_at(lx, ly + 1) &&
+                    link_at(lx, ly + 2) && !link_at(lx - 1, ly) && !link_at(lx + 1, ly))
+                    on_link = std::pair{lx, ly};
+    }
+    ASSERT_TRUE(on_link) << "no link to rest on";
+    const auto link_tip_shown = [&] {
+        for (const Top_window& w : windows())
+            if (w.title.find(" before ") != std::string::npos)
+                return true;
+        return false;
+    };
+    input().move(c.x + on_link->first, c.y + on_link->second - 1);
+    input().move(c.x + on_link->first, c.y + on_link->second);
+    EXPECT_TRUE(wait_until(link_tip_shown)) << "no tip over the link";
+    shot("link-tip");
+    input().move(c.x + mid, c.y + y + 60);
 
     // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
     // bars stay. Over the names they scroll the sheet back towards its first columns.
