@@ -1,7 +1,7 @@
 // A saved project of 100,000 activities, each linked to the one before, opened on a real X server to
 // its painted Gantt column: the program is started on the project, the activities sheet is clicked and
-// End brings the Gantt column into view; the time from the start to the first bars on screen is
-// measured (goal: 2 s), and the program's peak memory (goal: 800 MB). Needs Xvfb; without it the
+// End brings the Gantt column into view; the time from the start to the painted column (its progress
+// line, drawn last, on screen) is measured (goal: 2 s), and the program's peak memory (goal: 800 MB). Needs Xvfb; without it the
 // benchmark says so and skips.
 #include "bench_scratch.h"
 #include "bench_x11.h"
@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
 const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
-constexpr unsigned long gantt_bar_pixel = 0x4678C8; // the bars' colour, RGB(70, 120, 200)
+// The progress line's colour, RGB(220, 0, 0): the column draws the line last, over its bars and links.
+constexpr unsigned long progress_line_pixel = 0xDC0000;
 
 // The most resident memory the process has had, in MB (0 when it cannot be read).
 double peak_mb(long pid) {
@@ -53,7 +54,7 @@ void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) 
     }
     Display* d = session.display();
     Input input(d);
-    std::vector<double> times, peaks;
+    std::vector<double> times, shown, peaks;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         Child_process program;
@@ -77,16 +78,17 @@ void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) 
             state.SkipWithError("the project did not show");
             return;
         }
+        shown.push_back(bench::ms(Clock::now() - start));
         const Box& c = main->client;
         // The sheet takes the focus and goes to its last column, the Gantt chart.
         input.click(c.x + c.w * 3 / 4, c.y + c.h / 2);
         input.key("End");
-        const auto bars = [&] {
+        const auto painted = [&] {
             const std::vector<unsigned long> px = screen_pixels(d, c);
-            return std::count(px.begin(), px.end(), gantt_bar_pixel) > 200;
+            return std::count(px.begin(), px.end(), progress_line_pixel) > 60;
         };
-        if (!wait_until(bars, 120s)) {
-            state.SkipWithError("no bars came into view");
+        if (!wait_until(painted, 120s)) {
+            state.SkipWithError("the Gantt column did not come into view");
             return;
         }
         const double took = bench::ms(Clock::now() - start);
@@ -98,6 +100,8 @@ void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) 
     std::sort(times.begin(), times.end());
     if (!times.empty()) {
         state.counters["start_to_gantt_median_ms"] = times[times.size() / 2];
+        std::sort(shown.begin(), shown.end());
+        state.counters["start_to_window_median_ms"] = shown[shown.size() / 2];
         state.counters["peak_mb"] = *std::max_element(peaks.begin(), peaks.end());
     }
 }
