@@ -12,12 +12,12 @@
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
 #include "vqkernel/CTemplatesContainer.h"
-#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
-#include "vqkernel/script_interpreter.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -233,7 +233,8 @@ std::vector<POINT> CGanttDrawManager::progress_line(const Graphics_rows& rows, v
         const auto& d = task->data();
         // A task under way, or one due that is not finished, bends the line to where its work stands.
         std::int32_t t = at;
-        if (!m_settings.straight_progress_line && !d.start.IsNull() && !(status < d.start) && !d.milestone && d.progress < 100.0) {
+        if (!m_settings.straight_progress_line && !d.start.IsNull() && !(status < d.start) && !d.milestone &&
+            d.progress < 100.0) {
             const double length = static_cast<double>(d.end - d.start);
             t = m_axis.at(d.start + static_cast<int>(length * d.progress / 100.0));
         }
@@ -399,14 +400,13 @@ void CGanttDrawManager::RedrawRects(const CShapeUpdateInfo& info) {
     }
 }
 
-const char* const CGanttDrawManager::default_date_change =
-    "if g_dtDate1 > self.End then\n"
-    "  self.End = g_dtDate2\n"
-    "  self.Start = g_dtDate1\n"
-    "else\n"
-    "  self.Start = g_dtDate1\n"
-    "  self.End = g_dtDate2\n"
-    "end if\n";
+const char* const CGanttDrawManager::default_date_change = "if g_dtDate1 > self.End then\n"
+                                                           "  self.End = g_dtDate2\n"
+                                                           "  self.Start = g_dtDate1\n"
+                                                           "else\n"
+                                                           "  self.Start = g_dtDate1\n"
+                                                           "  self.End = g_dtDate2\n"
+                                                           "end if\n";
 
 const std::string& CGanttDrawManager::task_script(long script) const {
     static const std::string none;
@@ -560,7 +560,8 @@ void CGanttDrawManager::end_drag(bool keep) {
     release_drag_hold();
     // The planner learns why the bar went back.
     if (!m_script_error.empty() && informer)
-        informer->SetStatusLineText(vq_string(("The bar's dates were not changed: " + m_script_error).c_str()));
+        informer->SetStatusLineText(
+            vq_string(("The bar's dates were not changed: " + m_script_error).c_str()));
     m_tip_item = 0; // the tip tells the dates anew
     const std::uint32_t item = m_drag.item;
     m_drag = Drag{};

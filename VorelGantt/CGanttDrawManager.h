@@ -134,8 +134,8 @@ private:
         vq_date start, end;
         std::int32_t days = 0;
         vq_date shown_start, shown_end; // where the bar stands while it is dragged
-        bool failed = false;             // a script failed: nothing more is written
-        qThread* held = nullptr;         // the thread whose idle commit the drag holds
+        bool failed = false;            // a script failed: nothing more is written
+        qThread* held = nullptr;        // the thread whose idle commit the drag holds
     };
 
     void select(std::uint32_t item);

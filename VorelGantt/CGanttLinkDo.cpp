@@ -126,8 +126,8 @@ std::string CGanttLinkDo::GetTip() const {
         return {};
     try {
         Qarta_vm_commander vm;
-        const kernel::script::Value v =
-            vm.evaluate_ui(m->link_tip(), kernel::script::Value::from_object(kernel::binding::item_object(link)));
+        const kernel::script::Value v = vm.evaluate_ui(
+            m->link_tip(), kernel::script::Value::from_object(kernel::binding::item_object(link)));
         return kernel::binding::to_variant(v).ToString().str();
     } catch (const basic_exeption&) {
         return {}; // a tip that cannot be worked out is no tip

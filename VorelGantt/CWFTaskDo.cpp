@@ -113,8 +113,8 @@ std::string CWFTaskDo::GetTip() const {
         return {};
     try {
         Qarta_vm_commander vm;
-        const kernel::script::Value v =
-            vm.evaluate_ui(m->task_tip(), kernel::script::Value::from_object(kernel::binding::item_object(item)));
+        const kernel::script::Value v = vm.evaluate_ui(
+            m->task_tip(), kernel::script::Value::from_object(kernel::binding::item_object(item)));
         return kernel::binding::to_variant(v).ToString().str();
     } catch (const basic_exeption&) {
         return {}; // a tip that cannot be worked out is no tip

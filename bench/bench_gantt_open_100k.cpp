@@ -1,8 +1,8 @@
 // A saved project of 100,000 activities, each linked to the one before, opened on a real X server to
 // its painted Gantt column: the program is started on the project, the activities sheet is clicked and
 // End brings the Gantt column into view; the time from the start to the painted column (its progress
-// line, drawn last, on screen) is measured (goal: 2 s), and the program's peak memory (goal: 800 MB). Needs Xvfb; without it the
-// benchmark says so and skips.
+// line, drawn last, on screen) is measured (goal: 2 s), and the program's peak memory (goal: 800 MB). Needs
+// Xvfb; without it the benchmark says so and skips.
 #include "bench_scratch.h"
 #include "bench_x11.h"
 #include "x_session.h"

@@ -323,8 +323,9 @@ TEST_F(Sheet_gantt, EscapeDuringADragPutsTheDatesBack) {
 TEST_F(Sheet_gantt, ADragRunsTheTaskTemplatesScriptsWithTheDatesAndTheDurationFlag) {
     qItem* tmpl = add_template(CGanttDrawManager::task_template);
     const auto field = [&](const char* key, const char* text) { return add_field(tmpl, key, text); };
-    qItem* date_change = field("8005", "self.Start = g_dtDate1\nself.End = g_dtDate2\n"
-                                "self.Name = self.Name & \"|\" & if g_bChangeDuration then \"d\" else \"m\" end if");
+    qItem* date_change =
+        field("8005", "self.Start = g_dtDate1\nself.End = g_dtDate2\n"
+                      "self.Name = self.Name & \"|\" & if g_bChangeDuration then \"d\" else \"m\" end if");
     field("8006", "self.Name = \"\"");
     field("8007", "self.Name = self.Name & \"/\" & if g_bChangeDuration then \"d\" else \"m\" end if");
     thread->commit_transaction();
