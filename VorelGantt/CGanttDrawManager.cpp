@@ -7,15 +7,23 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/Graphics_container.h"
 #include "figura/gdi_objects.h"
+#include "mfc/afx_wnd.h"
+#include "vqcore/informer.h"
 #include "vqcore/variant.h"
+#include "vqcore/vq_string.h"
+#include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <unordered_set>
 
@@ -51,6 +59,33 @@ bool label_fits(HDC dc, const std::string& label, std::int32_t room) {
 
 int Gantt_settings::fade_to_alpha(long percent) noexcept {
     return static_cast<int>(std::clamp<long>(percent, 0, 100) * 126 / 100);
+}
+
+void Gantt_settings::read_template() {
+    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    if (!templates.is_template(chart_template))
+        return;
+    const auto read = [&](long field, auto apply) {
+        const std::string text = templates.GetTemplateField(chart_template, std::to_string(field));
+        if (text.empty())
+            return;
+        try {
+            Qarta_vm_commander vm;
+            const variant v = kernel::binding::to_variant(vm.evaluate_ui(text, kernel::script::Value()));
+            if (v.GetType() == variant::vt_string) {
+                const std::string t = v.GetString().str();
+                apply(std::atol(t.c_str()));
+            } else if (!v.IsEmpty())
+                apply(static_cast<long>(Var2Double(v)));
+        } catch (...) {
+            // A setting that cannot be read keeps what it was.
+        }
+    };
+    read(9500, [&](long n) { corner_radius = static_cast<int>(std::clamp<long>(n, 0, 100)); });
+    read(9501, [&](long n) { gradient = n != 0; });
+    read(9502, [&](long n) { shadow = n != 0; });
+    read(9504, [&](long n) { fade_alpha = fade_to_alpha(n); });
+    read(9505, [&](long n) { straight_progress_line = n != 0; });
 }
 
 CGanttDrawManager::CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManager* pGraphicsManager)
@@ -110,8 +145,6 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
             m_tasks[row.item] = task;
         }
         task->ReadData();
-        if (m_drag.item == row.item && m_drag.days != 0)
-            task->show_dates(m_drag.shown_start, m_drag.shown_end);
         task->SetRect(bar_rect(row, task->data().start, task->data().end));
         shown.insert(row.item);
         m_order.push_back(row.item);
@@ -182,6 +215,11 @@ CGanttTaskDo* CGanttDrawManager::find_task(std::uint32_t item) const noexcept {
     return it == m_tasks.end() ? nullptr : it->second;
 }
 
+CGanttLinkDo* CGanttDrawManager::find_link(std::uint32_t item) const noexcept {
+    const auto it = m_links.find(item);
+    return it == m_links.end() ? nullptr : it->second;
+}
+
 std::vector<POINT> CGanttDrawManager::progress_line(const Graphics_rows& rows, vq_date status) const {
     std::vector<POINT> points;
     if (m_range.empty() || status.IsNull() || status < m_range.first || m_range.last < status)
@@ -195,7 +233,8 @@ std::vector<POINT> CGanttDrawManager::progress_line(const Graphics_rows& rows, v
         const auto& d = task->data();
         // A task under way, or one due that is not finished, bends the line to where its work stands.
         std::int32_t t = at;
-        if (!d.start.IsNull() && !(status < d.start) && !d.milestone && d.progress < 100.0) {
+        if (!m_settings.straight_progress_line && !d.start.IsNull() && !(status < d.start) && !d.milestone &&
+            d.progress < 100.0) {
             const double length = static_cast<double>(d.end - d.start);
             t = m_axis.at(d.start + static_cast<int>(length * d.progress / 100.0));
         }
@@ -255,6 +294,10 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     if (!rows)
         return;
     m_pContainer = &area.GetGraphItem();
+    if (!m_settings_read) {
+        m_settings_read = true;
+        m_settings.read_template();
+    }
     const RECT& c = m_pContainer->get_rect();
     const bool across = rows->across;
     DoLoadShapes(*rows, c);
@@ -357,42 +400,107 @@ void CGanttDrawManager::RedrawRects(const CShapeUpdateInfo& info) {
     }
 }
 
+const char* const CGanttDrawManager::default_date_change = "if g_dtDate1 > self.End then\n"
+                                                           "  self.End = g_dtDate2\n"
+                                                           "  self.Start = g_dtDate1\n"
+                                                           "else\n"
+                                                           "  self.Start = g_dtDate1\n"
+                                                           "  self.End = g_dtDate2\n"
+                                                           "end if\n";
+
+const std::string& CGanttDrawManager::task_script(long script) const {
+    static const std::string none;
+    const auto it = m_task_scripts.find(script);
+    return it == m_task_scripts.end() ? none : it->second;
+}
+
+void CGanttDrawManager::load_task_scripts() {
+    m_task_scripts.clear();
+    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    for (const long script :
+         {CWFTaskDo::date_change_script, CWFTaskDo::begin_drag_script, CWFTaskDo::end_drag_script}) {
+        std::string text = templates.GetTemplateField(task_template, std::to_string(script));
+        if (!text.empty())
+            m_task_scripts[script] = std::move(text);
+    }
+    if (!m_task_scripts.count(CWFTaskDo::date_change_script))
+        m_task_scripts[CWFTaskDo::date_change_script] = default_date_change;
+    m_task_tip = templates.GetTemplateField(task_template, "Tip");
+    m_link_tip = templates.GetTemplateField(link_template, "Tip");
+}
+
+void CGanttDrawManager::show_tip(const CGraphItemArea& area, POINT point) {
+    long code = 0;
+    const Graphics_rows* rows = rows_of(area);
+    const std::int32_t r = rows && rows->across ? point.x : point.y;
+    const bool in_body = rows && (r < rows->header_start || r >= rows->header_end);
+    CGanttTaskDo* task = in_body ? task_at(point, code) : nullptr;
+    // Off the bars, a link the mouse is on.
+    CGanttLinkDo* link = nullptr;
+    for (auto it = m_links.begin(); in_body && !task && !link && it != m_links.end(); ++it)
+        if (it->second->HitTest(point.x, point.y, 0, 2, nullptr, nullptr))
+            link = it->second;
+    const std::uint32_t item = task ? task->get_item() : link ? link->get_item() : 0;
+    if (!item) {
+        m_tip_item = 0;
+        return;
+    }
+    if (item != m_tip_item) {
+        load_task_scripts();
+        m_tip_item = item;
+        m_tip_text = task ? task->GetTip() : link->GetTip();
+    }
+    CWnd* window = area.GetGraphItem().get_window();
+    if (m_tip_text.empty() || !window || !window->m_hWnd || !informer)
+        return;
+    // Every move of the mouse closes the program's tips: the tip is asked again while it rests on the bar.
+    POINT screen = point;
+    ::ClientToScreen(window->m_hWnd, &screen);
+    vq_string text(m_tip_text.c_str());
+    informer->show_tooltip(tip_id, 600, screen.x, screen.y, text);
+}
+
 bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     if (m_drag.item)
         end_drag(true);
     CGanttTaskDo* task = find_task(item);
     if (!task || (code != 1 && code != 17 && code != 19) || task->data().start.IsNull())
         return false;
+    load_task_scripts();
+    m_script_error.clear();
     m_drag = Drag{};
     m_drag.item = item;
     m_drag.code = code;
     m_drag.origin = at;
     m_drag.start = task->data().start;
     m_drag.end = task->data().end;
+    // Each step writes the dates at once, and the idle pass would make every step an undo step of
+    // its own: the drag holds the commit as a modal loop does until it ends. What was typed before
+    // stays a step apart.
+    if (qThread* thread = Qarta_server::get_current_calling_thread()) {
+        if (thread->has_open_transaction())
+            thread->commit_transaction(0, 0, 0);
+        ++thread->m_nModalDepth;
+        m_drag.held = thread;
+    }
+    if (!task->OnDragBegun(&m_script_error))
+        m_drag.failed = true;
     return true;
 }
 
-bool CGanttDrawManager::write_dates(vq_date start, vq_date end) {
-    qItem* item = qItem::from_handle(m_drag.item);
-    if (!item || item->is_deleted())
-        return false;
-    qThread* thread = Qarta_server::get_current_calling_thread();
-    // The later date first when moving on, the earlier when moving back: Start never passes End.
-    const vq_date now_start = item_property(item, "Start").GetDate();
-    const bool later = now_start < start;
-    bool ok = true;
-    if (later) {
-        ok = item->SetProperty(thread, "End", variant(end)) && ok;
-        ok = item->SetProperty(thread, "Start", variant(start)) && ok;
-    } else {
-        ok = item->SetProperty(thread, "Start", variant(start)) && ok;
-        ok = item->SetProperty(thread, "End", variant(end)) && ok;
-    }
-    return ok;
+void CGanttDrawManager::release_drag_hold() {
+    qThread* thread = m_drag.held;
+    m_drag.held = nullptr;
+    if (!thread)
+        return;
+    if (thread->m_nModalDepth > 0)
+        --thread->m_nModalDepth;
+    // The drag committed or took back its own changes: the idle pass has nothing left to commit.
+    thread->m_nDeferredCommit = 0;
 }
 
 bool CGanttDrawManager::drag_to(POINT at) {
-    if (!m_drag.item)
+    if (!m_drag.item || m_drag.failed)
         return false;
     const std::int32_t moved = m_axis.across ? at.y - m_drag.origin.y : at.x - m_drag.origin.x;
     const std::int32_t days = m_axis.days_for(moved);
@@ -407,47 +515,58 @@ bool CGanttDrawManager::drag_to(POINT at) {
         start = std::min(m_drag.start + minutes, m_drag.end);
     else
         end = std::max(m_drag.end + minutes, m_drag.start);
-    // The bar shows the dates as it goes; the release writes them, as one undo step.
     m_drag.days = days;
     m_drag.shown_start = start;
     m_drag.shown_end = end;
-    if (CGanttTaskDo* task = find_task(m_drag.item)) {
-        const RECT before = task->GetDrawRect();
-        // The bar's new place along the time axis; its band across stays.
+    CGanttTaskDo* task = find_task(m_drag.item);
+    if (!task)
+        return false;
+    const RECT before = task->GetDrawRect();
+    if (!task->ChangeDates(start, end, m_drag.code != 1, &m_script_error))
+        m_drag.failed = true;
+    // The bar's new place along the time axis, as the script left the activity; its band across
+    // stays.
+    const vq_date now_start = task->data().start, now_end = task->data().end;
+    if (!now_start.IsNull() && !now_end.IsNull()) {
         const RECT r = task->GetRect();
         const bool across = m_axis.across;
         const LONG r0 = across ? r.left : r.top, r1 = across ? r.right : r.bottom;
         const LONG half = ((across ? r.bottom - r.top : r.right - r.left)) / 2;
-        LONG t0 = m_axis.at(start), t1 = std::max(m_axis.at(end), t0 + 2);
-        if (start == end) {
-            t0 = m_axis.at(start) - half;
-            t1 = m_axis.at(start) + half;
+        LONG t0 = m_axis.at(now_start), t1 = std::max(m_axis.at(now_end), t0 + 2);
+        if (now_start == now_end) {
+            t0 = m_axis.at(now_start) - half;
+            t1 = m_axis.at(now_start) + half;
         }
-        task->show_dates(start, end);
         task->SetRect(axis_rect(across, t0, t1, r0, r1));
-        task->RedrawShape(before);
     }
+    task->RedrawShape(before);
     return true;
 }
 
 void CGanttDrawManager::end_drag(bool keep) {
     if (!m_drag.item)
         return;
-    const Drag drag = m_drag;
-    m_drag = Drag{};
-    if (keep && drag.days != 0) {
-        m_drag.item = drag.item; // write_dates reads the item from here
-        qThread* thread = Qarta_server::get_current_calling_thread();
-        // The drag is an undo step of its own: what was typed before stays a step apart.
-        if (thread && thread->has_open_transaction())
+    qThread* thread = m_drag.held;
+    CGanttTaskDo* task = find_task(m_drag.item);
+    bool kept = keep && !m_drag.failed && m_drag.days != 0;
+    if (kept && task && !task->OnDragEnded(m_drag.code, &m_script_error))
+        kept = false;
+    if (thread && thread->has_open_transaction()) {
+        if (kept)
             thread->commit_transaction(0, 0, 0);
-        write_dates(drag.shown_start, drag.shown_end);
-        if (thread && thread->has_open_transaction())
-            thread->commit_transaction(0, 0, 0);
-        m_drag = Drag{};
+        else
+            thread->rollback_transaction();
     }
-    if (CGanttTaskDo* task = find_task(drag.item))
-        task->ReadData();
+    release_drag_hold();
+    // The planner learns why the bar went back.
+    if (!m_script_error.empty() && informer)
+        informer->SetStatusLineText(
+            vq_string(("The bar's dates were not changed: " + m_script_error).c_str()));
+    m_tip_item = 0; // the tip tells the dates anew
+    const std::uint32_t item = m_drag.item;
+    m_drag = Drag{};
+    if (CGanttTaskDo* t = find_task(item))
+        t->ReadData();
     redraw();
 }
 
@@ -467,8 +586,11 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
         return 1;
     }
     case WM_MOUSEMOVE:
-        if (!m_drag.item)
+        if (!m_drag.item) {
+            if (!(flags & (MK_LBUTTON | MK_RBUTTON)))
+                show_tip(area, point);
             return 0;
+        }
         if (!(flags & MK_LBUTTON)) { // the button came up where we did not see it
             end_drag(true);
             return 1;

@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +24,7 @@ class CGanttLinkDo;
 class CGanttTaskDo;
 class Graphics_container;
 class iSensor_class;
+class qThread;
 
 // How the column draws.
 struct Gantt_settings {
@@ -39,6 +42,18 @@ struct Gantt_settings {
     bool links = true;
     // How far faded bars let the ground through, 0 (not faded) to 127.
     int fade_alpha = 0;
+    // The bars' corners: their radius in per cent of half the bar's thickness (0 square).
+    int corner_radius = 0;
+    bool shadow = false;
+    // The progress line stands straight at the status date instead of bending to each task's progress.
+    bool straight_progress_line = false;
+
+    // The repository's chart template ("GanttChart") numbers its settings: 9500 the corner radius in
+    // per cent, 9501 the gradient, 9502 the shadow, 9504 the fade in per cent, 9505 the straight
+    // progress line. Each field is an expression read as a whole number; a
+    // field missing or failing leaves its setting as it was.
+    static constexpr const char* chart_template = "GanttChart";
+    void read_template();
 
     // A fade in per cent on the blend scale: 100 -> 126, 50 -> 63, 1 -> 1; out of range clamps.
     static int fade_to_alpha(long percent) noexcept;
@@ -64,6 +79,7 @@ public:
     // that went are deleted.
     void DoLoadShapes(const Graphics_rows& rows, const RECT& container);
     CGanttTaskDo* find_task(std::uint32_t item) const noexcept;
+    CGanttLinkDo* find_link(std::uint32_t item) const noexcept;
     std::size_t task_count() const noexcept { return m_tasks.size(); }
     std::size_t link_count() const noexcept { return m_links.size(); }
     // Where the task of a row with these dates lies (empty without dates).
@@ -72,12 +88,33 @@ public:
     // the project has no status date in the range.
     std::vector<POINT> progress_line(const Graphics_rows& rows, vq_date status) const;
 
+    // The task template of the repository ("GanttTask"): its scripts by number (8005 the date change,
+    // 8006 and 8007 the begin and end of a drag). Without a template, or a template without a date
+    // change, the date change is `default_date_change`: Start and End from the variables, the later
+    // date written first so that Start never passes End.
+    static constexpr const char* task_template = "GanttTask";
+    static const char* const default_date_change;
+    const std::string& task_script(long script) const;
+    // The template's "Tip": what a bar the mouse rests on tells of its activity (none when empty).
+    const std::string& task_tip() const noexcept { return m_task_tip; }
+    // The link template's ("GanttLink") "Tip": what a link tells of itself.
+    static constexpr const char* link_template = "GanttLink";
+    const std::string& link_tip() const noexcept { return m_link_tip; }
+    // Reads the task and link templates again (at the start of each drag, and when the mouse comes to
+    // a bar or a link).
+    void load_task_scripts();
+    // The id of the bars' tip with the program's informer.
+    static constexpr int tip_id = 54001;
+    // The last error of a task script, cleared when a drag begins.
+    const std::string& script_error() const noexcept { return m_script_error; }
+
     // The selected activity (0 none).
     std::uint32_t selected() const noexcept { return m_nSelected; }
 
     // A drag of the task's part: 1 the whole bar, 17 its start end, 19 its finish end. Each step to
-    // `at` shows the bar that many whole days on; the end writes those dates as one undo step, or
-    // leaves the activity as it was.
+    // `at` hands the dates that many whole days on to the task's date-change script, so the activity
+    // and its row follow the mouse; the end keeps the steps as one undo step, or takes them back. A
+    // script that fails stops the drag's writing, and its end takes back what was written.
     bool begin_drag(std::uint32_t item, long code, POINT at);
     bool drag_to(POINT at);
     void end_drag(bool keep);
@@ -97,6 +134,8 @@ private:
         vq_date start, end;
         std::int32_t days = 0;
         vq_date shown_start, shown_end; // where the bar stands while it is dragged
+        bool failed = false;            // a script failed: nothing more is written
+        qThread* held = nullptr;        // the thread whose idle commit the drag holds
     };
 
     void select(std::uint32_t item);
@@ -104,8 +143,9 @@ private:
     void load_links(const Graphics_rows& rows);
     // The task under a point (a few pixels of slack), and the hit code there (0 none).
     CGanttTaskDo* task_at(POINT point, long& code);
-    bool write_dates(vq_date start, vq_date end);
     void draw_header(HDC dc, const RECT& header, const RECT& body);
+    void release_drag_hold();
+    void show_tip(const CGraphItemArea& area, POINT point);
 
     iSensor_class* m_pSensorClass;
     Gantt_settings m_settings;
@@ -117,4 +157,10 @@ private:
     std::uint32_t m_nSelected = 0;
     Graphics_container* m_pContainer = nullptr;
     Drag m_drag;
+    bool m_settings_read = false;
+    std::map<long, std::string> m_task_scripts;
+    std::string m_script_error;
+    std::string m_task_tip, m_link_tip;
+    std::uint32_t m_tip_item = 0; // the bar or link whose tip shows, and its text
+    std::string m_tip_text;
 };

@@ -3,6 +3,9 @@
 #include "VorelGantt/CGanttDrawManager.h"
 
 #include "figura/gdi_objects.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/script_interpreter.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -114,6 +117,21 @@ void CGanttLinkDo::Draw(HDC dc, long, CDrawArea*) {
                            POINT{tip.x + dx * 4 + dy * 3, tip.y + dy * 4 + dx * 3}};
     gdi.SetBrush(dc, colour);
     ::Polygon(dc, head, 3);
+}
+
+std::string CGanttLinkDo::GetTip() const {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    qItem* link = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
+    if (!m || m->link_tip().empty() || !link || link->is_deleted())
+        return {};
+    try {
+        Qarta_vm_commander vm;
+        const kernel::script::Value v = vm.evaluate_ui(
+            m->link_tip(), kernel::script::Value::from_object(kernel::binding::item_object(link)));
+        return kernel::binding::to_variant(v).ToString().str();
+    } catch (const basic_exeption&) {
+        return {}; // a tip that cannot be worked out is no tip
+    }
 }
 
 long CGanttLinkDo::HitTest(int x, int y, long, long nPrecision, HitTestInfo* pInfo, CDrawArea*) {

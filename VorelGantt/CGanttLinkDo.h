@@ -5,6 +5,7 @@
 #include "figura/CEntityDrawObject.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     void set_ends(std::uint32_t nFrom, std::uint32_t nTo, Kind kind) noexcept;
     void set_route(std::vector<POINT> points);
     const std::vector<POINT>& get_route() const noexcept { return m_route; }
+
+    // What the link tells when the mouse rests on it: the link template's tip expression with the
+    // link as "self"; empty without one, or when it fails.
+    std::string GetTip() const;
 
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
     long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;

@@ -7,8 +7,10 @@
 #include "figura/blend.h"
 #include "figura/gdi_objects.h"
 #include "vqcore/variant.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 
@@ -58,6 +60,67 @@ void CWFTaskDo::show_dates(vq_date start, vq_date end) noexcept {
     m_data.milestone = !start.IsNull() && start == end;
 }
 
+bool CWFTaskDo::RunScript(long script, std::string* error) {
+    const CGanttDrawManager* m = gantt_manager();
+    const std::string text = m ? m->task_script(script) : std::string();
+    if (text.empty())
+        return true;
+    qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
+    if (!item || item->is_deleted()) {
+        if (error)
+            *error = "The task's activity is gone.";
+        return false;
+    }
+    try {
+        Qarta_vm_commander vm;
+        kernel::script::Value result;
+        vm.execute_ui(result, text, kernel::script::Value::from_object(kernel::binding::item_object(item)));
+        return true;
+    } catch (const basic_exeption& e) {
+        if (error)
+            *error = e.text();
+    }
+    return false;
+}
+
+bool CWFTaskDo::ChangeDates(vq_date start, vq_date end, bool change_duration, std::string* error) {
+    {
+        Qarta_vm_commander vm;
+        vm.set_value(start_variable, kernel::binding::to_value(variant(start)));
+        vm.set_value(end_variable, kernel::binding::to_value(variant(end)));
+        vm.set_value(duration_variable, kernel::script::Value::from_bool(change_duration));
+    }
+    const bool ok = RunScript(date_change_script, error);
+    // Whatever the script did, the bar shows the activity as it stands now.
+    ReadData();
+    return ok;
+}
+
+bool CWFTaskDo::OnDragEnded(long hit, std::string* error) {
+    if (const CGanttDrawManager* m = gantt_manager(); !m || m->task_script(end_drag_script).empty())
+        return true;
+    {
+        Qarta_vm_commander vm;
+        vm.set_value(duration_variable, kernel::script::Value::from_bool(hit == 19 || hit == 22));
+    }
+    return RunScript(end_drag_script, error);
+}
+
+std::string CWFTaskDo::GetTip() const {
+    const CGanttDrawManager* m = gantt_manager();
+    qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
+    if (!m || m->task_tip().empty() || !item || item->is_deleted())
+        return {};
+    try {
+        Qarta_vm_commander vm;
+        const kernel::script::Value v = vm.evaluate_ui(
+            m->task_tip(), kernel::script::Value::from_object(kernel::binding::item_object(item)));
+        return kernel::binding::to_variant(v).ToString().str();
+    } catch (const basic_exeption&) {
+        return {}; // a tip that cannot be worked out is no tip
+    }
+}
+
 CGanttDrawManager* CWFTaskDo::gantt_manager() const noexcept {
     return dynamic_cast<CGanttDrawManager*>(GetShapeManager());
 }
@@ -94,7 +157,23 @@ void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
         return;
     }
     const COLORREF fill = fill_colour();
+    // Rounded corners: an ellipse of that share of the bar's thickness.
+    const LONG thickness = IsHorizontal() ? r.bottom - r.top : r.right - r.left;
+    const int round = static_cast<int>(thickness * s.corner_radius / 100);
+    if (s.shadow) {
+        RECT shade = r;
+        ::OffsetRect(&shade, 2, 2);
+        gdi.SetPen(dc, PS_NULL, 0, 0);
+        gdi.SetBrush(dc, RGB(160, 160, 160));
+        ::RoundRect(dc, shade.left, shade.top, shade.right + 1, shade.bottom + 1, round, round);
+    }
     auto paint = [&](HDC target) {
+        const int saved = ::SaveDC(target);
+        if (round > 1) {
+            HRGN clip = ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, round, round);
+            ::ExtSelectClipRgn(target, clip, RGN_AND);
+            ::DeleteObject(clip);
+        }
         if (s.gradient)
             Gradient_mgr::instance().draw_color_gradient_shaded(target, fill, 50, r, IsHorizontal() ? 34 : 33,
                                                                 0, 1);
@@ -122,6 +201,13 @@ void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
                 ::FillRect(target, &done, brush);
                 ::DeleteObject(brush);
             }
+        }
+        ::RestoreDC(target, saved);
+        if (round > 1) {
+            gdi.SetPen(target, PS_SOLID, 1, frame_colour());
+            ::SelectObject(target, ::GetStockObject(NULL_BRUSH));
+            ::RoundRect(target, r.left, r.top, r.right, r.bottom, round, round);
+            return;
         }
         HBRUSH frame = ::CreateSolidBrush(frame_colour());
         ::FrameRect(target, &r, frame);

@@ -104,6 +104,28 @@ protected:
         Kernel_fixture::TearDown();
     }
     void paint() { table.paint(shot.dc, RECT{0, 0, 600, 220}); }
+    // A sensor template of the repository, and a field of it.
+    qItem* add_template(const char* name) {
+        auto& engine = qEngine_resources::instance();
+        qType* template_type = engine.get_qtype(std::string_view("SensorTemplate"));
+        if (!template_type) {
+            qType* field_type = engine.create_type(0x40400224, "TemplateField");
+            field_type->add_property("Key", variant::vt_string);
+            field_type->add_property("Expression", variant::vt_string);
+            template_type = engine.create_type(0x40400225, "SensorTemplate");
+            template_type->add_property("Name", variant::vt_string);
+            template_type->add_collection("Fields", 0x40400224);
+        }
+        qItem* tmpl = engine.create_item(thread, template_type);
+        tmpl->SetProperty(thread, "Name", variant(name));
+        return tmpl;
+    }
+    qItem* add_field(qItem* tmpl, const char* key, const char* text) {
+        qItem* f = tmpl->get_collection("Fields")->CreateNewElement(thread);
+        f->SetProperty(thread, "Key", variant(key));
+        f->SetProperty(thread, "Expression", variant(text));
+        return f;
+    }
     Graphics_container& container() { return *table.graphics_cells().at(0).container; }
     CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
     // A point of the drawing: a fraction of the time axis, in the middle of a row.
@@ -259,6 +281,7 @@ TEST_F(Sheet_gantt, DraggingABarOrItsEndsMovesTheDatesByWholeDays) {
         table.on_left_button_down(k.press, {});
         table.on_mouse_move(POINT{k.press.x + dx / 2, k.press.y}, true);
         table.on_mouse_move(POINT{k.press.x + dx, k.press.y}, true);
+        EXPECT_EQ(days_of(b, start, end), k.want) << k.what << ": written as the mouse goes";
         table.on_left_button_up(POINT{k.press.x + dx, k.press.y});
         EXPECT_EQ(days_of(b, start, end), k.want) << k.what;
         const bool moved = k.want != std::pair<int, int>{20, 30};
@@ -293,6 +316,123 @@ TEST_F(Sheet_gantt, EscapeDuringADragPutsTheDatesBack) {
     EXPECT_EQ(thread->undo_steps(), made);
 }
 
+// The repository's task template gives the drag's scripts: each step hands the dates and the
+// duration flag to the date-change script, the end of the drag tells the end script whether the
+// duration changed, and its tip tells of the bar under the mouse. The scripts here note what they
+// were given in the activity's name.
+TEST_F(Sheet_gantt, ADragRunsTheTaskTemplatesScriptsWithTheDatesAndTheDurationFlag) {
+    qItem* tmpl = add_template(CGanttDrawManager::task_template);
+    const auto field = [&](const char* key, const char* text) { return add_field(tmpl, key, text); };
+    qItem* date_change =
+        field("8005", "self.Start = g_dtDate1\nself.End = g_dtDate2\n"
+                      "self.Name = self.Name & \"|\" & if g_bChangeDuration then \"d\" else \"m\" end if");
+    field("8006", "self.Name = \"\"");
+    field("8007", "self.Name = self.Name & \"/\" & if g_bChangeDuration then \"d\" else \"m\" end if");
+    thread->commit_transaction();
+    const std::size_t steps = thread->undo_steps();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    table.on_left_button_down(at(0.625, 1), {});
+    table.on_left_button_up(at(0.625, 1));
+    paint();
+    const RECT bar = m->find_task(b->get_handle())->GetRect();
+    const std::int32_t mid = (bar.top + bar.bottom) / 2;
+    const LONG day = (container().get_rect().right - container().get_rect().left - 8) / 40;
+    struct Case {
+        const char* what;
+        POINT press;
+        std::pair<int, int> want;
+        const char* noted;
+    } cases[] = {
+        {"the body", at(0.625, 1), {22, 32}, "|m|m/m"},
+        {"the start end", POINT{bar.left, mid}, {22, 30}, "|d|d/m"},
+        {"the finish end", POINT{bar.right, mid}, {20, 32}, "|d|d/d"},
+    };
+    for (const Case& k : cases) {
+        table.on_left_button_down(k.press, {});
+        table.on_mouse_move(POINT{k.press.x + day, k.press.y}, true);
+        table.on_mouse_move(POINT{k.press.x + 2 * day, k.press.y}, true);
+        table.on_left_button_up(POINT{k.press.x + 2 * day, k.press.y});
+        EXPECT_EQ(days_of(b, start, end), k.want) << k.what;
+        EXPECT_EQ(b->get_property(name).GetString().str(), k.noted) << k.what;
+        EXPECT_EQ(thread->undo_steps(), steps + 1) << k.what << ": one undo step for the steps and scripts";
+        ASSERT_TRUE(thread->undo());
+        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << k.what;
+        paint();
+    }
+
+    // The template's tip tells of the activity under the mouse; one that fails tells nothing.
+    EXPECT_EQ(m->find_task(b->get_handle())->GetTip(), "") << "no tip in the template";
+    qItem* tip = field("Tip", "self.Name & \" is tipped\"");
+    m->load_task_scripts();
+    EXPECT_EQ(m->find_task(b->get_handle())->GetTip(), "B is tipped");
+    tip->SetProperty(thread, "Expression", variant("self.NoSuchThing"));
+    m->load_task_scripts();
+    EXPECT_EQ(m->find_task(b->get_handle())->GetTip(), "");
+    thread->commit_transaction();
+
+    // A script that fails stops the writing; the release takes back what the drag wrote and says why.
+    date_change->SetProperty(thread, "Expression", variant("self.Start = g_dtDate1\nself.NoSuchThing = 1"));
+    thread->commit_transaction();
+    const std::size_t before = thread->undo_steps();
+    const POINT p = at(0.625, 1);
+    table.on_left_button_down(p, {});
+    table.on_mouse_move(POINT{p.x + 2 * day, p.y}, true);
+    table.on_mouse_move(POINT{p.x + 3 * day, p.y}, true);
+    table.on_left_button_up(POINT{p.x + 3 * day, p.y});
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30}));
+    EXPECT_NE(m->script_error().find("NoSuchThing"), std::string::npos) << m->script_error();
+    EXPECT_EQ(thread->undo_steps(), before);
+    EXPECT_FALSE(thread->has_open_transaction());
+}
+
+// The repository's chart template sets the bars' look: each field an expression read as a whole
+// number, clamped where it has a range; one that fails leaves the setting alone.
+TEST_F(Sheet_gantt, TheChartTemplateSetsTheBarsLook) {
+    qItem* chart = add_template(Gantt_settings::chart_template);
+    qItem* f = add_field(chart, "9500", "");
+    struct Case {
+        const char* key;
+        const char* text;
+        int Gantt_settings::*number;
+        bool Gantt_settings::*flag;
+        int want;
+    } cases[] = {
+        {"9500", "40", &Gantt_settings::corner_radius, nullptr, 40},
+        {"9500", "250", &Gantt_settings::corner_radius, nullptr, 100},
+        {"9500", "-3", &Gantt_settings::corner_radius, nullptr, 0},
+        {"9504", "50", &Gantt_settings::fade_alpha, nullptr, 63},
+        {"9504", "\"100\"", &Gantt_settings::fade_alpha, nullptr, 126},
+        {"9504", "self.NoSuchThing", &Gantt_settings::fade_alpha, nullptr, 0},
+        {"9501", "1", nullptr, &Gantt_settings::gradient, 1},
+        {"9502", "2 - 1", nullptr, &Gantt_settings::shadow, 1},
+        {"9505", "1", nullptr, &Gantt_settings::straight_progress_line, 1},
+        {"9505", "0", nullptr, &Gantt_settings::straight_progress_line, 0},
+    };
+    for (const Case& k : cases) {
+        f->SetProperty(thread, "Key", variant(k.key));
+        f->SetProperty(thread, "Expression", variant(k.text));
+        Gantt_settings settings;
+        settings.read_template();
+        EXPECT_EQ(k.number ? settings.*k.number : static_cast<int>(settings.*k.flag), k.want)
+            << k.key << " = " << k.text;
+    }
+
+    // Round corners and a shadow as the column draws them.
+    f->SetProperty(thread, "Key", variant("9500"));
+    f->SetProperty(thread, "Expression", variant("100"));
+    add_field(chart, "9502", "1");
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->settings().corner_radius, 100);
+    const RECT r = m->find_task(b->get_handle())->GetRect();
+    EXPECT_NE(pixel(POINT{r.left, r.top}), m->settings().frame_colour) << "the corner is cut round";
+    EXPECT_EQ(pixel(POINT{(r.left + r.right) / 2, r.top}), m->settings().frame_colour);
+    EXPECT_EQ(pixel(POINT{(r.left + r.right) / 2, r.bottom + 1}), RGB(160, 160, 160)) << "the shadow";
+}
+
 TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     qCollection* links = site->get_collection("Links");
     ASSERT_NE(links, nullptr);
@@ -301,8 +441,9 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
         l->SetProperty(thread, "Predecessor", variant(from));
         l->SetProperty(thread, "Successor", variant(to));
         l->SetProperty(thread, "Kind", variant(kind));
+        return l;
     };
-    link(a, b, "FS");
+    qItem* ab = link(a, b, "FS");
     link(b, c, "ff");
     link(a, a, "FS"); // to itself: no line
     paint();
@@ -313,6 +454,14 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     const RECT ra = m->find_task(a->get_handle())->GetRect(), rb = m->find_task(b->get_handle())->GetRect();
     EXPECT_EQ(pixel(POINT{ra.right + 2, (ra.top + ra.bottom) / 2}), m->settings().link_colour);
     EXPECT_EQ(pixel(POINT{rb.left - 6, (rb.top + rb.bottom) / 2}), m->settings().link_colour);
+
+    // The link template's tip tells of the link under the mouse.
+    ASSERT_NE(m->find_link(ab->get_handle()), nullptr);
+    EXPECT_EQ(m->find_link(ab->get_handle())->GetTip(), "") << "no tip in the template";
+    add_field(add_template(CGanttDrawManager::link_template), "Tip",
+              "self.Predecessor.Name & \" before \" & self.Successor.Name & \" \" & self.Kind");
+    m->load_task_scripts();
+    EXPECT_EQ(m->find_link(ab->get_handle())->GetTip(), "A before B FS");
 }
 
 } // namespace

@@ -506,6 +506,8 @@ BOOL Spreadsheet_frame::CreateFrame(CWnd* parent, const RECT& rect, UINT id) {
     LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
     if (!CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id))
         return FALSE;
+    // The drawings of graphics cells place what they show on screen (tips) through the frame.
+    m_table.graphics_cells().set_window(this);
     m_drop_target = std::make_unique<Frame_row_drop_target>(*this);
     IVQDragNdrop::register_window(m_hWnd, m_drop_target.get());
     return TRUE;

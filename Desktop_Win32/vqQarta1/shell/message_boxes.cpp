@@ -5,6 +5,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "qvm_os/qvm_tss.h"
+#include "shell/Tooltip_list.h"
 #include "shell/app_startup.h"
 #include "shell/product_texts.h"
 #include "vqcore/informer.h"
@@ -12,6 +13,7 @@
 #include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -124,6 +126,17 @@ long Screen_informer::thread_message_box(const char* text, long type) {
 
 long Screen_informer::show_message_box_in_user_thread(const char* text, long type) {
     return can_show() ? show(text, type) : Stderr_informer::show_message_box_in_user_thread(text, type);
+}
+
+void Screen_informer::show_tooltip(int, int delay_ms, int x, int y, vq_string& text) {
+    if (!can_show() || text.IsEmpty())
+        return;
+    Tooltip_list::instance().add(text.str(), POINT{x, y}, static_cast<DWORD>(std::max(0, delay_ms)));
+}
+
+void Screen_informer::close_tooltip(int) {
+    if (can_show())
+        Tooltip_list::instance().hide_all();
 }
 
 void install_screen_informer() {

@@ -38,6 +38,9 @@ public:
     void StopProgress() override;
     // The progress window while one is shown, from any thread.
     HWND progress_window() const;
+    // Tips wait in the program's tooltip list for their delay; the next real mouse move closes them.
+    void show_tooltip(int id, int delay_ms, int x, int y, vq_string& text) override;
+    void close_tooltip(int id) override;
 
 private:
     bool can_show() const;

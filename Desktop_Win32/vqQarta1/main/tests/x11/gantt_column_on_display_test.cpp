@@ -2,7 +2,8 @@
 // column into view with a bar for every dated activity, the links between them and the progress line
 // at the status date. A click selects a bar (its handles show) and Down moves the selection on; a
 // bar dragged three days moves its activity, dragged by its finish end it grows; Escape during a drag
-// puts it back and Ctrl+Z undoes a drag. Shift and the wheel scroll the sheet across, but not over the
+// puts it back and Ctrl+Z undoes a drag, however long it rested between steps. The mouse resting on a
+// bar or a link shows its tip. Shift and the wheel scroll the sheet across, but not over the
 // chart.
 #include "x_fixture.h"
 
@@ -191,9 +192,18 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     handles_at(at_rest.first, at_rest.second, "the release after Escape");
     shot("drag-escaped");
 
-    // Dragged three days, the bar stays there; Ctrl+Z takes the drag back as one step.
+    // Dragged three days with a rest after the first, the bar stays there; Ctrl+Z takes the whole
+    // drag back as one step, though the dates were written at each step and the program was idle
+    // between them.
     std::this_thread::sleep_for(std::chrono::milliseconds(800)); // no double click with the release
-    input().drag(c.x + mid, c.y + y, c.x + mid + three_days, c.y + y);
+    const int one_day = static_cast<int>(std::lround((bar.second - bar.first + 2) / 6.0));
+    input().press(c.x + mid, c.y + y);
+    input().move(c.x + mid + 1, c.y + y);
+    input().move(c.x + mid + one_day, c.y + y);
+    handles_at(at_rest.first + one_day, at_rest.second + one_day, "dragged one day");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    input().move(c.x + mid + three_days, c.y + y);
+    input().release();
     handles_at(at_rest.first + three_days, at_rest.second + three_days, "dragged three days");
     shot("dragged-three-days");
     input().key("ctrl+z");
@@ -212,6 +222,48 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().key("Down");
     EXPECT_TRUE(wait_until([&] { return handles().first < 0; })) << "Down left the selection on the bar";
     shot("next-bar-selected");
+
+    // The mouse resting on the bar brings its tip: the activity's dates and working days.
+    const auto tip_shown = [&] {
+        for (const Top_window& w : windows())
+            if (w.title.find("working days") != std::string::npos)
+                return true;
+        return false;
+    };
+    input().move(c.x + mid - 2, c.y + y);
+    input().move(c.x + mid, c.y + y);
+    EXPECT_TRUE(wait_until(tip_shown)) << "no tip over the bar";
+    shot("bar-tip");
+    input().move(c.x + mid, c.y + y + 60);
+    EXPECT_TRUE(wait_until([&] { return !tip_shown(); })) << "the tip stayed when the mouse left";
+
+    // On a link between two bars, the link's tip names them.
+    std::optional<std::pair<int, int>> on_link;
+    {
+        const std::vector<unsigned long> px = screen_pixels(dpy(), c);
+        const auto link_at = [&](int lx, int ly) {
+            return lx >= 0 && ly >= 0 && lx < c.w && ly < c.h &&
+                   px[static_cast<std::size_t>(ly * c.w + lx)] == gantt_link_pixel;
+        };
+        // The middle of a stretch of link down the rows: five link pixels one above the other.
+        for (int ly = 2; ly + 2 < c.h && !on_link && !px.empty(); ++ly)
+            for (int lx = c.w / 2; lx < c.w && !on_link; ++lx)
+                if (link_at(lx, ly - 2) && link_at(lx, ly - 1) && link_at(lx, ly) && link_at(lx, ly + 1) &&
+                    link_at(lx, ly + 2) && !link_at(lx - 1, ly) && !link_at(lx + 1, ly))
+                    on_link = std::pair{lx, ly};
+    }
+    ASSERT_TRUE(on_link) << "no link to rest on";
+    const auto link_tip_shown = [&] {
+        for (const Top_window& w : windows())
+            if (w.title.find(" before ") != std::string::npos)
+                return true;
+        return false;
+    };
+    input().move(c.x + on_link->first, c.y + on_link->second - 1);
+    input().move(c.x + on_link->first, c.y + on_link->second);
+    EXPECT_TRUE(wait_until(link_tip_shown)) << "no tip over the link";
+    shot("link-tip");
+    input().move(c.x + mid, c.y + y + 60);
 
     // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
     // bars stay. Over the names they scroll the sheet back towards its first columns.

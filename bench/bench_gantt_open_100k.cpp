@@ -1,0 +1,115 @@
+// A saved project of 100,000 activities, each linked to the one before, opened on a real X server to
+// its painted Gantt column: the program is started on the project, the activities sheet is clicked and
+// End brings the Gantt column into view; the time from the start to the painted column (its progress
+// line, drawn last, on screen) is measured (goal: 2 s), and the program's peak memory (goal: 800 MB). Needs
+// Xvfb; without it the benchmark says so and skips.
+#include "bench_scratch.h"
+#include "bench_x11.h"
+#include "x_session.h"
+#include "x_windows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace x11test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
+const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
+// The progress line's colour, RGB(220, 0, 0): the column draws the line last, over its bars and links.
+constexpr unsigned long progress_line_pixel = 0xDC0000;
+
+// The most resident memory the process has had, in MB (0 when it cannot be read).
+double peak_mb(long pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) {
+    const bench::Scratch scratch("vq-gantt-open-bench");
+    const std::filesystem::path home = scratch.root / "home";
+    const std::filesystem::path project = scratch.root / "gantt-100k.qvp";
+    if (!bench::make_generated_project(program_path, generator_path, 100000, project, scratch.root)) {
+        state.SkipWithError("the project of 100,000 activities could not be made");
+        return;
+    }
+    X_session session(scratch.root, false);
+    if (!session.error().empty()) {
+        state.SkipWithError(("no X session: " + session.error()).c_str());
+        return;
+    }
+    Display* d = session.display();
+    Input input(d);
+    std::vector<double> times, shown, peaks;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        Child_process program;
+        if (!program.start({program_path.string(), project.string()},
+                           bench::program_environment(home, session.name()), scratch.root / "program.log", -1,
+                           home)) {
+            state.SkipWithError("the program could not be started");
+            return;
+        }
+        std::optional<Top_window> main;
+        const bool opened = wait_until(
+            [&] {
+                for (const Top_window& w : shown_windows(d, program.pid()))
+                    if (!w.override_redirect && w.title.find("gantt-100k") != std::string::npos)
+                        main = w;
+                return main && distinct_colours(d, Box{main->client.x + 150, main->client.y + 40,
+                                                       main->client.w - 150, main->client.h - 60}) > 3;
+            },
+            120s);
+        if (!opened) {
+            state.SkipWithError("the project did not show");
+            return;
+        }
+        shown.push_back(bench::ms(Clock::now() - start));
+        const Box& c = main->client;
+        // The sheet takes the focus and goes to its last column, the Gantt chart.
+        input.click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+        input.key("End");
+        const auto painted = [&] {
+            const std::vector<unsigned long> px = screen_pixels(d, c);
+            return std::count(px.begin(), px.end(), progress_line_pixel) > 60;
+        };
+        if (!wait_until(painted, 120s)) {
+            state.SkipWithError("the Gantt column did not come into view");
+            return;
+        }
+        const double took = bench::ms(Clock::now() - start);
+        state.SetIterationTime(took / 1000.0);
+        times.push_back(took);
+        peaks.push_back(peak_mb(program.pid()));
+        program.stop();
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["start_to_gantt_median_ms"] = times[times.size() / 2];
+        std::sort(shown.begin(), shown.end());
+        state.counters["start_to_window_median_ms"] = shown[shown.size() / 2];
+        state.counters["peak_mb"] = *std::max_element(peaks.begin(), peaks.end());
+    }
+}
+BENCHMARK(BM_OpenAHundredThousandActivitiesToTheGanttColumn)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
