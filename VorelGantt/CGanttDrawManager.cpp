@@ -121,8 +121,15 @@ RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date
 
 void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& container) {
     // The axis stands still under a dragged bar, even when the bar leaves the range it spanned.
-    if (!m_drag.item || m_range.empty())
-        m_range = range_of(rows);
+    if (!m_drag.item || m_range.empty()) {
+        const void* source = range_source(rows);
+        const std::uint64_t stamp = kernel::current_change_stamp();
+        if (!source || source != m_range_source || stamp != m_range_stamp || m_range.empty()) {
+            m_range = range_of(rows);
+            m_range_source = source;
+            m_range_stamp = stamp;
+        }
+    }
     m_axis = Time_axis(rows.across, container, m_range);
     std::unordered_set<std::uint32_t> shown;
     m_order.clear();
@@ -162,10 +169,13 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     load_links(rows);
 }
 
-void CGanttDrawManager::load_links(const Graphics_rows& rows) {
-    std::unordered_set<std::uint32_t> kept;
-    qItem* project = m_settings.links ? project_of(rows) : nullptr;
-    qCollection* links = project ? project->get_collection("Links") : nullptr;
+void CGanttDrawManager::index_links(qCollection* links) {
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    if (links == m_links_source && stamp == m_links_stamp)
+        return;
+    m_links_by_task.clear();
+    m_links_source = links;
+    m_links_stamp = stamp;
     for (int i = 0; links && i < links->GetElementsNo(); ++i) {
         qItem* link = links->GetAt(i);
         if (!link || link->is_deleted())
@@ -174,31 +184,49 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows) {
         qItem* to = item_property(link, "Successor").GetItem();
         if (!from || !to || from == to)
             continue;
-        CGanttTaskDo* a = find_task(from->get_handle());
-        CGanttTaskDo* b = find_task(to->get_handle());
-        if (!a || !b)
-            continue;
-        const std::uint32_t key = link->get_handle();
-        CGanttLinkDo* shape = nullptr;
-        if (const auto found = m_links.find(key); found != m_links.end())
-            shape = found->second;
-        else {
-            std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttLinkDo::object_kind, this);
-            if (!dynamic_cast<CGanttLinkDo*>(made.get()))
-                made = std::make_unique<CGanttLinkDo>(nullptr, this);
-            shape = static_cast<CGanttLinkDo*>(AddShape(std::move(made), -1));
-            if (!shape)
-                continue;
-            shape->SetShapeFlags(shape_flags::unbound, false);
-            shape->set_item(key);
-            m_links[key] = shape;
-        }
         const variant kind = item_property(link, "Kind");
-        shape->set_ends(
-            from->get_handle(), to->get_handle(),
-            CGanttLinkDo::kind_of(kind.GetType() == variant::vt_string ? kind.GetString().str() : ""));
-        shape->set_route(CGanttLinkDo::route(shape->kind(), a->GetRect(), b->GetRect(), m_axis.across));
-        kept.insert(key);
+        const Link_end end{
+            link->get_handle(), from->get_handle(), to->get_handle(),
+            CGanttLinkDo::kind_of(kind.GetType() == variant::vt_string ? kind.GetString().str() : "")};
+        m_links_by_task[end.from].push_back(end);
+        m_links_by_task[end.to].push_back(end);
+    }
+}
+
+void CGanttDrawManager::load_links(const Graphics_rows& rows) {
+    std::unordered_set<std::uint32_t> kept;
+    qItem* project = m_settings.links ? project_of(rows) : nullptr;
+    index_links(project ? project->get_collection("Links") : nullptr);
+    // Only the links of the activities shown, both of whose ends are shown, in the rows' order.
+    for (const std::uint32_t task : m_order) {
+        const auto found = m_links_by_task.find(task);
+        if (found == m_links_by_task.end())
+            continue;
+        for (const Link_end& end : found->second) {
+            if (kept.count(end.link))
+                continue;
+            CGanttTaskDo* a = find_task(end.from);
+            CGanttTaskDo* b = find_task(end.to);
+            if (!a || !b)
+                continue;
+            CGanttLinkDo* shape = nullptr;
+            if (const auto known = m_links.find(end.link); known != m_links.end())
+                shape = known->second;
+            else {
+                std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttLinkDo::object_kind, this);
+                if (!dynamic_cast<CGanttLinkDo*>(made.get()))
+                    made = std::make_unique<CGanttLinkDo>(nullptr, this);
+                shape = static_cast<CGanttLinkDo*>(AddShape(std::move(made), -1));
+                if (!shape)
+                    continue;
+                shape->SetShapeFlags(shape_flags::unbound, false);
+                shape->set_item(end.link);
+                m_links[end.link] = shape;
+            }
+            shape->set_ends(end.from, end.to, static_cast<CGanttLinkDo::Kind>(end.kind));
+            shape->set_route(CGanttLinkDo::route(shape->kind(), a->GetRect(), b->GetRect(), m_axis.across));
+            kept.insert(end.link);
+        }
     }
     for (auto it = m_links.begin(); it != m_links.end();) {
         if (kept.count(it->first)) {

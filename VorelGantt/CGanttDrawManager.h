@@ -20,6 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
+class qCollection;
+
 class CGanttLinkDo;
 class CGanttTaskDo;
 class Graphics_container;
@@ -150,6 +152,18 @@ private:
     iSensor_class* m_pSensorClass;
     Gantt_settings m_settings;
     vorel_gantt::Time_range m_range;
+    // The range holds until the data changes or the rows come from elsewhere: a scroll keeps it.
+    const void* m_range_source = nullptr;
+    std::uint64_t m_range_stamp = 0;
+    // The project's links by the activities at their ends, read again when the data changes.
+    struct Link_end {
+        std::uint32_t link, from, to;
+        int kind; // a CGanttLinkDo::Kind
+    };
+    std::unordered_map<std::uint32_t, std::vector<Link_end>> m_links_by_task;
+    const void* m_links_source = nullptr;
+    std::uint64_t m_links_stamp = 0;
+    void index_links(qCollection* links);
     vorel_gantt::Time_axis m_axis;
     std::unordered_map<std::uint32_t, CGanttTaskDo*> m_tasks;
     std::unordered_map<std::uint32_t, CGanttLinkDo*> m_links;

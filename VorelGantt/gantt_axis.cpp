@@ -62,6 +62,15 @@ Time_range range_of(const Graphics_rows& rows) {
     return range;
 }
 
+const void* range_source(const Graphics_rows& rows) {
+    for (const Graphics_row& row : rows.rows) {
+        const qItem* item = row.item ? qItem::from_handle(row.item) : nullptr;
+        if (const qCollection* collection = item ? item->get_owner_collection() : nullptr)
+            return collection;
+    }
+    return nullptr;
+}
+
 Time_axis::Time_axis(bool across_, const RECT& container, const Time_range& range) : across(across_) {
     lo = (across ? container.top : container.left) + axis_pad;
     hi = std::max(lo + 1, static_cast<std::int32_t>(across ? container.bottom : container.right) - axis_pad);

@@ -39,6 +39,9 @@ struct Time_range {
 // The range over the collection of the first row whose item belongs to one (over the rows themselves
 // when their items belong to none).
 Time_range range_of(const Graphics_rows& rows);
+// What range_of reads: the collection of the rows' activities (null when the rows have none), so that a
+// caller can keep the range until that data changes.
+const void* range_source(const Graphics_rows& rows);
 
 // Rectangles are built along the time axis (t) and the row axis (r); a transposed sheet turns them.
 inline RECT axis_rect(bool across, std::int32_t t0, std::int32_t t1, std::int32_t r0, std::int32_t r1) {

@@ -433,6 +433,30 @@ TEST_F(Sheet_gantt, TheChartTemplateSetsTheBarsLook) {
     EXPECT_EQ(pixel(POINT{(r.left + r.right) / 2, r.bottom + 1}), RGB(160, 160, 160)) << "the shadow";
 }
 
+// The axis and the links are read from the whole project once and kept while only the view moves;
+// a change of the data between two paints shows at the second.
+TEST_F(Sheet_gantt, TheAxisAndTheLinksFollowChangesMadeBetweenPaints) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->range().last, vq_date(2027, 2, 10));
+    EXPECT_EQ(m->link_count(), 0u);
+    b->set_property(thread, end, variant(vq_date(2027, 3, 2)));
+    qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
+    ab->SetProperty(thread, "Predecessor", variant(a));
+    ab->SetProperty(thread, "Successor", variant(b));
+    paint();
+    EXPECT_EQ(m->range().last, vq_date(2027, 3, 2)) << "a later end widens the axis";
+    EXPECT_EQ(m->link_count(), 1u) << "a new link shows";
+    ab->SetProperty(thread, "Successor", variant(c));
+    paint();
+    EXPECT_EQ(m->link_count(), 1u);
+    ASSERT_NE(m->find_link(ab->get_handle()), nullptr);
+    const RECT rc = m->find_task(c->get_handle())->GetRect();
+    EXPECT_EQ(pixel(POINT{rc.left - 6, (rc.top + rc.bottom) / 2}), m->settings().link_colour)
+        << "the link now ends at C";
+}
+
 TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     qCollection* links = site->get_collection("Links");
     ASSERT_NE(links, nullptr);
