@@ -32,6 +32,9 @@ public:
     // The shape's answer to a property of the library (the link zones, the tracking flag, ...):
     // handled or not. The base answers 414 with false and leaves the rest.
     virtual bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea);
+    // Applies the shape's changed bound values at once (code 16). A drawing that follows the clock kicks
+    // every shape that answers 414 with true on each update; the base has nothing to apply.
+    virtual void TimersKick(long /*code*/, long /*a*/, long /*b*/, void* /*subject*/) {}
 
     // The tracker the library shows around the selected shape: the shape's own, else none.
     virtual CTracker* GetTracker(CDrawArea* pArea);

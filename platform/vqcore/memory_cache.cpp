@@ -1,9 +1,12 @@
 #include "vqcore/memory_cache.h"
 
+#include "vqcore/cache_manager.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace vqcore::detail {
 
@@ -25,13 +28,49 @@ std::size_t round16(std::size_t n) {
 }
 } // namespace
 
+// The cache manager: the pools that exist, with the sizes they were made with.
+struct Cache_registry {
+    struct Entry {
+        const Cache_core* pool;
+        std::size_t element_size;
+        std::size_t block_elements;
+    };
+    std::mutex mutex;
+    std::vector<Entry> pools;
+
+    static Cache_registry& instance() {
+        static Cache_registry* registry = new Cache_registry; // pools may go during static destruction
+        return *registry;
+    }
+    static SCacheMemoryInfo line(const Entry& e) {
+        SCacheMemoryInfo info;
+        std::strncpy(info.name, e.pool->name(), sizeof info.name - 1);
+        info.element_size = e.element_size;
+        info.block_elements = static_cast<long>(e.block_elements);
+        info.delete_count = e.pool->releases();
+        info.new_count = e.pool->in_use() + info.delete_count;
+        info.block_count = static_cast<long>(e.pool->elements() / e.block_elements);
+        info.peak_in_use = e.pool->peak();
+        info.bytes = e.pool->elements() * e.element_size;
+        return info;
+    }
+};
+
 Cache_core::Cache_core(const char* name, std::size_t element_size, std::size_t block_elements)
     : m_pName(name), m_nSlotSize(sizeof(Slot_header) + round16(element_size ? element_size : 1)),
       m_nBlockElements(block_elements ? block_elements : 1) {
     spin_lock_init(m_lock);
+    Cache_registry& registry = Cache_registry::instance();
+    const std::lock_guard lock(registry.mutex);
+    registry.pools.push_back({this, element_size, m_nBlockElements});
 }
 
 Cache_core::~Cache_core() {
+    {
+        Cache_registry& registry = Cache_registry::instance();
+        const std::lock_guard lock(registry.mutex);
+        std::erase_if(registry.pools, [this](const Cache_registry::Entry& e) { return e.pool == this; });
+    }
     for (std::size_t i = 0; i < m_nBlocks; ++i)
         std::free(m_pBlocks[i]);
     std::free(m_pBlocks);
@@ -121,3 +160,26 @@ void Cache_core::Free(void* element) {
 }
 
 } // namespace vqcore::detail
+
+std::vector<SCacheMemoryInfo> cache_memory_report() {
+    using vqcore::detail::Cache_registry;
+    Cache_registry& registry = Cache_registry::instance();
+    const std::lock_guard lock(registry.mutex);
+    std::vector<SCacheMemoryInfo> report;
+    report.reserve(registry.pools.size());
+    for (const Cache_registry::Entry& e : registry.pools)
+        report.push_back(Cache_registry::line(e));
+    return report;
+}
+
+bool cache_memory_info(const std::string& name, SCacheMemoryInfo& info) {
+    using vqcore::detail::Cache_registry;
+    Cache_registry& registry = Cache_registry::instance();
+    const std::lock_guard lock(registry.mutex);
+    for (const Cache_registry::Entry& e : registry.pools)
+        if (name == e.pool->name()) {
+            info = Cache_registry::line(e);
+            return true;
+        }
+    return false;
+}

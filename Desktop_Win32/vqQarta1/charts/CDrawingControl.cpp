@@ -54,12 +54,26 @@ bool ScrollTarget(POINT& p, bool vertical, int mode, long amount, const RECT& dr
     return false;
 }
 
-Scroll_state HorizontalState(const RECT& drawing, const RECT& client, POINT p) {
-    return Scroll_state{drawing.left, drawing.right - 1, client.right - client.left, p.x};
+namespace {
+SCROLLINFO scroll_info(long minimum, long maximum, long page, long position) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    info.nMin = static_cast<int>(minimum);
+    info.nMax = static_cast<int>(maximum);
+    info.nPage = static_cast<UINT>(std::max(0L, page));
+    info.nPos = static_cast<int>(position);
+    info.nTrackPos = info.nPos;
+    return info;
+}
+} // namespace
+
+SCROLLINFO HorizontalState(const RECT& drawing, const RECT& client, POINT p) {
+    return scroll_info(drawing.left, drawing.right - 1, client.right - client.left, p.x);
 }
 
-Scroll_state VerticalState(const RECT& drawing, const RECT& client, POINT p) {
-    return Scroll_state{drawing.top, drawing.bottom - 1, client.bottom - client.top, p.y};
+SCROLLINFO VerticalState(const RECT& drawing, const RECT& client, POINT p) {
+    return scroll_info(drawing.top, drawing.bottom - 1, client.bottom - client.top, p.y);
 }
 
 long ScrollFraction(long value, long maximum) {
@@ -263,12 +277,12 @@ void CDrawingControl::UpdateScrollBars(bool redraw) {
     m_area->SetPhysicalVisibleRect(drawing_view::VisibleRect(drawing, view, p), true);
     ClampTopLeft(p);
     m_area->SetLogTopLeft(p);
-    const auto store = [](SCROLLINFO& info, const drawing_view::Scroll_state& state) {
-        info.nMin = static_cast<int>(state.minimum);
-        info.nMax = static_cast<int>(state.maximum);
-        info.nPage = static_cast<UINT>(std::max(0L, state.page));
-        info.nPos = static_cast<int>(state.position);
-        info.nTrackPos = info.nPos;
+    const auto store = [](SCROLLINFO& info, const SCROLLINFO& state) {
+        info.nMin = state.nMin;
+        info.nMax = state.nMax;
+        info.nPage = state.nPage;
+        info.nPos = state.nPos;
+        info.nTrackPos = state.nTrackPos;
     };
     store(m_horizontal, drawing_view::HorizontalState(drawing, view, p));
     store(m_vertical, drawing_view::VerticalState(drawing, view, p));

@@ -49,17 +49,11 @@ int HimetricToPixels(long amount);
 // The top-left a holder's scroll asks for. False for an unknown mode (P unchanged).
 bool ScrollTarget(POINT& p, bool vertical, int mode, long amount, const RECT& drawing, const RECT& client);
 
-// What a scroll bar shows of one direction.
-struct Scroll_state {
-    long minimum = 0;
-    long maximum = 0;
-    long page = 0;
-    long position = 0;
-};
+// What a scroll bar shows of one direction: range, page and position (the track follows the position).
 // The drawing rectangle is in the area's zoomed logical units already, so the range is the drawing's
 // extent without a further zoom factor.
-Scroll_state HorizontalState(const RECT& drawing, const RECT& client, POINT p);
-Scroll_state VerticalState(const RECT& drawing, const RECT& client, POINT p);
+SCROLLINFO HorizontalState(const RECT& drawing, const RECT& client, POINT p);
+SCROLLINFO VerticalState(const RECT& drawing, const RECT& client, POINT p);
 // value × 10000 / maximum; 0 for an empty range.
 long ScrollFraction(long value, long maximum);
 

@@ -8,9 +8,7 @@
 
 #include <algorithm>
 
-namespace zoomer_view {
-
-Magnified_view PlanMagnifiedView(const RECT& client, int factor, POINT mouse) {
+CMouseZoomer::Magnified_view CMouseZoomer::PlanMagnifiedView(const RECT& client, int factor, POINT mouse) {
     if (factor < 1)
         factor = 1;
     Magnified_view view;
@@ -25,8 +23,6 @@ Magnified_view PlanMagnifiedView(const RECT& client, int factor, POINT mouse) {
     view.mark.y = mouse.y - view.source_origin.y;
     return view;
 }
-
-} // namespace zoomer_view
 
 namespace {
 
@@ -134,8 +130,7 @@ void CMouseZoomer::DrawMagnified(HDC dc, const RECT& client, COLORREF background
         zoomer_fill(dc, client, background);
         return;
     }
-    const zoomer_view::Magnified_view view =
-        zoomer_view::PlanMagnifiedView(client, m_factor, GetLastPosition());
+    const Magnified_view view = PlanMagnifiedView(client, m_factor, GetLastPosition());
     const RECT& t = view.target;
     ::StretchBlt(dc, 0, 0, t.right - t.left, t.bottom - t.top, source, view.source_origin.x,
                  view.source_origin.y, view.source_size.cx, view.source_size.cy, SRCCOPY);

@@ -9,29 +9,24 @@
 
 class CMenu;
 
-// Where the magnifier's pixels come from and go, apart from any window.
-namespace zoomer_view {
-
-struct Magnified_view {
-    // The client rectangle cut down to whole enlarged pixels.
-    RECT target{};
-    // The source rectangle in the observed window's client pixels.
-    POINT source_origin{};
-    SIZE source_size{};
-    // The mouse's pixel within the source.
-    POINT mark{};
-};
-
-Magnified_view PlanMagnifiedView(const RECT& client, int factor, POINT mouse);
-
-} // namespace zoomer_view
-
 // Window class "MouseZoomer".
 class CMouseZoomer : public Common_wnd, public CMouseObserver {
 public:
     static constexpr const char* window_class = "MouseZoomer";
     // Commands of the zoom menu: factors 1, 2, 4 and 8.
     enum : UINT { command_x1 = 2132, command_x2 = 2133, command_x4 = 2134, command_x8 = 2135 };
+
+    // Where the magnifier's pixels come from and go, apart from any window.
+    struct Magnified_view {
+        // The client rectangle cut down to whole enlarged pixels.
+        RECT target{};
+        // The source rectangle in the observed window's client pixels.
+        POINT source_origin{};
+        SIZE source_size{};
+        // The mouse's pixel within the source.
+        POINT mark{};
+    };
+    static Magnified_view PlanMagnifiedView(const RECT& client, int factor, POINT mouse);
 
     CMouseZoomer();
     ~CMouseZoomer() override;

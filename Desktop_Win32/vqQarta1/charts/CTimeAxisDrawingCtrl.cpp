@@ -5,6 +5,7 @@
 #include "charts/Shape_live_ptr.h"
 #include "charts/Time_location_binding.h"
 #include "figura/CDrawArea.h"
+#include "figura/CEntityDrawObject.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
 #include "vqkernel/script_interpreter.h"
@@ -184,9 +185,12 @@ void CTimeAxisDrawingCtrl::UpdateNow() {
         const Manager_shapes shapes(*manager);
         Shapes_read_context walk;
         for (CShape* shape = get_last(shapes, walk); shape != nullptr; shape = get_prev(shapes, walk)) {
-            auto* timed = dynamic_cast<Time_kicked_shape*>(shape);
-            if (timed != nullptr && timed->IsTimeDependent())
-                timed->TimersKick(Time_kicked_shape::timer_kick_code, 0, 0, nullptr);
+            auto* timed = dynamic_cast<CEntityDrawObject*>(shape);
+            variant dependent(false);
+            if (timed != nullptr &&
+                timed->getProperty(time_dependent_property, dependent, nullptr, nullptr) &&
+                dependent.ToLong() != 0)
+                timed->TimersKick(timer_kick_code, 0, 0, nullptr);
         }
         walk.end_walk();
     }

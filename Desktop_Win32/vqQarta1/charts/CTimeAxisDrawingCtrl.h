@@ -8,19 +8,6 @@
 #include "charts/CEntityDrawingCtrl.h"
 #include "charts/Time_location_layout.h"
 
-// A shape whose look follows the clock (it answers the time-dependence property): the axis kicks its
-// timers on every update.
-class Time_kicked_shape {
-public:
-    static constexpr long time_dependent_property = 414;
-    static constexpr long timer_kick_code = 16;
-
-    virtual ~Time_kicked_shape() = default;
-    // The answer to the time-dependence property.
-    virtual bool IsTimeDependent() const = 0;
-    virtual void TimersKick(long code, long a, long b, void* subject) = 0;
-};
-
 class CTimeAxisDrawingCtrl : public CEntityDrawingCtrl {
 public:
     // Sensor ids of the class "CTimeAxisDrawingCtrl".
@@ -34,6 +21,11 @@ public:
     };
     // Events the axis sends its shapes: laid out anew, and the view moved.
     enum : long { event_axis_laid_out = 250, event_view_moved = 50 };
+
+    // The property a shape whose look follows the clock answers true, and the code its timers are kicked
+    // with on every update.
+    static constexpr long time_dependent_property = 414;
+    static constexpr long timer_kick_code = 16;
 
     explicit CTimeAxisDrawingCtrl(iSensor_class* sensor_class = nullptr);
     ~CTimeAxisDrawingCtrl() override;

@@ -15,7 +15,7 @@ namespace {
 // dropping a list takes the table's exclusive lock, so no list goes while a walk is changing it.
 struct Live_list_table {
     std::shared_mutex mutex;
-    std::unordered_map<const CShape*, std::unique_ptr<Shape_live_list>> lists;
+    std::unordered_map<const CShape*, std::unique_ptr<Shape_live_ptr::List>> lists;
 };
 
 Live_list_table& live_list_table() {
@@ -39,7 +39,7 @@ template <class Fn> bool live_list_apply(const CShape* shape, bool create, Fn&& 
     const std::unique_lock write(table.mutex);
     auto& slot = table.lists[shape];
     if (!slot)
-        slot = std::make_unique<Shape_live_list>();
+        slot = std::make_unique<Shape_live_ptr::List>();
     const Sync_list_lock_guard guard(slot->lock);
     fn(*slot);
     return true;
@@ -55,10 +55,10 @@ void live_list_drop_if_empty(const CShape* shape) {
 
 } // namespace
 
-Shape_live_list* shape_live_list(const CShape* shape, bool create) {
-    Shape_live_list* found = nullptr;
+Shape_live_ptr::List* Shape_live_ptr::list_of(const CShape* shape, bool create) {
+    List* found = nullptr;
     if (shape != nullptr)
-        live_list_apply(shape, create, [&](Shape_live_list& list) { found = &list; });
+        live_list_apply(shape, create, [&](Shape_live_ptr::List& list) { found = &list; });
     return found;
 }
 
@@ -86,7 +86,7 @@ void Shape_live_ptr::unlink() {
     if (m_registration != Registration::listed)
         return;
     bool emptied = false;
-    live_list_apply(m_pTarget, false, [&](Shape_live_list& list) {
+    live_list_apply(m_pTarget, false, [&](Shape_live_ptr::List& list) {
         if (list.head == this)
             list.head = m_pNext;
         if (m_pPrev != nullptr)
@@ -113,7 +113,7 @@ void Shape_live_ptr::link(CShape* shape) {
     m_pTarget = shape;
     if (shape == nullptr)
         return;
-    live_list_apply(shape, true, [&](Shape_live_list& list) {
+    live_list_apply(shape, true, [&](Shape_live_ptr::List& list) {
         m_pPrev = nullptr;
         m_pNext = list.head;
         if (list.head != nullptr)
@@ -182,7 +182,7 @@ void shape_leaving(CShape* shape, CShape* following, CShape* preceding) {
     if (shape == nullptr)
         return;
     Live_list_table& table = live_list_table();
-    std::unique_ptr<Shape_live_list> list;
+    std::unique_ptr<Shape_live_ptr::List> list;
     {
         const std::unique_lock write(table.mutex);
         auto it = table.lists.find(shape);

@@ -14,17 +14,6 @@ class CShape;
 class CShapeManager;
 class Shape_live_ptr;
 
-// The live pointers that stand on one shape: a doubly linked list under the shape's spin lock.
-struct Shape_live_list {
-    Spin_lock lock;
-    Shape_live_ptr* head = nullptr;
-    Shape_live_ptr* tail = nullptr;
-};
-
-// The list of a shape, made when asked to; null while nobody stands on the shape. For looking at it:
-// the list changes and goes as walks come and leave.
-Shape_live_list* shape_live_list(const CShape* shape, bool create);
-
 class Shape_live_ptr {
 public:
     // Not registered: the initial state and the state after leaving a list. Never registered: the
@@ -35,6 +24,16 @@ public:
     // Tag bits the walks keep: the walk's direction, and that the pointer was moved on to the next shape
     // because the one it stood on left (the next step then answers the shape it stands on).
     enum : std::uint32_t { tag_forward = 0x1, tag_backward = 0x2, tag_advanced = 0x4 };
+
+    // The live pointers that stand on one shape: a doubly linked list under the shape's spin lock.
+    struct List {
+        Spin_lock lock;
+        Shape_live_ptr* head = nullptr;
+        Shape_live_ptr* tail = nullptr;
+    };
+    // The list of a shape, made when asked to; null while nobody stands on the shape. For looking at
+    // it: the list changes and goes as walks come and leave.
+    static List* list_of(const CShape* shape, bool create);
 
     Shape_live_ptr() noexcept = default;
     explicit Shape_live_ptr(Plain_tag) noexcept : m_registration(Registration::never_registered) {}

@@ -155,6 +155,9 @@ int Column_editor_window::OnCreate(LPCREATESTRUCT cs) {
 }
 
 vcButton* Column_editor_window::add_button(int id, const char* caption, const RECT& r, unsigned long style) {
+    // The small editor draws its light buttons as push buttons: a paler face over the same highlight.
+    if (m_editor.is_simple() && (style & vcButton::type_mask) == vcButton::type_light)
+        return m_controls.add(new vcPushButton(id, vq_string(caption), r, style));
     return m_controls.add(new vcButton(id, vq_string(caption), r, style));
 }
 

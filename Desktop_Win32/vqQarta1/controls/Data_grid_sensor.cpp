@@ -70,19 +70,3 @@ int init_Data_grid_sensor_cache() {
     Data_grid_sensor__MemoryCache::init();
     return 0;
 }
-
-SCacheMemoryInfo Data_grid_sensor_memory_info() {
-    SCacheMemoryInfo info;
-    const vqcore::detail::Cache_core* pool = Data_grid_sensor__MemoryCache::instance();
-    if (pool == nullptr)
-        return info;
-    std::strncpy(info.name, pool->name(), sizeof info.name - 1);
-    info.element_size = sizeof(Data_grid_sensor);
-    info.delete_count = pool->releases();
-    info.new_count = pool->in_use() + pool->releases();
-    info.block_elements = 50;
-    info.block_count = static_cast<long>(pool->elements() / 50);
-    info.peak_in_use = pool->peak();
-    info.bytes = pool->elements() * sizeof(Data_grid_sensor);
-    return info;
-}

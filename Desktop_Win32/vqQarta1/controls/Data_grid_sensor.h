@@ -19,18 +19,6 @@ public:
     virtual void on_cell_changed(long row, long column) = 0;
 };
 
-// What the memory report shows of a pool.
-struct SCacheMemoryInfo {
-    char name[200] = {};
-    std::size_t element_size = 0;
-    long new_count = 0;
-    long delete_count = 0;
-    long block_count = 0;
-    long block_elements = 0;
-    long peak_in_use = 0;
-    std::size_t bytes = 0;
-};
-
 class Data_grid_sensor : public CFitClient {
 public:
     enum : long { sensor_value = 1 };
@@ -70,5 +58,3 @@ using Data_grid_sensor__MemoryCache = Memory_cache<"Data_grid_sensor", sizeof(Da
 
 // Makes the pool once: 1 when it already existed, 0 when this call made it (or it is gone).
 int init_Data_grid_sensor_cache();
-// The pool's figures for the memory report; all zero before the pool is made and after it went.
-SCacheMemoryInfo Data_grid_sensor_memory_info();

@@ -129,15 +129,6 @@ void CUIVisibilityObserver::operator delete(void* block) noexcept {
     Visibility_observer_pool::Free(block);
 }
 
-Visibility_observer_pool_info visibility_observer_pool_info() {
-    Visibility_observer_pool_info info;
-    if (const vqcore::detail::Cache_core* pool = Visibility_observer_pool::instance()) {
-        info.in_use = pool->in_use();
-        info.releases = pool->releases();
-    }
-    return info;
-}
-
 bool CUIVisibilityObserver::IsVisibleFor(qItem* context) const {
     for (const CUIVisibilityObserver* observer = this; observer != nullptr; observer = observer->m_lender) {
         if (observer->m_visibility.empty())

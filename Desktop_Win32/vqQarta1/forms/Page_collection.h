@@ -88,13 +88,6 @@ private:
     const CUIVisibilityObserver* m_lender; // owned by the same page set
 };
 
-// The pool's figures: observers taken and not given back, and those given back since it was made.
-struct Visibility_observer_pool_info {
-    long in_use = 0;
-    long releases = 0;
-};
-Visibility_observer_pool_info visibility_observer_pool_info();
-
 // One page request: the page's identifier and what it shows.
 struct SPageRequestInfo {
     std::uint64_t id = 0;

@@ -1,8 +1,8 @@
 // Incremental search in a sheet: while the user types, the sheet jumps to the first row whose text in
 // one column begins with what was typed so far (compared without case). The text grows with every
 // character that still finds a row, shrinks with Backspace and shows in the status bar behind "iS: ";
-// Up and Down step to the previous and next match. The modal search takes the keyboard over in a loop
-// of its own; the embedded one is driven by the cell editor's choice popup.
+// Up and Down step to the previous and next match. The search takes the keyboard over in a loop of its
+// own. (The cell editor's choice list filters by the typed word itself: see Sheet_typing_choices.)
 #pragma once
 
 #include "win32/win32_types.h"
@@ -81,21 +81,6 @@ private:
 
     iSearch_request* m_request{};
     bool m_done = false;
-};
-
-// The search of the cell editor's choice popup: the same state without a loop of its own. A character
-// that finds nothing still grows the text here, since the popup shows what the user typed.
-class Embedded_isearch {
-public:
-    bool start(iSearch_request& request);
-    void restart();
-    void restart_with_text(const std::string& text);
-    void on_char(unsigned ch, bool ctrl = false);
-    void reset();
-    const std::string& get_text() const;
-
-private:
-    iSearch_request* m_request{};
 };
 
 class Data_set_spreadsheet_presenter_with_sensors;

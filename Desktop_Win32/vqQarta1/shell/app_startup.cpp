@@ -3,6 +3,7 @@
 #include "shell/CRureVevApp.h"
 
 #include "mfc/afx_doc.h"
+#include "qvm_os/profiler.h"
 #include "vqcore/activity_register.h"
 #include "win32/win32_system.h"
 
@@ -19,7 +20,6 @@ int system_warning_level = 1;
 std::uint32_t qarta_data_consistency_flags = 0;
 
 namespace {
-Profiling_request profiling;
 int crash_log_fd = -1;
 
 void on_fatal_signal(int sig, siginfo_t* info, void*) {
@@ -33,10 +33,6 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
     _exit(128 + sig);
 }
 } // namespace
-
-const Profiling_request& current_profiling_request() {
-    return profiling;
-}
 
 namespace shell::detail {
 
@@ -89,8 +85,7 @@ void start_profiling_from_environment() {
     std::uint32_t mask = 0;
     if (ini->GetString(vq_string(), "ProfileMask", mask_text))
         mask = static_cast<std::uint32_t>(std::strtoul(mask_text.c_str(), nullptr, 16));
-    profiling.profile = profile.c_str();
-    profiling.mask = mask;
+    qvm_start_profiling(profile.c_str(), mask);
 }
 
 void apply_info_mask_from_environment() {

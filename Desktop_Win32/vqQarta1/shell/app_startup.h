@@ -16,13 +16,6 @@ extern int system_warning_level;
 // The kernel's consistency-check flags; start-up replaces bits 8 to 15 from "InfoMask".
 extern std::uint32_t qarta_data_consistency_flags;
 
-// The profile the script machine's profiler was started with (empty when it was not).
-struct Profiling_request {
-    std::string profile;
-    std::uint32_t mask = 0;
-};
-const Profiling_request& current_profiling_request();
-
 namespace shell::detail {
 
 // True when nobody can answer a dialog: no display, or the offscreen platform.

@@ -1,7 +1,10 @@
 #include "vqcore/memory_cache.h"
 
+#include "vqcore/cache_manager.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@ using Fifo_cache = Memory_cache<"test_fifo", 24, 4>;
 using Gone_cache = Memory_cache<"test_gone", 16, 4>;
 using Death_cache = Memory_cache<"test_death", 16, 4>;
 using Shared_cache = Memory_cache<"test_shared", 32, 16>;
+using Reported_cache = Memory_cache<"test_reported", 40, 8>;
 
 TEST(MemoryCache, CreatedOnFirstTakeAndReusesInReleaseOrder) {
     EXPECT_EQ(Fifo_cache::state(), cache_state_not_created);
@@ -46,6 +50,31 @@ TEST(MemoryCache, AfterShutDownTakingAnswersNullAndGivingBackDoesNothing) {
     EXPECT_EQ(Gone_cache::state(), cache_state_gone);
     EXPECT_EQ(Gone_cache::GetNew(), nullptr);
     Gone_cache::Free(p); // the pool and its blocks are gone: nothing is touched
+}
+
+TEST(MemoryCache, TheMemoryReportListsAPoolFromItsMakingToItsShutDown) {
+    SCacheMemoryInfo line;
+    EXPECT_FALSE(cache_memory_info("test_reported", line)) << "a pool nobody took from is not made";
+    void* a = Reported_cache::GetNew();
+    void* b = Reported_cache::GetNew();
+    Reported_cache::Free(a);
+    ASSERT_TRUE(cache_memory_info("test_reported", line));
+    EXPECT_STREQ(line.name, "test_reported");
+    EXPECT_EQ(line.element_size, 40u);
+    EXPECT_EQ(line.block_elements, 8);
+    EXPECT_EQ(line.new_count, 2);
+    EXPECT_EQ(line.delete_count, 1);
+    EXPECT_EQ(line.peak_in_use, 2);
+    EXPECT_EQ(line.block_count, 1);
+    EXPECT_EQ(line.bytes, 8u * 40u);
+    const std::vector<SCacheMemoryInfo> report = cache_memory_report();
+    EXPECT_EQ(
+        std::count_if(report.begin(), report.end(),
+                      [](const SCacheMemoryInfo& l) { return std::strcmp(l.name, "test_reported") == 0; }),
+        1);
+    Reported_cache::Free(b);
+    Reported_cache::shut_down();
+    EXPECT_FALSE(cache_memory_info("test_reported", line)) << "a pool shut down leaves the report";
 }
 
 TEST(MemoryCacheDeathTest, SurplusOrRepeatedReleaseIsFatal) {

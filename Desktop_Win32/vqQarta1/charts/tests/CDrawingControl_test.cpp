@@ -117,18 +117,21 @@ TEST(Drawing_view, HolderScrollsMoveByHimetricOrToAFraction) {
 }
 
 TEST(Drawing_view, ScrollStatesAndFractionsGuardAnEmptyRange) {
-    const Scroll_state h = HorizontalState(big_drawing, client_300x200, POINT{1000, 500});
-    EXPECT_EQ(h.minimum, 0);
-    EXPECT_EQ(h.maximum, 3999);
-    EXPECT_EQ(h.page, 300);
-    EXPECT_EQ(h.position, 1000);
-    const Scroll_state v = VerticalState(big_drawing, client_300x200, POINT{1000, 500});
-    EXPECT_EQ(v.page, 200);
-    EXPECT_EQ(v.position, 500);
-    EXPECT_EQ(ScrollFraction(h.position, h.maximum), 2500);
-    EXPECT_EQ(ScrollFraction(h.page, h.maximum), 750);
+    const SCROLLINFO h = HorizontalState(big_drawing, client_300x200, POINT{1000, 500});
+    EXPECT_EQ(h.nMin, 0);
+    EXPECT_EQ(h.nMax, 3999);
+    EXPECT_EQ(h.nPage, 300u);
+    EXPECT_EQ(h.nPos, 1000);
+    EXPECT_EQ(h.nTrackPos, 1000);
+    const SCROLLINFO v = VerticalState(big_drawing, client_300x200, POINT{1000, 500});
+    EXPECT_EQ(v.nPage, 200u);
+    EXPECT_EQ(v.nPos, 500);
+    EXPECT_EQ(ScrollFraction(h.nPos, h.nMax), 2500);
+    EXPECT_EQ(ScrollFraction(h.nPage, h.nMax), 750);
     EXPECT_EQ(ScrollFraction(10, 0), 0);
     EXPECT_EQ(ScrollFraction(10, -1), 0);
+    EXPECT_EQ(VerticalState(big_drawing, RECT{0, 0, 300, -5}, POINT{0, 0}).nPage, 0u)
+        << "a window without height shows no page";
 }
 
 TEST(Drawing_view, TheVisibleRectIsTheMovedDrawingWithinTheClient) {

@@ -44,7 +44,7 @@ TEST(Zoomer_view, TheSourceIsTheTargetOverTheFactorCentredOnTheMouse) {
          {16, 16}},
     };
     for (const Case& c : cases) {
-        const zoomer_view::Magnified_view v = zoomer_view::PlanMagnifiedView(c.client, c.factor, c.mouse);
+        const CMouseZoomer::Magnified_view v = CMouseZoomer::PlanMagnifiedView(c.client, c.factor, c.mouse);
         EXPECT_EQ(v.target.right, c.target_right) << c.name;
         EXPECT_EQ(v.target.bottom, c.target_bottom) << c.name;
         EXPECT_EQ(v.source_origin.x, c.origin.x) << c.name;

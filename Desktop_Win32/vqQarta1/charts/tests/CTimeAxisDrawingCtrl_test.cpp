@@ -7,6 +7,7 @@
 
 #include "charts/Shape_live_ptr.h"
 #include "figura/CDrawArea.h"
+#include "figura/CEntityDrawObject.h"
 #include "figura/CShape.h"
 #include "win32/win32_user.h"
 
@@ -102,12 +103,18 @@ TEST_F(Time_axis, EachKeyFirstGivesScriptsTheDateAtTheVisibleRightEdge) {
 }
 
 // A shape that counts the kicks of its timers.
-class Time_probe_shape : public CRectShape, public Time_kicked_shape {
+class Time_probe_shape : public CEntityDrawObject {
 public:
-    explicit Time_probe_shape(bool dependent) : m_dependent(dependent) {}
-    bool IsTimeDependent() const override { return m_dependent; }
+    explicit Time_probe_shape(bool dependent)
+        : CEntityDrawObject(nullptr, 2, nullptr), m_dependent(dependent) {}
+    bool getProperty(long id, variant& out, const POINT* point, CDrawArea* area) override {
+        if (id != Axis::time_dependent_property)
+            return CEntityDrawObject::getProperty(id, out, point, area);
+        out = variant(m_dependent);
+        return true;
+    }
     void TimersKick(long code, long, long, void*) override {
-        if (code == timer_kick_code)
+        if (code == Axis::timer_kick_code)
             ++kicks;
     }
     int kicks = 0;
@@ -127,8 +134,8 @@ TEST_F(Time_axis, OnlyTimeDependentShapesAreKickedOnEveryUpdate) {
     control->UpdateNow();
     EXPECT_EQ(ticking->kicks, 2);
     EXPECT_EQ(still->kicks, 0);
-    EXPECT_EQ(shape_live_list(ticking, false), nullptr) << "the walk left no pointer behind";
-    EXPECT_EQ(shape_live_list(still, false), nullptr);
+    EXPECT_EQ(Shape_live_ptr::list_of(ticking, false), nullptr) << "the walk left no pointer behind";
+    EXPECT_EQ(Shape_live_ptr::list_of(still, false), nullptr);
 }
 
 } // namespace

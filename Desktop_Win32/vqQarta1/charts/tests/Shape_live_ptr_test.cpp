@@ -15,7 +15,7 @@ namespace {
 // The pointers in a shape's list, head first, checked against the backward links on the way.
 std::vector<const Shape_live_ptr*> listed_on(const CShape& shape) {
     std::vector<const Shape_live_ptr*> out;
-    const Shape_live_list* list = shape_live_list(&shape, false);
+    const Shape_live_ptr::List* list = Shape_live_ptr::list_of(&shape, false);
     if (list == nullptr)
         return out;
     const Shape_live_ptr* before = nullptr;
@@ -129,7 +129,8 @@ TEST(Shape_live_ptr, EndingAWalkLeavesTheListClearsTheTagAndReleasesTheHolder) {
     EXPECT_EQ(context.current.get(), nullptr);
     EXPECT_EQ(context.current.m_nTag, 0u);
     EXPECT_EQ(context.holder.get(), nullptr);
-    EXPECT_EQ(shape_live_list(shapes.at(0), false), nullptr) << "a shape nobody stands on keeps no list";
+    EXPECT_EQ(Shape_live_ptr::list_of(shapes.at(0), false), nullptr)
+        << "a shape nobody stands on keeps no list";
     delete held;
 }
 
@@ -207,7 +208,7 @@ TEST(Shape_live_ptr, WalksOnSeveralThreadsKeepTheListsWhole) {
     for (auto& w : workers)
         w.join();
     for (const CShape& s : shapes)
-        EXPECT_EQ(shape_live_list(&s, false), nullptr);
+        EXPECT_EQ(Shape_live_ptr::list_of(&s, false), nullptr);
 }
 
 } // namespace

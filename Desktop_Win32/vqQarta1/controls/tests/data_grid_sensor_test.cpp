@@ -2,6 +2,8 @@
 // they live in a pool of 50-sensor blocks that grows a block at a time and reports its figures.
 #include "controls/Data_grid_sensor.h"
 
+#include "vqcore/cache_manager.h"
+
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
 
@@ -13,6 +15,13 @@
 #include <vector>
 
 namespace {
+
+// The sensors' pool as the cache manager's memory report shows it.
+SCacheMemoryInfo pool_line() {
+    SCacheMemoryInfo info;
+    EXPECT_TRUE(cache_memory_info("Data_grid_sensor", info)) << "the pool is in the report";
+    return info;
+}
 
 struct Changes : Data_grid_sensor_listener {
     void on_cell_changed(long row, long column) override { cells.emplace_back(row, column); }
@@ -56,7 +65,7 @@ TEST_F(DataGridSensorTest, FollowsTheRowsDataAndNamesTheChangedCell) {
 TEST(DataGridSensorPool, GrowsByOneBlockWhenEverySlotIsTakenAndReportsItsFigures) {
     init_Data_grid_sensor_cache();
     EXPECT_EQ(init_Data_grid_sensor_cache(), 1);
-    const SCacheMemoryInfo before = Data_grid_sensor_memory_info();
+    const SCacheMemoryInfo before = pool_line();
     EXPECT_STREQ(before.name, "Data_grid_sensor");
     EXPECT_EQ(before.block_elements, 50);
     const long in_use = before.new_count - before.delete_count;
@@ -65,7 +74,7 @@ TEST(DataGridSensorPool, GrowsByOneBlockWhenEverySlotIsTakenAndReportsItsFigures
     std::vector<Sensor_ptr> cells;
     for (long i = 0; i <= free_slots; ++i)
         cells.emplace_back(Data_grid_sensor::Create(nullptr, i, 0));
-    const SCacheMemoryInfo grown = Data_grid_sensor_memory_info();
+    const SCacheMemoryInfo grown = pool_line();
     EXPECT_EQ(grown.block_count, before.block_count + 1);
     EXPECT_EQ(grown.new_count, before.new_count + free_slots + 1);
     EXPECT_EQ(grown.peak_in_use, in_use + free_slots + 1);
@@ -73,7 +82,7 @@ TEST(DataGridSensorPool, GrowsByOneBlockWhenEverySlotIsTakenAndReportsItsFigures
     EXPECT_EQ(grown.bytes, static_cast<std::size_t>(grown.block_count) * 50 * sizeof(Data_grid_sensor));
 
     cells.clear();
-    const SCacheMemoryInfo after = Data_grid_sensor_memory_info();
+    const SCacheMemoryInfo after = pool_line();
     EXPECT_EQ(after.delete_count, before.delete_count + free_slots + 1);
     EXPECT_EQ(after.block_count, grown.block_count) << "blocks stay until exit";
 }
@@ -83,8 +92,9 @@ TEST(DataGridSensorPoolDeathTest, NoSensorOnceThePoolIsGone) {
         {
             init_Data_grid_sensor_cache();
             Data_grid_sensor__MemoryCache::shut_down();
+            SCacheMemoryInfo gone;
             const bool none = Data_grid_sensor::Create(nullptr, 0, 0) == nullptr &&
-                              Data_grid_sensor_memory_info().block_count == 0 &&
+                              !cache_memory_info("Data_grid_sensor", gone) &&
                               init_Data_grid_sensor_cache() == 0;
             std::exit(none ? 0 : 1);
         },

@@ -5,6 +5,7 @@
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/Page_collection.h"
+#include "vqcore/cache_manager.h"
 
 #include "controls/CVQEditBoxCtrl.h"
 
@@ -244,15 +245,22 @@ TEST_F(Page_collection, ObserversComeFromTheirPoolAndGoBackToItWithTheSet) {
     Fake_definitions defs;
     defs.extras["tl_Project"] = {extra("self.Calendar", 1), extra("self.Calendar", 2)};
     defs.pages["Calendar"] = {page(8, 1)};
-    const Visibility_observer_pool_info before = visibility_observer_pool_info();
+    // The observers' pool as the cache manager's memory report shows it (all zero before it is made).
+    const auto pool = [] {
+        SCacheMemoryInfo info;
+        cache_memory_info("CUIVisibilityObserver", info);
+        return info;
+    };
+    const SCacheMemoryInfo before = pool();
+    const long in_use_before = before.new_count - before.delete_count;
     {
         CPagesSet set;
         collect_item_pages(project, set, 0, {}, nullptr, nullptr, defs);
         EXPECT_EQ(set.GetRedirectionCount(), 2u);
-        EXPECT_EQ(visibility_observer_pool_info().in_use, before.in_use + 2);
+        EXPECT_EQ(pool().new_count - pool().delete_count, in_use_before + 2);
     }
-    EXPECT_EQ(visibility_observer_pool_info().in_use, before.in_use);
-    EXPECT_EQ(visibility_observer_pool_info().releases, before.releases + 2);
+    EXPECT_EQ(pool().new_count - pool().delete_count, in_use_before);
+    EXPECT_EQ(pool().delete_count, before.delete_count + 2);
 }
 
 // Pages that count how often they are left and brought forward.

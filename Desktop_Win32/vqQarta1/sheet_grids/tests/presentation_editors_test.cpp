@@ -58,6 +58,12 @@ TEST(SimpleColumnEditor, IsSmallAndItsLeftArrowDeletesTheSelectedColumn) {
 
     Column_editor_window window(editor);
     ASSERT_TRUE(window.create(nullptr));
+    // Its light buttons are push buttons; the arrows and the end buttons stay plain buttons.
+    EXPECT_EQ(window.control(Column_editor_window::id_save)->get_kind(), Virtual_control::kind_push_button);
+    EXPECT_EQ(window.control(Column_editor_window::id_up)->get_kind(), Virtual_control::kind_push_button);
+    EXPECT_EQ(window.control(Column_editor_window::id_ok)->get_kind(), Virtual_control::kind_button);
+    EXPECT_EQ(window.control(Column_editor_window::id_to_templates)->get_kind(),
+              Virtual_control::kind_button);
     window.column_pane().select_cell(0, 1, false);
     window.on_command(Column_editor_window::id_to_templates);
     EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Start"}));

@@ -189,32 +189,4 @@ TEST(Incremental_search, the_loop_ends_on_escape) {
     ::DestroyWindow(w);
 }
 
-TEST(Incremental_search, embedded_rules) {
-    Rows rows;
-    iSearch_request request;
-    request.init(&rows, 0, "b", 0);
-    Embedded_isearch e;
-    EXPECT_TRUE(e.start(request));
-    EXPECT_EQ(e.get_text(), "b");
-    e.on_char('x');
-    EXPECT_EQ(e.get_text(), "bx") << "what the user typed grows even without a match";
-    EXPECT_EQ(rows.current, 1);
-    e.on_char('z', true);
-    EXPECT_EQ(e.get_text(), "bx") << "Ctrl characters are ignored";
-    e.on_char(8);
-    EXPECT_EQ(e.get_text(), "b");
-    e.on_char(8);
-    EXPECT_EQ(e.get_text(), "") << "an emptied text restarts from the empty initial text";
-    EXPECT_EQ(request.initial_text, "");
-    e.restart_with_text("c");
-    EXPECT_EQ(e.get_text(), "c");
-    EXPECT_EQ(rows.current, 3);
-    e.on_char(0xE9); // é
-    EXPECT_EQ(e.get_text(), "c\xC3\xA9");
-    e.on_char(8);
-    EXPECT_EQ(e.get_text(), "c") << "Backspace drops a whole character";
-    e.reset();
-    EXPECT_EQ(e.get_text(), "");
-}
-
 } // namespace

@@ -5,6 +5,8 @@
 #include "shell/app_startup.h"
 #include "shell_test_support.h"
 
+#include "document/CAppIniSettings.h"
+#include "qvm_os/profiler.h"
 #include "vqkernel/qarta_archive.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,20 @@ TEST(Startup, InfoMaskReplacesOnlyBits8To15) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(shell::detail::apply_info_mask(c.flags, c.text), c.expected) << c.text;
+}
+
+TEST(Startup, ProfileSettingStartsTheScriptMachineProfiler) {
+    CAppIniSettings ini;
+    CAbstractIniSettings* const before = GetIniSettings();
+    SetIniSettings(&ini);
+    ini.SetString("", "", "ProfileMask", "1f");
+    shell::detail::start_profiling_from_environment();
+    EXPECT_TRUE(qvm_profiling().profile.empty()) << "a mask without a profile starts nothing";
+    ini.SetString("", "", "Profile", "calls");
+    shell::detail::start_profiling_from_environment();
+    EXPECT_EQ(qvm_profiling().profile, "calls");
+    EXPECT_EQ(qvm_profiling().mask, 0x1Fu) << "the mask is read as hexadecimal";
+    SetIniSettings(before);
 }
 
 TEST(Startup, CrashLineNamesCodeFlagsAndAddress) {
