@@ -228,8 +228,8 @@ Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
     // spot; only elements whose own rectangle meets the spot are asked, the cheap test first.
     m_pQuadIndex->query(near, [&](Quad_element_info& e) {
         const bool whole_chart = e.sign_mask & Quad_element_info::on_pseudo_root;
-        if (!whole_chart && (e.rect.right < near.left || e.rect.left > near.right || e.rect.bottom < near.top ||
-                       e.rect.top > near.bottom))
+        if (!whole_chart && (e.rect.right < near.left || e.rect.left > near.right ||
+                             e.rect.bottom < near.top || e.rect.top > near.bottom))
             return;
         if (best && !drawn_above(e, *best))
             return;
@@ -244,7 +244,8 @@ Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
 
 std::size_t CDrawArea::Stroke_hash::operator()(const Stroke& s) const noexcept {
     std::uint64_t h = static_cast<std::uint64_t>(s.from) * 0x9E3779B97F4A7C15ULL;
-    h ^= (static_cast<std::uint64_t>(s.to) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2)) * 0xBF58476D1CE4E5B9ULL;
+    h ^= (static_cast<std::uint64_t>(s.to) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2)) *
+         0xBF58476D1CE4E5B9ULL;
     h ^= s.style + (h << 6) + (h >> 2);
     return static_cast<std::size_t>(h ^ (h >> 31));
 }
@@ -256,8 +257,9 @@ bool CDrawArea::ClaimStroke(POINT a, POINT b, int width, COLORREF colour) {
         return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) |
                                          static_cast<std::uint32_t>(p.y));
     };
-    const Stroke s{pack(a), pack(b), (static_cast<std::uint32_t>(colour) & 0xFFFFFF) |
-                                          (static_cast<std::uint32_t>(std::clamp(width, 0, 255)) << 24)};
+    const Stroke s{pack(a), pack(b),
+                   (static_cast<std::uint32_t>(colour) & 0xFFFFFF) |
+                       (static_cast<std::uint32_t>(std::clamp(width, 0, 255)) << 24)};
     return m_strokes.insert(s).second;
 }
 
@@ -506,6 +508,19 @@ bool CDrawArea::SelectShape(CShape* pShape, bool bExclusive, bool bAdd) {
         InvalidateLogRect(pShape->GetDrawRect(this));
         notify_selection_changed();
     }
+    return true;
+}
+
+bool CDrawArea::ShowFollowedShape(CShape* pShape) {
+    if (!pShape || !m_pManager || !m_pManager->HoldsShape(pShape))
+        return false;
+    if (m_selection.size() == 1 && m_selection.front() == pShape)
+        return false;
+    for (CShape* other : m_selection)
+        InvalidateLogRect(other->GetDrawRect(this));
+    m_selection.assign(1, pShape);
+    InvalidateLogRect(pShape->GetDrawRect(this));
+    notify_selection_changed();
     return true;
 }
 

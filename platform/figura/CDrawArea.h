@@ -127,6 +127,9 @@ public:
     // Selects a shape the area may select: `bExclusive` drops the others first unless `bAdd`.
     bool SelectShape(CShape* pShape, bool bExclusive = true, bool bAdd = false);
     bool UnselectShape(CShape* pShape);
+    // A choice made elsewhere (a row of a sheet) that the area shows: the shape alone shows its handles,
+    // while the program's selection stays where it was made. False when there was nothing to change.
+    bool ShowFollowedShape(CShape* pShape);
     void UnselectAll();
     void SelectAll(long nFlags = 1);
     // Selects the shapes lying wholly inside the logical rectangle; without `bAdd` the others drop.

@@ -94,7 +94,8 @@ RECT Activity_line_shape::GetDrawRect(const CDrawArea* pArea) const {
     const POINT a = StartPoint(), b = EndPoint();
     // The name sits right of the middle of the line, above it.
     const LONG mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
-    const RECT label{mx + 4, my - label_height - 2, mx + 8 + label_char_width * static_cast<LONG>(m_name.size()), my};
+    const RECT label{mx + 4, my - label_height - 2,
+                     mx + 8 + label_char_width * static_cast<LONG>(m_name.size()), my};
     ::UnionRect(&r, &r, &label);
     ::InflateRect(&r, handle_size, handle_size);
     return r;
@@ -118,8 +119,8 @@ void Activity_line_shape::Draw(HDC dc, long, CDrawArea* pArea) {
     }
     if (!m_name.empty()) {
         const LONG mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
-        const RECT label{mx + 4, my - label_height, mx + 4 + label_char_width * static_cast<LONG>(m_name.size()),
-                         my};
+        const RECT label{mx + 4, my - label_height,
+                         mx + 4 + label_char_width * static_cast<LONG>(m_name.size()), my};
         if (pArea && !pArea->ClaimLabelRoom(label))
             return;
         ::SetBkMode(dc, TRANSPARENT);
@@ -158,7 +159,8 @@ long Activity_line_shape::HitTest(int x, int y, long nKind, long nPrecision, Hit
     const long slack = std::max<long>(nPrecision, 0) + hit_slack;
     long code = shape_hit::none;
     if (handles && selected && CanBeTracked(pArea)) {
-        for (const auto& [end, hit] : {std::pair{a, long{shape_hit::top_left}}, std::pair{b, long{shape_hit::bottom_right}}}) {
+        for (const auto& [end, hit] :
+             {std::pair{a, long{shape_hit::top_left}}, std::pair{b, long{shape_hit::bottom_right}}}) {
             RECT box = handle_around(end);
             ::InflateRect(&box, static_cast<int>(nPrecision), static_cast<int>(nPrecision));
             if (code == shape_hit::none && ::PtInRect(&box, p))
@@ -214,7 +216,8 @@ bool Activity_line_shape::Track(long dx, long dy, long nHitCode, CDrawArea*) {
     m_end = moves_end ? m_trackEnd + minutes : m_trackEnd;
     // A handle never takes its end past the other.
     if (m_end < m_start)
-        (nHitCode == shape_hit::top_left ? m_start : m_end) = nHitCode == shape_hit::top_left ? m_end : m_start;
+        (nHitCode == shape_hit::top_left ? m_start : m_end) =
+            nHitCode == shape_hit::top_left ? m_end : m_start;
     return true;
 }
 

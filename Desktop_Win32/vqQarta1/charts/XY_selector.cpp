@@ -148,7 +148,8 @@ bool XY_selector::delete_selection(CDrawArea& area) {
         try {
             Qarta_vm_commander vm;
             const std::string guard = templates.GetTemplateField(key, delete_guard_field);
-            if (!guard.empty() && kernel::binding::to_variant(vm.evaluate_ui(guard, self_value(item))).ToLong() == 0)
+            if (!guard.empty() &&
+                kernel::binding::to_variant(vm.evaluate_ui(guard, self_value(item))).ToLong() == 0)
                 continue;
             std::string action = templates.GetTemplateField(key, delete_action_field);
             if (action.empty())
