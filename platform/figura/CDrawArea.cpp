@@ -64,6 +64,8 @@ void CDrawArea::SetShapeManager(CShapeManager* pManager, bool bAttach) {
     m_selection.clear();
     m_pHighlighted = nullptr;
     m_pFocusShape = nullptr;
+    m_unplaced.clear();
+    m_unplacedFor = nullptr;
     m_pManager = pManager;
     m_bAttached = pManager && bAttach;
     if (m_bAttached)
@@ -197,24 +199,98 @@ bool drawn_above(const Quad_element_info& a, const Quad_element_info& b) noexcep
     return a.info.self > b.info.self;
 }
 
+// Bottom first, in the order drawn_above sets: a radix sort on a key of both, as a view may show tens of
+// thousands of elements.
+void sort_bottom_up(std::vector<Quad_element_info*>& elements) {
+    static thread_local std::vector<Quad_placement> keyed;
+    keyed.clear();
+    keyed.reserve(elements.size());
+    for (Quad_element_info* e : elements) {
+        // A higher z-order is drawn first; among equals the element made earlier.
+        const auto z = static_cast<std::uint32_t>(std::int64_t{INT32_MAX} - e->info.z_order);
+        keyed.push_back(Quad_placement{(std::uint64_t{z} << 32) | e->info.self, e});
+    }
+    Quad_index::sort_by_key(keyed);
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        elements[i] = keyed[i].element;
+}
+
 } // namespace
 
 Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
-    std::vector<Quad_element_info*> found;
-    constexpr int reach = 6;
-    if (!query_elements(RECT{x - reach, y - reach, x + reach + 1, y + reach + 1}, found))
+    if (!m_pQuadIndex || !m_pConverter)
         return nullptr;
+    constexpr int reach = 6;
+    Quad_rect near;
+    m_pConverter->device_to_data_rect(near, RECT{x - reach, y - reach, x + reach + 1, y + reach + 1});
     Quad_element_info* best = nullptr;
-    for (Quad_element_info* e : found) {
-        CShape* shape = e->info.shape;
-        if (!shape || !m_pManager || !m_pManager->HoldsShape(shape))
-            continue;
-        if (shape->HitTest(x, y, shape_hit::kind_any_body, 2, nullptr, this) < shape_hit::body)
-            continue;
-        if (!best || drawn_above(*e, *best))
-            best = e;
-    }
+    // The index reports every element of the nodes it meets, and a node may be far larger than the
+    // spot; only elements whose own rectangle meets the spot are asked, the cheap test first.
+    m_pQuadIndex->query(near, [&](Quad_element_info& e) {
+        const bool whole_chart = e.sign_mask & Quad_element_info::on_pseudo_root;
+        if (!whole_chart && (e.rect.right < near.left || e.rect.left > near.right ||
+                             e.rect.bottom < near.top || e.rect.top > near.bottom))
+            return;
+        if (best && !drawn_above(e, *best))
+            return;
+        CShape* shape = e.info.shape;
+        if (!shape || shape->HitTest(x, y, shape_hit::kind_any_body, 2, nullptr, this) < shape_hit::body)
+            return;
+        if (m_pManager && m_pManager->HoldsShape(shape))
+            best = &e;
+    });
     return best;
+}
+
+std::size_t CDrawArea::Stroke_hash::operator()(const Stroke& s) const noexcept {
+    std::uint64_t h = static_cast<std::uint64_t>(s.from) * 0x9E3779B97F4A7C15ULL;
+    h ^= (static_cast<std::uint64_t>(s.to) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2)) *
+         0xBF58476D1CE4E5B9ULL;
+    h ^= s.style + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+bool CDrawArea::ClaimStroke(POINT a, POINT b, int width, COLORREF colour) {
+    if (!m_bDense)
+        return true;
+    auto pack = [](POINT p) {
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) |
+                                         static_cast<std::uint32_t>(p.y));
+    };
+    const Stroke s{pack(a), pack(b),
+                   (static_cast<std::uint32_t>(colour) & 0xFFFFFF) |
+                       (static_cast<std::uint32_t>(std::clamp(width, 0, 255)) << 24)};
+    return m_strokes.insert(s).second;
+}
+
+namespace {
+
+constexpr int label_cell = 8;
+
+int cell_floor(LONG v) noexcept {
+    return static_cast<int>(v >= 0 ? v / label_cell : -((-v + label_cell - 1) / label_cell));
+}
+
+} // namespace
+
+bool CDrawArea::ClaimLabelRoom(const RECT& logical) {
+    if (!m_bDense)
+        return true;
+    const int columns = cell_floor(m_labelGrid.right - 1) - cell_floor(m_labelGrid.left) + 1;
+    const int rows = cell_floor(m_labelGrid.bottom - 1) - cell_floor(m_labelGrid.top) + 1;
+    const int c0 = std::max(cell_floor(logical.left) - cell_floor(m_labelGrid.left), 0);
+    const int c1 = std::min(cell_floor(logical.right - 1) - cell_floor(m_labelGrid.left), columns - 1);
+    const int r0 = std::max(cell_floor(logical.top) - cell_floor(m_labelGrid.top), 0);
+    const int r1 = std::min(cell_floor(logical.bottom - 1) - cell_floor(m_labelGrid.top), rows - 1);
+    if (c0 > c1 || r0 > r1)
+        return false; // wholly outside the view: nothing of it would show
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            if (m_labelCells[static_cast<std::size_t>(r) * columns + c])
+                return false;
+    for (int r = r0; r <= r1; ++r)
+        std::fill_n(m_labelCells.begin() + static_cast<std::ptrdiff_t>(r) * columns + c0, c1 - c0 + 1, 1);
+    return true;
 }
 
 // ---- drawing -----------------------------------------------------------------------------------------
@@ -245,19 +321,37 @@ void CDrawArea::Draw(long) {
             update_figures_quad_position(std::exchange(m_verify, {}));
         m_drawn.clear();
         query_elements(logical, m_drawn);
-        std::sort(m_drawn.begin(), m_drawn.end(),
-                  [](const Quad_element_info* a, const Quad_element_info* b) { return drawn_above(*b, *a); });
+        sort_bottom_up(m_drawn);
+        // More elements than pixel columns: the thinned picture (see ClaimStroke).
+        m_bDense = m_drawn.size() > static_cast<std::size_t>(std::max<LONG>(shown.right - shown.left, 0));
+        if (m_bDense) {
+            m_strokes.clear();
+            m_strokes.reserve(m_drawn.size());
+            m_labelGrid = logical;
+            const std::size_t cells =
+                static_cast<std::size_t>(cell_floor(logical.right - 1) - cell_floor(logical.left) + 1) *
+                static_cast<std::size_t>(cell_floor(logical.bottom - 1) - cell_floor(logical.top) + 1);
+            m_labelCells.assign(cells, 0);
+        }
         for (Quad_element_info* e : m_drawn) {
             e->draw_flags &= static_cast<std::uint8_t>(~Quad_element_info::draw_verify_pending);
             CShape* shape = e->info.shape;
             if (shape && m_pManager->HoldsShape(shape) && shape->CanBeDrawn(this))
                 shape->Draw(dc, 0, this);
         }
-        for (int i = 0; i < m_pManager->GetShapeCount(); ++i) {
-            CShape* shape = m_pManager->GetShapeAt(i);
-            if (shape->get_element_handle() == 0 && shape->CanBeDrawn(this))
-                shape->Draw(dc, 0, this);
+        m_bDense = false;
+        // Those are few beside a chart's elements: they are found again only when the shapes change.
+        if (m_unplacedFor != m_pManager || m_nUnplacedStamp != m_pManager->GetShapesStamp()) {
+            m_unplaced.clear();
+            for (int i = 0; i < m_pManager->GetShapeCount(); ++i)
+                if (CShape* shape = m_pManager->GetShapeAt(i); shape->get_element_handle() == 0)
+                    m_unplaced.push_back(shape);
+            m_unplacedFor = m_pManager;
+            m_nUnplacedStamp = m_pManager->GetShapesStamp();
         }
+        for (CShape* shape : m_unplaced)
+            if (shape->CanBeDrawn(this))
+                shape->Draw(dc, 0, this);
         for (CShape* shape : m_selection)
             shape->DrawTracker(dc, 0, this);
         if (m_pHighlighted)
@@ -414,6 +508,19 @@ bool CDrawArea::SelectShape(CShape* pShape, bool bExclusive, bool bAdd) {
         InvalidateLogRect(pShape->GetDrawRect(this));
         notify_selection_changed();
     }
+    return true;
+}
+
+bool CDrawArea::ShowFollowedShape(CShape* pShape) {
+    if (!pShape || !m_pManager || !m_pManager->HoldsShape(pShape))
+        return false;
+    if (m_selection.size() == 1 && m_selection.front() == pShape)
+        return false;
+    for (CShape* other : m_selection)
+        InvalidateLogRect(other->GetDrawRect(this));
+    m_selection.assign(1, pShape);
+    InvalidateLogRect(pShape->GetDrawRect(this));
+    notify_selection_changed();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "win32/win32_types.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class CDrawArea;
@@ -126,6 +127,9 @@ public:
     // Selects a shape the area may select: `bExclusive` drops the others first unless `bAdd`.
     bool SelectShape(CShape* pShape, bool bExclusive = true, bool bAdd = false);
     bool UnselectShape(CShape* pShape);
+    // A choice made elsewhere (a row of a sheet) that the area shows: the shape alone shows its handles,
+    // while the program's selection stays where it was made. False when there was nothing to change.
+    bool ShowFollowedShape(CShape* pShape);
     void UnselectAll();
     void SelectAll(long nFlags = 1);
     // Selects the shapes lying wholly inside the logical rectangle; without `bAdd` the others drop.
@@ -202,6 +206,15 @@ public:
     // The topmost element under a logical point: the shapes the index places within a few pixels are asked.
     Quad_element_info* hit_test_element(int x, int y);
 
+    // A chart view showing more elements than it has pixel columns paints a thinned picture: a stroke
+    // drawn again at the very same pixels is left out, and a name only goes where it overprints no other
+    // name. Outside such a paint both claims are always granted.
+    bool IsDensePaint() const noexcept { return m_bDense; }
+    // True the first time this paint asks for these endpoints, width and colour.
+    bool ClaimStroke(POINT a, POINT b, int width, COLORREF colour);
+    // True when the logical box meets no name granted before in this paint; the box is then taken.
+    bool ClaimLabelRoom(const RECT& logical);
+
     void SetCursor(HCURSOR cursor);
     // A system cursor by its IDC_* number.
     void SetSystemCursor(long nCursorId);
@@ -240,6 +253,23 @@ private:
     bool m_bIdFilter = false;
     std::vector<std::uint32_t> m_verify;
     std::vector<Quad_element_info*> m_drawn;
+    // The thinned paint: strokes already drawn, and which cells of the view hold a name.
+    struct Stroke {
+        std::int64_t from, to;
+        std::uint32_t style;
+        bool operator==(const Stroke&) const = default;
+    };
+    struct Stroke_hash {
+        std::size_t operator()(const Stroke& s) const noexcept;
+    };
+    bool m_bDense = false;
+    // The manager's shapes that no element places, in drawing order, as of the manager's stamp.
+    std::vector<CShape*> m_unplaced;
+    const CShapeManager* m_unplacedFor = nullptr;
+    std::uint64_t m_nUnplacedStamp = 0;
+    std::unordered_set<Stroke, Stroke_hash> m_strokes;
+    std::vector<std::uint8_t> m_labelCells;
+    RECT m_labelGrid{0, 0, 0, 0};
 };
 
 // An area on a window of its own (the drawing controls' areas).

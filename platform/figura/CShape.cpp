@@ -334,6 +334,12 @@ std::size_t CShapeManager::index_of(const CShape* pShape) const noexcept {
     return at < m_shapes.size() && m_shapes[at].get() == pShape ? at : m_shapes.size();
 }
 
+void CShape::set_element_handle(std::uint32_t nHandle) noexcept {
+    m_nElement = nHandle;
+    if (m_pManager)
+        ++m_pManager->m_nShapesStamp;
+}
+
 void CShapeManager::renumber(std::size_t from) noexcept {
     for (std::size_t i = from; i < m_shapes.size(); ++i)
         m_shapes[i]->m_nIndex = i;
@@ -355,6 +361,7 @@ bool CShapeManager::HoldsShape(const CShape* pShape) const noexcept {
 }
 
 void CShapeManager::place(std::unique_ptr<CShape> pShape) {
+    ++m_nShapesStamp;
     // Layers bottom up; inside a layer a larger z first; equal ones in the order they came.
     const CShape* s = pShape.get();
     const auto before = [s](const std::unique_ptr<CShape>& other) {
@@ -397,6 +404,7 @@ std::unique_ptr<CShape> CShapeManager::RemoveShape(CShape* pShape) {
     m_held.erase(shape.get());
     renumber(at);
     ++m_nRemovals;
+    ++m_nShapesStamp;
     for (CDrawArea* area : m_areas)
         area->ForgetShape(shape.get());
     return shape;
@@ -426,6 +434,7 @@ std::size_t CShapeManager::DeleteShapes(const std::vector<CShape*>& shapes) {
     m_shapes.resize(kept);
     renumber(0);
     ++m_nRemovals;
+    ++m_nShapesStamp;
     for (const std::unique_ptr<CShape>& shape : removed) {
         m_held.erase(shape.get());
         for (CDrawArea* area : m_areas)

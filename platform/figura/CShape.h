@@ -169,7 +169,7 @@ public:
     qItem* GetDocumentItem() const noexcept { return m_pItem.get(); }
     void SetDocumentItem(qItem* pItem) noexcept { m_pItem = qItemPtr(pItem); }
     std::uint32_t get_element_handle() const noexcept { return m_nElement; }
-    void set_element_handle(std::uint32_t nHandle) noexcept { m_nElement = nHandle; }
+    void set_element_handle(std::uint32_t nHandle) noexcept;
 
     // Size of the handle squares, in pixels.
     static constexpr int handle_size = 6;
@@ -280,6 +280,9 @@ public:
     // Whether the pointer names a held shape; safe for a pointer to a shape that is gone.
     bool HoldsShape(const CShape* pShape) const noexcept;
     int GetShapeCount() const noexcept { return static_cast<int>(m_shapes.size()); }
+    // Changes whenever a shape comes, goes, moves in the drawing order or is bound to an element: what
+    // an area learnt from walking the shapes holds while it stays.
+    std::uint64_t GetShapesStamp() const noexcept { return m_nShapesStamp; }
     // In drawing order: 0 is drawn first.
     CShape* GetShapeAt(int nIndex) const noexcept;
     // The walks take shapes that are alive (held here or elsewhere).
@@ -335,4 +338,6 @@ private:
     std::uint64_t m_nNextTicket = 1;
     // Counts removals, so that walks over a snapshot know when to look again.
     std::uint64_t m_nRemovals = 0;
+    // Moves whenever the list, its order or a shape's element handle changes.
+    std::uint64_t m_nShapesStamp = 0;
 };

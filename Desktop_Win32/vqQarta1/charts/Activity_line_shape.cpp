@@ -17,6 +17,8 @@ namespace {
 constexpr int line_width = 2;
 constexpr int milestone_half = 5;
 constexpr int label_height = 16;
+// A generous width per character, for the room a name takes.
+constexpr int label_char_width = 8;
 
 // The squared distance from p to the segment a-b.
 double distance_sq_to_segment(POINT p, POINT a, POINT b) noexcept {
@@ -92,14 +94,18 @@ RECT Activity_line_shape::GetDrawRect(const CDrawArea* pArea) const {
     const POINT a = StartPoint(), b = EndPoint();
     // The name sits right of the middle of the line, above it.
     const LONG mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
-    const RECT label{mx + 4, my - label_height - 2, mx + 8 + 8 * static_cast<LONG>(m_name.size()), my};
+    const RECT label{mx + 4, my - label_height - 2,
+                     mx + 8 + label_char_width * static_cast<LONG>(m_name.size()), my};
     ::UnionRect(&r, &r, &label);
     ::InflateRect(&r, handle_size, handle_size);
     return r;
 }
 
-void Activity_line_shape::Draw(HDC dc, long, CDrawArea*) {
+void Activity_line_shape::Draw(HDC dc, long, CDrawArea* pArea) {
     const POINT a = StartPoint(), b = EndPoint();
+    // A dense view draws a stroke once however many lines share it, and only the names that have room.
+    if (pArea && !pArea->ClaimStroke(a, b, IsMilestone() ? -line_width : line_width, m_colour))
+        return;
     gdi.SetPen(dc, PS_SOLID, line_width, m_colour);
     ::MoveToEx(dc, a.x, a.y, nullptr);
     ::LineTo(dc, b.x, b.y);
@@ -113,9 +119,13 @@ void Activity_line_shape::Draw(HDC dc, long, CDrawArea*) {
     }
     if (!m_name.empty()) {
         const LONG mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+        const RECT label{mx + 4, my - label_height,
+                         mx + 4 + label_char_width * static_cast<LONG>(m_name.size()), my};
+        if (pArea && !pArea->ClaimLabelRoom(label))
+            return;
         ::SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, RGB(0x30, 0x30, 0x30));
-        ::TextOut(dc, mx + 4, my - label_height, m_name.c_str(), static_cast<int>(m_name.size()));
+        ::TextOut(dc, label.left, label.top, m_name.c_str(), static_cast<int>(m_name.size()));
     }
 }
 
@@ -149,7 +159,8 @@ long Activity_line_shape::HitTest(int x, int y, long nKind, long nPrecision, Hit
     const long slack = std::max<long>(nPrecision, 0) + hit_slack;
     long code = shape_hit::none;
     if (handles && selected && CanBeTracked(pArea)) {
-        for (const auto& [end, hit] : {std::pair{a, long{shape_hit::top_left}}, std::pair{b, long{shape_hit::bottom_right}}}) {
+        for (const auto& [end, hit] :
+             {std::pair{a, long{shape_hit::top_left}}, std::pair{b, long{shape_hit::bottom_right}}}) {
             RECT box = handle_around(end);
             ::InflateRect(&box, static_cast<int>(nPrecision), static_cast<int>(nPrecision));
             if (code == shape_hit::none && ::PtInRect(&box, p))
@@ -205,7 +216,8 @@ bool Activity_line_shape::Track(long dx, long dy, long nHitCode, CDrawArea*) {
     m_end = moves_end ? m_trackEnd + minutes : m_trackEnd;
     // A handle never takes its end past the other.
     if (m_end < m_start)
-        (nHitCode == shape_hit::top_left ? m_start : m_end) = nHitCode == shape_hit::top_left ? m_end : m_start;
+        (nHitCode == shape_hit::top_left ? m_start : m_end) =
+            nHitCode == shape_hit::top_left ? m_end : m_start;
     return true;
 }
 

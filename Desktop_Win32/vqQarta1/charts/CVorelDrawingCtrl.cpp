@@ -8,7 +8,12 @@
 #include "figura/CShape.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,6 +21,46 @@ constexpr iSensor_handler vorel_on_view_sensor = &sensor_calls<&CVorelDrawingCtr
 
 // Built before the application starts, so the class is found by its name from the first form on.
 [[maybe_unused]] const iSensor_class& vorel_sensor_class_registered = CVorelDrawingCtrl::sensor_class();
+
+// The charts of the thread that show lines, told when an object chosen elsewhere becomes the activated
+// one; the listener is registered while there are any.
+thread_local std::vector<CVorelDrawingCtrl*> t_charts_of_thread;
+
+class Chart_focus_follower final : public Focus_listener {
+public:
+    void activate(bool bActivate, int) override {
+        if (!bActivate)
+            return;
+        qItem* item = kernel::focus::item_of(focus_activator.last_activated());
+        if (item == nullptr || item->is_deleted())
+            return;
+        Multiselection_container* chooser = iSelection_set::instance().active_container();
+        // A chart may go while another one follows.
+        const std::vector<CVorelDrawingCtrl*> charts = t_charts_of_thread;
+        for (CVorelDrawingCtrl* chart : charts)
+            if (std::find(t_charts_of_thread.begin(), t_charts_of_thread.end(), chart) !=
+                t_charts_of_thread.end())
+                chart->FollowFocus(item, chooser);
+    }
+};
+thread_local Chart_focus_follower t_chart_follower;
+
+void follow_focus_of_thread(CVorelDrawingCtrl* chart) {
+    if (std::find(t_charts_of_thread.begin(), t_charts_of_thread.end(), chart) != t_charts_of_thread.end())
+        return;
+    if (t_charts_of_thread.empty())
+        focus_activator.add_listener(&t_chart_follower);
+    t_charts_of_thread.push_back(chart);
+}
+
+void stop_following(CVorelDrawingCtrl* chart) {
+    const auto at = std::find(t_charts_of_thread.begin(), t_charts_of_thread.end(), chart);
+    if (at == t_charts_of_thread.end())
+        return;
+    t_charts_of_thread.erase(at);
+    if (t_charts_of_thread.empty())
+        focus_activator.remove_listener(&t_chart_follower);
+}
 
 } // namespace
 
@@ -48,6 +93,7 @@ CVorelDrawingCtrl::CVorelDrawingCtrl(iSensor_class* derived)
 }
 
 CVorelDrawingCtrl::~CVorelDrawingCtrl() {
+    stop_following(this);
     // The tool leaves the area and the manager before the base lets them go.
     m_pChartTool.reset();
 }
@@ -63,10 +109,12 @@ CShapeManager* CVorelDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qIte
     // A shared manager, or a type that is no time-location chart, is the base's affair.
     const bool shared = manager_id != 0 && manager_id != -1;
     if (shared || document == nullptr || data_object == nullptr || graphics == nullptr || type_name.empty())
-        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id, created);
+        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id,
+                                                      created);
     std::unique_ptr<CTimeLocShapeManager> manager = PrepareTLShapeManager(type_name.c_str(), graphics);
     if (!manager)
-        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id, created);
+        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id,
+                                                      created);
     const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
     const std::string presentation = templates.GetTemplateField(template_name, presentation_field);
     manager->set_presentation_name(presentation);
@@ -113,9 +161,25 @@ void CVorelDrawingCtrl::CreateChartTool() {
     tool->attach_to_ui_thread();
     tool->collect_shapes(0);
     area->UpdateArea(0, 0, nullptr);
+    follow_focus_of_thread(this);
+}
+
+bool CVorelDrawingCtrl::FollowFocus(qItem* item, Multiselection_container* chooser) {
+    XY_chart_tool_base* tool = GetChartTool();
+    CDrawingControlArea* area = GetDrawArea();
+    if (tool == nullptr || area == nullptr || m_hWnd == nullptr || item == nullptr ||
+        static_cast<Multiselection_container*>(area) == chooser)
+        return false;
+    CShape* shape = tool->find_shape_by_item(item);
+    if (shape == nullptr || !area->ShowFollowedShape(shape))
+        return false;
+    // The view stays where the planner put it: a sheet also activates its first row as it opens.
+    area->UpdateArea(0, 0, nullptr);
+    return true;
 }
 
 void CVorelDrawingCtrl::DestroyDrawing() {
+    stop_following(this);
     m_pChartTool.reset();
     CEntityDrawingCtrl::DestroyDrawing();
 }

@@ -59,8 +59,9 @@ public:
     void SetAxes(const charts::Time_location_axes& axes) { m_axes = axes; }
 
     // A time-location manager of the template's registered type; other types as the base makes them.
-    CShapeManager* CreateShapeManager(CVQSuperDoc* document, qItem* data_object, const std::string& template_name,
-                                      long manager_id, bool& created) override;
+    CShapeManager* CreateShapeManager(CVQSuperDoc* document, qItem* data_object,
+                                      const std::string& template_name, long manager_id,
+                                      bool& created) override;
     // The draw area, then the chart over it: the time-location collection tool builds the chart's
     // elements from the presentation's rows and follows their changes.
     bool CreateDrawArea() override;
@@ -69,10 +70,14 @@ public:
     XY_chart_tool_base* GetChartTool() const;
     CTimeLocShapeManager* GetChartManager() const;
 
+    // An item chosen elsewhere (a row of a sheet) that this chart shows as a line: the line shows its
+    // handles, and the selection stays with the one who chose. False when the chart
+    // has no such line or made the choice itself.
+    bool FollowFocus(qItem* item, Multiselection_container* chooser);
+
     // Sensor handlers.
     void OnViewSensorChanged();
     void OnViewDateChanged();
-
 
 private:
     // Reads the chart's dates and works out how many minutes a hundredth of a millimetre stands for.

@@ -6,9 +6,12 @@
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace charts {
 
@@ -25,18 +28,51 @@ bool tl_read_date(const qItem* item, std::string_view name, vq_date& out) {
 } // namespace
 
 bool read_chart_dates(qItem* data_object, vq_date& start, vq_date& end) {
+    // Every layout asks (each scroll of the chart and of its axis), and the answer walks all activities:
+    // it is kept while the data stays as it was.
+    struct Known {
+        const qItem* object = nullptr;
+        std::uint64_t stamp = 0;
+        vq_date start, end;
+    };
+    static thread_local Known known;
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    if (data_object != nullptr && known.object == data_object && known.stamp == stamp) {
+        start = known.start;
+        end = known.end;
+        return true;
+    }
     const bool own_start = tl_read_date(data_object, "Start", start);
     bool have_start = own_start;
     bool have_end = false;
     qCollection* activities = data_object != nullptr ? data_object->get_collection("Activities") : nullptr;
+    // The dates are read by their numbers, looked up once per type: a project has many activities.
+    const qType* type = nullptr;
+    int start_no = -1, end_no = -1;
+    const auto date_at = [](const qItem* item, int no, vq_date& out) {
+        if (no < 0)
+            return false;
+        const variant& v = item->get_property(no);
+        if (v.GetType() != variant::vt_date)
+            return false;
+        out = Var2Date(v);
+        return !out.IsNull();
+    };
     for (int i = 0; activities != nullptr && i < activities->GetElementsNo(); ++i) {
         const qItem* activity = activities->GetAt(i);
+        if (activity == nullptr)
+            continue;
+        if (activity->get_type() != type) {
+            type = activity->get_type();
+            start_no = type != nullptr ? type->get_property_no("Start") : -1;
+            end_no = type != nullptr ? type->get_property_no("End") : -1;
+        }
         vq_date d;
-        if (!own_start && tl_read_date(activity, "Start", d) && (!have_start || d < start)) {
+        if (!own_start && date_at(activity, start_no, d) && (!have_start || d < start)) {
             start = d;
             have_start = true;
         }
-        if (tl_read_date(activity, "End", d) && (!have_end || d > end)) {
+        if (date_at(activity, end_no, d) && (!have_end || d > end)) {
             end = d;
             have_end = true;
         }
@@ -45,6 +81,8 @@ bool read_chart_dates(qItem* data_object, vq_date& start, vq_date& end) {
         start = vq_date::Now().GetDatePart();
     if (!have_end || end < start)
         end = start + default_chart_days * vq_date::minutes_per_day;
+    // Without a start of its own the chart starts today, which does not stay.
+    known = have_start ? Known{data_object, stamp, start, end} : Known{};
     return have_start;
 }
 

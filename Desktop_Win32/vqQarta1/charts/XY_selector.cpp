@@ -11,6 +11,7 @@
 #include "vqkernel/script_interpreter.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -39,9 +40,11 @@ std::vector<qItem*> XY_selector::selected_items(CDrawArea& area) {
     std::vector<qItem*> items;
     if (!area_holds_selection(area))
         return items;
+    // A selection of every line is long: each item is checked once against those taken.
+    std::unordered_set<const qItem*> taken;
     auto add = [&](h_target* object) {
         auto* item = dynamic_cast<qItem*>(object);
-        if (item && !item->is_deleted() && std::find(items.begin(), items.end(), item) == items.end())
+        if (item && !item->is_deleted() && taken.insert(item).second)
             items.push_back(item);
     };
     add(focus_activator.focus_record().object.get());
@@ -145,7 +148,8 @@ bool XY_selector::delete_selection(CDrawArea& area) {
         try {
             Qarta_vm_commander vm;
             const std::string guard = templates.GetTemplateField(key, delete_guard_field);
-            if (!guard.empty() && kernel::binding::to_variant(vm.evaluate_ui(guard, self_value(item))).ToLong() == 0)
+            if (!guard.empty() &&
+                kernel::binding::to_variant(vm.evaluate_ui(guard, self_value(item))).ToLong() == 0)
                 continue;
             std::string action = templates.GetTemplateField(key, delete_action_field);
             if (action.empty())

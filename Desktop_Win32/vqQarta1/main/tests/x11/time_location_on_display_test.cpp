@@ -215,6 +215,19 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
         return now.count == 0 || now.left < r.left - 10;
     })) << "Shift and the wheel did not scroll the chart";
     shot("scrolled");
+
+    // The other way round: choosing the blue activity's row in the sheet shows its line with handles at
+    // both ends. The sheet's active row is the green activity's, which the undone deletion put last,
+    // right after the blue one's.
+    const int green_row = active_row_top();
+    ASSERT_GT(green_row, sheet.y + row_height);
+    const Extent blue_now = colour_extent(dpy(), page, blue);
+    ASSERT_GT(blue_now.count, 20) << "the scroll took the blue line out of view";
+    input().click(sheet.x + 60, green_row - row_height / 2);
+    EXPECT_TRUE(wait_until([&] {
+        return black_near(blue_now.left, blue_now.bottom) && black_near(blue_now.right, blue_now.top);
+    })) << "the chart did not follow the row chosen in the sheet";
+    shot("followed-row");
     EXPECT_TRUE(program_running());
 }
 

@@ -1,0 +1,138 @@
+// The time-location page of a large project, timed on a real X server: a project of 100,000 activities
+// is made by the program unattended, saved and opened; then the page is chosen in the explorer's tree and
+// the time from that click to the last change of the chart's picture is measured (goal 0.6 s). Then,
+// again and again, Shift and the wheel scroll the chart a notch, and the time from the wheel to the last
+// change of the picture is measured (goal 16 ms). Set VQ_CHART_BENCH_PROJECT to a saved project of that
+// kind to skip making it. Needs Xvfb; without it the benchmark says so and skips.
+#include "bench_scratch.h"
+#include "bench_x11.h"
+#include "x_session.h"
+#include "x_windows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Last: Xlib's macros must not reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using namespace x11test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
+const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
+
+void BM_TimeLocationPageOfHundredThousandActivities(benchmark::State& state) {
+    const bench::Scratch scratch("vq-tl-page-bench");
+    const std::filesystem::path home = scratch.root / "home";
+    std::filesystem::path project = scratch.root / "site100k.qvp";
+    if (const char* given = std::getenv("VQ_CHART_BENCH_PROJECT")) {
+        project = given;
+    } else if (!bench::make_generated_project(program_path, generator_path, 100000, project, scratch.root)) {
+        state.SkipWithError("the project of 100,000 activities could not be made");
+        return;
+    }
+    X_session session(scratch.root, false);
+    if (!session.error().empty()) {
+        state.SkipWithError(("no X session: " + session.error()).c_str());
+        return;
+    }
+    Display* d = session.display();
+    Input input(d);
+    Child_process program;
+    if (!program.start({program_path.string(), project.string()},
+                       bench::program_environment(home, session.name()), scratch.root / "program.log", -1,
+                       home)) {
+        state.SkipWithError("the program could not be started");
+        return;
+    }
+    const std::string title = project.stem().string();
+    std::optional<Top_window> main;
+    std::optional<std::pair<int, int>> first;
+    const bool opened = wait_until(
+        [&] {
+            for (const Top_window& w : shown_windows(d, program.pid()))
+                if (!w.override_redirect && w.title.find(title) != std::string::npos)
+                    main = w;
+            if (!main)
+                return false;
+            const Box& c = main->client;
+            first = highlighted_run(d, Box{c.x, c.y + 30, 140, c.h - 30}, 110);
+            return first.has_value() &&
+                   distinct_colours(d, Box{c.x + 150, c.y + 40, c.w - 150, c.h - 60}) > 3;
+        },
+        600s);
+    if (!opened) {
+        state.SkipWithError("the project did not show");
+        return;
+    }
+    const Box& c = main->client;
+    const Box tree{c.x, c.y + 30, 140, c.h - 30};
+    const int entry_h = first->second;
+    const auto entry_y = [&](int entry) { return tree.y + first->first + entry * entry_h + entry_h / 2; };
+    // The chart's part of the page (the sheet beside it is left out), read small as it is read often.
+    const Box chart{c.x + 160, c.y + 80, std::min((c.w - 150) / 2 - 40, 360), std::min(c.h - 120, 240)};
+    // From the event until the picture differs from before it, then until it stands still for half a
+    // second: the time of its last change.
+    const auto painted_after = [&](Clock::time_point event, const std::vector<unsigned long>& before) {
+        wait_until([&] { return screen_pixels(d, chart) != before; }, 60s);
+        std::vector<unsigned long> last = screen_pixels(d, chart);
+        Clock::time_point change = Clock::now();
+        while (Clock::now() - change < 500ms) {
+            std::vector<unsigned long> now = screen_pixels(d, chart);
+            if (now != last) {
+                change = Clock::now();
+                last = std::move(now);
+            }
+        }
+        return bench::ms(std::max(change, event) - event);
+    };
+
+    // "Time-location", the eighth entry; timed from the press.
+    input.move(tree.x + 30, entry_y(7));
+    wait_until([] { return false; }, 100ms);
+    std::vector<unsigned long> before = screen_pixels(d, chart);
+    Clock::time_point click = Clock::now();
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    state.counters["first_painted_ms"] = painted_after(click, before);
+
+    // The chart takes the keyboard (the wheel goes where the keyboard is): a click in its corner.
+    input.click(chart.x + 4, chart.y + chart.h - 4);
+    wait_until([] { return false; }, 700ms);
+    std::vector<double> times;
+    bool later = true;
+    for (auto _ : state) {
+        before = screen_pixels(d, chart);
+        input.move(chart.x + chart.w / 2, chart.y + chart.h / 2);
+        const Clock::time_point wheel = Clock::now();
+        input.shift_wheel(chart.x + chart.w / 2, chart.y + chart.h / 2, later);
+        const double took = painted_after(wheel, before);
+        later = !later;
+        state.SetIterationTime(took / 1000.0);
+        times.push_back(took);
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty())
+        state.counters["scroll_to_painted_median_ms"] = times[times.size() / 2];
+    program.stop();
+}
+BENCHMARK(BM_TimeLocationPageOfHundredThousandActivities)
+    ->UseManualTime()
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
