@@ -776,11 +776,13 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     m_columns_resized = false;
     m_press_row = -1;
     m_header_press = -1;
+    m_drawing_press = false;
     const Sheet_hit hit = hit_test(point);
     // A drawing under the press takes it, unless the press grabs a column edge.
     if (hit.code != sheet_hit_column_edge &&
         m_graphics.left_button_down(point, drawing_key_flags(mods, true),
                                     [this] { m_presenter->clear_selection(); })) {
+        m_drawing_press = true;
         changed();
         return;
     }
@@ -924,6 +926,7 @@ void Spreadsheet_table::drag_column_header(POINT point) {
 void Spreadsheet_table::on_left_button_up(POINT point) {
     m_editor.mouse_up();
     m_press_row = -1;
+    m_drawing_press = false;
     if (m_column_drag) {
         m_column_drag->finish_drag();
         m_column_drag.reset();

@@ -188,6 +188,8 @@ public:
     void on_left_button_down(POINT point, Sheet_key_state mods);
     void on_mouse_move(POINT point, bool left_button);
     void on_left_button_up(POINT point);
+    // A drawing took the last press and the button has not come up since (a bar is dragged).
+    bool drawing_holds_press() const noexcept { return m_drawing_press; }
     void on_left_double_click(POINT point, Sheet_key_state mods);
     // True when a drawing of the sheet took the press: the sheet's own menu is not for it.
     bool on_right_button_down(POINT point);
@@ -277,6 +279,7 @@ private:
     Cell_font_cache m_fonts;
     Sheet_cell_editor m_editor;
     Sheet_graphics_cells m_graphics;
+    bool m_drawing_press = false;
     RECT m_client{0, 0, 0, 0};
     std::int32_t m_zoom = 10000;
     std::int32_t m_header = default_header_depth;
