@@ -178,7 +178,7 @@ public:
     void autoscroll_by(int zone, std::int32_t amount) override {
         Spreadsheet_table& table = m_frame.table();
         const long bar = zone == zone_up || zone == zone_down ? m_frame.vertical_bar().get_id()
-                                                               : m_frame.horizontal_bar().get_id();
+                                                              : m_frame.horizontal_bar().get_id();
         std::int32_t pixels = table.to_pixels(amount);
         if (pixels == 0 && amount != 0)
             pixels = amount < 0 ? -1 : 1;
