@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class Drawing_drag_latch;
 class Sheet_cell_popups;
 class Sheet_typing_choices;
 
@@ -280,6 +281,10 @@ private:
     Sheet_cell_editor m_editor;
     Sheet_graphics_cells m_graphics;
     bool m_drawing_press = false;
+    // A press on a drawing's shape: whether the drag goes along time or moves the shape's row.
+    std::unique_ptr<Drawing_drag_latch> m_drag_latch;
+    std::int32_t m_latch_row = -1;
+    POINT m_latch_point{0, 0};
     RECT m_client{0, 0, 0, 0};
     std::int32_t m_zoom = 10000;
     std::int32_t m_header = default_header_depth;
