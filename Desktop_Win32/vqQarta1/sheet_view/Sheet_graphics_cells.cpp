@@ -1,5 +1,6 @@
 #include "sheet_view/Sheet_graphics_cells.h"
 
+#include "figura/CShape.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -477,6 +478,15 @@ bool Sheet_graphics_cells::mouse_move(POINT point, UINT flags) {
     if (c)
         c->OnMouseMove(flags, point.x, point.y);
     return c != nullptr;
+}
+
+bool Sheet_graphics_cells::shape_under(POINT point) const {
+    const Graphics_container* c = container_at(point);
+    CShapeManager* manager = c ? c->get_shape_manager() : nullptr;
+    if (!manager)
+        return false;
+    HitTestInfo info;
+    return manager->ShapeAtPoint(point.x, point.y, 0, 2, &info, nullptr) != nullptr && info.code == 1;
 }
 
 bool Sheet_graphics_cells::has_pending_update() const {

@@ -136,6 +136,8 @@ public:
     bool has_focus() const noexcept;
     // True when a drawing lies under the point.
     bool contains(POINT point) const noexcept { return container_at(point) != nullptr; }
+    // True when the body of a shape of a drawing lies under the point (a bar, not empty chart).
+    bool shape_under(POINT point) const;
 
     // The bar of the last drawing spanning all rows of a range of columns that holds the column; 0
     // when none does or it has no bar.

@@ -2,6 +2,7 @@
 
 #include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Drag_object_image.h"
+#include "sheet_view/Drawing_autoscroll.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Incremental_search.h"
@@ -163,6 +164,39 @@ public:
 
 private:
     Spreadsheet_frame& m_frame;
+};
+
+// The frame as the window a dragged drawing scrolls: the bands are those of the rows' drag, and each
+// step hands the drag the pointer again so that what is dragged keeps to it over the new rows.
+class Frame_autoscroll_holder : public Autoscroll_holder {
+public:
+    explicit Frame_autoscroll_holder(Spreadsheet_frame& frame) : m_frame(frame) {}
+    int autoscroll_zone(POINT client) override {
+        m_point = client;
+        return Scrollbar::autoscroll_zone(m_frame.vertical_bar(), m_frame.horizontal_bar(), client);
+    }
+    void autoscroll_at(int, POINT) override {}
+    void autoscroll_by(int zone, std::int32_t amount) override {
+        Spreadsheet_table& table = m_frame.table();
+        const long bar = zone == zone_up || zone == zone_down ? m_frame.vertical_bar().get_id()
+                                                              : m_frame.horizontal_bar().get_id();
+        std::int32_t pixels = table.to_pixels(amount);
+        if (pixels == 0 && amount != 0)
+            pixels = amount < 0 ? -1 : 1;
+        m_frame.Scroll(bar, scroll_mode::relative, pixels);
+        if (table.drawing_holds_press())
+            table.on_mouse_move(m_point, true);
+        if (m_frame.GetSafeHwnd())
+            m_frame.UpdateWindow();
+    }
+    bool button_held() override {
+        return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0 && m_frame.GetSafeHwnd() &&
+               CWnd::GetCapture() == &m_frame;
+    }
+
+private:
+    Spreadsheet_frame& m_frame;
+    POINT m_point{0, 0};
 };
 
 struct Spreadsheet_frame::Open_sheet {
@@ -877,11 +911,35 @@ void Spreadsheet_frame::follow_editor_caret() {
     m_caret_timer = editing;
 }
 
+void Spreadsheet_frame::autoscroll_drag(POINT client) {
+    if (!m_autoscroll) {
+        const Drawing_autoscroll_maker maker = drawing_autoscroll_maker();
+        if (!maker)
+            return;
+        m_autoscroll_holder = std::make_unique<Frame_autoscroll_holder>(*this);
+        m_autoscroll = maker(*m_autoscroll_holder);
+        if (!m_autoscroll)
+            return;
+    }
+    m_autoscroll->mouse_move(client);
+    if (m_autoscroll->running() && !m_autoscroll_timer && GetSafeHwnd()) {
+        SetTimer(autoscroll_timer, autoscroll_tick_ms);
+        m_autoscroll_timer = true;
+    }
+}
+
 void Spreadsheet_frame::OnTimer(UINT_PTR id) {
     if (id == settle_timer) {
         KillTimer(settle_timer);
         const RECT table = m_table.client();
         InvalidateRect(&table, FALSE);
+        return;
+    }
+    if (id == autoscroll_timer) {
+        if (!m_autoscroll || !m_autoscroll->tick()) {
+            KillTimer(autoscroll_timer);
+            m_autoscroll_timer = false;
+        }
         return;
     }
     if (id == caret_timer) {
@@ -942,6 +1000,8 @@ void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void Spreadsheet_frame::OnLButtonUp(UINT nFlags, CPoint point) {
+    if (m_autoscroll)
+        m_autoscroll->stop();
     if (GetCapture() == this)
         ReleaseCapture();
     if (Scrollbar* bar = pressed_bar()) {
@@ -1211,6 +1271,8 @@ void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
         return;
     }
     m_table.on_mouse_move(POINT{point.x, point.y}, (nFlags & MK_LBUTTON) != 0);
+    if ((nFlags & MK_LBUTTON) && m_table.drawing_holds_press())
+        autoscroll_drag(POINT{point.x, point.y});
     const Sheet_hit hit = m_table.hit_test(POINT{point.x, point.y});
     SetCursor(LoadCursor(
         nullptr, m_table.is_resizing_column() || hit.code == sheet_hit_column_edge ? IDC_SIZEWE : IDC_ARROW));

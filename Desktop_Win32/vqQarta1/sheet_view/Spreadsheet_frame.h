@@ -24,6 +24,8 @@
 
 class Data_set_spreadsheet_presenter_with_sensors;
 class Frame_row_drop_target;
+class Autoscroll_holder;
+class Drawing_autoscroll;
 class qItem;
 class Multiselection_container;
 struct Row_drag_items;
@@ -33,7 +35,8 @@ class qCollection;
 
 class Spreadsheet_frame : public CWnd, public User_assistance_interface, public IScrollbar_holder {
 public:
-    enum : UINT_PTR { editor_timer = 1101, caret_timer = 1001, settle_timer = 1201 };
+    enum : UINT_PTR { editor_timer = 1101, caret_timer = 1001, autoscroll_timer = 1102, settle_timer = 1201 };
+    static constexpr UINT autoscroll_tick_ms = 10;
     static constexpr UINT settle_ms = 150; // the scrolling rests when it stopped this long
     static constexpr int line_px = 17;     // one step of the wheel and of scrolling while rows are dragged
 
@@ -185,6 +188,8 @@ private:
     Scrollbar* bar_at(POINT client);
     Scrollbar* pressed_bar();
     void arm_editor_timer();
+    // A drag that a drawing holds moved: near an edge of the rows the sheet scrolls on by itself.
+    void autoscroll_drag(POINT client);
     // The caret of the cell editor blinks while an edit runs.
     void follow_editor_caret();
     bool run_incremental_search(std::int32_t column, char32_t seed);
@@ -211,6 +216,9 @@ private:
     std::string m_error;
     bool m_timer = false;
     bool m_caret_timer = false;
+    std::unique_ptr<Autoscroll_holder> m_autoscroll_holder;
+    std::unique_ptr<Drawing_autoscroll> m_autoscroll;
+    bool m_autoscroll_timer = false;
     int m_menu_column = -1;
     bool m_scroll_bars = true;
     bool m_refuses_focus = false;

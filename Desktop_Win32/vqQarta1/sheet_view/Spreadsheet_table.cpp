@@ -1,5 +1,6 @@
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/Sheet_cell_popups.h"
+#include "sheet_view/Drawing_drag_latch.h"
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/utf8_text.h"
 
@@ -777,11 +778,20 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     m_columns_resized = false;
     m_press_row = -1;
     m_header_press = -1;
+    m_drawing_press = false;
     const Sheet_hit hit = hit_test(point);
     // A drawing under the press takes it, unless the press grabs a column edge.
     if (hit.code != sheet_hit_column_edge &&
         m_graphics.left_button_down(point, drawing_key_flags(mods, true),
                                     [this] { m_presenter->clear_selection(); })) {
+        m_drawing_press = true;
+        m_drag_latch.reset();
+        const Drawing_drag_latch_maker latch = drawing_drag_latch_maker();
+        if (latch && hit.row >= 0 && !mods.alt && m_graphics.shape_under(point) && (m_drag_latch = latch())) {
+            m_drag_latch->press(point, geometry().is_transposed());
+            m_latch_row = hit.row;
+            m_latch_point = point;
+        }
         changed();
         return;
     }
@@ -855,6 +865,26 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
         return;
     }
     const bool header_drag = m_header_press >= 0 || m_column_drag;
+    if (m_drawing_press && m_drag_latch && left_button) {
+        switch (m_drag_latch->move(point)) {
+        case Drawing_drag_latch::undecided:
+            return; // the shape waits until the gesture is known
+        case Drawing_drag_latch::across_rows: {
+            // The drawing gives its drag up (the shape goes back) and the shape's row is dragged.
+            const std::int32_t row = m_latch_row;
+            const POINT start = m_latch_point;
+            m_drag_latch.reset();
+            m_drawing_press = false;
+            m_graphics.key_down(VK_ESCAPE, 1, 0);
+            changed();
+            if (m_hooks.row_drag)
+                m_hooks.row_drag(*this, row, start);
+            return;
+        }
+        case Drawing_drag_latch::along_time:
+            break;
+        }
+    }
     if (m_resize_column < 0 && m_press_row < 0 && !header_drag &&
         m_graphics.mouse_move(point, left_button ? MK_LBUTTON : 0u)) {
         if (m_graphics.has_pending_update())
@@ -925,6 +955,8 @@ void Spreadsheet_table::drag_column_header(POINT point) {
 void Spreadsheet_table::on_left_button_up(POINT point) {
     m_editor.mouse_up();
     m_press_row = -1;
+    m_drawing_press = false;
+    m_drag_latch.reset();
     if (m_column_drag) {
         m_column_drag->finish_drag();
         m_column_drag.reset();

@@ -29,6 +29,7 @@
 #include <tuple>
 #include <vector>
 
+class Drawing_drag_latch;
 class Sheet_cell_popups;
 class Sheet_typing_choices;
 
@@ -191,6 +192,8 @@ public:
     void on_left_button_down(POINT point, Sheet_key_state mods);
     void on_mouse_move(POINT point, bool left_button);
     void on_left_button_up(POINT point);
+    // A drawing took the last press and the button has not come up since (a bar is dragged).
+    bool drawing_holds_press() const noexcept { return m_drawing_press; }
     void on_left_double_click(POINT point, Sheet_key_state mods);
     // True when a drawing of the sheet took the press: the sheet's own menu is not for it.
     bool on_right_button_down(POINT point);
@@ -298,6 +301,11 @@ private:
     Cell_font_cache m_fonts;
     Sheet_cell_editor m_editor;
     Sheet_graphics_cells m_graphics;
+    bool m_drawing_press = false;
+    // A press on a drawing's shape: whether the drag goes along time or moves the shape's row.
+    std::unique_ptr<Drawing_drag_latch> m_drag_latch;
+    std::int32_t m_latch_row = -1;
+    POINT m_latch_point{0, 0};
     RECT m_client{0, 0, 0, 0};
     std::int32_t m_zoom = 10000;
     std::int32_t m_header = default_header_depth;

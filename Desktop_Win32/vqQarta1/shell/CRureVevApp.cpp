@@ -20,6 +20,7 @@
 #include "forms/CProcessMonitor.h"
 #include "histograms/Histogram_grid_cell.h"
 #include "histograms/resource_allocation.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
 #include "script_ide/Script_outline.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
@@ -573,6 +574,7 @@ BOOL CRureVevApp::InitInstance() {
     if (!script_types::install_script_types())
         return FailStartup(Startup_failure::framework, "The script object \"system\" could not be made.");
     histograms::install_histogram_cells();
+    install_gantt_tools();
     install_page_refresh();
     Event_handler_set::InstallScriptOperations();
     CRureVevDoc::InstallStatisticsScriptOperations();

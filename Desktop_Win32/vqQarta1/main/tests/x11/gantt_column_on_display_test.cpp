@@ -3,14 +3,16 @@
 // at the status date. A click selects a bar (its handles show) and Down moves the selection on; a
 // bar dragged three days moves its activity, dragged by its finish end it grows; Escape during a drag
 // puts it back and Ctrl+Z undoes a drag, however long it rested between steps. The mouse resting on a
-// bar or a link shows its tip. Shift and the wheel scroll the sheet across, but not over the
-// chart.
+// bar or a link shows its tip. A drag held at the bottom of the rows scrolls the sheet until the release;
+// a bar dragged across the rows drags its row instead. Shift and the wheel scroll the sheet across, but
+// not over the chart.
 #include "x_fixture.h"
 
 #include <thread>
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -264,6 +266,86 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     EXPECT_TRUE(wait_until(link_tip_shown)) << "no tip over the link";
     shot("link-tip");
     input().move(c.x + mid, c.y + y + 60);
+
+    // A drag held near the bottom of the rows scrolls the sheet on, once the pointer has moved inside
+    // that band, until the button comes up. The band lies just above the horizontal scroll bar's thumb
+    // (bluish, its shade following the pointer), which lies under the chart once the sheet is at End.
+    const std::vector<unsigned long> column = screen_pixels(dpy(), Box{c.x + mid, c.y, 1, c.h});
+    const auto bluish = [](unsigned long p) { return (p & 0xFF) > ((p >> 16) & 0xFF) + 40; };
+    int thumb_top = -1;
+    for (int i = c.h - 1, run = 0; i > y && thumb_top < 0; --i) {
+        run = !column.empty() && bluish(column[static_cast<std::size_t>(i)]) ? run + 1 : 0;
+        if (run >= 8 && !bluish(column[static_cast<std::size_t>(i - 1)]))
+            thumb_top = i;
+    }
+    ASSERT_GT(thumb_top, y + 40) << "no horizontal scroll bar below the rows";
+    const int band_y = thumb_top - 8;
+    const auto tops_now = [&] { return bar_tops(dpy(), c); };
+    // The bars as they stand once two looks a little apart agree.
+    const auto settled = [&] {
+        std::vector<std::pair<int, int>> last = tops_now();
+        wait_until([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::vector<std::pair<int, int>> again = tops_now();
+            const bool same = again == last;
+            last = std::move(again);
+            return same;
+        });
+        return last;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The drag starts along time (so the bar, not its row, is dragged) and then goes down.
+    input().press(c.x + mid, c.y + y);
+    input().move(c.x + mid + 4, c.y + y);
+    const std::vector<std::pair<int, int>> armed = settled();
+    ASSERT_FALSE(armed.empty());
+    // Merely reaching the band does not scroll, however long the pointer stays.
+    input().move(c.x + mid + 4, c.y + band_y);
+    EXPECT_FALSE(wait_until([&] { return tops_now() != armed; }, std::chrono::milliseconds(800)))
+        << "the sheet scrolled before the pointer moved inside the band";
+    // Moved on inside it (the first move arms again, the second counts), the rows scroll up: most
+    // bars stand elsewhere. Back where it was pressed, the bar keeps its dates.
+    input().move(c.x + mid + 5, c.y + band_y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    input().move(c.x + mid, c.y + band_y);
+    EXPECT_TRUE(wait_until([&] {
+        const std::vector<std::pair<int, int>> now = tops_now();
+        const auto moved = std::count_if(now.begin(), now.end(), [&](const std::pair<int, int>& top) {
+            return std::find(armed.begin(), armed.end(), top) == armed.end();
+        });
+        return moved * 2 > static_cast<long>(armed.size());
+    })) << "the sheet did not scroll while the drag was held at its bottom";
+    shot("drag-autoscrolled");
+    input().release();
+    // Once the button is up the rows stand still.
+    const std::vector<std::pair<int, int>> released = settled();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(tops_now(), released) << "the rows went on scrolling after the release";
+
+    // Dragged across the rows rather than along time, a bar hands the gesture to the sheet: its row is
+    // dragged (its picture follows the pointer in a window of its own) and the bar keeps its dates.
+    ASSERT_GE(released.size(), 4u);
+    const int row_x = released[3].first + 2, row_y = released[3].second + 2;
+    const std::pair<int, int> row_bar = bar_run(dpy(), c, row_x, row_y);
+    const auto picture_shown = [&] {
+        for (const Top_window& w : windows())
+            if (w.id != main->id && w.override_redirect && w.client.w > c.w / 3)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(picture_shown());
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    input().press(c.x + row_x, c.y + row_y);
+    input().move(c.x + row_x + 1, c.y + row_y + 2); // not yet decided either way
+    input().move(c.x + row_x + 1, c.y + row_y + 8);
+    input().move(c.x + row_x + 1, c.y + row_y + 40);
+    EXPECT_TRUE(wait_until(picture_shown)) << "no picture of the dragged row";
+    shot("bar-row-dragged");
+    EXPECT_EQ(bar_run(dpy(), c, row_x, row_y), row_bar) << "the bar moved in time";
+    input().move(c.x + row_x, c.y + row_y);
+    input().release();
+    EXPECT_TRUE(wait_until([&] { return !picture_shown(); })) << "the row's picture stayed after the drop";
+    EXPECT_EQ(bar_run(dpy(), c, row_x, row_y), row_bar) << "the bar moved in time";
 
     // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
     // bars stay. Over the names they scroll the sheet back towards its first columns.

@@ -1,0 +1,23 @@
+#include "knobs_gantt_tools/Mover_task_tool.h"
+
+#include <cstdlib>
+#include <utility>
+
+void Mover_task_tool::press(POINT at, bool rows_across) {
+    m_press = at;
+    m_rows_across = rows_across;
+    m_direction = undecided;
+}
+
+Drawing_drag_latch::Direction Mover_task_tool::move(POINT at) {
+    if (m_direction != undecided)
+        return m_direction;
+    long along = std::labs(static_cast<long>(m_press.x) - at.x);
+    long across = std::labs(static_cast<long>(m_press.y) - at.y);
+    if (m_rows_across)
+        std::swap(along, across);
+    if (along < time_threshold && across < rows_threshold)
+        return undecided;
+    m_direction = along < across ? across_rows : along_time;
+    return m_direction;
+}
