@@ -31,7 +31,7 @@ public:
     void put(std::uint64_t key, qItem* item) {
         if (!item)
             return;
-        if ((m_count + 1) * 2 > m_slots.size())
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
             rehash(std::max<std::size_t>(m_slots.size() * 2, 64));
         for (std::size_t i = home(key);; i = (i + 1) & m_mask) {
             Slot& s = m_slots[i];
@@ -72,10 +72,12 @@ public:
         --m_count;
     }
 
-    // Room for `count` items in all without growing again.
+    // Room for `count` items in all without growing again. The table is at most three quarters full:
+    // a run of linear probing stays a few slots long, and a bulk load's table takes about half the
+    // memory it would at half full.
     void reserve(std::size_t count) {
         std::size_t want = 64;
-        while (want < count * 2)
+        while (want * 3 < count * 4)
             want *= 2;
         if (want > m_slots.size())
             rehash(want);

@@ -121,9 +121,9 @@ private:
     std::uint16_t m_origin = 0;
     std::uint32_t m_slots = 0;
     std::uint32_t m_fresh = 0;
-    variant* m_props = nullptr;                 // from the pool of blocks of m_slots values
-    qCollection* m_owner = nullptr;             // the collection that created the item
-    qCollection* m_listed = nullptr;            // the first collection that lists it (most list one)
+    variant* m_props = nullptr;                  // from the pool of blocks of m_slots values
+    qCollection* m_owner = nullptr;              // the collection that created the item
+    qCollection* m_listed = nullptr;             // the first collection that lists it (most list one)
     std::unique_ptr<kernel::Item_extra> m_extra; // handle, collections, further listings
     qItem_lock_record m_lock;
 };
@@ -217,6 +217,8 @@ public:
 
     // Internal, used by the journal and the archive: change without journaling.
     void raw_insert(qItem* item, std::size_t position);
+    // Room for `count` elements in all, so a load that knows the count lists them without regrowing.
+    void raw_reserve(std::size_t count) { m_elements.reserve(count); }
     void raw_erase(std::size_t position);
     void raw_clear();
 

@@ -447,6 +447,7 @@ void Image_load::build(const Archive_image& image) {
             if (!c)
                 r.fail("member " + std::to_string(no) + " is not a collection");
             const std::uint32_t count = r.count(8);
+            c->raw_reserve(static_cast<std::size_t>(c->GetElementsNo()) + count);
             for (std::uint32_t e = 0; e < count; ++e) {
                 const std::uint32_t hi = r.u32(), lo = r.u32();
                 qItem* element = resolve(hi, lo);

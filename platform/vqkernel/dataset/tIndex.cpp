@@ -17,7 +17,7 @@ namespace {
 
 using node_t = tIndex_node_base;
 
-constexpr std::size_t node_stride = (sizeof(tIndex_node_base) + 63) / 64 * 64;
+constexpr std::size_t node_stride = tIndex_node_stride;
 constexpr std::size_t order_table_bytes = tIndex_leaf_capacity * sizeof(std::uint16_t);
 constexpr std::size_t leaf_place_stride = node_stride + order_table_bytes;
 
@@ -284,8 +284,13 @@ std::size_t tIndex_base::leaf_storage_bytes() const noexcept {
     return (lines | 1) * 64;
 }
 
+// An inner node's place: the node, then its key copy (stamp and entry) in whole cache lines.
+static std::size_t inner_place_stride(std::size_t entry_size) noexcept {
+    return node_stride + (tIndex_detail::Right_first::entry_offset + entry_size + 63) / 64 * 64;
+}
+
 tIndex_base::tIndex_base(std::size_t entry_size, bool (*is_hidden)(const void*)) noexcept
-    : m_nEntrySize(entry_size), m_pIsHidden(is_hidden), m_innerNodes(node_stride, 64),
+    : m_nEntrySize(entry_size), m_pIsHidden(is_hidden), m_innerNodes(inner_place_stride(entry_size), 64),
       m_leafNodes(leaf_place_stride, 32) {}
 
 void* tIndex_base::Place_pool::take() {
@@ -320,9 +325,39 @@ void tIndex_base::Place_pool::clear() noexcept {
 }
 
 tIndex_node_base* tIndex_base::make_inner(tIndex_node_base* parent) {
-    node_t* inner = new (m_innerNodes.take()) node_t(this, parent);
+    void* place = m_innerNodes.take();
+    node_t* inner = new (place) node_t(this, parent);
     inner->kind = node_t::kind_inner;
+    new (tIndex_detail::right_first_of(inner)) tIndex_detail::Right_first;
     return inner;
+}
+
+const std::byte* tIndex_base::take_right_first(const tIndex_node_base* inner) const noexcept {
+    const node_t* n = inner->right;
+    while (!n->is_leaf())
+        n = n->left_count > 0 ? n->left : n->right;
+    const std::byte* entry = n->entry_at(0);
+    // Kept for the next search unless another search is writing it now; a search that finds the copy
+    // current reads it only after the stamp says the bytes are complete.
+    tIndex_detail::Right_first* head = tIndex_detail::right_first_of(inner);
+    std::uint64_t seen = head->stamp.load(std::memory_order_relaxed);
+    if (seen != tIndex_detail::Right_first::busy &&
+        head->stamp.compare_exchange_strong(seen, tIndex_detail::Right_first::busy,
+                                            std::memory_order_acquire)) {
+        std::memcpy(reinterpret_cast<std::byte*>(head) + tIndex_detail::Right_first::entry_offset, entry,
+                    m_nEntrySize);
+        head->stamp.store(m_nChangeStamp, std::memory_order_release);
+    }
+    return entry;
+}
+
+std::uint32_t tIndex_base::found_row(int row, std::uint32_t result, tIndex_position* out,
+                                     int* out_row) const {
+    if (out)
+        attach_position_at_row(row, *out);
+    if (out_row)
+        *out_row = row;
+    return result;
 }
 
 void tIndex_base::free_node(tIndex_node_base* node) noexcept {
@@ -499,6 +534,7 @@ void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void*
     order[slot] = record;
     leaf->slot_memo.store(slot_memo_of(record, slot), std::memory_order_relaxed);
     std::memcpy(leaf->entries + static_cast<std::size_t>(record) * m_nEntrySize, entry, m_nEntrySize);
+    ++m_nChangeStamp;
     leaf->count = n + 1;
     ++m_nCount;
     if (out)
@@ -738,6 +774,7 @@ void tIndex_base::remove_from_leaf(tIndex_node_base* leaf, int slot, tIndex_posi
     order[n - 1] = record;
     leaf->slot_memo.store(node_t::no_slot_memo, std::memory_order_relaxed);
     leaf->count = n - 1;
+    ++m_nChangeStamp;
     std::memset(at, 0, m_nEntrySize);
     const bool was_last_slot = slot == leaf->count;
     node_t* next = was_last_slot ? leaf->next_leaf(true) : nullptr;
@@ -796,6 +833,7 @@ void tIndex_base::clear() noexcept {
     m_pRoot = nullptr;
     release_storage();
     m_nCount = 0;
+    ++m_nChangeStamp;
     m_pThread = Qarta_server::get_current_calling_thread();
 }
 

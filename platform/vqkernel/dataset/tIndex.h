@@ -87,6 +87,10 @@ public:
 
 template <class T> using tIndex_node = tIndex_node_base;
 
+// A node's place in its pool: whole cache lines. An inner node's place goes on with its navigation key
+// (see tIndex_base::right_first), a leaf's with its `order` table.
+inline constexpr std::size_t tIndex_node_stride = (sizeof(tIndex_node_base) + 63) / 64 * 64;
+
 // Holds a leaf's observer-list lock; re-entrant for the thread that already holds it.
 class tIndex_leaf_lock {
 public:
@@ -150,15 +154,24 @@ public:
     std::size_t memory_bytes() const noexcept;
     // Bytes of one leaf's storage.
     std::size_t leaf_storage_bytes() const noexcept;
+    // The first entry of an inner node's right subtree (whose count must not be 0). The node keeps a copy,
+    // taken at the first search after a change of the index, so a search by values descends through the
+    // inner nodes alone and meets one leaf. Entries' keys are therefore never changed in place.
+    const std::byte* right_first(const tIndex_node_base* inner) const noexcept;
     // Large leaf blocks of cleared indexes are kept for the indexes made after them, up to a limit; the
     // bytes kept now, and handing them all back to the system (the bytes handed back).
     static std::size_t pooled_storage_bytes() noexcept;
     static std::size_t release_pooled_storage() noexcept;
 
+protected:
+    // A search's end: the out position and row go on the row found; the answer is `result`.
+    std::uint32_t found_row(int row, std::uint32_t result, tIndex_position* out, int* out_row) const;
+
 private:
     friend class tIndex_node_base;
 
     tIndex_node_base* make_inner(tIndex_node_base* parent);
+    const std::byte* take_right_first(const tIndex_node_base* inner) const noexcept;
     void free_node(tIndex_node_base* node) noexcept;
     std::byte* take_leaf_storage();
     void release_storage() noexcept;
@@ -176,6 +189,9 @@ private:
 
     qThread* m_pThread = nullptr;
     tIndex_node_base* m_pRoot = nullptr;
+    // Moves on at every insertion, removal and clearing: an inner node's key copy taken at another
+    // stamp is stale.
+    std::uint64_t m_nChangeStamp = 1;
     std::int32_t m_nCount = 0;
     std::uint8_t m_nFlags = 0;
     std::size_t m_nEntrySize;
@@ -228,6 +244,26 @@ inline std::byte* tIndex_node_base::entry_at(int slot) const noexcept {
 inline int tIndex_node_base::record_of(const void* entry) const noexcept {
     return static_cast<int>((static_cast<const std::byte*>(entry) - entries) /
                             static_cast<std::ptrdiff_t>(owner->entry_size()));
+}
+
+namespace tIndex_detail {
+// An inner node's key copy: the stamp it was taken at (0: never, `busy`: being written), then the entry.
+struct Right_first {
+    static constexpr std::uint64_t busy = ~std::uint64_t(0);
+    static constexpr std::size_t entry_offset = 16;
+    std::atomic<std::uint64_t> stamp{0};
+};
+inline Right_first* right_first_of(const tIndex_node_base* inner) noexcept {
+    return reinterpret_cast<Right_first*>(
+        const_cast<std::byte*>(reinterpret_cast<const std::byte*>(inner) + tIndex_node_stride));
+}
+} // namespace tIndex_detail
+
+inline const std::byte* tIndex_base::right_first(const tIndex_node_base* inner) const noexcept {
+    const tIndex_detail::Right_first* head = tIndex_detail::right_first_of(inner);
+    if (head->stamp.load(std::memory_order_acquire) == m_nChangeStamp)
+        return reinterpret_cast<const std::byte*>(head) + tIndex_detail::Right_first::entry_offset;
+    return take_right_first(inner);
 }
 
 // Rows looked up one after another within a narrowing range, as a halving search asks for them: each
@@ -351,9 +387,10 @@ public:
     }
 
     // Bounded ascending search: the out position goes on the entry comparing equal when there is one
-    // (answer equal), else on a neighbour of where the key belongs (answer that neighbour's comparison).
-    // The out row is -1 until a row is probed. Only the ascending order is searched: a descending bound
-    // would walk away from the key.
+    // (answer equal), else on a neighbour of where the key belongs (answer that neighbour's comparison):
+    // the first entry not held before the key, or the last entry when every one is. The out row is -1
+    // until a row is found. Only the ascending order is searched: a descending bound would walk away from
+    // the key. The descent compares the inner nodes' key copies, then halves one leaf.
     template <class Compare>
     std::uint32_t find_by_values(Compare&& compare, tIndex_position* out = nullptr,
                                  int* out_row = nullptr) const {
@@ -361,54 +398,73 @@ public:
             *out_row = -1;
         if (empty())
             return 0;
-        int lo = 0, hi = size() - 1;
-        std::uint32_t lo_result = 0, hi_result = 0;
-        bool lo_done = false, hi_done = false;
-        tIndex_node_base* leaf = nullptr;
-        int slot = 0;
-        tIndex_row_walk walk(*this);
-        while (hi - lo > 1) {
-            const int mid = lo + (hi - lo) / 2;
-            const T* held = reinterpret_cast<const T*>(walk.entry_at_row(mid, &leaf, &slot));
-            const std::uint32_t r = compare(*held);
-            if (r == tIndex_order::equal) {
-                if (out)
-                    leaf->attach_position(slot, *out);
-                if (out_row)
-                    *out_row = mid;
-                return r;
+        const tIndex_node_base* n = root();
+        int first = 0;
+        // The nearest entry after the key met on the way down: its row and comparison (-1: none).
+        int bound_row = -1;
+        std::uint32_t bound_result = 0;
+        while (!n->is_leaf()) {
+            if (n->right_count == 0) {
+                n = n->left;
+                continue;
             }
+            if (n->left_count == 0) {
+                n = n->right;
+                continue;
+            }
+            // Either child comes next: both are asked for while the key is compared.
+            __builtin_prefetch(n->left);
+            __builtin_prefetch(n->right);
+            const std::uint32_t r = compare(*reinterpret_cast<const T*>(right_first(n)));
             if (r == tIndex_order::held_before) {
-                lo = mid;
-                lo_result = r;
-                lo_done = true;
+                first += n->left_count;
+                n = n->right;
+                continue;
+            }
+            bound_row = first + n->left_count;
+            bound_result = r;
+            if (r == tIndex_order::equal)
+                return found_row(bound_row, bound_result, out, out_row);
+            n = n->left;
+        }
+        // Every entry of the leaf reached lies between the entries ruled out above and the bound.
+        int lo = 0, hi = n->count;
+        std::uint32_t hi_result = 0;
+        const std::uint16_t* order = n->order;
+        const std::byte* entries = n->entries;
+        for (int at = 0; at < hi; at += 32)
+            __builtin_prefetch(order + at);
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            // The next probe lies on one side or the other: both records are asked for now, so the wait
+            // for the one needed overlaps this comparison.
+            const int below = lo + (mid - lo) / 2, above = mid + 1 + (hi - mid - 1) / 2;
+            if (below < mid)
+                __builtin_prefetch(entries + std::size_t(order[below]) * sizeof(T));
+            if (above < hi)
+                __builtin_prefetch(entries + std::size_t(order[above]) * sizeof(T));
+            const std::uint32_t r =
+                compare(*reinterpret_cast<const T*>(entries + std::size_t(order[mid]) * sizeof(T)));
+            if (r == tIndex_order::held_before) {
+                lo = mid + 1;
             } else {
                 hi = mid;
                 hi_result = r;
-                hi_done = true;
+                if (r == tIndex_order::equal)
+                    break;
             }
         }
-        if (!lo_done)
-            lo_result = compare(*reinterpret_cast<const T*>(walk.entry_at_row(lo)));
-        if (!hi_done)
-            hi_result = compare(*reinterpret_cast<const T*>(walk.entry_at_row(hi)));
-        int row;
-        std::uint32_t result;
-        if (lo_result == tIndex_order::equal)
-            row = lo, result = lo_result;
-        else if (hi_result == tIndex_order::equal)
-            row = hi, result = hi_result;
-        else if (lo_result == tIndex_order::held_after)
-            row = lo, result = lo_result;
-        else
-            row = hi, result = hi_result;
-        if (out) {
-            walk.entry_at_row(row, &leaf, &slot);
-            leaf->attach_position(slot, *out);
+        if (hi < n->count) {
+            if (out)
+                n->attach_position(hi, *out);
+            if (out_row)
+                *out_row = first + hi;
+            return hi_result;
         }
-        if (out_row)
-            *out_row = row;
-        return result;
+        if (bound_row >= 0)
+            return found_row(bound_row, bound_result, out, out_row);
+        // Every entry is held before the key: the last one.
+        return found_row(first + n->count - 1, tIndex_order::held_before, out, out_row);
     }
 
     // Inserts the value where `compare` (as for find_sorted, against the value's key) says it belongs,
