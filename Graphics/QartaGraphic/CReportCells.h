@@ -1,8 +1,13 @@
-// The report's text cell (its item's text in the frame, in the item's font size and colour) and its
-// ruler (tick scales every 1, 5 and 10 mm, numbered per centimetre, with one or two captions).
+// The report's text cell (its item's text in the frame, in the item's font size and colour), its
+// picture cell and its ruler (tick scales every 1, 5 and 10 mm, numbered per centimetre, with one or two
+// captions).
 #pragma once
 
 #include "CRectFrameDo.h"
+
+#include "figura/CPictureComponent.h"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -16,6 +21,28 @@ public:
     static iSensor_class& text_sensor_class();
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
     void OnLookChanged() { RedrawShape(); }
+};
+
+// The report's picture: the file its item names, fitted into the frame.
+class CPictureCellDo : public CRectFrameDo {
+public:
+    enum : long { PC_SOURCE = 6 };
+
+    explicit CPictureCellDo(CShapeManager* pManager);
+    ~CPictureCellDo() override;
+    static iSensor_class& picture_sensor_class();
+
+    // The frame redraws where it was before it takes its place anew.
+    void ReadData() override;
+    void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
+    void OnSourceChanged();
+    CPictureComponent* GetComponent() const noexcept { return m_pComponent.get(); }
+
+protected:
+    void OnBound(CFitServer& server) override;
+
+private:
+    std::unique_ptr<CPictureComponent> m_pComponent;
 };
 
 class CReportRulerDo : public CRectFrameDo {
