@@ -38,24 +38,31 @@ iSensor_class& CTextCellDo::text_sensor_class() {
     return sensors;
 }
 
-CTextCellDo::CTextCellDo(CShapeManager* pManager) : CRectFrameDo(&text_sensor_class(), data_layer, pManager) {
+CTextCellDo::CTextCellDo(CShapeManager* pManager)
+    : CRectFrameDo(&text_sensor_class(), data_layer, pManager),
+      m_pComponent(new (std::nothrow) CTextComponent(nullptr, this)) {
     SetDrawerKind(drawer_kind);
 }
 
-void CTextCellDo::Draw(HDC dc, long, CDrawArea* pArea) {
-    const RECT r = GetRect(pArea);
-    const std::string text = SensorGetValue(TC_TEXT).ToString().str();
-    HFONT font = make_font(as_long(SensorGetValue(TC_SIZE)), pArea != nullptr ? pArea->GetZoom() : 1.0f, 0);
-    HGDIOBJ old = ::SelectObject(dc, font);
-    const COLORREF old_colour = ::SetTextColor(dc, static_cast<COLORREF>(as_long(SensorGetValue(TC_COLOR))));
-    const int old_mode = ::SetBkMode(dc, TRANSPARENT);
-    RECT box = r;
-    ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &box,
-               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    ::SetBkMode(dc, old_mode);
-    ::SetTextColor(dc, old_colour);
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
+CTextCellDo::~CTextCellDo() = default;
+
+void CTextCellDo::OnBound(CFitServer&) {
+    OnLookChanged();
+}
+
+void CTextCellDo::OnLookChanged() {
+    if (m_pComponent) {
+        m_pComponent->ActualizeCellGraphics(as_long(SensorGetValue(TC_SIZE)),
+                                            static_cast<COLORREF>(as_long(SensorGetValue(TC_COLOR))));
+        const variant text = SensorGetValue(TC_TEXT);
+        m_pComponent->ActualizeCellText(text.IsEmpty() ? std::string() : text.ToString().str());
+    }
+    RedrawShape();
+}
+
+void CTextCellDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
+    if (m_pComponent)
+        m_pComponent->Draw(dc, nFlags, pArea);
 }
 
 // ---- picture cell ----

@@ -6,6 +6,7 @@
 #include "CRectFrameDo.h"
 
 #include "figura/CPictureComponent.h"
+#include "figura/CTextComponent.h"
 
 #include <memory>
 
@@ -18,9 +19,18 @@ public:
     static constexpr long drawer_kind = 123;
 
     explicit CTextCellDo(CShapeManager* pManager);
+    ~CTextCellDo() override;
     static iSensor_class& text_sensor_class();
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
-    void OnLookChanged() { RedrawShape(); }
+    // The item's text or look changed: the component takes them and the cell draws again.
+    void OnLookChanged();
+    CTextComponent* GetComponent() const noexcept { return m_pComponent.get(); }
+
+protected:
+    void OnBound(CFitServer& server) override;
+
+private:
+    std::unique_ptr<CTextComponent> m_pComponent;
 };
 
 // The report's picture: the file its item names, fitted into the frame.
