@@ -3,6 +3,7 @@
 #include "charts/Time_location_binding.h"
 #include "charts/XY_chart_tool_base.h"
 #include "figura/CDrawArea.h"
+#include "figura/CEntityDrawObject.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
@@ -63,10 +64,12 @@ CShapeManager* CVorelDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qIte
     // A shared manager, or a type that is no time-location chart, is the base's affair.
     const bool shared = manager_id != 0 && manager_id != -1;
     if (shared || document == nullptr || data_object == nullptr || graphics == nullptr || type_name.empty())
-        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id, created);
+        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id,
+                                                      created);
     std::unique_ptr<CTimeLocShapeManager> manager = PrepareTLShapeManager(type_name.c_str(), graphics);
     if (!manager)
-        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id, created);
+        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id,
+                                                      created);
     const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
     const std::string presentation = templates.GetTemplateField(template_name, presentation_field);
     manager->set_presentation_name(presentation);
@@ -112,7 +115,24 @@ void CVorelDrawingCtrl::CreateChartTool() {
     tool->set_server_item(SensorItem(EDC_DATA_OBJECT));
     tool->attach_to_ui_thread();
     tool->collect_shapes(0);
+    AddHistogramLine();
     area->UpdateArea(0, 0, nullptr);
+}
+
+void CVorelDrawingCtrl::AddHistogramLine() {
+    CTimeLocShapeManager* manager = GetChartManager();
+    const std::string presentation = qEngine_resources::instance().get_templates().GetTemplateField(
+        GetSensorsTemplate(), histogram_line_field);
+    if (manager == nullptr || presentation.empty())
+        return;
+    // The histogram's draw object comes from whoever registered it; without one the chart has no line.
+    std::unique_ptr<CShape> shape = CreateRegisteredDrawObject(histogram_draw_object, manager);
+    auto* line = dynamic_cast<CEntityDrawObject*>(shape.get());
+    if (line == nullptr)
+        return;
+    line->SetBasicVar("HistogramPresentation", variant(vq_string(presentation.c_str())));
+    line->SetDocumentItem(SensorItem(EDC_DATA_OBJECT));
+    manager->AddShape(std::move(shape));
 }
 
 void CVorelDrawingCtrl::DestroyDrawing() {

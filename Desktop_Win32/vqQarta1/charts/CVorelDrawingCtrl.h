@@ -34,6 +34,10 @@ public:
     // Template fields that name the chart's presentation and the data object's collection it shows.
     static constexpr const char* presentation_field = "Presentation";
     static constexpr const char* shapes_source_field = "ShapesSource";
+    // The presentation of the histogram the chart shows on a line beneath its locations (none without
+    // the field), and the draw object that shows it.
+    static constexpr const char* histogram_line_field = "HistogramLine";
+    static constexpr long histogram_draw_object = 29;
 
     // A further derived control names its own sensor class, whose parent is this one's.
     explicit CVorelDrawingCtrl(iSensor_class* sensor_class = nullptr);
@@ -59,8 +63,9 @@ public:
     void SetAxes(const charts::Time_location_axes& axes) { m_axes = axes; }
 
     // A time-location manager of the template's registered type; other types as the base makes them.
-    CShapeManager* CreateShapeManager(CVQSuperDoc* document, qItem* data_object, const std::string& template_name,
-                                      long manager_id, bool& created) override;
+    CShapeManager* CreateShapeManager(CVQSuperDoc* document, qItem* data_object,
+                                      const std::string& template_name, long manager_id,
+                                      bool& created) override;
     // The draw area, then the chart over it: the time-location collection tool builds the chart's
     // elements from the presentation's rows and follows their changes.
     bool CreateDrawArea() override;
@@ -73,12 +78,13 @@ public:
     void OnViewSensorChanged();
     void OnViewDateChanged();
 
-
 private:
     // Reads the chart's dates and works out how many minutes a hundredth of a millimetre stands for.
     void RecalcTimeScale(const charts::Chart_extent& extent);
 
     void CreateChartTool();
+    // The histogram line the chart's template names, beneath the chart's locations.
+    void AddHistogramLine();
 
     std::unique_ptr<Shapes_collection_tool> m_pChartTool;
     bool m_bDateBound = false;

@@ -294,7 +294,8 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
         return;
     data.layout(*holder_);
     loads_ = project_resource_loads(project_);
-    axis_ = Histogram_time_axis{loads_.first, loads_.days, data.geometry.plot.left, data.geometry.plot.right};
+    axis_ = Histogram_time_axis{loads_.first, loads_.days, data.geometry.plot.left, data.geometry.plot.right,
+                                date_positions_};
     for (const auto& r : loads_.resources)
         resources_.capacities.push_back(r.capacity);
     compute_resource_rows(data, loads_, axis_);
@@ -453,7 +454,7 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
     boundaries_ = std::move(pc.boundaries);
     axis_ = Histogram_time_axis{boundaries_.front(),
                                 (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day,
-                                plot.left, plot.right};
+                                plot.left, plot.right, date_positions_};
     for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i)
         data.interval_lengths.push_back(axis_.position(boundaries_[i + 1]) - axis_.position(boundaries_[i]));
     data.first_interval_offset = axis_.position(boundaries_.front()) - plot.left;

@@ -66,6 +66,10 @@ public:
     // Takes the presentation again (a clone of the contract, so changed settings are read) and
     // recomputes; with `redraw` the holder repaints.
     void refresh(bool redraw);
+    // Places dates where a chart's time axis puts them instead of along the frame's own axis.
+    void set_date_positions(std::function<std::int32_t(const vq_date&)> positions) {
+        date_positions_ = std::move(positions);
+    }
     // Names a cost histogram.
     void set_name(const std::string& name);
     // The values last computed as tab-separated text: a line of captions ("Date", then a resource or a
@@ -124,6 +128,7 @@ private:
     Resource_load_table loads_;
     std::vector<vq_date> boundaries_;
     Histogram_time_axis axis_;
+    std::function<std::int32_t(const vq_date&)> date_positions_;
     Location_periods periods_;
     Histogram_location_axis location_axis_;
     Resource_location_loads location_loads_;

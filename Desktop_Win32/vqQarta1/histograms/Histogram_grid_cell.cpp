@@ -1,6 +1,7 @@
 #include "histograms/Histogram_grid_cell.h"
 
 #include "histograms/Cost_histogram_painter.h"
+#include "histograms/Histogram_shape.h"
 #include "histograms/Resource_histogram_painter.h"
 
 #include "figura/CGraphicsManager.h"
@@ -250,6 +251,7 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
 }
 
 void install_histogram_cells() {
+    link_histogram_shape_registrations();
     register_grid_item_menu("Histogram_xy_cell", {&build_cell_menu, &run_cell_command});
     Grid_item_creators& creators = Grid_item_creators::instance();
     if (creators.find(Histogram_grid_cell::resource_load_kind) == nullptr)

@@ -43,7 +43,9 @@ std::int32_t Resource_histogram_data::row_thickness() const noexcept {
     return 0;
 }
 
-std::int32_t Histogram_time_axis::position(const vq_date& date) const noexcept {
+std::int32_t Histogram_time_axis::position(const vq_date& date) const {
+    if (convert)
+        return convert(date);
     if (days <= 0)
         return from;
     const double span = static_cast<double>(days) * day_minutes;

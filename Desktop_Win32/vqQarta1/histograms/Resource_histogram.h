@@ -6,6 +6,7 @@
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,12 +54,17 @@ struct Resource_histogram_data {
 };
 
 // Dates to positions along a histogram's own time axis: whole days from `first`, spread evenly over
-// [from, to).
+// [from, to); or, for a histogram on a chart, where the chart's axis puts them.
 struct Histogram_time_axis {
+    Histogram_time_axis() = default;
+    Histogram_time_axis(vq_date first_day, std::int32_t day_count, std::int32_t from_position,
+                        std::int32_t to_position, std::function<std::int32_t(const vq_date&)> converter = {})
+        : first(first_day), days(day_count), from(from_position), to(to_position), convert(std::move(converter)) {}
     vq_date first;
     std::int32_t days = 0;
     std::int32_t from = 0, to = 0;
-    std::int32_t position(const vq_date& date) const noexcept;
+    std::function<std::int32_t(const vq_date&)> convert;
+    std::int32_t position(const vq_date& date) const;
 };
 
 // Locations to positions along a histogram's own location axis: [first, last] spread evenly over
