@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace {
 
-long as_long(const variant& v) { return v.IsEmpty() ? 0 : v.ToLong(); }
+long as_long(const variant& v) {
+    return v.IsEmpty() ? 0 : v.ToLong();
+}
 
 HFONT make_font(long points, float zoom, int escapement) {
     LOGFONTA font{};
@@ -29,28 +32,74 @@ HFONT make_font(long points, float zoom, int escapement) {
 
 iSensor_class& CTextCellDo::text_sensor_class() {
     constexpr auto look = &sensor_calls<&CTextCellDo::OnLookChanged>;
-    static iSensor_class sensors("CTextCellDo", &CRectFrameDo::frame_sensor_class(),
-                                 {{TC_TEXT, nullptr, 8, look}, {TC_SIZE, nullptr, 8, look}, {TC_COLOR, nullptr, 8, look}});
+    static iSensor_class sensors(
+        "CTextCellDo", &CRectFrameDo::frame_sensor_class(),
+        {{TC_TEXT, nullptr, 8, look}, {TC_SIZE, nullptr, 8, look}, {TC_COLOR, nullptr, 8, look}});
     return sensors;
 }
 
-CTextCellDo::CTextCellDo(CShapeManager* pManager) : CRectFrameDo(&text_sensor_class(), data_layer, pManager) {
+CTextCellDo::CTextCellDo(CShapeManager* pManager)
+    : CRectFrameDo(&text_sensor_class(), data_layer, pManager),
+      m_pComponent(new (std::nothrow) CTextComponent(nullptr, this)) {
     SetDrawerKind(drawer_kind);
 }
 
-void CTextCellDo::Draw(HDC dc, long, CDrawArea* pArea) {
-    const RECT r = GetRect(pArea);
-    const std::string text = SensorGetValue(TC_TEXT).ToString().str();
-    HFONT font = make_font(as_long(SensorGetValue(TC_SIZE)), pArea != nullptr ? pArea->GetZoom() : 1.0f, 0);
-    HGDIOBJ old = ::SelectObject(dc, font);
-    const COLORREF old_colour = ::SetTextColor(dc, static_cast<COLORREF>(as_long(SensorGetValue(TC_COLOR))));
-    const int old_mode = ::SetBkMode(dc, TRANSPARENT);
-    RECT box = r;
-    ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    ::SetBkMode(dc, old_mode);
-    ::SetTextColor(dc, old_colour);
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
+CTextCellDo::~CTextCellDo() = default;
+
+void CTextCellDo::OnBound(CFitServer&) {
+    OnLookChanged();
+}
+
+void CTextCellDo::OnLookChanged() {
+    if (m_pComponent) {
+        m_pComponent->ActualizeCellGraphics(as_long(SensorGetValue(TC_SIZE)),
+                                            static_cast<COLORREF>(as_long(SensorGetValue(TC_COLOR))));
+        const variant text = SensorGetValue(TC_TEXT);
+        m_pComponent->ActualizeCellText(text.IsEmpty() ? std::string() : text.ToString().str());
+    }
+    RedrawShape();
+}
+
+void CTextCellDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
+    if (m_pComponent)
+        m_pComponent->Draw(dc, nFlags, pArea);
+}
+
+// ---- picture cell ----
+
+iSensor_class& CPictureCellDo::picture_sensor_class() {
+    constexpr auto source = &sensor_calls<&CPictureCellDo::OnSourceChanged>;
+    static iSensor_class sensors("CPictureCellDo", &CRectFrameDo::frame_sensor_class(),
+                                 {{PC_SOURCE, nullptr, 8, source}});
+    return sensors;
+}
+
+CPictureCellDo::CPictureCellDo(CShapeManager* pManager)
+    : CRectFrameDo(&picture_sensor_class(), data_layer, pManager),
+      m_pComponent(new (std::nothrow) CPictureComponent(nullptr, this)) {}
+
+CPictureCellDo::~CPictureCellDo() = default;
+
+void CPictureCellDo::ReadData() {
+    RedrawShape();
+    CRectFrameDo::ReadData();
+}
+
+void CPictureCellDo::OnBound(CFitServer&) {
+    OnSourceChanged();
+}
+
+void CPictureCellDo::OnSourceChanged() {
+    if (!m_pComponent)
+        return;
+    const variant v = SensorGetValue(PC_SOURCE);
+    m_pComponent->SetSource(v.IsEmpty() ? std::string() : v.ToString().str());
+    RedrawShape();
+}
+
+void CPictureCellDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
+    if (m_pComponent)
+        m_pComponent->Draw(dc, nFlags, pArea);
 }
 
 // ---- ruler ----
@@ -74,7 +123,8 @@ iSensor_class& CReportRulerDo::ruler_sensor_class() {
     return sensors;
 }
 
-CReportRulerDo::CReportRulerDo(CShapeManager* pManager) : CRectFrameDo(&ruler_sensor_class(), data_layer, pManager) {}
+CReportRulerDo::CReportRulerDo(CShapeManager* pManager)
+    : CRectFrameDo(&ruler_sensor_class(), data_layer, pManager) {}
 
 std::vector<long> CReportRulerDo::TickPositions(long step, long length, long from, long to) {
     std::vector<long> ticks;
@@ -155,8 +205,10 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
     ::GetClipBox(dc, &clip);
     const long origin = vertical ? R.top : R.left;
     const long device_origin = vertical ? D.top : D.left;
-    const long seen_from = static_cast<long>(convDP2Himetric((vertical ? clip.top : clip.left) - device_origin, zoom)) - 1;
-    const long seen_to = static_cast<long>(convDP2Himetric((vertical ? clip.bottom : clip.right) - device_origin, zoom)) + 1;
+    const long seen_from =
+        static_cast<long>(convDP2Himetric((vertical ? clip.top : clip.left) - device_origin, zoom)) - 1;
+    const long seen_to =
+        static_cast<long>(convDP2Himetric((vertical ? clip.bottom : clip.right) - device_origin, zoom)) + 1;
     struct Scale {
         long on, step, colour, length;
     } scales[] = {{RR_MINOR, 100, RR_MINOR_COLOR, RR_MINOR_LENGTH},
@@ -165,7 +217,8 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
     for (const Scale& s : scales) {
         if (as_long(SensorGetValue(s.on)) == 0)
             continue;
-        const COLORREF colour = s.colour != 0 ? static_cast<COLORREF>(as_long(SensorGetValue(s.colour))) : RGB(0, 0, 0);
+        const COLORREF colour =
+            s.colour != 0 ? static_cast<COLORREF>(as_long(SensorGetValue(s.colour))) : RGB(0, 0, 0);
         const variant fraction_value = SensorGetValue(s.length);
         const double fraction = fraction_value.IsEmpty() ? 0.0 : fraction_value.ToNumber().GetDouble();
         HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
@@ -189,9 +242,11 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
                 ::GetTextExtentPoint32(dc, label.c_str(), static_cast<int>(label.size()), &size);
                 const int old_mode = ::SetBkMode(dc, TRANSPARENT);
                 if (vertical)
-                    ::ExtTextOut(dc, end_pos, at + size.cx / 2, 0, nullptr, label.c_str(), static_cast<UINT>(label.size()), nullptr);
+                    ::ExtTextOut(dc, end_pos, at + size.cx / 2, 0, nullptr, label.c_str(),
+                                 static_cast<UINT>(label.size()), nullptr);
                 else
-                    ::ExtTextOut(dc, at - size.cx / 2, end_pos, 0, nullptr, label.c_str(), static_cast<UINT>(label.size()), nullptr);
+                    ::ExtTextOut(dc, at - size.cx / 2, end_pos, 0, nullptr, label.c_str(),
+                                 static_cast<UINT>(label.size()), nullptr);
                 ::SetBkMode(dc, old_mode);
             }
         }
@@ -218,7 +273,8 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
             const long x = width < C.right - C.left ? (C.right - C.left - width) / 2 + 1 : 1;
             RECT box{static_cast<LONG>(C.left + x), static_cast<LONG>(C.top + top),
                      static_cast<LONG>(std::min<long>(C.left + x + width, C.right - 2)), C.bottom};
-            ::ExtTextOut(dc, box.left, box.top, ETO_CLIPPED, &box, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+            ::ExtTextOut(dc, box.left, box.top, ETO_CLIPPED, &box, text.c_str(),
+                         static_cast<UINT>(text.size()), nullptr);
         };
         if (layout.lines == 2) {
             put(s1, z1.cx, layout.top1);

@@ -1,8 +1,14 @@
-// The report's text cell (its item's text in the frame, in the item's font size and colour) and its
-// ruler (tick scales every 1, 5 and 10 mm, numbered per centimetre, with one or two captions).
+// The report's text cell (its item's text in the frame, in the item's font size and colour), its
+// picture cell and its ruler (tick scales every 1, 5 and 10 mm, numbered per centimetre, with one or two
+// captions).
 #pragma once
 
 #include "CRectFrameDo.h"
+
+#include "figura/CPictureComponent.h"
+#include "figura/CTextComponent.h"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -13,9 +19,40 @@ public:
     static constexpr long drawer_kind = 123;
 
     explicit CTextCellDo(CShapeManager* pManager);
+    ~CTextCellDo() override;
     static iSensor_class& text_sensor_class();
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
-    void OnLookChanged() { RedrawShape(); }
+    // The item's text or look changed: the component takes them and the cell draws again.
+    void OnLookChanged();
+    CTextComponent* GetComponent() const noexcept { return m_pComponent.get(); }
+
+protected:
+    void OnBound(CFitServer& server) override;
+
+private:
+    std::unique_ptr<CTextComponent> m_pComponent;
+};
+
+// The report's picture: the file its item names, fitted into the frame.
+class CPictureCellDo : public CRectFrameDo {
+public:
+    enum : long { PC_SOURCE = 6 };
+
+    explicit CPictureCellDo(CShapeManager* pManager);
+    ~CPictureCellDo() override;
+    static iSensor_class& picture_sensor_class();
+
+    // The frame redraws where it was before it takes its place anew.
+    void ReadData() override;
+    void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
+    void OnSourceChanged();
+    CPictureComponent* GetComponent() const noexcept { return m_pComponent.get(); }
+
+protected:
+    void OnBound(CFitServer& server) override;
+
+private:
+    std::unique_ptr<CPictureComponent> m_pComponent;
 };
 
 class CReportRulerDo : public CRectFrameDo {

@@ -26,11 +26,24 @@ public:
     explicit CReportFrame(CShapeManager* pManager) : CRectFrameDo(nullptr, data_layer, pManager) {}
 };
 
-CShape* create_rect_frame_do(CShapeManager* m) { return create_shape<CReportFrame>(m, 9000); }
-CShape* create_text_cell_do(CShapeManager* m) { return create_shape<CTextCellDo>(m, 9001); }
-CShape* create_text_cell_do_2(CShapeManager* m) { return create_shape<CTextCellDo>(m, 9010); }
-CShape* create_code_bar_cell_do(CShapeManager* m) { return create_shape<CCodeBarCellDo>(m, 9003); }
-CShape* create_report_ruler_do(CShapeManager* m) { return create_shape<CReportRulerDo>(m, 9004); }
+CShape* create_rect_frame_do(CShapeManager* m) {
+    return create_shape<CReportFrame>(m, 9000);
+}
+CShape* create_text_cell_do(CShapeManager* m) {
+    return create_shape<CTextCellDo>(m, 9001);
+}
+CShape* create_text_cell_do_2(CShapeManager* m) {
+    return create_shape<CTextCellDo>(m, 9010);
+}
+CShape* create_picture_cell_do(CShapeManager* m) {
+    return create_shape<CPictureCellDo>(m, 9002);
+}
+CShape* create_code_bar_cell_do(CShapeManager* m) {
+    return create_shape<CCodeBarCellDo>(m, 9003);
+}
+CShape* create_report_ruler_do(CShapeManager* m) {
+    return create_shape<CReportRulerDo>(m, 9004);
+}
 
 CShapeManager* create_report_editor_draw_manager(CGraphicsManager* g) {
     return new (std::nothrow) CReportDrawManager(g);
@@ -59,6 +72,7 @@ private:
 
 Draw_object_registration create_rect_frame_do_RegisterHelper(create_rect_frame_do, 9000);
 Draw_object_registration create_text_cell_do_RegisterHelper(create_text_cell_do, 9001);
+Draw_object_registration create_picture_cell_do_RegisterHelper(create_picture_cell_do, 9002);
 Draw_object_registration create_code_bar_cell_do_RegisterHelper(create_code_bar_cell_do, 9003);
 Draw_object_registration create_report_ruler_do_RegisterHelper(create_report_ruler_do, 9004);
 Draw_object_registration create_text_cell_do_RegisterHelper_2(create_text_cell_do_2, 9010);

@@ -21,6 +21,7 @@ class CTracker;
 class CVQGridItem;
 class CZadIvoruDoc;
 class Custom_tool;
+class Histogram_tool;
 class Shapes_collection_tool;
 
 // Each creator makes a new object that its caller owns; null is a legal answer and makes nothing.
@@ -68,6 +69,9 @@ public:
     std::unique_ptr<Shapes_collection_tool> create_collection_tool(long nId) const;
     // One shared instance per kind, made on first request.
     CTracker* get_tracker(long nKind);
+    // The program's histogram tool, once activated; null before (not owned).
+    Histogram_tool* get_histogram_tool() const noexcept { return m_pHistogramTool; }
+    void set_histogram_tool(Histogram_tool* pTool) noexcept { m_pHistogramTool = pTool; }
 
     // Shape managers shared by id. Ids 0 and -1 are never shared. Registering takes the manager with
     // one reference; an id held already refuses (the new manager is destroyed) and answers null.
@@ -109,6 +113,7 @@ private:
     std::vector<Shared_manager> m_sharedManagers;
     std::vector<CMouseObserver*> m_mouseObservers;
     CTool* m_pSelectedTool = nullptr;
+    Histogram_tool* m_pHistogramTool = nullptr;
 };
 
 // The process's graphics resources; its first member is the graphics manager.

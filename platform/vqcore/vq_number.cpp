@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -228,9 +229,11 @@ vq_number::vq_number(double v, int precision) {
         return;
     static const double powers[] = {1.0, 10.0, 100.0};
     // Round at the precision first (half away from zero), then scale to hundredths. The small
-    // nudge absorbs binary representation error such as 1.005 stored as 1.00499999...
+    // nudge absorbs binary representation error such as 1.005 stored as 1.00499999...; it is a few
+    // units of the last place, so large values (2e7 is 2e9 hundredths) gain no hundredths from it.
     const double scaled = v * powers[precision];
-    const double nudged = scaled + (scaled >= 0 ? 1e-9 : -1e-9) * std::max(1.0, std::fabs(scaled));
+    const double nudge = 16 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(scaled));
+    const double nudged = scaled + (scaled >= 0 ? nudge : -nudge);
     const double r = std::round(nudged);
     m_nValue = static_cast<std::int64_t>(r) * (scale / static_cast<std::int64_t>(powers[precision]));
 }

@@ -3,6 +3,7 @@
 #include "charts/Time_location_binding.h"
 #include "charts/XY_chart_tool_base.h"
 #include "figura/CDrawArea.h"
+#include "figura/CEntityDrawObject.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
@@ -160,6 +161,7 @@ void CVorelDrawingCtrl::CreateChartTool() {
     tool->set_server_item(SensorItem(EDC_DATA_OBJECT));
     tool->attach_to_ui_thread();
     tool->collect_shapes(0);
+    AddHistogramLine();
     area->UpdateArea(0, 0, nullptr);
     follow_focus_of_thread(this);
 }
@@ -176,6 +178,22 @@ bool CVorelDrawingCtrl::FollowFocus(qItem* item, Multiselection_container* choos
     // The view stays where the planner put it: a sheet also activates its first row as it opens.
     area->UpdateArea(0, 0, nullptr);
     return true;
+}
+
+void CVorelDrawingCtrl::AddHistogramLine() {
+    CTimeLocShapeManager* manager = GetChartManager();
+    const std::string presentation = qEngine_resources::instance().get_templates().GetTemplateField(
+        GetSensorsTemplate(), histogram_line_field);
+    if (manager == nullptr || presentation.empty())
+        return;
+    // The histogram's draw object comes from whoever registered it; without one the chart has no line.
+    std::unique_ptr<CShape> shape = CreateRegisteredDrawObject(histogram_draw_object, manager);
+    auto* line = dynamic_cast<CEntityDrawObject*>(shape.get());
+    if (line == nullptr)
+        return;
+    line->SetBasicVar("HistogramPresentation", variant(vq_string(presentation.c_str())));
+    line->SetDocumentItem(SensorItem(EDC_DATA_OBJECT));
+    manager->AddShape(std::move(shape));
 }
 
 void CVorelDrawingCtrl::DestroyDrawing() {

@@ -34,6 +34,10 @@ public:
     // Template fields that name the chart's presentation and the data object's collection it shows.
     static constexpr const char* presentation_field = "Presentation";
     static constexpr const char* shapes_source_field = "ShapesSource";
+    // The presentation of the histogram the chart shows on a line beneath its locations (none without
+    // the field), and the draw object that shows it.
+    static constexpr const char* histogram_line_field = "HistogramLine";
+    static constexpr long histogram_draw_object = 29;
 
     // A further derived control names its own sensor class, whose parent is this one's.
     explicit CVorelDrawingCtrl(iSensor_class* sensor_class = nullptr);
@@ -84,6 +88,8 @@ private:
     void RecalcTimeScale(const charts::Chart_extent& extent);
 
     void CreateChartTool();
+    // The histogram line the chart's template names, beneath the chart's locations.
+    void AddHistogramLine();
 
     std::unique_ptr<Shapes_collection_tool> m_pChartTool;
     bool m_bDateBound = false;

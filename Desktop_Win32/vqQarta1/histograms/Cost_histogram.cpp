@@ -54,6 +54,36 @@ template <class Pred> double extreme_of(const std::vector<Histogram_series>& all
     return best;
 }
 
+// The highest (or lowest) stack of an interval: per interval, the sum of the positive (negative)
+// values of the series the filter takes, bars and lines each apart, and for grouped stacks each group
+// apart. Cumulated series lie on their own scale and stack with nothing.
+template <class Pred>
+double stack_extreme(const std::vector<Histogram_series>& all, int intervals, bool grouped, Pred take,
+                     bool largest) {
+    double best = 0;
+    for (int i = 0; i < intervals; ++i)
+        for (const std::int32_t kind : {1, 2})
+            for (const std::int32_t group : {0, 1, 2}) {
+                if (group != 0 && !grouped)
+                    continue;
+                double sum = 0;
+                for (const Histogram_series& s : all) {
+                    if (!take(s) || s.value_kind != kind || (grouped && s.group != group) ||
+                        static_cast<std::size_t>(i) >= s.values.size())
+                        continue;
+                    const double v = s.values[static_cast<std::size_t>(i)];
+                    if (largest ? v > 0 : v < 0)
+                        sum += v;
+                }
+                best = largest ? std::max(best, sum) : std::min(best, sum);
+            }
+    return best;
+}
+
+bool stacked_in_chart(const Histogram_series& s) {
+    return (s.flags & shown_in_chart) && !(s.flags & (group_total | summary_value));
+}
+
 } // namespace
 
 int Cost_histogram_data::interval_count() const noexcept {
@@ -71,6 +101,18 @@ double Cost_histogram_data::max_stacked_value() const noexcept {
         return custom_max;
     if (interval_count() == 0)
         return 0;
+    if (grouping_flags & 0x8)
+        return extreme_of(
+            series, [](const Histogram_series& s) { return (s.flags & balance) != 0; }, true);
+    if (grouping_flags & 0x1) {
+        // Stacks, and the plain values where stacks stay lower (a line apart from them, say).
+        const double stacked =
+            stack_extreme(series, interval_count(), (grouping_flags & 0x6) != 0, stacked_in_chart, true);
+        const auto plain = [](const Histogram_series& s) {
+            return !(s.flags & (group_total | summary_value));
+        };
+        return std::max(stacked, extreme_of(series, plain, true));
+    }
     const auto plain = [](const Histogram_series& s) { return !(s.flags & (group_total | summary_value)); };
     const auto not_total = [](const Histogram_series& s) { return !(s.flags & group_total); };
     const bool any_plain = std::any_of(series.begin(), series.end(), plain);
@@ -82,8 +124,15 @@ double Cost_histogram_data::min_stacked_value() const noexcept {
         return custom_min;
     if (interval_count() == 0)
         return 0;
-    return extreme_of(
+    const double plain = extreme_of(
         series, [](const Histogram_series& s) { return !(s.flags & group_total); }, false);
+    if (grouping_flags & 0x8)
+        return extreme_of(
+            series, [](const Histogram_series& s) { return (s.flags & balance) != 0; }, false);
+    if (grouping_flags & 0x1)
+        return std::min(plain, stack_extreme(series, interval_count(), (grouping_flags & 0x6) != 0,
+                                             stacked_in_chart, false));
+    return plain;
 }
 
 double Cost_histogram_data::round_axis_maximum(double v) const noexcept {
@@ -401,6 +450,64 @@ Project_costs project_costs(qItem* project) {
     return costs;
 }
 
+Project_costs project_costs_by_location(qItem* project, const Location_periods& periods) {
+    Project_costs costs;
+    const auto n = static_cast<std::size_t>(std::max(0, periods.count));
+    costs.planned.assign(n, 0.0);
+    costs.earned.assign(n, 0.0);
+    qCollection* activities = project ? project->get_collection("Activities") : nullptr;
+    std::unordered_map<const qItem*, std::unique_ptr<CCalendarCalculator>> calendars;
+    for (int i = 0; activities && n > 0 && i < activities->GetElementsNo(); ++i) {
+        qItem* a = activities->GetAt(i);
+        qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
+        double from = 0, to = 0;
+        if (!assignments || !activity_location_span(a, from, to))
+            continue;
+        const vq_date s = date_property(a, "Start"), e = date_property(a, "End");
+        if (s.IsNull() || e.IsNull())
+            continue;
+        const double done = std::clamp(number_property(a, "Progress"), 0.0, 100.0) / 100.0;
+        const std::int32_t first = std::min(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
+        const std::int32_t last = std::max(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
+        // The share of the activity in each period it lies over.
+        std::vector<std::pair<std::size_t, double>> shares;
+        if (to > from) {
+            for (std::int32_t p = 0; p < periods.count; ++p)
+                if (const double o = periods.overlap(p, from, to); o > 0)
+                    shares.emplace_back(static_cast<std::size_t>(p), o / (to - from));
+        } else if (const std::int32_t p = periods.period_of(from); p >= 0) {
+            shares.emplace_back(static_cast<std::size_t>(p), 1.0);
+        }
+        if (shares.empty())
+            continue;
+        for (int j = 0; j < assignments->GetElementsNo(); ++j) {
+            qItem* as = assignments->GetAt(j);
+            qItem* resource = as && !as->is_deleted() ? item_property(as, "Resource") : nullptr;
+            if (!resource)
+                continue;
+            const double rate = number_property(as, "Units") * number_property(resource, "CostPerHour");
+            if (rate == 0)
+                continue;
+            std::unique_ptr<CCalendarCalculator>& made = calendars[resource];
+            if (!made) {
+                made = std::make_unique<CCalendarCalculator>(false);
+                init_resource_calendar(*made, resource);
+            }
+            // Day by day, as the costs along time count them.
+            double hours = 0;
+            for (std::int32_t d = first; d <= last; ++d) {
+                const vq_date day = vq_date::FromData(d * cost_day_minutes);
+                hours += static_cast<double>(made->GetWorkTimeBetweenNew(day, day + cost_day_minutes)) / 60.0;
+            }
+            for (const auto& [p, share] : shares) {
+                costs.planned[p] += rate * hours * share;
+                costs.earned[p] += rate * hours * share * done;
+            }
+        }
+    }
+    return costs;
+}
+
 Cost_accumulation cost_accumulation_of(std::string_view text) noexcept {
     const auto is = [&](std::string_view name) {
         return text.size() == name.size() &&
@@ -440,9 +547,9 @@ std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definiti
         const std::vector<double>* from = d.accumulation == Cost_accumulation::earned    ? &costs.earned
                                           : d.accumulation == Cost_accumulation::planned ? &costs.planned
                                                                                          : nullptr;
-        for (std::size_t w = 0; w + 1 < costs.boundaries.size(); ++w)
+        for (std::size_t w = 0; w < costs.periods(); ++w)
             append_period_value(s, from && w < from->size() ? (*from)[w] : 0.0);
-        if (s.flags & stops_at_last)
+        if ((s.flags & stops_at_last) && !starts.empty())
             s.last_interval = last_interval_for(starts, report);
         out.push_back(std::move(s));
     }

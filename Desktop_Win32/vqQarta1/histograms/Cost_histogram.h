@@ -1,6 +1,7 @@
 #pragma once
 
 #include "histograms/Histogram_geometry.h"
+#include "histograms/Resource_histogram.h"
 
 #include "vqcore/vq_date.h"
 
@@ -141,10 +142,15 @@ std::vector<double> values_from_period_index(const std::vector<std::pair<vq_date
 // cost per hour for every working hour of its activity (by the resource's calendar); earned as far as
 // the activity's progress goes.
 struct Project_costs {
-    std::vector<vq_date> boundaries; // one more than the weeks
+    std::vector<vq_date> boundaries; // one more than the weeks (none for costs by location)
     std::vector<double> planned, earned;
+    std::size_t periods() const noexcept { return planned.size(); }
 };
 Project_costs project_costs(qItem* project);
+// The same costs per location period: each assignment's whole cost spread over the periods its
+// activity lies across in proportion to the length in each (an activity at one place puts it all in
+// the period holding it). Activities without both locations count nowhere.
+Project_costs project_costs_by_location(qItem* project, const Location_periods& periods);
 
 // What a cost series accumulates, by the text of its accumulator expression: "PlannedCost" or
 // "EarnedCost" (any case); nothing for another text.
@@ -160,7 +166,7 @@ struct Cost_series_definition {
 // and the planned costs' running sum as a line.
 std::vector<Cost_series_definition> default_cost_series();
 // The series of the definitions filled from the costs; a series that stops at the report date ends
-// with the last week starting on or before it.
+// with the last week starting on or before it (costs by location have no dates and are not cut).
 std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,
                                           const Project_costs& costs, const vq_date& report);
 

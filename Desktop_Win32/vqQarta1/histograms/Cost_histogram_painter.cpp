@@ -1,5 +1,6 @@
 #include "histograms/Cost_histogram_painter.h"
 
+#include "histograms/Histogram_tool_ext.h"
 #include "histograms/Resource_histogram_painter.h"
 
 #include "mfc/afx_gdi.h"
@@ -120,13 +121,8 @@ struct Layers {
         const RECT r{x, std::min(base, base - length), x + width, std::max(base, base - length)};
         if (!is_transparent(s.color) && !(s.pattern != 0 && is_transparent(s.pattern_color)))
             dc.FillSolidRect(&r, s.color);
-        if (s.pattern >= 1 && s.pattern <= 6 && !is_transparent(s.pattern_color)) {
-            HBRUSH hatch = CreateHatchBrush(s.pattern - 1, s.pattern_color);
-            const int mode = dc.SetBkMode(TRANSPARENT);
-            FillRect(dc.GetSafeHdc(), &r, hatch);
-            dc.SetBkMode(mode);
-            DeleteObject(hatch);
-        }
+        if (!is_transparent(s.pattern_color))
+            active_histogram_tool().draw_pattern_in_rect(dc.GetSafeHdc(), r, s.pattern, s.pattern_color);
     }
 
     // One stack per interval at offset (g) of a bar of width (b), of the series the filter takes, in
@@ -284,15 +280,10 @@ struct Layers {
             } else if (!(s.pattern != 0 && is_transparent(s.pattern_color))) {
                 fill(s.color, nullptr);
             }
-            if (s.pattern >= 1 && s.pattern <= 6 && !is_transparent(s.pattern_color)) {
-                HBRUSH hatch = CreateHatchBrush(s.pattern - 1, s.pattern_color);
-                const int mode = dc.SetBkMode(TRANSPARENT);
-                HGDIOBJ old = SelectObject(dc.GetSafeHdc(), hatch);
-                Polygon(dc.GetSafeHdc(), polygon.data(), static_cast<int>(polygon.size()));
-                SelectObject(dc.GetSafeHdc(), old);
-                dc.SetBkMode(mode);
-                DeleteObject(hatch);
-            }
+            if (!is_transparent(s.pattern_color))
+                active_histogram_tool().draw_pattern_in_polygon(dc.GetSafeHdc(), polygon.data(),
+                                                                static_cast<int>(polygon.size()), s.pattern,
+                                                                s.pattern_color);
         }
         dc.SelectObject(before);
     }

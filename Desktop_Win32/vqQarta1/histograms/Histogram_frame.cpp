@@ -1,6 +1,7 @@
 #include "histograms/Histogram_frame.h"
 
 #include "histograms/Cost_histogram_painter.h"
+#include "histograms/Histogram_tool_ext.h"
 #include "histograms/Resource_histogram_painter.h"
 
 #include "presentation/Presentation_resolver.h"
@@ -97,6 +98,32 @@ std::string Histogram_frame::text() const {
                 out += number_text(r.loads[static_cast<std::size_t>(d)]) + "\t";
             out += "\n";
         }
+    } else if (kind_ == loads_by_location) {
+        out = "Location\t";
+        for (const auto& r : location_loads_.resources)
+            out += r.name + "\t";
+        out += "\n";
+        for (std::int32_t i = 0; i < periods_.count; ++i) {
+            out += std::to_string(periods_.boundary(i)) + "\t";
+            for (const auto& r : location_loads_.resources)
+                out += number_text(r.loads[static_cast<std::size_t>(i)]) + "\t";
+            out += "\n";
+        }
+    } else if (kind_ == costs_by_location) {
+        out = "Location\t";
+        const std::vector<Histogram_series>& series = costs_.record.series;
+        for (const Histogram_series& s : series)
+            out += s.label + "\t";
+        out += "\n";
+        for (std::int32_t i = 0; i < periods_.count; ++i) {
+            out += std::to_string(periods_.boundary(i)) + "\t";
+            for (const Histogram_series& s : series)
+                out += (static_cast<std::size_t>(i) < s.values.size()
+                            ? number_text(s.values[static_cast<std::size_t>(i)])
+                            : std::string()) +
+                       "\t";
+            out += "\n";
+        }
     } else if (kind_ == costs_by_time) {
         const std::vector<Histogram_series>& series = costs_.record.series;
         for (const Histogram_series& s : series)
@@ -114,14 +141,19 @@ std::string Histogram_frame::text() const {
     return out;
 }
 
+bool run_column_editor(Presentation_contract* contract) {
+    if (contract == nullptr || column_editor == nullptr)
+        return false;
+    Presentation_resolver resolver(contract);
+    Presentation_header* header = resolver.get_presentation_header();
+    return header != nullptr && column_editor(header, resolver.get_source_kind());
+}
+
 void Histogram_frame::open_column_editor() {
     if (!contract_ || column_editor == nullptr)
         return;
-    Presentation_resolver resolver(contract_.get());
-    Presentation_header* header = resolver.get_presentation_header();
-    if (header == nullptr)
-        return;
-    column_editor(header, resolver.get_source_kind());
+    // Through the histogram tool, as the graphics library's own histograms set up.
+    active_histogram_tool().setup(contract_.get());
     refresh(true);
 }
 
@@ -191,11 +223,35 @@ void Histogram_frame::compute(const Histogram_rect& rect) {
 }
 
 void Histogram_frame::paint(CDC& dc) const {
-    // Along locations there is nothing computed yet: only the kinds along time paint.
-    if (kind_ == loads_by_time)
+    if (is_resource_kind())
         resources_.paint(dc);
-    else if (kind_ == costs_by_time)
+    else if (is_cost_kind())
         costs_.paint(dc);
+}
+
+bool Histogram_frame::has_axis() const noexcept {
+    return is_location_kind() ? periods_.count > 0 && !location_axis_.empty() : axis_.days > 0;
+}
+
+Location_periods Histogram_frame::read_location_periods() const {
+    double from = 0, to = 0;
+    const bool spanned = project_location_span(project_, from, to);
+    std::int32_t length = 0;
+    if (contract_) {
+        Presentation_resolver resolver(contract_.get());
+        const General_spreadsheet_presentation_settings* s =
+            resolver.get_presentation_header() != nullptr ? resolver.get_general_settings() : nullptr;
+        std::optional<std::int32_t> start = s ? setting_number(*s, 40) : std::nullopt;
+        std::optional<std::int32_t> end = s ? setting_number(*s, 41) : std::nullopt;
+        if (s)
+            length = setting_number(*s, 42).value_or(0);
+        if (start && end && *end > *start) {
+            from = *start;
+            to = *end;
+            return location_periods_over(from, to, length);
+        }
+    }
+    return spanned ? location_periods_over(from, to, length) : Location_periods{};
 }
 
 void Histogram_frame::refresh(bool redraw) {
@@ -219,11 +275,27 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
     resources_.capacities.clear();
     loads_ = Resource_load_table{};
     axis_ = Histogram_time_axis{};
+    location_loads_ = Resource_location_loads{};
+    location_axis_ = Histogram_location_axis{};
+    periods_ = Location_periods{};
+    if (kind_ == loads_by_location) {
+        data.layout(*holder_);
+        periods_ = read_location_periods();
+        location_loads_ = project_resource_loads_by_location(project_, periods_);
+        location_axis_ =
+            Histogram_location_axis{static_cast<double>(periods_.start), static_cast<double>(periods_.end()),
+                                    data.geometry.plot.left, data.geometry.plot.right};
+        for (const auto& r : location_loads_.resources)
+            resources_.capacities.push_back(r.capacity);
+        compute_resource_rows(data, location_loads_, location_axis_);
+        return;
+    }
     if (kind_ != loads_by_time)
         return;
     data.layout(*holder_);
     loads_ = project_resource_loads(project_);
-    axis_ = Histogram_time_axis{loads_.first, loads_.days, data.geometry.plot.left, data.geometry.plot.right};
+    axis_ = Histogram_time_axis{loads_.first, loads_.days, data.geometry.plot.left, data.geometry.plot.right,
+                                date_positions_};
     for (const auto& r : loads_.resources)
         resources_.capacities.push_back(r.capacity);
     compute_resource_rows(data, loads_, axis_);
@@ -340,6 +412,32 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
     data.interval_lengths.clear();
     boundaries_.clear();
     axis_ = Histogram_time_axis{};
+    location_axis_ = Histogram_location_axis{};
+    periods_ = Location_periods{};
+    if (kind_ == costs_by_location) {
+        periods_ = read_location_periods();
+        const Project_costs pc = project_costs_by_location(project_, periods_);
+        if (periods_.count <= 0) {
+            data.geometry.layout(*holder_, 0, data.display_flags, 0.0, 0, 0);
+            return;
+        }
+        data.series = cost_series(cost_definitions_, pc, vq_date::Now());
+        if (data.grouping_flags & 0x8)
+            build_balance_series(data);
+        data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels, 0,
+                             0);
+        const Histogram_rect& plot = data.geometry.plot;
+        location_axis_ = Histogram_location_axis{static_cast<double>(periods_.start),
+                                                 static_cast<double>(periods_.end()), plot.left, plot.right};
+        for (std::int32_t i = 0; i < periods_.count; ++i)
+            data.interval_lengths.push_back(location_axis_.position(periods_.boundary(i + 1)) -
+                                            location_axis_.position(periods_.boundary(i)));
+        data.first_interval_offset = 0;
+        data.compute_summary_scale();
+        data.compute_value_scale();
+        data.compute_series_lengths();
+        return;
+    }
     if (kind_ != costs_by_time)
         return;
     Project_costs pc = project_costs(project_);
@@ -356,7 +454,7 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
     boundaries_ = std::move(pc.boundaries);
     axis_ = Histogram_time_axis{boundaries_.front(),
                                 (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day,
-                                plot.left, plot.right};
+                                plot.left, plot.right, date_positions_};
     for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i)
         data.interval_lengths.push_back(axis_.position(boundaries_[i + 1]) - axis_.position(boundaries_[i]));
     data.first_interval_offset = axis_.position(boundaries_.front()) - plot.left;

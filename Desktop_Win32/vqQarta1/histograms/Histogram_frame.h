@@ -33,7 +33,8 @@ struct Cost_histogram {
 };
 
 // The histogram an object on screen shows. The presentation it is given chooses the kind by its
-// setting "Histogram kind" (without one the holder's kind stands) and, for costs, the colours, grid,
+// setting "Histogram kind" (without one the holder's kind stands): costs or loads, along time or along
+// the site and, for costs, the colours, grid,
 // bars and series; the frame computes that kind for its holder's rectangle and paints its engine.
 // A histogram is computed again only when the kernel's items, the rectangle, the presentation or the
 // day changed: a plain repaint paints what was kept.
@@ -65,6 +66,10 @@ public:
     // Takes the presentation again (a clone of the contract, so changed settings are read) and
     // recomputes; with `redraw` the holder repaints.
     void refresh(bool redraw);
+    // Places dates where a chart's time axis puts them instead of along the frame's own axis.
+    void set_date_positions(std::function<std::int32_t(const vq_date&)> positions) {
+        date_positions_ = std::move(positions);
+    }
     // Names a cost histogram.
     void set_name(const std::string& name);
     // The values last computed as tab-separated text: a line of captions ("Date", then a resource or a
@@ -85,6 +90,14 @@ public:
     const Histogram_time_axis& time_axis() const noexcept { return axis_; }
     // The interval boundaries of the last cost computation (one more than the values).
     const std::vector<vq_date>& cost_boundaries() const noexcept { return boundaries_; }
+    // For the kinds along the site: the location axis and its periods, as last computed.
+    const Histogram_location_axis& location_axis() const noexcept { return location_axis_; }
+    const Location_periods& location_periods() const noexcept { return periods_; }
+    // Whether the last computation had an axis to show anything along.
+    bool has_axis() const noexcept;
+    bool is_location_kind() const noexcept {
+        return kind_ == costs_by_location || kind_ == loads_by_location;
+    }
 
 private:
     struct Computed_for {
@@ -99,6 +112,9 @@ private:
     void read_cost_settings(Cost_histogram_data& data, std::vector<Cost_series_definition>& series);
     void compute_resource_histogram(const Histogram_rect& rect);
     void compute_cost_histogram(const Histogram_rect& rect);
+    // The periods along the site: the settings' start, end and interval where given, else the span
+    // of the project's activities.
+    Location_periods read_location_periods() const;
 
     Histogram_holder* holder_;
     std::int32_t holder_kind_;
@@ -112,6 +128,10 @@ private:
     Resource_load_table loads_;
     std::vector<vq_date> boundaries_;
     Histogram_time_axis axis_;
+    std::function<std::int32_t(const vq_date&)> date_positions_;
+    Location_periods periods_;
+    Histogram_location_axis location_axis_;
+    Resource_location_loads location_loads_;
     std::optional<Computed_for> computed_for_;
 };
 
@@ -119,5 +139,7 @@ private:
 // answers whether anything was changed.
 using Histogram_column_editor = bool (*)(Presentation_header* header, int source_kind);
 void set_histogram_column_editor(Histogram_column_editor editor) noexcept;
+// Runs the installed column editor on the contract's presentation; false when nothing was edited.
+bool run_column_editor(Presentation_contract* contract);
 
 } // namespace histograms

@@ -1,6 +1,7 @@
 #include "histograms/Histogram_grid_cell.h"
 
 #include "histograms/Cost_histogram_painter.h"
+#include "histograms/Histogram_shape.h"
 #include "histograms/Resource_histogram_painter.h"
 
 #include "figura/CGraphicsManager.h"
@@ -146,11 +147,30 @@ void Histogram_grid_cell::redraw() {
 
 void Histogram_grid_cell::paint_scale(CDC& dc) const {
     const Histogram_time_axis& axis_ = frame_.time_axis();
-    if (axis_.days <= 0)
-        return;
     const RECT& r = GetRect();
     const int top = r.bottom - scale_height;
     CPen pen(PS_SOLID, 1, frame_.resource_engine().record.grid_line_color);
+    if (frame_.is_location_kind() && frame_.has_axis()) {
+        // Along the site: a tick and the location at each period's boundary, where the label fits.
+        CPen* old = dc.SelectObject(&pen);
+        const Location_periods& periods = frame_.location_periods();
+        int last_label_end = INT32_MIN;
+        for (std::int32_t i = 0; i <= periods.count; ++i) {
+            const int x = frame_.location_axis().position(periods.boundary(i));
+            dc.MoveTo(x, top);
+            dc.LineTo(x, top + 5);
+            const CString text(std::to_string(periods.boundary(i)).c_str());
+            const CSize size = dc.GetTextExtent(text);
+            if (x + 2 > last_label_end && x + 2 + size.cx <= r.right) {
+                dc.TextOut(x + 2, top + 4, text);
+                last_label_end = x + 2 + size.cx + 6;
+            }
+        }
+        dc.SelectObject(old);
+        return;
+    }
+    if (axis_.days <= 0)
+        return;
     CPen* old = dc.SelectObject(&pen);
     // Weeks (from Monday) on a short project, months on a long one; labels only where they fit.
     const bool by_month = axis_.days > 120;
@@ -200,8 +220,9 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
     pDC->SetTextColor(0x000000);
     const Cost_histogram_data& costs = frame_.cost_engine().record;
     const bool showing_costs = frame_.is_cost_kind();
-    const CString title(showing_costs ? (costs.name.empty() ? "Costs" : costs.name.c_str())
-                                      : "Resource load");
+    const CString title(showing_costs
+                            ? (costs.name.empty() ? "Costs" : costs.name.c_str())
+                            : (frame_.is_location_kind() ? "Resource load by location" : "Resource load"));
     pDC->TextOut(r.left + 4, r.top + 2, title);
     const int title_width = pDC->GetTextExtent(title).cx;
     lf.lfWeight = 400;
@@ -221,14 +242,16 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
             x += 14 + pDC->GetTextExtent(label).cx + 12;
         }
     }
-    if (frame_.time_axis().days <= 0)
+    if (!frame_.has_axis())
         pDC->TextOut(r.left + 4, r.top + title_height + 4,
-                     CString("Nessuna attivita' con date nel progetto."));
+                     CString(frame_.is_location_kind() ? "Nessuna attivita' con luoghi nel progetto."
+                                                       : "Nessuna attivita' con date nel progetto."));
     paint_scale(*pDC);
     pDC->SelectObject(old);
 }
 
 void install_histogram_cells() {
+    link_histogram_shape_registrations();
     register_grid_item_menu("Histogram_xy_cell", {&build_cell_menu, &run_cell_command});
     Grid_item_creators& creators = Grid_item_creators::instance();
     if (creators.find(Histogram_grid_cell::resource_load_kind) == nullptr)

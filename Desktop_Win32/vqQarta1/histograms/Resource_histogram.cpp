@@ -43,12 +43,79 @@ std::int32_t Resource_histogram_data::row_thickness() const noexcept {
     return 0;
 }
 
-std::int32_t Histogram_time_axis::position(const vq_date& date) const noexcept {
+std::int32_t Histogram_time_axis::position(const vq_date& date) const {
+    if (convert)
+        return convert(date);
     if (days <= 0)
         return from;
     const double span = static_cast<double>(days) * day_minutes;
     const double at = static_cast<double>(date - first) / span;
     return from + static_cast<std::int32_t>(std::lround(at * (to - from)));
+}
+
+std::int32_t Histogram_location_axis::position(double location) const noexcept {
+    if (empty())
+        return from;
+    return from + static_cast<std::int32_t>(std::lround((location - first) / (last - first) * (to - from)));
+}
+
+std::int32_t Location_periods::period_of(double location) const noexcept {
+    if (count <= 0 || length <= 0 || location < start || location > end())
+        return -1;
+    const auto i = static_cast<std::int32_t>(std::floor((location - start) / length));
+    return std::min(i, count - 1);
+}
+
+double Location_periods::overlap(std::int32_t i, double from, double to) const noexcept {
+    const double lo = std::max(from, static_cast<double>(boundary(i)));
+    const double hi = std::min(to, static_cast<double>(boundary(i + 1)));
+    return hi > lo ? hi - lo : 0.0;
+}
+
+Location_periods location_periods_over(double from, double to, std::int32_t length, int most) {
+    Location_periods p;
+    if (!(to >= from) || !std::isfinite(from) || !std::isfinite(to) ||
+        std::max(std::fabs(from), std::fabs(to)) > 1e9)
+        return p;
+    most = std::max(1, most);
+    if (length <= 0) {
+        // The smallest 1-2-5 step that needs no more than `most` periods.
+        const double span = std::max(1.0, to - from);
+        double step = 1;
+        for (int k = 0; step * most < span && k < 40; ++k)
+            step *= (k % 3 == 1) ? 2.5 : 2.0;
+        length = static_cast<std::int32_t>(std::ceil(step));
+    }
+    p.length = length;
+    p.start = static_cast<std::int32_t>(std::floor(from / length)) * length;
+    p.count = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil((to - p.start) / length)));
+    return p;
+}
+
+bool activity_location_span(qItem* activity, double& from, double& to) {
+    qItem* s = item_property(activity, "StartLocation");
+    qItem* e = item_property(activity, "EndLocation");
+    if (!s || !e)
+        return false;
+    const double a = number_property(s, "Chainage"), b = number_property(e, "Chainage");
+    from = std::min(a, b);
+    to = std::max(a, b);
+    return std::isfinite(from) && std::isfinite(to);
+}
+
+bool project_location_span(qItem* project, double& from, double& to) {
+    qCollection* activities = project ? project->get_collection("Activities") : nullptr;
+    bool any = false;
+    for (int i = 0; activities && i < activities->GetElementsNo(); ++i) {
+        qItem* a = activities->GetAt(i);
+        double lo = 0, hi = 0;
+        if (!a || a->is_deleted() || !activity_location_span(a, lo, hi))
+            continue;
+        from = any ? std::min(from, lo) : lo;
+        to = any ? std::max(to, hi) : hi;
+        any = true;
+    }
+    return any;
 }
 
 double apply_load_rule(double load, std::int32_t factor) noexcept {
@@ -106,6 +173,78 @@ void join_bars(Resource_histogram_row& row) {
         joined.push_back(std::move(bar));
     }
     row.bars = std::move(joined);
+}
+
+void build_bars_from_location_periods(Resource_histogram_row& row, const Location_periods& periods,
+                                      const std::vector<double>& loads, const Histogram_location_axis& axis) {
+    row.bars.clear();
+    const int n = std::min<int>(periods.count, static_cast<int>(loads.size()));
+    const auto run_key = [&](int i) { return std::ceil(loads[static_cast<std::size_t>(i)]); };
+    for (int i = 0; i < n; ++i) {
+        Resource_histogram_bar bar;
+        bar.start_location = periods.boundary(i);
+        bar.value = whole(loads[static_cast<std::size_t>(i)]);
+        bar.level = bar.value;
+        bar.text = whole_text(bar.value);
+        apply_color_band(bar, row.bands);
+        const double key = run_key(i);
+        while (i < n - 1 && run_key(i + 1) == key)
+            ++i;
+        bar.end_location = periods.boundary(i + 1);
+        bar.start_position = axis.position(bar.start_location);
+        bar.end_position = axis.position(bar.end_location);
+        row.bars.push_back(std::move(bar));
+    }
+}
+
+Resource_location_loads project_resource_loads_by_location(qItem* project, const Location_periods& periods) {
+    Resource_location_loads table;
+    table.periods = periods;
+    qCollection* resources = project ? project->get_collection("Resources") : nullptr;
+    qCollection* activities = project ? project->get_collection("Activities") : nullptr;
+    if (!resources)
+        return table;
+    std::unordered_map<const qItem*, std::size_t> row_of;
+    for (int r = 0; r < resources->GetElementsNo(); ++r) {
+        qItem* resource = resources->GetAt(r);
+        if (!resource || resource->is_deleted())
+            continue;
+        Resource_load_table::Resource row;
+        const variant name = property(resource, "Name");
+        row.name = name.GetType() == variant::vt_string ? name.ToString().str() : std::string();
+        row.capacity = number_property(resource, "Capacity");
+        row.loads.assign(static_cast<std::size_t>(std::max(0, periods.count)), 0.0);
+        row_of.emplace(resource, table.resources.size());
+        table.resources.push_back(std::move(row));
+    }
+    for (int i = 0; activities && periods.count > 0 && i < activities->GetElementsNo(); ++i) {
+        qItem* a = activities->GetAt(i);
+        qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
+        double from = 0, to = 0;
+        if (!assignments || assignments->GetElementsNo() == 0 || !activity_location_span(a, from, to))
+            continue;
+        // The periods the activity lies over; at one place, the period holding it.
+        std::vector<std::int32_t> over;
+        if (to > from) {
+            for (std::int32_t p = 0; p < periods.count; ++p)
+                if (periods.overlap(p, from, to) > 0)
+                    over.push_back(p);
+        } else if (const std::int32_t p = periods.period_of(from); p >= 0) {
+            over.push_back(p);
+        }
+        for (int j = 0; j < assignments->GetElementsNo(); ++j) {
+            qItem* as = assignments->GetAt(j);
+            if (!as || as->is_deleted())
+                continue;
+            const auto found = row_of.find(item_property(as, "Resource"));
+            if (found == row_of.end())
+                continue;
+            const double units = number_property(as, "Units");
+            for (const std::int32_t p : over)
+                table.resources[found->second].loads[static_cast<std::size_t>(p)] += units;
+        }
+    }
+    return table;
 }
 
 Resource_load_table project_resource_loads(qItem* project) {
@@ -201,6 +340,18 @@ void compute_resource_rows(Resource_histogram_data& data, const Resource_load_ta
         row.label = r.name.empty() ? std::string("(senza nome)") : r.name;
         row.bands = capacity_bands(r.capacity);
         build_bars_from_periods(row, table.first, 1, r.loads, axis);
+        data.rows.push_back(std::move(row));
+    }
+}
+
+void compute_resource_rows(Resource_histogram_data& data, const Resource_location_loads& table,
+                           const Histogram_location_axis& axis) {
+    data.rows.clear();
+    for (const Resource_load_table::Resource& r : table.resources) {
+        Resource_histogram_row row;
+        row.label = r.name.empty() ? std::string("(senza nome)") : r.name;
+        row.bands = capacity_bands(r.capacity);
+        build_bars_from_location_periods(row, table.periods, r.loads, axis);
         data.rows.push_back(std::move(row));
     }
 }

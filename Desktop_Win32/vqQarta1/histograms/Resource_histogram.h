@@ -6,6 +6,7 @@
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct Resource_histogram_bar {
     std::int32_t value = 0; // the load of the run's first period
     std::string text;
     vq_date start_date, end_date;
+    std::int32_t start_location = 0, end_location = 0; // along the site, for loads by location
     std::int32_t start_position = 0, end_position = 0; // along the time axis, device units
 };
 
@@ -52,13 +54,49 @@ struct Resource_histogram_data {
 };
 
 // Dates to positions along a histogram's own time axis: whole days from `first`, spread evenly over
-// [from, to).
+// [from, to); or, for a histogram on a chart, where the chart's axis puts them.
 struct Histogram_time_axis {
+    Histogram_time_axis() = default;
+    Histogram_time_axis(vq_date first_day, std::int32_t day_count, std::int32_t from_position,
+                        std::int32_t to_position, std::function<std::int32_t(const vq_date&)> converter = {})
+        : first(first_day), days(day_count), from(from_position), to(to_position), convert(std::move(converter)) {}
     vq_date first;
     std::int32_t days = 0;
     std::int32_t from = 0, to = 0;
-    std::int32_t position(const vq_date& date) const noexcept;
+    std::function<std::int32_t(const vq_date&)> convert;
+    std::int32_t position(const vq_date& date) const;
 };
+
+// Locations to positions along a histogram's own location axis: [first, last] spread evenly over
+// [from, to).
+struct Histogram_location_axis {
+    double first = 0, last = 0;
+    std::int32_t from = 0, to = 0;
+    bool empty() const noexcept { return !(last > first); }
+    std::int32_t position(double location) const noexcept;
+};
+
+// The site cut into periods of whole location units: from `start`, `count` periods of `length`.
+struct Location_periods {
+    std::int32_t start = 0;
+    std::int32_t length = 1;
+    std::int32_t count = 0;
+    std::int32_t boundary(std::int32_t i) const noexcept { return start + i * length; }
+    std::int32_t end() const noexcept { return boundary(count); }
+    // The period holding a location; -1 outside.
+    std::int32_t period_of(double location) const noexcept;
+    // The part of [from, to] that falls in period i, in location units.
+    double overlap(std::int32_t i, double from, double to) const noexcept;
+};
+// The periods over a span of locations: a given length, or else the 1-2-5 step that cuts the span in
+// at most `most` periods; the first boundary is the span's start rounded down to the length.
+Location_periods location_periods_over(double from, double to, std::int32_t length, int most = 20);
+
+// Where an activity lies along the site: the chainages of its start and end locations, lower first.
+// False when either location is missing.
+bool activity_location_span(qItem* activity, double& from, double& to);
+// The span of the project's activities along the site; false when no activity has both locations.
+bool project_location_span(qItem* project, double& from, double& to);
 
 // A load as a bar shows it: above the factor divided by it, a smaller positive load 1, nothing 0.
 // A negative load (a correction booked against the resource) shows as no load rather than as 1.
@@ -69,6 +107,10 @@ double apply_load_rule(double load, std::int32_t factor) noexcept;
 void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, std::int32_t period_days,
                              const std::vector<double>& loads, const Histogram_time_axis& axis);
 void join_bars(Resource_histogram_row& row);
+// Loads by location: one bar per run of periods whose loads round up to the same whole number; a bar
+// shows its first period's load as a whole number. These bars are not joined.
+void build_bars_from_location_periods(Resource_histogram_row& row, const Location_periods& periods,
+                                      const std::vector<double>& loads, const Histogram_location_axis& axis);
 
 // The load of each resource of a project per day: the Units of its assignments on every working day
 // of their activities (by the resource's calendar), over the project's activities' span.
@@ -84,6 +126,14 @@ struct Resource_load_table {
 };
 Resource_load_table project_resource_loads(qItem* project);
 
+// The load of each resource per location period: the Units of every assignment whose activity lies
+// over some of the period (an activity at one place loads the period that holds it).
+struct Resource_location_loads {
+    Location_periods periods;
+    std::vector<Resource_load_table::Resource> resources;
+};
+Resource_location_loads project_resource_loads_by_location(qItem* project, const Location_periods& periods);
+
 // No load shows nothing; loads up to the capacity are shades of green, one band a unit; loads beyond
 // it are red.
 Histogram_interval_set_ptr capacity_bands(double capacity);
@@ -91,5 +141,7 @@ Histogram_interval_set_ptr capacity_bands(double capacity);
 // Fills the record's rows from the table, one row per resource.
 void compute_resource_rows(Resource_histogram_data& data, const Resource_load_table& table,
                            const Histogram_time_axis& axis);
+void compute_resource_rows(Resource_histogram_data& data, const Resource_location_loads& table,
+                           const Histogram_location_axis& axis);
 
 } // namespace histograms

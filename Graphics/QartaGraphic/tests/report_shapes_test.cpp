@@ -12,7 +12,7 @@
 namespace {
 
 TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
-    const long ids[] = {9000, 9001, 9003, 9004, 9010};
+    const long ids[] = {9000, 9001, 9002, 9003, 9004, 9010};
     for (const long id : ids)
         EXPECT_FALSE(IsDrawObjectCreatorRegistered(id)) << id;
     EXPECT_FALSE(IsDOManagerCreatorRegistered("ReportEditorDrawManager"));
@@ -27,6 +27,11 @@ TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
     EXPECT_EQ(text1->GetDrawerKind(), 123);
     EXPECT_EQ(text2->GetDrawerKind(), 123);
     EXPECT_NE(dynamic_cast<CCodeBarCellDo*>(CreateRegisteredDrawObject(9003, &manager).get()), nullptr);
+    std::unique_ptr<CShape> picture = CreateRegisteredDrawObject(9002, &manager);
+    auto* cell = dynamic_cast<CPictureCellDo*>(picture.get());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_NE(cell->GetComponent(), nullptr);
+    EXPECT_EQ(cell->GetShapeKind(), 9002);
     EXPECT_NE(dynamic_cast<CReportRulerDo*>(CreateRegisteredDrawObject(9004, &manager).get()), nullptr);
     std::unique_ptr<CShapeManager> made = CreateRegisteredDOManeger("ReportEditorDrawManager", nullptr);
     EXPECT_NE(dynamic_cast<IEntity_drawing_manager*>(made.get()), nullptr);
@@ -72,7 +77,8 @@ TEST(ReportRuler, TicksLabelsAndCaptions) {
     EXPECT_EQ(CReportRulerDo::TickPositions(1000, 2500, 0, all), (std::vector<long>{1000, 2000}));
     EXPECT_TRUE(CReportRulerDo::TickPositions(1000, 1000, 0, all).empty());
     // A huge length draws only what the view shows.
-    EXPECT_EQ(CReportRulerDo::TickPositions(100, 2000000000L, 1000, 1350), (std::vector<long>{1000, 1100, 1200, 1300}));
+    EXPECT_EQ(CReportRulerDo::TickPositions(100, 2000000000L, 1000, 1350),
+              (std::vector<long>{1000, 1100, 1200, 1300}));
     EXPECT_EQ(CReportRulerDo::FormatRulerLabel(0, 1000), "");
     EXPECT_EQ(CReportRulerDo::FormatRulerLabel(2, 1000), "2");
     EXPECT_EQ(CReportRulerDo::FormatRulerLabel(3, 500), "1.5");

@@ -38,6 +38,9 @@ TEST(VqNumber, FromDoubleRoundsHalfAwayFromZero) {
         {2.5, 0, 300},
         {-2.5, 0, -300},
         {1e-9, 2, 0},
+        {2e7, 2, 2000000000}, // large values gain no hundredths
+        {-8e9, 0, -800000000000},
+        {123456789.01, 2, 12345678901},
         {7.0, 5, 700}, // precision outside 0..2 counts as 2
         {std::numeric_limits<double>::quiet_NaN(), 2, 0},
         {std::numeric_limits<double>::infinity(), 2, 0},

@@ -116,6 +116,52 @@ TEST(CostHistogramScale, AxisBoundsFollowTheValuesAndTheCustomAxis) {
     EXPECT_DOUBLE_EQ(d.axis_minimum(), -8);
 }
 
+// Stacked series reach as high (low) as their stacks, per kind and, grouped, per group; balance
+// groupings go by their balance series alone.
+TEST(CostHistogramScale, TheAxisCoversStacksGroupsAndBalances) {
+    const auto of = [](std::int32_t kind, std::int32_t group, std::vector<double> values,
+                       std::uint32_t flags = shown_in_chart | shown_in_summary) {
+        Histogram_series s = bars_of(std::move(values), flags);
+        s.value_kind = kind;
+        s.group = group;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t grouping;
+        std::vector<Histogram_series> series;
+        double max, min;
+    };
+    const Case cases[] = {
+        {"side by side", 0, {of(1, 0, {40, 70}), of(1, 0, {50, -20})}, 70, -20},
+        {"stacked bars", 0x1, {of(1, 0, {40, 70}), of(1, 0, {50, -20}), of(1, 0, {-5, -5})}, 90, -25},
+        {"bars and lines stack apart",
+         0x1,
+         {of(1, 0, {40, 70}), of(2, 0, {50, 10}), of(2, 0, {50, 10})},
+         100,
+         0},
+        {"hidden and cumulated series stack with nothing",
+         0x1,
+         {of(1, 0, {40, 70}), of(1, 0, {50, 50}, 0), of(1, 0, {500, 900}, shown_in_chart | summary_value)},
+         70,
+         0},
+        {"groups stack apart", 0x1 | 0x2, {of(1, 1, {40, 70}), of(1, 1, {10, 0}), of(1, 2, {60, 60})}, 70, 0},
+        {"opposed groups",
+         0x1 | 0x4,
+         {of(1, 1, {40, 70}), of(1, 2, {-60, -30}), of(1, 2, {-10, -10})},
+         70,
+         -70},
+        {"balance", 0x1 | 0x8, {of(1, 1, {40, 70}), of(1, 0, {-30, 20}, shown_in_chart | balance)}, 20, -30},
+    };
+    for (const Case& c : cases) {
+        Cost_histogram_data d = record_of_height(200);
+        d.grouping_flags = c.grouping;
+        d.series = c.series;
+        EXPECT_DOUBLE_EQ(d.max_stacked_value(), c.max) << c.what;
+        EXPECT_DOUBLE_EQ(d.min_stacked_value(), c.min) << c.what;
+    }
+}
+
 TEST(CostHistogramScale, LengthsPerSeriesAndShortSeriesReadAsZero) {
     Cost_histogram_data d = record_of_height(200);
     d.units_per_device_unit = 5;

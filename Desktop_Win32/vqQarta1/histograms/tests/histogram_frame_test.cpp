@@ -2,6 +2,10 @@
 // "Histogram kind" chooses the engine, the cost presentation defines the series, and a frame computes
 // again only when what it shows changed.
 #include "histograms/Histogram_frame.h"
+#include "histograms/Histogram_tool_ext.h"
+
+#include "figura/CGraphicsManager.h"
+#include "mfc/afx_gdi.h"
 
 #include "presentation/Presentation_resolver.h"
 
@@ -147,4 +151,133 @@ TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
     frame.refresh(true);
     EXPECT_EQ(frame.resource_engine().record.rows.size(), 2u);
     EXPECT_EQ(holder.redraws, 1);
+}
+
+TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocationsItCovers) {
+    // Three places; the first activity runs 0 to 200, the second stays at 200.
+    qCollection* locations = project->get_collection("Locations");
+    qItem* at[3];
+    for (int i = 0; i < 3; ++i) {
+        at[i] = locations->CreateNewElement(thread);
+        at[i]->SetProperty(thread, "Chainage", variant(vq_number(100.0 * i)));
+    }
+    qCollection* activities = project->get_collection("Activities");
+    activities->GetAt(0)->SetProperty(thread, "StartLocation", variant(at[0]));
+    activities->GetAt(0)->SetProperty(thread, "EndLocation", variant(at[2]));
+    activities->GetAt(1)->SetProperty(thread, "StartLocation", variant(at[2]));
+    activities->GetAt(1)->SetProperty(thread, "EndLocation", variant(at[2]));
+
+    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    frame.set_presentation("Resource load", project);
+    {
+        Presentation_resolver loads(frame.contract());
+        loads.get_general_settings()->add_expression_def_long(Histogram_frame::loads_by_location, 0,
+                                                              Histogram_frame::kind_setting);
+        loads.get_general_settings()->add_expression_def_long(100, 0, 42); // the period along the site
+    }
+    frame.compute(holder.get_rect());
+    ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_location);
+    EXPECT_EQ(frame.location_periods().start, 0);
+    EXPECT_EQ(frame.location_periods().count, 2);
+    // The first period carries the first activity, the second both.
+    ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
+    const std::vector<Resource_histogram_bar>& bars = frame.resource_engine().record.rows[0].bars;
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0].value, 1);
+    EXPECT_EQ(bars[1].value, 2);
+    EXPECT_EQ(bars[0].start_position, holder.get_area_rect().left);
+    EXPECT_EQ(bars[1].end_position, frame.resource_engine().record.geometry.plot.right);
+    EXPECT_EQ(frame.text(), "Location\tCrew\t\n0\t1\t\n100\t2\t\n");
+
+    // Costs: each activity costs what its week costs; the first is split half and half, the second
+    // is all in the period that holds its place.
+    const double week = project_costs(project).planned.at(0);
+    ASSERT_GT(week, 0);
+    Histogram_frame costs(&holder, Histogram_frame::costs_by_time);
+    costs.set_presentation("Costs", project);
+    Presentation_resolver resolver(costs.contract());
+    resolver.get_general_settings()->add_expression_def_long(Histogram_frame::costs_by_location, 0,
+                                                             Histogram_frame::kind_setting);
+    resolver.get_general_settings()->add_expression_def_long(100, 0, 42);
+    costs.compute(holder.get_rect());
+    ASSERT_EQ(costs.kind(), Histogram_frame::costs_by_location);
+    const std::vector<Histogram_series>& series = costs.cost_engine().record.series;
+    ASSERT_EQ(series.size(), 3u);
+    ASSERT_EQ(series[0].values.size(), 2u);
+    EXPECT_DOUBLE_EQ(series[0].values[0], week / 2);
+    EXPECT_DOUBLE_EQ(series[0].values[1], week * 1.5);
+    EXPECT_DOUBLE_EQ(series[1].values[1], 0) << "nothing done yet";
+    EXPECT_DOUBLE_EQ(series[2].values[1], week * 2) << "the running sum";
+    EXPECT_EQ(costs.cost_engine().record.interval_lengths.size(), 2u);
+    EXPECT_EQ(costs.text().rfind("Location\tPlanned\tEarned\tPlanned, cumulated\t\n0\t", 0), 0u)
+        << costs.text();
+    EXPECT_NE(costs.text().find("\n100\t"), std::string::npos) << costs.text();
+}
+
+TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColumnEditor) {
+    CGraphicsManager* gm = Graph_resources::get_instance()->m_pGraphicsManager;
+    Histogram_tool_ext& tool = histogram_tool();
+    EXPECT_EQ(tool.tool_kind(), 3);
+    EXPECT_EQ(tool.m_nValid, 1);
+    qvm_service.activate_plugins(0);
+    ASSERT_EQ(gm->get_histogram_tool(), &tool);
+    EXPECT_EQ(&active_histogram_tool(), &tool);
+
+    // Setup opens the column editor on the contract's presentation; the frame's "Setup" goes the
+    // same way and takes the edited presentation anew.
+    static Presentation_header* edited = nullptr;
+    set_histogram_column_editor([](Presentation_header* header, int) {
+        edited = header;
+        return true;
+    });
+    EXPECT_EQ(tool.setup(nullptr), 0);
+    EXPECT_EQ(edited, nullptr);
+    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    frame.set_presentation("Resource load", project);
+    EXPECT_EQ(tool.setup(frame.contract()), 1);
+    EXPECT_NE(edited, nullptr);
+    edited = nullptr;
+    frame.open_column_editor();
+    EXPECT_NE(edited, nullptr);
+    EXPECT_EQ(holder.redraws, 1);
+    set_histogram_column_editor(nullptr);
+
+    // Hatches: pattern 1 to 6 draw in their colour over what is there; any other, or no colour,
+    // draws nothing.
+    const struct {
+        int pattern;
+        COLORREF colour;
+        bool draws;
+    } cases[] = {{1, 0x0000FF, true},
+                 {6, 0x00FF00, true},
+                 {0, 0x0000FF, false},
+                 {7, 0x0000FF, false},
+                 {2, 0xFFFFFFFF, false}};
+    for (const auto& c : cases) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 20);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        const RECT all{0, 0, 20, 20};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        tool.draw_pattern_in_rect(dc, RECT{0, 0, 10, 20}, c.pattern, c.colour);
+        const POINT triangle[] = {{10, 0}, {20, 0}, {20, 20}};
+        tool.draw_pattern_in_polygon(dc, triangle, 3, c.pattern, c.colour);
+        int coloured = 0, left = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (GetPixel(dc, x, y) != 0xFFFFFF) {
+                    ++coloured;
+                    left += x < 10;
+                }
+        EXPECT_EQ(coloured > 0, c.draws) << c.pattern;
+        EXPECT_EQ(left > 0, c.draws) << c.pattern;
+        EXPECT_LT(coloured, 300) << "a hatch leaves the ground showing";
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    tool.deactivate();
+    EXPECT_EQ(gm->get_histogram_tool(), nullptr);
 }

@@ -119,6 +119,65 @@ TEST(ResourceHistogram, BarsRunWhileTheBandStaysAndEndWithTheLastPeriod) {
     }
 }
 
+TEST(ResourceHistogram, BarsAlongTheSiteRunWhileTheLoadRoundsUpAlikeAndAreNotJoined) {
+    // Periods of 100 from 1000; the axis puts 1000..1400 on 0..400.
+    const Location_periods periods{1000, 100, 4};
+    const Histogram_location_axis axis{1000, 1400, 0, 400};
+    struct Case {
+        const char* what;
+        std::vector<double> loads;
+        std::vector<std::int32_t> values, starts, ends;
+    };
+    const Case cases[] = {
+        {"9.5, 10, 9.2 all round up to 10", {9.5, 10, 9.2, 3}, {9, 3}, {1000, 1300}, {1300, 1400}},
+        {"equal levels but different whole loads stay apart",
+         {1, 2, 2, 0},
+         {1, 2, 0},
+         {1000, 1100, 1300},
+         {1100, 1300, 1400}},
+        {"more loads than periods", {4, 4, 4, 4, 4, 4}, {4}, {1000}, {1400}},
+        {"no periods", {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Resource_histogram_row row;
+        row.bands = bands({2, 4, 6});
+        build_bars_from_location_periods(row, periods, c.loads, axis);
+        ASSERT_EQ(row.bars.size(), c.values.size()) << c.what;
+        for (std::size_t i = 0; i < row.bars.size(); ++i) {
+            const Resource_histogram_bar& b = row.bars[i];
+            EXPECT_EQ(b.value, c.values[i]) << c.what;
+            EXPECT_EQ(b.start_location, c.starts[i]) << c.what;
+            EXPECT_EQ(b.end_location, c.ends[i]) << c.what;
+            EXPECT_EQ(b.start_position, c.starts[i] - 1000) << c.what;
+            EXPECT_EQ(b.end_position, c.ends[i] - 1000) << c.what;
+        }
+    }
+}
+
+TEST(ResourceHistogram, LocationPeriodsOverASpan) {
+    struct Case {
+        double from, to;
+        std::int32_t length, start, step, count;
+    };
+    const Case cases[] = {
+        {0, 1000, 0, 0, 50, 20},       // 1-2-5 steps: 50 is the first that needs at most 20
+        {130, 480, 0, 120, 20, 18},    // rounded down to the step
+        {350, 1250, 250, 250, 250, 4}, // a given length
+        {500, 500, 0, 500, 1, 1},      // one place: one period
+        {-200, 300, 0, -200, 50, 10},  // a negative chainage
+    };
+    for (const Case& c : cases) {
+        const Location_periods p = location_periods_over(c.from, c.to, c.length);
+        EXPECT_EQ(p.start, c.start) << c.from << ".." << c.to;
+        EXPECT_EQ(p.length, c.step) << c.from << ".." << c.to;
+        EXPECT_EQ(p.count, c.count) << c.from << ".." << c.to;
+        EXPECT_LE(p.start, c.from);
+        EXPECT_GE(p.end(), c.to);
+    }
+    EXPECT_EQ(location_periods_over(1, 0, 0).count, 0) << "an empty span";
+    EXPECT_EQ(location_periods_over(0, 1e300, 0).count, 0) << "a span no whole number holds";
+}
+
 TEST(ResourceHistogram, JoiningTouchingBarsOfEqualLoadAndDroppingEmptyOnes) {
     const vq_date d(2025, 3, 3);
     Resource_histogram_row row;

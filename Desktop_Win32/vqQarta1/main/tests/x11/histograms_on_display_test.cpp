@@ -1,6 +1,7 @@
 // The project's histograms page on a real X server: chosen in the explorer's tree, it shows each
 // resource's load as coloured bars along the project's days, red where a resource is loaded beyond its
-// capacity; the resources page lists what each resource is allocated today.
+// capacity; the time-location chart shows the same loads on a line beneath its locations; the resources
+// page lists what each resource is allocated today.
 #include "x_fixture.h"
 
 #include <fstream>
@@ -227,6 +228,33 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     const std::string costs = export_from(cost_x, cost_y, "costs");
     EXPECT_EQ(costs.rfind("Date\tPlanned\tEarned\tPlanned, cumulated\t\n", 0), 0u) << costs;
     EXPECT_NE(costs.find("\n04/01/2027\t"), std::string::npos) << costs;
+
+    // The time-location chart's line beneath its locations shows the same loads at the chart's own
+    // dates: Crew A's overload begins with the second week, a week's width after the first bar.
+    EXPECT_TRUE(choose_page(*tree, 7)) << "the time-location entry was not chosen";
+    const Box chart{c.x + 150, c.y + 40, std::min(c.w - 150, 300), c.h - 60};
+    Colour_rows band;
+    ASSERT_TRUE(wait_until([&] {
+        band = rows_of(dpy(), chart, overloaded);
+        return band.count > 0;
+    })) << "no load on the chart's histogram line";
+    shot("time-location");
+    const Colour_rows crane = rows_of(dpy(), chart, full_load), pump = rows_of(dpy(), chart, light_load);
+    EXPECT_GT(crane.last, band.last) << "the crane's row lies below Crew A's";
+    EXPECT_GT(pump.first, crane.last - 1) << "the pump's row lies below the crane's";
+    const std::vector<unsigned long> crew_row =
+        screen_pixels(dpy(), Box{chart.x, chart.y + (band.first + band.last) / 2, chart.w, 1});
+    int first_full = -1, first_red = -1;
+    for (std::size_t x = 0; x < crew_row.size(); ++x) {
+        if (first_full < 0 && crew_row[x] == full_load)
+            first_full = static_cast<int>(x);
+        if (first_red < 0 && crew_row[x] == overloaded)
+            first_red = static_cast<int>(x);
+    }
+    ASSERT_GE(first_full, 0);
+    ASSERT_GT(first_red, first_full);
+    // The chart shows a day a centimetre at 96 dpi: a week is about 265 pixels.
+    EXPECT_NEAR(first_red - first_full, 7 * 96 / 2.54, 8) << "the loads are not at the chart's dates";
 
     // The resources page has the day's allocation beside each resource.
     EXPECT_TRUE(choose_page(*tree, 2)) << "the resources' entry was not chosen";

@@ -1,7 +1,7 @@
 // The project's label layout on a real X server: chosen in the explorer's tree, the "Labels" page draws
-// a new project's ruler, caption and EAN-13 bar code, and a Code 128 bar code a script added. The bar
-// code is dragged 5 mm (it moves only because its item's X changed: the frame follows its item) and
-// resized by its corner (its bars grow), and "Print" in the context menu writes a PDF that a scanner
+// a new project's ruler, caption, EAN-13 bar code and picture, and a Code 128 bar code a script added.
+// The bar code is dragged 5 mm (it moves only because its item's X changed: the frame follows its item)
+// and resized by its corner (its bars grow), and "Print" in the context menu writes a PDF that a scanner
 // reads both bar codes from at 300 dpi.
 #include "x_fixture.h"
 
@@ -19,7 +19,9 @@ namespace x11test {
 namespace {
 
 // Hundredths of a millimetre to screen pixels at 96 dots an inch.
-int px(int himetric) { return static_cast<int>(himetric * 96.0 / 2540.0 + 0.5); }
+int px(int himetric) {
+    return static_cast<int>(himetric * 96.0 / 2540.0 + 0.5);
+}
 
 std::string output_of(const std::string& command) {
     std::string out;
@@ -34,20 +36,21 @@ std::string output_of(const std::string& command) {
 
 // The ruler is light blue (no other part of the window is), the bars black.
 constexpr unsigned long ruler_colour = 0xC8E6FF, black = 0x000000;
+// The base band of the new project's label picture.
+constexpr unsigned long picture_base_colour = 0xE6781E;
 
 } // namespace
 
 TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerReads) {
     // A new project brings the layout; the script adds a Code 128 bar code under the EAN-13 one.
-    const std::filesystem::path project = make_project(
-        "labels.qvp", "dim o\n"
-                      "o = self.Labels.CreateNewElement()\n"
-                      "o.ShapeKind = 9003\n"
-                      "o.X = 1000\n"
-                      "o.Y = 8000\n"
-                      "o.CX = 8000\n"
-                      "o.CY = 2000\n"
-                      "o.Value = \"LOT-2027/15\"\n");
+    const std::filesystem::path project = make_project("labels.qvp", "dim o\n"
+                                                                     "o = self.Labels.CreateNewElement()\n"
+                                                                     "o.ShapeKind = 9003\n"
+                                                                     "o.X = 1000\n"
+                                                                     "o.Y = 8000\n"
+                                                                     "o.CX = 8000\n"
+                                                                     "o.CY = 2000\n"
+                                                                     "o.Value = \"LOT-2027/15\"\n");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -73,6 +76,15 @@ TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerRea
     })) << "no bar code on the page";
     shot("labels");
     EXPECT_GT(bars.width(), px(4500)) << "the bars fill the cell less its quiet zones";
+    // The layout's picture, at (10 mm, 120 mm), 30 x 20 mm, has the proportions of its file: its
+    // orange base band spans the whole cell.
+    Extent band;
+    EXPECT_TRUE(wait_until([&] {
+        band = colour_extent(dpy(), Box{x0 + px(1000) - 4, y0 + px(12000) - 4, px(3000) + 8, px(2000) + 8},
+                             picture_base_colour);
+        return band.count > 100;
+    })) << "no picture on the page";
+    EXPECT_LE(std::abs(band.width() - px(3000)), 2) << band.width();
 
     // A hand's drag: press, then steps a few frames apart, then the release where the last step ended.
     const auto slow_drag = [&](int from_x, int from_y, int to_x, int to_y) {
@@ -104,7 +116,8 @@ TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerRea
     EXPECT_TRUE(wait_until([&] {
         moved = colour_extent(dpy(), strip, black);
         return std::abs(moved.left - before.left - px(500)) <= 1 && moved.width() == before.width();
-    })) << "the bar code did not move 5 mm: from " << before.left << " to " << moved.left;
+    })) << "the bar code did not move 5 mm: from "
+        << before.left << " to " << moved.left;
     shot("dragged");
 
     // The selected cell's bottom-right handle, dragged 1 cm down and 5 mm right: its bars grow longer.
@@ -117,7 +130,8 @@ TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerRea
     EXPECT_TRUE(wait_until([&] {
         resized = colour_extent(dpy(), column, black);
         return std::abs((resized.bottom - resized.top) - (tall.bottom - tall.top) - px(1000)) <= 2;
-    })) << "the bars did not grow 1 cm: " << tall.bottom - tall.top << " then " << resized.bottom - resized.top;
+    })) << "the bars did not grow 1 cm: "
+        << tall.bottom - tall.top << " then " << resized.bottom - resized.top;
     shot("resized");
 
     // "Print" in the context menu asks where the PDF goes; Return takes the proposal beside the project.
@@ -136,9 +150,10 @@ TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerRea
     std::filesystem::copy_file(pdf, m_shots / "labels.pdf", std::filesystem::copy_options::overwrite_existing,
                                kept);
     const std::filesystem::path picture = projects() / "labels-page";
-    ASSERT_EQ(std::system(("pdftoppm -r 300 -png -singlefile '" + pdf.string() + "' '" + picture.string() + "'")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            ("pdftoppm -r 300 -png -singlefile '" + pdf.string() + "' '" + picture.string() + "'").c_str()),
+        0);
     const std::string read = output_of("zbarimg -q '" + picture.string() + ".png'");
     EXPECT_NE(read.find("EAN-13:4006381333931"), std::string::npos) << read;
     EXPECT_NE(read.find("CODE-128:LOT-2027/15"), std::string::npos) << read;

@@ -1,0 +1,116 @@
+#include "histograms/Histogram_shape.h"
+
+#include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "mfc/afx_gdi.h"
+#include "vqcore/qvm_plugin.h"
+#include "vqkernel/qItem.h"
+
+#include <algorithm>
+#include <new>
+
+namespace histograms {
+
+namespace {
+
+CShape* create_histogram_shape(CShapeManager* manager) {
+    return new (std::nothrow) Histogram_shape(manager);
+}
+
+class Draw_object_registration : public Qvm_plugin {
+public:
+    explicit Draw_object_registration(long id) noexcept : m_id(id) {}
+    int activate() override {
+        RegisterDrawObjectCreator(&create_histogram_shape, m_id);
+        return Qvm_plugin::activate();
+    }
+
+private:
+    long m_id;
+};
+
+// Made among the static objects, so the plug-in service activates them with the others.
+Draw_object_registration histogram_shape_creator(Histogram_shape::draw_object_id);
+Draw_object_registration resource_histogram_creator(Histogram_shape::resource_draw_object_id);
+} // namespace
+
+void link_histogram_shape_registrations() {}
+
+// ---- the shape ----
+
+Histogram_shape::Histogram_shape(CShapeManager* pManager)
+    : CEntityDrawObject(nullptr, 20, pManager), m_frame(this, Histogram_frame::loads_by_time) {
+    // The chart's axes place it; the user neither selects nor deletes it.
+    SetShapeFlags(shape_flags::unbound, false);
+    SetShapeFlags(shape_flags::not_deletable | shape_flags::not_selectable, true);
+}
+
+Histogram_shape::~Histogram_shape() = default;
+
+const CTimeLocShapeManager* Histogram_shape::chart() const {
+    return dynamic_cast<const CTimeLocShapeManager*>(GetShapeManager());
+}
+
+void Histogram_shape::bind() {
+    qItem* item = GetDocumentItem();
+    if (item == m_boundTo)
+        return;
+    m_boundTo = item;
+    const variant* name = GetBasicVar(presentation_variable);
+    m_frame.set_presentation(
+        name != nullptr && !name->IsEmpty() ? name->ToString().str() : std::string("Resource load"), item);
+    m_frame.set_date_positions([this](const vq_date& date) -> std::int32_t {
+        const CTimeLocShapeManager* c = chart();
+        return c != nullptr ? c->TimeLoc2Draw(date, c->GetEndLocation()).x : 0;
+    });
+}
+
+RECT Histogram_shape::GetRect(const CDrawArea* pArea, long) const {
+    const CTimeLocShapeManager* c = chart();
+    if (c == nullptr || c->GetHorzAxeMode() != CTimeLocShapeManager::axis_time)
+        return RECT{0, 0, 0, 0};
+    const POINT first = c->TimeLoc2Draw(c->GetStartDate(), c->GetStartLocation());
+    const POINT last = c->TimeLoc2Draw(c->GetEndDate(), c->GetEndLocation());
+    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+    const LONG gap = convHimetric2DP(band_gap, zoom), height = convHimetric2DP(band_height, zoom);
+    // Beyond the last location, on the side away from the first.
+    const bool down = last.y >= first.y;
+    const LONG top = down ? last.y + gap : last.y - gap - height;
+    return RECT{std::min(first.x, last.x), top, std::max(first.x, last.x), top + height};
+}
+
+RECT Histogram_shape::GetDrawRect(const CDrawArea* pArea) const {
+    return GetRect(pArea);
+}
+
+Histogram_rect Histogram_shape::get_rect() const {
+    const RECT r = GetRect(m_pArea);
+    return Histogram_rect{r.left, r.top, r.right, r.bottom};
+}
+
+bool Histogram_shape::CanBeDrawn(const CDrawArea* pArea) const {
+    const RECT r = GetRect(pArea);
+    return CEntityDrawObject::CanBeDrawn(pArea) && r.right > r.left && r.bottom > r.top;
+}
+
+void Histogram_shape::Draw(HDC dc, long, CDrawArea* pArea) {
+    m_pArea = pArea;
+    bind();
+    const RECT r = GetRect(pArea);
+    if (dc == nullptr || r.right <= r.left || r.bottom <= r.top)
+        return;
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    HBRUSH ground = ::CreateSolidBrush(m_frame.resource_engine().record.background_color);
+    ::FillRect(dc, &r, ground);
+    ::DeleteObject(ground);
+    m_frame.compute(get_rect());
+    CDC wrapped;
+    wrapped.Attach(dc);
+    m_frame.paint(wrapped);
+    wrapped.Detach();
+    ::RestoreDC(dc, saved);
+}
+
+} // namespace histograms

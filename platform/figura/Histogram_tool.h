@@ -1,0 +1,38 @@
+// The histogram tool the program gives the library: it knows the presentation a histogram shows, opens
+// its setup and fills bar patterns for the library's histograms and the program's painters. The one
+// tool of the process registers itself with the graphics manager when the plug-in service activates it.
+#pragma once
+
+#include "vqcore/qvm_plugin.h"
+#include "win32/win32_gdi.h"
+
+#include <cstdint>
+#include <vector>
+
+class Presentation_contract;
+
+class Histogram_tool : public Qvm_plugin {
+public:
+    Histogram_tool() noexcept;
+    ~Histogram_tool() override;
+
+    // Registers the tool with the graphics manager (the last one activated is the one found).
+    int activate() override;
+    void deactivate() override;
+
+    virtual long tool_kind() const = 0;
+    // Lets the user set the contract's presentation up; answers whether anything changed.
+    virtual int setup(Presentation_contract* pContract) = 0;
+
+    // Hatch patterns 1 to 6 (horizontal, vertical, the two diagonals, cross, diagonal cross) in a
+    // colour over what is there; any other pattern draws nothing.
+    virtual void draw_pattern_in_rect(HDC dc, const RECT& rect, int pattern, COLORREF color);
+    virtual void draw_pattern_in_polygon(HDC dc, const POINT* points, int count, int pattern, COLORREF color);
+
+    // What the overridable operations do, for a caller with no tool registered.
+    static void hatch_rect(HDC dc, const RECT& rect, int pattern, COLORREF color);
+    static void hatch_polygon(HDC dc, const POINT* points, int count, int pattern, COLORREF color);
+
+    // First field after the plug-in base: 1 once made.
+    std::int32_t m_nValid = 1;
+};
