@@ -80,7 +80,8 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     // menu opens on its first item.
     const auto operation = [&](int downs, const std::string& step, bool click) {
         if (click) {
-            input().click(c.x + c.w * 3 / 4, c.y + 65);
+            // The name of the second row: under the title, menu and tool bars and the sheet's header.
+            input().click(band.x + band.w * 3 / 4, c.y + 121);
             std::this_thread::sleep_for(700ms); // the row becomes the menu's item once activated
         }
         std::set<Window> known = known_windows();
@@ -101,7 +102,8 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     ASSERT_TRUE(operation(4, "collapse", true));
     EXPECT_TRUE(wait_until([&] { return rows() == 3; })) << rows() << " lines after collapsing";
     shot("collapsed");
-    // The collapsed groups hide the activity, which stays the menu's item.
+    // The collapsed groups hide the activity: a group row is current, and the project offers the same
+    // operations at the same places.
     ASSERT_TRUE(operation(5, "expand", false));
     EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines after expanding";
     shot("expanded");
