@@ -102,9 +102,12 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     ASSERT_TRUE(operation(4, "collapse", true));
     EXPECT_TRUE(wait_until([&] { return rows() == 3; })) << rows() << " lines after collapsing";
     shot("collapsed");
-    // The collapsed groups hide the activity: a group row is current, and the project offers the same
-    // operations at the same places.
-    ASSERT_TRUE(operation(5, "expand", false));
+    // A group row has no activity to offer operations for: the current group (the first) is opened from
+    // the keyboard, and an activity in it offers them.
+    input().key("ctrl+Right");
+    EXPECT_TRUE(wait_until([&] { return rows() == 6; })) << rows() << " lines after opening the first group";
+    shot("first-group-open");
+    ASSERT_TRUE(operation(5, "expand", true));
     EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines after expanding";
     shot("expanded");
     EXPECT_TRUE(program_running());
