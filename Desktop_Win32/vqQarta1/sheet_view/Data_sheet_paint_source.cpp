@@ -24,6 +24,15 @@ constexpr std::int32_t default_row_height = 450;
 
 } // namespace
 
+const Data_set_index* Data_sheet_paint_source::group_index() const noexcept {
+    return m_group_rows ? m_group_rows->get_active_index() : m_group_index;
+}
+
+const Data_set_group* Data_sheet_paint_source::group_of_row(const Tree_data_item& rec) const {
+    const Data_set_index* index = group_index();
+    return index ? index->group_of(rec) : nullptr;
+}
+
 std::int32_t Data_sheet_paint_source::column_count() const {
     return m_preset ? m_preset->get_columns_count() : 0;
 }
@@ -152,7 +161,7 @@ const Sheet_group_attributes* Data_sheet_paint_source::group_attributes(std::int
     if (!m_groups || !rec)
         return nullptr;
     const bool group_row = rec->is_group() || (rec->flags & Tree_data_item::flag_group_own_value);
-    const Data_set_group* group = group_row && m_group_index ? m_group_index->group_of(*rec) : nullptr;
+    const Data_set_group* group = group_row ? group_of_row(*rec) : nullptr;
     Sheet_group_row g;
     // A group is known by its record, an item row by its item: both stay the same across repaints.
     g.identity = group ? "g" + std::to_string(rec->group_keys[0]) : "i" + std::to_string(rec->item);
@@ -175,6 +184,14 @@ const Sheet_group_attributes* Data_sheet_paint_source::group_attributes(std::int
         return n;
     };
     return &m_groups->get(g);
+}
+
+std::string Data_sheet_paint_source::group_text(std::int32_t row) {
+    const Tree_data_item* rec = row_record(row);
+    if (!rec || !(rec->is_group() || (rec->flags & Tree_data_item::flag_group_own_value)))
+        return {};
+    const Data_set_group* group = group_of_row(*rec);
+    return group ? group->display.str() : std::string();
 }
 
 bool Data_sheet_paint_source::format_accumulator_value(std::int32_t column, const Tree_data_item& rec,
@@ -211,15 +228,15 @@ bool Data_sheet_paint_source::format_accumulator_value(std::int32_t column, cons
 
 std::string Data_sheet_paint_source::summary_text(std::int32_t column) {
     const Column_definition* def = this->column(column);
-    if (!def || !m_group_index || !m_group_index->accumulated || m_group_index->empty())
+    const Data_set_index* index = group_index();
+    if (!def || !index || !index->accumulated || index->empty())
         return {};
     tIndex_entry first(false);
-    if (m_group_index->attach_position_at_row(0, first) < 0)
+    if (index->attach_position_at_row(0, first) < 0)
         return {};
     const auto* rec = static_cast<const Tree_data_item*>(first.entry());
     if (!rec || rec->accumulator_key == 0)
         return {};
-    const variant v =
-        m_group_index->accumulated->get_accumulated_value(def->get_column_id(), rec->accumulator_key);
+    const variant v = index->accumulated->get_accumulated_value(def->get_column_id(), rec->accumulator_key);
     return v.IsEmpty() ? std::string() : v.ToString().str();
 }

@@ -6,7 +6,9 @@
 
 class Column_preset_definition;
 class Data_set_index;
+struct Data_set_group;
 class Group_attributes_cache;
+class iData_set;
 class iData_set_spreadsheet;
 class tIndex_data_window;
 
@@ -39,6 +41,7 @@ public:
     // The group's attributes from the table's cache, which keeps them from one paint to the next; null
     // without the cache.
     const Sheet_group_attributes* group_attributes(std::int32_t row) override;
+    std::string group_text(std::int32_t row) override;
     // The accumulated value of the column for the first row of the index, as text.
     std::string summary_text(std::int32_t column) override;
 
@@ -47,6 +50,14 @@ public:
     void set_groups(Group_attributes_cache* cache, const Data_set_index* index) noexcept {
         m_groups = cache;
         m_group_index = index;
+        m_group_rows = nullptr;
+    }
+    // The same, over whatever index the data set holds at each paint: collecting the rows again
+    // replaces it. The data set stays the caller's.
+    void set_groups(Group_attributes_cache* cache, const iData_set* rows) noexcept {
+        m_groups = cache;
+        m_group_index = nullptr;
+        m_group_rows = rows;
     }
     // The presentation's grouping criterions (the caller's; null for none).
     void set_grouping_criterions(const Gantt_grouping_criterions* criterions) noexcept {
@@ -77,5 +88,8 @@ private:
     Column_preset_definition* m_preset;
     Group_attributes_cache* m_groups = nullptr;
     const Data_set_index* m_group_index = nullptr;
+    const iData_set* m_group_rows = nullptr;
+    const Data_set_index* group_index() const noexcept;
+    const Data_set_group* group_of_row(const Tree_data_item& rec) const;
     const Gantt_grouping_criterions* m_criterions = nullptr;
 };

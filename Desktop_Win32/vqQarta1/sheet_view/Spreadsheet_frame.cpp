@@ -623,7 +623,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->presenter->set_target(source->get_owner());
     m_open->source =
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
-    m_open->source->set_groups(&m_open->groups, sheet->get_active_index());
+    // The groups live in the collected data set, whose index a new collection replaces.
+    m_open->source->set_groups(&m_open->groups, m_open->resolver->get_data_set());
     m_open->source->set_grouping_criterions(m_open->resolver->get_gantt_grouping_criterions());
     if (m_multi_select)
         sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_multi);

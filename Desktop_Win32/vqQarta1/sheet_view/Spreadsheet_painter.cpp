@@ -95,6 +95,9 @@ std::string Sheet_paint_source::search_text() {
 const Sheet_group_attributes* Sheet_paint_source::group_attributes(std::int32_t) {
     return nullptr;
 }
+std::string Sheet_paint_source::group_text(std::int32_t) {
+    return {};
+}
 bool Sheet_paint_source::group_back_colour(std::int32_t row, COLORREF& colour) {
     const Sheet_group_attributes* a = group_attributes(row);
     if (!a)

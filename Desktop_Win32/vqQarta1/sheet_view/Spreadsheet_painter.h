@@ -95,6 +95,8 @@ public:
     // The attributes of the row's group (back colour, label, picture, lines, label font) as the
     // presentation keeps them from one paint to the next; null when it keeps none. The source owns them.
     virtual const Sheet_group_attributes* group_attributes(std::int32_t row);
+    // The display text of the group a group row stands for; empty for other rows.
+    virtual std::string group_text(std::int32_t row);
     // The back colour of the row's group attributes; false without them.
     bool group_back_colour(std::int32_t row, COLORREF& colour);
     // The column's accumulated value shown in the summary band, as text; empty for none.

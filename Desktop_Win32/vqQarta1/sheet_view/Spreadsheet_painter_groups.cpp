@@ -725,7 +725,12 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
             m_cell_column = label;
             m_cell_row = row;
             m_cell_level = -1;
-            std::string text = a.label.empty() ? text_of(m_source.cell_value(label, row)) : a.label;
+            // The handler's label, else the group's own name, else what the cell holds.
+            std::string text = a.label;
+            if (text.empty())
+                text = m_source.group_text(row);
+            if (text.empty())
+                text = text_of(m_source.cell_value(label, row));
             const std::int32_t label_start = column_start(label);
             if (m_settings.tree_on_headlines) {
                 const Sheet_rect cell = zone_rect_to_device({label_start, s0, label_end, e0});

@@ -1510,6 +1510,9 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
 
     EXPECT_EQ(run("GroupActiveSheet(\"Activities grouped by start location\", 2)"), 1);
     EXPECT_EQ(rows(), 6) << "the group of activities without a location, opened to level 2";
+    // The group row is labelled with its group's name, from the rows collected anew.
+    EXPECT_EQ(frame->table().source()->group_text(0), "(no location)");
+    EXPECT_EQ(frame->table().source()->group_text(1), "");
     EXPECT_EQ(run("CollapseActiveSheet()"), 1);
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(run("ExpandActiveSheet(2)"), 1);

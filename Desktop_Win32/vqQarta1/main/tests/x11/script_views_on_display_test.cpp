@@ -1,0 +1,116 @@
+// The activities' "Sheet" operations of the default repository, from the Operations menu of a project
+// window on a real X server: the sheet groups its activities by start location, collapses the groups
+// and opens them again to level 2. The rows are counted from the screen.
+#include "x_fixture.h"
+
+#include <set>
+#include <string>
+#include <thread>
+
+namespace x11test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The lines of text in a band of the window: runs of pixel rows holding dark (text) pixels. The sheet's
+// column lines, dark from top to bottom, and its row lines, dark across, are left out.
+int text_lines(const std::vector<int>& grey, int width, int height) {
+    const auto dark = [&](int x, int y) { return grey[static_cast<std::size_t>(y * width + x)] < 150; };
+    std::vector<bool> grid(static_cast<std::size_t>(width), false);
+    for (int x = 0; x < width; ++x) {
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            n += dark(x, y) ? 1 : 0;
+        grid[static_cast<std::size_t>(x)] = n > height / 2;
+    }
+    // A line of text is a run of at least four pixel rows; its descenders join it.
+    int lines = 0;
+    int run = 0;
+    for (int y = 0; y <= height; ++y) {
+        int n = 0;
+        for (int x = 0; y < height && x < width; ++x)
+            n += !grid[static_cast<std::size_t>(x)] && dark(x, y) ? 1 : 0;
+        // A row's grid line runs across the whole band; text does not.
+        const bool text = n >= 1 && n < width * 3 / 5;
+        if (text) {
+            ++run;
+            continue;
+        }
+        if (run >= 4)
+            ++lines;
+        run = 0;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
+    // Six activities at two places, alternating.
+    const std::filesystem::path project =
+        make_project("views.qvp", "dim i, a, pier, portal\n"
+                                  "pier = self.Locations.CreateNewElement()\n"
+                                  "pier.Name = \"Pier\"\n"
+                                  "portal = self.Locations.CreateNewElement()\n"
+                                  "portal.Name = \"Portal\"\n"
+                                  "for i = 1 to 6\n"
+                                  "  a = self.Activities.CreateNewElement()\n"
+                                  "  a.Code = \"A\" & i\n"
+                                  "  a.Name = \"Activity \" & i\n"
+                                  "  a.StartLocation = pier\n"
+                                  "  if i mod 2 = 0 then\n"
+                                  "    a.StartLocation = portal\n"
+                                  "  end if\n"
+                                  "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    // The band of the sheet's code and name columns, right of the explorer and above the scroll bar.
+    const Box band{c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
+    const auto rows = [&] {
+        const std::vector<int> grey = grey_levels(dpy(), band);
+        return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
+    };
+    // The header and the six activities, once painted.
+    ASSERT_TRUE(wait_until([&] { return rows() == 7; }, 3s)) << rows() << " lines";
+    const int flat = rows();
+    shot("flat");
+
+    // An operation of the Operations menu on the focused activity, the second row's when `click`; the
+    // menu opens on its first item.
+    const auto operation = [&](int downs, const std::string& step, bool click) {
+        if (click) {
+            // The name of the second row: under the title, menu and tool bars and the sheet's header.
+            input().click(band.x + band.w * 3 / 4, c.y + 121);
+            std::this_thread::sleep_for(700ms); // the row becomes the menu's item once activated
+        }
+        std::set<Window> known = known_windows();
+        input().key("alt+o");
+        const std::optional<Top_window> menu = wait_new_window(known);
+        shot(step + "-menu");
+        if (!menu)
+            return false;
+        for (int i = 0; i < downs; ++i)
+            input().key("Down");
+        shot(step + "-chosen");
+        input().key("Return");
+        return wait_gone(menu->id);
+    };
+    ASSERT_TRUE(operation(2, "group", true));
+    EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines: no group rows";
+    shot("grouped");
+    ASSERT_TRUE(operation(4, "collapse", true));
+    EXPECT_TRUE(wait_until([&] { return rows() == 3; })) << rows() << " lines after collapsing";
+    shot("collapsed");
+    // A group row has no activity to offer operations for: the current group (the first) is opened from
+    // the keyboard, and an activity in it offers them.
+    input().key("ctrl+Right");
+    EXPECT_TRUE(wait_until([&] { return rows() == 6; })) << rows() << " lines after opening the first group";
+    shot("first-group-open");
+    ASSERT_TRUE(operation(5, "expand", true));
+    EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines after expanding";
+    shot("expanded");
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test
