@@ -96,11 +96,24 @@ END_MESSAGE_MAP()
 Progress_bar_frame::Progress_bar_frame() = default;
 
 Progress_bar_frame::~Progress_bar_frame() {
+    if (m_bAttached && GetSafeHwnd() != nullptr)
+        DestroyWindow();
     if (m_pThread && m_pThread->m_hThread != nullptr) {
         ::PostThreadMessageA(m_pThread->m_nThreadID, WM_QUIT, 0, 0);
         ::WaitForSingleObject(m_pThread->m_hThread, INFINITE);
     }
     m_pThread.reset();
+}
+
+bool Progress_bar_frame::attach_to_this_thread() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_bThreadStarted)
+            return m_hFrame.load() != nullptr;
+        m_bThreadStarted = true;
+        m_bAttached = true;
+    }
+    return create_window();
 }
 
 bool Progress_bar_frame::post(Request request) {
@@ -112,7 +125,7 @@ bool Progress_bar_frame::post(Request request) {
         if (!m_pThread->CreateThread())
             m_pThread.reset();
     }
-    if (!m_pThread)
+    if (!m_pThread && !m_bAttached)
         return false;
     m_requests.push_back(std::move(request));
     // Before the window exists, the thread takes the queue as soon as it has made it.

@@ -87,9 +87,12 @@ public:
     Progress_bar_frame(const Progress_bar_frame&) = delete;
     Progress_bar_frame& operator=(const Progress_bar_frame&) = delete;
 
-    // From any thread: queues the request for the frame's thread, which is started on the first one.
-    // False when the thread cannot run.
+    // From any thread: queues the request for the frame's thread, which is started on the first one
+    // unless the frame was attached to a thread. False when the thread cannot run.
     bool post(Request request);
+    // Makes the window on the calling thread, which then carries out every request: on a display only
+    // the user-interface thread's windows show, so the program attaches the frame to that thread.
+    bool attach_to_this_thread();
     // The window while it exists, from any thread.
     HWND window() const noexcept { return m_hFrame.load(); }
     // What the bar showed at its last paint or request, from any thread.
@@ -115,6 +118,7 @@ private:
     Progress_bar_state m_state;
     bool m_bShowPending = false;
     bool m_bThreadStarted = false;
+    bool m_bAttached = false;
     std::unique_ptr<Progress_frame_thread> m_pThread;
     std::atomic<HWND> m_hFrame{nullptr};
 };

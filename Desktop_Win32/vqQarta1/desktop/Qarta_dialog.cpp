@@ -17,6 +17,8 @@ public:
     BOOL InitInstance() override {
         m_pMainWnd = m_pDialog;
         const BOOL made = m_pDialog->Create(m_nTemplateId & 0xFFFF, nullptr);
+        if (made)
+            m_pDialog->ShowWindow(SW_HIDE);
         m_pDialog->thread_ready(made ? m_pDialog->m_hWnd : nullptr);
         if (!made)
             m_pMainWnd = nullptr;
@@ -43,6 +45,8 @@ END_MESSAGE_MAP()
 Qarta_dialog::Qarta_dialog(UINT template_id, CWnd*) : m_nTemplateId(template_id) {}
 
 Qarta_dialog::~Qarta_dialog() {
+    if (!m_pThread && GetSafeHwnd() != nullptr)
+        DestroyWindow();
     if (m_pThread && m_pThread->m_hThread != nullptr) {
         ::PostThreadMessageA(m_pThread->m_nThreadID, WM_QUIT, 0, 0);
         ::WaitForSingleObject(m_pThread->m_hThread, INFINITE);
@@ -66,7 +70,21 @@ void Qarta_dialog::thread_ready(HWND window) {
     m_signal.notify_all();
 }
 
-Qarta_dialog_thread* Qarta_dialog::get_thread() {
+bool Qarta_dialog::attach_to_this_thread() {
+    std::lock_guard lock(m_mutex);
+    if (m_bThreadStarted)
+        return m_hWindow.load() != nullptr;
+    m_bThreadStarted = true;
+    m_bThreadReady = true;
+    if (!Create(m_nTemplateId & 0xFFFF, nullptr))
+        return false;
+    // Hidden until asked.
+    ShowWindow(SW_HIDE);
+    m_hWindow.store(m_hWnd);
+    return true;
+}
+
+HWND Qarta_dialog::ensure_window() {
     std::unique_lock lock(m_mutex);
     if (!m_bThreadStarted) {
         // Started once, under the lock, whichever threads ask first.
@@ -79,7 +97,7 @@ Qarta_dialog_thread* Qarta_dialog::get_thread() {
         }
     }
     m_signal.wait(lock, [this] { return m_bThreadReady; });
-    return m_hWindow.load() != nullptr ? m_pThread.get() : nullptr;
+    return m_hWindow.load();
 }
 
 int Qarta_dialog::run() {
@@ -91,9 +109,9 @@ int Qarta_dialog::run_held() {
         std::lock_guard lock(m_mutex);
         m_bDone = false;
     }
-    if (get_thread() == nullptr)
+    HWND window = ensure_window();
+    if (window == nullptr)
         return -1;
-    HWND window = m_hWindow.load();
     if (!::PostMessageA(window, msg_show, 0, 0))
         return -1;
     int result = -1;
@@ -112,8 +130,8 @@ void Qarta_dialog::show_async() {
         std::lock_guard lock(m_mutex);
         m_bDone = false;
     }
-    if (get_thread() != nullptr)
-        ::PostMessageA(m_hWindow.load(), msg_show, 0, 0);
+    if (HWND window = ensure_window())
+        ::PostMessageA(window, msg_show, 0, 0);
 }
 
 void Qarta_dialog::hide() {

@@ -35,8 +35,12 @@ public:
     void show_async();
     // Hides the dialog when its window exists.
     void hide();
-    // The dialog thread, started on first need (once, whichever threads ask); null when it cannot run.
-    Qarta_dialog_thread* get_thread();
+    // Makes the window on the calling thread, which then serves every request: on a display only the
+    // user-interface thread's windows show, so the program attaches its boxes to that thread at start.
+    bool attach_to_this_thread();
+    // The window that serves requests: made on the dialog thread, started on first need (once,
+    // whichever threads ask), unless the dialog was attached to a thread; null when none can be made.
+    HWND ensure_window();
     // The dialog's window while it exists, from any thread.
     HWND window() const noexcept { return m_hWindow.load(); }
 

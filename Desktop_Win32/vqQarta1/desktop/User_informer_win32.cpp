@@ -13,6 +13,13 @@ User_informer_win32::User_informer_win32(bool screen)
 
 User_informer_win32::~User_informer_win32() = default;
 
+void User_informer_win32::attach_windows() {
+    if (!m_bScreen)
+        return;
+    m_box.attach_to_this_thread();
+    m_progress.attach_to_this_thread();
+}
+
 void User_informer_win32::set_caption(const std::string& caption) {
     m_strCaption = caption;
     m_box.set_caption(caption);
@@ -35,8 +42,8 @@ long User_informer_win32::box(const char* text, long type) {
         return ::MessageBoxA(owner, text != nullptr ? text : "", m_strCaption.c_str(),
                              static_cast<UINT>(type));
     }
-    // Another thread may not touch the user-interface thread's windows, and that thread may be the
-    // one waiting for this: the dialog thread asks, and this thread waits for the click.
+    // Another thread may not touch the user-interface thread's windows: the box's own thread shows
+    // it, and this thread waits for the click.
     const long answer = m_box.ask(text != nullptr ? text : "", type);
     if (answer < 0)
         return Stderr_informer::MessageBoxA(text, type);

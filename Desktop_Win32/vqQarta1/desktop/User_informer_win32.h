@@ -22,6 +22,9 @@ public:
     explicit User_informer_win32(bool screen);
     ~User_informer_win32() override;
 
+    // Attaches the box and the progress frame to the calling (user-interface) thread, whose windows
+    // the display shows; a worker's question then waits for the click there.
+    void attach_windows();
     // The caption of the program's boxes.
     void set_caption(const std::string& caption);
 

@@ -62,6 +62,7 @@ void install_screen_informer() {
     // Lives as long as the process: reports may come while static objects are destroyed.
     static auto* screen = new User_informer_win32(!detail::running_headless());
     screen->set_caption(get_product_info_text(3).str());
+    screen->attach_windows();
     set_informer(screen);
 }
 

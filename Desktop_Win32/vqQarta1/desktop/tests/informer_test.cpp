@@ -229,3 +229,45 @@ TEST(User_informer, TheProgressFrameShowsOnlyForWorkThatLasts) {
 }
 
 } // namespace
+
+namespace {
+
+// Serves this thread's messages until done() or the limit.
+bool pump_until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// On a display only the user-interface thread's windows show: the program attaches its box to that
+// thread, which shows a worker's question while it goes on serving its messages.
+TEST(User_informer, AWorkersQuestionShowsOnTheThreadTheBoxIsAttachedTo) {
+    User_informer_win32 screen(true);
+    screen.attach_windows();
+    HWND box = screen.message_box().window();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(::GetWindowThreadProcessId(box, nullptr), ::GetCurrentThreadId());
+    auto asked = std::async(std::launch::async, [&] { return screen.MessageBoxA("Keep going?", MB_YESNO); });
+    EXPECT_FALSE(::IsWindowVisible(box));
+    ASSERT_TRUE(pump_until([&] {
+        return ::IsWindowVisible(box) != FALSE &&
+               text_of(::GetDlgItem(box, Qarta_msg_box::text_id)) == "Keep going?";
+    }));
+    EXPECT_EQ(shown_buttons(box), (std::vector<int>{IDYES, IDNO}));
+    ::PostMessageA(::GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+    ASSERT_TRUE(pump_until(
+        [&] { return asked.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(asked.get(), IDNO);
+    EXPECT_FALSE(::IsWindowVisible(box));
+}
+
+} // namespace
