@@ -16,9 +16,7 @@ public:
 
     BOOL InitInstance() override {
         m_pMainWnd = m_pDialog;
-        const BOOL made = m_pDialog->Create(m_nTemplateId & 0xFFFF, nullptr);
-        if (made)
-            m_pDialog->ShowWindow(SW_HIDE);
+        const BOOL made = m_pDialog->create_hidden();
         m_pDialog->thread_ready(made ? m_pDialog->m_hWnd : nullptr);
         if (!made)
             m_pMainWnd = nullptr;
@@ -70,16 +68,23 @@ void Qarta_dialog::thread_ready(HWND window) {
     m_signal.notify_all();
 }
 
+BOOL Qarta_dialog::create_hidden() {
+    // Hidden until asked: a modeless Create would show it at once, and a window shown even for a
+    // moment is made on the display.
+    m_nIDTemplate = m_nTemplateId & 0xFFFF;
+    m_pParentWnd = nullptr;
+    m_bModal = false;
+    return CreateFromTemplate(nullptr);
+}
+
 bool Qarta_dialog::attach_to_this_thread() {
     std::lock_guard lock(m_mutex);
     if (m_bThreadStarted)
         return m_hWindow.load() != nullptr;
     m_bThreadStarted = true;
     m_bThreadReady = true;
-    if (!Create(m_nTemplateId & 0xFFFF, nullptr))
+    if (!create_hidden())
         return false;
-    // Hidden until asked.
-    ShowWindow(SW_HIDE);
     m_hWindow.store(m_hWnd);
     return true;
 }

@@ -69,6 +69,7 @@ protected:
 private:
     friend class Qarta_dialog_thread;
     void thread_ready(HWND window);
+    BOOL create_hidden();
     int run_held();
 
     UINT m_nTemplateId;
