@@ -193,6 +193,7 @@ void Progress_bar_frame::carry_out(const Request& r) {
         m_bShowPending = false;
         if (r.delay_ms > 0) {
             m_bShowPending = true;
+            m_showDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(r.delay_ms);
             SetTimer(show_timer, static_cast<UINT>(r.delay_ms), nullptr);
         } else {
             show_now();
@@ -224,6 +225,33 @@ void Progress_bar_frame::carry_out(const Request& r) {
         break;
     }
     }
+}
+
+void Progress_bar_frame::keep_shown() {
+    if (m_hWnd == nullptr || ::GetWindowThreadProcessId(m_hWnd, nullptr) != ::GetCurrentThreadId())
+        return;
+    OnRequests(0, 0);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_bShowPending) {
+        if (now < m_showDue)
+            return;
+        KillTimer(show_timer);
+        m_bShowPending = false;
+        show_now();
+        m_lastTick = now;
+    } else if (!IsWindowVisible()) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        // The marquee's timer cannot fire while the thread works: the bar moves at its pace here.
+        if (m_state.marquee() && now - m_lastTick >= std::chrono::milliseconds(100)) {
+            m_state.tick();
+            m_lastTick = now;
+        }
+    }
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    ::GdiFlush();
 }
 
 void Progress_bar_frame::show_now() {

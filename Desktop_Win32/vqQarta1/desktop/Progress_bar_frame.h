@@ -8,6 +8,8 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <deque>
@@ -93,6 +95,10 @@ public:
     // Makes the window on the calling thread, which then carries out every request: on a display only
     // the user-interface thread's windows show, so the program attaches the frame to that thread.
     bool attach_to_this_thread();
+    // On the frame's own thread while it is busy with the work reported on, so it cannot serve the
+    // frame's messages: takes the requests, shows the frame once its delay has passed, moves a bar
+    // without a range, and paints at once.
+    void keep_shown();
     // The window while it exists, from any thread.
     HWND window() const noexcept { return m_hFrame.load(); }
     // What the bar showed at its last paint or request, from any thread.
@@ -117,6 +123,8 @@ private:
     std::deque<Request> m_requests;
     Progress_bar_state m_state;
     bool m_bShowPending = false;
+    std::chrono::steady_clock::time_point m_showDue;
+    std::chrono::steady_clock::time_point m_lastTick;
     bool m_bThreadStarted = false;
     bool m_bAttached = false;
     std::unique_ptr<Progress_frame_thread> m_pThread;

@@ -103,6 +103,11 @@ void User_informer_win32::StopProgress() {
     m_progress.post(std::move(r));
 }
 
+void User_informer_win32::keep_progress_shown() {
+    if (m_bScreen && m_bProgressStarted.load() && is_main_thread())
+        m_progress.keep_shown();
+}
+
 void User_informer_win32::SetStatusLineText(long string_id) {
     if (!m_bScreen || !is_main_thread()) {
         Stderr_informer::SetStatusLineText(string_id);

@@ -39,6 +39,8 @@ public:
                        long bar_colour, long x, long y) override;
     void StepProgress(int step, const vq_string& text) override;
     void StopProgress() override;
+    // On the user-interface thread while it works: the frame shows once due, and its bar moves.
+    void keep_progress_shown() override;
     void activate_progress() override { m_bProgressActive.store(true); }
     void deactivate_progress() override { m_bProgressActive.store(false); }
 
