@@ -686,6 +686,41 @@ void process_native_events(int wait_ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void paint_presented_now() {
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    xcb_connection_t* c = detail::x_connection();
+    if (!c)
+        return;
+    // The event loop paints these later as well; here the picture goes straight to the window.
+    const std::size_t max_bytes = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    for (const QtWindow* w : unpainted()) {
+        if (!w->handle() || !w->isVisible() || w->shown.isNull())
+            continue;
+        const auto id = static_cast<xcb_window_t>(w->winId());
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+        if (!g)
+            continue;
+        const std::uint8_t depth = g->depth;
+        const int width = std::min<int>(g->width, w->shown.width());
+        const int height = std::min<int>(g->height, w->shown.height());
+        std::free(g);
+        if ((depth != 24 && depth != 32) || width <= 0 || height <= 0)
+            continue;
+        const QImage image = w->shown.copy(0, 0, width, height).convertToFormat(QImage::Format_RGB32);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, id, 0, nullptr);
+        const int rows_per_request = std::max<int>(1, int(max_bytes / (std::size_t(width) * 4)));
+        for (int y = 0; y < height; y += rows_per_request) {
+            const int rows = std::min(rows_per_request, height - y);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, std::uint16_t(width), std::uint16_t(rows), 0,
+                          std::int16_t(y), 0, depth, std::uint32_t(width * 4 * rows), image.constScanLine(y));
+        }
+        xcb_free_gc(c, gc);
+    }
+    xcb_flush(c);
+}
+
 void report_idle() {
     ReadyQuestions* questions = ready_questions(false);
     if (!questions)

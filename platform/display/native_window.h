@@ -173,6 +173,11 @@ void process_native_events(int wait_ms = 0);
 // thread (a message was posted, an object signalled).
 void wake_native_events();
 
+// Puts what was last presented to each shown window on the display at once, without waiting for the
+// event loop: for a thread that works too long to serve it. Main thread only; elsewhere it does
+// nothing.
+void paint_presented_now();
+
 // Called by the thread that runs the message pump when it is about to sleep with nothing left to do.
 // A test or an automation asks whether the program is ready by setting _VQ_READY_ASK (a CARDINAL) on
 // one of its windows; the X server hands the program that change after every input event sent before

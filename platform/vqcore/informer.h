@@ -13,6 +13,9 @@ public:
     virtual ~User_informer() = default;
 
     virtual void OnIdle();
+    // Called now and then by long work on the thread that shows the progress, so that a progress
+    // window that is due shows and moves while that thread cannot serve its messages.
+    virtual void keep_progress_shown() {}
     virtual void PostRefreshTrayMsgBox(void* notifier);
     virtual void PostSetTrayMessage(long kind, const vq_string& text, void* notifier);
     virtual void StartProgress(const vq_string& title, const vq_string& text, int min, int max, long delay_ms,

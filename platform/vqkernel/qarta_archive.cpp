@@ -1,5 +1,6 @@
 #include "vqkernel/qarta_archive.h"
 
+#include "vqcore/informer.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/archive_codec.h"
 #include "vqkernel/archive_storage.h"
@@ -428,6 +429,8 @@ void Image_load::build(const Archive_image& image) {
         return it != by_id.end() && it->first == k ? items[it->second].item : engine.get_qitem(hi, lo);
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
+        if ((i & 0xFFF) == 0xFFF)
+            informer->keep_progress_shown();
         const Item_bytes blob = item_bytes(image, i);
         qItem* item = items[i].item;
         Byte_reader r(blob.data, blob.size, "item");
@@ -500,6 +503,8 @@ Archive_image build_image(int origin, const std::string& kind) {
     // Each item is encoded as the file takes it: the save holds no encoded copy of the project.
     image.item_source.count = order->size();
     image.item_source.fill = [order](std::size_t i, kernel::storage::Item_record& record) {
+        if ((i & 0xFFF) == 0xFFF)
+            informer->keep_progress_shown();
         const Stored& at = (*order)[i];
         record.id_hi = at.hi;
         record.id_lo = at.lo;

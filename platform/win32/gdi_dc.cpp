@@ -446,6 +446,7 @@ int GetDeviceCaps(HDC hdc, int index) {
 }
 
 BOOL GdiFlush() {
+    display::paint_presented_now();
     return TRUE;
 }
 

@@ -1,4 +1,5 @@
 // Creating a project on the system repository and opening project files.
+#include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
 #include "document/database_commands.h"
 #include "document/doc_detail.h"
@@ -264,7 +265,11 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     m_superLines.clear();
     // Conversion is asked through ConfirmConversion: agreed unless the command line says to close
     // instead.
-    const BOOL opened = CZadIvoruDoc::OnOpenDocument(lpszPathName);
+    BOOL opened = FALSE;
+    {
+        Progress_scope progress("Apertura del progetto", file_title_of_path(path.c_str()).c_str());
+        opened = CZadIvoruDoc::OnOpenDocument(lpszPathName);
+    }
     int code = GetLastOpenResult();
     if (code != qarta_archive::result_loaded && code != qarta_archive::result_converted &&
         code != qarta_archive::result_not_handled)

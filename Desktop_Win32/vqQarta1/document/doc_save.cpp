@@ -1,4 +1,5 @@
 // Saving projects and templates, the backups made before a save, the workspace side file, and closing.
+#include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
 #include "document/Save_file_dialog.h"
 #include "document/database_commands.h"
@@ -185,6 +186,8 @@ BOOL CRureVevDoc::OnSaveDocument(LPCTSTR lpszPathName) {
     {
         Wait_cursor wait(this);
         SetStatusText(load_text(IDS_SAVING_PROJECT_FILE, "Saving project file").str());
+        Progress_scope progress("Salvataggio del progetto",
+                                file_title_of_path(lpszPathName != nullptr ? lpszPathName : "").c_str());
         // The document stays modified unless the archive wrote it.
         saved = CZadIvoruDoc::OnSaveDocument(lpszPathName);
         if (saved && IsFlagSet(flag_write_workspace))

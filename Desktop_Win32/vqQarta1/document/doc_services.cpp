@@ -1,5 +1,6 @@
 // The document's services behind its commands: idle work, the deferred go-to, shortcuts, late idle,
 // undo and the transaction commands, repositories, check-out and member pages.
+#include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
 #include "document/check_out.h"
 #include "document/doc_detail.h"
@@ -181,6 +182,7 @@ void CRureVevDoc::CommitSyncItems() {
 }
 
 void CRureVevDoc::OnCommitSyncItems() {
+    Progress_scope progress("Database", "Conferma modifiche...");
     CommitSyncItems();
 }
 

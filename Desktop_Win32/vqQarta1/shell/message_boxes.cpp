@@ -1,6 +1,6 @@
 #include "shell/message_boxes.h"
 
-#include "shell/CProgressDlg.h"
+#include "desktop/User_informer_win32.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
@@ -60,88 +60,16 @@ int app_message_box(CWinApp& app, LPCTSTR prompt, UINT type, UINT help_id, bool 
     return app.CWinApp::DoMessageBox(prompt, type, help_id);
 }
 
-Screen_informer::Screen_informer() : m_nUiThread(::GetCurrentThreadId()) {}
-
-Screen_informer::~Screen_informer() = default;
-
-void Screen_informer::StartProgress(const vq_string& title, const vq_string& text, int min, int max,
-                                    long delay_ms, long bar_colour, long x, long y) {
-    if (detail::running_headless()) {
-        Stderr_informer::StartProgress(title, text, min, max, delay_ms, bar_colour, x, y);
-        return;
-    }
-    auto dialog = std::make_unique<CProgressDlg>();
-    std::unique_ptr<CProgressDlg> previous;
-    std::lock_guard lock(m_progressMutex);
-    previous = std::move(m_pProgress);
-    if (dialog->Start(CString(text.c_str()), min, max, CString(title.c_str()), static_cast<int>(delay_ms)))
-        m_pProgress = std::move(dialog);
-}
-
-void Screen_informer::StepProgress(int step, const vq_string& text) {
-    std::lock_guard lock(m_progressMutex);
-    if (m_pProgress)
-        m_pProgress->Step(CString(text.c_str()), step);
-    else
-        Stderr_informer::StepProgress(step, text);
-}
-
-void Screen_informer::StopProgress() {
-    std::unique_ptr<CProgressDlg> gone;
-    {
-        std::lock_guard lock(m_progressMutex);
-        gone = std::move(m_pProgress);
-    }
-    // Closing waits for the window's thread, outside the lock.
-    if (gone)
-        gone->Close();
-}
-
-HWND Screen_informer::progress_window() const {
-    std::lock_guard lock(m_progressMutex);
-    return m_pProgress ? m_pProgress->GetWindowHandle() : nullptr;
-}
-
-bool Screen_informer::can_show() const {
-    return !detail::running_headless() && ::GetCurrentThreadId() == m_nUiThread;
-}
-
-long Screen_informer::show(const char* text, long type) const {
-    HWND owner = nullptr;
-    if (CWnd* main = AfxGetMainWnd(); main != nullptr && ::IsWindow(main->m_hWnd) && main->IsWindowVisible())
-        owner = main->m_hWnd;
-    else
-        owner = ::GetActiveWindow();
-    const vq_string caption = get_product_info_text(3);
-    return ::MessageBoxA(owner, text != nullptr ? text : "", caption.c_str(), static_cast<UINT>(type));
-}
-
-long Screen_informer::MessageBoxA(const char* text, long type) {
-    return can_show() ? show(text, type) : Stderr_informer::MessageBoxA(text, type);
-}
-
-long Screen_informer::thread_message_box(const char* text, long type) {
-    return can_show() ? show(text, type) : Stderr_informer::thread_message_box(text, type);
-}
-
-long Screen_informer::show_message_box_in_user_thread(const char* text, long type) {
-    return can_show() ? show(text, type) : Stderr_informer::show_message_box_in_user_thread(text, type);
-}
-
-void Screen_informer::show_tooltip(int, int delay_ms, int x, int y, vq_string& text) {
-    if (!can_show() || text.IsEmpty())
-        return;
-    Tooltip_list::instance().add(text.str(), POINT{x, y}, static_cast<DWORD>(std::max(0, delay_ms)));
-}
-
-void Screen_informer::close_tooltip(int) {
-    if (can_show())
-        Tooltip_list::instance().hide_all();
-}
-
 void install_screen_informer() {
     // Lives as long as the process: reports may come while static objects are destroyed.
-    static auto* screen = new Screen_informer;
+    static auto* screen = new User_informer_win32(!detail::running_headless());
+    screen->set_caption(get_product_info_text(3).str());
+    // Tips wait in the program's tooltip list for their delay; the next real mouse move closes them.
+    screen->set_tip_list({[](const std::string& text, POINT at, DWORD delay_ms) {
+                              Tooltip_list::instance().add(text, at, delay_ms);
+                          },
+                          [] { Tooltip_list::instance().hide_all(); }});
+    screen->attach_windows();
     set_informer(screen);
 }
 

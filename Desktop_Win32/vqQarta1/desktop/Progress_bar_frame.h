@@ -1,0 +1,132 @@
+// The small borderless window that shows the progress of a long operation: a bar with an optional
+// bold title line and a text centred in the bar. It may appear at once or after a delay, and without a
+// range (min = max = -1) its bar cycles by itself. The window lives on a thread of its own, so it
+// keeps painting while the user-interface thread is busy with the operation it reports on; any thread
+// hands it requests.
+#pragma once
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_wnd.h"
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// What the bar shows, apart from the window.
+class Progress_bar_state {
+public:
+    static constexpr int keep_position = INT_MIN;
+
+    // Takes the values of a start. Answers whether the bar runs without a range (min = max = -1).
+    bool start(std::string title, std::string text, int min, int max, std::uint32_t bar_colour, int x, int y);
+    // Advances by the step (at least 1) and takes the text; false in marquee mode, where steps are
+    // ignored.
+    bool step(int increment, std::string text);
+    // One marquee tick: the bar grows by one and starts again after full.
+    void tick();
+    void stop() { m_bMarquee = false; }
+
+    // The filled share in ten-thousandths, 0..10000: full for an empty range, empty when max < min.
+    int fraction() const noexcept;
+    // 35 pixels, or 52 with a title line.
+    int height() const noexcept { return m_strTitle.empty() ? 35 : 52; }
+
+    static constexpr int width = 400;
+    const std::string& title() const noexcept { return m_strTitle; }
+    const std::string& text() const noexcept { return m_strText; }
+    int position() const noexcept { return m_nPos; }
+    bool marquee() const noexcept { return m_bMarquee; }
+    std::uint32_t bar_colour() const noexcept { return m_nBarColour; }
+    int x() const noexcept { return m_x; }
+    int y() const noexcept { return m_y; }
+    void place(int x, int y) noexcept {
+        m_x = x;
+        m_y = y;
+    }
+
+private:
+    std::string m_strTitle;
+    std::string m_strText;
+    int m_nMin = 0;
+    int m_nMax = 0;
+    int m_nPos = 0;
+    std::uint32_t m_nBarColour = 0;
+    bool m_bMarquee = false;
+    int m_x = 0;
+    int m_y = 0;
+};
+
+class Progress_frame_thread;
+
+class Progress_bar_frame : public CWnd {
+public:
+    static constexpr const char* window_class = "VQProgressBarFrame";
+    static constexpr const char* window_title = "progress_bar_frame";
+    static constexpr UINT_PTR marquee_timer = 0xFF1ABC;
+    static constexpr UINT_PTR show_timer = 0xFF2ABC;
+
+    struct Request {
+        enum Kind { start, step, stop } kind = stop;
+        std::string title;
+        std::string text;
+        int min = 0;
+        int max = 0;
+        int step_by = 0;
+        int delay_ms = 0;
+        std::uint32_t bar_colour = 0;
+        int x = Progress_bar_state::keep_position;
+        int y = Progress_bar_state::keep_position;
+    };
+
+    Progress_bar_frame();
+    // Ends the frame's thread and its window.
+    ~Progress_bar_frame() override;
+    Progress_bar_frame(const Progress_bar_frame&) = delete;
+    Progress_bar_frame& operator=(const Progress_bar_frame&) = delete;
+
+    // From any thread: queues the request for the frame's thread, which is started on the first one
+    // unless the frame was attached to a thread. False when the thread cannot run.
+    bool post(Request request);
+    // Makes the window on the calling thread, which then carries out every request: on a display only
+    // the user-interface thread's windows show, so the program attaches the frame to that thread.
+    bool attach_to_this_thread();
+    // On the frame's own thread while it is busy with the work reported on, so it cannot serve the
+    // frame's messages: takes the requests, shows the frame once its delay has passed, moves a bar
+    // without a range, and paints at once.
+    void keep_shown();
+    // The window while it exists, from any thread.
+    HWND window() const noexcept { return m_hFrame.load(); }
+    // What the bar showed at its last paint or request, from any thread.
+    Progress_bar_state snapshot() const;
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC*);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg LRESULT OnRequests(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    friend class Progress_frame_thread;
+    static constexpr UINT requests_message = WM_APP + 0x106;
+    bool create_window();
+    void carry_out(const Request& request);
+    void show_now();
+    void paint(HDC dc, const Progress_bar_state& state) const;
+
+    mutable std::mutex m_mutex; // the queue and the state's copy
+    std::deque<Request> m_requests;
+    Progress_bar_state m_state;
+    bool m_bShowPending = false;
+    std::chrono::steady_clock::time_point m_showDue;
+    std::chrono::steady_clock::time_point m_lastTick;
+    bool m_bThreadStarted = false;
+    bool m_bAttached = false;
+    std::unique_ptr<Progress_frame_thread> m_pThread;
+    std::atomic<HWND> m_hFrame{nullptr};
+};

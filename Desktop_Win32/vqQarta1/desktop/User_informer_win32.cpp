@@ -1,0 +1,148 @@
+#include "desktop/User_informer_win32.h"
+
+#include <algorithm>
+
+#include "desktop/status_bar.h"
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
+#include "mfc/afx_wnd.h"
+#include "win32/win32_dialogs.h"
+#include "win32/win32_kernel.h"
+
+User_informer_win32::User_informer_win32(bool screen)
+    : m_bScreen(screen), m_nUiThread(::GetCurrentThreadId()) {}
+
+User_informer_win32::~User_informer_win32() = default;
+
+void User_informer_win32::attach_windows() {
+    if (!m_bScreen)
+        return;
+    m_box.attach_to_this_thread();
+    m_progress.attach_to_this_thread();
+}
+
+void User_informer_win32::set_caption(const std::string& caption) {
+    m_strCaption = caption;
+    m_box.set_caption(caption);
+}
+
+bool User_informer_win32::is_main_thread() const {
+    return ::GetCurrentThreadId() == m_nUiThread;
+}
+
+void User_informer_win32::show_tooltip(int, int delay_ms, int x, int y, vq_string& text) {
+    if (!m_bScreen || !is_main_thread() || text.IsEmpty() || !m_tips.add)
+        return;
+    m_tips.add(text.str(), POINT{x, y}, static_cast<DWORD>(std::max(0, delay_ms)));
+}
+
+void User_informer_win32::close_tooltip(int) {
+    if (m_bScreen && is_main_thread() && m_tips.hide_all)
+        m_tips.hide_all();
+}
+
+long User_informer_win32::box(const char* text, long type) {
+    if (!m_bScreen)
+        return Stderr_informer::MessageBoxA(text, type);
+    if (is_main_thread()) {
+        HWND owner = nullptr;
+        if (CWnd* main = AfxGetMainWnd();
+            main != nullptr && ::IsWindow(main->m_hWnd) && main->IsWindowVisible())
+            owner = main->m_hWnd;
+        else
+            owner = ::GetActiveWindow();
+        return ::MessageBoxA(owner, text != nullptr ? text : "", m_strCaption.c_str(),
+                             static_cast<UINT>(type));
+    }
+    // Another thread may not touch the user-interface thread's windows: the box's own thread shows
+    // it, and this thread waits for the click.
+    const long answer = m_box.ask(text != nullptr ? text : "", type);
+    if (answer < 0)
+        return Stderr_informer::MessageBoxA(text, type);
+    return answer;
+}
+
+long User_informer_win32::MessageBoxA(const char* text, long type) {
+    return box(text, type);
+}
+
+long User_informer_win32::thread_message_box(const char* text, long type) {
+    return box(text, type);
+}
+
+long User_informer_win32::show_message_box_in_user_thread(const char* text, long type) {
+    return box(text, type);
+}
+
+void User_informer_win32::StartProgress(const vq_string& title, const vq_string& text, int min, int max,
+                                        long delay_ms, long bar_colour, long x, long y) {
+    if (!m_bProgressActive.load())
+        return;
+    if (!m_bScreen) {
+        Stderr_informer::StartProgress(title, text, min, max, delay_ms, bar_colour, x, y);
+        return;
+    }
+    Progress_bar_frame::Request r;
+    r.kind = Progress_bar_frame::Request::start;
+    r.title = title.str();
+    r.text = text.str();
+    r.min = min;
+    r.max = max;
+    r.delay_ms = static_cast<int>(delay_ms);
+    r.bar_colour = static_cast<std::uint32_t>(bar_colour);
+    r.x = static_cast<int>(x);
+    r.y = static_cast<int>(y);
+    if (m_progress.post(std::move(r)))
+        m_bProgressStarted.store(true);
+}
+
+void User_informer_win32::StepProgress(int step, const vq_string& text) {
+    if (!m_bProgressActive.load() || !m_bProgressStarted.load())
+        return;
+    Progress_bar_frame::Request r;
+    r.kind = Progress_bar_frame::Request::step;
+    r.step_by = step;
+    r.text = text.str();
+    m_progress.post(std::move(r));
+}
+
+void User_informer_win32::StopProgress() {
+    // A stop without a start posts nothing.
+    if (!m_bProgressActive.load() || !m_bProgressStarted.exchange(false))
+        return;
+    Progress_bar_frame::Request r;
+    r.kind = Progress_bar_frame::Request::stop;
+    m_progress.post(std::move(r));
+}
+
+void User_informer_win32::keep_progress_shown() {
+    if (m_bScreen && m_bProgressStarted.load() && is_main_thread())
+        m_progress.keep_shown();
+}
+
+void User_informer_win32::SetStatusLineText(long string_id) {
+    if (!m_bScreen || !is_main_thread()) {
+        Stderr_informer::SetStatusLineText(string_id);
+        return;
+    }
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
+        frame->SetMessageText(static_cast<UINT>(string_id));
+}
+
+void User_informer_win32::SetStatusLineText(const vq_string& text) {
+    if (!m_bScreen || !is_main_thread()) {
+        Stderr_informer::SetStatusLineText(text);
+        return;
+    }
+    set_status_line_text(text);
+}
+
+Progress_scope::Progress_scope(const char* title, const char* text) {
+    informer->StartProgress(vq_string(title), vq_string(text), -1, -1, show_after_ms, 0xD77800,
+                            Progress_bar_state::keep_position, Progress_bar_state::keep_position);
+}
+
+Progress_scope::~Progress_scope() {
+    informer->StopProgress();
+}

@@ -1,0 +1,88 @@
+// The program's informer: how every part of the system tells the user something, from any thread.
+// Message boxes of the user-interface thread show at once; a thread that may not touch the
+// user-interface thread's windows asks through the program's own box on the dialog thread and waits
+// for the user's answer, whatever buttons the question has. Progress goes to the progress frame, which
+// paints on a thread of its own.
+#pragma once
+
+#include "desktop/Progress_bar_frame.h"
+#include "desktop/Qarta_dialog.h"
+
+#include "vqcore/informer.h"
+#include "win32/win32_types.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+class User_informer_win32 : public Stderr_informer {
+public:
+    // Made on the user-interface thread. Without a screen (`screen` false: no display, or a batch
+    // run) boxes and progress go to standard error, as before the program had windows, and boxes
+    // answer by themselves.
+    explicit User_informer_win32(bool screen);
+    ~User_informer_win32() override;
+
+    // Attaches the box and the progress frame to the calling (user-interface) thread, whose windows
+    // the display shows; a worker's question then waits for the click there.
+    void attach_windows();
+    // The caption of the program's boxes.
+    void set_caption(const std::string& caption);
+
+    long MessageBoxA(const char* text, long type) override;
+    long thread_message_box(const char* text, long type) override;
+    // Waits for the answer too: a question asked from a worker must not answer itself.
+    long show_message_box_in_user_thread(const char* text, long type) override;
+
+    // Min = max = -1 runs the bar without a range; a positive delay shows the frame only if the work
+    // lasts that long; x or y INT_MIN keep the frame's last place.
+    void StartProgress(const vq_string& title, const vq_string& text, int min, int max, long delay_ms,
+                       long bar_colour, long x, long y) override;
+    void StepProgress(int step, const vq_string& text) override;
+    void StopProgress() override;
+    // On the user-interface thread while it works: the frame shows once due, and its bar moves.
+    void keep_progress_shown() override;
+    void activate_progress() override { m_bProgressActive.store(true); }
+    void deactivate_progress() override { m_bProgressActive.store(false); }
+
+    // Tips are shown by the program's tooltip list, which the application hands over; without one,
+    // or off the user-interface thread, a tip is dropped.
+    struct Tip_list {
+        std::function<void(const std::string& text, POINT at, DWORD delay_ms)> add;
+        std::function<void()> hide_all;
+    };
+    void set_tip_list(Tip_list list) { m_tips = std::move(list); }
+    void show_tooltip(int id, int delay_ms, int x, int y, vq_string& text) override;
+    void close_tooltip(int id) override;
+
+    void SetStatusLineText(long string_id) override;
+    void SetStatusLineText(const vq_string& text) override;
+
+    // For the on-screen checks: the frame and the box.
+    Progress_bar_frame& progress_frame() noexcept { return m_progress; }
+    Qarta_msg_box& message_box() noexcept { return m_box; }
+
+private:
+    bool is_main_thread() const;
+    long box(const char* text, long type);
+
+    const bool m_bScreen;
+    const DWORD m_nUiThread;
+    std::string m_strCaption;
+    std::atomic<bool> m_bProgressActive{true};
+    std::atomic<bool> m_bProgressStarted{false};
+    Qarta_msg_box m_box;
+    Progress_bar_frame m_progress;
+    Tip_list m_tips;
+};
+
+// A piece of work of unknown length, told through the informer: the frame's bar runs by itself and
+// shows only when the work lasts longer than half a second, and goes when the scope ends.
+class Progress_scope {
+public:
+    static constexpr long show_after_ms = 500;
+    Progress_scope(const char* title, const char* text);
+    ~Progress_scope();
+    Progress_scope(const Progress_scope&) = delete;
+    Progress_scope& operator=(const Progress_scope&) = delete;
+};

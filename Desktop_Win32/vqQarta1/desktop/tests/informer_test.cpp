@@ -1,0 +1,273 @@
+// The program's informer: questions asked from worker threads wait for the user's answer on the
+// dialog thread, and the progress frame's bar keeps to its range whatever the numbers.
+#include "desktop/Progress_bar_frame.h"
+#include "desktop/Qarta_dialog.h"
+#include "desktop/User_informer_win32.h"
+
+#include "vqcore/vq_string.h"
+#include "win32/win32_controls.h"
+#include "win32/win32_dialogs.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool eventually(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string text_of(HWND window) {
+    char buf[512] = {};
+    ::GetWindowTextA(window, buf, sizeof buf);
+    return buf;
+}
+
+// The ids of the buttons the box shows, left to right.
+std::vector<int> shown_buttons(HWND box) {
+    std::vector<std::pair<long, int>> placed;
+    for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO})
+        if (HWND b = ::GetDlgItem(box, id); b != nullptr && (::GetWindowLongA(b, GWL_STYLE) & WS_VISIBLE)) {
+            RECT r{};
+            ::GetWindowRect(b, &r);
+            placed.emplace_back(r.left, id);
+        }
+    std::sort(placed.begin(), placed.end());
+    std::vector<int> ids;
+    for (const auto& p : placed)
+        ids.push_back(p.second);
+    return ids;
+}
+
+void wait_shown(Qarta_msg_box& box, const std::string& text) {
+    ASSERT_TRUE(eventually([&] {
+        HWND w = box.window();
+        return w != nullptr && ::IsWindowVisible(w) &&
+               text_of(::GetDlgItem(w, Qarta_msg_box::text_id)) == text;
+    })) << text;
+}
+
+// Waits until the box shows the text, then presses the button the way a click does.
+void answer(Qarta_msg_box& box, const std::string& text, int button) {
+    wait_shown(box, text);
+    if (button == IDCANCEL)
+        ::PostMessageA(box.window(), WM_CLOSE, 0, 0);
+    else
+        ::PostMessageA(::GetDlgItem(box.window(), button), BM_CLICK, 0, 0);
+}
+
+TEST(Qarta_msg_box, AWorkerWaitsForTheButtonItsQuestionOffers) {
+    struct Case {
+        const char* text;
+        long type;
+        std::vector<int> buttons;
+        int press; // IDCANCEL: the close box
+        int answer;
+    };
+    const Case cases[] = {
+        {"Saved.", MB_OK, {IDOK}, IDOK, IDOK},
+        {"Overwrite the file?", MB_YESNO | MB_ICONQUESTION, {IDYES, IDNO}, IDNO, IDNO},
+        {"Overwrite the file?", MB_YESNO, {IDYES, IDNO}, IDYES, IDYES},
+        {"Closed without an answer", MB_YESNO, {IDYES, IDNO}, IDCANCEL, IDNO},
+        {"Save first?", MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}, IDCANCEL, IDCANCEL},
+        {"Try again?", MB_RETRYCANCEL, {IDRETRY, IDCANCEL}, IDRETRY, IDRETRY},
+    };
+    Qarta_msg_box box;
+    for (const Case& c : cases) {
+        auto asked = std::async(std::launch::async, [&] { return box.ask(c.text, c.type); });
+        wait_shown(box, c.text);
+        EXPECT_EQ(shown_buttons(box.window()), c.buttons) << c.text;
+        answer(box, c.text, c.press);
+        ASSERT_EQ(asked.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.text;
+        EXPECT_EQ(asked.get(), c.answer) << c.text;
+        EXPECT_TRUE(eventually([&] { return !::IsWindowVisible(box.window()); })) << c.text;
+    }
+}
+
+// Two threads asking at once get one box after the other, each with its own text and its own answer.
+TEST(Qarta_msg_box, QuestionsOfTwoThreadsAreAskedOneAfterTheOther) {
+    Qarta_msg_box box;
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    auto first = std::async(std::launch::async, [&] {
+        start.wait();
+        return box.ask("first", MB_YESNO);
+    });
+    auto second = std::async(std::launch::async, [&] {
+        start.wait();
+        return box.ask("second", MB_YESNO);
+    });
+    go.set_value();
+    // Whichever came first is answered Yes, the other No.
+    std::string shown;
+    ASSERT_TRUE(eventually([&] {
+        HWND w = box.window();
+        shown = w != nullptr && ::IsWindowVisible(w) ? text_of(::GetDlgItem(w, Qarta_msg_box::text_id)) : "";
+        return !shown.empty();
+    }));
+    const std::string other = shown == "first" ? "second" : "first";
+    answer(box, shown, IDYES);
+    answer(box, other, IDNO);
+    EXPECT_EQ((shown == "first" ? first : second).get(), IDYES);
+    EXPECT_EQ((shown == "first" ? second : first).get(), IDNO);
+}
+
+// A question asked through the informer from a worker thread is the user's to answer: the worker
+// waits for the click, and hears which button it was.
+TEST(User_informer, AWorkersYesNoQuestionWaitsForTheClick) {
+    User_informer_win32 screen(true);
+    auto asked = std::async(std::launch::async, [&] {
+        return screen.MessageBoxA("Delete the activity?", MB_YESNO | MB_ICONWARNING);
+    });
+    EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    answer(screen.message_box(), "Delete the activity?", IDYES);
+    ASSERT_EQ(asked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(asked.get(), IDYES);
+
+    // Without a screen nobody could answer: the box answers by itself at once.
+    User_informer_win32 batch(false);
+    EXPECT_EQ(std::async(std::launch::async, [&] { return batch.MessageBoxA("batch", MB_OK); }).get(), IDOK);
+}
+
+TEST(Progress_bar_state, TheBarKeepsToItsRange) {
+    struct Case {
+        const char* what;
+        int min, max;
+        std::vector<int> steps;
+        int fraction;
+    };
+    const Case cases[] = {
+        {"half of a small range", 0, 10, {5}, 5000},
+        {"an empty range is full", 7, 7, {}, 10000},
+        {"max below min is empty", 10, 0, {3}, 0},
+        {"steps of 0 or less move by 1", 0, 100, {0, -5, 1}, 300},
+        {"beyond max stays full", 0, 10, {50}, 10000},
+        {"a range beyond 32 bits", 0, 2000000000, {1000000000}, 5000},
+        {"a range across zero", -2000000000, 2000000000, {2000000000}, 5000},
+        {"steps never wrap past the integer's end", 0, INT_MAX, {INT_MAX, INT_MAX}, 10000},
+    };
+    for (const Case& c : cases) {
+        Progress_bar_state s;
+        EXPECT_FALSE(s.start("", "t", c.min, c.max, 0, 0, 0)) << c.what;
+        for (int step : c.steps)
+            EXPECT_TRUE(s.step(step, "t")) << c.what;
+        EXPECT_EQ(s.fraction(), c.fraction) << c.what;
+        EXPECT_GE(s.position(), c.min) << c.what;
+    }
+}
+
+TEST(Progress_bar_state, WithoutARangeTheBarCyclesAndIgnoresSteps) {
+    Progress_bar_state s;
+    s.place(10, 20);
+    ASSERT_TRUE(s.start("Title", "text", -1, -1, 0, Progress_bar_state::keep_position, 40));
+    EXPECT_EQ(s.x(), 10);
+    EXPECT_EQ(s.y(), 40);
+    EXPECT_EQ(s.height(), 52);
+    EXPECT_FALSE(s.step(5, "other"));
+    EXPECT_EQ(s.text(), "text");
+    for (int i = 0; i < 100; ++i)
+        s.tick();
+    EXPECT_EQ(s.fraction(), 10000); // full for one tick
+    s.tick();
+    EXPECT_EQ(s.fraction(), 0); // and again from empty
+    s.stop();
+    EXPECT_TRUE(s.step(1, "after"));
+}
+
+// The frame: a stop with no start posts nothing, a start while progress is switched off neither, and
+// work that ends before the delay never shows the frame.
+TEST(User_informer, TheProgressFrameShowsOnlyForWorkThatLasts) {
+    User_informer_win32 screen(true);
+    screen.StopProgress();
+    screen.StepProgress(1, vq_string("x"));
+    EXPECT_EQ(screen.progress_frame().window(), nullptr);
+    screen.deactivate_progress();
+    screen.StartProgress(vq_string("Opening"), vq_string("a.qrt"), 0, 10, 0, 0xD77800, 0, 0);
+    EXPECT_EQ(screen.progress_frame().window(), nullptr);
+    screen.activate_progress();
+
+    // Quick work: started with a delay and stopped before it; the frame never shows.
+    std::thread([&] {
+        screen.StartProgress(vq_string("Opening"), vq_string("quick"), -1, -1, 300, 0xD77800, 5, 5);
+        screen.StopProgress();
+    }).join();
+    ASSERT_TRUE(eventually([&] { return screen.progress_frame().window() != nullptr; }));
+    HWND frame = screen.progress_frame().window();
+    EXPECT_FALSE(
+        eventually([&] { return ::IsWindowVisible(frame) != FALSE; }, std::chrono::milliseconds(500)));
+
+    // Longer work shows after the delay, at its place and with its title's height, and steps move it.
+    std::thread([&] {
+        screen.StartProgress(vq_string("Saving"), vq_string("big.qrt"), 0, 4, 100, 0xD77800, 30, 40);
+        screen.StepProgress(1, vq_string("one"));
+    }).join();
+    ASSERT_TRUE(eventually([&] { return ::IsWindowVisible(frame) != FALSE; }));
+    RECT r{};
+    ::GetWindowRect(frame, &r);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.bottom - r.top, 52);
+    EXPECT_TRUE(eventually([&] { return screen.progress_frame().snapshot().fraction() == 2500; }));
+    screen.StopProgress();
+    EXPECT_TRUE(eventually([&] { return ::IsWindowVisible(frame) == FALSE; }));
+}
+
+} // namespace
+
+namespace {
+
+// Serves this thread's messages until done() or the limit.
+bool pump_until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// On a display only the user-interface thread's windows show: the program attaches its box to that
+// thread, which shows a worker's question while it goes on serving its messages.
+TEST(User_informer, AWorkersQuestionShowsOnTheThreadTheBoxIsAttachedTo) {
+    User_informer_win32 screen(true);
+    screen.attach_windows();
+    HWND box = screen.message_box().window();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(::GetWindowThreadProcessId(box, nullptr), ::GetCurrentThreadId());
+    auto asked = std::async(std::launch::async, [&] { return screen.MessageBoxA("Keep going?", MB_YESNO); });
+    EXPECT_FALSE(::IsWindowVisible(box));
+    ASSERT_TRUE(pump_until([&] {
+        return ::IsWindowVisible(box) != FALSE &&
+               text_of(::GetDlgItem(box, Qarta_msg_box::text_id)) == "Keep going?";
+    }));
+    EXPECT_EQ(shown_buttons(box), (std::vector<int>{IDYES, IDNO}));
+    ::PostMessageA(::GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+    ASSERT_TRUE(pump_until(
+        [&] { return asked.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(asked.get(), IDNO);
+    EXPECT_FALSE(::IsWindowVisible(box));
+}
+
+} // namespace
