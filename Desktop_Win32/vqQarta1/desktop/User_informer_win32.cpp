@@ -1,7 +1,5 @@
 #include "desktop/User_informer_win32.h"
 
-#include <algorithm>
-
 #include "desktop/status_bar.h"
 
 #include "mfc/afx_app.h"
@@ -9,6 +7,8 @@
 #include "mfc/afx_wnd.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_kernel.h"
+
+#include <algorithm>
 
 User_informer_win32::User_informer_win32(bool screen)
     : m_bScreen(screen), m_nUiThread(::GetCurrentThreadId()) {}
