@@ -30,14 +30,16 @@ TEST_P(OnDisplay, AHandlerRegisteredByAScriptRunsAtItsIntervalUntilRemoved) {
     const std::filesystem::path ticks = m_scratch / "ticks";
     std::filesystem::create_directories(ticks);
     // Each run lengthens the project's name and writes the activities under it; a second handler
-    // removes the first by name after four seconds.
+    // removes the first by name once it has run three times (however slowly a loaded machine starts
+    // the program).
     const std::string tick = "self.Name = self.Name & \"\"x\"\"; "
                              "system.ExportPresentationToText(self.Activities, \"\"Activities\"\", \"\"" +
                              ticks.string() + "/\"\" & self.Name & \"\".txt\"\")";
     const std::string script = "system.RegisterItemEventHandler(\"tick\", self, \"" + tick +
                                "\", -1, 1)\n"
-                               "system.RegisterEventHandler(\"stop\", "
-                               "\"system.UnregisterEventHandler(\"\"tick\"\")\", 1, 4)";
+                               "system.RegisterItemEventHandler(\"stop\", self, "
+                               "\"if self.Name >= \"\"Txxx\"\" then system.UnregisterEventHandler(\"\"tick\"\") "
+                               "end if\", -1, 1)";
     start_program({project.string(), "-e", script});
     const std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
