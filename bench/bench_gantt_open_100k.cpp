@@ -41,7 +41,6 @@ double peak_mb(long pid) {
 
 void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) {
     const bench::Scratch scratch("vq-gantt-open-bench");
-    const std::filesystem::path home = scratch.root / "home";
     const std::filesystem::path project = scratch.root / "gantt-100k.qvp";
     if (!bench::make_generated_project(program_path, generator_path, 100000, project, scratch.root)) {
         state.SkipWithError("the project of 100,000 activities could not be made");
@@ -58,9 +57,7 @@ void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) 
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         Child_process program;
-        if (!program.start({program_path.string(), project.string()},
-                           bench::program_environment(home, session.name()), scratch.root / "program.log", -1,
-                           home)) {
+        if (!bench::start_program(program, program_path, project, session, scratch.root)) {
             state.SkipWithError("the program could not be started");
             return;
         }

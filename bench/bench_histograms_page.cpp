@@ -32,7 +32,6 @@ const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
 
 void BM_HistogramsPageOfTenThousandActivities(benchmark::State& state) {
     const bench::Scratch scratch("vq-histograms-bench");
-    const std::filesystem::path home = scratch.root / "home";
     const std::filesystem::path project = scratch.root / "histograms-10k.qvp";
     if (!bench::make_generated_project(program_path, generator_path, 10000, project, scratch.root)) {
         state.SkipWithError("the project of 10,000 activities could not be made");
@@ -46,9 +45,7 @@ void BM_HistogramsPageOfTenThousandActivities(benchmark::State& state) {
     Display* d = session.display();
     Input input(d);
     Child_process program;
-    if (!program.start({program_path.string(), project.string()},
-                       bench::program_environment(home, session.name()), scratch.root / "program.log", -1,
-                       home)) {
+    if (!bench::start_program(program, program_path, project, session, scratch.root)) {
         state.SkipWithError("the program could not be started");
         return;
     }

@@ -32,7 +32,6 @@ const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
 
 void BM_PrintALayoutOfAThousandLabelsToPdf(benchmark::State& state) {
     const bench::Scratch scratch("vq-labels-bench");
-    const std::filesystem::path home = scratch.root / "home";
     const std::filesystem::path project = scratch.root / "labels-1000.qvp";
     const std::filesystem::path pdf = scratch.root / "labels-1000-LabelsLayout.pdf";
     if (!bench::make_generated_project(program_path, generator_path, 1000, project, scratch.root)) {
@@ -47,9 +46,7 @@ void BM_PrintALayoutOfAThousandLabelsToPdf(benchmark::State& state) {
     Display* d = session.display();
     Input input(d);
     Child_process program;
-    if (!program.start({program_path.string(), project.string()},
-                       bench::program_environment(home, session.name()), scratch.root / "program.log", -1,
-                       home)) {
+    if (!bench::start_program(program, program_path, project, session, scratch.root)) {
         state.SkipWithError("the program could not be started");
         return;
     }

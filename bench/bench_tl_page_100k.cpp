@@ -34,7 +34,6 @@ const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
 
 void BM_TimeLocationPageOfHundredThousandActivities(benchmark::State& state) {
     const bench::Scratch scratch("vq-tl-page-bench");
-    const std::filesystem::path home = scratch.root / "home";
     std::filesystem::path project = scratch.root / "site100k.qvp";
     if (const char* given = std::getenv("VQ_CHART_BENCH_PROJECT")) {
         project = given;
@@ -50,9 +49,7 @@ void BM_TimeLocationPageOfHundredThousandActivities(benchmark::State& state) {
     Display* d = session.display();
     Input input(d);
     Child_process program;
-    if (!program.start({program_path.string(), project.string()},
-                       bench::program_environment(home, session.name()), scratch.root / "program.log", -1,
-                       home)) {
+    if (!bench::start_program(program, program_path, project, session, scratch.root)) {
         state.SkipWithError("the program could not be started");
         return;
     }

@@ -40,7 +40,6 @@ double percentile(std::vector<double> v, double p) {
 
 void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
     const bench::Scratch scratch("vq-wheel-bench");
-    const std::filesystem::path home = scratch.root / "home";
     const std::filesystem::path project = scratch.root / "wheel-100k.qvp";
     if (!bench::make_generated_project(program_path, generator_path, 100000, project, scratch.root)) {
         state.SkipWithError("the project of 100,000 activities could not be made");
@@ -54,9 +53,7 @@ void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
     Display* d = session.display();
     Input input(d);
     Child_process program;
-    if (!program.start({program_path.string(), project.string()},
-                       bench::program_environment(home, session.name()), scratch.root / "program.log", -1,
-                       home)) {
+    if (!bench::start_program(program, program_path, project, session, scratch.root)) {
         state.SkipWithError("the program could not be started");
         return;
     }

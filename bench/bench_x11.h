@@ -1,4 +1,5 @@
-// What the whole-program benchmarks on an X server share: the environment they start the program in.
+// What the whole-program benchmarks on an X server share: the environment they start the program in,
+// the generated project and the start itself.
 #pragma once
 
 #include "x_session.h"
@@ -47,6 +48,16 @@ inline bool make_generated_project(const std::filesystem::path& program,
                         generator.string(), "-sa", project.string(), "-q"},
                        program_environment(home, {}), scratch_root / "make.log", -1, home) &&
            maker.wait_for_exit(600s) == 0;
+}
+
+// Starts the program with the project on the X session, in the scratch folder's home, writing its
+// log there; false when it could not be started.
+inline bool start_program(x11test::Child_process& program, const std::filesystem::path& program_path,
+                          const std::filesystem::path& project, const x11test::X_session& session,
+                          const std::filesystem::path& scratch_root) {
+    const std::filesystem::path home = scratch_root / "home";
+    return program.start({program_path.string(), project.string()}, program_environment(home, session.name()),
+                         scratch_root / "program.log", -1, home);
 }
 
 inline double ms(std::chrono::steady_clock::duration d) {

@@ -24,44 +24,9 @@ constexpr iSensor_handler vorel_on_view_sensor = &sensor_calls<&CVorelDrawingCtr
 [[maybe_unused]] const iSensor_class& vorel_sensor_class_registered = CVorelDrawingCtrl::sensor_class();
 
 // The charts of the thread that show lines, told when an object chosen elsewhere becomes the activated
-// one; the listener is registered while there are any.
-thread_local std::vector<CVorelDrawingCtrl*> t_charts_of_thread;
-
-class Chart_focus_follower final : public Focus_listener {
-public:
-    void activate(bool bActivate, int) override {
-        if (!bActivate)
-            return;
-        qItem* item = kernel::focus::item_of(focus_activator.last_activated());
-        if (item == nullptr || item->is_deleted())
-            return;
-        Multiselection_container* chooser = iSelection_set::instance().active_container();
-        // A chart may go while another one follows.
-        const std::vector<CVorelDrawingCtrl*> charts = t_charts_of_thread;
-        for (CVorelDrawingCtrl* chart : charts)
-            if (std::find(t_charts_of_thread.begin(), t_charts_of_thread.end(), chart) !=
-                t_charts_of_thread.end())
-                chart->FollowFocus(item, chooser);
-    }
-};
-thread_local Chart_focus_follower t_chart_follower;
-
-void follow_focus_of_thread(CVorelDrawingCtrl* chart) {
-    if (std::find(t_charts_of_thread.begin(), t_charts_of_thread.end(), chart) != t_charts_of_thread.end())
-        return;
-    if (t_charts_of_thread.empty())
-        focus_activator.add_listener(&t_chart_follower);
-    t_charts_of_thread.push_back(chart);
-}
-
-void stop_following(CVorelDrawingCtrl* chart) {
-    const auto at = std::find(t_charts_of_thread.begin(), t_charts_of_thread.end(), chart);
-    if (at == t_charts_of_thread.end())
-        return;
-    t_charts_of_thread.erase(at);
-    if (t_charts_of_thread.empty())
-        focus_activator.remove_listener(&t_chart_follower);
-}
+// one.
+using Chart_followers =
+    kernel::focus::Activation_followers<CVorelDrawingCtrl, &CVorelDrawingCtrl::FollowFocus>;
 
 } // namespace
 
@@ -94,7 +59,7 @@ CVorelDrawingCtrl::CVorelDrawingCtrl(iSensor_class* derived)
 }
 
 CVorelDrawingCtrl::~CVorelDrawingCtrl() {
-    stop_following(this);
+    Chart_followers::remove(this);
     // The tool leaves the area and the manager before the base lets them go.
     m_pChartTool.reset();
 }
@@ -163,7 +128,7 @@ void CVorelDrawingCtrl::CreateChartTool() {
     tool->collect_shapes(0);
     AddHistogramLine();
     area->UpdateArea(0, 0, nullptr);
-    follow_focus_of_thread(this);
+    Chart_followers::add(this);
 }
 
 bool CVorelDrawingCtrl::FollowFocus(qItem* item, Multiselection_container* chooser) {
@@ -197,7 +162,7 @@ void CVorelDrawingCtrl::AddHistogramLine() {
 }
 
 void CVorelDrawingCtrl::DestroyDrawing() {
-    stop_following(this);
+    Chart_followers::remove(this);
     m_pChartTool.reset();
     CEntityDrawingCtrl::DestroyDrawing();
 }

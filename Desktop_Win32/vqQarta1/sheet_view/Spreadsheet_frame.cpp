@@ -428,28 +428,10 @@ void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
 }
 
 namespace {
-thread_local std::vector<Spreadsheet_frame*> t_frames_of_thread;
-
 // When an object chosen elsewhere (a line of a chart) becomes the activated one, the sheets of the
-// thread that list its item move their active row there. Registered while the thread has sheets.
-class Sheet_focus_follower final : public Focus_listener {
-public:
-    void activate(bool bActivate, int) override {
-        if (!bActivate)
-            return;
-        qItem* item = kernel::focus::item_of(focus_activator.last_activated());
-        if (item == nullptr || item->is_deleted())
-            return;
-        Multiselection_container* chooser = iSelection_set::instance().active_container();
-        // A sheet may go while another one moves.
-        const std::vector<Spreadsheet_frame*> frames = t_frames_of_thread;
-        for (Spreadsheet_frame* frame : frames)
-            if (std::find(t_frames_of_thread.begin(), t_frames_of_thread.end(), frame) !=
-                t_frames_of_thread.end())
-                frame->follow_focus(item, chooser);
-    }
-};
-thread_local Sheet_focus_follower t_focus_follower;
+// thread that list its item move their active row there.
+using Sheet_followers =
+    kernel::focus::Activation_followers<Spreadsheet_frame, &Spreadsheet_frame::follow_focus>;
 } // namespace
 
 void Spreadsheet_frame::follow_focus(qItem* item, Multiselection_container* chooser) {
@@ -498,13 +480,11 @@ private:
 };
 
 const std::vector<Spreadsheet_frame*>& Spreadsheet_frame::frames_of_thread() {
-    return t_frames_of_thread;
+    return Sheet_followers::views();
 }
 
 Spreadsheet_frame::Spreadsheet_frame() {
-    if (t_frames_of_thread.empty())
-        focus_activator.add_listener(&t_focus_follower);
-    t_frames_of_thread.push_back(this);
+    Sheet_followers::add(this);
     m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
     Spreadsheet_table::Hooks& h = m_table.hooks();
     h.invalidate = [this] {
@@ -525,9 +505,7 @@ Spreadsheet_frame::Spreadsheet_frame() {
 }
 
 Spreadsheet_frame::~Spreadsheet_frame() {
-    std::erase(t_frames_of_thread, this);
-    if (t_frames_of_thread.empty())
-        focus_activator.remove_listener(&t_focus_follower);
+    Sheet_followers::remove(this);
     if (m_hWnd)
         IVQDragNdrop::unregister_window(m_hWnd);
     close();

@@ -314,4 +314,9 @@ qItem* item_of(h_target* object) {
     return nullptr;
 }
 
+qItem* activated_item() {
+    qItem* item = item_of(focus_activator.last_activated());
+    return item != nullptr && !item->is_deleted() ? item : nullptr;
+}
+
 } // namespace kernel::focus

@@ -8,6 +8,7 @@
 
 #include "vqcore/h_ptr.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -123,7 +124,8 @@ public:
     void unselect_entry(h_target* item, const tIndex_position& entry);
     // A record made by its container (a chart's element of an item) takes the focus, the flags as for
     // set_focus. Always true.
-    bool set_focus_record(const Focus_record& record, Multiselection_container* container, std::uint8_t flags);
+    bool set_focus_record(const Focus_record& record, Multiselection_container* container,
+                          std::uint8_t flags);
     // The record's object leaves the selection; when it was the focus, the last selected one takes its
     // place (or the focus is cleared when none is left).
     void unselect_record(const Focus_record& record);
@@ -210,4 +212,50 @@ qItem* get_focused_item();
 void set_focused_item(qItem* item);
 // The item an object stands for: the object itself when it is an item, a document item's item.
 qItem* item_of(h_target* object);
+// The item of the object activated last; null when none or deleted.
+qItem* activated_item();
+
+// Views of one kind on a thread that follow the item activated elsewhere (a sheet's row chosen on a
+// chart, a chart's line chosen in a sheet): while the thread has any, one listener hears each
+// activation and hands every view still there the item and the selection container that chose it.
+template <class View, auto follow> class Activation_followers {
+public:
+    static void add(View* view) {
+        if (std::find(t_views.begin(), t_views.end(), view) != t_views.end())
+            return;
+        if (t_views.empty())
+            focus_activator.add_listener(&t_listener);
+        t_views.push_back(view);
+    }
+    static void remove(View* view) {
+        const auto at = std::find(t_views.begin(), t_views.end(), view);
+        if (at == t_views.end())
+            return;
+        t_views.erase(at);
+        if (t_views.empty())
+            focus_activator.remove_listener(&t_listener);
+    }
+    // The views of the calling thread, the newest last.
+    static const std::vector<View*>& views() noexcept { return t_views; }
+
+private:
+    class Listener final : public Focus_listener {
+    public:
+        void activate(bool bActivate, int) override {
+            if (!bActivate)
+                return;
+            qItem* item = activated_item();
+            if (item == nullptr)
+                return;
+            Multiselection_container* chooser = iSelection_set::instance().active_container();
+            // A view may go while another one follows.
+            const std::vector<View*> views = t_views;
+            for (View* view : views)
+                if (std::find(t_views.begin(), t_views.end(), view) != t_views.end())
+                    (view->*follow)(item, chooser);
+        }
+    };
+    static inline thread_local std::vector<View*> t_views;
+    static inline thread_local Listener t_listener;
+};
 } // namespace kernel::focus
