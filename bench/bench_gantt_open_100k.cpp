@@ -64,9 +64,7 @@ void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) 
         std::optional<Top_window> main;
         const bool opened = wait_until(
             [&] {
-                for (const Top_window& w : shown_windows(d, program.pid()))
-                    if (!w.override_redirect && w.title.find("gantt-100k") != std::string::npos)
-                        main = w;
+                main = bench::main_window(d, program, "gantt-100k");
                 return main && distinct_colours(d, Box{main->client.x + 150, main->client.y + 40,
                                                        main->client.w - 150, main->client.h - 60}) > 3;
             },

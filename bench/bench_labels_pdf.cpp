@@ -54,9 +54,7 @@ void BM_PrintALayoutOfAThousandLabelsToPdf(benchmark::State& state) {
     std::optional<std::pair<int, int>> first;
     const bool opened = wait_until(
         [&] {
-            for (const Top_window& w : shown_windows(d, program.pid()))
-                if (!w.override_redirect && w.title.find("labels-1000") != std::string::npos)
-                    main = w;
+            main = bench::main_window(d, program, "labels-1000");
             if (!main)
                 return false;
             const Box& c = main->client;

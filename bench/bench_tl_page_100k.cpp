@@ -58,9 +58,7 @@ void BM_TimeLocationPageOfHundredThousandActivities(benchmark::State& state) {
     std::optional<std::pair<int, int>> first;
     const bool opened = wait_until(
         [&] {
-            for (const Top_window& w : shown_windows(d, program.pid()))
-                if (!w.override_redirect && w.title.find(title) != std::string::npos)
-                    main = w;
+            main = bench::main_window(d, program, title);
             if (!main)
                 return false;
             const Box& c = main->client;

@@ -60,9 +60,7 @@ void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
     std::optional<Top_window> main;
     const bool opened = wait_until(
         [&] {
-            for (const Top_window& w : shown_windows(d, program.pid()))
-                if (!w.override_redirect && w.title.find("wheel-100k") != std::string::npos)
-                    main = w;
+            main = bench::main_window(d, program, "wheel-100k");
             if (!main)
                 return false;
             const Box& c = main->client;

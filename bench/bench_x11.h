@@ -3,10 +3,13 @@
 #pragma once
 
 #include "x_session.h"
+#include "x_windows.h"
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h> // environ
@@ -58,6 +61,16 @@ inline bool start_program(x11test::Child_process& program, const std::filesystem
     const std::filesystem::path home = scratch_root / "home";
     return program.start({program_path.string(), project.string()}, program_environment(home, session.name()),
                          scratch_root / "program.log", -1, home);
+}
+
+// The program's main window once shown: its top-level window whose title holds the text.
+inline std::optional<x11test::Top_window> main_window(Display* d, const x11test::Child_process& program,
+                                                      std::string_view title) {
+    std::optional<x11test::Top_window> main;
+    for (const x11test::Top_window& w : x11test::shown_windows(d, program.pid()))
+        if (!w.override_redirect && w.title.find(title) != std::string::npos)
+            main = w;
+    return main;
 }
 
 inline double ms(std::chrono::steady_clock::duration d) {
