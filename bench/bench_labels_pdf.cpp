@@ -38,18 +38,14 @@ void BM_PrintALayoutOfAThousandLabelsToPdf(benchmark::State& state) {
         state.SkipWithError("the project of 1,000 labels could not be made");
         return;
     }
-    X_session session(scratch.root, false);
-    if (!session.error().empty()) {
-        state.SkipWithError(("no X session: " + session.error()).c_str());
+    bench::Program_on_display screen(scratch.root);
+    if (const std::string why = screen.start(program_path, project, scratch.root); !why.empty()) {
+        state.SkipWithError(why.c_str());
         return;
     }
-    Display* d = session.display();
+    Display* d = screen.session.display();
     Input input(d);
-    Child_process program;
-    if (!bench::start_program(program, program_path, project, session, scratch.root)) {
-        state.SkipWithError("the program could not be started");
-        return;
-    }
+    Child_process& program = screen.program;
     std::optional<Top_window> main;
     std::optional<std::pair<int, int>> first;
     const bool opened = wait_until(

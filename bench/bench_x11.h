@@ -63,6 +63,22 @@ inline bool start_program(x11test::Child_process& program, const std::filesystem
                          scratch_root / "program.log", -1, home);
 }
 
+// An X server of the benchmark's own and, once started, the program on it with a project.
+struct Program_on_display {
+    explicit Program_on_display(const std::filesystem::path& scratch_root) : session(scratch_root, false) {}
+    // Why the benchmark cannot run (no X server, or the program did not start); empty when it can.
+    std::string start(const std::filesystem::path& program_path, const std::filesystem::path& project,
+                      const std::filesystem::path& scratch_root) {
+        if (!session.error().empty())
+            return "no X session: " + session.error();
+        if (!start_program(program, program_path, project, session, scratch_root))
+            return "the program could not be started";
+        return {};
+    }
+    x11test::X_session session;
+    x11test::Child_process program;
+};
+
 // The program's main window once shown: its top-level window whose title holds the text.
 inline std::optional<x11test::Top_window> main_window(Display* d, const x11test::Child_process& program,
                                                       std::string_view title) {
