@@ -8,6 +8,7 @@
 #include "histograms/Resource_histogram_painter.h"
 
 #include "mfc/afx_gdi.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -34,23 +35,6 @@ const std::filesystem::path& reference_dir() {
     return dir;
 }
 
-// Share of pixels that differ by more than a small amount in any channel.
-double difference(HDC a, HBITMAP reference) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, reference);
-    long differing = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const COLORREF p = GetPixel(a, x, y), q = GetPixel(dc, x, y);
-            if (std::abs(GetRValue(p) - GetRValue(q)) > 40 || std::abs(GetGValue(p) - GetGValue(q)) > 40 ||
-                std::abs(GetBValue(p) - GetBValue(q)) > 40)
-                ++differing;
-        }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return static_cast<double>(differing) / (static_cast<double>(width) * height);
-}
-
 // Paints on a white surface, saves the picture and compares it with the kept reference (or keeps it
 // as the reference when VQ_UPDATE_REFERENCES is set).
 template <class Paint> void paint_and_compare(const std::string& name, Paint paint) {
@@ -69,11 +53,10 @@ template <class Paint> void paint_and_compare(const std::string& name, Paint pai
     if (std::getenv("VQ_UPDATE_REFERENCES")) {
         std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
     } else {
-        HBITMAP ref = win32::detail::bitmap_from_png(reference.c_str());
-        ASSERT_NE(ref, nullptr) << "no reference " << reference;
+        const ctltest::Picture ref(reference);
+        ASSERT_TRUE(ref.ok()) << "no reference " << reference;
         // Fonts may render a little differently from one system to another; the bars may not.
-        EXPECT_LT(difference(dc.GetSafeHdc(), ref), 0.02) << name << ": see " << produced;
-        DeleteObject(ref);
+        EXPECT_LT(ref.share_unlike(dc.GetSafeHdc(), width, height), 0.02) << name << ": see " << produced;
     }
     SelectObject(dc.GetSafeHdc(), old);
     DeleteObject(bitmap);

@@ -1,6 +1,7 @@
 // The activities presentation of a project painted in each orientation, saved as PNG and compared
 // with the kept references within a tolerance.
 #include "sheet_fixture.h"
+#include "win32/tests/png_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +12,6 @@
 namespace {
 
 using namespace sheet_test;
-
-// Share of pixels that differ by more than a small amount in any channel.
-double difference(HDC a, HBITMAP reference, int width, int height) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, reference);
-    long differing = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const COLORREF p = GetPixel(a, x, y), q = GetPixel(dc, x, y);
-            if (std::abs(GetRValue(p) - GetRValue(q)) > 40 || std::abs(GetGValue(p) - GetGValue(q)) > 40 ||
-                std::abs(GetBValue(p) - GetBValue(q)) > 40)
-                ++differing;
-        }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return static_cast<double>(differing) / (static_cast<double>(width) * height);
-}
 
 const std::filesystem::path& reference_dir() {
     static const std::filesystem::path dir =
@@ -59,11 +43,10 @@ void paint_and_compare(Memory_sheet& sheet, const Sheet_paint_settings& settings
         std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
         return;
     }
-    HBITMAP ref = win32::detail::bitmap_from_png(reference.c_str());
-    ASSERT_NE(ref, nullptr) << "no reference " << reference;
+    const ctltest::Picture ref(reference);
+    ASSERT_TRUE(ref.ok()) << "no reference " << reference;
     // Fonts may render a little differently from one system to another; the layout may not.
-    EXPECT_LT(difference(screen.dc, ref, width, height), 0.02) << name << ": see " << produced;
-    DeleteObject(ref);
+    EXPECT_LT(ref.share_unlike(screen.dc, width, height), 0.02) << name << ": see " << produced;
 }
 
 struct Orientation {
