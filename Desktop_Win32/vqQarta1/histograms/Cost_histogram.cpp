@@ -386,6 +386,42 @@ std::vector<double> values_from_period_index(const std::vector<std::pair<vq_date
     return values;
 }
 
+namespace {
+
+// The assignments that cost something, each with its rate per hour and its resource's calendar: one
+// calendar a resource, made when first needed.
+class Assignment_rates {
+public:
+    template <class Visit> void each(qCollection* assignments, Visit visit) {
+        for (int j = 0; j < assignments->GetElementsNo(); ++j) {
+            qItem* as = assignments->GetAt(j);
+            qItem* resource = as && !as->is_deleted() ? item_property(as, "Resource") : nullptr;
+            if (!resource)
+                continue;
+            const double rate = number_property(as, "Units") * number_property(resource, "CostPerHour");
+            if (rate == 0)
+                continue;
+            std::unique_ptr<CCalendarCalculator>& made = m_calendars[resource];
+            if (!made) {
+                made = std::make_unique<CCalendarCalculator>(false);
+                init_resource_calendar(*made, resource);
+            }
+            visit(rate, *made);
+        }
+    }
+
+private:
+    std::unordered_map<const qItem*, std::unique_ptr<CCalendarCalculator>> m_calendars;
+};
+
+// The working hours of a day in a calendar.
+double day_hours(const CCalendarCalculator& calendar, std::int32_t day_number) {
+    const vq_date day = vq_date::FromData(day_number * cost_day_minutes);
+    return static_cast<double>(calendar.GetWorkTimeBetweenNew(day, day + cost_day_minutes)) / 60.0;
+}
+
+} // namespace
+
 Project_costs project_costs(qItem* project) {
     Project_costs costs;
     qCollection* activities = project ? project->get_collection("Activities") : nullptr;
@@ -408,7 +444,7 @@ Project_costs project_costs(qItem* project) {
     for (int w = 0; w <= weeks; ++w)
         costs.boundaries.push_back(vq_date::FromData((monday + 7 * w) * cost_day_minutes));
     std::vector<double> planned(static_cast<std::size_t>(weeks)), earned(static_cast<std::size_t>(weeks));
-    std::unordered_map<const qItem*, std::unique_ptr<CCalendarCalculator>> calendars;
+    Assignment_rates rates;
     for (int i = 0; i < activities->GetElementsNo(); ++i) {
         qItem* a = activities->GetAt(i);
         qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
@@ -420,30 +456,14 @@ Project_costs project_costs(qItem* project) {
         const double done = std::clamp(number_property(a, "Progress"), 0.0, 100.0) / 100.0;
         const std::int32_t from = std::min(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
         const std::int32_t to = std::max(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
-        for (int j = 0; j < assignments->GetElementsNo(); ++j) {
-            qItem* as = assignments->GetAt(j);
-            qItem* resource = as && !as->is_deleted() ? item_property(as, "Resource") : nullptr;
-            if (!resource)
-                continue;
-            const double rate = number_property(as, "Units") * number_property(resource, "CostPerHour");
-            if (rate == 0)
-                continue;
-            // One calendar a resource, made when first needed.
-            std::unique_ptr<CCalendarCalculator>& made = calendars[resource];
-            if (!made) {
-                made = std::make_unique<CCalendarCalculator>(false);
-                init_resource_calendar(*made, resource);
-            }
-            const CCalendarCalculator& calendar = *made;
+        rates.each(assignments, [&](double rate, const CCalendarCalculator& calendar) {
             for (std::int32_t d = from; d <= to; ++d) {
-                const vq_date day = vq_date::FromData(d * cost_day_minutes);
-                const double hours =
-                    static_cast<double>(calendar.GetWorkTimeBetweenNew(day, day + cost_day_minutes)) / 60.0;
+                const double hours = day_hours(calendar, d);
                 const auto week = static_cast<std::size_t>((d - monday) / 7);
                 planned[week] += rate * hours;
                 earned[week] += rate * hours * done;
             }
-        }
+        });
     }
     costs.planned = std::move(planned);
     costs.earned = std::move(earned);
@@ -456,7 +476,7 @@ Project_costs project_costs_by_location(qItem* project, const Location_periods& 
     costs.planned.assign(n, 0.0);
     costs.earned.assign(n, 0.0);
     qCollection* activities = project ? project->get_collection("Activities") : nullptr;
-    std::unordered_map<const qItem*, std::unique_ptr<CCalendarCalculator>> calendars;
+    Assignment_rates rates;
     for (int i = 0; activities && n > 0 && i < activities->GetElementsNo(); ++i) {
         qItem* a = activities->GetAt(i);
         qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
@@ -480,30 +500,16 @@ Project_costs project_costs_by_location(qItem* project, const Location_periods& 
         }
         if (shares.empty())
             continue;
-        for (int j = 0; j < assignments->GetElementsNo(); ++j) {
-            qItem* as = assignments->GetAt(j);
-            qItem* resource = as && !as->is_deleted() ? item_property(as, "Resource") : nullptr;
-            if (!resource)
-                continue;
-            const double rate = number_property(as, "Units") * number_property(resource, "CostPerHour");
-            if (rate == 0)
-                continue;
-            std::unique_ptr<CCalendarCalculator>& made = calendars[resource];
-            if (!made) {
-                made = std::make_unique<CCalendarCalculator>(false);
-                init_resource_calendar(*made, resource);
-            }
+        rates.each(assignments, [&](double rate, const CCalendarCalculator& calendar) {
             // Day by day, as the costs along time count them.
             double hours = 0;
-            for (std::int32_t d = first; d <= last; ++d) {
-                const vq_date day = vq_date::FromData(d * cost_day_minutes);
-                hours += static_cast<double>(made->GetWorkTimeBetweenNew(day, day + cost_day_minutes)) / 60.0;
-            }
+            for (std::int32_t d = first; d <= last; ++d)
+                hours += day_hours(calendar, d);
             for (const auto& [p, share] : shares) {
                 costs.planned[p] += rate * hours * share;
                 costs.earned[p] += rate * hours * share * done;
             }
-        }
+        });
     }
     return costs;
 }
