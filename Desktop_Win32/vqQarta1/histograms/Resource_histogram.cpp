@@ -197,6 +197,18 @@ void build_bars_from_location_periods(Resource_histogram_row& row, const Locatio
     }
 }
 
+namespace {
+// A resource's row of a load table: its name, its capacity and `length` loads of zero.
+Resource_load_table::Resource resource_row(qItem* resource, std::int32_t length) {
+    Resource_load_table::Resource row;
+    const variant name = property(resource, "Name");
+    row.name = name.GetType() == variant::vt_string ? name.ToString().str() : std::string();
+    row.capacity = number_property(resource, "Capacity");
+    row.loads.assign(static_cast<std::size_t>(std::max(0, length)), 0.0);
+    return row;
+}
+} // namespace
+
 Resource_location_loads project_resource_loads_by_location(qItem* project, const Location_periods& periods) {
     Resource_location_loads table;
     table.periods = periods;
@@ -209,13 +221,8 @@ Resource_location_loads project_resource_loads_by_location(qItem* project, const
         qItem* resource = resources->GetAt(r);
         if (!resource || resource->is_deleted())
             continue;
-        Resource_load_table::Resource row;
-        const variant name = property(resource, "Name");
-        row.name = name.GetType() == variant::vt_string ? name.ToString().str() : std::string();
-        row.capacity = number_property(resource, "Capacity");
-        row.loads.assign(static_cast<std::size_t>(std::max(0, periods.count)), 0.0);
         row_of.emplace(resource, table.resources.size());
-        table.resources.push_back(std::move(row));
+        table.resources.push_back(resource_row(resource, periods.count));
     }
     for (int i = 0; activities && periods.count > 0 && i < activities->GetElementsNo(); ++i) {
         qItem* a = activities->GetAt(i);
@@ -277,15 +284,10 @@ Resource_load_table project_resource_loads(qItem* project) {
         qItem* resource = resources->GetAt(r);
         if (!resource || resource->is_deleted())
             continue;
-        Resource_load_table::Resource row;
-        const variant name = property(resource, "Name");
-        row.name = name.GetType() == variant::vt_string ? name.ToString().str() : std::string();
-        row.capacity = number_property(resource, "Capacity");
-        row.loads.assign(static_cast<std::size_t>(table.days), 0.0);
         row_of.emplace(resource, table.resources.size());
         calendars.push_back(std::make_unique<CCalendarCalculator>(false));
         init_resource_calendar(*calendars.back(), resource);
-        table.resources.push_back(std::move(row));
+        table.resources.push_back(resource_row(resource, table.days));
     }
     for (int i = 0; activities && i < activities->GetElementsNo(); ++i) {
         qItem* a = activities->GetAt(i);
