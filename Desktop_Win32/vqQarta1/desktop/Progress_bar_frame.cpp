@@ -116,6 +116,13 @@ bool Progress_bar_frame::attach_to_this_thread() {
     return create_window();
 }
 
+void Progress_bar_frame::release_window() {
+    if (!m_bAttached || GetSafeHwnd() == nullptr)
+        return;
+    m_hFrame.store(nullptr);
+    DestroyWindow();
+}
+
 bool Progress_bar_frame::post(Request request) {
     std::lock_guard lock(m_mutex);
     if (!m_bThreadStarted) {

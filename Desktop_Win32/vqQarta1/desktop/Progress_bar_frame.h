@@ -95,6 +95,8 @@ public:
     // Makes the window on the calling thread, which then carries out every request: on a display only
     // the user-interface thread's windows show, so the program attaches the frame to that thread.
     bool attach_to_this_thread();
+    // On the thread it was attached to: the window goes; later requests are dropped.
+    void release_window();
     // On the frame's own thread while it is busy with the work reported on, so it cannot serve the
     // frame's messages: takes the requests, shows the frame once its delay has passed, moves a bar
     // without a range, and paints at once.

@@ -89,6 +89,13 @@ bool Qarta_dialog::attach_to_this_thread() {
     return true;
 }
 
+void Qarta_dialog::release_window() {
+    if (m_pThread || GetSafeHwnd() == nullptr)
+        return;
+    m_hWindow.store(nullptr);
+    DestroyWindow();
+}
+
 HWND Qarta_dialog::ensure_window() {
     std::unique_lock lock(m_mutex);
     if (!m_bThreadStarted) {

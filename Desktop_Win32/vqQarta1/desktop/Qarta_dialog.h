@@ -38,6 +38,8 @@ public:
     // Makes the window on the calling thread, which then serves every request: on a display only the
     // user-interface thread's windows show, so the program attaches its boxes to that thread at start.
     bool attach_to_this_thread();
+    // On the thread it was attached to: the window goes, and later requests answer -1.
+    void release_window();
     // The window that serves requests: made on the dialog thread, started on first need (once,
     // whichever threads ask), unless the dialog was attached to a thread; null when none can be made.
     HWND ensure_window();

@@ -22,6 +22,14 @@ void User_informer_win32::attach_windows() {
     m_progress.attach_to_this_thread();
 }
 
+void User_informer_win32::release_windows() {
+    if (!m_bScreen || !is_main_thread())
+        return;
+    m_bWindowsGone.store(true);
+    m_box.release_window();
+    m_progress.release_window();
+}
+
 void User_informer_win32::set_caption(const std::string& caption) {
     m_strCaption = caption;
     m_box.set_caption(caption);
@@ -43,7 +51,7 @@ void User_informer_win32::close_tooltip(int) {
 }
 
 long User_informer_win32::box(const char* text, long type) {
-    if (!m_bScreen)
+    if (!m_bScreen || m_bWindowsGone.load())
         return Stderr_informer::MessageBoxA(text, type);
     if (is_main_thread()) {
         HWND owner = nullptr;

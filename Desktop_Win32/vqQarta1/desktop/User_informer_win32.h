@@ -26,6 +26,9 @@ public:
     // Attaches the box and the progress frame to the calling (user-interface) thread, whose windows
     // the display shows; a worker's question then waits for the click there.
     void attach_windows();
+    // Takes the box and the progress frame down on the thread they were attached to: at the end of the
+    // run, with the thread's other windows. Boxes asked later go to standard error.
+    void release_windows();
     // The caption of the program's boxes.
     void set_caption(const std::string& caption);
 
@@ -71,6 +74,7 @@ private:
     std::string m_strCaption;
     std::atomic<bool> m_bProgressActive{true};
     std::atomic<bool> m_bProgressStarted{false};
+    std::atomic<bool> m_bWindowsGone{false};
     Qarta_msg_box m_box;
     Progress_bar_frame m_progress;
     Tip_list m_tips;

@@ -44,7 +44,7 @@ class iData_set_spreadsheet;
 class qCollection;
 class qItem;
 class qThread;
-struct Container_info;
+class Container_info;
 struct Item_move_message;
 
 // The text of a sort or order-by expression as the collector reads it: every identifier token `self`

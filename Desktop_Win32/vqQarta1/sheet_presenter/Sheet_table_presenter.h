@@ -12,7 +12,7 @@
 
 class h_target;
 class qItem;
-struct Container_info;
+class Container_info;
 struct Item_move_message;
 
 // What a presenter asks to be drawn: a column's drawing or the footer's.

@@ -744,6 +744,7 @@ int CRureVevApp::ExitInstance() {
     CProcessMonitor::instance().Stop();
     // The lesson's bubble is a window of this thread: it goes before the threads that show it.
     User_assistance::release_lesson_hint_frame();
+    shell::release_screen_informer_windows();
     if (auto* centre = User_assistance::User_assistance_center::instance())
         centre->stop_threads();
     User_assistance::set_assistance_host(nullptr);

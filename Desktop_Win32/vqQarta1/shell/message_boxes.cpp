@@ -60,9 +60,15 @@ int app_message_box(CWinApp& app, LPCTSTR prompt, UINT type, UINT help_id, bool 
     return app.CWinApp::DoMessageBox(prompt, type, help_id);
 }
 
+namespace {
+// Lives as long as the process: reports may come while static objects are destroyed.
+User_informer_win32* t_screen_informer = nullptr;
+} // namespace
+
 void install_screen_informer() {
-    // Lives as long as the process: reports may come while static objects are destroyed.
-    static auto* screen = new User_informer_win32(!detail::running_headless());
+    if (t_screen_informer == nullptr)
+        t_screen_informer = new User_informer_win32(!detail::running_headless());
+    User_informer_win32* screen = t_screen_informer;
     screen->set_caption(get_product_info_text(3).str());
     // Tips wait in the program's tooltip list for their delay; the next real mouse move closes them.
     screen->set_tip_list({[](const std::string& text, POINT at, DWORD delay_ms) {
@@ -71,6 +77,11 @@ void install_screen_informer() {
                           [] { Tooltip_list::instance().hide_all(); }});
     screen->attach_windows();
     set_informer(screen);
+}
+
+void release_screen_informer_windows() {
+    if (t_screen_informer != nullptr)
+        t_screen_informer->release_windows();
 }
 
 } // namespace shell

@@ -17,5 +17,8 @@ int app_message_box(CWinApp& app, LPCTSTR prompt, UINT type, UINT help_id, bool 
 // Makes the program's informer, made on the calling (user-interface) thread, the informer of the
 // whole system: with a screen its boxes are windows answered by the user, from any thread.
 void install_screen_informer();
+// At the end of the run, on the user-interface thread: the informer's windows go with the others; it
+// reports on standard error from then on.
+void release_screen_informer_windows();
 
 } // namespace shell
