@@ -468,7 +468,8 @@ public:
                 ::ScrollWindowEx(window, s.dx, s.dy, &scroll, &clip, nullptr, nullptr, SW_INVALIDATE);
             } else if (c->code() == Sheet_repaint_command::code_value) {
                 const Sheet_rect& r = static_cast<const Sheet_repaint_command&>(*c).rect;
-                const RECT rect{r.left, r.top, r.right, r.bottom};
+                RECT rect{r.left, r.top, r.right, r.bottom};
+                m_frame.widen_to_rows(rect);
                 ::InvalidateRect(window, &rect, FALSE);
             }
         }
@@ -732,6 +733,22 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
             return nAmount;
     }
     return 0;
+}
+
+void Spreadsheet_frame::widen_to_rows(RECT& r) const {
+    // A row half moved and half painted may have its halves a pixel apart: a strip that cuts a row
+    // takes the whole row.
+    const Sheet_view_geometry g = m_table.geometry();
+    if (g.is_transposed())
+        return;
+    for (std::int32_t i = 0; i < g.row_count(); ++i) {
+        const LONG top = g.to_device(0, g.row_start(i)).y;
+        const LONG bottom = g.to_device(0, g.row_start(i) + g.row_height(i)).y;
+        if (top < r.top && r.top < bottom)
+            r.top = top;
+        if (top < r.bottom && r.bottom < bottom)
+            r.bottom = bottom;
+    }
 }
 
 bool Spreadsheet_frame::move_pixels(int bar, const std::vector<Spreadsheet_table::Row_place>& rows_before,

@@ -185,6 +185,8 @@ private:
     // paint; false when the change cannot be shown by moving pixels (the caller repaints everything).
     bool move_pixels(int bar, const std::vector<Spreadsheet_table::Row_place>& rows_before,
                      std::int32_t columns_before);
+    // Widens a rectangle to paint to the edges of the rows it cuts.
+    void widen_to_rows(RECT& r) const;
     Scrollbar* bar_at(POINT client);
     Scrollbar* pressed_bar();
     void arm_editor_timer();
