@@ -266,6 +266,17 @@ bool User_assistance_center::stop_threads() {
     return true;
 }
 
+int User_assistance_center::tell_messages_left() {
+    int told = 0;
+    Asr_message_ptr message;
+    while (m_reader.take(message, asr::message_box, asr::message_box) == asr::found) {
+        carry_out(*message);
+        message.reset();
+        ++told;
+    }
+    return told;
+}
+
 // ---- the threads ------------------------------------------------------------------------------------
 
 void User_assistance_center::assistant_run(int receiver) {
@@ -498,8 +509,8 @@ void User_assistance_center::physics_run(std::promise<void>* attached) {
         // Messages are looked at until the next step is due.
         for (;;) {
             // Rounded up: a wait of 0 for the last fraction of a millisecond would spin.
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(sim.next_due() -
-                                                                            Physics_sim::clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(sim.next_due() - Physics_sim::clock::now());
             // Without bodies to move the thread sleeps until it is handed one.
             const std::uint32_t wait = sim.jobs() == 0
                                            ? asr::infinite

@@ -92,6 +92,9 @@ public:
     bool physics_running() const noexcept { return m_physics.joinable(); }
     // Stops every assistance thread and waits for them; false when one did not answer in time.
     bool stop_threads();
+    // After the threads have stopped: the texts they left for the user (a script's answer, a test's
+    // report) are told rather than lost with the queue. Answers how many.
+    int tell_messages_left();
     // Hands a job to the animator (code 307); false when the animator does not run.
     bool add_job(Job_ptr job);
 

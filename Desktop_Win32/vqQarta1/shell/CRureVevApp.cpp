@@ -745,8 +745,11 @@ int CRureVevApp::ExitInstance() {
     // The lesson's bubble is a window of this thread: it goes before the threads that show it.
     User_assistance::release_lesson_hint_frame();
     shell::release_screen_informer_windows();
-    if (auto* centre = User_assistance::User_assistance_center::instance())
+    if (auto* centre = User_assistance::User_assistance_center::instance()) {
         centre->stop_threads();
+        // A script an assistant thread ran just before the end still has its answer told.
+        centre->tell_messages_left();
+    }
     User_assistance::set_assistance_host(nullptr);
     // The run's kernel thread no longer serves this thread: its message boxes show directly again.
     if (Qarta_data_record* record = qarta_data.get())

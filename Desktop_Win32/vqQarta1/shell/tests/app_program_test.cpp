@@ -292,6 +292,22 @@ TEST_F(Program, ABatchRunWritesTheEnvironmentReportIntoTheProject) {
     EXPECT_NE(unknown.exit_code, 0) << "an operation the program lacks is an error, not an empty answer";
 }
 
+TEST_F(Program, ABatchScriptRunsScriptsOnAssistantThreadsAndTheirAnswersAreToldBeforeTheEnd) {
+    // Two assistant threads each run the script; the run quits at once, yet both answers are told.
+    const Program_run r = run({"-e",
+                               "a = new UserAssistant\n"
+                               "n = a.StartupMultithreads(2)\n"
+                               "k = a.RunScript(\"6 * 7\", 3)\n"
+                               "if k <> 2 then\nx = self.Wrong\nend if",
+                               "-q"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::size_t answers = 0;
+    for (std::size_t at = r.output.find("message: 42"); at != std::string::npos;
+         at = r.output.find("message: 42", at + 1))
+        ++answers;
+    EXPECT_EQ(answers, 2u) << r.output;
+}
+
 TEST_F(Program, UsageVersionAndUsageErrorsAnswerAtOnce) {
     struct Case {
         const char* what;
