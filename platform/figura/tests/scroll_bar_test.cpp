@@ -2,8 +2,12 @@
 // on each part asks its holder to scroll (always an absolute position), the thumb following a drag,
 // the bar's place in its holder's frame, and the edges that scroll while something is dragged.
 #include "figura/Scrollbar.h"
+#include "win32/tests/png_picture.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
 
 #include <tuple>
 #include <vector>
@@ -173,6 +177,40 @@ TEST(ScrollBarPlace, DraggedRowsNearAnEdgeScrollThatWayWhileThereIsMoreToSee) {
         << "at the end already";
     columns.position = 2000;
     EXPECT_EQ(S::autoscroll_zone(vertical, horizontal, POINT{5, 100}), S::scroll_left);
+}
+
+// The bar as the wheel's highlight shows it: at rest, half lit while it fades, and fully lit with the
+// outline the animation draws around the bar under the pointer.
+TEST_F(Bar, AtRestHalfLitAndLitWithItsOutlineLikeTheReference) {
+    holder.position = 2500;
+    holder.page = 3000;
+    constexpr int step = 27, width = 3 * step, height = 217;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const struct {
+        std::uint8_t state;
+        bool outline;
+    } looks[] = {{Scrollbar::normal_state, false}, {64, false}, {0, true}};
+    int left = 0;
+    for (const auto& look : looks) {
+        bar.set_rect(RECT{left, 0, left + Scrollbar::thickness, height});
+        bar.set_state(look.state);
+        bar.set_drawing_with_outline(look.outline);
+        bar.draw(dc);
+        left += step;
+    }
+    const std::string produced = ::testing::TempDir() + "scroll_bar_lit.png";
+    ASSERT_TRUE(win32::detail::save_dc_png(dc, produced.c_str()));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / "scroll_bar_lit.png").string();
+    const double unlike = ctltest::share_unlike_reference(produced, reference);
+    EXPECT_GE(unlike, 0) << "no reference " << reference;
+    EXPECT_LT(unlike, 0.02) << "see " << produced;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "win32/win32_gdi.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace ctltest {
@@ -38,11 +39,36 @@ public:
             }
         return static_cast<double>(differing) / (static_cast<double>(width) * height);
     }
+    double share_unlike(const Picture& other, int width, int height) const {
+        return share_unlike(other.dc_, width, height);
+    }
+    SIZE size() const {
+        BITMAP info{};
+        if (bm_ != nullptr)
+            GetObject(bm_, sizeof info, &info);
+        return SIZE{info.bmWidth, info.bmHeight};
+    }
 
 private:
     HBITMAP bm_;
     HDC dc_;
     HGDIOBJ old_;
 };
+
+// Share of the pixels of a produced PNG unlike the kept reference (1 when the sizes differ, -1 when
+// either cannot be read). With VQ_UPDATE_REFERENCES set, the produced picture becomes the reference.
+inline double share_unlike_reference(const std::string& produced, const std::string& reference) {
+    if (std::getenv("VQ_UPDATE_REFERENCES")) {
+        std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
+        return 0;
+    }
+    const Picture mine(produced), kept(reference);
+    if (!mine.ok() || !kept.ok())
+        return -1;
+    const SIZE a = mine.size(), b = kept.size();
+    if (a.cx != b.cx || a.cy != b.cy)
+        return 1;
+    return kept.share_unlike(mine, a.cx, a.cy);
+}
 
 } // namespace ctltest

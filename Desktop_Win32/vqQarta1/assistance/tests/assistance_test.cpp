@@ -9,9 +9,12 @@
 #include "vqkernel/qThread.h"
 
 #include "qvm_os/qvm_tss.h"
+#include "win32/tests/png_picture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -217,6 +220,37 @@ TEST(Lesson_hint_layout, PlacementTailAndTextRectangles) {
     EXPECT_EQ(alone.width, 145);
     EXPECT_EQ(alone.caption.left, 24);
     EXPECT_EQ(alone.caption.right, 145 - 12 - 16);
+}
+
+// The bubble as a planner sees it in each placement: body, tail towards the point, bold caption over the
+// wrapped description.
+TEST(Lesson_hint_frame, EachPlacementLooksLikeItsReference) {
+    const struct {
+        unsigned placement;
+        const char* name;
+    } placements[] = {{hint_above_left, "above_left"},
+                      {hint_above_right, "above_right"},
+                      {hint_below_right, "below_right"},
+                      {hint_below_left, "below_left"}};
+    for (const auto& p : placements) {
+        Lesson_hint_frame frame;
+        frame.reset(
+            POINT{400, 300}, "Aggiungi attivit\xc3\xa0",
+            "Questo pulsante aggiunge un'attivit\xc3\xa0 al progetto. Guarda: il puntatore ci va e lo "
+            "preme per te.",
+            p.placement);
+        frame.show();
+        ASSERT_NE(frame.hwnd(), nullptr);
+        EXPECT_EQ(frame.layout().placement, p.placement);
+        const std::string name = std::string("lesson_hint_") + p.name;
+        const std::string produced = ::testing::TempDir() + name + ".png";
+        ASSERT_TRUE(win32::save_window_png(frame.hwnd(), produced.c_str())) << name;
+        const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / (name + ".png")).string();
+        const double unlike = ctltest::share_unlike_reference(produced, reference);
+        EXPECT_GE(unlike, 0) << "no reference " << reference;
+        EXPECT_LT(unlike, 0.02) << name << ": see " << produced;
+        frame.hide();
+    }
 }
 
 // A holder that scrolls a content of a given length and says what it could not scroll.
