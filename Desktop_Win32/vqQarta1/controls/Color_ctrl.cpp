@@ -1,6 +1,7 @@
 #include "controls/Color_ctrl.h"
 
 #include "controls/Color_palette_ctrl.h"
+#include "controls/Custom_color_tools.h"
 #include "controls/Edit_box_ctrl_sensorless.h"
 #include "controls/control_window.h"
 #include "controls/popup_skin.h"
@@ -112,6 +113,9 @@ const std::array<Color_ctrl::Standard_color, 64>& Color_ctrl::standard_colors() 
 
 Color_ctrl::Color_ctrl() {
     controls::register_control_class(class_name, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | 0x20000, 15);
+    // The first popup of the program asks the repository's colour tools for the custom colours; the
+    // set keeps them for every later one.
+    custom_color_tools::load(Custom_color_set::instance());
 }
 
 Color_ctrl::~Color_ctrl() {
@@ -449,12 +453,17 @@ LRESULT Color_ctrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
         paint_double_buffered(m_hWnd, [this](HDC dc, const RECT& face) { paint_face(dc, face); });
         return 0;
-    case WM_LBUTTONDBLCLK:
-        // The swatch hands the colour to the repository's colour tools; without them nothing happens.
+    case WM_LBUTTONDBLCLK: {
+        // The swatch hands the colour to the repository's colour tools, which may change the custom
+        // colours; without them nothing happens.
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (::PtInRect(&m_layout.swatch, at))
+            custom_color_tools::hand_colour(m_color);
         update_grid_metrics();
         if (!m_rgbMode)
             repaint();
         return 0;
+    }
     default:
         return CFrameWnd::WindowProc(message, wParam, lParam);
     }

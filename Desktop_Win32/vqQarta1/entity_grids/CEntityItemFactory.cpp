@@ -916,44 +916,6 @@ bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* 
     return true;
 }
 
-// ---- CVQOneItemFactory
-
-CVQOneItemFactory::CVQOneItemFactory(CVQGridItem* item) : m_pItem(item) {}
-
-CVQOneItemFactory::~CVQOneItemFactory() {
-    // The grid lets go of the item while this factory's FreeItem, which never frees it, still answers.
-    if (GetGrid() != nullptr)
-        GetGrid()->FactoryGone(this);
-    delete m_pItem;
-}
-
-void CVQOneItemFactory::SetItem(CVQGridItem* item) {
-    if (item == m_pItem)
-        return;
-    CVQGridItem* old = m_pItem;
-    m_pItem = item;
-    // The grid lets go of the old item before it is deleted.
-    if (GetGrid() != nullptr)
-        GetGrid()->RemoveItems();
-    delete old;
-    if (GetGrid() != nullptr)
-        GetGrid()->RereadRows(-1, 1, 1);
-}
-
-CVQGridItem* CVQOneItemFactory::GetItem(int shown, long row) {
-    return row == 0 && shown == 0 ? m_pItem : nullptr;
-}
-
-bool CVQOneItemFactory::UpdateItem(CVQGridItem* item, int shown, long row) {
-    return item == m_pItem && row == 0 && shown == 0;
-}
-
-void CVQOneItemFactory::FreeItem(CVQGridItem* item) {
-    // The one item is its owner's; anything else (the title cells) was made here.
-    if (item != m_pItem)
-        delete item;
-}
-
 // ---- Column names, preset keys, presentation types
 
 std::string CEntityItemFactory::MakeUniqueColumnName(const std::string& name, int except) const {

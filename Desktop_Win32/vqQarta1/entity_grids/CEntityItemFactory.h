@@ -553,22 +553,3 @@ private:
     std::unique_ptr<CEIFFactorySensors> m_sensors;
 };
 
-// A factory of one row and one cell (combo grids): the same item for row 0, none for other rows. The
-// factory owns the item; the grid handing it back frees nothing.
-class CVQOneItemFactory : public Item_factory_with_header_creatots {
-public:
-    explicit CVQOneItemFactory(CVQGridItem* item = nullptr);
-    ~CVQOneItemFactory() override;
-    CVQOneItemFactory(const CVQOneItemFactory&) = delete;
-    CVQOneItemFactory& operator=(const CVQOneItemFactory&) = delete;
-    // Takes the item, deleting the one held before.
-    void SetItem(CVQGridItem* item);
-    CVQGridItem* GetOneItem() const noexcept { return m_pItem; }
-    long GetRowsTotal() override { return m_pItem ? 1 : 0; }
-    CVQGridItem* GetItem(int shown, long row) override;
-    bool UpdateItem(CVQGridItem* item, int shown, long row) override;
-    void FreeItem(CVQGridItem* item) override;
-
-private:
-    CVQGridItem* m_pItem = nullptr;
-};

@@ -68,6 +68,14 @@ void Ascii_editor::set_single_line(bool on) {
         m_pViewer->SetMultiLine(!on);
 }
 
+void Ascii_editor::set_document(CVQSuperDoc* doc) {
+    m_pDocument = doc;
+    if (doc == nullptr)
+        return;
+    if (std::shared_ptr<CEditWorkspace> workspace = document_edit_workspace(doc))
+        m_pWorkspace = std::move(workspace);
+}
+
 SDocWorkspace* Ascii_editor::ensure_doc_workspace() {
     if (!m_pWorkspace)
         return nullptr;
@@ -112,6 +120,9 @@ void Ascii_editor::load_text(const vq_string& text, const Editor_commit_context&
     const bool same = name.view() == old_name.view();
     if (!same || force_reload) {
         m_strName = name;
+        // Steps kept under the name were taken on another text; undone on this one they would change
+        // it at places that mean nothing there.
+        m_text.free_undo_queue();
         const bool recording = m_text.is_recording();
         m_text.set_recording(false);
         m_text.clear();

@@ -80,7 +80,9 @@ public:
     const std::string& last_commit_error() const { return m_strCommitError; }
 
     // --- workspace and undo
-    void set_document(CVQSuperDoc* doc) { m_pDocument = doc; }
+    // Binds the editor to a project document and takes the document's edit workspace, so that undo
+    // and redo work on it.
+    void set_document(CVQSuperDoc* doc);
     CVQSuperDoc* get_document() const { return m_pDocument; }
     void set_edit_workspace(std::shared_ptr<CEditWorkspace> ws) { m_pWorkspace = std::move(ws); }
     CEditWorkspace* get_edit_workspace() const { return m_pWorkspace.get(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CBasicDebugger;
+class CEditWorkspace;
 class CBasicErrorReporter;
 class CDbgWndManager;
 class CVQSuperDoc;
@@ -44,6 +45,9 @@ public:
 private:
     Qvm_interpreter m_interpreter;
     CBasicErrorReporter& m_reporter;
+    const CVQSuperDoc* m_pDocument;
+    // The undo history of the document's editors: module windows, the debugger's source, cell editors.
+    std::shared_ptr<CEditWorkspace> m_pEditWorkspace;
     // The window goes before the debugger it shows.
     std::unique_ptr<CBasicDebugger> m_pDebugger;
     std::unique_ptr<CDbgWndManager> m_pManager;

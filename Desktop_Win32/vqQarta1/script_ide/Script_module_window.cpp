@@ -403,6 +403,7 @@ Script_module_window* Script_module_windows::open(const std::string& name, int l
         window = m_windows.back().get();
         window->report = report;
         window->run_self = run_self;
+        window->source().editor().set_document(document);
     }
     if (!window->open(item, owner))
         return nullptr;

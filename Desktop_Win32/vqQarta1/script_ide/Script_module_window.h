@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class CVQSuperDoc;
 class Qvm_interpreter;
 class qItem;
 
@@ -126,4 +127,6 @@ public:
     // Given to every window this set opens (see Script_module_window::report).
     std::function<void(const std::string& module, bool ok, int line, const std::string& text)> report;
     std::function<kernel::script::Value()> run_self;
+    // The document whose edit workspace the windows' editors share (undo and redo).
+    CVQSuperDoc* document = nullptr;
 };

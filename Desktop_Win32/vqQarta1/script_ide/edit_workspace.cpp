@@ -80,3 +80,26 @@ void CEditWorkspace::TextLinesChanged(const std::string& name, int line, int del
     m_lastReport = Lines_report{name, line, delta, execution_line};
     ++m_nReports;
 }
+
+namespace {
+
+// Editors hold the workspace; the registry only finds it, so it never keeps one alive.
+std::map<const CVQSuperDoc*, std::weak_ptr<CEditWorkspace>>& document_workspaces() {
+    static std::map<const CVQSuperDoc*, std::weak_ptr<CEditWorkspace>> workspaces;
+    return workspaces;
+}
+
+} // namespace
+
+std::shared_ptr<CEditWorkspace> document_edit_workspace(const CVQSuperDoc* doc) {
+    auto& all = document_workspaces();
+    const auto it = all.find(doc);
+    return it == all.end() ? nullptr : it->second.lock();
+}
+
+void set_document_edit_workspace(const CVQSuperDoc* doc, const std::shared_ptr<CEditWorkspace>& workspace) {
+    if (workspace)
+        document_workspaces()[doc] = workspace;
+    else
+        document_workspaces().erase(doc);
+}

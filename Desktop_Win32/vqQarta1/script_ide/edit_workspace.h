@@ -80,6 +80,8 @@ private:
     std::set<int> m_bookmarks;
 };
 
+class CVQSuperDoc;
+
 class CEditWorkspace {
 public:
     SDocWorkspace* GetDocWorkspace(const std::string& name) const;
@@ -102,3 +104,9 @@ private:
     Lines_report m_lastReport;
     int m_nReports = 0;
 };
+
+// The edit workspace of an open project document, which every editor bound to the document shares; the
+// document's script debugger keeps it while the document is open. Null for a document without one.
+std::shared_ptr<CEditWorkspace> document_edit_workspace(const CVQSuperDoc* doc);
+// Makes the workspace the document's; null leaves the document without one.
+void set_document_edit_workspace(const CVQSuperDoc* doc, const std::shared_ptr<CEditWorkspace>& workspace);

@@ -3,8 +3,13 @@
 // lightness mapping, the byte-scale HSL conversions, and the popup picked with the mouse.
 #include "controls/Color_ctrl.h"
 #include "controls/Color_palette_ctrl.h"
+#include "controls/Custom_color_tools.h"
 #include "controls/Edit_box_ctrl_sensorless.h"
 #include "controls/hsl_color.h"
+
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 
 #include "win32/ctl_common.h"
 #include "win32/input_injection.h"
@@ -17,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 using Color_palette_layout = Color_palette_ctrl::Color_palette_layout;
 
@@ -257,6 +263,72 @@ TEST_F(ColorPopupTest, PickedWithTheMouse) {
         EXPECT_EQ(popup.is_accepted(), c.accepted) << c.name;
         EXPECT_EQ(popup.get_color(), c.colour) << c.name;
     }
+}
+
+// The repository's colour tools, as a project's library installs them: the third operation fills the
+// custom colours through the set's script object, the fourth hears a colour double-clicked in the swatch.
+TEST_F(ColorPopupTest, TheRepositorysColourToolsFillTheCustomColoursOnceAndHearTheSwatch) {
+    using namespace kernel::script;
+    std::vector<std::string> heard;
+    std::string fill = "ColorSet.Add(255, \"Brick\")\nColorSet.Add(65280, \"Moss\")\nColorSet.SetUserMode(1)";
+    {
+        Qarta_vm_commander vm;
+        Name_space_builder b(vm.machine().ns());
+        Script_type* type = b.define_internal_type("ColourToolsForTest");
+        for (int i = 0; i < 4; ++i) {
+            b.ioperation("Op" + std::to_string(i), 1, 0x40001ul,
+                         [&heard, &fill, i](Script_machine& m, Script_item&, Args a) {
+                             heard.push_back(std::to_string(i) + " " +
+                                             (a[0].object() ? a[0].object()->type_name() : to_text(a[0])));
+                             if (i == custom_color_tools::fill_operation) {
+                                 *m.global_slot("ColorSet", true) = a[0];
+                                 Value result;
+                                 Qarta_vm_commander(m).execute_ui(result, fill, Value());
+                             }
+                             return Value();
+                         });
+            b.arg("a", "variant", true);
+        }
+        *vm.machine().global_slot("vorelTools") =
+            Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    }
+    struct Restore {
+        ~Restore() {
+            Qarta_vm_commander vm;
+            *vm.machine().global_slot("vorelTools") = Value();
+        }
+    } restore;
+
+    Custom_color_set& set = Custom_color_set::instance();
+    {
+        Color_ctrl first;
+        ASSERT_EQ(set.entries().size(), 2u);
+        EXPECT_EQ(set.entries()[1].color, RGB(0, 255, 0));
+        EXPECT_EQ(set.entries()[1].name, "Moss");
+        EXPECT_TRUE(set.get_user_mode());
+        Color_ctrl second;
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"2 CustomColorDefinitionSet"})) << "asked once, while empty";
+    popup.update_grid_metrics();
+    EXPECT_EQ(popup.layout().columns, 8);
+
+    // A double click hands the swatch's colour over; elsewhere it does not.
+    popup.set_color(RGB(1, 2, 3));
+    const RECT& swatch = popup.layout().swatch;
+    popup.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(swatch.left + 5, swatch.top + 5));
+    popup.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(cell(0, 0).x, cell(0, 0).y));
+    EXPECT_EQ(heard.back(), "3 " + std::to_string(RGB(1, 2, 3)));
+    EXPECT_EQ(heard.size(), 2u);
+
+    // What the set's object refuses fails the script and leaves the set as it was.
+    set.clear();
+    fill = "ColorSet.Add(255, \"Brick\")\nColorSet.GetName(5)";
+    EXPECT_FALSE(custom_color_tools::load(set));
+    EXPECT_EQ(set.entries().size(), 1u);
+    set.clear();
+    fill = "ColorSet.Add(-5)";
+    EXPECT_FALSE(custom_color_tools::load(set));
+    EXPECT_TRUE(set.entries().empty());
 }
 
 TEST_F(ColorPopupTest, FacesOfBothModes) {

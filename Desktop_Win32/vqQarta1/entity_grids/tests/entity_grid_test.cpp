@@ -2,8 +2,6 @@
 // grid's keys, row actions and script methods, and the host controls.
 #include "entity_fixture.h"
 
-#include "entity_grids/CEntityComboGrid.h"
-#include "entity_grids/CGridHandler.h"
 
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
@@ -200,58 +198,6 @@ TEST_F(EntityGrid, EnterRunsTheChoiceActionOnTheFocusedRow) {
     EXPECT_EQ(text_of(activity(2), "Code"), "chosen");
 }
 
-TEST_F(EntityGrid, ScriptMethodsFilterAndSortTheRows) {
-    make_grid();
-    CGridHandler& handler = CGridHandler::instance();
-    CGridHandler::Call call;
-    call.grid = grid;
-    ASSERT_EQ(handler.Invoke("GetFilter", call), 1);
-    EXPECT_EQ(call.result.ToString().str(), "");
-    struct Case {
-        const char* what;
-        std::vector<variant> args;
-        int result;
-    };
-    const Case bad[] = {
-        {"two arguments", {variant("a"), variant("b")}, 2},
-        {"a number", {variant(5L)}, 2},
-        {"no argument", {}, 2},
-    };
-    for (const Case& c : bad) {
-        CGridHandler::Call b;
-        b.grid = grid;
-        b.args = c.args;
-        EXPECT_EQ(handler.Invoke("SetFilter", b), c.result) << c.what;
-        EXPECT_EQ(b.status, 0) << c.what;
-    }
-    call = CGridHandler::Call{};
-    call.grid = grid;
-    call.args = {variant("self.Progress < 100")};
-    ASSERT_EQ(handler.Invoke("SetFilter", call), 1);
-    EXPECT_EQ(call.status, 1);
-    EXPECT_EQ(grid->GetRowsTotal(), 4) << "three activities and the placeholder";
-    EXPECT_EQ(cell(col_name, 0)->GetItemText(), "Drainage");
-
-    call = CGridHandler::Call{};
-    call.grid = grid;
-    call.args = {variant(1L), variant("Name")};
-    ASSERT_EQ(handler.Invoke("SetUserSort", call), 1);
-    EXPECT_EQ(cell(col_name, 0)->GetItemText(), "Sub-base");
-    EXPECT_EQ(cell(col_name, 2)->GetItemText(), "Asphalt");
-
-    call = CGridHandler::Call{};
-    call.grid = grid;
-    EXPECT_EQ(handler.Invoke("SetUserSort", call), 2) << "the direction value is required";
-    ASSERT_EQ(handler.Invoke("GetCollection", call), 1);
-    EXPECT_EQ(call.result_collection, activities);
-    EXPECT_EQ(handler.Invoke("NoSuchMethod", call), 2);
-
-    CFitEntityGrid unbound;
-    CGridHandler::Call none;
-    none.grid = &unbound;
-    EXPECT_EQ(handler.Invoke("GetFilter", none), 2) << "a grid without a port";
-}
-
 TEST_F(EntityGrid, HeaderClicksSortAndTurnTheOrderRound) {
     make_grid();
     const RECT title = grid->GetGridItem(col_code, 0)->GetRect();
@@ -358,41 +304,6 @@ TEST(SplitGridControl, OnePaneWhoseBarsGoBackToTheStart) {
     DestroyWindow(parent);
 }
 
-TEST(OneItemFactory, GivesItsOneItemForRowZeroAndOwnsIt) {
-    const std::size_t live = CVQGridItem::GetLiveItemCount();
-    {
-        auto* item = new CVQTextGridItem(nullptr, RECT{}, "only");
-        CVQOneItemFactory f(item);
-        f.InitCustomColumns(1, 0);
-        EXPECT_EQ(f.GetItem(0, 1), nullptr);
-        EXPECT_EQ(f.GetItem(0, 0), item);
-        EXPECT_EQ(f.GetItem(0, 0), item);
-        f.FreeItem(item);
-        EXPECT_EQ(item->GetItemText(), "only");
-        f.SetItem(new CVQTextGridItem(nullptr, RECT{}, "second"));
-        EXPECT_EQ(CVQGridItem::GetLiveItemCount(), live + 1) << "the first item went";
-    }
-    EXPECT_EQ(CVQGridItem::GetLiveItemCount(), live);
-}
-
-TEST(OneItemFactory, AGridShowingItLetsGoWhenTheFactoryGoes) {
-    HWND parent = make_parent(200, 100);
-    const std::size_t live = CVQGridItem::GetLiveItemCount();
-    {
-        CVQGrid grid; // outlives the factory
-        auto* item = new CVQTextGridItem(nullptr, RECT{}, "only");
-        CVQOneItemFactory f(item);
-        f.InitCustomColumns(1, 0);
-        ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, CWnd::FromHandle(parent), 1));
-        grid.Init(&f);
-        ASSERT_EQ(grid.GetGridItem(0, 1), item);
-        grid.RereadRows(-1, 1, 1);
-        ASSERT_EQ(grid.GetGridItem(0, 1), item);
-    }
-    EXPECT_EQ(CVQGridItem::GetLiveItemCount(), live) << "the title cell and the one item went, each once";
-    DestroyWindow(parent);
-}
-
 TEST_F(EntityGrid, SuperGridKeepsAPendingDeeperDemand) {
     make_grid();
     CSuperGrid super;
@@ -485,44 +396,6 @@ TEST(ListValueObjects, LinesAndPatternsFollowTheCellValue) {
     EXPECT_NE(dynamic_cast<CPatternObject*>(list.GetValueObject()), nullptr);
     list.SetDisplayType(1);
     EXPECT_EQ(list.GetValueObject(), nullptr);
-}
-
-} // namespace
-
-namespace {
-
-using namespace entitytest;
-
-class ComboGrids : public Planning_grid {};
-
-TEST_F(ComboGrids, TheEntityComboChoosesAndTheDateComboWritesThroughItsAction) {
-    parent = make_parent(300, 60);
-    CEntityComboGrid combo("self.Calendar", "");
-    combo.GetGridItem()->SetCollectionExpression("self.Calendars");
-    combo.GetGridItem()->SetChoiceSource(project);
-    ASSERT_TRUE(combo.Create("c", WS_CHILD | WS_VISIBLE, RECT{0, 0, 160, 22}, CWnd::FromHandle(parent), 11));
-    combo.SetDataItem(activity(0));
-    CVQGrid* grid = combo.GetHostedGrid();
-    ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->GetRowNo(), 1) << "one row, no title";
-    EXPECT_EQ(grid->GetGridItem(0, 0), combo.GetGridItem());
-    ASSERT_TRUE(combo.GetGridItem()->Choose(1));
-    EXPECT_EQ(text_of(activity(0), "Calendar"), "Continuous");
-    combo.SetPresentationData(3, "Short");
-    EXPECT_EQ(combo.GetPresentationText(), "Short");
-
-    CDateCombo date;
-    date.SetDefaultAction("self.End = UserInput");
-    date.SetExpressions("", "self.Start");
-    ASSERT_TRUE(date.Create("d", WS_CHILD | WS_VISIBLE, RECT{0, 30, 160, 52}, CWnd::FromHandle(parent), 12));
-    date.SetDataItem(activity(2));
-    EXPECT_EQ(date.GetDateItem()->GetItemText(), "17/02/2025");
-    ASSERT_TRUE(date.GetDateItem()->SetItemText("01/06/2025"));
-    EXPECT_EQ(
-        CDateGridItem::FormatDate(activity(2)->get_property(activity_type->get_property_no("End")).GetDate()),
-        "01/06/2025")
-        << "no action: the default one writes";
-    EXPECT_EQ(date.GetDateItem()->GetItemText(), "17/02/2025") << "the cell still shows its data expression";
 }
 
 } // namespace

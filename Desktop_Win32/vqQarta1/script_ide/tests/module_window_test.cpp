@@ -199,6 +199,33 @@ TEST_F(ModuleWindow, F5RunsTheRoutineAtTheCaretOnTheProjectAndReportsIt) {
     EXPECT_EQ(reports.size(), 4u);
 }
 
+// The module window's editor records its changes in the document's edit workspace, so Ctrl+Z takes back
+// what was typed and Ctrl+Shift+Z brings it again; a text loaded anew under the same name starts with no
+// steps of the text before it.
+TEST_F(ModuleWindow, CtrlZTakesBackWhatWasTypedAndCtrlShiftZBringsItAgain) {
+    Script_module_window* w = open_planning(return_days_line);
+    ASSERT_NE(w, nullptr);
+    Ascii_editor& editor = w->source().editor();
+    ASSERT_NE(editor.get_edit_workspace(), nullptr) << "the document's workspace";
+    const std::string saved = editor.get_text().str();
+    ASSERT_EQ(::GetFocus(), w->source().hwnd());
+    for (char c : std::string("zz"))
+        ::SendMessageA(w->source().hwnd(), WM_CHAR, static_cast<WPARAM>(c), 1);
+    pump();
+    ASSERT_TRUE(w->is_modified());
+    press({VK_CONTROL, 'Z'});
+    EXPECT_EQ(editor.get_text().str(), saved);
+    EXPECT_FALSE(w->is_modified());
+    press({VK_CONTROL, VK_SHIFT, 'Z'});
+    EXPECT_NE(editor.get_text().str(), saved);
+    EXPECT_TRUE(w->is_modified());
+
+    editor.load_text_with_item("x = 1", kernel::script::Value(), "", 0, "Planning");
+    EXPECT_TRUE(editor.is_undo_empty()) << "the steps of the text before are gone";
+    press({VK_CONTROL, 'Z'});
+    EXPECT_EQ(editor.get_text().str(), "x = 1");
+}
+
 TEST_F(ModuleWindow, ClosingWithChangesAsksFirst) {
     Script_module_window* w = open_planning();
     ASSERT_NE(w, nullptr);

@@ -1,8 +1,8 @@
 // A planner's journeys on a real X server, from a fresh home: the recent list and a second start bring
-// the window that shows a project forward; a script module saves, compiles, reports its errors and runs
-// a routine; Database > Create lists the built drivers; dates are read in the locale's form and the ISO
-// form; help opens the program's page through the desktop's opener; the sheet prints to a PDF and shows
-// a preview; the main window's first size, title, toolbar and File menu.
+// the window that shows a project forward; a script module undoes what was typed, saves, compiles, reports
+// its errors and runs a routine; Database > Create lists the built drivers; dates are read in the locale's
+// form and the ISO form; help opens the program's page through the desktop's opener; the sheet prints to a
+// PDF and shows a preview; the main window's first size, title, toolbar and File menu.
 #include "x_fixture.h"
 
 #include <fcntl.h>
@@ -260,9 +260,19 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; }));
     shot("module-open");
 
-    // A change marks the title; Ctrl+S saves and compiles, and the mark goes.
+    // Ctrl+Z takes back what was typed, and the title's mark goes with it.
     point_at(*editor);
     input().key("ctrl+End");
+    input().type("zz");
+    EXPECT_TRUE(wait_title_with(editor->id, "*")) << "typing leaves the title unmarked";
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] {
+        const std::optional<Top_window> now = again(editor->id);
+        return now && now->title == "Modulo Planning";
+    })) << "Ctrl+Z did not take back what was typed";
+    shot("module-undone");
+
+    // A change marks the title; Ctrl+S saves and compiles, and the mark goes.
     input().type("' zz");
     EXPECT_TRUE(wait_title_with(editor->id, "*")) << "a change leaves the title unmarked";
     shot("module-changed");
