@@ -2,8 +2,10 @@
 
 #include "display/qt_detail.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QSaveFile>
 #include <algorithm>
 #include <limits>
@@ -150,11 +152,24 @@ void take_image(const QImage& loaded, detail::SurfaceImpl& into, Surface* mask) 
     into.image = std::move(out);
 }
 
+// Reads a PNG with the built-in reader alone. Left to find the format itself, the image reader loads
+// every image plug-in to ask each whether it reads the bytes, which costs the program's start more than
+// decoding all its tool bar pictures. False when the bytes are no PNG the reader can decode.
+bool read_png(QIODevice& device, QImage& out) {
+    QImageReader reader(&device, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read(&out);
+}
+
 } // namespace
 
 bool Surface::load_png(const std::string& path, Surface* mask) {
     QImage loaded;
-    if (!loaded.load(QString::fromStdString(path)))
+    QFile file(QString::fromStdString(path));
+    const bool read = file.open(QIODevice::ReadOnly) && read_png(file, loaded);
+    file.close();
+    // Anything else the image reader knows (a bitmap named .png) still loads, as it always did.
+    if (!read && !loaded.load(QString::fromStdString(path)))
         return false;
     take_image(loaded, *impl_, mask);
     return true;
@@ -162,8 +177,13 @@ bool Surface::load_png(const std::string& path, Surface* mask) {
 
 bool Surface::load_png(const unsigned char* data, std::size_t size, Surface* mask) {
     QImage loaded;
-    if (!data || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
-        !loaded.loadFromData(data, static_cast<int>(size)))
+    if (!data || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return false;
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    const bool read = buffer.open(QIODevice::ReadOnly) && read_png(buffer, loaded);
+    if (!read && !loaded.loadFromData(data, static_cast<int>(size)))
         return false;
     take_image(loaded, *impl_, mask);
     return true;

@@ -1,4 +1,5 @@
 #include "display/native_window.h"
+#include "display/paint.h"
 #include "display/surface.h"
 #include "win32/gdi_detail.h"
 #include "win32/gdi_internal.h"
@@ -85,6 +86,14 @@ DcPlan plan_dc(const std::shared_ptr<Window>& w, bool window_dc, bool clip_child
     auto top = top_level_of(w);
     if (!top)
         return plan;
+    if (!top->surface && !(top->style & WS_VISIBLE)) {
+        // Nothing of a hidden window can be seen, so its DC draws nowhere: it measures text and keeps
+        // state without a window-sized image made for it.
+        static display::Surface* const nowhere = new display::Surface(1, 1);
+        plan.surface = nowhere;
+        plan.top = top->handle;
+        return plan;
+    }
     ensure_surface(*top);
     plan.surface = top->surface.get();
     plan.top = top->handle;
@@ -185,6 +194,13 @@ void ensure_surface(Window& top) {
     else if (top.surface->width() != std::max(w, 1) || top.surface->height() != std::max(h, 1))
         top.surface->resize(std::max(w, 1), std::max(h, 1));
     if (!(top.style & WS_CHILD))
+        ensure_native(top);
+}
+
+void place_surface(Window& top) {
+    if (top.surface || (top.style & WS_VISIBLE))
+        ensure_surface(top);
+    else if (!(top.style & WS_CHILD))
         ensure_native(top);
 }
 
@@ -769,14 +785,21 @@ bool save_screen_png(const char* path, HWND around) {
         if (rect_empty(part))
             continue;
         ensure_surface(*w);
-        for (int y = part.top; y < part.bottom; ++y) {
-            for (int x = part.left; x < part.right; ++x) {
-                const int wx = x - r.left, wy = y - r.top;
-                if (w->has_shape && !w->shape.contains(wx, wy))
-                    continue;
-                shot.set_pixel(x - area.left, y - area.top, w->surface->pixel(wx, wy));
-            }
+        // Copied a rectangle at a time; a shaped window only where its shape lets it be seen.
+        display::PaintState copy;
+        if (w->has_shape) {
+            copy.clipped = true;
+            for (const RECT& s : w->shape.rects())
+                copy.clip.push_back(display::Rect{s.left + r.left - area.left, s.top + r.top - area.top,
+                                                  s.right + r.left - area.left, s.bottom + r.top - area.top});
         }
+        display::blit(
+            shot, copy,
+            display::Rect{part.left - area.left, part.top - area.top, part.right - area.left,
+                          part.bottom - area.top},
+            w->surface.get(),
+            display::Rect{part.left - r.left, part.top - r.top, part.right - r.left, part.bottom - r.top},
+            0xCC);
     }
     return shot.save_png(path);
 }

@@ -234,6 +234,10 @@ void invalidate_window(const std::shared_ptr<Window>& w, const Region* client_ar
 void window_moved(const std::shared_ptr<Window>& w, const RECT& old_window_rect, bool redraw);
 void update_native(const std::shared_ptr<Window>& top, const RECT* area);
 void ensure_surface(Window& top);
+// Keeps a top-level window's pixels at its size once it has them. A window made hidden gets them when
+// it is first shown or drawn on, so boxes made ahead and frames shown later at another size fill no
+// image they never present.
+void place_surface(Window& top);
 LRESULT default_nc_paint(HWND hwnd);
 LRESULT default_erase_background(HWND hwnd, HDC hdc);
 void default_paint(HWND hwnd);

@@ -293,7 +293,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         now_visible = visible_chain(*w);
         is_top = !(w->style & WS_CHILD);
         if (is_top) {
-            ensure_surface(*w);
+            place_surface(*w);
             sync_native(*w);
         }
     }

@@ -623,7 +623,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         // Children go below their elder siblings, so creation order is tab order.
         link_locked(*w, (style & WS_CHILD) ? HWND_BOTTOM : HWND_TOP);
         if (!(style & WS_CHILD))
-            ensure_surface(*w);
+            place_surface(*w);
     }
     const HWND hwnd = w->handle;
 
@@ -797,7 +797,7 @@ HWND SetParent(HWND child, HWND newParent) {
         w->parent = newParent;
         link_locked(*w, HWND_TOP);
         if (newParent == desktop)
-            ensure_surface(*w);
+            place_surface(*w);
         else {
             if (w->surface) {
                 win32::detail::forget_surface(w->surface.get());

@@ -95,6 +95,24 @@ TEST_F(ScreenShotTest, ComposesTheWindowsOverTheOneAskedForInZOrder) {
     EXPECT_EQ(at(u, POINT{200, 120}, upper, 5, 5), blue);
 }
 
+TEST_F(ScreenShotTest, AShapedWindowIsDrawnOnlyWithinItsShape) {
+    HWND lower = top(40, 40, 300, 200);
+    HWND shaped = top(60, 100, 200, 120, WS_POPUP | WS_VISIBLE);
+    fill[lower] = red;
+    fill[shaped] = blue;
+    SetWindowRgn(shaped, CreateRectRgn(20, 10, 100, 120), TRUE);
+    SetWindowPos(shaped, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    const display::Surface s = shot(lower);
+    const POINT origin{40, 40};
+    EXPECT_EQ(at(s, origin, shaped, 50, 60), blue);
+    EXPECT_EQ(at(s, origin, shaped, 99, 119), blue);
+    // Outside the shape, on every side of it, the window below shows through.
+    EXPECT_EQ(at(s, origin, shaped, 150, 60), red);
+    EXPECT_EQ(at(s, origin, shaped, 10, 60), red);
+    EXPECT_EQ(at(s, origin, shaped, 50, 5), red);
+}
+
 TEST_F(ScreenShotTest, WithoutAWindowTheWorkAreaIsDrawn) {
     HWND w = top(10, 10, 120, 90);
     fill[w] = red;
