@@ -22,6 +22,7 @@
 // Last: Xlib's macros must not reach the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -104,12 +105,22 @@ void BM_TimeLocationPageOfHundredThousandActivities(benchmark::State& state) {
     wait_until([] { return false; }, 700ms);
     std::vector<double> times;
     bool later = true;
+    // Shift is held before the clock starts and the wheel's notch is sent bare: the input helpers rest
+    // between events, and those rests would be timed as the program's.
+    const unsigned shift = XKeysymToKeycode(d, XK_Shift_L);
     for (auto _ : state) {
-        before = screen_pixels(d, chart);
         input.move(chart.x + chart.w / 2, chart.y + chart.h / 2);
+        XTestFakeKeyEvent(d, shift, True, CurrentTime);
+        XSync(d, False);
+        wait_until([] { return false; }, 20ms);
+        before = screen_pixels(d, chart);
         const Clock::time_point wheel = Clock::now();
-        input.shift_wheel(chart.x + chart.w / 2, chart.y + chart.h / 2, later);
+        XTestFakeButtonEvent(d, later ? 5 : 4, True, CurrentTime);
+        XTestFakeButtonEvent(d, later ? 5 : 4, False, CurrentTime);
+        XFlush(d);
         const double took = painted_after(wheel, before);
+        XTestFakeKeyEvent(d, shift, False, CurrentTime);
+        XSync(d, False);
         later = !later;
         state.SetIterationTime(took / 1000.0);
         times.push_back(took);

@@ -41,7 +41,9 @@ CTimeAxisDrawingCtrl::CTimeAxisDrawingCtrl(iSensor_class* derived)
     SetTabToArea(false);
 }
 
-CTimeAxisDrawingCtrl::~CTimeAxisDrawingCtrl() = default;
+CTimeAxisDrawingCtrl::~CTimeAxisDrawingCtrl() {
+    LeaveView();
+}
 
 void CTimeAxisDrawingCtrl::LayoutAxis() {
     CDrawArea* area = GetDrawArea();
@@ -101,11 +103,13 @@ void CTimeAxisDrawingCtrl::UpdateLayout() {
         manager != nullptr && manager->GetCalcManager() != nullptr)
         manager->GetCalcManager()->OnInvalidateLayer(CMultiLayerCalcManager::layer_logical);
     LayoutAxis();
-    ScrollToDate(charts::clamp_view_date(SensorDate(TL_VIEW_DATE), m_scale.start, m_scale.end));
+    ScrollToDate(charts::clamp_view_date(ViewDate(), m_scale.start, m_scale.end));
     InvalidateAll();
 }
 
 void CTimeAxisDrawingCtrl::InitDrawingRect() {
+    if (const std::string bound = SensorGetExpression(TL_VIEW_DATE); !bound.empty())
+        JoinView(bound);
     UpdateLayout();
     (void)SensorDate(TL_VIEW_DATE);
 }
@@ -122,11 +126,37 @@ void CTimeAxisDrawingCtrl::ScrollTo(long x, long y) {
     ClampTopLeft(p);
     const vq_date date = m_scale.x_to_date(p.x);
     area->SetLogTopLeft(p);
-    charts::write_back_date(*this, SensorGetExpression(TL_VIEW_DATE), date);
+    // The view moves, not the data.
+    MoveView(date);
     UpdateScrollBars(true);
+    if (CShapeManager* manager = GetShapeManager())
+        manager->DispatchEvent2Shapes(0, event_view_moved, area, 0);
+}
+
+void CTimeAxisDrawingCtrl::Deactivate(bool keep_updating) {
+    StoreViewDate();
+    CEntityDrawingCtrl::Deactivate(keep_updating);
+}
+
+vq_date CTimeAxisDrawingCtrl::DataViewDate() {
+    return SensorDate(TL_VIEW_DATE);
+}
+
+void CTimeAxisDrawingCtrl::FollowViewDate(vq_date date) {
+    CShapeManager* manager = GetShapeManager();
+    if (manager == nullptr)
+        return;
+    LayoutAxis();
+    ScrollToDate(date);
+    manager->DispatchEvent2Shapes(0, event_view_moved, GetDrawArea(), 0);
+    if (CDrawArea* area = GetDrawArea())
+        area->UpdateArea(0, 0, nullptr);
 }
 
 void CTimeAxisDrawingCtrl::OnViewDateChanged() {
+    // A new date in the data wins over where the page's view was moved to.
+    if (!TakeDataViewDate(SensorDate(TL_VIEW_DATE)))
+        return;
     CShapeManager* manager = GetShapeManager();
     if (manager == nullptr)
         return;

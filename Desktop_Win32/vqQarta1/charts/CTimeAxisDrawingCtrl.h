@@ -1,14 +1,16 @@
 // The control that shows a time axis on a form's page. Its drawing spans the chart's dates at the
 // current time density (or, in the user-sheet-size mode, exactly the window) and is at least as high as a
-// bound height; its left edge follows a bound date and writes the date back when the user scrolls; a
+// bound height; its left edge follows a bound date, and a scroll by the user moves the page's view (the
+// chart follows), whose date goes back into the data when the page closes or the project is saved; a
 // left click hands the date under the mouse to a bound click action; and before each key press the date
 // at the right edge of what is visible is given to scripts.
 #pragma once
 
 #include "charts/CEntityDrawingCtrl.h"
+#include "charts/Time_location_binding.h"
 #include "charts/Time_location_layout.h"
 
-class CTimeAxisDrawingCtrl : public CEntityDrawingCtrl {
+class CTimeAxisDrawingCtrl : public CEntityDrawingCtrl, public charts::View_date_member {
 public:
     // Sensor ids of the class "CTimeAxisDrawingCtrl".
     enum : long {
@@ -36,8 +38,10 @@ public:
     void LayoutAxis();
     // Lays the axis out and scrolls to the bound date, within the chart's dates.
     void UpdateLayout() override;
-    // Scrolls and writes the date now at the left edge back into the bound expression.
+    // Scrolls; the page's other views bound to the same date follow.
     void ScrollTo(long x, long y) override;
+    // The page closes: the view's date goes into the data.
+    void Deactivate(bool keep_updating) override;
     void InitDrawingRect() override;
     // Publishes the visible end date first.
     void OnKeyDownAction(UINT key, UINT repeat, UINT flags) override;
@@ -59,6 +63,10 @@ public:
     void OnViewDateChanged();
     void OnAxisHeightChanged();
     void OnSheetSizeModeChanged();
+
+    CFitDlgControl& ViewControl() override { return *this; }
+    vq_date DataViewDate() override;
+    void FollowViewDate(vq_date date) override;
 
 protected:
     // The click action runs first; the usual handling follows only while the button is still down.

@@ -60,6 +60,7 @@ CVorelDrawingCtrl::CVorelDrawingCtrl(iSensor_class* derived)
 
 CVorelDrawingCtrl::~CVorelDrawingCtrl() {
     Chart_followers::remove(this);
+    LeaveView();
     // The tool leaves the area and the manager before the base lets them go.
     m_pChartTool.reset();
 }
@@ -169,6 +170,8 @@ void CVorelDrawingCtrl::DestroyDrawing() {
 
 void CVorelDrawingCtrl::InitDrawingRect() {
     m_bDateBound = !SensorGetExpression(TL_VIEW_DATE).empty();
+    if (m_bDateBound)
+        JoinView(SensorGetExpression(TL_VIEW_DATE));
     UpdateLayout();
 }
 
@@ -252,7 +255,7 @@ void CVorelDrawingCtrl::UpdateLayout() {
         if (CMultiLayerCalcManager* calc =
                 GetShapeManager() != nullptr ? GetShapeManager()->GetCalcManager() : nullptr)
             calc->OnInvalidateLayer(CMultiLayerCalcManager::layer_logical);
-        ScrollToDate(charts::clamp_view_date(SensorDate(TL_VIEW_DATE), m_scale.start, m_scale.end));
+        ScrollToDate(charts::clamp_view_date(ViewDate(), m_scale.start, m_scale.end));
     }
     InvalidateAll();
 }
@@ -271,9 +274,31 @@ void CVorelDrawingCtrl::ScrollTo(long x, long y) {
     ClampTopLeft(p);
     const vq_date date = m_scale.x_to_date(p.x);
     area->SetLogTopLeft(p);
-    // The bound value comes back through the view-date sensor, which aligns the view on the date.
-    charts::write_back_date(*this, SensorGetExpression(TL_VIEW_DATE), date);
+    // The view moves, not the data: writing the date at each step would make every scroll a change of
+    // the project, with all that follows one.
+    MoveView(date);
     UpdateScrollBars(true);
+    if (CShapeManager* manager = GetShapeManager())
+        manager->DispatchEvent2Shapes(0, 50, area, 0);
+}
+
+void CVorelDrawingCtrl::Deactivate(bool keep_updating) {
+    StoreViewDate();
+    CEntityDrawingCtrl::Deactivate(keep_updating);
+}
+
+vq_date CVorelDrawingCtrl::DataViewDate() {
+    return SensorDate(TL_VIEW_DATE);
+}
+
+void CVorelDrawingCtrl::FollowViewDate(vq_date date) {
+    CShapeManager* manager = GetShapeManager();
+    if (manager == nullptr)
+        return;
+    ScrollToDate(date);
+    manager->DispatchEvent2Shapes(0, 50, GetDrawArea(), 0);
+    if (CDrawArea* area = GetDrawArea())
+        area->UpdateArea(0, 0, nullptr);
 }
 
 void CVorelDrawingCtrl::OnViewSensorChanged() {
@@ -281,6 +306,9 @@ void CVorelDrawingCtrl::OnViewSensorChanged() {
 }
 
 void CVorelDrawingCtrl::OnViewDateChanged() {
+    // A new date in the data wins over where the page's view was moved to.
+    if (!TakeDataViewDate(SensorDate(TL_VIEW_DATE)))
+        return;
     CShapeManager* manager = GetShapeManager();
     if (manager == nullptr)
         return;

@@ -1,10 +1,12 @@
 // The control that shows a time-location chart on a form's page: an entity drawing control whose drawing
 // takes its extent and margins from bound expressions, is mirrored on a reversed axis, and whose left
-// edge is bound both ways to a date: a new date scrolls the view to it, and a scroll by the user writes
-// the date now at the left edge back into the bound expression.
+// edge is bound both ways to a date: a new date scrolls the view to it, and a scroll by the user moves
+// the page's view (the time axis follows), whose date goes back into the bound expression when the page
+// closes or the project is saved.
 #pragma once
 
 #include "charts/CEntityDrawingCtrl.h"
+#include "charts/Time_location_binding.h"
 #include "charts/Time_location_layout.h"
 
 #include <memory>
@@ -13,7 +15,7 @@ class CTimeLocShapeManager;
 class Shapes_collection_tool;
 class XY_chart_tool_base;
 
-class CVorelDrawingCtrl : public CEntityDrawingCtrl {
+class CVorelDrawingCtrl : public CEntityDrawingCtrl, public charts::View_date_member {
 public:
     // Sensor ids of the class "CVorelDrawingCtrl".
     enum : long {
@@ -48,8 +50,10 @@ public:
     // Lays the drawing out from the extent and margin sensors and, with a bound date, scrolls to it
     // (within the chart's dates).
     void UpdateLayout() override;
-    // With a bound date the view moves and the date at its new left edge is written back.
+    // With a bound date the view moves and the page's other views bound to it follow.
     void ScrollTo(long x, long y) override;
+    // The page closes: the view's date goes into the data.
+    void Deactivate(bool keep_updating) override;
     // Records whether the view date is bound, then lays the drawing out.
     void InitDrawingRect() override;
     // Puts the date at the left edge of the view, as far as the drawing allows.
@@ -82,6 +86,10 @@ public:
     // Sensor handlers.
     void OnViewSensorChanged();
     void OnViewDateChanged();
+
+    CFitDlgControl& ViewControl() override { return *this; }
+    vq_date DataViewDate() override;
+    void FollowViewDate(vq_date date) override;
 
 private:
     // Reads the chart's dates and works out how many minutes a hundredth of a millimetre stands for.

@@ -10,8 +10,10 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace charts {
 
@@ -144,6 +146,131 @@ void scroll_view_to_date(CDrawingControl& control, const Time_scale& scale, vq_d
     control.UpdateScrollBars(true);
     // The bars' thumbs moved with the view.
     control.InvalidateScrollbars();
+}
+
+// ---- the view date of an open page ----
+
+struct View_date_member::Group {
+    const void* owner = nullptr;
+    std::string expression;
+    bool held = false;
+    vq_date date;
+    // The data's date when the view was first moved away from it.
+    vq_date data_date;
+    std::vector<View_date_member*> members;
+};
+
+namespace {
+
+// The groups of the pages open now (the UI thread's).
+std::vector<std::unique_ptr<View_date_member::Group>>& view_groups() {
+    static std::vector<std::unique_ptr<View_date_member::Group>> groups;
+    return groups;
+}
+
+// The members share a view when their expression runs over the same item.
+const void* view_owner(CFitDlgControl& control) {
+    CFitServer* server = control.GetServer();
+    if (server == nullptr)
+        return &control;
+    if (qItem* item = server->GetServerItem())
+        return item;
+    return server;
+}
+
+} // namespace
+
+View_date_member::~View_date_member() {
+    LeaveView();
+}
+
+void View_date_member::JoinView(const std::string& expression) {
+    const void* owner = view_owner(ViewControl());
+    if (m_group != nullptr && m_group->owner == owner && m_group->expression == expression)
+        return;
+    LeaveView();
+    auto& groups = view_groups();
+    auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
+        return g->owner == owner && g->expression == expression;
+    });
+    if (found == groups.end()) {
+        groups.push_back(std::make_unique<Group>());
+        groups.back()->owner = owner;
+        groups.back()->expression = expression;
+        found = groups.end() - 1;
+    }
+    m_group = found->get();
+    m_group->members.push_back(this);
+}
+
+void View_date_member::LeaveView() {
+    if (m_group == nullptr)
+        return;
+    Group* group = m_group;
+    m_group = nullptr;
+    std::erase(group->members, this);
+    if (group->members.empty())
+        std::erase_if(view_groups(), [group](const auto& g) { return g.get() == group; });
+}
+
+bool View_date_member::HeldViewDate(vq_date& date) const {
+    if (m_group == nullptr || !m_group->held)
+        return false;
+    date = m_group->date;
+    return true;
+}
+
+void View_date_member::MoveView(vq_date date) {
+    if (m_group == nullptr)
+        return;
+    if (!m_group->held)
+        m_group->data_date = DataViewDate();
+    m_group->held = true;
+    m_group->date = date;
+    // A follower may close the page under the loop: it walks a copy and skips who left.
+    const std::vector<View_date_member*> members = m_group->members;
+    for (View_date_member* member : members) {
+        if (m_group == nullptr)
+            return;
+        if (member != this && member->m_group != nullptr &&
+            std::find(m_group->members.begin(), m_group->members.end(), member) != m_group->members.end())
+            member->FollowViewDate(date);
+    }
+}
+
+bool View_date_member::TakeDataViewDate(vq_date data) {
+    if (m_group == nullptr || !m_group->held)
+        return true;
+    if (data == m_group->data_date)
+        return false;
+    m_group->held = false;
+    return true;
+}
+
+void View_date_member::StoreViewDate() {
+    if (m_group == nullptr || !m_group->held)
+        return;
+    m_group->held = false;
+    const vq_date date = m_group->date;
+    if (date != DataViewDate())
+        write_back_date(ViewControl(), m_group->expression, date);
+}
+
+void store_view_dates(const CVQSuperDoc* document) {
+    // Pointers first: a write may run scripts that open or close pages.
+    std::vector<View_date_member*> writers;
+    for (const auto& group : view_groups())
+        if (group->held && !group->members.empty() &&
+            group->members.front()->ViewControl().GetDocument() == document)
+            writers.push_back(group->members.front());
+    for (View_date_member* writer : writers) {
+        const auto& groups = view_groups();
+        const bool still = std::any_of(groups.begin(), groups.end(), [writer](const auto& g) {
+            return std::find(g->members.begin(), g->members.end(), writer) != g->members.end();
+        });
+        if (still)
+            writer->StoreViewDate();
+    }
 }
 
 } // namespace charts

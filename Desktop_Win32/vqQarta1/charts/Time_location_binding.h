@@ -9,6 +9,7 @@
 #include <vector>
 
 class CDrawingControl;
+class CVQSuperDoc;
 class CFitDlgControl;
 class qItem;
 
@@ -48,5 +49,50 @@ bool write_back_date(CFitDlgControl& control, const std::string& expression, vq_
 
 // Moves the view so that the date is at its left edge, as far as the drawing allows, keeping the top.
 void scroll_view_to_date(CDrawingControl& control, const Time_scale& scale, vq_date date);
+
+} // namespace charts
+
+namespace charts {
+
+// A view bound to a date moves without writing the date: the controls of an open page that share a
+// bound expression (over the same item) hold where their view stands and follow one another, and the
+// date goes into the data only when the page closes or the project is saved. A scroll is then no change
+// of the project: nothing to undo, no re-evaluation of what reads the data.
+class View_date_member {
+public:
+    virtual ~View_date_member();
+    // The control whose context the bound expression runs in.
+    virtual CFitDlgControl& ViewControl() = 0;
+    // The bound expression's present value in the data.
+    virtual vq_date DataViewDate() = 0;
+    // Another member moved the view: put the date at the left edge, as the data's date would.
+    virtual void FollowViewDate(vq_date date) = 0;
+
+    // Joins the members of the control's item and expression (again: a no-op); leaves any other.
+    void JoinView(const std::string& expression);
+    // Leaves without writing anything.
+    void LeaveView();
+    // The date the members hold, when the view was moved since the data last set it.
+    bool HeldViewDate(vq_date& date) const;
+    // The date to show: the held one, else the data's.
+    vq_date ViewDate() { vq_date d; return HeldViewDate(d) ? d : DataViewDate(); }
+    // The view moved to the date: the members hold it and the others follow.
+    void MoveView(vq_date date);
+    // The bound value was told changed: a new date in the data wins over the held one (true, the view is
+    // to follow it); the same date as when the view was moved leaves the view where it is (false).
+    bool TakeDataViewDate(vq_date data);
+    // Writes the held date into the bound expression when it differs from the data's; then nothing is
+    // held. For a page that closes.
+    void StoreViewDate();
+
+    struct Group;
+
+private:
+    Group* m_group = nullptr;
+};
+
+// Writes every held view date of the document's pages into its bound expression (the project is about
+// to be saved).
+void store_view_dates(const CVQSuperDoc* document);
 
 } // namespace charts

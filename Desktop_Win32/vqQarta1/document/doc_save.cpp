@@ -1,4 +1,5 @@
 // Saving projects and templates, the backups made before a save, the workspace side file, and closing.
+#include "charts/Time_location_binding.h"
 #include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
 #include "controls/Save_file_dialog.h"
@@ -176,6 +177,8 @@ void CRureVevDoc::ArmSaveTimer(const std::string& name, int mode, bool dueNow) {
 // ---- Saving through the framework ----------------------------------------------------------------------
 
 BOOL CRureVevDoc::OnSaveDocument(LPCTSTR lpszPathName) {
+    // The dates the open charts were scrolled to are kept with the project; a scroll alone writes none.
+    charts::store_view_dates(this);
     qThread* thread = GetCallingThread();
     if (thread != nullptr && thread->has_open_transaction())
         thread->commit_transaction(1, 0, 0);

@@ -115,6 +115,13 @@ void paint_bars(CDC& dc, const Resource_histogram_data& data, std::int32_t t) {
                 hi = std::max(hi, b);
             }
     }
+    // Only the part the DC can show is laid out: over a long project the rest would be most of the
+    // work of each repaint.
+    if (RECT clip{}; ::GetClipBox(dc.GetSafeHdc(), &clip) > NULLREGION && clip.right > clip.left &&
+                     clip.bottom > clip.top) {
+        lo = std::max(lo, (along_x ? clip.left : clip.top) - 1);
+        hi = std::min(hi, (along_x ? clip.right : clip.bottom) + 1);
+    }
     if (lo >= hi)
         return;
     const std::int32_t length = hi - lo;
@@ -129,7 +136,9 @@ void paint_bars(CDC& dc, const Resource_histogram_data& data, std::int32_t t) {
         for (const Resource_histogram_bar& bar : row.bars)
             if (!is_transparent(bar.colour)) {
                 const auto [a, b] = span(bar);
-                std::fill(line + (a - lo), line + (b - lo), dib_pixel(bar.colour));
+                if (b <= lo || a >= hi)
+                    continue;
+                std::fill(line + (std::max(a, lo) - lo), line + (std::min(b, hi) - lo), dib_pixel(bar.colour));
             }
     }
     CDC memory;

@@ -53,7 +53,7 @@ TEST_F(Time_axis, InTheUserSheetModeTheAxisIsTheWindowAtLeastAsHighAsTheBoundHei
     EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 800, 40})) << "a lower bound height is ignored";
 }
 
-TEST_F(Time_axis, OutsideTheModeTheAxisSpansTheDatesAndAScrollWritesTheDateBack) {
+TEST_F(Time_axis, OutsideTheModeTheAxisSpansTheDatesAndTheDateGoesBackWhenThePageCloses) {
     ASSERT_TRUE(
         make_drawing({{Axis::TAC_USER_SHEET_SIZE, "0"}, {Axis::TL_VIEW_DATE, "self.Anything"}}, 802, 42));
     EXPECT_FALSE(control->IsUserSheetSize());
@@ -62,13 +62,18 @@ TEST_F(Time_axis, OutsideTheModeTheAxisSpansTheDatesAndAScrollWritesTheDateBack)
     EXPECT_TRUE(axis_same_rect(physical(), drawing()));
     EXPECT_EQ(left_edge(), 1133 - 800) << "the view date is as far right as the window allows";
 
+    const vq_date before = bound_date();
     control->ScrollTo(100, 0);
-    EXPECT_EQ(bound_date(), control->GetTimeScale().x_to_date(100));
     idle();
     EXPECT_EQ(left_edge(), 100);
+    EXPECT_EQ(bound_date(), before) << "a scroll is no change of the data";
 
     set_bound_date(vq_date(2025, 1, 1)); // before the chart: only the drawing holds the view
-    EXPECT_EQ(left_edge(), 0);
+    EXPECT_EQ(left_edge(), 0) << "a new date in the data wins";
+
+    control->ScrollTo(100, 0);
+    control->Deactivate(false);
+    EXPECT_EQ(bound_date(), control->GetTimeScale().x_to_date(100));
 }
 
 TEST_F(Time_axis, AClickRunsTheActionWithTheDateUnderTheMouseAndTheButtonDecidesTheRest) {

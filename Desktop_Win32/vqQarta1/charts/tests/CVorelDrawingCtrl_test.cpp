@@ -89,15 +89,48 @@ TEST_F(Vorel_drawing, TheViewFollowsTheBoundDateAndOnlyALayoutKeepsItInTheCharts
     EXPECT_EQ(left_edge(), drawing().right - client.right) << "the window never runs past the drawing";
 }
 
-TEST_F(Vorel_drawing, AScrollWritesTheLeftEdgesDateBackAndTheViewSnapsToIt) {
+// The chart and the axis of a page share the view: a scroll moves both and is no change of the project;
+// the date goes into the data when the project is saved.
+TEST_F(Vorel_drawing, AScrollMovesThePagesViewsAndTheDataOnlyWhenTheProjectIsSaved) {
     ASSERT_TRUE(make_chart());
+    CTimeAxisDrawingCtrl axis;
+    axis.link(&server, 0, 0);
+    axis.SetDocument(&document);
+    axis.SensorSetExpression(CTimeAxisDrawingCtrl::EDC_DATA_OBJECT, "self.Project");
+    axis.SensorSetExpression(CTimeAxisDrawingCtrl::TAC_USER_SHEET_SIZE, "0");
+    axis.SensorSetExpression(CTimeAxisDrawingCtrl::TL_VIEW_DATE, "self.Anything");
+    ASSERT_TRUE(axis.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 302, 42}, CWnd::FromHandle(host), 8));
+    ASSERT_TRUE(axis.CreateDrawArea());
+    idle();
+    const auto axis_left = [&] { return axis.GetDrawArea()->GetLogTopLeft().x; };
+    const vq_date before = bound_date();
+    const std::size_t steps = thread->undo_steps();
+
     // A move of 2.54 cm: 96 pixels to the right.
     control->Scroll(drawing_view::horizontal_bar_id, drawing_view::scroll_by_himetric, 2540);
-    const vq_date written = bound_date();
-    EXPECT_EQ(written, control->GetTimeScale().x_to_date(640));
-    EXPECT_EQ(script_date("g_dtDate1"), written) << "the date went in as a variable";
+    const vq_date moved = control->GetTimeScale().x_to_date(640);
+    ASSERT_NE(moved, before);
     idle();
-    EXPECT_EQ(left_edge(), 640) << "the date brought the view back to the same place";
+    EXPECT_EQ(left_edge(), 640);
+    EXPECT_EQ(axis_left(), axis.GetTimeScale().date_to_x(moved)) << "the axis follows";
+    EXPECT_EQ(bound_date(), before) << "the data stays as it was";
+    EXPECT_FALSE(thread->has_open_transaction());
+    EXPECT_EQ(thread->undo_steps(), steps);
+
+    // A scroll of the axis moves the chart back.
+    axis.ScrollTo(axis.GetTimeScale().date_to_x(before), 0);
+    idle();
+    EXPECT_EQ(left_edge(), control->GetTimeScale().date_to_x(axis.GetTimeScale().x_to_date(axis_left())));
+    EXPECT_NEAR(left_edge(), 544, 2) << "back where it was, to the axis's pixel";
+    EXPECT_FALSE(thread->has_open_transaction());
+
+    control->ScrollTo(640, 0);
+    charts::store_view_dates(&document);
+    EXPECT_EQ(bound_date(), moved) << "a save keeps where the view stands";
+    EXPECT_EQ(script_date("g_dtDate1"), moved) << "the date went in as a variable";
+    idle();
+    EXPECT_EQ(left_edge(), 640);
+    axis.DestroyWindow();
 }
 
 TEST_F(Vorel_drawing, WithoutABoundDateAScrollMovesTheViewAndWritesNothing) {
