@@ -3,6 +3,7 @@
 #include "histograms/Histogram_frame.h"
 
 #include "figura/CEntityDrawObject.h"
+#include "figura/CSimpleRectTracker.h"
 
 #include <string>
 
@@ -12,7 +13,8 @@ namespace histograms {
 
 // A histogram on a line of a time-location chart: the band beneath the chart's locations, as wide as
 // its dates, shows the presentation's histogram with its bars at the chart's own dates. The chart makes
-// it through draw object 29 (22 is the same). It computes again when the project's data changes.
+// it through draw object 29 (22 is the same). It computes again when the project's data changes; when
+// selected, its tracker's "Refresh" button takes the presentation anew.
 class Histogram_shape : public CEntityDrawObject, public Histogram_holder {
 public:
     static constexpr long draw_object_id = 29;
@@ -29,6 +31,8 @@ public:
     RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const override;
     RECT GetDrawRect(const CDrawArea* pArea = nullptr) const override;
     bool CanBeDrawn(const CDrawArea* pArea) const override;
+    // The chart's axes place the band: a drag does not move it.
+    bool Track(long, long, long, CDrawArea*) override { return false; }
 
     Histogram_rect get_rect() const override;
     Histogram_rect get_area_rect() const override { return get_rect(); }
@@ -44,6 +48,36 @@ private:
     Histogram_frame m_frame;
     CDrawArea* m_pArea = nullptr;
     const qItem* m_boundTo = nullptr;
+};
+
+// The button a selected histogram shows at its top-left corner: a press takes the presentation anew
+// and draws the histogram again.
+class Histogram_tracker_tool : public CTool {
+public:
+    static constexpr long tool_id = 60241;
+    Histogram_tracker_tool() noexcept : CTool(tool_id) {}
+    int OnLButtonDown(int x, int y, int convert) override;
+};
+
+// Follows a selected histogram: corner marks around it and the "Refresh" button. The graphics manager
+// keeps one, as tracker kind 1.
+class Histogram_rect_tracker : public CSimpleRectTracker {
+public:
+    static constexpr long kind = 1;
+    static constexpr LONG button_width = 80, button_height = 20;
+    static constexpr COLORREF mark_colour = 0xFF6464;
+    Histogram_rect_tracker();
+    Histogram_rect_tracker(const Histogram_rect_tracker& other);
+    Histogram_rect_tracker& operator=(const Histogram_rect_tracker&) = delete;
+
+    void Draw(HDC dc, CDrawArea* pArea) override;
+    RECT GetTrackItemRect(int nItem, const CDrawArea* pArea) const override;
+    // The band is neither moved nor resized: only its body and the button answer.
+    long CalculateHitTestValue(int x, int y, long nCandidate, HitTestInfo* pInfo, CDrawArea* pArea) override;
+
+private:
+    void add_button();
+    Histogram_tracker_tool m_tool;
 };
 
 // Does nothing; calling it keeps in the program the objects that register draw objects 29 and 22
