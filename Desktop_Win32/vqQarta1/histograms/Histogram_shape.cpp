@@ -190,7 +190,7 @@ void Histogram_rect_tracker::Draw(HDC dc, CDrawArea* pArea) {
     for (std::size_t i = 0; i < GetActiveTrackItemSet(pArea).size(); ++i) {
         RECT button = GetTrackItemRect(static_cast<int>(i), pArea);
         Gradient_mgr::instance().draw_color_gradient_shaded(dc, 0xE8E8E8, 60, button, 34, 0, 1);
-        gdi.SetPen(dc, PS_SOLID, 1, 0x808080);
+        gdi.SetPen(dc, PS_SOLID, 1, mark_colour);
         gdi.SetBrush(dc, vq_transparent_color);
         ::Rectangle(dc, button.left, button.top, button.right, button.bottom);
         const int mode = ::SetBkMode(dc, TRANSPARENT);

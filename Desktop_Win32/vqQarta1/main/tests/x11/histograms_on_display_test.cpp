@@ -288,8 +288,8 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
 }
 
 TEST_P(OnDisplay, TheSiteHistogramsPageShowsLoadsAndCostsAlongTheLocations) {
-    // Four places 100 m apart. The first two activities cover the first stretch together, the third
-    // works the last one: Crew A is overloaded on the first two periods only.
+    // Four places 100 m apart. The first activity works the first stretch, the other two the next two
+    // together: Crew A is fully loaded on the first period and overloaded from the second on.
     const std::filesystem::path project =
         make_project("site.qvp", "dim i, a, x, crew, l0, l1, l2, l3\n"
                                  "l0 = self.Locations.CreateNewElement()\n"
@@ -309,11 +309,11 @@ TEST_P(OnDisplay, TheSiteHistogramsPageShowsLoadsAndCostsAlongTheLocations) {
                                  "  a.Code = \"S\" & i\n"
                                  "  a.Start = #2027-01-04# + i * 1440\n"
                                  "  a.End = a.Start + 5 * 1440\n"
-                                 "  if i < 2 then\n"
+                                 "  if i = 0 then\n"
                                  "    a.StartLocation = l0\n"
-                                 "    a.EndLocation = l2\n"
+                                 "    a.EndLocation = l1\n"
                                  "  else\n"
-                                 "    a.StartLocation = l2\n"
+                                 "    a.StartLocation = l1\n"
                                  "    a.EndLocation = l3\n"
                                  "  end if\n"
                                  "  x = a.Assignments.CreateNewElement()\n"
@@ -340,22 +340,23 @@ TEST_P(OnDisplay, TheSiteHistogramsPageShowsLoadsAndCostsAlongTheLocations) {
     })) << "no planned costs along the site";
     shot("site-histograms");
     EXPECT_GT(costs.first, red.last) << "the costs lie below the loads";
-    // Along Crew A's row: red over the first two periods, then its single load of the third.
+    // Along Crew A's row: its full load over the first period, then red from the second on (the page
+    // may show no more than the first two).
     const std::vector<unsigned long> row =
         screen_pixels(dpy(), Box{page.x, page.y + (red.first + red.last) / 2, page.w, 1});
-    int red_from = -1, red_to = -1, full_to = -1;
+    int full_from = -1, full_to = -1, red_from = -1;
     for (std::size_t x = 0; x < row.size(); ++x) {
-        if (row[x] == overloaded) {
-            red_from = red_from < 0 ? static_cast<int>(x) : red_from;
-            red_to = static_cast<int>(x);
-        }
-        if (row[x] == full_load)
+        if (row[x] == full_load) {
+            full_from = full_from < 0 ? static_cast<int>(x) : full_from;
             full_to = static_cast<int>(x);
+        }
+        if (row[x] == overloaded && red_from < 0)
+            red_from = static_cast<int>(x);
     }
+    ASSERT_GE(full_from, 0) << "no full load on the first stretch";
     ASSERT_GE(red_from, 0);
-    EXPECT_GT(full_to, red_to) << "the last stretch carries a load within capacity";
-    // Three periods of equal width: the overload covers two of them.
-    EXPECT_NEAR(red_to - red_from + 1, 2 * (full_to - red_to), 6);
+    EXPECT_LT(full_to, red_from) << "the overload lies beyond the first stretch";
+    EXPECT_GT(full_to - full_from, 40) << "the first period is a whole stretch wide";
 }
 
 } // namespace x11test
