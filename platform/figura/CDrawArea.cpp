@@ -709,6 +709,7 @@ bool CDrawArea::OnKeyDown(UINT nKey, UINT nRepeat) {
                 doomed.push_back(shape);
         for (CShape* shape : doomed) {
             const RECT r = shape->GetDrawRect(this);
+            m_pManager->DeleteShapeData(shape);
             m_pManager->DeleteShape(shape);
             InvalidateLogRect(r);
         }

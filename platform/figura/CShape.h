@@ -268,6 +268,12 @@ public:
     virtual long OnAreaMouse(CGraphItemArea&, UINT, UINT, POINT) { return 0; }
     virtual long OnAreaKeyDown(CGraphItemArea&, UINT, UINT, UINT) { return 0; }
     virtual bool can_delete_shapes() { return true; }
+    // The user deletes the shape: a manager of items deletes the item it shows (the area then takes
+    // the shape out). Answers whether there was one; the base shows none.
+    virtual bool DeleteShapeData(CShape* pShape) {
+        (void)pShape;
+        return false;
+    }
     // The multi-layer calculator of the manager; none in the base.
     virtual CMultiLayerCalcManager* GetCalcManager() noexcept { return nullptr; }
 

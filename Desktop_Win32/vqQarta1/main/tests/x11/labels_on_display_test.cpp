@@ -162,7 +162,7 @@ TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerRea
     EXPECT_TRUE(program_running());
 }
 
-TEST_P(OnDisplay, TheProcedurePageShowsItsBoxesWithLinkHandlesAndSavesADragWhenItEnds) {
+TEST_P(OnDisplay, TheProcedurePageShowsItsBoxesWithLinkHandlesSavesADragWhenItEndsAndDeletesABox) {
     // A new project brings its procedure: a document box and, beside it, the one responsible for it.
     const std::filesystem::path project = make_project("procedure.qvp", "dim o\n");
     const std::optional<Top_window> main = open_project_window(project);
@@ -224,6 +224,18 @@ TEST_P(OnDisplay, TheProcedurePageShowsItsBoxesWithLinkHandlesAndSavesADragWhenI
     })) << "one undo did not take the drag back: at "
         << moved.left;
     shot("undone");
+
+    // Delete takes the document box and its item out: the page made anew shows it no more.
+    input().click(document.left + document.width() / 2, document.top + document.height() / 2);
+    ASSERT_TRUE(wait_ready());
+    input().key("Delete");
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, document_ground).count == 0; }))
+        << "Delete left the document box";
+    ASSERT_TRUE(choose_page(*tree, 10));
+    ASSERT_TRUE(choose_page(*tree, 11));
+    ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), page, responsible_ground).count > 500; }));
+    EXPECT_EQ(colour_extent(dpy(), page, document_ground).count, 0) << "the deleted box came back";
+    shot("deleted");
     EXPECT_TRUE(program_running());
 }
 
