@@ -1,10 +1,14 @@
-// Goals: encode 100k bar codes <= 30 ms; paint a page of 200 bar-code cells <= 4 ms.
+// Goals: encode 100k bar codes <= 30 ms; paint a page of 200 bar-code cells <= 4 ms; repaint a
+// procedure diagram of 10k boxes (and 10k links, which the diagram does not have yet) <= 16 ms.
+#include "CProcedureBoxes.h"
+#include "CReportDrawManager.h"
 #include "Code_bar.h"
 
 #include "win32/win32_gdi.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,28 @@ void BM_paint_200_cells(benchmark::State& state) {
     ::DeleteDC(dc);
 }
 BENCHMARK(BM_paint_200_cells)->Unit(benchmark::kMillisecond);
+
+// 10k document boxes in a 100 x 100 raster over a 1920 x 1080 surface, each drawn in full.
+void BM_repaint_10k_procedure_boxes(benchmark::State& state) {
+    CReportDrawManager manager(nullptr);
+    std::vector<std::unique_ptr<CProcedureDocumentBoxDo>> boxes;
+    for (int i = 0; i < 10000; ++i) {
+        auto box = std::make_unique<CProcedureDocumentBoxDo>(&manager);
+        const LONG x = (i % 100) * 19, y = (i / 100) * 10;
+        box->CShape::SetRect(RECT{x, y, x + 16, y + 8});
+        boxes.push_back(std::move(box));
+    }
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, 1920, 1080);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    for (auto _ : state)
+        for (const auto& box : boxes)
+            box->Draw(dc, 0, nullptr);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+}
+BENCHMARK(BM_repaint_10k_procedure_boxes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

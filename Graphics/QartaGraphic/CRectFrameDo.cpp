@@ -2,6 +2,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
+#include "figura/CSimpleRectTracker.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -15,26 +16,36 @@
 namespace {
 
 iSensor_class& make_frame_class() {
-    static iSensor_class sensors("CRectFrameDo", &CEntityDrawObject::base_sensor_class(),
-                                 {{CRectFrameDo::RF_X, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
-                                  {CRectFrameDo::RF_Y, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
-                                  {CRectFrameDo::RF_CX, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
-                                  {CRectFrameDo::RF_CY, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
-                                  {CRectFrameDo::RF_MOVE, nullptr, 129, nullptr}});
+    static iSensor_class sensors(
+        "CRectFrameDo", &CEntityDrawObject::base_sensor_class(),
+        {{CRectFrameDo::RF_X, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
+         {CRectFrameDo::RF_Y, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
+         {CRectFrameDo::RF_CX, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
+         {CRectFrameDo::RF_CY, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
+         {CRectFrameDo::RF_MOVE, nullptr, 129, nullptr}});
     return sensors;
 }
 
+// Made when the library is loaded; every frame, and every report object built on one, shows it.
+CSimpleRectTracker frame_tracker(16);
+
 } // namespace
 
-iSensor_class& CRectFrameDo::frame_sensor_class() { return make_frame_class(); }
-
-CRectFrameDo::CRectFrameDo(iSensor_class* pSensorClass, long nDataLayer, CShapeManager* pManager)
-    : CEntityDrawObject(pSensorClass != nullptr ? pSensorClass : &frame_sensor_class(), nDataLayer, pManager) {
-    sensor_set_sensor_class(GetSensorClass());
-    SetTemplateKey(template_key);
+iSensor_class& CRectFrameDo::frame_sensor_class() {
+    return make_frame_class();
 }
 
-CRectFrameDo::~CRectFrameDo() { link(nullptr, 0); }
+CRectFrameDo::CRectFrameDo(iSensor_class* pSensorClass, long nDataLayer, CShapeManager* pManager)
+    : CEntityDrawObject(pSensorClass != nullptr ? pSensorClass : &frame_sensor_class(), nDataLayer,
+                        pManager) {
+    sensor_set_sensor_class(GetSensorClass());
+    SetTemplateKey(template_key);
+    SetOwnTracker(&frame_tracker);
+}
+
+CRectFrameDo::~CRectFrameDo() {
+    link(nullptr, 0);
+}
 
 long CRectFrameDo::SensorLong(long id) {
     const variant v = SensorGetValue(id);
@@ -47,8 +58,8 @@ void CRectFrameDo::ReadData() {
         return;
     if (m_server.GetServerItem() != item) {
         m_server.SetServerItem(item);
-        qEngine_resources::instance().get_templates().SetSensorsExpression(static_cast<long>(GetTemplateKey()),
-                                                                           *this);
+        qEngine_resources::instance().get_templates().SetSensorsExpression(
+            static_cast<long>(GetTemplateKey()), *this);
         link(&m_server, 0);
         OnBound(m_server);
     }
@@ -73,7 +84,8 @@ RECT CRectFrameDo::GetDrawRect(const CDrawArea* pArea) const {
     return r;
 }
 
-CRectFrameDo::Placement CRectFrameDo::PlaceByHit(const RECT& start, long dx, long dy, long nHitCode) noexcept {
+CRectFrameDo::Placement CRectFrameDo::PlaceByHit(const RECT& start, long dx, long dy,
+                                                 long nHitCode) noexcept {
     const long left = std::min(start.left, start.right), right = std::max(start.left, start.right);
     const long top = std::min(start.top, start.bottom), bottom = std::max(start.top, start.bottom);
     Placement p{left, top, right - left, bottom - top, false};
@@ -143,7 +155,8 @@ void CRectFrameDo::SetRect(const RECT& rect, CDrawArea* pArea, long nLayer) {
         auto h = [zoom](LONG v) { return static_cast<LONG>(std::lround(convDP2Himetric(v, zoom))); };
         data = RECT{h(rect.left), h(rect.top), h(rect.right), h(rect.bottom)};
     }
-    RunMoveScript(Placement{data.left, data.top, data.right - data.left, data.bottom - data.top, false}, false);
+    RunMoveScript(Placement{data.left, data.top, data.right - data.left, data.bottom - data.top, false},
+                  false);
 }
 
 bool CRectFrameDo::OnBeginTracking(long, CDrawArea*) {

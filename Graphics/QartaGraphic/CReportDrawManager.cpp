@@ -5,6 +5,7 @@
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 
 CReportDrawManager::~CReportDrawManager() = default;
 
@@ -13,13 +14,25 @@ void CReportDrawManager::SetProjectTemplate(const std::string& template_name, qI
     m_pDataObject = data_object;
 }
 
-void CReportDrawManager::LoadShapes(bool) {
-    RemoveAllShapes();
+qCollection* CReportDrawManager::Elements() const {
     if (m_pDataObject == nullptr)
-        return;
+        return nullptr;
     const std::string source =
         qEngine_resources::instance().get_templates().GetTemplateField(m_template, "ShapesSource");
-    qCollection* elements = source.empty() ? nullptr : m_pDataObject->get_collection(source);
+    return source.empty() ? nullptr : m_pDataObject->get_collection(source);
+}
+
+bool CReportDrawManager::DeleteShapeData(CShape* pShape) {
+    qItem* element = pShape != nullptr ? pShape->GetDocumentItem() : nullptr;
+    qCollection* elements = Elements();
+    if (element == nullptr || elements == nullptr || element->is_deleted())
+        return false;
+    return elements->DeleteElement(Qarta_server::get_current_calling_thread(), element);
+}
+
+void CReportDrawManager::LoadShapes(bool) {
+    RemoveAllShapes();
+    qCollection* elements = Elements();
     if (elements == nullptr)
         return;
     for (int i = 0; i < elements->GetElementsNo(); ++i) {

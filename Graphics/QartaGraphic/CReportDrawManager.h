@@ -8,6 +8,8 @@
 
 #include <string>
 
+class qCollection;
+
 class CReportDrawManager : public CEntityShapeManager, public IEntity_drawing_manager {
 public:
     explicit CReportDrawManager(CGraphicsManager* pGraphicsManager) noexcept
@@ -18,8 +20,13 @@ public:
     void SetProjectTemplate(const std::string& template_name, qItem* data_object, long reserved) override;
     // Makes the shapes anew from the elements; an element of an unknown kind gets none.
     void LoadShapes(bool refresh) override;
+    // A shape the user deletes takes its element out of the drawing's collection.
+    bool DeleteShapeData(CShape* pShape) override;
 
 private:
+    // The collection of the data object the template names; null without one.
+    qCollection* Elements() const;
+
     std::string m_template;
     qItem* m_pDataObject = nullptr;
 };

@@ -1,6 +1,7 @@
 // The report editor's objects and manager enter the graphics library's registries when the program
 // activates its plug-ins; before that nothing of this library is visible there.
 #include "CCodeBarCellDo.h"
+#include "CProcedureBoxes.h"
 #include "CReportCells.h"
 #include "CReportDrawManager.h"
 
@@ -45,6 +46,17 @@ CShape* create_report_ruler_do(CShapeManager* m) {
     return create_shape<CReportRulerDo>(m, 9004);
 }
 
+CShape* create_procedure_responsible_box_do(CShapeManager* m) {
+    return create_shape<CProcedureResponsibleBoxDo>(m, CProcedureResponsibleBoxDo::draw_object_id);
+}
+CShape* create_procedure_document_box_do(CShapeManager* m) {
+    return create_shape<CProcedureDocumentBoxDo>(m, CProcedureDocumentBoxDo::draw_object_id);
+}
+// A number kept for the diagrams that never gets an object.
+CShape* create_empty_do(CShapeManager*) {
+    return nullptr;
+}
+
 CShapeManager* create_report_editor_draw_manager(CGraphicsManager* g) {
     return new (std::nothrow) CReportDrawManager(g);
 }
@@ -78,5 +90,16 @@ Draw_object_registration create_report_ruler_do_RegisterHelper(create_report_rul
 Draw_object_registration create_text_cell_do_RegisterHelper_2(create_text_cell_do_2, 9010);
 Draw_manager_registration create_report_editor_draw_manager_RegisterHelper(create_report_editor_draw_manager,
                                                                            "ReportEditorDrawManager");
+// A procedure diagram's boxes; its manager is the report's, under the name its templates ask for.
+Draw_object_registration
+    create_procedure_responsible_box_do_RegisterHelper(create_procedure_responsible_box_do,
+                                                       CProcedureResponsibleBoxDo::draw_object_id);
+Draw_object_registration
+    create_procedure_document_box_do_RegisterHelper(create_procedure_document_box_do,
+                                                    CProcedureDocumentBoxDo::draw_object_id);
+Draw_object_registration create_empty_do_RegisterHelper(create_empty_do, 315);
+Draw_manager_registration
+    create_procedure_diagram_draw_manager_RegisterHelper(create_report_editor_draw_manager,
+                                                         "ProcedureDiagramDrwaManager");
 
 } // namespace

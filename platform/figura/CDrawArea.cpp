@@ -640,7 +640,8 @@ CShape* CDrawArea::HitTest(int x, int y, long nKind, long nPrecision, HitTestInf
         for (auto it = m_selection.rbegin(); it != m_selection.rend() && !found; ++it)
             if ((*it)->HitTest(x, y, shape_hit::kind_handles, nPrecision, &info, this) >= shape_hit::top)
                 found = *it;
-        if (found)
+        // A tracker's extra handle runs its own tool; the handles of the rectangle are dragged.
+        if (found && !info.tool)
             info.tool = GetGraphicsManager()->GetTool(track_tool_id);
     }
     const long bodies = nKind == 0 ? shape_hit::kind_any_body
@@ -652,6 +653,12 @@ CShape* CDrawArea::HitTest(int x, int y, long nKind, long nPrecision, HitTestInf
             if (Quad_element_info* e = hit_test_element(x, y)) {
                 found = e->info.shape;
                 found->HitTest(x, y, bodies, nPrecision, &info, this);
+            } else if (m_unplacedFor == m_pManager && m_nUnplacedStamp == m_pManager->GetShapesStamp()) {
+                // Shapes no element places (a band under the chart) lie beside the index.
+                for (auto it = m_unplaced.rbegin(); it != m_unplaced.rend() && !found; ++it)
+                    if (m_pManager->HoldsShape(*it) && (*it)->CanBeSelected(this) &&
+                        (*it)->HitTest(x, y, bodies, nPrecision, &info, this) != shape_hit::none)
+                        found = *it;
             }
         } else {
             found = m_pManager->ShapeAtPoint(x, y, bodies, nPrecision, &info, this);
@@ -702,6 +709,7 @@ bool CDrawArea::OnKeyDown(UINT nKey, UINT nRepeat) {
                 doomed.push_back(shape);
         for (CShape* shape : doomed) {
             const RECT r = shape->GetDrawRect(this);
+            m_pManager->DeleteShapeData(shape);
             m_pManager->DeleteShape(shape);
             InvalidateLogRect(r);
         }

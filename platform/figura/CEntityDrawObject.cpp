@@ -1,5 +1,9 @@
 #include "figura/CEntityDrawObject.h"
 
+#include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
+#include "figura/CSimpleRectTracker.h"
+
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/sensors.h"
 
@@ -23,7 +27,58 @@ bool CEntityDrawObject::getProperty(long nId, variant& out, const POINT*, CDrawA
 }
 
 CTracker* CEntityDrawObject::GetTracker(CDrawArea*) {
-    return m_pTracker;
+    if (m_pTracker || GetTrackerKind() == 0)
+        return m_pTracker;
+    // The manager's graphics manager, else the process's.
+    CShapeManager* manager = GetShapeManager();
+    CGraphicsManager* graphics = manager ? manager->GetGraphManager() : nullptr;
+    if (!graphics)
+        if (Graph_resources* resources = Graph_resources::get_instance())
+            graphics = resources->m_pGraphicsManager;
+    return graphics ? graphics->get_tracker(GetTrackerKind()) : nullptr;
+}
+
+namespace {
+// The shared rectangle tracker of a shape, set to follow it.
+CSimpleRectTracker* rect_tracker_of(CEntityDrawObject& shape, CDrawArea* pArea) {
+    auto* tracker = dynamic_cast<CSimpleRectTracker*>(shape.GetTracker(pArea));
+    if (tracker)
+        tracker->SetShape(&shape);
+    return tracker;
+}
+} // namespace
+
+void CEntityDrawObject::DrawTracker(HDC dc, long nFlags, CDrawArea* pArea) {
+    if (CSimpleRectTracker* tracker = rect_tracker_of(*this, pArea))
+        tracker->Draw(dc, pArea);
+    else
+        CShape::DrawTracker(dc, nFlags, pArea);
+}
+
+long CEntityDrawObject::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo,
+                                CDrawArea* pArea) {
+    const bool handles = nKind == 0 || (nKind & shape_hit::kind_handles) != 0;
+    if (!handles || !pArea || !pArea->IsSelected(this) || !CanBeSelected(pArea))
+        return CShape::HitTest(x, y, nKind, nPrecision, pInfo, pArea);
+    CSimpleRectTracker* tracker = rect_tracker_of(*this, pArea);
+    if (!tracker)
+        return CShape::HitTest(x, y, nKind, nPrecision, pInfo, pArea);
+    // The tracker's handles and extra handles; the body is the shape's own test.
+    HitTestInfo info;
+    const long code = tracker->HitTest(x, y, &info, pArea);
+    if (code >= shape_hit::top) {
+        if (pInfo) {
+            *pInfo = info;
+            pInfo->shape = this;
+            static constexpr long handle_cursors[8] = {32645, 32644, 32645, 32644,
+                                                       32642, 32643, 32642, 32643};
+            const long first = tracker->GetFirstCode();
+            pInfo->cursor = code >= first && code < first + 8 ? handle_cursors[code - first] : 32649;
+        }
+        return code;
+    }
+    const long rest = nKind == 0 ? shape_hit::kind_any_body : nKind & ~shape_hit::kind_handles;
+    return rest != 0 ? CShape::HitTest(x, y, rest, nPrecision, pInfo, pArea) : shape_hit::none;
 }
 
 const variant* CEntityDrawObject::GetBasicVar(const std::string& name) const {

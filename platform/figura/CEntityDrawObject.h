@@ -36,8 +36,12 @@ public:
     // every shape that answers 414 with true on each update; the base has nothing to apply.
     virtual void TimersKick(long /*code*/, long /*a*/, long /*b*/, void* /*subject*/) {}
 
-    // The tracker the library shows around the selected shape: the shape's own, else none.
+    // The tracker the library shows around the selected shape: the shape's own, else the graphics
+    // manager's of the shape's tracker kind, else none.
     virtual CTracker* GetTracker(CDrawArea* pArea);
+    // A shape with a rectangle tracker lets it draw the handles and find what lies under the mouse.
+    void DrawTracker(HDC dc, long nFlags, CDrawArea* pArea) override;
+    long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
     void SetOwnTracker(CTracker* pTracker) noexcept { m_pTracker = pTracker; }
 
     // Variables the shape's scripts see under these names.

@@ -106,6 +106,9 @@ public:
     void SetShapeManager(CShapeManager* pManager) noexcept { m_pManager = pManager; }
     short GetShapeKind() const noexcept { return m_nShapeKind; }
     void set_shape_kind(short nKind) noexcept { m_nShapeKind = nKind; }
+    // The kind of the shared tracker the graphics manager follows the selected shape with (0 none).
+    long GetTrackerKind() const noexcept { return m_nTrackerKind; }
+    void SetTrackerKind(long nKind) noexcept { m_nTrackerKind = static_cast<short>(nKind); }
     long GetDrawerKind() const noexcept { return m_nDrawerKind; }
     void SetDrawerKind(long nKind) noexcept { m_nDrawerKind = nKind; }
     std::uint32_t GetTemplateKey() const noexcept { return m_nTemplateKey; }
@@ -184,6 +187,7 @@ private:
 
     CShapeManager* m_pManager;
     short m_nShapeKind = 0;
+    short m_nTrackerKind = 0;
     long m_nDrawerKind = 0;
     std::uint32_t m_nTemplateKey = 0;
     long m_nZOrder = 0;
@@ -264,6 +268,12 @@ public:
     virtual long OnAreaMouse(CGraphItemArea&, UINT, UINT, POINT) { return 0; }
     virtual long OnAreaKeyDown(CGraphItemArea&, UINT, UINT, UINT) { return 0; }
     virtual bool can_delete_shapes() { return true; }
+    // The user deletes the shape: a manager of items deletes the item it shows (the area then takes
+    // the shape out). Answers whether there was one; the base shows none.
+    virtual bool DeleteShapeData(CShape* pShape) {
+        (void)pShape;
+        return false;
+    }
     // The multi-layer calculator of the manager; none in the base.
     virtual CMultiLayerCalcManager* GetCalcManager() noexcept { return nullptr; }
 

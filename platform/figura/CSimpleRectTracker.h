@@ -21,7 +21,8 @@ public:
     void GetHandleRects(const RECT& r, RECT (&handles)[8]) const;
     // The place of an item of the active set, from the current shape's rectangle.
     virtual POINT GetTrackItemPos(int nItem, const CDrawArea* pArea) const;
-    RECT GetTrackItemRect(int nItem, const CDrawArea* pArea) const;
+    // The square an item of the active set is drawn in and hit on.
+    virtual RECT GetTrackItemRect(int nItem, const CDrawArea* pArea) const;
 
     // What lies at a point: an extra handle's id, else what CalculateHitTestValue makes of the handle
     // or body found there (0 none).
@@ -36,5 +37,8 @@ public:
     virtual void* get_dll_instance() const noexcept { return nullptr; }
 
 protected:
+    // A tracker of another kind than the plain rectangle's.
+    CSimpleRectTracker(long nFirstCode, long nKind) noexcept : CTracker(nKind), m_nFirstCode(nFirstCode) {}
+
     long m_nFirstCode;
 };

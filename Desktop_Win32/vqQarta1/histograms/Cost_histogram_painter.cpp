@@ -16,12 +16,66 @@ namespace histograms {
 
 namespace {
 
+// Where the painter draws. It lays every picture out with time to the right and values up; with time
+// downwards and values to the left (orientation 1) the canvas swaps x and y of everything it draws, and
+// texts run turned, upwards.
+class Canvas {
+public:
+    Canvas(CDC& dc, bool transposed) : dc_(dc), transposed_(transposed) {}
+    CDC& dc() const noexcept { return dc_; }
+    bool transposed() const noexcept { return transposed_; }
+    POINT point(std::int32_t x, std::int32_t y) const noexcept {
+        return transposed_ ? POINT{y, x} : POINT{x, y};
+    }
+    RECT rect(const RECT& r) const noexcept {
+        return transposed_ ? RECT{r.top, r.left, r.bottom, r.right} : r;
+    }
+    void move(std::int32_t x, std::int32_t y) const {
+        const POINT p = point(x, y);
+        dc_.MoveTo(p.x, p.y);
+    }
+    void line(std::int32_t x, std::int32_t y) const {
+        const POINT p = point(x, y);
+        dc_.LineTo(p.x, p.y);
+    }
+    void fill(const RECT& r, std::uint32_t colour) const {
+        const RECT d = rect(r);
+        dc_.FillSolidRect(&d, colour);
+    }
+    std::vector<POINT> points(const std::vector<POINT>& ps) const {
+        std::vector<POINT> out;
+        out.reserve(ps.size());
+        for (const POINT& p : ps)
+            out.push_back(point(p.x, p.y));
+        return out;
+    }
+    void clip_to(const RECT& r) const {
+        const RECT d = rect(r);
+        IntersectClipRect(dc_.GetSafeHdc(), d.left, d.top, d.right, d.bottom);
+    }
+    CSize extent(const CString& text) const { return dc_.GetTextExtent(text); }
+    // A text whose unturned box has its top-left corner at (x, y).
+    void text(std::int32_t x, std::int32_t y, const CString& t) const {
+        if (!transposed_) {
+            dc_.TextOut(x, y, t);
+            return;
+        }
+        // Turned a quarter to the left, the text runs up from its start, its top to the left.
+        dc_.TextOut(y, x + extent(t).cx, t);
+    }
+
+private:
+    CDC& dc_;
+    bool transposed_;
+};
+
 class Cost_clip {
 public:
-    Cost_clip(CDC& dc, const Histogram_rect& r) : dc_(dc), saved_(dc.SaveDC()) {
+    Cost_clip(const Canvas& c, const Histogram_rect& r) : dc_(c.dc()), saved_(dc_.SaveDC()) {
         if (!r.empty()) {
+            const RECT d = c.rect(RECT{r.left, r.top, r.right, r.bottom});
             CRgn region;
-            region.CreateRectRgn(r.left, r.top, r.right, r.bottom);
+            region.CreateRectRgn(d.left, d.top, d.right, d.bottom);
             dc_.SelectClipRgn(&region);
         }
     }
@@ -34,14 +88,32 @@ private:
     int saved_;
 };
 
+Histogram_rect transposed(const Histogram_rect& r) noexcept {
+    return Histogram_rect{r.top, r.left, r.bottom, r.right};
+}
+
+// The geometry of time downwards seen as time to the right: every rectangle with x and y swapped.
+Histogram_geometry transposed(const Histogram_geometry& g) {
+    Histogram_geometry t = g;
+    t.set_orientation(0);
+    for (Histogram_rect Histogram_geometry::*r :
+         {&Histogram_geometry::area, &Histogram_geometry::plot, &Histogram_geometry::plot_span,
+          &Histogram_geometry::inner_plot, &Histogram_geometry::first_legend_band,
+          &Histogram_geometry::second_legend_band, &Histogram_geometry::summary_band,
+          &Histogram_geometry::summary_span, &Histogram_geometry::inner_summary_band})
+        t.*r = transposed(g.*r);
+    std::swap(t.origin_x, t.origin_y);
+    return t;
+}
+
 // The summary strip under the plot: a row per series shown in the summary, its name in the first
 // legend band and its value in each interval's cell, "#" where the value does not fit, negative
 // totals and balances in red.
-void paint_summary(CDC& dc, const Cost_histogram_data& data) {
-    const Histogram_geometry& g = data.geometry;
+void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histogram_geometry& g) {
     const double h = data.summary_row_thickness();
-    if (h < 1 || !g.time_is_horizontal() || g.orientation != 0)
+    if (h < 1)
         return;
+    CDC& dc = c.dc();
     const std::int32_t top = g.summary_span.top;
     dc.SetBkMode(TRANSPARENT);
     CPen pen(PS_SOLID, 1, data.grid_line_color);
@@ -53,24 +125,24 @@ void paint_summary(CDC& dc, const Cost_histogram_data& data) {
         const auto row_top = static_cast<std::int32_t>(top + k * h),
                    row_bottom = static_cast<std::int32_t>(top + (k + 1) * h);
         ++k;
-        dc.MoveTo(g.inner_plot.left, row_bottom - 1);
-        dc.LineTo(g.inner_plot.right, row_bottom - 1);
+        c.move(g.inner_plot.left, row_bottom - 1);
+        c.line(g.inner_plot.right, row_bottom - 1);
         if (!g.first_legend_band.empty()) {
             Cost_clip clip(
-                dc, Histogram_rect{g.first_legend_band.left, row_top, g.first_legend_band.right, row_bottom});
+                c, Histogram_rect{g.first_legend_band.left, row_top, g.first_legend_band.right, row_bottom});
             const CString name(s.label.c_str());
             dc.SetTextColor(s.color);
-            dc.TextOut(g.first_legend_band.right - 4 - dc.GetTextExtent(name).cx, row_top + 1, name);
+            c.text(g.first_legend_band.right - 4 - c.extent(name).cx, row_top + 1, name);
         }
-        Cost_clip clip(dc, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
+        Cost_clip clip(c, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
         std::int32_t x = g.inner_plot.left + data.first_interval_offset;
         for (int i = 0; i < data.interval_count(); ++i) {
             const std::int32_t length = data.interval_length(i);
             const std::int32_t start = x;
             x += length;
             if (i == 0 || length > 0) {
-                dc.MoveTo(start, row_top);
-                dc.LineTo(start, row_bottom);
+                c.move(start, row_top);
+                c.line(start, row_bottom);
             }
             if (length <= 0 || i >= static_cast<int>(s.values.size()))
                 continue;
@@ -82,11 +154,11 @@ void paint_summary(CDC& dc, const Cost_histogram_data& data) {
             if (s.group == 2 && (data.grouping_flags & 0x4))
                 v = -v;
             std::string text = data.format_value(v, true);
-            if (dc.GetTextExtent(CString(text.c_str())).cx + 4 > length)
+            if (c.extent(CString(text.c_str())).cx + 4 > length)
                 text = (data.display_flags & show_currency) ? "# " + data.currency_symbol : "#";
             const CString t(text.c_str());
             dc.SetTextColor((s.flags & (group_total | balance)) && v < 0 ? 0x0000FF : s.color);
-            dc.TextOut(x - 2 - dc.GetTextExtent(t).cx, row_top + 1, t);
+            c.text(x - 2 - c.extent(t).cx, row_top + 1, t);
         }
     }
     dc.SelectObject(old);
@@ -99,8 +171,9 @@ std::int32_t length_at(const Histogram_series& s, int i) noexcept {
 
 // The bar and line layers of a cost histogram along a horizontal time axis with values upwards.
 struct Layers {
-    CDC& dc;
+    const Canvas& c;
     const Cost_histogram_data& data;
+    const Histogram_geometry& geometry;
     std::int32_t zero_y; // the zero line
     std::int32_t x0;     // the start of the first interval
 
@@ -120,9 +193,10 @@ struct Layers {
             return;
         const RECT r{x, std::min(base, base - length), x + width, std::max(base, base - length)};
         if (!is_transparent(s.color) && !(s.pattern != 0 && is_transparent(s.pattern_color)))
-            dc.FillSolidRect(&r, s.color);
+            c.fill(r, s.color);
         if (!is_transparent(s.pattern_color))
-            active_histogram_tool().draw_pattern_in_rect(dc.GetSafeHdc(), r, s.pattern, s.pattern_color);
+            active_histogram_tool().draw_pattern_in_rect(c.dc().GetSafeHdc(), c.rect(r), s.pattern,
+                                                         s.pattern_color);
     }
 
     // One stack per interval at offset (g) of a bar of width (b), of the series the filter takes, in
@@ -241,6 +315,7 @@ struct Layers {
     // series colour, or split at the zero line into its colour above and its second colour below.
     void line(const Histogram_series& s, const std::vector<std::int32_t>& under, int limit,
               bool split) const {
+        CDC& dc = c.dc();
         CPen pen(s.line_style, std::max(1, s.line_width), s.color);
         CPen* before = dc.SelectObject(&pen);
         std::vector<POINT> polygon{{x0, zero_y}};
@@ -254,26 +329,27 @@ struct Layers {
                 continue;
             }
             polygon.push_back(q);
-            dc.MoveTo(last.x, last.y);
-            dc.LineTo(q.x, q.y);
+            c.move(last.x, last.y);
+            c.line(q.x, q.y);
             last = q;
         }
         if (s.flags & fill_under_line) {
             polygon.push_back(POINT{polygon.back().x, zero_y});
+            const std::vector<POINT> drawn = c.points(polygon);
             const auto fill = [&](std::uint32_t colour, const RECT* part) {
                 if (is_transparent(colour))
                     return;
                 const int saved = dc.SaveDC();
                 if (part != nullptr)
-                    IntersectClipRect(dc.GetSafeHdc(), part->left, part->top, part->right, part->bottom);
+                    c.clip_to(*part);
                 CBrush brush(colour);
                 CBrush* old = dc.SelectObject(&brush);
-                Polygon(dc.GetSafeHdc(), polygon.data(), static_cast<int>(polygon.size()));
+                Polygon(dc.GetSafeHdc(), drawn.data(), static_cast<int>(drawn.size()));
                 dc.SelectObject(old);
                 dc.RestoreDC(saved);
             };
             if (split) {
-                const Histogram_rect& p = data.geometry.inner_plot;
+                const Histogram_rect& p = geometry.inner_plot;
                 const RECT above{p.left, p.top, p.right, zero_y}, below{p.left, zero_y, p.right, p.bottom};
                 fill(s.color, &above);
                 fill(s.second_color, &below);
@@ -281,8 +357,8 @@ struct Layers {
                 fill(s.color, nullptr);
             }
             if (!is_transparent(s.pattern_color))
-                active_histogram_tool().draw_pattern_in_polygon(dc.GetSafeHdc(), polygon.data(),
-                                                                static_cast<int>(polygon.size()), s.pattern,
+                active_histogram_tool().draw_pattern_in_polygon(dc.GetSafeHdc(), drawn.data(),
+                                                                static_cast<int>(drawn.size()), s.pattern,
                                                                 s.pattern_color);
         }
         dc.SelectObject(before);
@@ -330,14 +406,18 @@ struct Layers {
 } // namespace
 
 void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
-    const Histogram_geometry& g = data.geometry;
-    if (g.area.empty() || g.orientation != 0)
+    if (data.geometry.area.empty() || (data.geometry.orientation != 0 && data.geometry.orientation != 1))
         return;
+    // Time downwards is painted as time to the right with x and y swapped.
+    const bool turned = data.geometry.orientation == 1;
+    const Histogram_geometry g = turned ? transposed(data.geometry) : data.geometry;
+    const Canvas c(dc, turned);
     const Histogram_rect& plot = g.plot;
     LOGFONTA lf{};
     lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);
     lf.lfWeight = 400;
     lf.lfCharSet = 1;
+    lf.lfEscapement = lf.lfOrientation = turned ? 900 : 0;
     // The face comes from settings: at most what the field holds, always terminated.
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", data.font_name.c_str());
     CFont font;
@@ -348,10 +428,7 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
     CFont* old_font = dc.SelectObject(&font);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(0x000000);
-    {
-        const RECT r{g.area.left, g.area.top, g.area.right, g.area.bottom};
-        dc.FillSolidRect(&r, data.background_color);
-    }
+    c.fill(RECT{g.area.left, g.area.top, g.area.right, g.area.bottom}, data.background_color);
     const std::int32_t zero_y = plot.bottom - data.zero_line_offset;
     const std::int32_t step = data.value_step_length;
     CPen grid(PS_SOLID, 1, data.grid_line_color), axis(PS_SOLID, 1, 0x606060);
@@ -362,33 +439,32 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
         for (int k = -down; k <= up; ++k) {
             const std::int32_t y = zero_y - k * step;
             if (!(data.display_flags & hide_grid_lines) && k != 0) {
-                Cost_clip clip(dc, plot);
-                dc.MoveTo(plot.left, y);
-                dc.LineTo(plot.right, y);
+                Cost_clip clip(c, plot);
+                c.move(plot.left, y);
+                c.line(plot.right, y);
             }
             const CString left(data.format_value(k * data.value_step, false).c_str());
-            const CSize size = dc.GetTextExtent(left);
+            const CSize size = c.extent(left);
             if (!g.first_legend_band.empty())
-                dc.TextOut(g.first_legend_band.right - 4 - size.cx, y - size.cy / 2, left);
+                c.text(g.first_legend_band.right - 4 - size.cx, y - size.cy / 2, left);
             if (!g.second_legend_band.empty()) {
                 const bool scaled_axis = data.summary_scale != 1.0;
                 dc.SelectObject(scaled_axis ? &italic : &font);
-                dc.TextOut(
-                    g.second_legend_band.left + 4, y - size.cy / 2,
-                    CString(data.format_value(k * data.value_step * data.summary_scale, false).c_str()));
+                c.text(g.second_legend_band.left + 4, y - size.cy / 2,
+                       CString(data.format_value(k * data.value_step * data.summary_scale, false).c_str()));
                 dc.SelectObject(&font);
             }
         }
     }
     dc.SelectObject(&axis);
-    dc.MoveTo(plot.left, plot.top);
-    dc.LineTo(plot.left, plot.bottom);
-    dc.MoveTo(plot.right - 1, plot.top);
-    dc.LineTo(plot.right - 1, plot.bottom);
+    c.move(plot.left, plot.top);
+    c.line(plot.left, plot.bottom);
+    c.move(plot.right - 1, plot.top);
+    c.line(plot.right - 1, plot.bottom);
 
     {
-        Cost_clip clip(dc, plot);
-        const Layers layers{dc, data, zero_y, plot.left + data.first_interval_offset};
+        Cost_clip clip(c, plot);
+        const Layers layers{c, data, g, zero_y, plot.left + data.first_interval_offset};
         // Lines cross the bars unless the bars are to stay on top.
         if (data.display_flags & bars_on_top) {
             layers.paint_lines();
@@ -398,11 +474,11 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
             layers.paint_lines();
         }
         dc.SelectObject(&axis);
-        dc.MoveTo(plot.left, zero_y);
-        dc.LineTo(plot.right, zero_y);
+        c.move(plot.left, zero_y);
+        c.line(plot.right, zero_y);
     }
     dc.SelectObject(old_pen);
-    paint_summary(dc, data);
+    paint_summary(c, data, g);
     dc.SelectObject(old_font);
 }
 

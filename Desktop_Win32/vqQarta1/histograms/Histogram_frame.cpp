@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace histograms {
 
@@ -20,6 +21,12 @@ namespace {
 
 // A request code of a contract clone that keeps the source and takes the presentation anew.
 constexpr std::uint32_t refresh_clone_mask = 0x140A;
+
+// The device positions where time (or the site) starts and ends along the plot.
+std::pair<std::int32_t, std::int32_t> time_extent(const Histogram_geometry& g) noexcept {
+    return g.time_is_horizontal() ? std::pair{g.plot.left, g.plot.right}
+                                  : std::pair{g.plot.top, g.plot.bottom};
+}
 // A row of the summary strip: a line of text of the histogram's font.
 constexpr double summary_row_pixels = 15;
 
@@ -306,6 +313,7 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
     series.clear();
     data.display_flags = show_first_legend | show_second_legend;
     data.grouping_flags = 0;
+    data.geometry.set_orientation(0);
     if (!contract_)
         return;
     Presentation_resolver resolver(contract_.get());
@@ -345,6 +353,9 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
             data.custom_min = std::strtod(v->c_str(), nullptr);
         if (auto v = setting_text(*s, 31))
             data.custom_max = std::strtod(v->c_str(), nullptr);
+        // Time downwards only where the frame keeps its own axis: a chart's time runs to the right.
+        data.geometry.set_orientation(
+            !date_positions_ && setting_number(*s, orientation_setting).value_or(0) == 1 ? 1 : 0);
         data.font_name = setting_text(*s, 59).value_or("Arial");
         data.font_size = setting_number(*s, 60).value_or(8);
         // Shown unless a setting hides them.
@@ -426,9 +437,9 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
             build_balance_series(data);
         data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels, 0,
                              0);
-        const Histogram_rect& plot = data.geometry.plot;
+        const auto [from, to] = time_extent(data.geometry);
         location_axis_ = Histogram_location_axis{static_cast<double>(periods_.start),
-                                                 static_cast<double>(periods_.end()), plot.left, plot.right};
+                                                 static_cast<double>(periods_.end()), from, to};
         for (std::int32_t i = 0; i < periods_.count; ++i)
             data.interval_lengths.push_back(location_axis_.position(periods_.boundary(i + 1)) -
                                             location_axis_.position(periods_.boundary(i)));
@@ -450,14 +461,14 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
     if (data.grouping_flags & 0x8)
         build_balance_series(data);
     data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels, 0, 0);
-    const Histogram_rect& plot = data.geometry.plot;
+    const auto [from, to] = time_extent(data.geometry);
     boundaries_ = std::move(pc.boundaries);
     axis_ = Histogram_time_axis{boundaries_.front(),
-                                (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day,
-                                plot.left, plot.right, date_positions_};
+                                (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day, from,
+                                to, date_positions_};
     for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i)
         data.interval_lengths.push_back(axis_.position(boundaries_[i + 1]) - axis_.position(boundaries_[i]));
-    data.first_interval_offset = axis_.position(boundaries_.front()) - plot.left;
+    data.first_interval_offset = axis_.position(boundaries_.front()) - from;
     data.compute_summary_scale();
     data.compute_value_scale();
     data.compute_series_lengths();

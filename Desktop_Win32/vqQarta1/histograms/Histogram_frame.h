@@ -49,6 +49,8 @@ public:
     };
     enum Change_flag : std::uint32_t { read_settings = 0x1, rectangle_changed = 0x2, kind_changed = 0x8 };
     static constexpr std::int32_t kind_setting = 43;
+    // 1: time (or the site) downwards and values to the left; anything else time to the right.
+    static constexpr std::int32_t orientation_setting = 16;
 
     Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind);
     ~Histogram_frame();

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace histograms {
 
@@ -104,8 +105,24 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
 
 Histogram_grid_cell::Histogram_grid_cell(long kind)
     : Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2),
-      kind_(kind == costs_kind ? costs_kind : resource_load_kind),
-      frame_(this, kind_ == costs_kind ? Histogram_frame::costs_by_time : Histogram_frame::loads_by_time) {}
+      kind_(kind >= resource_load_kind && kind <= site_costs_kind ? kind : resource_load_kind),
+      frame_(this, kind_ == costs_kind        ? Histogram_frame::costs_by_time
+                   : kind_ == site_load_kind  ? Histogram_frame::loads_by_location
+                   : kind_ == site_costs_kind ? Histogram_frame::costs_by_location
+                                              : Histogram_frame::loads_by_time) {}
+
+const char* Histogram_grid_cell::presentation() const noexcept {
+    switch (kind_) {
+    case costs_kind:
+        return costs_presentation;
+    case site_load_kind:
+        return site_load_presentation;
+    case site_costs_kind:
+        return site_costs_presentation;
+    default:
+        return resource_load_presentation;
+    }
+}
 
 CVQGridItem* Histogram_grid_cell::create(long kind) {
     return new (std::nothrow) Histogram_grid_cell(kind);
@@ -143,6 +160,9 @@ void Histogram_grid_cell::paint_scale(CDC& dc) const {
     const Histogram_time_axis& axis_ = frame_.time_axis();
     const RECT& r = GetRect();
     const int top = r.bottom - scale_height;
+    // Time running down the cell has no scale beneath it.
+    if (frame_.is_cost_kind() && !frame_.cost_engine().record.geometry.time_is_horizontal())
+        return;
     CPen pen(PS_SOLID, 1, frame_.resource_engine().record.grid_line_color);
     if (frame_.is_location_kind() && frame_.has_axis()) {
         // Along the site: a tick and the location at each period's boundary, where the label fits.
@@ -197,7 +217,7 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
     pDC->FillSolidRect(&r, data.background_color);
     qItem* p = project();
     if (p != presented_for_) {
-        frame_.set_presentation(kind_ == costs_kind ? costs_presentation : resource_load_presentation, p);
+        frame_.set_presentation(presentation(), p);
         presented_for_ = p;
     }
     frame_.compute(get_rect());
@@ -248,12 +268,16 @@ void install_histogram_cells() {
     link_histogram_shape_registrations();
     register_grid_item_menu("Histogram_xy_cell", {&build_cell_menu, &run_cell_command});
     Grid_item_creators& creators = Grid_item_creators::instance();
-    if (creators.find(Histogram_grid_cell::resource_load_kind) == nullptr)
-        creators.register_creator(Histogram_grid_cell::resource_load_kind,
-                                  &create_for_kind<Histogram_grid_cell::resource_load_kind>);
-    if (creators.find(Histogram_grid_cell::costs_kind) == nullptr)
-        creators.register_creator(Histogram_grid_cell::costs_kind,
-                                  &create_for_kind<Histogram_grid_cell::costs_kind>);
+    using Cell = Histogram_grid_cell;
+    const std::pair<long, Grid_item_creator> kinds[] = {
+        {Cell::resource_load_kind, &create_for_kind<Cell::resource_load_kind>},
+        {Cell::costs_kind, &create_for_kind<Cell::costs_kind>},
+        {Cell::site_load_kind, &create_for_kind<Cell::site_load_kind>},
+        {Cell::site_costs_kind, &create_for_kind<Cell::site_costs_kind>},
+    };
+    for (const auto& [kind, creator] : kinds)
+        if (creators.find(kind) == nullptr)
+            creators.register_creator(kind, creator);
 }
 
 } // namespace histograms

@@ -11,18 +11,22 @@ class qItem;
 
 namespace histograms {
 
-// A histogram in a cell of an XY grid, of one of two kinds: the load of each resource of the cell's
-// project as a row of coloured bars along the project's days, or the project's costs per week as bars
-// with their running sum as a line. A cell is in no chart, so it keeps a time axis of its own over the
-// span of the project's activities and draws that axis's dates beneath the histogram.
+// A histogram in a cell of an XY grid: the load of each resource of the cell's project as a row of
+// coloured bars along the project's days, or the project's costs per week as bars with their running
+// sum as a line; or either along the site's locations. A cell is in no chart, so it keeps a time axis of its
+// own over the span of the project's activities and draws that axis's dates beneath the histogram.
 class Histogram_grid_cell : public Histogram_xy_cell, public Histogram_holder {
 public:
-    // The XY grid cell kinds of the two histograms.
+    // The XY grid cell kinds of the histograms: loads and costs along time, then along the site.
     static constexpr long resource_load_kind = 29;
     static constexpr long costs_kind = 30;
-    // The presentations the two cells show; their setting "Histogram kind" may choose the other.
+    static constexpr long site_load_kind = 31;
+    static constexpr long site_costs_kind = 32;
+    // The presentations the cells show; their setting "Histogram kind" may choose another.
     static constexpr const char* resource_load_presentation = "Resource load";
     static constexpr const char* costs_presentation = "Costs";
+    static constexpr const char* site_load_presentation = "Resource load along the site";
+    static constexpr const char* site_costs_presentation = "Costs along the site";
 
     explicit Histogram_grid_cell(long kind = resource_load_kind);
     // What the documents and the grid call to make a histogram cell.
@@ -36,6 +40,8 @@ public:
 
     long kind() const noexcept { return kind_; }
     Histogram_frame& frame() noexcept { return frame_; }
+
+    const char* presentation() const noexcept;
 
 private:
     qItem* project() const;

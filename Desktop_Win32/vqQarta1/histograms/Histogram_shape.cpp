@@ -1,5 +1,7 @@
 #include "histograms/Histogram_shape.h"
 
+#include "histograms/Histogram_rect_tracker.h"
+
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
@@ -30,9 +32,24 @@ private:
     long m_id;
 };
 
+CTracker* create_histogram_rect_tracker() {
+    return new (std::nothrow) Histogram_rect_tracker();
+}
+
+class Tracker_registration : public Qvm_plugin {
+public:
+    int activate() override {
+        if (Graph_resources* r = Graph_resources::get_instance(); r && r->m_pGraphicsManager)
+            r->m_pGraphicsManager->add_tracker_creator(Histogram_rect_tracker::kind,
+                                                       &create_histogram_rect_tracker);
+        return Qvm_plugin::activate();
+    }
+};
+
 // Made among the static objects, so the plug-in service activates them with the others.
 Draw_object_registration histogram_shape_creator(Histogram_shape::draw_object_id);
 Draw_object_registration resource_histogram_creator(Histogram_shape::resource_draw_object_id);
+Tracker_registration histogram_rect_tracker_creator;
 } // namespace
 
 void link_histogram_shape_registrations() {}
@@ -41,9 +58,10 @@ void link_histogram_shape_registrations() {}
 
 Histogram_shape::Histogram_shape(CShapeManager* pManager)
     : CEntityDrawObject(nullptr, 20, pManager), m_frame(this, Histogram_frame::loads_by_time) {
-    // The chart's axes place it; the user neither selects nor deletes it.
+    // The chart's axes place it; the user selects it for its tracker, but neither drags nor deletes it.
     SetShapeFlags(shape_flags::unbound, false);
-    SetShapeFlags(shape_flags::not_deletable | shape_flags::not_selectable, true);
+    SetShapeFlags(shape_flags::not_deletable | shape_flags::not_trackable, true);
+    SetTrackerKind(Histogram_rect_tracker::kind);
 }
 
 Histogram_shape::~Histogram_shape() = default;

@@ -12,7 +12,8 @@ namespace histograms {
 
 // A histogram on a line of a time-location chart: the band beneath the chart's locations, as wide as
 // its dates, shows the presentation's histogram with its bars at the chart's own dates. The chart makes
-// it through draw object 29 (22 is the same). It computes again when the project's data changes.
+// it through draw object 29 (22 is the same). It computes again when the project's data changes; when
+// selected, its tracker's "Refresh" button takes the presentation anew.
 class Histogram_shape : public CEntityDrawObject, public Histogram_holder {
 public:
     static constexpr long draw_object_id = 29;
@@ -29,6 +30,8 @@ public:
     RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const override;
     RECT GetDrawRect(const CDrawArea* pArea = nullptr) const override;
     bool CanBeDrawn(const CDrawArea* pArea) const override;
+    // The chart's axes place the band: a drag does not move it.
+    bool Track(long, long, long, CDrawArea*) override { return false; }
 
     Histogram_rect get_rect() const override;
     Histogram_rect get_area_rect() const override { return get_rect(); }

@@ -1,6 +1,7 @@
 // The report objects: registration at plug-in activation, the frame's drag geometry, and the
 // ruler's ticks, labels and captions.
 #include "CCodeBarCellDo.h"
+#include "CProcedureBoxes.h"
 #include "CReportCells.h"
 #include "CReportDrawManager.h"
 
@@ -12,10 +13,11 @@
 namespace {
 
 TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
-    const long ids[] = {9000, 9001, 9002, 9003, 9004, 9010};
+    const long ids[] = {9000, 9001, 9002, 9003, 9004, 9010, 311, 312, 315};
     for (const long id : ids)
         EXPECT_FALSE(IsDrawObjectCreatorRegistered(id)) << id;
     EXPECT_FALSE(IsDOManagerCreatorRegistered("ReportEditorDrawManager"));
+    EXPECT_FALSE(IsDOManagerCreatorRegistered("ProcedureDiagramDrwaManager"));
     qvm_service.activate_plugins(0);
     for (const long id : ids)
         EXPECT_TRUE(IsDrawObjectCreatorRegistered(id)) << id;
@@ -35,6 +37,25 @@ TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
     EXPECT_NE(dynamic_cast<CReportRulerDo*>(CreateRegisteredDrawObject(9004, &manager).get()), nullptr);
     std::unique_ptr<CShapeManager> made = CreateRegisteredDOManeger("ReportEditorDrawManager", nullptr);
     EXPECT_NE(dynamic_cast<IEntity_drawing_manager*>(made.get()), nullptr);
+
+    // The procedure diagram: its boxes, a number that never gives an object, and its manager by the
+    // exact name its templates use.
+    std::unique_ptr<CShape> document = CreateRegisteredDrawObject(312, &manager);
+    std::unique_ptr<CShape> responsible = CreateRegisteredDrawObject(311, &manager);
+    ASSERT_NE(dynamic_cast<CProcedureDocumentBoxDo*>(document.get()), nullptr);
+    ASSERT_NE(dynamic_cast<CProcedureResponsibleBoxDo*>(responsible.get()), nullptr);
+    EXPECT_EQ(document->GetDrawerKind(), 106);
+    EXPECT_EQ(document->GetTemplateKey(), 312u)
+        << "the box takes its sensors from the template of its number";
+    EXPECT_EQ(CreateRegisteredDrawObject(315, &manager), nullptr);
+    EXPECT_NE(dynamic_cast<CReportDrawManager*>(
+                  CreateRegisteredDOManeger("ProcedureDiagramDrwaManager", nullptr).get()),
+              nullptr);
+    EXPECT_EQ(CreateRegisteredDOManeger("ProcedureDiagramDrawManager", nullptr), nullptr);
+    // Lighter shades of the border: the line half way to white, the ground more.
+    auto* box = static_cast<CProcedureBoxDo*>(document.get());
+    EXPECT_EQ(box->GetPenColor(), RGB(127, 172, 207));
+    EXPECT_EQ(box->GetBGColor(), RGB(216, 230, 240));
 }
 
 TEST(ReportFrame, EachHitCodeMovesItsEdges) {

@@ -1,8 +1,10 @@
 // The library's tools on a draw area: what the track tool answers and moves, the ways its message loop
 // ends, the standard pointer's clicks, toggles, drags and rubber band, and the key states tools read.
 #include "figura/CDrawArea.h"
+#include "figura/CEntityDrawObject.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/CSimpleRectTracker.h"
 #include "figura/CTrackTool.h"
 
 #include "win32/input_injection.h"
@@ -230,6 +232,71 @@ TEST_F(Tools, ThePointerSelectsDragsAndBandsWithoutAWindowOfItsOwn) {
     EXPECT_FALSE(pointer->IsBanding());
     EXPECT_EQ(area.GetSelectionCount(), 1);
     EXPECT_TRUE(area.IsSelected(second)) << "the band holds only the second shape wholly";
+}
+
+// A tool that counts the presses it is given and the shape they were for.
+class Counting_tool : public CTool {
+public:
+    Counting_tool() : CTool(778) {}
+    int OnLButtonDown(int, int, int) override {
+        ++presses;
+        pressed_for = GetContext().shape;
+        return 0;
+    }
+    int presses = 0;
+    CShape* pressed_for = nullptr;
+};
+
+// A tracker with one extra handle at the shape's top-right corner that runs the counting tool.
+class Button_tracker : public CSimpleRectTracker {
+public:
+    Button_tracker() {
+        STrackItem button;
+        button.anchor = STrackItem::anchor_right | STrackItem::anchor_top;
+        button.id = 300;
+        button.tool = &tool;
+        AddTrackItem(button);
+    }
+    Counting_tool tool;
+};
+
+TEST_F(Tools, ASelectedShapesTrackerRunsItsButtonsToolAndSizesTheShapeByItsHandles) {
+    // A shape of a tracker kind gets the graphics manager's tracker of that kind.
+    constexpr long kind = 9301;
+    graphics->add_tracker_creator(kind, []() -> CTracker* { return new Button_tracker(); });
+    class Entity_box : public CEntityDrawObject {
+    public:
+        using CEntityDrawObject::CEntityDrawObject;
+    };
+    auto owned = std::make_unique<Entity_box>(nullptr, 10, &manager);
+    owned->SetRect(RECT{100, 20, 140, 60});
+    owned->SetTrackerKind(kind);
+    auto* box = static_cast<Entity_box*>(manager.AddShape(std::move(owned)));
+    auto* tracker = dynamic_cast<Button_tracker*>(box->GetTracker(&area));
+    ASSERT_NE(tracker, nullptr);
+    area.SetWindowHandle(nullptr);
+    pointer->InitContext(SToolInitInfo{nullptr, &area, nullptr, nullptr, nullptr});
+
+    // Unselected, the button's place is the body's corner: the press selects the box.
+    pointer->OnLButtonDown(140, 20, 1);
+    pointer->OnLButtonUp(140, 20, 1);
+    EXPECT_TRUE(area.IsSelected(box));
+    EXPECT_EQ(tracker->tool.presses, 0);
+    // Selected, the same press runs the button's tool for the box and moves nothing.
+    pointer->OnLButtonDown(140, 20, 1);
+    pointer->OnLButtonUp(140, 20, 1);
+    EXPECT_EQ(tracker->tool.presses, 1);
+    EXPECT_EQ(tracker->tool.pressed_for, box);
+    EXPECT_EQ(rect_of(box), std::make_tuple(100L, 20L, 140L, 60L));
+    // The tracker's bottom-left handle sizes the box.
+    HitTestInfo info;
+    EXPECT_EQ(area.HitTest(100, 60, 0, 2, &info), box);
+    EXPECT_EQ(info.code, 23);
+    pointer->OnLButtonDown(100, 60, 1);
+    pointer->OnMouseMove(90, 70, 1);
+    pointer->OnLButtonUp(90, 70, 1);
+    EXPECT_EQ(rect_of(box), std::make_tuple(90L, 20L, 140L, 70L));
+    EXPECT_EQ(tracker->tool.presses, 1);
 }
 
 TEST_F(Tools, KeyStatesAreNegativeWhileTheKeyIsDownAndCtrlTogglesTheSelection) {

@@ -101,6 +101,19 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     EXPECT_EQ(text.rfind("Date\tPlanned\tEarned\tPlanned, cumulated\t\n04/01/2027\t", 0), 0u) << text;
     EXPECT_NE(text.find("\n11/01/2027\t"), std::string::npos) << text;
 
+    // Time turned downwards by the setting: the intervals run down the plot.
+    Presentation_resolver(frame.contract())
+        .get_general_settings()
+        ->add_expression_def_long(1, 0, Histogram_frame::orientation_setting);
+    frame.refresh(false);
+    ASSERT_EQ(costs.geometry.orientation, 1);
+    const Histogram_rect& plot = costs.geometry.plot;
+    std::int32_t down = costs.first_interval_offset;
+    for (const std::int32_t length : costs.interval_lengths)
+        down += length;
+    EXPECT_EQ(down, plot.height()) << "the weeks fill the plot from its top to its bottom";
+    EXPECT_LT(plot.width(), holder.get_rect().width()) << "the summary strip stands at the right";
+
     // The setting turned to resource loads: the next computation uses the resource engine and leaves
     // the cost record as it was.
     Presentation_resolver resolver(frame.contract());

@@ -24,10 +24,19 @@ namespace histogram_pictures {
 
 constexpr int width = 640, height = 300;
 
+// The chart area leaves room for the legends before and after time: left and right, or above and below
+// when time runs down.
 class Picture_holder : public Histogram_holder {
 public:
+    explicit Picture_holder(std::int32_t orientation = 0) : downwards_(orientation == 1) {}
     Histogram_rect get_rect() const override { return {0, 0, width, height}; }
-    Histogram_rect get_area_rect() const override { return {90, 0, width - 60, height}; }
+    Histogram_rect get_area_rect() const override {
+        return downwards_ ? Histogram_rect{0, 40, width, height - 40}
+                          : Histogram_rect{90, 0, width - 60, height};
+    }
+
+private:
+    bool downwards_;
 };
 
 const std::filesystem::path& reference_dir() {
@@ -78,7 +87,7 @@ Histogram_series series(const char* label, std::uint32_t colour, std::int32_t ki
 // Lays the record out over eight equal intervals and measures it, as the frame does.
 void measure(Cost_histogram_data& d, std::int32_t orientation) {
     d.geometry.set_orientation(orientation);
-    d.geometry.layout(Picture_holder(), d.summary_row_count(), d.display_flags, 15.0, 0, 0);
+    d.geometry.layout(Picture_holder(orientation), d.summary_row_count(), d.display_flags, 15.0, 0, 0);
     const std::int32_t span = d.geometry.time_axis_length(d.geometry.plot);
     const int n = d.interval_count();
     d.interval_lengths.clear();
@@ -187,6 +196,13 @@ TEST(HistogramPictures, TheCostHistogramInEachModeLikeItsReferences) {
          {series("Planned", 0xC08040, 2, planned, shown_in_chart | fill_under_line | shown_in_summary),
           series("Earned", 0x40A040, 2, earned, shown_in_chart | fill_under_line | shown_in_summary)}},
         {"cost_summary_values_that_do_not_fit", 0, 0, 0, {series("Huge", 0x2060C0, 1, huge)}},
+        // Time downwards, values to the left, the summary strip at the right and the texts turned.
+        {"cost_bars_and_lines_downwards",
+         1,
+         0,
+         show_currency,
+         {series("Planned", 0xC08040, 1, planned), hatched, cumulated}},
+        {"cost_balance_downwards", 1, 0x1 | 0x8, show_group_summary, {add, take}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,6 +21,8 @@ constexpr unsigned long light_load = 0xAADCAA;
 // The costs' planned bars and their running sum.
 constexpr unsigned long planned_cost = 0x4080C0;
 constexpr unsigned long cumulated_cost = 0xC06020;
+// The corner marks of a selected histogram's tracker.
+constexpr unsigned long tracker_mark = 0x6464FF;
 
 // The rows of the box holding a pixel of the colour: first and last, and how many pixels in all.
 struct Colour_rows {
@@ -256,10 +258,105 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     // The chart shows a day a centimetre at 96 dpi: a week is about 265 pixels.
     EXPECT_NEAR(first_red - first_full, 7 * 96 / 2.54, 8) << "the loads are not at the chart's dates";
 
+    // A click selects the line's histogram: corner marks and a "Refresh" button at its top-left corner;
+    // a click on the button computes it again, and it stays selected and unchanged.
+    const Box chart_all{c.x + 150, c.y + 40, c.w - 150, c.h - 60};
+    input().click(chart.x + first_full + 3, chart.y + (band.first + band.last) / 2);
+    Extent marks;
+    ASSERT_TRUE(wait_until([&] {
+        marks = colour_extent(dpy(), chart_all, tracker_mark);
+        return marks.count > 20;
+    })) << "the selected histogram shows no tracker";
+    EXPECT_GT(marks.bottom, chart.y + band.last) << "the marks surround the bars";
+    EXPECT_LT(marks.top, chart.y + band.first);
+    const Box button{marks.left + 2, marks.top + 2, 76, 16};
+    EXPECT_GT(distinct_colours(dpy(), button), 2) << "no button where the tracker draws it";
+    shot("histogram-selected");
+    input().click(marks.left + 40, marks.top + 10);
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] {
+        const Colour_rows again = rows_of(dpy(), chart, overloaded);
+        return again.first == band.first && again.last == band.last &&
+               colour_extent(dpy(), chart_all, tracker_mark).count == marks.count;
+    })) << "after Refresh the histogram moved or lost its tracker";
+    shot("histogram-refreshed");
+
     // The resources page has the day's allocation beside each resource.
     EXPECT_TRUE(choose_page(*tree, 2)) << "the resources' entry was not chosen";
     ASSERT_TRUE(wait_ready());
     shot("resources");
+}
+
+TEST_P(OnDisplay, TheSiteHistogramsPageShowsLoadsAndCostsAlongTheLocations) {
+    // Four places 100 m apart. The first activity works the first stretch, the other two the next two
+    // together: Crew A is fully loaded on the first period and overloaded from the second on.
+    const std::filesystem::path project =
+        make_project("site.qvp", "dim i, a, x, crew, l0, l1, l2, l3\n"
+                                 "l0 = self.Locations.CreateNewElement()\n"
+                                 "l0.Chainage = 0\n"
+                                 "l1 = self.Locations.CreateNewElement()\n"
+                                 "l1.Chainage = 100\n"
+                                 "l2 = self.Locations.CreateNewElement()\n"
+                                 "l2.Chainage = 200\n"
+                                 "l3 = self.Locations.CreateNewElement()\n"
+                                 "l3.Chainage = 300\n"
+                                 "crew = self.Resources.CreateNewElement()\n"
+                                 "crew.Name = \"Crew A\"\n"
+                                 "crew.Capacity = 1\n"
+                                 "crew.CostPerHour = 30\n"
+                                 "for i = 0 to 2\n"
+                                 "  a = self.Activities.CreateNewElement()\n"
+                                 "  a.Code = \"S\" & i\n"
+                                 "  a.Start = #2027-01-04# + i * 1440\n"
+                                 "  a.End = a.Start + 5 * 1440\n"
+                                 "  if i = 0 then\n"
+                                 "    a.StartLocation = l0\n"
+                                 "    a.EndLocation = l1\n"
+                                 "  else\n"
+                                 "    a.StartLocation = l1\n"
+                                 "    a.EndLocation = l3\n"
+                                 "  end if\n"
+                                 "  x = a.Assignments.CreateNewElement()\n"
+                                 "  x.Resource = crew\n"
+                                 "  x.Units = 1\n"
+                                 "next\n");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree) << "no chosen entry in the tree";
+    // "Site histograms" is the eleventh entry, after "Labels".
+    ASSERT_TRUE(choose_page(*tree, 10)) << "the site histograms' entry was not chosen";
+    const Box page{c.x + 150, c.y + 40, c.w - 150, c.h - 60};
+    Colour_rows red;
+    ASSERT_TRUE(wait_until([&] {
+        red = rows_of(dpy(), page, overloaded);
+        return red.count > 0;
+    })) << "no overload along the site";
+    Colour_rows costs;
+    ASSERT_TRUE(wait_until([&] {
+        costs = rows_of(dpy(), page, planned_cost);
+        return costs.count > 0;
+    })) << "no planned costs along the site";
+    shot("site-histograms");
+    EXPECT_GT(costs.first, red.last) << "the costs lie below the loads";
+    // Along Crew A's row: its full load over the first period, then red from the second on (the page
+    // may show no more than the first two).
+    const std::vector<unsigned long> row =
+        screen_pixels(dpy(), Box{page.x, page.y + (red.first + red.last) / 2, page.w, 1});
+    int full_from = -1, full_to = -1, red_from = -1;
+    for (std::size_t x = 0; x < row.size(); ++x) {
+        if (row[x] == full_load) {
+            full_from = full_from < 0 ? static_cast<int>(x) : full_from;
+            full_to = static_cast<int>(x);
+        }
+        if (row[x] == overloaded && red_from < 0)
+            red_from = static_cast<int>(x);
+    }
+    ASSERT_GE(full_from, 0) << "no full load on the first stretch";
+    ASSERT_GE(red_from, 0);
+    EXPECT_LT(full_to, red_from) << "the overload lies beyond the first stretch";
+    EXPECT_GT(full_to - full_from, 40) << "the first period is a whole stretch wide";
 }
 
 } // namespace x11test

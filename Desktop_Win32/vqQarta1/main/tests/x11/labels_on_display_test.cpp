@@ -38,6 +38,8 @@ std::string output_of(const std::string& command) {
 constexpr unsigned long ruler_colour = 0xC8E6FF, black = 0x000000;
 // The base band of the new project's label picture.
 constexpr unsigned long picture_base_colour = 0xE6781E;
+// The grounds of a procedure's document and responsible boxes.
+constexpr unsigned long document_ground = 0xD8E6F0, responsible_ground = 0xEFE1D8;
 
 } // namespace
 
@@ -157,6 +159,83 @@ TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerRea
     const std::string read = output_of("zbarimg -q '" + picture.string() + ".png'");
     EXPECT_NE(read.find("EAN-13:4006381333931"), std::string::npos) << read;
     EXPECT_NE(read.find("CODE-128:LOT-2027/15"), std::string::npos) << read;
+    EXPECT_TRUE(program_running());
+}
+
+TEST_P(OnDisplay, TheProcedurePageShowsItsBoxesWithLinkHandlesSavesADragWhenItEndsAndDeletesABox) {
+    // A new project brings its procedure: a document box and, beside it, the one responsible for it.
+    const std::filesystem::path project = make_project("procedure.qvp", "dim o\n");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree) << "no chosen entry in the tree";
+    // "Procedure" is the twelfth entry.
+    ASSERT_TRUE(choose_page(*tree, 11)) << "the procedure entry was not chosen";
+    const Box page{c.x + 150, c.y + 30, c.w - 150, c.h - 30};
+    Extent document, responsible;
+    ASSERT_TRUE(wait_until([&] {
+        document = colour_extent(dpy(), page, document_ground);
+        responsible = colour_extent(dpy(), page, responsible_ground);
+        return document.count > 500 && responsible.count > 500;
+    })) << "the procedure's boxes are not on the page";
+    shot("procedure");
+    // 40 x 15 mm each, the responsible 60 mm right of the document.
+    EXPECT_NEAR(document.width(), px(4000), 3);
+    EXPECT_NEAR(responsible.left - document.left, px(6000), 2);
+
+    // Selected, the document box shows its handles, and left of it the two its links start from.
+    input().click(document.left + document.width() / 2, document.top + document.height() / 2);
+    ASSERT_TRUE(wait_ready());
+    const int handle_y = document.top + document.height() / 5;
+    EXPECT_TRUE(wait_until([&] {
+        return colour_extent(dpy(), Box{document.left - 12 - 6, handle_y - 6, 12, 12}, 0x000000).count > 4;
+    })) << "no link handle left of the selected document box";
+    shot("document-selected");
+
+    // The responsible box dragged 5 mm right: it follows the mouse and its item takes the place when the
+    // button comes up, so one undo puts it back.
+    const int grab_x = responsible.left + responsible.width() / 2, grab_y = responsible.top + 5;
+    {
+        input().move(grab_x, grab_y);
+        Display* d = dpy();
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int i = 1; i <= 8; ++i) {
+            XTestFakeMotionEvent(d, -1, grab_x + px(500) * i / 8, grab_y, CurrentTime);
+            XFlush(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        }
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+    }
+    Extent moved;
+    EXPECT_TRUE(wait_until([&] {
+        moved = colour_extent(dpy(), page, responsible_ground);
+        return std::abs(moved.left - responsible.left - px(500)) <= 1;
+    })) << "the responsible box did not move 5 mm: from "
+        << responsible.left << " to " << moved.left;
+    shot("dragged");
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] {
+        moved = colour_extent(dpy(), page, responsible_ground);
+        return std::abs(moved.left - responsible.left) <= 1;
+    })) << "one undo did not take the drag back: at "
+        << moved.left;
+    shot("undone");
+
+    // Delete takes the document box and its item out: the page made anew shows it no more.
+    input().click(document.left + document.width() / 2, document.top + document.height() / 2);
+    ASSERT_TRUE(wait_ready());
+    input().key("Delete");
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, document_ground).count == 0; }))
+        << "Delete left the document box";
+    ASSERT_TRUE(choose_page(*tree, 10));
+    ASSERT_TRUE(choose_page(*tree, 11));
+    ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), page, responsible_ground).count > 500; }));
+    EXPECT_EQ(colour_extent(dpy(), page, document_ground).count, 0) << "the deleted box came back";
+    shot("deleted");
     EXPECT_TRUE(program_running());
 }
 

@@ -1,0 +1,80 @@
+#include "histograms/Histogram_rect_tracker.h"
+
+#include "histograms/Histogram_shape.h"
+
+#include "figura/blend.h"
+#include "figura/gdi_objects.h"
+
+#include <algorithm>
+
+namespace histograms {
+
+int Histogram_tracker_tool::OnLButtonDown(int x, int y, int convert) {
+    CTool::OnLButtonDown(x, y, convert);
+    if (auto* shape = dynamic_cast<Histogram_shape*>(GetContext().shape))
+        shape->frame().refresh(true);
+    return 0;
+}
+
+Histogram_rect_tracker::Histogram_rect_tracker() : CSimpleRectTracker(16, kind) {
+    add_button();
+}
+
+// A copy has its own button, pressing its own tool.
+Histogram_rect_tracker::Histogram_rect_tracker(const Histogram_rect_tracker& other)
+    : CSimpleRectTracker(other) {
+    m_items.clear();
+    add_button();
+}
+
+void Histogram_rect_tracker::add_button() {
+    STrackItem button;
+    button.anchor = STrackItem::anchor_left | STrackItem::anchor_top;
+    button.tool = &m_tool;
+    button.id = Histogram_tracker_tool::tool_id;
+    AddTrackItem(button);
+}
+
+RECT Histogram_rect_tracker::GetTrackItemRect(int nItem, const CDrawArea* pArea) const {
+    const POINT p = GetTrackItemPos(nItem, pArea);
+    return RECT{p.x, p.y, p.x + button_width, p.y + button_height};
+}
+
+long Histogram_rect_tracker::CalculateHitTestValue(int x, int y, long nCandidate, HitTestInfo*,
+                                                   CDrawArea* pArea) {
+    const RECT r = GetTrackerRect(pArea);
+    const POINT p{x, y};
+    return ::PtInRect(&r, p) ? shape_hit::body : nCandidate;
+}
+
+void Histogram_rect_tracker::Draw(HDC dc, CDrawArea* pArea) {
+    if (!m_pShape || dc == nullptr)
+        return;
+    // Corner marks two pixels thick, a tenth of the shorter side long.
+    const RECT r = GetTrackerRect(pArea);
+    const LONG arm = std::max<LONG>(6, std::min(r.right - r.left, r.bottom - r.top) / 10);
+    HBRUSH mark = ::CreateSolidBrush(mark_colour);
+    const RECT bars[] = {
+        {r.left, r.top, r.left + arm, r.top + 2},         {r.left, r.top, r.left + 2, r.top + arm},
+        {r.right - arm, r.top, r.right, r.top + 2},       {r.right - 2, r.top, r.right, r.top + arm},
+        {r.left, r.bottom - 2, r.left + arm, r.bottom},   {r.left, r.bottom - arm, r.left + 2, r.bottom},
+        {r.right - arm, r.bottom - 2, r.right, r.bottom}, {r.right - 2, r.bottom - arm, r.right, r.bottom},
+    };
+    for (const RECT& b : bars)
+        ::FillRect(dc, &b, mark);
+    ::DeleteObject(mark);
+    for (std::size_t i = 0; i < GetActiveTrackItemSet(pArea).size(); ++i) {
+        RECT button = GetTrackItemRect(static_cast<int>(i), pArea);
+        Gradient_mgr::instance().draw_color_gradient_shaded(dc, 0xE8E8E8, 60, button, 34, 0, 1);
+        gdi.SetPen(dc, PS_SOLID, 1, mark_colour);
+        gdi.SetBrush(dc, vq_transparent_color);
+        ::Rectangle(dc, button.left, button.top, button.right, button.bottom);
+        const int mode = ::SetBkMode(dc, TRANSPARENT);
+        const COLORREF colour = ::SetTextColor(dc, 0x000000);
+        ::DrawText(dc, "Refresh", -1, &button, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        ::SetTextColor(dc, colour);
+        ::SetBkMode(dc, mode);
+    }
+}
+
+} // namespace histograms
