@@ -73,6 +73,9 @@ void Gantt_settings::apply(long sensor, long n) {
     case 9502:
         shadow = n != 0;
         break;
+    case 9503:
+        no_summary_outline = n != 0;
+        break;
     case 9504:
         fade_alpha = fade_to_alpha(n);
         break;
@@ -148,7 +151,7 @@ void CGanttDrawManager::OnSettingChanged() {
     fresh.bar_colour = m_settings.bar_colour;
     fresh.descriptions = m_settings.descriptions;
     fresh.links = m_settings.links;
-    for (const long id : {9500L, 9501L, 9502L, 9504L, 9505L}) {
+    for (const long id : {9500L, 9501L, 9502L, 9503L, 9504L, 9505L}) {
         if (SensorGetExpression(id).empty())
             continue;
         // A setting that cannot be read keeps what it was.

@@ -50,6 +50,8 @@ struct Gantt_settings {
     // The bars' corners: their radius in per cent of half the bar's thickness (0 square).
     int corner_radius = 0;
     bool shadow = false;
+    // Summary bars drawn as plain bars (9503).
+    bool no_summary_outline = false;
     // The progress line stands straight at the status date instead of bending to each task's progress.
     bool straight_progress_line = false;
 

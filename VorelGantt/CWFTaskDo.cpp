@@ -186,6 +186,7 @@ void CWFTaskDo::ReadData() {
         m_data.end = m_data.start;
     m_data.critical = to_long(sensor_value(8061)) != 0;
     m_data.summary = to_long(sensor_value(8050)) != 0;
+    m_data.brackets = to_long(sensor_value(10101)) != 0;
     const variant code = item_property(item, "Code");
     const variant name = item_property(item, "Name");
     if (code.GetType() == variant::vt_string)
@@ -281,12 +282,49 @@ COLORREF CWFTaskDo::frame_colour() const {
     return m ? m->settings().frame_colour : Gantt_settings{}.frame_colour;
 }
 
-void CWFTaskDo::diamond(const RECT& r, POINT (&points)[4]) noexcept {
-    const LONG cx = r.left + (r.right - r.left) / 2, cy = r.top + (r.bottom - r.top) / 2;
-    points[0] = POINT{cx, r.top};
-    points[1] = POINT{r.right, cy};
-    points[2] = POINT{cx, r.bottom};
-    points[3] = POINT{r.left, cy};
+int CWFTaskDo::outline(const RECT& r, Outline kind, bool horizontal, bool forward, POINT (&p)[8]) noexcept {
+    const LONG L = r.left, T = r.top, R = r.right, B = r.bottom;
+    int n = 0;
+    const auto add = [&](LONG x, LONG y) { p[n++] = POINT{x, y}; };
+    const LONG s = forward ? 1 : -1;
+    const LONG half_w = std::labs(R - L) / 2, half_h = std::labs(B - T) / 2;
+    const LONG d = horizontal ? std::min(half_h, half_w) : std::min(half_w, half_h);
+    switch (kind) {
+    case Outline::milestone: {
+        LONG c = B - T;
+        if (c % 2)
+            ++c;
+        const LONG h = c / 2;
+        add(L, T + h), add(L + h, T), add(L + c, T + h), add(L + h, T + c);
+        break;
+    }
+    case Outline::summary:
+        if (horizontal)
+            add(L, T), add(R, T), add(R, B), add(R - s * d, B - half_h), add(L + s * d, B - half_h), add(L, B);
+        else
+            add(L, B), add(L, T), add(R, T), add(R - half_w, T + s * d), add(R - half_w, B - s * d), add(R, B);
+        break;
+    case Outline::bracket:
+        if (horizontal)
+            add(L, T), add(L + s * d, T + half_h), add(R - s * d, T + half_h), add(R, T), add(R, B), add(L, B);
+        else
+            add(L, B), add(L + half_w, B - s * d), add(L + half_w, T + s * d), add(L, T), add(R, T), add(R, B);
+        break;
+    case Outline::bar:
+        add(L, B), add(L, T), add(R, T), add(R, B);
+        break;
+    }
+    add(p[0].x, p[0].y);
+    return n;
+}
+
+CWFTaskDo::Outline CWFTaskDo::outline_kind() const noexcept {
+    if (m_data.milestone)
+        return Outline::milestone;
+    const CGanttDrawManager* m = gantt_manager();
+    if (m_data.summary && !(m && m->settings().no_summary_outline))
+        return Outline::summary;
+    return m_data.brackets ? Outline::bracket : Outline::bar;
 }
 
 void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
@@ -294,12 +332,18 @@ void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
     if (r.right <= r.left || r.bottom <= r.top)
         return;
     const Gantt_settings s = gantt_manager() ? gantt_manager()->settings() : Gantt_settings{};
-    if (m_data.milestone) {
-        POINT points[4];
-        diamond(r, points);
-        gdi.SetPen(dc, PS_SOLID, 1, s.milestone_colour);
-        gdi.SetBrush(dc, s.milestone_colour);
-        ::Polygon(dc, points, 4);
+    const Outline kind = outline_kind();
+    if (kind != Outline::bar) {
+        // A milestone, a summary or a bracket: its outline filled, without rounding or progress.
+        POINT points[8];
+        RECT box = r;
+        if (kind == Outline::milestone) // the diamond stands on the rectangle's middle
+            box.left = r.left + (r.right - r.left) / 2 - (r.bottom - r.top + 1) / 2;
+        const int n = outline(box, kind, IsHorizontal(), IsScaleForward(), points);
+        const COLORREF colour = kind == Outline::milestone ? s.milestone_colour : frame_colour();
+        gdi.SetPen(dc, PS_SOLID, 1, colour);
+        gdi.SetBrush(dc, kind == Outline::milestone ? colour : fill_colour());
+        ::Polygon(dc, points, n - 1);
         return;
     }
     const COLORREF fill = fill_colour();

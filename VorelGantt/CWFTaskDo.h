@@ -29,6 +29,7 @@ public:
         bool milestone = false;
         bool critical = false; // 8061
         bool summary = false;  // 8050: the summary ends of the outline
+        bool brackets = false; // 10101: the bracket ends of the outline
         std::string code, name;
     };
 
@@ -87,8 +88,14 @@ public:
     bool IsMilestone() const noexcept { return m_data.milestone; }
     virtual bool AllowsHitCode22() const { return false; }
 
-    // The milestone's diamond inside a rectangle: top, right, bottom, left.
-    static void diamond(const RECT& r, POINT (&points)[4]) noexcept;
+    // The outline of a bar in its rectangle, the last point repeating the first; answers how many
+    // points. A milestone is a diamond as high as the rectangle (one more when that is odd); a summary
+    // has its lower half cut away between ends slanting down, a bracket its upper half between ends
+    // slanting up (each slant as long as half the thinner side); any other bar is its rectangle. A
+    // bar along y (`horizontal` false) turns the shapes with it; a backward scale turns the slants.
+    enum class Outline { bar, milestone, summary, bracket };
+    static int outline(const RECT& r, Outline kind, bool horizontal, bool forward, POINT (&points)[8]) noexcept;
+    Outline outline_kind() const noexcept;
 
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
     long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;

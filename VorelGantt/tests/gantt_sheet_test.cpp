@@ -476,6 +476,7 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
     add_field(tmpl, "8010", "50");
     add_field(tmpl, "8061", "self.Name = \"B\"");
     add_field(tmpl, "9201", "self.Name = \"A\"");
+    add_field(tmpl, "8050", "self.Name = \"B2\"");
     paint();
     CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);
@@ -497,6 +498,11 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
     thread->commit_transaction();
     paint();
     EXPECT_FALSE(m->find_task(b->get_handle())->IsCritical()) << "the switch follows the name";
+    // Now a summary: its lower half is cut away between slanting ends.
+    const RECT rs = m->find_task(b->get_handle())->GetRect();
+    const LONG mid_x = (rs.left + rs.right) / 2;
+    EXPECT_EQ(pixel(POINT{mid_x, rs.top + 2}), m->settings().bar_colour);
+    EXPECT_NE(pixel(POINT{mid_x, rs.bottom - 2}), m->settings().bar_colour) << "the summary's lower half";
     // Without the template, the activity's own dates and no progress.
     EXPECT_EQ(CWFTaskDo::sensor_class().rows().size() - CEntityDrawObject::base_sensor_class().rows().size(),
               static_cast<std::size_t>(CWFTaskDo::own_sensor_count));
