@@ -182,8 +182,15 @@ void CRureVevDoc::CommitSyncItems() {
 }
 
 void CRureVevDoc::OnCommitSyncItems() {
-    Progress_scope progress("Database", "Conferma modifiche...");
-    CommitSyncItems();
+    {
+        Progress_scope progress("Database", "Conferma modifiche...");
+        CommitSyncItems();
+    }
+    // Left in the notification area: the user may have turned to other work meanwhile.
+    vq_string title("Database");
+    vq_string body(("Modifiche confermate: " + std::string(GetTitle())).c_str());
+    vq_string expression;
+    informer->add_tray_notification(title, body, expression, 0, 5, -1);
 }
 
 void CRureVevDoc::OnGetLatestVersion() {
