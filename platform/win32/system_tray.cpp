@@ -191,6 +191,10 @@ HRESULT Shell_NotifyIconGetRect(const NOTIFYICONIDENTIFIER* identifier, RECT* lo
 
 namespace win32 {
 
+bool tray_calls_allowed() {
+    return display::on_display_thread();
+}
+
 int tray_icon_kind(HWND hwnd, UINT id) {
     if (!display::on_display_thread())
         return 0;

@@ -700,5 +700,7 @@ namespace win32 {
 // How the icons of this run are shown: 0 no icon yet, 1 status notifier, 2 docked X window, 3 corner
 // window; and the host's address of the icon (window, uID), empty when unknown.
 int tray_icon_kind(HWND hwnd, UINT id);
+// True on the thread that may call Shell_NotifyIcon.
+bool tray_calls_allowed();
 std::string tray_icon_address(HWND hwnd, UINT id);
 } // namespace win32

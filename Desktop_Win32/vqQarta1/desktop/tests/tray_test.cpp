@@ -1,6 +1,7 @@
 // The informer's notifications: the history keeps the ten newest, removal goes by the id that adding
 // answered, the balloon shows the newest messages that fit and knows what lies under the mouse; and the
 // balloon's frame carries out requests of any thread on its own, with its icon in the notification area.
+#include "desktop/CSystemTrayNotifier.h"
 #include "desktop/System_tray_notifier.h"
 #include "desktop/Tray_message_frame.h"
 #include "desktop/User_informer_win32.h"
@@ -172,6 +173,101 @@ TEST(Tray_message_frame, WorkersNotifyAndTheIconFollowsTheMessages) {
     EXPECT_FALSE(frame.icon_added());
     EXPECT_EQ(win32::tray_icon_kind(w, 1), 0);
     frame.release_window();
+}
+
+// A project's window: a short text makes it 131 pixels wide (100 + 11 + the margins), at the work
+// area's bottom-right corner less 10; wide texts stop at a third of the screen; icons add 24.
+TEST(Tray_window_layout, SizesFromTheTextsAndSitsAtTheCorner) {
+    const RECT screen{0, 0, 1200, 900};
+    const RECT work{0, 0, 1200, 870};
+    const struct {
+        std::vector<SIZE> sizes;
+        std::vector<bool> icons;
+        int width;
+        int height;
+    } cases[] = {
+        {{{40, 13}}, {false}, 131, 11 + 18 + 20},
+        {{{900, 13}}, {false}, 400 + 11 + 20, 11 + 18 + 20},
+        {{{40, 13}, {120, 13}}, {false, true}, 120 + 11 + 24 + 20, 11 + 36 + 20},
+        {{}, {}, 11 + 20, 11 + 20},
+    };
+    for (const auto& c : cases) {
+        const auto l = Tray_window_layout::compute(c.sizes, c.icons, screen, work);
+        EXPECT_EQ(l.width, c.width) << c.sizes.size();
+        EXPECT_EQ(l.height, c.height) << c.sizes.size();
+        EXPECT_EQ(l.position.x, 1190 - l.width);
+        EXPECT_EQ(l.position.y, 860 - l.height);
+        ASSERT_EQ(l.rects.size(), c.sizes.size());
+        if (!l.rects.empty()) {
+            EXPECT_EQ(l.hit_test(POINT{l.rects[0].left + 1, l.rects[0].top + 2}), 0);
+            EXPECT_EQ(l.hit_test(POINT{l.rects[0].left + 1, l.rects[0].bottom - 1}), -1); // the gap below
+        }
+    }
+}
+
+// Icon changes are carried out in the order asked, also an add followed at once by a delete; the icon
+// comes with the first message and goes with the last; a click runs the expression and a result other
+// than 0 removes the message.
+TEST(CSystemTrayNotifier, TheIconFollowsTheMessagesAndClicksRunTheirExpressions) {
+    int project = 0;
+    std::vector<std::string> ran;
+    Tray_document_host host;
+    host.evaluate = [&](const CMessageInfo& m) {
+        ran.push_back(m.expression);
+        return m.expression == "done" ? 1L : 0L;
+    };
+    CSystemTrayNotifier::SetHost(host);
+    CSystemTrayNotifier* n = CSystemTrayNotifier::GetForDocument(&project);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(CSystemTrayNotifier::FromIconId(n->IconId()), n);
+    const auto before = CShellIconNotifyThread::instance().history().size();
+
+    CMessageInfo a;
+    a.text = "Remind me: pour the slab";
+    a.expression = "keep";
+    CMessageInfo b;
+    b.text = "Second";
+    b.expression = "done";
+    const long ida = n->AddMessage(a);
+    const long idb = n->AddMessage(b);
+    EXPECT_NE(ida, idb);
+    EXPECT_TRUE(n->IconShown());
+    CTrayMessageWnd* w = n->Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->IsWindowVisible());
+
+    // A click on the message that answers 0 keeps it; on the one that answers 1 removes it.
+    for (int i : {0, 1}) {
+        const RECT r = w->layout().rects[static_cast<std::size_t>(i)];
+        ::SendMessageA(w->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 3, r.top + 3));
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"keep", "done"}));
+    EXPECT_EQ(n->GetMessageCount(), 1);
+    EXPECT_TRUE(n->IconShown());
+
+    n->RemoveMessage(ida);
+    EXPECT_FALSE(n->IconShown());
+    EXPECT_FALSE(w->IsWindowVisible());
+    const auto history = CShellIconNotifyThread::instance().history();
+    ASSERT_EQ(history.size(), before + 2);
+    EXPECT_EQ(history[before], static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(history[before + 1], static_cast<DWORD>(NIM_DELETE));
+
+    // Requests from another thread wait, in order, for this thread.
+    std::thread([] {
+        CShellIconNotifyThread::Request add;
+        add.command = NIM_ADD;
+        add.data.uID = 77;
+        CShellIconNotifyThread::Request remove = add;
+        remove.command = NIM_DELETE;
+        CShellIconNotifyThread::instance().Post(add);
+        CShellIconNotifyThread::instance().Post(remove);
+    }).join();
+    EXPECT_EQ(CShellIconNotifyThread::instance().Drain(), 2);
+    const UINT icon = n->IconId();
+    CSystemTrayNotifier::ForgetDocument(&project);
+    EXPECT_EQ(CSystemTrayNotifier::FromIconId(icon), nullptr);
+    CSystemTrayNotifier::SetHost({});
 }
 
 } // namespace
