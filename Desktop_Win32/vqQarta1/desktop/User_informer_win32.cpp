@@ -41,15 +41,15 @@ bool User_informer_win32::is_main_thread() const {
     return ::GetCurrentThreadId() == m_nUiThread;
 }
 
-void User_informer_win32::show_tooltip(int, int delay_ms, int x, int y, vq_string& text) {
-    if (!m_bScreen || !is_main_thread() || text.IsEmpty() || !m_tips.add)
+void User_informer_win32::show_tooltip(int id, int delay_ms, int x, int y, vq_string& text) {
+    if (!m_bScreen || !is_main_thread() || text.IsEmpty() || !m_tips.show)
         return;
-    m_tips.add(text.str(), POINT{x, y}, static_cast<DWORD>(std::max(0, delay_ms)));
+    m_tips.show(id, text.str(), POINT{x, y}, static_cast<DWORD>(std::max(0, delay_ms)));
 }
 
-void User_informer_win32::close_tooltip(int) {
-    if (m_bScreen && is_main_thread() && m_tips.hide_all)
-        m_tips.hide_all();
+void User_informer_win32::close_tooltip(int id) {
+    if (m_bScreen && is_main_thread() && m_tips.close)
+        m_tips.close(id);
 }
 
 long User_informer_win32::box(const char* text, long type) {

@@ -52,8 +52,8 @@ public:
     // Tips are shown by the program's tooltip list, which the application hands over; without one,
     // or off the user-interface thread, a tip is dropped.
     struct Tip_list {
-        std::function<void(const std::string& text, POINT at, DWORD delay_ms)> add;
-        std::function<void()> hide_all;
+        std::function<void(int id, const std::string& text, POINT at, DWORD delay_ms)> show;
+        std::function<void(int id)> close;
     };
     void set_tip_list(Tip_list list) { m_tips = std::move(list); }
     void show_tooltip(int id, int delay_ms, int x, int y, vq_string& text) override;

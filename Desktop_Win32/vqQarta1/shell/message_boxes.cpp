@@ -75,10 +75,10 @@ void install_screen_informer() {
     User_informer_win32* screen = t_screen_informer;
     screen->set_caption(get_product_info_text(3).str());
     // Tips wait in the program's tooltip list for their delay; the next real mouse move closes them.
-    screen->set_tip_list({[](const std::string& text, POINT at, DWORD delay_ms) {
-                              Tooltip_list::instance().add(text, at, delay_ms);
+    screen->set_tip_list({[](int id, const std::string& text, POINT at, DWORD delay_ms) {
+                              Tooltip_list::instance().show(id, delay_ms, at, text);
                           },
-                          [] { Tooltip_list::instance().hide_all(); }});
+                          [](int id) { Tooltip_list::instance().close(id); }});
     screen->attach_windows();
     set_informer(screen);
 
