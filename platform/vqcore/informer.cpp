@@ -68,8 +68,9 @@ void Stderr_informer::show_tray_notifications(long) {}
 
 void Stderr_informer::hide_tray_notifications() {}
 
-void Stderr_informer::add_tray_notification(vq_string& title, vq_string& body, vq_string&, long, long, long) {
+long Stderr_informer::add_tray_notification(vq_string& title, vq_string& body, vq_string&, long, long, long) {
     std::fprintf(stderr, "notification: %s: %s\n", title.c_str(), body.c_str());
+    return 0;
 }
 
 void Stderr_informer::set_temporary_tray_notification(vq_string& title, vq_string& body, vq_string&, long,

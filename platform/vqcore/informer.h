@@ -31,7 +31,8 @@ public:
     virtual long show_message_box_in_different_thread(const char* text, long type);
     virtual void show_tray_notifications(long seconds) = 0;
     virtual void hide_tray_notifications() = 0;
-    virtual void add_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number,
+    // Answers the notification's id, which remove_tray_notification takes (0: not kept).
+    virtual long add_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number,
                                        long seconds, long hue) = 0;
     virtual void set_temporary_tray_notification(vq_string& title, vq_string& body, vq_string& expression,
                                                  long number, long seconds, long hue) = 0;
@@ -73,7 +74,7 @@ public:
     int show_login_msg_box(vq_string& user, vq_string& password) override;
     void show_tray_notifications(long seconds) override;
     void hide_tray_notifications() override;
-    void add_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number,
+    long add_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number,
                                long seconds, long hue) override;
     void set_temporary_tray_notification(vq_string& title, vq_string& body, vq_string& expression,
                                          long number, long seconds, long hue) override;

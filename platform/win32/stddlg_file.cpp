@@ -156,6 +156,8 @@ bool store_result(FileDialog& f, const fs::path& chosen) {
         return false;
     }
     std::memcpy(o.lpstrFile, full.c_str(), full.size() + 1);
+    if ((o.Flags & OFN_ALLOWMULTISELECT) && full.size() + 2 <= o.nMaxFile)
+        o.lpstrFile[full.size() + 1] = 0;
     const std::string name = chosen.filename().string();
     o.nFileOffset = static_cast<WORD>(full.size() - name.size());
     const auto dot = name.rfind('.');
@@ -170,11 +172,52 @@ bool store_result(FileDialog& f, const fs::path& chosen) {
     return true;
 }
 
+// Several names typed in quotes ("a.qvp" "b.qvp"), when the caller allows several: the folder, then
+// each name, each ended by a NUL and the list by another.
+bool accept_several(HWND dlg, FileDialog& f, const std::string& typed) {
+    std::vector<std::string> names;
+    for (std::size_t at = typed.find('"'); at != std::string::npos; at = typed.find('"', at)) {
+        const std::size_t end = typed.find('"', at + 1);
+        if (end == std::string::npos)
+            break;
+        if (end > at + 1)
+            names.push_back(typed.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    OPENFILENAMEA& o = *f.ofn;
+    std::error_code ec;
+    for (const std::string& n : names)
+        if ((o.Flags & OFN_FILEMUSTEXIST) && !fs::exists(f.dir / n, ec)) {
+            MessageBoxA(dlg, ((f.dir / n).string() + "\nFile not found.\nCheck the file name and try again.").c_str(),
+                        o.lpstrTitle ? o.lpstrTitle : "Open", MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+    std::string out = f.dir.string();
+    out.push_back('\0');
+    for (const std::string& n : names) {
+        out += n;
+        out.push_back('\0');
+    }
+    out.push_back('\0');
+    if (!o.lpstrFile || out.size() > o.nMaxFile) {
+        g_last_error = FNERR_BUFFERTOOSMALL;
+        return false;
+    }
+    std::memcpy(o.lpstrFile, out.data(), out.size());
+    o.nFileOffset = static_cast<WORD>(f.dir.string().size() + 1);
+    o.nFileExtension = 0;
+    o.nFilterIndex = static_cast<DWORD>(f.filter + 1);
+    return true;
+}
+
 // OK pressed: navigate, filter or accept; true when the dialog may close with IDOK.
 bool accept(HWND dlg, FileDialog& f) {
     std::string typed = window_text(GetDlgItem(dlg, id_name));
     while (!typed.empty() && typed.back() == ' ')
         typed.pop_back();
+    if (!f.save && (f.ofn->Flags & OFN_ALLOWMULTISELECT) && !typed.empty() && typed.front() == '"' &&
+        std::count(typed.begin(), typed.end(), '"') >= 4)
+        return accept_several(dlg, f, typed);
     if (typed.empty()) {
         HWND list = GetDlgItem(dlg, id_list);
         const auto sel = SendMessageA(list, LB_GETCURSEL, 0, 0);

@@ -658,3 +658,49 @@ std::vector<HWND> find_peer_hwnds(const char* cls, const char* title);
 // 20000 ms): a send with a time-out sets it before reaching the stand-in window.
 void set_foreign_send_timeout(UINT milliseconds);
 } // namespace win32::detail
+
+// ---------------------------------------------------------------------------------------------------------
+// Notification-area icons. An icon is known by its window and identifier; clicks on it are posted to the
+// window as uCallbackMessage with wParam = uID and lParam = the mouse message (WM_LBUTTONDOWN,
+// WM_RBUTTONDOWN). The icon is shown by the desktop's tray host where one runs (a status-notifier
+// watcher, else an X tray manager); without one it is a small window of its own at the work area's
+// bottom-right corner. Call from the thread that runs the display's pump (the program's user-interface
+// thread); other threads get FALSE and hand their requests to that thread.
+
+#define NIM_ADD 0x00000000
+#define NIM_MODIFY 0x00000001
+#define NIM_DELETE 0x00000002
+#define NIF_MESSAGE 0x00000001
+#define NIF_ICON 0x00000002
+#define NIF_TIP 0x00000004
+
+struct NOTIFYICONDATAA {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    HICON hIcon;
+    CHAR szTip[128];
+};
+using PNOTIFYICONDATAA = NOTIFYICONDATAA*;
+using NOTIFYICONDATA = NOTIFYICONDATAA;
+BOOL Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData);
+#define Shell_NotifyIcon Shell_NotifyIconA
+
+struct NOTIFYICONIDENTIFIER {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+};
+// The icon's rectangle on the screen: S_OK, or E_FAIL when the host does not say where it is.
+HRESULT Shell_NotifyIconGetRect(const NOTIFYICONIDENTIFIER* identifier, RECT* iconLocation);
+
+namespace win32 {
+// How the icons of this run are shown: 0 no icon yet, 1 status notifier, 2 docked X window, 3 corner
+// window; and the host's address of the icon (window, uID), empty when unknown.
+int tray_icon_kind(HWND hwnd, UINT id);
+// True on the thread that may call Shell_NotifyIcon.
+bool tray_calls_allowed();
+std::string tray_icon_address(HWND hwnd, UINT id);
+} // namespace win32

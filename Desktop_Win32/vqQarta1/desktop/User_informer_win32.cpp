@@ -20,6 +20,7 @@ void User_informer_win32::attach_windows() {
         return;
     m_box.attach_to_this_thread();
     m_progress.attach_to_this_thread();
+    m_tray.attach_to_this_thread();
 }
 
 void User_informer_win32::release_windows() {
@@ -28,6 +29,7 @@ void User_informer_win32::release_windows() {
     m_bWindowsGone.store(true);
     m_box.release_window();
     m_progress.release_window();
+    m_tray.release_window();
 }
 
 void User_informer_win32::set_caption(const std::string& caption) {
@@ -39,15 +41,15 @@ bool User_informer_win32::is_main_thread() const {
     return ::GetCurrentThreadId() == m_nUiThread;
 }
 
-void User_informer_win32::show_tooltip(int, int delay_ms, int x, int y, vq_string& text) {
-    if (!m_bScreen || !is_main_thread() || text.IsEmpty() || !m_tips.add)
+void User_informer_win32::show_tooltip(int id, int delay_ms, int x, int y, vq_string& text) {
+    if (!m_bScreen || !is_main_thread() || text.IsEmpty() || !m_tips.show)
         return;
-    m_tips.add(text.str(), POINT{x, y}, static_cast<DWORD>(std::max(0, delay_ms)));
+    m_tips.show(id, text.str(), POINT{x, y}, static_cast<DWORD>(std::max(0, delay_ms)));
 }
 
-void User_informer_win32::close_tooltip(int) {
-    if (m_bScreen && is_main_thread() && m_tips.hide_all)
-        m_tips.hide_all();
+void User_informer_win32::close_tooltip(int id) {
+    if (m_bScreen && is_main_thread() && m_tips.close)
+        m_tips.close(id);
 }
 
 long User_informer_win32::box(const char* text, long type) {
@@ -144,6 +146,68 @@ void User_informer_win32::SetStatusLineText(const vq_string& text) {
         return;
     }
     set_status_line_text(text);
+}
+
+namespace {
+Tray_message_frame::Request tray_request(long code, std::string title = {}, std::string body = {},
+                                         std::string expression = {}, long number = 0, long seconds = 0,
+                                         long hue = -1) {
+    Tray_message_frame::Request r;
+    r.code = code;
+    r.title = std::move(title);
+    r.body = std::move(body);
+    r.expression = std::move(expression);
+    r.number = number;
+    r.seconds = seconds;
+    r.hue = hue;
+    return r;
+}
+} // namespace
+
+long User_informer_win32::tray(Tray_message_frame::Request r) {
+    if (!m_bScreen || m_bWindowsGone.load())
+        return 0;
+    return m_tray.post(std::move(r));
+}
+
+void User_informer_win32::show_tray_notifications(long seconds) {
+    tray(tray_request(Tray_message_frame::show, {}, {}, {}, 0, seconds));
+}
+
+void User_informer_win32::hide_tray_notifications() {
+    tray(tray_request(Tray_message_frame::hide));
+}
+
+long User_informer_win32::add_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number,
+                                                long seconds, long hue) {
+    if (!m_bScreen)
+        return Stderr_informer::add_tray_notification(title, body, expression, number, seconds, hue);
+    return tray(tray_request(Tray_message_frame::add, title.str(), body.str(), expression.str(), number, seconds, hue));
+}
+
+void User_informer_win32::set_temporary_tray_notification(vq_string& title, vq_string& body, vq_string& expression,
+                                                          long number, long seconds, long hue) {
+    if (!m_bScreen) {
+        Stderr_informer::set_temporary_tray_notification(title, body, expression, number, seconds, hue);
+        return;
+    }
+    tray(tray_request(Tray_message_frame::set_temporary, title.str(), body.str(), expression.str(), number, seconds, hue));
+}
+
+void User_informer_win32::set_tray_close_action_expr(vq_string& expression) {
+    tray(tray_request(Tray_message_frame::set_close_expression, expression.str()));
+}
+
+void User_informer_win32::set_tray_menu_action_expr(vq_string& expression) {
+    tray(tray_request(Tray_message_frame::set_menu_expression, expression.str()));
+}
+
+void User_informer_win32::remove_all_tray_notifications() {
+    tray(tray_request(Tray_message_frame::remove_all));
+}
+
+void User_informer_win32::remove_tray_notification(long id) {
+    tray(tray_request(Tray_message_frame::remove, {}, {}, {}, id));
 }
 
 Progress_scope::Progress_scope(const char* title, const char* text) {

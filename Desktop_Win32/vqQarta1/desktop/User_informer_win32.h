@@ -7,6 +7,7 @@
 
 #include "desktop/Progress_bar_frame.h"
 #include "desktop/Qarta_dialog.h"
+#include "desktop/Tray_message_frame.h"
 
 #include "vqcore/informer.h"
 #include "win32/win32_types.h"
@@ -51,12 +52,25 @@ public:
     // Tips are shown by the program's tooltip list, which the application hands over; without one,
     // or off the user-interface thread, a tip is dropped.
     struct Tip_list {
-        std::function<void(const std::string& text, POINT at, DWORD delay_ms)> add;
-        std::function<void()> hide_all;
+        std::function<void(int id, const std::string& text, POINT at, DWORD delay_ms)> show;
+        std::function<void(int id)> close;
     };
     void set_tip_list(Tip_list list) { m_tips = std::move(list); }
     void show_tooltip(int id, int delay_ms, int x, int y, vq_string& text) override;
     void close_tooltip(int id) override;
+
+    // Notifications go to the balloon at the notification-area icon, from any thread; without a screen
+    // they go to standard error.
+    void show_tray_notifications(long seconds) override;
+    void hide_tray_notifications() override;
+    long add_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number, long seconds,
+                               long hue) override;
+    void set_temporary_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number,
+                                         long seconds, long hue) override;
+    void set_tray_close_action_expr(vq_string& expression) override;
+    void set_tray_menu_action_expr(vq_string& expression) override;
+    void remove_all_tray_notifications() override;
+    void remove_tray_notification(long id) override;
 
     void SetStatusLineText(long string_id) override;
     void SetStatusLineText(const vq_string& text) override;
@@ -64,10 +78,12 @@ public:
     // For the on-screen checks: the frame and the box.
     Progress_bar_frame& progress_frame() noexcept { return m_progress; }
     Qarta_msg_box& message_box() noexcept { return m_box; }
+    Tray_message_frame& tray_frame() noexcept { return m_tray; }
 
 private:
     bool is_main_thread() const;
     long box(const char* text, long type);
+    long tray(Tray_message_frame::Request r);
 
     const bool m_bScreen;
     const DWORD m_nUiThread;
@@ -77,6 +93,7 @@ private:
     std::atomic<bool> m_bWindowsGone{false};
     Qarta_msg_box m_box;
     Progress_bar_frame m_progress;
+    Tray_message_frame m_tray;
     Tip_list m_tips;
 };
 

@@ -1,4 +1,5 @@
 #include "document/CRureVevDoc.h"
+#include "desktop/CSystemTrayNotifier.h"
 #include "document/build_commands.h"
 #include "document/build_output.h"
 #include "document/database_commands.h"
@@ -191,6 +192,8 @@ CRureVevDoc::CRureVevDoc() {
 }
 
 CRureVevDoc::~CRureVevDoc() {
+    // The project's tray window, icon and messages go first: a click must not reach a closed project.
+    CSystemTrayNotifier::ForgetDocument(static_cast<void*>(this));
     // Errors shown from now on keep their own texts rather than read a dictionary that is gone.
     err_exeption::ResetErrDescrSource(&m_dictionary);
     // The debugger window goes while the document it shows is still whole.

@@ -2,6 +2,7 @@
 // undo and the transaction commands, repositories, check-out and member pages.
 #include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
+#include "document/Open_file_dialog.h"
 #include "document/check_out.h"
 #include "document/doc_detail.h"
 #include "document/goto_item.h"
@@ -182,8 +183,15 @@ void CRureVevDoc::CommitSyncItems() {
 }
 
 void CRureVevDoc::OnCommitSyncItems() {
-    Progress_scope progress("Database", "Conferma modifiche...");
-    CommitSyncItems();
+    {
+        Progress_scope progress("Database", "Conferma modifiche...");
+        CommitSyncItems();
+    }
+    // Left in the notification area: the user may have turned to other work meanwhile.
+    vq_string title("Database");
+    vq_string body(("Modifiche confermate: " + std::string(GetTitle())).c_str());
+    vq_string expression;
+    informer->add_tray_notification(title, body, expression, 0, 5, -1);
 }
 
 void CRureVevDoc::OnGetLatestVersion() {
@@ -231,26 +239,14 @@ void CRureVevDoc::OnUpdateEnabled(CCmdUI* pCmdUI) {
 // ---- Repositories -----------------------------------------------------------------------------------
 
 std::string CRureVevDoc::ChooseRepositoryFile(const std::string& initialPattern) {
-    std::string filter =
+    const std::string filter =
         vqdoc::detail::load_text(IDS_FILTER_ARCHIVE, "Files Archivio (*.qvr) |*.qvr||").str();
-    std::replace(filter.begin(), filter.end(), '|', '\0');
-    filter.append(2, '\0');
     const std::string folder = fs::path(initialPattern).parent_path().string();
-    std::vector<char> buffer(4096, '\0');
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
     CWnd* main = AfxGetMainWnd();
-    ofn.hwndOwner = main != nullptr ? main->GetSafeHwnd() : nullptr;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    ofn.lpstrDefExt = "qvr";
-    ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
-    if (!::GetOpenFileNameA(&ofn))
+    Open_file_dialog dialog("qvr", filter.c_str(), "", folder.c_str(), main != nullptr ? main->GetSafeHwnd() : nullptr);
+    if (!dialog.run())
         return {};
-    return buffer.data();
+    return dialog.get_file_name();
 }
 
 void CRureVevDoc::OnAddRepository() {

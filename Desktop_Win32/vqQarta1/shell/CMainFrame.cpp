@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "desktop/CDesktopManager.h"
+#include "desktop/CSystemTrayNotifier.h"
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
 #include "document/transactions.h"
@@ -610,13 +611,11 @@ LRESULT CMainFrame::OnIdleTick(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnTrayNotify(WPARAM wParam, LPARAM) {
-    // The word names a project only when it is this instance's own current one; the animator posts
-    // the message with nothing in it.
-    CRureVevApp* a = app();
-    const CRureVevDoc* doc = a ? a->GetFirstProjectDocument() : nullptr;
-    if (wParam == 0 || !doc || wParam != reinterpret_cast<WPARAM>(doc))
-        return 0;
+LRESULT CMainFrame::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
+    // The word names a project's icon by the number its notifier gave it; the animator's wake-up
+    // carries nothing and names none.
+    if (CSystemTrayNotifier* notifier = CSystemTrayNotifier::FromIconId(static_cast<UINT>(wParam)))
+        notifier->OnTrayNotify(static_cast<UINT>(lParam));
     return 0;
 }
 

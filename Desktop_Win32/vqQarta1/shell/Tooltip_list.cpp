@@ -1,5 +1,8 @@
 #include "shell/Tooltip_list.h"
 
+#include <cstdint>
+#include <iterator>
+
 Tooltip_list& Tooltip_list::instance() {
     static Tooltip_list list;
     return list;
@@ -7,14 +10,24 @@ Tooltip_list& Tooltip_list::instance() {
 
 Tooltip_list::~Tooltip_list() {
     hide_all();
+    if (m_hHint && IsWindow(m_hHint))
+        DestroyWindow(m_hHint);
 }
 
-void Tooltip_list::add(std::string text, POINT screen_position, DWORD delay_ms) {
+DWORD Tooltip_list::show(int id, DWORD delay_ms, POINT screen_position, std::string text) {
+    const DWORD now = m_clock ? m_clock() : GetTickCount();
+    for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
+        if (it->id == id) {
+            it->due_tick = now + delay_ms;
+            return it->due_tick;
+        }
     Record r;
+    r.id = id;
     r.text = std::move(text);
     r.screen_position = screen_position;
-    r.due_tick = GetTickCount() + delay_ms;
+    r.due_tick = now + delay_ms;
     m_records.push_back(std::move(r));
+    return m_records.back().due_tick;
 }
 
 std::size_t Tooltip_list::shown_count() const noexcept {
@@ -25,24 +38,51 @@ std::size_t Tooltip_list::shown_count() const noexcept {
 }
 
 void Tooltip_list::show_due() {
-    const DWORD now = GetTickCount();
-    for (Record& r : m_records) {
-        if (r.shown || static_cast<int>(now - r.due_tick) < 0)
+    if (m_records.empty())
+        return;
+    const DWORD now = m_clock ? m_clock() : GetTickCount();
+    for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
+        // Due when no more than half the tick range lies ahead: right across the counter's wrap.
+        if (it->shown || static_cast<std::int32_t>(now - it->due_tick) < 0)
             continue;
-        const int width = 8 + 7 * static_cast<int>(r.text.size());
-        r.hint = CreateWindowExA(WS_EX_TOPMOST, "STATIC", r.text.c_str(), WS_POPUP | WS_BORDER | WS_VISIBLE,
-                                 r.screen_position.x, r.screen_position.y + 20, width, 20, nullptr, nullptr,
-                                 nullptr, nullptr);
-        r.shown = true;
+        show_record(*it);
+        it->shown = true;
     }
+}
+
+void Tooltip_list::show_record(const Record& r) {
+    const int width = 8 + 7 * static_cast<int>(r.text.size());
+    if (m_hHint == nullptr || !IsWindow(m_hHint))
+        m_hHint = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_BORDER, 0, 0, 0, 0,
+                                  nullptr, nullptr, nullptr, nullptr);
+    if (m_hHint == nullptr)
+        return;
+    SetWindowTextA(m_hHint, r.text.c_str());
+    SetWindowPos(m_hHint, HWND_TOPMOST, r.screen_position.x, r.screen_position.y + 20, width, 20,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    m_nHintId = r.id;
+}
+
+void Tooltip_list::hide_hint() {
+    if (m_hHint && IsWindow(m_hHint))
+        ShowWindow(m_hHint, SW_HIDE);
+    m_nHintId = 0;
+}
+
+void Tooltip_list::close(int id) {
+    for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
+        if (it->id == id) {
+            if (it->shown && m_nHintId == id)
+                hide_hint();
+            m_records.erase(std::next(it).base());
+            return;
+        }
 }
 
 void Tooltip_list::hide_all() {
     if (m_records.empty())
         return;
-    for (Record& r : m_records)
-        if (r.hint && IsWindow(r.hint))
-            DestroyWindow(r.hint);
+    hide_hint();
     m_records.clear();
     ++m_nHides;
 }

@@ -1,20 +1,22 @@
-// The program's delayed tooltips: each record waits for its delay, then shows a hint window; a real
-// mouse move closes them all.
+// The program's delayed tooltips: a caller registers a tooltip by its id with a delay, a screen point
+// and a text; the idle processing shows each once due, in one hint window that all share (the one
+// shown last is on screen). Closing an id takes its tooltip away; a real mouse move closes them all.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class Tooltip_list {
 public:
     struct Record {
+        int id = 0;
         std::string text;
         POINT screen_position{};
         DWORD due_tick = 0;
         bool shown = false;
-        HWND hint = nullptr;
     };
 
     // The program-wide list.
@@ -22,19 +24,33 @@ public:
 
     ~Tooltip_list();
 
-    // Queues a tooltip to be shown at the screen position once delay_ms have passed.
-    void add(std::string text, POINT screen_position, DWORD delay_ms);
-    // Shows every record not shown yet whose due time has passed.
+    // Registers the tooltip, or re-times one of the same id not shown yet (keeping its text and place);
+    // answers the tick at which it is due.
+    DWORD show(int id, DWORD delay_ms, POINT screen_position, std::string text);
+    // Shows every record not shown yet whose due time has passed, the newest first. Tick counts wrap.
     void show_due();
-    // Closes every hint window and empties the list.
+    // Takes the tooltip of that id away; an id not registered is ignored.
+    void close(int id);
+    // Closes the hint window and empties the list.
     void hide_all();
 
     std::size_t size() const noexcept { return m_records.size(); }
     std::size_t shown_count() const noexcept;
     // How often hide_all closed at least one record.
     int hide_count() const noexcept { return m_nHides; }
+    // The hint window and the id it shows (0 when hidden).
+    HWND hint() const noexcept { return m_hHint; }
+    int hint_id() const noexcept { return m_nHintId; }
+    // The clock in milliseconds (GetTickCount unless a check sets its own).
+    void set_clock(std::function<DWORD()> clock) { m_clock = std::move(clock); }
 
 private:
+    void show_record(const Record& r);
+    void hide_hint();
+
     std::vector<Record> m_records;
     int m_nHides = 0;
+    HWND m_hHint = nullptr;
+    int m_nHintId = 0;
+    std::function<DWORD()> m_clock;
 };

@@ -1,5 +1,6 @@
 #include "shell/app_idle.h"
 
+#include "desktop/CSystemTrayNotifier.h"
 #include "document/CRureVevDoc.h"
 #include "document/uiFocus_activator.h"
 #include "shell/CRureVevApp.h"
@@ -100,6 +101,8 @@ BOOL CRureVevApp::OnIdle(LONG lCount) {
     BOOL result = FALSE;
     if (auto* centre = User_assistance::User_assistance_center::instance())
         result = centre->on_idle() ? TRUE : FALSE;
+    // Tray icon changes asked by other threads are carried out here, in their order.
+    CShellIconNotifyThread::instance().Drain();
 
     if (in_message_box > 0)
         return result;

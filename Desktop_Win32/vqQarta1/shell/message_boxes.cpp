@@ -1,6 +1,10 @@
 #include "shell/message_boxes.h"
 
+#include "desktop/CSystemTrayNotifier.h"
 #include "desktop/User_informer_win32.h"
+#include "document/CRureVevDoc.h"
+#include "shell/CMainFrame.h"
+#include "vqkernel/script_value.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
@@ -71,12 +75,29 @@ void install_screen_informer() {
     User_informer_win32* screen = t_screen_informer;
     screen->set_caption(get_product_info_text(3).str());
     // Tips wait in the program's tooltip list for their delay; the next real mouse move closes them.
-    screen->set_tip_list({[](const std::string& text, POINT at, DWORD delay_ms) {
-                              Tooltip_list::instance().add(text, at, delay_ms);
+    screen->set_tip_list({[](int id, const std::string& text, POINT at, DWORD delay_ms) {
+                              Tooltip_list::instance().show(id, delay_ms, at, text);
                           },
-                          [] { Tooltip_list::instance().hide_all(); }});
+                          [](int id) { Tooltip_list::instance().close(id); }});
     screen->attach_windows();
     set_informer(screen);
+
+    // A project's tray messages run their expressions in the project and bring its window up.
+    Tray_document_host tray;
+    auto run = [](void* document, const std::string& expression) -> long {
+        auto* doc = static_cast<CRureVevDoc*>(document);
+        kernel::script::Value result;
+        if (doc == nullptr || expression.empty() || !doc->NoncontextEvaluate(result, expression))
+            return 0;
+        return kernel::script::to_long(result);
+    };
+    tray.evaluate = [run](const CMessageInfo& m) { return run(m.document, m.expression); };
+    tray.run_close_expression = [run](void* document, const std::string& expression) { run(document, expression); };
+    tray.show_document = [](void* document) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && document)
+            frame->SetActiveDocument(static_cast<CRureVevDoc*>(document), true);
+    };
+    CSystemTrayNotifier::SetHost(std::move(tray));
 }
 
 void release_screen_informer_windows() {

@@ -65,10 +65,10 @@ TEST_F(Pump, TooltipsCloseOnlyWhenTheMouseReallyMoves) {
     tips.hide_all();
     const int before = tips.hide_count();
     MSG move{hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(40, 50), 0, {}};
-    tips.add("a", POINT{0, 0}, 1000);
+    tips.show(1, 1000, POINT{0, 0}, "a");
     EXPECT_FALSE(app.PreTranslateMessage(&move));
     EXPECT_EQ(tips.hide_count(), before + 1);
-    tips.add("b", POINT{0, 0}, 1000);
+    tips.show(2, 1000, POINT{0, 0}, "b");
     EXPECT_FALSE(app.PreTranslateMessage(&move)); // same point: stays
     EXPECT_EQ(tips.size(), 1u);
     EXPECT_EQ(last_mouse_position.x, 40);

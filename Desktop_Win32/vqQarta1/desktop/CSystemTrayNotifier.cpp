@@ -1,0 +1,455 @@
+#include "desktop/CSystemTrayNotifier.h"
+
+#include "mfc/afx_gdi.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_kernel.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cstdio>
+
+// ---- the icon queue -----------------------------------------------------------------------------------
+
+CShellIconNotifyThread& CShellIconNotifyThread::instance() {
+    static CShellIconNotifyThread queue;
+    return queue;
+}
+
+void CShellIconNotifyThread::Post(const Request& request) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(request);
+    }
+    Drain();
+}
+
+int CShellIconNotifyThread::Drain() {
+    // Off the display's thread requests wait for that thread's next drain.
+    if (!win32::tray_calls_allowed())
+        return 0;
+    int taken = 0;
+    for (;;) {
+        Request r;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty())
+                break;
+            r = m_queue.front();
+            m_queue.pop_front();
+            ::Shell_NotifyIconA(r.command, &r.data);
+            m_done.push_back(r.command);
+            if (m_done.size() > 64)
+                m_done.pop_front();
+        }
+        ++taken;
+    }
+    return taken;
+}
+
+std::vector<DWORD> CShellIconNotifyThread::history() const {
+    std::lock_guard lock(m_mutex);
+    return {m_done.begin(), m_done.end()};
+}
+
+// ---- the window's layout -------------------------------------------------------------------------------
+
+Tray_window_layout Tray_window_layout::compute(const std::vector<SIZE>& sizes, const std::vector<bool>& icons,
+                                               const RECT& screen, const RECT& work) {
+    Tray_window_layout out;
+    const int max_w = (screen.right - screen.left) / 3;
+    int w = 0;
+    int h = 11;
+    const int x = margin;
+    int y = margin + 11;
+    bool has_icons = false;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        w = std::min(std::max({w, static_cast<int>(sizes[i].cx), 100}), max_w);
+        const int cy = static_cast<int>(sizes[i].cy);
+        h += cy + 5;
+        has_icons = has_icons || (i < icons.size() && icons[i]);
+        out.rects.push_back(RECT{x, y, x + w, y + cy + 5});
+        y += cy + 5;
+    }
+    const int wide = w + 11 + (has_icons ? 24 : 0);
+    for (RECT& r : out.rects)
+        r.right = x + wide;
+    h = std::min(h, (screen.bottom - screen.top) / 3);
+    out.width = wide + 2 * margin + 6;
+    out.height = h + 2 * margin + 6;
+    out.position = POINT{work.right - 10 - out.width, work.bottom - 10 - out.height};
+    out.close_box = RECT{out.width - 6 - margin - 13, margin - 2, out.width - 6 - margin - 3, margin + 8};
+    return out;
+}
+
+int Tray_window_layout::hit_test(POINT p) const {
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const RECT& r = rects[i];
+        if (p.x >= r.left && p.x < r.right && p.y >= r.top + 1 && p.y < r.bottom - 2)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ---- the window ---------------------------------------------------------------------------------------
+
+namespace {
+HFONT link_font() {
+    LOGFONTA lf{};
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+    lf.lfHeight = -11;
+    lf.lfUnderline = TRUE;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    return ::CreateFontIndirect(&lf);
+}
+} // namespace
+
+BEGIN_MESSAGE_MAP(CTrayMessageWnd, CWnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_MESSAGE(CSystemTrayNotifier::tray_callback, OnTrayNotify)
+END_MESSAGE_MAP()
+
+LRESULT CTrayMessageWnd::OnTrayNotify(WPARAM, LPARAM mouse) {
+    m_owner.OnTrayNotify(static_cast<UINT>(mouse));
+    return 0;
+}
+
+bool CTrayMessageWnd::CreateTrayWindow() {
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = window_class;
+        return ::RegisterClassA(&wc) != 0;
+    }();
+    if (!registered ||
+        !CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, window_class, window_title, WS_POPUP, 600, 500, 300, 200, nullptr, nullptr))
+        return false;
+    Layout();
+    return true;
+}
+
+void CTrayMessageWnd::Layout() {
+    if (m_hWnd == nullptr)
+        return;
+    std::vector<SIZE> sizes;
+    std::vector<bool> icons;
+    HDC dc = ::GetDC(m_hWnd);
+    HFONT font = link_font();
+    HGDIOBJ old = ::SelectObject(dc, font);
+    CMessageInfo m;
+    for (int i = 0; m_owner.GetMessageAt(i, m); ++i) {
+        RECT r{0, 0, 40, 0};
+        ::DrawText(dc, m.text.c_str(), static_cast<int>(m.text.size()), &r, DT_CALCRECT);
+        sizes.push_back(SIZE{r.right - r.left, r.bottom - r.top});
+        icons.push_back(m.icon != 0);
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(font);
+    ::ReleaseDC(m_hWnd, dc);
+    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    RECT work{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    m_layout = Tray_window_layout::compute(sizes, icons, screen, work);
+    ::SetWindowPos(m_hWnd, nullptr, m_layout.position.x, m_layout.position.y, m_layout.width, m_layout.height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    HRGN body = ::CreateRoundRectRgn(0, 0, m_layout.width - 6, m_layout.height - 6, 15, 15);
+    HRGN shadow = ::CreateRoundRectRgn(6, 6, m_layout.width, m_layout.height, 15, 15);
+    ::CombineRgn(body, body, shadow, RGN_OR);
+    ::DeleteObject(shadow);
+    ::SetWindowRgn(m_hWnd, body, TRUE);
+    if (sizes.empty())
+        ShowWindow(SW_HIDE);
+}
+
+void CTrayMessageWnd::Refresh() {
+    if (m_hWnd == nullptr)
+        return;
+    Invalidate(TRUE);
+    Layout();
+}
+
+void CTrayMessageWnd::SetHideTimer(long seconds) {
+    KillTimer(hide_timer);
+    if (seconds > 0)
+        SetTimer(hide_timer, static_cast<UINT>(seconds * 1000), nullptr);
+}
+
+void CTrayMessageWnd::Show(int how) {
+    // Fades in on this window's own thread, a step every 15 ms.
+    m_nAlpha = 0;
+    ::SetLayeredWindowAttributes(m_hWnd, 0, 0, LWA_ALPHA);
+    ShowWindow(how);
+    m_nFadeStart = ::GetTickCount();
+    SetTimer(fade_timer, 15, nullptr);
+}
+
+void CTrayMessageWnd::OnTimer(UINT_PTR id) {
+    if (id == hide_timer) {
+        KillTimer(hide_timer);
+        ShowWindow(SW_HIDE);
+    } else if (id == fade_timer) {
+        const DWORD spent = ::GetTickCount() - m_nFadeStart;
+        m_nAlpha = m_nFadeMs > 0 ? static_cast<int>(std::min<DWORD>(spent, static_cast<DWORD>(m_nFadeMs)) *
+                                                     static_cast<DWORD>(m_nTargetAlpha) / static_cast<DWORD>(m_nFadeMs))
+                                 : m_nTargetAlpha;
+        ::SetLayeredWindowAttributes(m_hWnd, 0, static_cast<BYTE>(m_nAlpha), LWA_ALPHA);
+        if (m_nAlpha >= m_nTargetAlpha)
+            KillTimer(fade_timer);
+    }
+}
+
+void CTrayMessageWnd::OnKeyDown(UINT key, UINT, UINT) {
+    if (key == VK_ESCAPE)
+        ShowWindow(SW_HIDE);
+}
+
+void CTrayMessageWnd::OnLButtonDown(UINT, CPoint point) {
+    const POINT p{point.x, point.y};
+    const RECT& c = m_layout.close_box;
+    if (p.x >= c.left && p.x < c.right && p.y >= c.top && p.y < c.bottom) {
+        // The close box hides the window and runs the project's close expression.
+        ShowWindow(SW_HIDE);
+        const auto& host = CSystemTrayNotifier::Host();
+        if (m_owner.GetDocument() && !m_owner.CloseExpression().empty() && host.run_close_expression)
+            host.run_close_expression(m_owner.GetDocument(), m_owner.CloseExpression());
+        return;
+    }
+    const int index = m_layout.hit_test(p);
+    CMessageInfo m;
+    if (index < 0 || !m_owner.GetMessageAt(index, m))
+        return;
+    const auto& host = CSystemTrayNotifier::Host();
+    if (host.show_document)
+        host.show_document(m.document);
+    const long result = host.evaluate ? host.evaluate(m) : 0;
+    // A result other than 0 says the message has done its work.
+    if (result != 0)
+        m_owner.RemoveMessage(m.id);
+    Refresh();
+}
+
+BOOL CTrayMessageWnd::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void CTrayMessageWnd::OnPaint() {
+    PAINTSTRUCT ps{};
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    RECT c{};
+    ::GetClientRect(m_hWnd, &c);
+    HGDIOBJ old_pen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+    HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(DKGRAY_BRUSH));
+    ::RoundRect(dc, c.left + 6, c.top + 6, c.right, c.bottom, 15, 15);
+    HPEN edge = ::CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
+    HBRUSH face = ::CreateSolidBrush(RGB(255, 255, 220));
+    ::SelectObject(dc, edge);
+    ::SelectObject(dc, face);
+    ::RoundRect(dc, c.left, c.top, c.right - 6, c.bottom - 6, 15, 15);
+    ::SelectObject(dc, old_pen);
+    ::SelectObject(dc, old_brush);
+    ::DeleteObject(edge);
+    ::DeleteObject(face);
+
+    HFONT font = link_font();
+    HGDIOBJ old_font = ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(0, 0, 255));
+    bool icons = false;
+    CMessageInfo m;
+    for (int i = 0; m_owner.GetMessageAt(i, m); ++i)
+        icons = icons || m.icon != 0;
+    for (int i = 0; m_owner.GetMessageAt(i, m) && i < static_cast<int>(m_layout.rects.size()); ++i) {
+        RECT r = m_layout.rects[static_cast<std::size_t>(i)];
+        if (m.icon != 0)
+            ::DrawIconEx(dc, r.left, r.top, ::LoadIconA(nullptr, IDI_APPLICATION), 16, 16, 0, nullptr, DI_NORMAL);
+        if (icons)
+            r.left += 24;
+        ::DrawText(dc, m.text.c_str(), static_cast<int>(m.text.size()), &r, 0);
+    }
+    ::SelectObject(dc, old_font);
+    ::DeleteObject(font);
+    // The close box: a small cross.
+    const RECT& x = m_layout.close_box;
+    HPEN cross = ::CreatePen(PS_SOLID, 1, RGB(60, 60, 60));
+    old_pen = ::SelectObject(dc, cross);
+    ::MoveToEx(dc, x.left, x.top, nullptr);
+    ::LineTo(dc, x.right, x.bottom);
+    ::MoveToEx(dc, x.right - 1, x.top, nullptr);
+    ::LineTo(dc, x.left - 1, x.bottom);
+    ::SelectObject(dc, old_pen);
+    ::DeleteObject(cross);
+    ::EndPaint(m_hWnd, &ps);
+}
+
+// ---- the notifier -------------------------------------------------------------------------------------
+
+namespace {
+std::map<void*, std::unique_ptr<CSystemTrayNotifier>>& notifiers() {
+    static std::map<void*, std::unique_ptr<CSystemTrayNotifier>> all;
+    return all;
+}
+Tray_document_host& host_hooks() {
+    static Tray_document_host host;
+    return host;
+}
+UINT next_icon_id() {
+    static UINT next = 0x100;
+    return next++;
+}
+} // namespace
+
+CSystemTrayNotifier::CSystemTrayNotifier(void* document) : m_pDocument(document), m_nIconId(next_icon_id()) {}
+
+CSystemTrayNotifier::~CSystemTrayNotifier() {
+    DestroyPopup();
+    if (m_bIcon)
+        post_icon(NIM_DELETE, {});
+}
+
+CSystemTrayNotifier* CSystemTrayNotifier::GetForDocument(void* document) {
+    if (document == nullptr)
+        return nullptr;
+    auto& all = notifiers();
+    auto& slot = all[document];
+    if (!slot)
+        slot = std::make_unique<CSystemTrayNotifier>(document);
+    return slot.get();
+}
+
+CSystemTrayNotifier* CSystemTrayNotifier::FromIconId(UINT id) {
+    for (auto& [doc, n] : notifiers())
+        if (n->m_nIconId == id)
+            return n.get();
+    return nullptr;
+}
+
+void CSystemTrayNotifier::ForgetDocument(void* document) {
+    auto& all = notifiers();
+    auto found = all.find(document);
+    if (found == all.end())
+        return;
+    found->second->DestroyPopup();
+    found->second->RemoveDocumentMessages(document);
+    all.erase(found);
+}
+
+void CSystemTrayNotifier::SetHost(Tray_document_host host) {
+    host_hooks() = std::move(host);
+}
+
+const Tray_document_host& CSystemTrayNotifier::Host() {
+    return host_hooks();
+}
+
+void CSystemTrayNotifier::post_icon(DWORD command, const std::string& tip) {
+    CShellIconNotifyThread::Request r;
+    r.command = command;
+    r.data.cbSize = sizeof r.data;
+    CWnd* main = AfxGetMainWnd();
+    r.data.hWnd = main != nullptr && main->GetSafeHwnd() != nullptr ? main->m_hWnd
+                                                                    : (m_pWnd ? m_pWnd->GetSafeHwnd() : nullptr);
+    r.data.uID = m_nIconId;
+    r.data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    r.data.uCallbackMessage = tray_callback;
+    r.data.hIcon = ::LoadIconA(nullptr, IDI_APPLICATION);
+    std::snprintf(r.data.szTip, sizeof r.data.szTip, "%s", tip.c_str());
+    CShellIconNotifyThread::instance().Post(r);
+    m_bIcon = command != NIM_DELETE;
+}
+
+long CSystemTrayNotifier::AddMessage(CMessageInfo message) {
+    if (!m_pWnd) {
+        m_pWnd = std::make_unique<CTrayMessageWnd>(*this);
+        if (!m_pWnd->CreateTrayWindow())
+            m_pWnd.reset();
+    }
+    message.id = m_nNextId++;
+    if (message.document == nullptr)
+        message.document = m_pDocument;
+    const bool first = m_order.empty();
+    m_messages[message.id] = message;
+    m_order.push_back(message.id);
+    // The first message brings the icon, its text the tip; later ones leave the tip alone.
+    if (first && !m_bIcon)
+        post_icon(NIM_ADD, message.text.substr(0, 127));
+    if (m_pWnd) {
+        m_pWnd->Refresh();
+        m_pWnd->SetFadeTime(200);
+        m_pWnd->SetTargetAlpha(200);
+        m_pWnd->Show(SW_SHOWNOACTIVATE);
+        m_pWnd->SetHideTimer(message.seconds);
+    }
+    return message.id;
+}
+
+void CSystemTrayNotifier::RemoveMessage(long id) {
+    const std::size_t before = m_order.size();
+    m_order.erase(std::remove(m_order.begin(), m_order.end(), id), m_order.end());
+    m_messages.erase(id);
+    if (m_order.empty() && m_bIcon)
+        post_icon(NIM_DELETE, {});
+    if (m_order.size() != before)
+        refresh();
+}
+
+void CSystemTrayNotifier::RemoveDocumentMessages(void* document) {
+    for (auto it = m_order.rbegin(); it != m_order.rend();) {
+        const long id = *it++;
+        if (m_messages[id].document == document)
+            RemoveMessage(id);
+    }
+    refresh();
+}
+
+void CSystemTrayNotifier::SetMessageText(long id, const std::string& text) {
+    auto found = m_messages.find(id);
+    if (found == m_messages.end())
+        return;
+    found->second.text = text;
+    refresh();
+}
+
+bool CSystemTrayNotifier::GetMessageAt(int index, CMessageInfo& out) const {
+    if (index < 0 || index >= static_cast<int>(m_order.size()))
+        return false;
+    auto found = m_messages.find(m_order[static_cast<std::size_t>(index)]);
+    if (found == m_messages.end())
+        return false;
+    out = found->second;
+    return true;
+}
+
+void CSystemTrayNotifier::refresh() {
+    if (m_pWnd)
+        m_pWnd->Refresh();
+}
+
+void CSystemTrayNotifier::OnTrayNotify(UINT mouse) {
+    if (mouse == WM_LBUTTONDOWN) {
+        if (Host().show_document)
+            Host().show_document(m_pDocument);
+        if (!m_pWnd || m_pWnd->GetSafeHwnd() == nullptr)
+            return;
+        m_pWnd->SetHideTimer(0);
+        if (m_pWnd->IsWindowVisible())
+            m_pWnd->ShowWindow(SW_HIDE);
+        else
+            m_pWnd->Show(SW_SHOW);
+    } else if (mouse == WM_RBUTTONDOWN) {
+        POINT at{};
+        ::GetCursorPos(&at);
+        if (Host().track_menu)
+            Host().track_menu(m_pDocument, m_strMenu, at);
+    }
+}
+
+void CSystemTrayNotifier::DestroyPopup() {
+    if (m_pWnd && m_pWnd->GetSafeHwnd() != nullptr)
+        m_pWnd->DestroyWindow();
+    m_pWnd.reset();
+}

@@ -1,0 +1,174 @@
+// A project's clickable messages in the notification area. Scripts add, change and remove them; each
+// project has one notifier, with one icon while it holds messages and a small window at the bottom-right
+// of the work area listing them as links. A click on a message runs its expression (on its item, or in
+// the project), and a result other than 0 removes the message; the window's close box runs the project's
+// close expression. Everything happens on the user-interface thread; icon changes go through one queue,
+// in the order they were asked.
+#pragma once
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_wnd.h"
+#include "win32/win32_system.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct CMessageInfo {
+    void* document = nullptr; // the project the message belongs to
+    std::string text;
+    long icon = 0;            // an icon of the icon manager; 0 none
+    long item_id = 0;         // the item the expression runs on (its kernel id); 0: the project
+    std::string expression;   // run when the message is clicked
+    long seconds = 0;         // the window hides this long after the message came (0: stays)
+    long extra = 0;
+    long id = 0;              // given by the notifier: 1, 2, 3 ...
+    RECT rect{};              // in the window, set by its layout
+};
+
+// What the notifier asks of the project layer.
+struct Tray_document_host {
+    // Runs the message's expression; answers the result as a number (0 when it is none).
+    std::function<long(const CMessageInfo& message)> evaluate;
+    // Runs the project's close expression.
+    std::function<void(void* document, const std::string& expression)> run_close_expression;
+    // Brings the project's window to the top.
+    std::function<void(void* document)> show_document;
+    // Fills and shows the project's tray menu at a screen point from its definition.
+    std::function<void(void* document, const std::string& definition, POINT at)> track_menu;
+};
+
+// Icon changes, carried out in order on the user-interface thread: an add followed by a delete both
+// happen, so no icon is lost or left behind.
+class CShellIconNotifyThread {
+public:
+    struct Request {
+        DWORD command = NIM_ADD;
+        NOTIFYICONDATAA data{};
+    };
+    static CShellIconNotifyThread& instance();
+    // From any thread; on the user-interface thread the queue is carried out at once.
+    void Post(const Request& request);
+    // On the user-interface thread: carries out what is queued. Answers how many requests it took.
+    int Drain();
+    // What was carried out, in order (kept for the checks, the newest 64).
+    std::vector<DWORD> history() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::deque<Request> m_queue;
+    std::deque<DWORD> m_done;
+};
+
+// Where the window puts its messages and how large it is.
+struct Tray_window_layout {
+    static constexpr int margin = 7;
+    int width = 150;
+    int height = 40;
+    POINT position{};
+    std::vector<RECT> rects; // one per message, in order
+    RECT close_box{};
+
+    // `sizes` are the texts' sizes, `icons` whether each has one; `screen` the whole screen, `work` the
+    // area windows may cover.
+    static Tray_window_layout compute(const std::vector<SIZE>& sizes, const std::vector<bool>& icons,
+                                      const RECT& screen, const RECT& work);
+    // The message under a point of the window, -1 for none.
+    int hit_test(POINT p) const;
+};
+
+class CSystemTrayNotifier;
+
+class CTrayMessageWnd : public CWnd {
+public:
+    static constexpr const char* window_class = "VQTrayMessageWnd";
+    static constexpr const char* window_title = "vqQarta tray message window";
+    static constexpr UINT_PTR hide_timer = 1;
+    static constexpr UINT_PTR fade_timer = 2;
+
+    explicit CTrayMessageWnd(CSystemTrayNotifier& owner) : m_owner(owner) {}
+    bool CreateTrayWindow();
+    void Layout();
+    void Refresh();
+    void SetFadeTime(int ms) { m_nFadeMs = ms; }
+    void SetTargetAlpha(int alpha) {
+        if (alpha >= 0 && alpha <= 255)
+            m_nTargetAlpha = alpha;
+    }
+    void SetHideTimer(long seconds);
+    void Show(int how);
+    const Tray_window_layout& layout() const noexcept { return m_layout; }
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC*);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CSystemTrayNotifier& m_owner;
+    Tray_window_layout m_layout;
+    int m_nFadeMs = 250;
+    int m_nTargetAlpha = 200;
+    int m_nAlpha = 0;
+    DWORD m_nFadeStart = 0;
+};
+
+class CSystemTrayNotifier {
+public:
+    static constexpr UINT tray_callback = 0x8064;
+
+    explicit CSystemTrayNotifier(void* document);
+    virtual ~CSystemTrayNotifier();
+    CSystemTrayNotifier(const CSystemTrayNotifier&) = delete;
+    CSystemTrayNotifier& operator=(const CSystemTrayNotifier&) = delete;
+
+    // The project's notifier, made on first use; null for no project.
+    static CSystemTrayNotifier* GetForDocument(void* document);
+    // The notifier whose icon has that identifier (the main window's tray message carries it).
+    static CSystemTrayNotifier* FromIconId(UINT id);
+    // A project that closes: its window, icon and messages go.
+    static void ForgetDocument(void* document);
+    // Installed by the project layer at start-up.
+    static void SetHost(Tray_document_host host);
+    static const Tray_document_host& Host();
+
+    // Answers the new message's id.
+    long AddMessage(CMessageInfo message);
+    void RemoveMessage(long id);
+    void RemoveDocumentMessages(void* document);
+    void SetMessageText(long id, const std::string& text);
+    void SetMenuDefinition(const std::string& text) { m_strMenu = text; }
+    void SetCloseExpression(const std::string& text) { m_strClose = text; }
+    const std::string& CloseExpression() const noexcept { return m_strClose; }
+    int GetMessageCount() const { return static_cast<int>(m_order.size()); }
+    bool GetMessageAt(int index, CMessageInfo& out) const;
+    void* GetDocument() const noexcept { return m_pDocument; }
+    UINT IconId() const noexcept { return m_nIconId; }
+    bool IconShown() const noexcept { return m_bIcon; }
+    // A click on the icon (WM_LBUTTONDOWN, WM_RBUTTONDOWN).
+    void OnTrayNotify(UINT mouse);
+    void DestroyPopup();
+    CTrayMessageWnd* Window() { return m_pWnd.get(); }
+
+private:
+    void post_icon(DWORD command, const std::string& tip);
+    void refresh();
+
+    void* m_pDocument;
+    UINT m_nIconId;
+    long m_nNextId = 1;
+    std::map<long, CMessageInfo> m_messages;
+    std::vector<long> m_order;
+    std::unique_ptr<CTrayMessageWnd> m_pWnd;
+    std::string m_strMenu;
+    std::string m_strClose;
+    bool m_bIcon = false;
+};

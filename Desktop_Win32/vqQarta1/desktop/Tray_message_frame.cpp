@@ -1,0 +1,398 @@
+#include "desktop/Tray_message_frame.h"
+
+#include "figura/blend.h"
+#include "mfc/afx_gdi.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_menus.h"
+#include "win32/win32_system.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Hue, saturation and lightness on 0..255 scales to a colour.
+COLORREF hsl_colour(int hue, int saturation, int lightness) {
+    const double h = hue / 255.0 * 6.0;
+    const double s = saturation / 255.0;
+    const double l = lightness / 255.0;
+    const double c = (1.0 - std::fabs(2.0 * l - 1.0)) * s;
+    const double x = c * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
+    double r = 0, g = 0, b = 0;
+    switch (static_cast<int>(h) % 6) {
+    case 0: r = c, g = x; break;
+    case 1: r = x, g = c; break;
+    case 2: g = c, b = x; break;
+    case 3: g = x, b = c; break;
+    case 4: r = x, b = c; break;
+    default: r = c, b = x; break;
+    }
+    const double m = l - c / 2.0;
+    auto to8 = [m](double v) { return static_cast<int>(std::lround(std::clamp(v + m, 0.0, 1.0) * 255.0)); };
+    return RGB(to8(r), to8(g), to8(b));
+}
+
+HFONT make_font(HDC dc, int points, int weight) {
+    LOGFONTA lf{};
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+    lf.lfHeight = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfWeight = weight;
+    return ::CreateFontIndirect(&lf);
+}
+
+// The balloon's outline: a rounded body and, under its right end, the tail whose tip points at the icon.
+std::vector<POINT> balloon_outline(const RECT& r, int radius) {
+    const int b = r.bottom - 30;
+    return {{r.left + radius, r.top},   {r.right - radius, r.top},  {r.right, r.top + radius},
+            {r.right, b - radius},      {r.right - radius, b},      {r.right - 15, b},
+            {r.right - 15, b + 30},     {r.right - 30, b},          {r.left + radius, b},
+            {r.left, b - radius},       {r.left, r.top + radius}};
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(Tray_message_frame, CWnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_TIMER()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_MESSAGE(Tray_message_frame::tray_callback, OnTrayNotify)
+ON_MESSAGE(Tray_message_frame::requests_message, OnRequests)
+END_MESSAGE_MAP()
+
+Tray_message_frame::~Tray_message_frame() {
+    release_window();
+}
+
+bool Tray_message_frame::attach_to_this_thread() {
+    if (m_bAttached)
+        return GetSafeHwnd() != nullptr;
+    m_bAttached = true;
+    LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
+    if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, window_title, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr))
+        return false;
+    m_hFrame.store(m_hWnd);
+    std::lock_guard lock(m_mutex);
+    if (!m_requests.empty())
+        ::PostMessageA(m_hWnd, requests_message, 0, 0);
+    return true;
+}
+
+void Tray_message_frame::release_window() {
+    if (GetSafeHwnd() == nullptr)
+        return;
+    remove_icon();
+    m_hFrame.store(nullptr);
+    DestroyWindow();
+}
+
+long Tray_message_frame::post(Request request) {
+    std::lock_guard lock(m_mutex);
+    if (m_bAttached && m_hFrame.load() == nullptr)
+        return 0;
+    if (request.code == add || request.code == set_temporary)
+        request.id = m_nNextPostedId++;
+    const long id = request.id;
+    m_requests.push_back(std::move(request));
+    if (HWND frame = m_hFrame.load())
+        ::PostMessageA(frame, requests_message, 0, 0);
+    return id;
+}
+
+LRESULT Tray_message_frame::OnRequests(WPARAM, LPARAM) {
+    for (;;) {
+        Request request;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_requests.empty())
+                break;
+            request = std::move(m_requests.front());
+            m_requests.pop_front();
+        }
+        carry_out(request);
+    }
+    return 0;
+}
+
+void Tray_message_frame::carry_out(const Request& r) {
+    switch (r.code) {
+    case show:
+        show_popup(r.seconds * 1000);
+        break;
+    case hide:
+        hide_popup();
+        break;
+    case add:
+        m_notifier.add_message(r.title, r.body, r.expression, r.number, r.hue, r.id);
+        set_tip();
+        show_popup(r.seconds * 1000);
+        break;
+    case set_temporary:
+        // A temporary message never tints the balloon.
+        m_notifier.set_temporary_message(r.title, r.body, r.expression, r.number, -1, r.id);
+        set_tip();
+        show_popup(r.seconds * 1000);
+        break;
+    case set_close_expression:
+        m_notifier.close_expression = r.title;
+        break;
+    case set_menu_expression:
+        m_notifier.menu_expression = r.title;
+        break;
+    case remove_all:
+        m_notifier.remove_all_messages();
+        hide_popup();
+        break;
+    case remove:
+        m_notifier.remove_message(r.number);
+        if (m_notifier.empty())
+            hide_popup();
+        else if (m_bVisible)
+            show_popup(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void Tray_message_frame::set_tip() {
+    if (!m_bIconAdded)
+        return;
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = m_hWnd;
+    data.uID = 1;
+    data.uFlags = NIF_TIP;
+    std::snprintf(data.szTip, sizeof data.szTip, "%s", m_notifier.tip().c_str());
+    ::Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
+void Tray_message_frame::remove_icon() {
+    if (!m_bIconAdded)
+        return;
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = m_hWnd;
+    data.uID = 1;
+    ::Shell_NotifyIconA(NIM_DELETE, &data);
+    m_bIconAdded = false;
+}
+
+void Tray_message_frame::measure() {
+    m_shown = m_notifier.shown();
+    HDC screen = ::GetDC(m_hWnd);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HFONT title_font = make_font(dc, 9, 800);
+    HFONT text_font = make_font(dc, 8, 0);
+    m_layout = Tray_balloon_layout::measure(m_shown, [&](const std::string& text, bool title, int width) {
+        HGDIOBJ old = ::SelectObject(dc, title ? title_font : text_font);
+        RECT r{0, 0, width, 5};
+        ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
+        ::SelectObject(dc, old);
+        return r.bottom - r.top;
+    });
+    ::DeleteObject(title_font);
+    ::DeleteObject(text_font);
+    ::DeleteDC(dc);
+    ::ReleaseDC(m_hWnd, screen);
+}
+
+void Tray_message_frame::show_popup(long ms) {
+    if (m_hWnd == nullptr || m_notifier.empty())
+        return;
+    m_nHover = -1;
+    m_bCloseHover = false;
+    measure();
+    const int h = m_layout.height;
+    if (!m_bIconAdded) {
+        NOTIFYICONDATAA data{};
+        data.cbSize = sizeof data;
+        data.hWnd = m_hWnd;
+        data.uID = 1;
+        data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+        data.uCallbackMessage = tray_callback;
+        data.hIcon = ::LoadIconA(nullptr, IDI_APPLICATION);
+        std::snprintf(data.szTip, sizeof data.szTip, "%s",
+                      m_notifier.tip().empty() ? "vqQARTA1" : m_notifier.tip().c_str());
+        m_bIconAdded = ::Shell_NotifyIconA(NIM_ADD, &data) != FALSE;
+    }
+    // The tail points at the icon where the host says where it is, else at the screen's corner.
+    NOTIFYICONIDENTIFIER who{sizeof(NOTIFYICONIDENTIFIER), m_hWnd, 1};
+    RECT icon{};
+    if (::Shell_NotifyIconGetRect(&who, &icon) != S_OK) {
+        const int cx = ::GetSystemMetrics(SM_CXSCREEN);
+        const int cy = ::GetSystemMetrics(SM_CYSCREEN);
+        icon = RECT{cx - 40, cy - 20, cx, cy};
+    }
+    RECT work{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const POINT at = Tray_balloon_layout::place(POINT{icon.left + 4, icon.top + 6}, h, work);
+    const std::vector<POINT> outline = balloon_outline(RECT{0, 0, Tray_balloon_layout::width, h}, 4);
+    ::SetWindowRgn(m_hWnd, ::CreatePolygonRgn(outline.data(), static_cast<int>(outline.size()), WINDING), FALSE);
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, at.x, at.y, Tray_balloon_layout::width, h,
+                   SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    m_bVisible = true;
+    if (ms > 0)
+        SetTimer(hide_timer, static_cast<UINT>(ms), nullptr);
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void Tray_message_frame::hide_popup() {
+    if (m_hWnd == nullptr)
+        return;
+    KillTimer(hide_timer);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    m_bVisible = false;
+    m_notifier.drop_temporary();
+    m_shown.clear();
+    m_layout = {};
+    // With messages left the icon stays, and a click on it opens the balloon again.
+    if (m_notifier.empty())
+        remove_icon();
+}
+
+void Tray_message_frame::clear_messages() {
+    m_notifier.remove_all_messages();
+    hide_popup();
+}
+
+void Tray_message_frame::OnTimer(UINT_PTR id) {
+    if (id == hide_timer)
+        hide_popup();
+}
+
+void Tray_message_frame::OnMouseMove(UINT, CPoint point) {
+    int index = -1;
+    const auto hit = m_layout.hit_test(POINT{point.x, point.y}, m_shown, &index);
+    const bool close_hover = hit == Tray_balloon_layout::close;
+    const int hover = hit == Tray_balloon_layout::message ? index : -1;
+    if (close_hover != m_bCloseHover || hover != m_nHover) {
+        m_bCloseHover = close_hover;
+        m_nHover = hover;
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+}
+
+void Tray_message_frame::OnLButtonDown(UINT, CPoint point) {
+    int index = -1;
+    const auto hit = m_layout.hit_test(POINT{point.x, point.y}, m_shown, &index);
+    if (hit == Tray_balloon_layout::close) {
+        hide_popup();
+    } else if (hit == Tray_balloon_layout::message) {
+        // A click takes the message away: it has been seen.
+        const long id = m_shown[static_cast<std::size_t>(index)]->id;
+        hide_popup();
+        m_notifier.remove_message(id);
+        if (m_notifier.empty())
+            remove_icon();
+    }
+}
+
+LRESULT Tray_message_frame::OnTrayNotify(WPARAM, LPARAM mouse) {
+    if (mouse == WM_LBUTTONDOWN) {
+        // Carried out after the requests already queued, as theirs are.
+        Request r;
+        r.code = m_bVisible ? hide : show;
+        post(std::move(r));
+    } else if (mouse == WM_RBUTTONDOWN) {
+        HMENU menu = ::CreatePopupMenu();
+        ::AppendMenuA(menu, MF_STRING | (m_notifier.empty() ? MF_GRAYED : 0), clear_command, "Clear messages");
+        POINT at{};
+        ::GetCursorPos(&at);
+        const UINT chosen = static_cast<UINT>(
+            ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
+        ::DestroyMenu(menu);
+        if (chosen == clear_command)
+            clear_messages();
+    }
+    return 0;
+}
+
+BOOL Tray_message_frame::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void Tray_message_frame::OnPaint() {
+    PAINTSTRUCT ps{};
+    HDC screen = ::BeginPaint(m_hWnd, &ps);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right + 1, client.bottom + 1);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    paint(dc);
+    ::BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::EndPaint(m_hWnd, &ps);
+}
+
+void Tray_message_frame::paint(HDC dc) {
+    const int h = m_layout.height;
+    const RECT all{0, 0, Tray_balloon_layout::width, h};
+    // The newest tinted message tints the whole balloon.
+    int hue = 160;
+    int saturation = 0;
+    for (std::size_t i = static_cast<std::size_t>(m_layout.first_shown); i < m_shown.size(); ++i)
+        if (m_shown[i]->hue != -1) {
+            hue = static_cast<int>(m_shown[i]->hue);
+            saturation = 90;
+        }
+    Gradient_mgr::instance().draw_color_gradient_shaded(dc, hsl_colour(hue, saturation, 226), 60, all, 258, 0, 2);
+
+    std::vector<POINT> outer = balloon_outline(RECT{0, 0, Tray_balloon_layout::width - 2, h - 1}, 4);
+    outer.push_back(outer.front());
+    HPEN grey = ::CreatePen(PS_SOLID, 1, RGB(160, 160, 160));
+    HGDIOBJ old_pen = ::SelectObject(dc, grey);
+    ::Polyline(dc, outer.data(), static_cast<int>(outer.size()));
+    ::SelectObject(dc, old_pen);
+    ::DeleteObject(grey);
+
+    HFONT title_font = make_font(dc, 9, 800);
+    HFONT text_font = make_font(dc, 8, 0);
+    HGDIOBJ old_font = ::SelectObject(dc, title_font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(58, 58, 58));
+    for (int k = static_cast<int>(m_layout.items.size()) - 1; k >= 0; --k) {
+        const int i = m_layout.first_shown + k;
+        const Tray_message_record& m = *m_shown[static_cast<std::size_t>(i)];
+        const Tray_balloon_layout::Item& it = m_layout.items[static_cast<std::size_t>(k)];
+        if (i == m_nHover) {
+            RECT r = m_layout.highlight(i);
+            HRGN clip = ::CreateRoundRectRgn(r.left, r.top, r.right, r.bottom, 8, 8);
+            ::SelectClipRgn(dc, clip);
+            Gradient_mgr::instance().draw_color_gradient_shaded(dc, RGB(255, 255, 225), 30, r, 34, 0, 1);
+            ::SelectClipRgn(dc, nullptr);
+            ::DeleteObject(clip);
+        }
+        if (m.icon != 0)
+            ::DrawIconEx(dc, 4, it.title.top, ::LoadIconA(nullptr, IDI_APPLICATION), 16, 16, 0, nullptr, DI_NORMAL);
+        RECT title = it.title;
+        ::SelectObject(dc, title_font);
+        ::DrawText(dc, m.title.c_str(), static_cast<int>(std::min<std::size_t>(m.title.size(), 1023)), &title,
+                   DT_WORDBREAK | DT_NOCLIP | DT_EDITCONTROL);
+        RECT text = it.text;
+        ::SelectObject(dc, text_font);
+        ::DrawText(dc, m.text.c_str(), static_cast<int>(std::min<std::size_t>(m.text.size(), 1023)), &text,
+                   DT_WORDBREAK | DT_NOCLIP | DT_EDITCONTROL);
+    }
+    ::SelectObject(dc, old_font);
+    ::DeleteObject(title_font);
+    ::DeleteObject(text_font);
+
+    // The close box: a cross, darker under the mouse.
+    const RECT& c = Tray_balloon_layout::close_box;
+    HPEN cross = ::CreatePen(PS_SOLID, 2, m_bCloseHover ? RGB(0, 0, 0) : RGB(110, 110, 110));
+    old_pen = ::SelectObject(dc, cross);
+    ::MoveToEx(dc, c.left + 4, c.top + 4, nullptr);
+    ::LineTo(dc, c.right - 4, c.bottom - 4);
+    ::MoveToEx(dc, c.right - 4, c.top + 4, nullptr);
+    ::LineTo(dc, c.left + 4, c.bottom - 4);
+    ::SelectObject(dc, old_pen);
+    ::DeleteObject(cross);
+}

@@ -1,0 +1,99 @@
+// The balloon that shows the informer's notifications, and the notification-area icon that stands for
+// them. Any thread hands it requests (show, hide, add, make temporary, remove...); the window, the icon
+// and the notifications live on the user-interface thread, which carries the requests out in order.
+// A left click on the icon shows or hides the balloon, a right click offers "Clear messages"; a click on
+// a message that can be clicked closes the balloon and discards the message.
+#pragma once
+
+#include "desktop/System_tray_notifier.h"
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_wnd.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+
+class Tray_message_frame : public CWnd {
+public:
+    static constexpr const char* window_title = "TrayMessageFrame";
+    static constexpr UINT tray_callback = 0x8064;
+    static constexpr UINT_PTR hide_timer = 1234;
+    static constexpr UINT clear_command = 32869;
+
+    enum Code : long {
+        show = 0xff100,
+        hide = 0xff200,
+        add = 0xff300,
+        set_temporary = 0xff400,
+        set_close_expression = 0xff500,
+        set_menu_expression = 0xff600,
+        remove_all = 0xff700,
+        remove = 0xff800,
+    };
+    struct Request {
+        long code = show;
+        std::string title;
+        std::string body;
+        std::string expression;
+        long number = 0; // the icon of add and set_temporary, the id of remove
+        long seconds = 0;
+        long hue = -1;
+        long id = 0; // given by post
+    };
+
+    Tray_message_frame() = default;
+    ~Tray_message_frame() override;
+    Tray_message_frame(const Tray_message_frame&) = delete;
+    Tray_message_frame& operator=(const Tray_message_frame&) = delete;
+
+    // Makes the window (hidden) on the calling thread, which then carries out every request.
+    bool attach_to_this_thread();
+    // The icon and the window go; later requests are dropped.
+    void release_window();
+    // From any thread. An add answers the new message's id (0 when dropped); the id is known at once,
+    // so the caller can remove the message later.
+    long post(Request request);
+
+    // On the window's thread.
+    System_tray_notifier& notifier() noexcept { return m_notifier; }
+    const Tray_balloon_layout& layout() const noexcept { return m_layout; }
+    bool icon_added() const noexcept { return m_bIconAdded; }
+    HWND window() const noexcept { return m_hFrame.load(); }
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC*);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
+    afx_msg LRESULT OnRequests(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    static constexpr UINT requests_message = WM_APP + 0x107;
+    void carry_out(const Request& r);
+    void show_popup(long ms);
+    void hide_popup();
+    void clear_messages();
+    void remove_icon();
+    void set_tip();
+    void measure();
+    void paint(HDC dc);
+
+    std::mutex m_mutex; // the queue and the id counter
+    std::deque<Request> m_requests;
+    long m_nNextPostedId = 1;
+    std::atomic<HWND> m_hFrame{nullptr};
+    bool m_bAttached = false;
+
+    System_tray_notifier m_notifier;
+    Tray_balloon_layout m_layout;
+    std::vector<Tray_message_record*> m_shown;
+    int m_nHover = -1;
+    bool m_bCloseHover = false;
+    bool m_bIconAdded = false;
+    bool m_bVisible = false;
+};

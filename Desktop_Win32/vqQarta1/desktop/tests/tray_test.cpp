@@ -1,0 +1,273 @@
+// The informer's notifications: the history keeps the ten newest, removal goes by the id that adding
+// answered, the balloon shows the newest messages that fit and knows what lies under the mouse; and the
+// balloon's frame carries out requests of any thread on its own, with its icon in the notification area.
+#include "desktop/CSystemTrayNotifier.h"
+#include "desktop/System_tray_notifier.h"
+#include "desktop/Tray_message_frame.h"
+#include "desktop/User_informer_win32.h"
+
+#include "vqcore/vq_string.h"
+#include "win32/win32_system.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+bool serve_until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Six pixels a character, fifteen a line, broken at the width.
+int fake_measure(const std::string& text, bool, int width) {
+    if (text.empty())
+        return 0;
+    const int per_line = std::max(1, width / 6);
+    const int lines = (static_cast<int>(text.size()) + per_line - 1) / per_line;
+    return lines * 15;
+}
+
+TEST(System_tray_notifier, KeepsTheTenNewestAndRemovesByTheIdsItAnswered) {
+    System_tray_notifier n;
+    std::vector<long> ids;
+    for (int i = 0; i < 11; ++i)
+        ids.push_back(n.add_message("t" + std::to_string(i), "x", "", 0, -1));
+    ASSERT_EQ(n.history().size(), 10u);
+    EXPECT_EQ(n.history().front().title, "t1"); // the first went
+    EXPECT_FALSE(n.remove_message(ids[0]));
+    EXPECT_TRUE(n.remove_message(ids[5]));
+    EXPECT_EQ(n.history().size(), 9u);
+
+    // A temporary message stands alone while it exists; its own id removes it.
+    const long temp = n.set_temporary_message("now", "y", "", 0, -1);
+    ASSERT_EQ(n.shown().size(), 1u);
+    EXPECT_EQ(n.shown()[0]->title, "now");
+    EXPECT_TRUE(n.remove_message(temp));
+    EXPECT_EQ(n.shown().size(), 9u);
+
+    // Ids given by the poster are kept, and later ones do not collide with them.
+    EXPECT_EQ(n.add_message("a", "b", "", 0, -1, 40), 40);
+    EXPECT_EQ(n.add_message("c", "d", "", 0, -1), 41);
+    n.remove_all_messages();
+    EXPECT_TRUE(n.empty());
+}
+
+TEST(System_tray_notifier, LongTipsAreCut) {
+    const struct {
+        std::size_t length;
+        std::string expected_tail;
+        std::size_t expected_length;
+    } cases[] = {{63, "x", 63}, {64, "...", 63}, {200, "...", 63}};
+    for (const auto& c : cases) {
+        const std::string tip = System_tray_notifier::cut_tip(std::string(c.length, 'x'));
+        EXPECT_EQ(tip.size(), c.expected_length) << c.length;
+        EXPECT_EQ(tip.substr(tip.size() - c.expected_tail.size()), c.expected_tail) << c.length;
+    }
+}
+
+TEST(Tray_balloon_layout, NewestOnTopWithTitlesSplitFromShortFirstLines) {
+    System_tray_notifier n;
+    n.add_message("", "Short title\nthe body", "go()", -1, -1);              // split: 11 characters
+    n.add_message("", std::string(21, 'a') + "\nnot split", "", 0, -1);      // 21 characters: kept
+    n.add_message("Newest", "body", "", 0, -1);
+    auto shown = n.shown();
+    const auto layout = Tray_balloon_layout::measure(shown, fake_measure);
+    EXPECT_EQ(shown[0]->title, "Short title");
+    EXPECT_EQ(shown[0]->text, "the body");
+    EXPECT_TRUE(shown[1]->title.empty());
+    ASSERT_EQ(layout.first_shown, 0);
+    ASSERT_EQ(layout.items.size(), 3u);
+    // The newest sits 10 pixels down; each older one below everything newer.
+    EXPECT_EQ(layout.items[2].title.top, 10);
+    EXPECT_EQ(layout.items[2].text.top, layout.items[2].title.bottom);
+    EXPECT_EQ(layout.items[1].title.top, layout.items[2].text.bottom);
+    EXPECT_EQ(layout.items[0].title.top, layout.items[1].text.bottom);
+    // An icon makes a title at least 16 pixels high; the oldest has no spacing under it.
+    EXPECT_EQ(layout.items[0].title.bottom - layout.items[0].title.top, 16);
+    EXPECT_EQ(layout.height, layout.items[0].text.bottom + 42);
+
+    // Under the mouse: the close box, a message with an expression, one without.
+    int index = -1;
+    EXPECT_EQ(layout.hit_test(POINT{235, 10}, shown, &index), Tray_balloon_layout::close);
+    EXPECT_EQ(layout.hit_test(POINT{30, layout.items[0].text.top + 1}, shown, &index), Tray_balloon_layout::message);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(layout.hit_test(POINT{30, layout.items[2].text.top + 1}, shown, &index), Tray_balloon_layout::nothing);
+    EXPECT_EQ(layout.hit_test(POINT{5, 5}, shown, &index), Tray_balloon_layout::nothing);
+}
+
+TEST(Tray_balloon_layout, OnlyTheNewestThatFitFourHundredPixelsShow) {
+    System_tray_notifier n;
+    for (int i = 0; i < 10; ++i)
+        n.add_message("Title " + std::to_string(i), std::string(150, 'x'), "", 0, -1); // 15 + 75 (+12)
+    auto shown = n.shown();
+    const auto layout = Tray_balloon_layout::measure(shown, fake_measure);
+    // 102 pixels each: the fourth newest reaches 400 and is still shown, older ones are not.
+    EXPECT_EQ(layout.first_shown, 6);
+    EXPECT_EQ(layout.items.size(), 4u);
+    int index = -1;
+    EXPECT_EQ(layout.hit_test(POINT{30, layout.items[0].title.top + 1}, shown, &index), Tray_balloon_layout::nothing);
+
+    // The tail tip touches the anchor; a balloon that would leave the work area is kept on it.
+    const RECT work{0, 0, 1000, 800};
+    const POINT p = Tray_balloon_layout::place(POINT{964, 786}, 300, work);
+    EXPECT_EQ(p.x, 729);
+    EXPECT_EQ(p.y, 486);
+    const POINT top = Tray_balloon_layout::place(POINT{964, 20}, 300, work);
+    EXPECT_EQ(top.y, 0);
+}
+
+// Requests from a worker are carried out on the frame's thread in order; the icon comes with the first
+// shown message and goes with the last one; a click on a message discards it.
+TEST(Tray_message_frame, WorkersNotifyAndTheIconFollowsTheMessages) {
+    Tray_message_frame frame;
+    ASSERT_TRUE(frame.attach_to_this_thread());
+    long first = 0;
+    long second = 0;
+    std::thread([&] {
+        Tray_message_frame::Request r;
+        r.code = Tray_message_frame::add;
+        r.title = "Database";
+        r.body = "Committed";
+        r.expression = "open()";
+        first = frame.post(r);
+        r.body = "Again";
+        second = frame.post(r);
+    }).join();
+    EXPECT_NE(first, second);
+    ASSERT_TRUE(serve_until([&] { return frame.notifier().history().size() == 2; }));
+    HWND w = frame.window();
+    EXPECT_TRUE(::IsWindowVisible(w));
+    EXPECT_TRUE(frame.icon_added());
+    // No tray host offscreen: the icon is the corner window.
+    EXPECT_EQ(win32::tray_icon_kind(w, 1), 3);
+
+    Tray_message_frame::Request remove;
+    remove.code = Tray_message_frame::remove;
+    remove.number = second;
+    frame.post(remove);
+    ASSERT_TRUE(serve_until([&] { return frame.notifier().history().size() == 1; }));
+    EXPECT_TRUE(frame.icon_added());
+
+    // A click on the last message closes the balloon and takes the icon away.
+    const auto& item = frame.layout().items.back();
+    const LPARAM at = MAKELPARAM(item.text.left + 2, item.title.top + 2);
+    ::SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_TRUE(frame.notifier().empty());
+    EXPECT_FALSE(::IsWindowVisible(w));
+    EXPECT_FALSE(frame.icon_added());
+    EXPECT_EQ(win32::tray_icon_kind(w, 1), 0);
+    frame.release_window();
+}
+
+// A project's window: a short text makes it 131 pixels wide (100 + 11 + the margins), at the work
+// area's bottom-right corner less 10; wide texts stop at a third of the screen; icons add 24.
+TEST(Tray_window_layout, SizesFromTheTextsAndSitsAtTheCorner) {
+    const RECT screen{0, 0, 1200, 900};
+    const RECT work{0, 0, 1200, 870};
+    const struct {
+        std::vector<SIZE> sizes;
+        std::vector<bool> icons;
+        int width;
+        int height;
+    } cases[] = {
+        {{{40, 13}}, {false}, 131, 11 + 18 + 20},
+        {{{900, 13}}, {false}, 400 + 11 + 20, 11 + 18 + 20},
+        {{{40, 13}, {120, 13}}, {false, true}, 120 + 11 + 24 + 20, 11 + 36 + 20},
+        {{}, {}, 11 + 20, 11 + 20},
+    };
+    for (const auto& c : cases) {
+        const auto l = Tray_window_layout::compute(c.sizes, c.icons, screen, work);
+        EXPECT_EQ(l.width, c.width) << c.sizes.size();
+        EXPECT_EQ(l.height, c.height) << c.sizes.size();
+        EXPECT_EQ(l.position.x, 1190 - l.width);
+        EXPECT_EQ(l.position.y, 860 - l.height);
+        ASSERT_EQ(l.rects.size(), c.sizes.size());
+        if (!l.rects.empty()) {
+            EXPECT_EQ(l.hit_test(POINT{l.rects[0].left + 1, l.rects[0].top + 2}), 0);
+            EXPECT_EQ(l.hit_test(POINT{l.rects[0].left + 1, l.rects[0].bottom - 1}), -1); // the gap below
+        }
+    }
+}
+
+// Icon changes are carried out in the order asked, also an add followed at once by a delete; the icon
+// comes with the first message and goes with the last; a click runs the expression and a result other
+// than 0 removes the message.
+TEST(CSystemTrayNotifier, TheIconFollowsTheMessagesAndClicksRunTheirExpressions) {
+    int project = 0;
+    std::vector<std::string> ran;
+    Tray_document_host host;
+    host.evaluate = [&](const CMessageInfo& m) {
+        ran.push_back(m.expression);
+        return m.expression == "done" ? 1L : 0L;
+    };
+    CSystemTrayNotifier::SetHost(host);
+    CSystemTrayNotifier* n = CSystemTrayNotifier::GetForDocument(&project);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(CSystemTrayNotifier::FromIconId(n->IconId()), n);
+    const auto before = CShellIconNotifyThread::instance().history().size();
+
+    CMessageInfo a;
+    a.text = "Remind me: pour the slab";
+    a.expression = "keep";
+    CMessageInfo b;
+    b.text = "Second";
+    b.expression = "done";
+    const long ida = n->AddMessage(a);
+    const long idb = n->AddMessage(b);
+    EXPECT_NE(ida, idb);
+    EXPECT_TRUE(n->IconShown());
+    CTrayMessageWnd* w = n->Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->IsWindowVisible());
+
+    // A click on the message that answers 0 keeps it; on the one that answers 1 removes it.
+    for (int i : {0, 1}) {
+        const RECT r = w->layout().rects[static_cast<std::size_t>(i)];
+        ::SendMessageA(w->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 3, r.top + 3));
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"keep", "done"}));
+    EXPECT_EQ(n->GetMessageCount(), 1);
+    EXPECT_TRUE(n->IconShown());
+
+    n->RemoveMessage(ida);
+    EXPECT_FALSE(n->IconShown());
+    EXPECT_FALSE(w->IsWindowVisible());
+    const auto history = CShellIconNotifyThread::instance().history();
+    ASSERT_EQ(history.size(), before + 2);
+    EXPECT_EQ(history[before], static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(history[before + 1], static_cast<DWORD>(NIM_DELETE));
+
+    // Requests from another thread wait, in order, for this thread.
+    std::thread([] {
+        CShellIconNotifyThread::Request add;
+        add.command = NIM_ADD;
+        add.data.uID = 77;
+        CShellIconNotifyThread::Request remove = add;
+        remove.command = NIM_DELETE;
+        CShellIconNotifyThread::instance().Post(add);
+        CShellIconNotifyThread::instance().Post(remove);
+    }).join();
+    EXPECT_EQ(CShellIconNotifyThread::instance().Drain(), 2);
+    const UINT icon = n->IconId();
+    CSystemTrayNotifier::ForgetDocument(&project);
+    EXPECT_EQ(CSystemTrayNotifier::FromIconId(icon), nullptr);
+    CSystemTrayNotifier::SetHost({});
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// A window whose title tells the state of the informer's notifications: how the icon is shown (0 none,
+// 1 status notifier, 2 docked, 3 corner window), whether the balloon is visible, how many messages it
+// holds and where on the screen the newest message and the icon are. A worker thread leaves three
+// notifications at start, the last one clickable.
+#include "desktop/Tray_message_frame.h"
+
+#include "win32/win32_system.h"
+#include "win32/win32_user.h"
+
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace {
+
+Tray_message_frame* g_frame = nullptr;
+constexpr UINT_PTR title_timer = 1;
+
+std::string point_text(POINT p) {
+    return std::to_string(p.x) + "," + std::to_string(p.y);
+}
+
+void update_title(HWND host) {
+    HWND w = g_frame->window();
+    std::string title = "tray | icon " + std::to_string(win32::tray_icon_kind(w, 1)) + " | visible " +
+                        std::to_string(::IsWindowVisible(w) ? 1 : 0) + " | count " +
+                        std::to_string(g_frame->notifier().history().size());
+    if (!g_frame->layout().items.empty()) {
+        const auto& item = g_frame->layout().items.back();
+        POINT p{item.text.left + 4, item.title.top + 4};
+        ::ClientToScreen(w, &p);
+        title += " | newest " + point_text(p);
+    }
+    NOTIFYICONIDENTIFIER who{sizeof(NOTIFYICONIDENTIFIER), w, 1};
+    RECT icon{};
+    if (::Shell_NotifyIconGetRect(&who, &icon) == S_OK)
+        title += " | at " + point_text(POINT{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2});
+    title += " |";
+    char old[512] = {};
+    ::GetWindowTextA(host, old, sizeof old);
+    if (title != old)
+        ::SetWindowTextA(host, title.c_str());
+}
+
+LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_TIMER && wp == title_timer) {
+        update_title(hwnd);
+        return 0;
+    }
+    if (msg == WM_DESTROY) {
+        ::PostQuitMessage(0);
+        return 0;
+    }
+    return ::DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+} // namespace
+
+int main() {
+    CWinApp app;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = "TrayDemo";
+    ::RegisterClassA(&wc);
+    HWND host = ::CreateWindowExA(0, "TrayDemo", "tray", WS_OVERLAPPEDWINDOW, 40, 40, 300, 120, nullptr, nullptr,
+                                  nullptr, nullptr);
+    if (host == nullptr)
+        return 1;
+    Tray_message_frame frame;
+    g_frame = &frame;
+    if (!frame.attach_to_this_thread())
+        return 1;
+    ::ShowWindow(host, SW_SHOW);
+    std::thread([&frame] {
+        const char* texts[][3] = {{"Database", "Modifiche confermate: Ponte.qvp", ""},
+                                  {"", "Salvataggio\nProgetto salvato in /tmp/ponte.qvp", ""},
+                                  {"Promemoria", "Getto della soletta, campata 3", "go()"}};
+        for (const auto& t : texts) {
+            Tray_message_frame::Request r;
+            r.code = Tray_message_frame::add;
+            r.title = t[0];
+            r.body = t[1];
+            r.expression = t[2];
+            r.number = -1;
+            frame.post(r);
+        }
+    }).join();
+    ::SetTimer(host, title_timer, 50, nullptr);
+    MSG msg{};
+    while (::GetMessageA(&msg, nullptr, 0, 0)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    frame.release_window();
+    g_frame = nullptr;
+    return 0;
+}
