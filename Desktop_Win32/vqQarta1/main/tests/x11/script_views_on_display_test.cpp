@@ -2,6 +2,7 @@
 // window on a real X server: the sheet groups its activities by start location, collapses the groups,
 // opens and closes one from its expand mark, and from a group row opens them all again to level 2. The
 // rows are counted from the screen.
+#include "planner_journey.h"
 #include "x_fixture.h"
 
 #include <set>
@@ -147,6 +148,21 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     ASSERT_TRUE(operation(2, "expand", true));
     EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines after expanding";
     shot("expanded");
+
+    // "Copy name" of an activity (the third entry from the top) puts its name on the desktop's clipboard.
+    input().click(band.x + band.w * 3 / 4, c.y + 121);
+    std::this_thread::sleep_for(700ms);
+    std::set<Window> known = known_windows();
+    input().key("alt+o");
+    const std::optional<Top_window> menu = wait_new_window(known);
+    ASSERT_TRUE(menu);
+    input().key("Down");
+    input().key("Down");
+    shot("copy-name-chosen");
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(menu->id));
+    EXPECT_TRUE(wait_until([&] { return clipboard_text(dpy(), 500ms) == std::optional<std::string>("Activity 1"); }))
+        << clipboard_text(dpy(), 500ms).value_or("(nothing)");
     EXPECT_TRUE(program_running());
 }
 
