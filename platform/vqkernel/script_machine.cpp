@@ -1244,6 +1244,9 @@ Value Script_machine::eval(const Node* n) {
         Script_type* t = ns_->find_type(n->name);
         if (!t)
             error(n, err_unknown_name, "no type '" + n->text + "'");
+        if (t->item_maker)
+            if (Ref<Script_item> made = t->item_maker(Ref<Script_type>(t)))
+                return Value::from_object(Ref<Script_object>(made.get()));
         return Value::from_object(make_ref<Script_item>(Ref<Script_type>(t)));
     }
     case Nk::error:

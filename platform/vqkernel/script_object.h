@@ -172,6 +172,9 @@ public:
     // Event table: id -> script handler, null when the script defines none.
     const Routine* event_handler(int id) const;
     void clear_script_methods();
+    // Makes the items that `new` creates, for types whose items carry more than field slots; none
+    // makes plain items.
+    std::function<Ref<Script_item>(Ref<Script_type>)> item_maker;
 
 private:
     Member& add(std::unique_ptr<Member> m);

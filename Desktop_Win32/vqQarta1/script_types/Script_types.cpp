@@ -1,5 +1,7 @@
 #include "script_types/Script_types.h"
 
+#include "script_types/Automation.h"
+#include "script_types/Ole_object.h"
 #include "script_types/Presentation_script_type.h"
 #include "script_types/System_object.h"
 
@@ -12,6 +14,8 @@ bool install_script_types() {
     if (!install_system_object(ns))
         return false;
     register_presentation_type(ns);
+    automation::register_builtin_classes();
+    register_ole_object_type(ns);
     register_gui_presentation_members(ns);
     Table_tool_scripts::set_presentation_maker(Table_tool_scripts::Presentation_maker{
         [](const Table_tool_scripts::Call& call) {

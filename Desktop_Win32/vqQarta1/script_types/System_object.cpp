@@ -1,5 +1,6 @@
 #include "script_types/System_object.h"
 
+#include "script_types/Desktop_utilities.h"
 #include "script_types/Environment_report.h"
 
 #include "vqkernel/script_error.h"
@@ -275,6 +276,7 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     system->set_function("GetVisibleLen", get_visible_len, 2, 3);
     system->set_function("AddVisibleLen", add_visible_len, 2, 3);
     system->set_function("ReturnZeroSixArguments", zero, 0, 6);
+    install_desktop_utilities(*system);
     return true;
 }
 

@@ -219,6 +219,52 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
     }
 }
 
+bool Spreadsheet_table::toggle_at_expand_mark(const Sheet_hit& hit, POINT point, Sheet_key_state mods) {
+    // A press on a row's expand mark opens or closes the row; it becomes the current row.
+    if (!is_body_cell_hit(hit.code) || mods.alt || mods.shift || mods.ctrl || !on_expand_mark(point, hit.row))
+        return false;
+    const bool collapsed = (m_source->row_record(hit.row)->flags & Tree_data_item::flag_collapsed) != 0;
+    set_operation_context(nullptr);
+    m_presenter->select_cell(hit.column, hit.row, false);
+    if (collapsed)
+        m_presenter->expand_row(0x21000000u);
+    else
+        m_presenter->collapse_row(0x22000000u);
+    changed();
+    return true;
+}
+
+bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
+    if (!m_source || row < 0)
+        return false;
+    const Tree_data_item* rec = m_source->row_record(row);
+    if (!rec || !(rec->flags & Tree_data_item::flag_has_children))
+        return false;
+    // The marks are where the painter puts them: the spot around the point is painted aside and the
+    // painter's record of the marks it drew there answers. A pixel of slack around the small box.
+    constexpr std::int32_t slack = 2;
+    const Sheet_rect client{m_client.left, m_client.top, m_client.right, m_client.bottom};
+    const Sheet_rect spot{point.x - slack, point.y - slack, point.x + slack + 1, point.y + slack + 1};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(dc, std::max<LONG>(m_client.right, 1), std::max<LONG>(m_client.bottom, 1));
+    HGDIOBJ old = SelectObject(dc, bm);
+    std::vector<Sheet_paint_record> drawn;
+    {
+        Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client, spot, 0, himetric_ratio,
+                              himetric_ratio);
+        p.set_log(&drawn);
+        p.paint(nullptr);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+    for (const Sheet_paint_record& r : drawn)
+        if ((r.op == "node open" || r.op == "node closed") && point.x >= r.rect.left - slack &&
+            point.x < r.rect.right + slack && point.y >= r.rect.top - slack && point.y < r.rect.bottom + slack)
+            return true;
+    return false;
+}
+
 void Spreadsheet_table::refresh_graphics_cells() {
     m_graphics.refresh(m_presenter ? m_presenter->graphics_cells() : std::vector<Graphics_cell_want>{},
                        layout().kind, m_zoom);
@@ -795,6 +841,8 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         changed();
         return;
     }
+    if (toggle_at_expand_mark(hit, point, mods))
+        return;
     if (hit.row >= 0 && !mods.alt) {
         m_press_row = hit.row;
         m_press_point = point;
@@ -982,11 +1030,14 @@ void Spreadsheet_table::on_left_button_up(POINT point) {
     m_columns_resized = false;
 }
 
-void Spreadsheet_table::on_left_double_click(POINT point, Sheet_key_state) {
+void Spreadsheet_table::on_left_double_click(POINT point, Sheet_key_state mods) {
     if (!m_presenter || !m_source)
         return;
     Delayed_editor_start::instance().disarm();
     const Sheet_hit hit = hit_test(point);
+    // The second press of a double click on an expand mark opens or closes the row again.
+    if (toggle_at_expand_mark(hit, point, mods))
+        return;
     if (hit.code == sheet_hit_column_edge) {
         fit_column_to_content(hit.column);
         return;

@@ -189,6 +189,9 @@ public:
     // The check box of a cell covers a centred square: half side 50 px, or half the smaller side of a
     // cell below 101 px.
     static bool in_check_box_zone(const Sheet_rect& cell, POINT point) noexcept;
+    // Whether the point lies on the expand mark of the row as the sheet draws it (a tree cell's or a
+    // group row's).
+    bool on_expand_mark(POINT point, std::int32_t row);
     void on_left_button_down(POINT point, Sheet_key_state mods);
     void on_mouse_move(POINT point, bool left_button);
     void on_left_button_up(POINT point);
@@ -289,6 +292,8 @@ private:
     std::uint8_t effective_cell_type(std::int32_t column, std::int32_t row) const;
     void changed();
     Sheet_hit hit_test_cells(POINT point) const;
+    // Opens or closes the hit row when the point lies on its expand mark and no modifier is held.
+    bool toggle_at_expand_mark(const Sheet_hit& hit, POINT point, Sheet_key_state mods);
 
     // A move with the button held after a press on a header: past the drag distance the column follows
     // the pointer from place to place.

@@ -260,6 +260,10 @@ void UOKernel::collect_type_menu_operations(qItem* item, qItem* context_item, Us
     auto& records = menu.records;
     for (std::size_t i = 0; i < records.size();) {
         User_operation_info& rec = records[i];
+        if (m_required_flags != 0 && rec.level == 0 && (rec.Flags & m_required_flags) == 0) {
+            i = subtree_end(menu, i + 1, rec);
+            continue;
+        }
         Multicontext_evaluator* known = ids.look_up(rec.Id);
         const int state = rec.get_operation_state_in_current_context(item, context_item, page, subject,
                                                                      intersect, operation_context_flags);
@@ -360,9 +364,17 @@ void UOKernel::CollectContextOperations(qItem* item, const std::vector<qItem*>& 
         }
         subject = User_operation_info::subject_context;
     }
-    if (context_item && !context_activated)
+    // An activated item has its page: the context's operations stay with it, except those always
+    // shown (such as what works on the sheet the item is a row of).
+    if (context_item) {
+        struct Required {
+            std::uint32_t& flags;
+            ~Required() { flags = 0; }
+        } required{m_required_flags};
+        required.flags = context_activated ? User_operation_info::flag_always_shown : 0u;
         collect_item_operations(context_item, context_item, User_operation_info::origin_context, page,
                                 subject, operations, ids, 1, 0, true, false);
+    }
 }
 
 int UOKernel::add_item_operations(qItem* item, qItem* context_item, std::uint32_t origin, long page, int mode,

@@ -74,15 +74,35 @@ protected:
 };
 
 TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
-    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1020, 1025, 1026, 1021,
-                                              1022, 1023, 1024, 2001, 2002}));
+    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 2001, 2002, 1020, 1025, 1026,
+                                              1021, 1022, 1023, 1024}));
     EXPECT_EQ(m_ops.back()->origin, User_operation_info::origin_context);
-    EXPECT_EQ(collect(m_pour, m_project), (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1020, 1025, 1026, 1021,
-                                               1022, 1023, 1024, 2001, 2002}));
-    EXPECT_EQ(collect(m_project, m_project), (Ids{2001, 2002})) << "the item is the context item";
-    EXPECT_EQ(collect(nullptr, nullptr), (Ids{2001, 2002})) << "nothing focused: the project's own";
+    EXPECT_EQ(collect(m_pour, m_project), (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 2001, 2002, 1020, 1025, 1026,
+                                               1021, 1022, 1023, 1024}));
+    // The sheet's operations are the project's: a group row, which focuses no activity, offers them.
+    const Ids project_own{2001, 2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024};
+    EXPECT_EQ(collect(m_project, m_project), project_own) << "the item is the context item";
+    EXPECT_EQ(collect(nullptr, nullptr), project_own) << "nothing focused: the project's own";
     focus_activator.set_focus(m_dig, nullptr, 0);
     EXPECT_EQ(collect(nullptr, nullptr, context_ops_focused_item).front(), 1000) << "the focused item";
+
+    // Once the item is activated the project's operations stay with its page, except those always shown;
+    // a group row, which focuses no item, is offered them all the same.
+    qItem* plain = qEngine_resources::instance().create_item(
+        m_doc->GetCallingThread(), qEngine_resources::instance().get_qtype("UserOperation"));
+    plain->setQString("OwnerType", vq_string("tl_Project"));
+    plain->setQLong("OrderNo", 40);
+    plain->setQLong("Id", 9200);
+    plain->setQLong("KindKey", 1);
+    plain->setQString("Caption", vq_string("Renumber"));
+    plain->setQString("Expression", vq_string("1"));
+    UOKernel::instance().InvalidateMenus();
+    EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
+    focus_activator.set_activated(true);
+    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 2001, 2002, 1020, 1025, 1026,
+                                              1021, 1022, 1023, 1024}));
+    const Ids always{2001, 2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024};
+    EXPECT_EQ(collect(nullptr, m_project), always);
 }
 
 TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
@@ -90,7 +110,7 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
     focus_activator.set_focus(m_dig, nullptr, 0);
     focus_activator.set_focus(m_pour, nullptr, uiFocus_activator::focus_move_previous);
     EXPECT_EQ(collect(nullptr, m_project, context_ops_focused_item),
-              (Ids{1000, 1010, 1011, 1012, 1013, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2001, 2002}));
+              (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 2001, 2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024}));
     const Multicontext_evaluator* red = m_ids.look_up(1012);
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(red->get_items(), (std::vector<qItem*>{m_pour, m_dig})) << "bound to both";
@@ -107,11 +127,11 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
 TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) {
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 11);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 12);
     EXPECT_EQ(menu_text(popup),
-              "Mark as complete|-|Colour[Red|Green]|-|Group by start location|No grouping|Collapse "
-              "all|Expand to level 2|Save columns as 'Planning'|Reset columns|-|Add activity|"
-              "Mostrami: aggiungi un'attività");
+              "Mark as complete|-|Colour[Red|Green]|-|Copy name|-|Add activity|Mostrami: aggiungi un'attività|-|Group "
+              "by start location|No grouping|Collapse all|Expand to level 2|Save columns as "
+              "'Planning'|Reset columns");
 
     qThread* thread = m_doc->GetCallingThread();
     const std::size_t steps = thread->undo_steps();
@@ -126,18 +146,20 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     EXPECT_FALSE(menu.Run(complete)) << "no longer offered for a complete activity";
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 11);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 12);
     EXPECT_EQ(menu_text(popup),
-              "Reset progress|-|Colour[Red|Green]|-|Group by start location|No grouping|Collapse all|Expand "
-              "to level 2|Save columns as 'Planning'|Reset columns|-|Add activity|"
-              "Mostrami: aggiungi un'attività");
+              "Reset progress|-|Colour[Red|Green]|-|Copy name|-|Add activity|Mostrami: aggiungi un'attività|-|Group "
+              "by start location|No grouping|Collapse all|Expand to level 2|Save columns as "
+              "'Planning'|Reset columns");
     const std::size_t before = activity_names().size();
-    EXPECT_TRUE(menu.Run(Operation_menu::first_command + 9));
+    EXPECT_TRUE(menu.Run(Operation_menu::first_command + 4));
     EXPECT_EQ(activity_names().size(), before + 1);
-    EXPECT_FALSE(menu.Run(Operation_menu::first_command + 11)) << "not an entry";
+    EXPECT_FALSE(menu.Run(Operation_menu::first_command + 12)) << "not an entry";
 
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 2);
-    EXPECT_EQ(menu_text(popup), "Add activity|Mostrami: aggiungi un'attività");
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 8);
+    EXPECT_EQ(menu_text(popup), "Add activity|Mostrami: aggiungi un'attività|-|Group by start location|No "
+                                "grouping|Collapse all|Expand to level 2|Save columns as 'Planning'|Reset "
+                                "columns");
     ::DestroyMenu(popup);
 }
 
@@ -171,10 +193,10 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     quoted->setQString("IconExpr", vq_string("self.Progress + 40"));
     quoted->setQLong("IconKey", 7);
     UOKernel::instance().InvalidateMenus();
-    EXPECT_EQ(build_operation_status_items(m_doc), 11)
-        << "1001, 1011, 1012, 1013, 1021 to 1026, 9100; headers get none";
+    EXPECT_EQ(build_operation_status_items(m_doc), 6)
+        << "1001, 1011, 1012, 1013, 1031, 9100; headers get none, and the sheet's are the project's";
     qCollection* all = status_type->GetQAllItemCollection();
-    ASSERT_EQ(all->GetElementsNo(), 11);
+    ASSERT_EQ(all->GetElementsNo(), 6);
     std::map<long, qItem*> by_id;
     for (int i = 0; i < all->GetElementsNo(); ++i)
         by_id[all->GetAt(i)->getQLong("OperationId")] = all->GetAt(i);
@@ -191,7 +213,7 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     by_id[1012]->setQLong("StatusKey", 1);
     by_id[1013]->setQLong("StatusKey", 2);
     by_id[1001]->setQLong("StatusKey", 0x31);
-    EXPECT_EQ(apply_operation_status_items(m_doc), 10) << "all but the forged one";
+    EXPECT_EQ(apply_operation_status_items(m_doc), 5) << "all but the forged one";
     SOperationStat s;
     stats.GetOperationStat(1012, s);
     EXPECT_EQ(s.state, 1);

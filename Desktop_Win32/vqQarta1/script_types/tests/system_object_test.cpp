@@ -1,3 +1,4 @@
+#include "script_types/Desktop_utilities.h"
 #include "script_types/Environment_report.h"
 #include "script_types/System_object.h"
 
@@ -5,9 +6,13 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
+#include "vqcore/vq_date.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ctime>
 #include <set>
 #include <string>
@@ -183,6 +188,52 @@ TEST(EnvironmentReport, TheSystemNameAndTheMappedFilesAreReadFromTheirTexts) {
         "7f0000000000-7f0000001000 rw-p 00000000 00:00 0 \n"
         "7f1c0000a000-7f1c0001b000 r-xp 00000000 08:02 135522 /lib/my lib.so (deleted)\n";
     EXPECT_EQ(mapped_files_of(maps), (std::vector<std::string>{"/usr/bin/prog", "/lib/my lib.so (deleted)"}));
+}
+
+TEST(DesktopUtilities, CountingIniDatesAndTheClipboardThroughTheSystemObject) {
+    EXPECT_EQ(count_occurrences("aaaa", "aa"), 2) << "hits do not overlap";
+    EXPECT_EQ(count_occurrences("abcabc", "bc"), 2);
+    EXPECT_EQ(count_occurrences("abc", ""), 0);
+    EXPECT_EQ(group_size("3;0"), 3);
+    EXPECT_EQ(group_size("0"), 3) << "a group that is not above 0 is 3";
+    EXPECT_EQ(group_size("4"), 4);
+
+    kernel::script::Script_namespace ns;
+    ASSERT_TRUE(install_system_object(ns));
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    const auto call = [&](const char* name, std::vector<kernel::script::Value> args) {
+        kernel::script::Value out;
+        EXPECT_TRUE(ns.system().call_member(machine, kernel::script::member_name(name),
+                                            kernel::script::Args(args.data(), args.size()), out))
+            << name;
+        return out;
+    };
+    using kernel::script::Value;
+    using kernel::script::to_long;
+    using kernel::script::to_text;
+    const std::filesystem::path ini = std::filesystem::temp_directory_path() / "stypes_utilities_test.ini";
+    std::ofstream(ini) << "[Paths]\nData = /srv/plans\nCount=12\n";
+    const Value file = Value::from_text(ini.string());
+    EXPECT_EQ(to_text(call("GetIniString", {file, Value::from_text("Paths"), Value::from_text("Data")})),
+              "/srv/plans");
+    EXPECT_EQ(to_text(call("GetIniString", {file, Value::from_text("Paths"), Value::from_text("None")})), "");
+    EXPECT_EQ(to_long(call("GetIniInt", {file, Value::from_text("Paths"), Value::from_text("Count")})), 12);
+    EXPECT_EQ(to_long(call("GetIniInt", {file, Value::from_text("Paths"), Value::from_text("None")})), 0);
+    std::filesystem::remove(ini);
+
+    const Value date = call("ParseDate", {Value::from_text("25/12/2026"), Value::from_text("dd/MM/yyyy")});
+    ASSERT_EQ(date.type(), kernel::script::Vt::date);
+    vq_date christmas;
+    ASSERT_TRUE(christmas.ScanByFormat("25/12/2026", "dd/MM/yyyy"));
+    EXPECT_EQ(date.raw_minutes(), christmas.GetData());
+    EXPECT_EQ(call("ParseDate", {Value::from_text("no date"), Value::from_text("")}).type(),
+              kernel::script::Vt::empty)
+        << "a text that is no date gives nothing";
+
+    call("SetClipboardText", {Value::from_text("Pier, span 3")});
+    EXPECT_EQ(to_text(call("GetClipboardText", {})), "Pier, span 3");
+    EXPECT_EQ(to_text(call("GetAvailableFontName", {Value::from_text("No Such Face 123")})).empty(), false)
+        << "a missing face gives the default one";
 }
 
 } // namespace

@@ -359,6 +359,15 @@ public:
         std::swap(sheet.columns[static_cast<std::size_t>(a)], sheet.columns[static_cast<std::size_t>(b)]);
         return true;
     }
+    bool expand_row(std::uint32_t) override { return open_row(true); }
+    bool collapse_row(std::uint32_t) override { return open_row(false); }
+    bool open_row(bool open) {
+        calls.push_back(std::string(open ? "expand " : "collapse ") + std::to_string(st.active_row));
+        auto& flags = sheet.rows[static_cast<std::size_t>(st.active_row)].record.flags;
+        flags = open ? static_cast<std::uint16_t>(flags & ~Tree_data_item::flag_collapsed)
+                     : static_cast<std::uint16_t>(flags | Tree_data_item::flag_collapsed);
+        return true;
+    }
     std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
     std::int32_t row_bar_position() const override { return 0; }
     std::int32_t row_bar_page() const override { return 10000; }
@@ -653,6 +662,49 @@ TEST_F(Table, AHeaderClickSortsWhereAHeaderDragMovesTheColumn) {
     table->on_left_button_down(name, {false, false, true});
     table->on_left_button_up(name);
     EXPECT_TRUE(presenter.calls.empty());
+}
+
+TEST_F(Table, APressOnARowsExpandMarkOpensAndClosesItWhereTheTextOnlySelects) {
+    // A tree column: "Clearing" holds the two rows below it and is closed; the others are leaves.
+    sheet.columns[0] = std::make_unique<Column_definition>(0, vq_string("Name"), 3000, cell_tree);
+    sheet.columns[0]->add_expression_set("self.Value", 0, 1);
+    sheet.rows[1].record.flags = Tree_data_item::flag_has_children | Tree_data_item::flag_collapsed;
+    sheet.rows[2].record.level = 2;
+    sheet.rows[3].record.level = 2;
+    const Sheet_rect cell = table->cell_rect(0, 1);
+    const int middle = (cell.top + cell.bottom) / 2;
+    // The mark is found where the sheet draws it, at the start of the cell.
+    int mark = -1;
+    for (int x = cell.left; x < cell.right && mark < 0; ++x)
+        if (table->on_expand_mark(POINT{x, middle}, 1))
+            mark = x + 2;
+    ASSERT_GE(mark, 0) << "no expand mark drawn on the closed row";
+    EXPECT_LT(mark, cell.left + 40);
+    EXPECT_FALSE(table->on_expand_mark(POINT{mark, middle}, 0)) << "a leaf has no mark";
+    const Sheet_rect leaf = table->cell_rect(0, 4);
+    EXPECT_FALSE(table->on_expand_mark(POINT{mark, (leaf.top + leaf.bottom) / 2}, 4));
+
+    presenter.calls.clear();
+    table->on_left_button_down(centre(0, 1), {});
+    table->on_left_button_up(centre(0, 1));
+    EXPECT_EQ(presenter.calls, std::vector<std::string>{"select"}) << "the text selects only";
+    const std::vector<std::string> open_then_close{"select", "expand 1", "select", "collapse 1"};
+    presenter.calls.clear();
+    for (int press = 0; press < 2; ++press) {
+        table->on_left_button_down(POINT{mark, middle}, {});
+        table->on_left_button_up(POINT{mark, middle});
+    }
+    EXPECT_EQ(presenter.calls, open_then_close);
+    // Two quick presses come as a press and a double click: each opens or closes.
+    presenter.calls.clear();
+    table->on_left_button_down(POINT{mark, middle}, {});
+    table->on_left_button_up(POINT{mark, middle});
+    table->on_left_double_click(POINT{mark, middle}, {});
+    EXPECT_EQ(presenter.calls, open_then_close);
+    presenter.calls.clear();
+    table->on_left_button_down(POINT{mark, middle}, {true, false, false});
+    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "expand 1"), 0)
+        << "with Shift the press extends the selection instead";
 }
 
 TEST_F(Table, ACheckBoxTogglesOnlyInsideItsSquare) {

@@ -1,6 +1,8 @@
 // The activities' "Sheet" operations of the default repository, from the Operations menu of a project
-// window on a real X server: the sheet groups its activities by start location, collapses the groups
-// and opens them again to level 2. The rows are counted from the screen.
+// window on a real X server: the sheet groups its activities by start location, collapses the groups,
+// opens and closes one from its expand mark, and from a group row opens them all again to level 2. The
+// rows are counted from the screen.
+#include "planner_journey.h"
 #include "x_fixture.h"
 
 #include <set>
@@ -43,6 +45,35 @@ int text_lines(const std::vector<int>& grey, int width, int height) {
     return lines;
 }
 
+struct Point {
+    int x = 0, y = 0;
+};
+
+// The centre of the first expand mark in the box, the topmost first: a white square in a grey frame
+// of 5 to 15 pixels with a dark arm across its middle.
+std::optional<Point> find_expand_mark(Display* d, const Box& box) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    if (px.empty())
+        return std::nullopt;
+    const auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y * box.w + x)]; };
+    constexpr unsigned long frame = 0x808080;
+    for (int y = 0; y < box.h; ++y)
+        for (int x = 0; x < box.w; ++x) {
+            if (at(x, y) != frame)
+                continue;
+            int side = 1;
+            while (x + side < box.w && at(x + side, y) == frame)
+                ++side;
+            if (side < 5 || side > 15 || y + side > box.h)
+                continue;
+            const int mid = side / 2;
+            if (at(x, y + side - 1) == frame && at(x + side - 1, y + side - 1) == frame &&
+                at(x + 1, y + 1) == 0xFFFFFF && at(x + mid, y + mid) == 0x000000)
+                return Point{box.x + x + mid, box.y + y + mid};
+        }
+    return std::nullopt;
+}
+
 } // namespace
 
 TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
@@ -76,9 +107,10 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const int flat = rows();
     shot("flat");
 
-    // An operation of the Operations menu on the focused activity, the second row's when `click`; the
-    // menu opens on its first item.
-    const auto operation = [&](int downs, const std::string& step, bool click) {
+    // An operation of the Operations menu, counted up from its last entry (the sheet's operations close
+    // the menu, whatever the row offers before them), on the focused row; on the second row's when
+    // `click` (an activity, or the first group once the groups are closed).
+    const auto operation = [&](int ups, const std::string& step, bool click) {
         if (click) {
             // The name of the second row: under the title, menu and tool bars and the sheet's header.
             input().click(band.x + band.w * 3 / 4, c.y + 121);
@@ -90,26 +122,47 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
         shot(step + "-menu");
         if (!menu)
             return false;
-        for (int i = 0; i < downs; ++i)
-            input().key("Down");
+        input().key("End");
+        for (int i = 0; i < ups; ++i)
+            input().key("Up");
         shot(step + "-chosen");
         input().key("Return");
         return wait_gone(menu->id);
     };
-    ASSERT_TRUE(operation(2, "group", true));
+    ASSERT_TRUE(operation(5, "group", true));
     EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines: no group rows";
     shot("grouped");
-    ASSERT_TRUE(operation(4, "collapse", true));
+    ASSERT_TRUE(operation(3, "collapse", true));
     EXPECT_TRUE(wait_until([&] { return rows() == 3; })) << rows() << " lines after collapsing";
     shot("collapsed");
-    // A group row has no activity to offer operations for: the current group (the first) is opened from
-    // the keyboard, and an activity in it offers them.
-    input().key("ctrl+Right");
+    // The first group's expand mark, at the start of its row's label: a click opens the group, a second
+    // closes it again.
+    const std::optional<Point> mark = find_expand_mark(dpy(), Box{c.x + c.w / 4, c.y + 80, c.w / 2, 35});
+    ASSERT_TRUE(mark) << "no expand mark on the first group row";
+    input().click(mark->x, mark->y);
     EXPECT_TRUE(wait_until([&] { return rows() == 6; })) << rows() << " lines after opening the first group";
     shot("first-group-open");
-    ASSERT_TRUE(operation(5, "expand", true));
+    input().click(mark->x, mark->y);
+    EXPECT_TRUE(wait_until([&] { return rows() == 3; })) << rows() << " lines after closing it again";
+    // A group row offers the sheet's operations as an activity does.
+    ASSERT_TRUE(operation(2, "expand", true));
     EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines after expanding";
     shot("expanded");
+
+    // "Copy name" of an activity (the third entry from the top) puts its name on the desktop's clipboard.
+    input().click(band.x + band.w * 3 / 4, c.y + 121);
+    std::this_thread::sleep_for(700ms);
+    std::set<Window> known = known_windows();
+    input().key("alt+o");
+    const std::optional<Top_window> menu = wait_new_window(known);
+    ASSERT_TRUE(menu);
+    input().key("Down");
+    input().key("Down");
+    shot("copy-name-chosen");
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(menu->id));
+    EXPECT_TRUE(wait_until([&] { return clipboard_text(dpy(), 500ms) == std::optional<std::string>("Activity 1"); }))
+        << clipboard_text(dpy(), 500ms).value_or("(nothing)");
     EXPECT_TRUE(program_running());
 }
 

@@ -1,0 +1,79 @@
+// The script type "OleObject": a script's handle on an automation object. A root item opens a session
+// on a class key (one session per key in the process); every object a call returns becomes a child item
+// of the item whose call returned it, so a session is a tree that closes as a whole.
+#pragma once
+
+#include "script_types/Automation.h"
+
+#include "vqkernel/script_object.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace script_types {
+
+class iOle_object : public kernel::script::Script_item {
+public:
+    // Result codes of the calls.
+    enum Code : int {
+        ok = 0,
+        unknown_name = 1,
+        no_session = 2,
+        not_convertible = 3,
+        read_failed = 4,
+        put_failed = 5,
+        call_failed = 6,
+        failed_quietly = 7
+    };
+    static constexpr std::size_t max_name_length = 255;
+    static constexpr std::size_t max_arguments = 254;
+
+    explicit iOle_object(kernel::script::Ref<kernel::script::Script_type> type);
+    ~iOle_object() override;
+
+    bool is_open() const noexcept { return m_open && m_dispatch != nullptr; }
+    iOle_object* parent() const noexcept { return m_parent; }
+    const std::shared_ptr<automation::Dispatch>& dispatch() const noexcept { return m_dispatch; }
+    const std::string& class_key() const noexcept { return m_class_key; }
+    std::uint32_t flags() const noexcept { return m_flags; }
+    void set_flags(std::uint32_t bits, bool on) noexcept { m_flags = on ? (m_flags | bits) : (m_flags & ~bits); }
+    std::size_t child_count() const noexcept { return m_children.size(); }
+
+    // Calls the member by name (":n" calls member number n) with the arguments in call order; a method
+    // call first, then, with `flags` bit 2, a read of the property. The result lands in `target`.
+    int invoke(const std::string& name, const std::vector<kernel::script::Value>& args, unsigned flags,
+               kernel::script::Value& target, std::string& error);
+    int put_property(const std::string& name, const kernel::script::Value& value, std::string& error);
+    // Ends the script's call: the message names the member.
+    [[noreturn]] static void report_error(int code, const std::string& error, const std::string& name);
+
+    // The child item holding the object: found again for the same object, else made.
+    kernel::script::Ref<iOle_object> get_child(const std::shared_ptr<automation::Dispatch>& object);
+
+private:
+    friend class Ole_sessions;
+    void connect(std::shared_ptr<automation::Dispatch> object, const std::string& key);
+    // Closes the item and its tree; children nothing else holds go.
+    void close_tree();
+    int member_id(const std::string& name, std::int32_t& id, std::string& shown) const;
+
+    bool m_open = false;
+    std::shared_ptr<automation::Dispatch> m_dispatch;
+    std::string m_class_key;
+    std::vector<kernel::script::Ref<iOle_object>> m_children; // ordered by their objects' addresses
+    iOle_object* m_parent = nullptr; // set while this item is one of the parent's children
+    std::uint32_t m_flags = 0;
+};
+
+// Script value <-> automation value. A value of a kind that cannot travel gives false and says why.
+bool to_automation(const kernel::script::Value& v, automation::Value& out, std::string& why);
+// `owner` makes the child items of returned objects.
+bool from_automation(const automation::Value& a, kernel::script::Value& out, iOle_object& owner,
+                     bool element = false);
+
+void register_ole_object_type(kernel::script::Script_namespace& ns);
+
+} // namespace script_types
