@@ -75,7 +75,10 @@ public:
     // The date the members hold, when the view was moved since the data last set it.
     bool HeldViewDate(vq_date& date) const;
     // The date to show: the held one, else the data's.
-    vq_date ViewDate() { vq_date d; return HeldViewDate(d) ? d : DataViewDate(); }
+    vq_date ViewDate() {
+        vq_date d;
+        return HeldViewDate(d) ? d : DataViewDate();
+    }
     // The view moved to the date: the members hold it and the others follow.
     void MoveView(vq_date date);
     // The bound value was told changed: a new date in the data wins over the held one (true, the view is

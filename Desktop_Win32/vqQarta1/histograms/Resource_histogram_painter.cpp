@@ -138,7 +138,8 @@ void paint_bars(CDC& dc, const Resource_histogram_data& data, std::int32_t t) {
                 const auto [a, b] = span(bar);
                 if (b <= lo || a >= hi)
                     continue;
-                std::fill(line + (std::max(a, lo) - lo), line + (std::min(b, hi) - lo), dib_pixel(bar.colour));
+                std::fill(line + (std::max(a, lo) - lo), line + (std::min(b, hi) - lo),
+                          dib_pixel(bar.colour));
             }
     }
     CDC memory;

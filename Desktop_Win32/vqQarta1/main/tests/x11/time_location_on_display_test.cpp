@@ -3,7 +3,7 @@
 // activities of their own colours are found where their dates and chainages put them; a click selects
 // one (its ends get handles), a drag moves it by whole days (Escape in mid-drag and Ctrl+Z take it
 // back), Delete deletes it, Ctrl+Z brings it back, and Shift and the wheel scroll
-// the chart with its axis.
+// the chart with its axis. A row chosen in the sheet shows its line.
 #include "x_fixture.h"
 
 #include <optional>
@@ -118,6 +118,23 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     EXPECT_NEAR(b.width(), 1 * px_per_day, slack);
     EXPECT_NEAR(b.top, r.top, slack);
     EXPECT_NEAR(b.height(), 500 * px_per_chainage, slack);
+
+    // Shift and the wheel scroll the chart and its axis a notch later and back, once a click on an
+    // empty spot has given the chart the keyboard (the wheel goes where the keyboard is).
+    input().click(b.right + 40, r.bottom - 6);
+    const Box axis{c.x + 155, r.top - 58, 250, 16};
+    const std::vector<unsigned long> axis_before = screen_pixels(dpy(), axis);
+    input().shift_wheel(r.left + 20, r.top + 20, true);
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, red).left < r.left - 10; }))
+        << "Shift and the wheel did not scroll the chart";
+    EXPECT_TRUE(wait_until([&] { return screen_pixels(dpy(), axis) != axis_before; }))
+        << "the axis did not follow the chart";
+    shot("scrolled-and-axis");
+    input().shift_wheel(r.left + 20, r.top + 20, false);
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, red).left == r.left; }))
+        << "the chart did not scroll back";
+    EXPECT_TRUE(wait_until([&] { return screen_pixels(dpy(), axis) == axis_before; }))
+        << "the axis did not follow the chart back";
 
     // A click on the middle of the green line selects it: handles at its two ends.
     const int gx = (g.left + g.right) / 2, gy = (g.top + g.bottom) / 2;
