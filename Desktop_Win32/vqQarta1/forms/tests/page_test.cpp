@@ -293,11 +293,12 @@ public:
 
 TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     explorer->SetProject(project);
-    EXPECT_EQ(explorer->GetTreeTexts(),
-              (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
-                                        "    Calendars", "    Links", "    Overview", "    Time-location",
-                                        "    Histograms", "    Labels"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 10);
+    EXPECT_EQ(
+        explorer->GetTreeTexts(),
+        (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
+                                  "    Calendars", "    Links", "    Overview", "    Time-location",
+                                  "    Histograms", "    Labels", "    Site histograms", "    Procedure"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 12);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");
@@ -312,17 +313,18 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         ASSERT_TRUE(explorer->ShowPage(i));
         const std::vector<std::string>& errors = explorer->GetActivePage()->GetBuildErrors();
         const std::string& name = explorer->GetPageTemplate(i).name;
-        if (name == "Overview" || name == "Histograms") {
+        if (name == "Overview" || name == "Histograms" || name == "Site histograms") {
             // Their layouts are items of the system's types, which this project's sources leave out.
+            const std::string layout = name == "Site histograms" ? "ProjectSiteHistograms" : "Project" + name;
             ASSERT_EQ(errors.size(), 1u);
-            EXPECT_NE(errors[0].find("): no XY template is named \"Project" + name + "\""), std::string::npos)
+            EXPECT_NE(errors[0].find("): no XY template is named \"" + layout + "\""), std::string::npos)
                 << errors[0];
             continue;
         }
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(10));
+    EXPECT_FALSE(explorer->ShowPage(12));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {
