@@ -1,9 +1,9 @@
 #include "script_types/File_dialogs.h"
 
 #include "document/CRureVevDoc.h"
-#include "document/Document_host.h"
 #include "document/Save_file_dialog.h"
 
+#include "vqkernel/qThread.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
@@ -205,8 +205,8 @@ std::string system_folder(int kind) {
     case 4:
         return app ? app->GetDefaultProjectPath().str() : std::string();
     case 5: {
-        Document_host* host = Document_host::get();
-        CRureVevDoc* document = host != nullptr ? host->first_project_document() : nullptr;
+        const qThread* thread = Qarta_server::get_current_calling_thread();
+        auto* document = thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
         const std::string path = document != nullptr ? std::string(document->GetPathName()) : std::string();
         return path.empty() ? std::string() : with_separator(folder_of(path));
     }
