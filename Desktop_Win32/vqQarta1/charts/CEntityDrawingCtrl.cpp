@@ -1,5 +1,6 @@
 #include "charts/CEntityDrawingCtrl.h"
 
+#include "controls/Save_file_dialog.h"
 #include "figura/CEntityDocItem.h"
 #include "figura/CEntityGraphicClipboadUtil.h"
 #include "figura/CGraphicsManager.h"
@@ -28,7 +29,6 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -629,24 +629,16 @@ BOOL CEntityDrawingCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (LOWORD(wParam) == print_command && HIWORD(wParam) == 0) {
         // Proposed: beside the project, named after it and the drawing's template.
         std::filesystem::path proposal = "disegno.pdf";
-        if (CVQSuperDoc* document = GetDocument(); document != nullptr && !document->GetPathName().IsEmpty()) {
+        if (CVQSuperDoc* document = GetDocument();
+            document != nullptr && !document->GetPathName().IsEmpty()) {
             proposal = static_cast<const char*>(document->GetPathName());
             proposal.replace_filename(proposal.stem().string() + (m_sensorsTemplate.empty() ? "" : "-") +
                                       m_sensorsTemplate + ".pdf");
         }
-        char file[1024] = {};
-        std::strncpy(file, proposal.string().c_str(), sizeof file - 1);
-        OPENFILENAMEA ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = m_hWnd;
-        ofn.lpstrFilter = "Documento PDF (*.pdf)\0*.pdf\0Tutti i file (*.*)\0*.*\0";
-        ofn.lpstrFile = file;
-        ofn.nMaxFile = sizeof file;
-        ofn.lpstrDefExt = "pdf";
-        ofn.lpstrTitle = "Stampa su file PDF";
-        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-        if (::GetSaveFileNameA(&ofn) && !PrintToPdf(file))
-            ::MessageBoxA(m_hWnd, (std::string("Il file \"") + file + "\" non si puo' scrivere.").c_str(),
+        Save_file_dialog dialog = Save_file_dialog::pdf(proposal.string().c_str(), m_hWnd);
+        if (dialog.run() && !PrintToPdf(dialog.get_file_name().c_str()))
+            ::MessageBoxA(m_hWnd,
+                          ("Il file \"" + dialog.get_file_name() + "\" non si puo' scrivere.").c_str(),
                           "Stampa", MB_OK | MB_ICONSTOP);
         return TRUE;
     }

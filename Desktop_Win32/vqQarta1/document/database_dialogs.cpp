@@ -1,6 +1,6 @@
 #include "document/database_dialogs.h"
 
-#include "document/Save_file_dialog.h"
+#include "controls/Save_file_dialog.h"
 
 #include "mfc/afx_app.h"
 #include "vqkernel/database/driver_loader.h"

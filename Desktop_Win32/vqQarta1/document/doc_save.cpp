@@ -1,7 +1,7 @@
 // Saving projects and templates, the backups made before a save, the workspace side file, and closing.
 #include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
-#include "document/Save_file_dialog.h"
+#include "controls/Save_file_dialog.h"
 #include "document/database_commands.h"
 #include "document/doc_detail.h"
 #include "document/uiFocus_activator.h"

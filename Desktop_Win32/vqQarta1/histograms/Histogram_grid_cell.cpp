@@ -1,5 +1,6 @@
 #include "histograms/Histogram_grid_cell.h"
 
+#include "controls/Save_file_dialog.h"
 #include "histograms/Cost_histogram_painter.h"
 #include "histograms/Histogram_shape.h"
 #include "histograms/Resource_histogram_painter.h"
@@ -42,18 +43,11 @@ constexpr UINT cmd_export_text = grid_item_menu_first_id + 2;
 
 // Where the user wants the values written.
 bool ask_export_path(std::string& path) {
-    char file[260] = "histogram.txt";
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
-    ofn.lpstrFilter = "Text (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrDefExt = "txt";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-    if (!::GetSaveFileNameA(&ofn))
+    Save_file_dialog dialog("txt", "Text (*.txt)|*.txt|All files (*.*)|*.*||", "histogram.txt", nullptr,
+                            AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
+    if (!dialog.run())
         return false;
-    path = file;
+    path = dialog.get_file_name();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "sheet_grids/Sheet_print_commands.h"
 
+#include "controls/Save_file_dialog.h"
 #include "print/Page_renderer.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_frame.h"
@@ -9,7 +10,6 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -18,23 +18,12 @@ namespace {
 // A4 portrait with 10 mm margins: the paper of a printout when no printer says otherwise.
 constexpr SIZE a4_paper{21000, 29700};
 constexpr RECT a4_margins{1000, 1000, 1000, 1000};
-constexpr const char* pdf_filter = "Documento PDF (*.pdf)\0*.pdf\0Tutti i file (*.*)\0*.*\0";
 
 bool ask_with_save_dialog(HWND owner, const std::string& proposal, std::string& path) {
-    char file[1024] = {};
-    std::strncpy(file, proposal.c_str(), sizeof file - 1);
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = pdf_filter;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrDefExt = "pdf";
-    ofn.lpstrTitle = "Stampa su file PDF";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!::GetSaveFileNameA(&ofn))
+    Save_file_dialog dialog = Save_file_dialog::pdf(proposal.c_str(), owner);
+    if (!dialog.run())
         return false;
-    path = file;
+    path = dialog.get_file_name();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "sheet_grids/Sheet_text_export_commands.h"
 
+#include "controls/Save_file_dialog.h"
 #include "sheet_grids/Browse_info_frame.h"
 #include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Open_combo_frame.h"
@@ -21,24 +22,15 @@
 #include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"
 
-#include <cstring>
 #include <memory>
 
 namespace {
 
 bool ask_with_save_dialog(HWND owner, std::string& path) {
-    char file[260] = "sheet.txt";
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = "Text (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrDefExt = "txt";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-    if (!::GetSaveFileNameA(&ofn))
+    Save_file_dialog dialog("txt", "Text (*.txt)|*.txt|All files (*.*)|*.*||", "sheet.txt", nullptr, owner);
+    if (!dialog.run())
         return false;
-    path = file;
+    path = dialog.get_file_name();
     return true;
 }
 

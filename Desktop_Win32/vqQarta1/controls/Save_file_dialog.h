@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 class Save_file_dialog {
 public:
@@ -14,6 +15,12 @@ public:
 
     Save_file_dialog(const char* defaultExtension, const char* filter, const char* initialName,
                      const char* initialFolder, HWND owner, DWORD flags = default_flags);
+
+    // A PDF to print into, proposed under the given name (a bare name or a whole path).
+    static Save_file_dialog pdf(const char* proposal, HWND owner);
+
+    // The dialog's caption; the system's own when none is set.
+    void set_title(std::string title) { m_strTitle = std::move(title); }
 
     // 1 when the user confirmed a name, 0 otherwise.
     int run();
@@ -25,6 +32,7 @@ private:
     std::string m_strInitialName;
     std::string m_strInitialFolder;
     std::string m_strFileName;
+    std::string m_strTitle;
     HWND m_hOwner;
     DWORD m_nFlags;
 };

@@ -1,6 +1,6 @@
 // The program's save dialog: a name in a folder that does not exist is refused while the dialog is
 // still open, and a name in a folder that exists is taken with the filter's extension.
-#include "document/Save_file_dialog.h"
+#include "controls/Save_file_dialog.h"
 
 #include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"

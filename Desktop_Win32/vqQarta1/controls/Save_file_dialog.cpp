@@ -1,4 +1,4 @@
-#include "document/Save_file_dialog.h"
+#include "controls/Save_file_dialog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +41,13 @@ Save_file_dialog::Save_file_dialog(const char* defaultExtension, const char* fil
     m_strFilter.append(2, '\0');
 }
 
+Save_file_dialog Save_file_dialog::pdf(const char* proposal, HWND owner) {
+    Save_file_dialog dialog("pdf", "Documento PDF (*.pdf)|*.pdf|Tutti i file (*.*)|*.*||", proposal, nullptr,
+                            owner);
+    dialog.set_title("Stampa su file PDF");
+    return dialog;
+}
+
 int Save_file_dialog::run() {
     // A wildcard initial name is a folder and a pattern, not a name to propose.
     std::filesystem::path initial(m_strInitialName);
@@ -62,6 +69,7 @@ int Save_file_dialog::run() {
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.lpstrDefExt = m_strDefaultExtension.empty() ? nullptr : m_strDefaultExtension.c_str();
+    ofn.lpstrTitle = m_strTitle.empty() ? nullptr : m_strTitle.c_str();
     ofn.Flags = m_nFlags;
     if (!GetSaveFileNameA(&ofn))
         return 0;
