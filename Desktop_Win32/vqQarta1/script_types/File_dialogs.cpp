@@ -1,7 +1,7 @@
 #include "script_types/File_dialogs.h"
 
+#include "controls/Save_file_dialog.h"
 #include "document/CRureVevDoc.h"
-#include "document/Save_file_dialog.h"
 
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_machine.h"
