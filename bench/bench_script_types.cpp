@@ -25,7 +25,8 @@ struct Fixture {
         ns->add_module("Bench", "function Zero()\n  return 0\nend function\n");
         members = parse_script("dim i, s\nfor i = 1 to 10000\n  s = s + system.ReturnZero()\nnext\n",
                                Parse_mode::statements);
-        routines = parse_script("dim i, s\nfor i = 1 to 10000\n  s = s + Zero()\nnext\n", Parse_mode::statements);
+        routines =
+            parse_script("dim i, s\nfor i = 1 to 10000\n  s = s + Zero()\nnext\n", Parse_mode::statements);
     }
 };
 

@@ -127,8 +127,8 @@ Value save_file_dialog(Script_machine&, Args a) {
     const std::string extension = text_argument(a, 0), filter = text_argument(a, 1);
     const std::string chosen = run_with_retry(
         [&](const std::string& name, const std::string& initial, std::string& out) {
-            Save_file_dialog dialog(extension.c_str(), filter.c_str(), name.c_str(), initial.c_str(), dialog_owner(),
-                                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+            Save_file_dialog dialog(extension.c_str(), filter.c_str(), name.c_str(), initial.c_str(),
+                                    dialog_owner(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
             if (dialog.run() != 1)
                 return false;
             out = dialog.get_file_name();

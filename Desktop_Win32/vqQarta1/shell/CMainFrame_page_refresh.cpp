@@ -120,7 +120,8 @@ void install_history_members(kernel::script::Name_table& system) {
         "GetHistoryItem",
         [](Script_machine&, Args a) {
             CHistory* h = calling_history();
-            qItem* item = h != nullptr ? h->GetItemBack(static_cast<int>(kernel::script::to_long(a[0]))) : nullptr;
+            qItem* item =
+                h != nullptr ? h->GetItemBack(static_cast<int>(kernel::script::to_long(a[0]))) : nullptr;
             return item != nullptr ? Value::from_object(kernel::binding::item_object(item)) : Value::null();
         },
         1, 1);

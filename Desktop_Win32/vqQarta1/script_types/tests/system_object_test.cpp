@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -209,9 +209,9 @@ TEST(DesktopUtilities, CountingIniDatesAndTheClipboardThroughTheSystemObject) {
             << name;
         return out;
     };
-    using kernel::script::Value;
     using kernel::script::to_long;
     using kernel::script::to_text;
+    using kernel::script::Value;
     const std::filesystem::path ini = std::filesystem::temp_directory_path() / "stypes_utilities_test.ini";
     std::ofstream(ini) << "[Paths]\nData = /srv/plans\nCount=12\n";
     const Value file = Value::from_text(ini.string());

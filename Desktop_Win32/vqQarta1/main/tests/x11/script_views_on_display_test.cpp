@@ -191,8 +191,9 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     shot("copy-name-chosen");
     input().key("Return");
     EXPECT_TRUE(wait_gone(copy_menu->id));
-    EXPECT_TRUE(wait_until([&] { return clipboard_text(dpy(), 500ms) == std::optional<std::string>("Activity 1"); }))
-        << clipboard_text(dpy(), 500ms).value_or("(nothing)");
+    EXPECT_TRUE(wait_until([&] {
+        return clipboard_text(dpy(), 500ms) == std::optional<std::string>("Activity 1");
+    })) << clipboard_text(dpy(), 500ms).value_or("(nothing)");
 
     EXPECT_TRUE(program_running());
 }
