@@ -149,7 +149,7 @@ namespace {
 class Values_object : public Dispatch, public std::enable_shared_from_this<Values_object> {
 public:
     Hresult id_of_name(std::u16string_view name, std::int32_t& id) override {
-        static const std::u16string names[] = {u"Add",   u"Concat",  u"Value", u"Child", u"Echo",   u"Count",
+        static const std::u16string names[] = {u"Add",   u"Concat",  u"Value", u"Child", u"Echo",    u"Count",
                                                u"Flags", u"MaxUInt", u"Grid",  u"Money", u"Numbers", u"Fail"};
         for (std::size_t i = 0; i < std::size(names); ++i)
             if (same_name(names[i], name)) {
@@ -262,7 +262,9 @@ private:
         if (a.size() != b.size())
             return false;
         for (std::size_t i = 0; i < a.size(); ++i) {
-            const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+            const auto lower = [](char16_t c) {
+                return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+            };
             if (lower(a[i]) != lower(b[i]))
                 return false;
         }

@@ -48,9 +48,8 @@ inline constexpr Hresult e_unknown_interface = 0x80020001, e_member_not_found = 
                          e_param_not_found = 0x80020004, e_type_mismatch = 0x80020005,
                          e_unknown_name = 0x80020006, e_no_named_args = 0x80020007,
                          e_bad_var_type = 0x80020008, e_exception = 0x80020009, e_overflow = 0x8002000A,
-                         e_bad_index = 0x8002000B, e_unknown_lcid = 0x8002000C,
-                         e_array_locked = 0x8002000D, e_bad_param_count = 0x8002000E,
-                         e_param_not_optional = 0x8002000F;
+                         e_bad_index = 0x8002000B, e_unknown_lcid = 0x8002000C, e_array_locked = 0x8002000D,
+                         e_bad_param_count = 0x8002000E, e_param_not_optional = 0x8002000F;
 
 class Dispatch;
 

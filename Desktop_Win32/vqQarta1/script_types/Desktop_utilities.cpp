@@ -25,7 +25,8 @@ std::int32_t count_occurrences(std::string_view text, std::string_view part) {
     if (part.empty())
         return 0;
     std::int32_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
+    for (std::size_t at = text.find(part); at != std::string_view::npos;
+         at = text.find(part, at + part.size()))
         ++n;
     return n;
 }
@@ -145,8 +146,8 @@ void install_desktop_utilities(kernel::script::Name_table& system) {
         [](Script_machine&, Args a) {
             const std::string file = kernel::script::to_text(a[0]), section = kernel::script::to_text(a[1]),
                               key = kernel::script::to_text(a[2]);
-            return Value::from_long(
-                static_cast<std::int32_t>(::GetPrivateProfileIntA(section.c_str(), key.c_str(), 0, file.c_str())));
+            return Value::from_long(static_cast<std::int32_t>(
+                ::GetPrivateProfileIntA(section.c_str(), key.c_str(), 0, file.c_str())));
         },
         3, 3);
     system.set_function(
@@ -159,7 +160,8 @@ void install_desktop_utilities(kernel::script::Name_table& system) {
     system.set_function(
         "CountOccurrences",
         [](Script_machine&, Args a) {
-            return Value::from_long(count_occurrences(kernel::script::to_text(a[0]), kernel::script::to_text(a[1])));
+            return Value::from_long(
+                count_occurrences(kernel::script::to_text(a[0]), kernel::script::to_text(a[1])));
         },
         2, 2);
     system.set_function(

@@ -22,7 +22,7 @@ using kernel::script::Vt;
 namespace {
 
 // Currency keeps ten-thousandths in a signed 64-bit number.
-constexpr double currency_limit = 922337203685477.5807;
+constexpr double currency_limit = 922337203685477.0; // safely inside the 64-bit range once scaled
 
 bool less_object(const automation::Dispatch* a, const automation::Dispatch* b) {
     return std::less<const automation::Dispatch*>()(a, b);
@@ -252,8 +252,8 @@ int iOle_object::member_id(const std::string& name, std::int32_t& id, std::strin
     return m_dispatch->id_of_name(automation::widen(shown), id) == automation::s_ok ? ok : unknown_name;
 }
 
-int iOle_object::invoke(const std::string& name, const std::vector<Value>& args, unsigned flags, Value& target,
-                        std::string& error) {
+int iOle_object::invoke(const std::string& name, const std::vector<Value>& args, unsigned flags,
+                        Value& target, std::string& error) {
     error.clear();
     target = Value();
     if (!is_open())
@@ -281,11 +281,13 @@ int iOle_object::invoke(const std::string& name, const std::vector<Value>& args,
     automation::Hresult hr = object->invoke(id, automation::call_method, reversed, &result, &exception);
     if (hr != automation::s_ok && (flags & 2)) {
         exception = {};
-        hr = object->invoke(id, automation::call_method | automation::call_get, reversed, &result, &exception);
+        hr =
+            object->invoke(id, automation::call_method | automation::call_get, reversed, &result, &exception);
     }
     if (hr != automation::s_ok) {
-        const std::string kept =
-            hr == automation::e_exception ? Ole_sessions::instance().exception_text(exception.code) : std::string();
+        const std::string kept = hr == automation::e_exception
+                                     ? Ole_sessions::instance().exception_text(exception.code)
+                                     : std::string();
         error = kept.empty() ? automation::error_text(hr, exception) : kept;
         return (m_flags & 1) ? failed_quietly : call_failed;
     }
@@ -314,8 +316,9 @@ int iOle_object::put_property(const std::string& name, const Value& value, std::
     automation::Exception_info exception;
     const automation::Hresult hr = object->invoke(id, automation::call_put, one, nullptr, &exception);
     if (hr != automation::s_ok) {
-        const std::string kept =
-            hr == automation::e_exception ? Ole_sessions::instance().exception_text(exception.code) : std::string();
+        const std::string kept = hr == automation::e_exception
+                                     ? Ole_sessions::instance().exception_text(exception.code)
+                                     : std::string();
         error = kept.empty() ? automation::error_text(hr, exception) : kept;
         return (m_flags & 1) ? failed_quietly : put_failed;
     }
@@ -382,7 +385,9 @@ void register_ole_object_type(kernel::script::Script_namespace& ns) {
         0x800);
     b.ioperation(
         "OleProperty", 1, "variant",
-        [](Script_machine&, Script_item& item, Args a) { return ole_call(item, kernel::script::to_text(a[0]), {}, 2); },
+        [](Script_machine&, Script_item& item, Args a) {
+            return ole_call(item, kernel::script::to_text(a[0]), {}, 2);
+        },
         0x800);
     b.arg("property_name", "string", true);
     b.ioperation(
@@ -398,7 +403,7 @@ void register_ole_object_type(kernel::script::Script_namespace& ns) {
         "VQSetOleFlag", 2, "",
         [](Script_machine&, Script_item& item, Args a) {
             ole_of(item).set_flags(static_cast<std::uint32_t>(kernel::script::to_long(a[0])),
-                                    kernel::script::to_bool(a[1]));
+                                   kernel::script::to_bool(a[1]));
             return Value();
         },
         0x800);
@@ -407,8 +412,8 @@ void register_ole_object_type(kernel::script::Script_namespace& ns) {
     b.ioperation(
         "VQIsOleFlagSet", 1, "boolean",
         [](Script_machine&, Script_item& item, Args a) {
-            return Value::from_bool((ole_of(item).flags() &
-                                     static_cast<std::uint32_t>(kernel::script::to_long(a[0]))) != 0);
+            return Value::from_bool(
+                (ole_of(item).flags() & static_cast<std::uint32_t>(kernel::script::to_long(a[0]))) != 0);
         },
         0x800);
     b.arg("flag", "long", true);
@@ -418,7 +423,8 @@ void register_ole_object_type(kernel::script::Script_namespace& ns) {
         [](Script_machine&, Script_item& item, Args a) {
             if (a.size() < 1)
                 throw_basic_exeption(kernel::script::err_argument_count, "get_property needs a member name");
-            return ole_call(item, kernel::script::to_text(a[0]), std::vector<Value>(a.begin() + 1, a.end()), 3);
+            return ole_call(item, kernel::script::to_text(a[0]), std::vector<Value>(a.begin() + 1, a.end()),
+                            3);
         },
         0xC00);
     b.ioperation(

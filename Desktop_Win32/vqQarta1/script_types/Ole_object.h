@@ -39,7 +39,9 @@ public:
     const std::shared_ptr<automation::Dispatch>& dispatch() const noexcept { return m_dispatch; }
     const std::string& class_key() const noexcept { return m_class_key; }
     std::uint32_t flags() const noexcept { return m_flags; }
-    void set_flags(std::uint32_t bits, bool on) noexcept { m_flags = on ? (m_flags | bits) : (m_flags & ~bits); }
+    void set_flags(std::uint32_t bits, bool on) noexcept {
+        m_flags = on ? (m_flags | bits) : (m_flags & ~bits);
+    }
     std::size_t child_count() const noexcept { return m_children.size(); }
 
     // Calls the member by name (":n" calls member number n) with the arguments in call order; a method

@@ -1,6 +1,6 @@
 #include "sheet_view/Spreadsheet_table.h"
-#include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Drawing_drag_latch.h"
+#include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/utf8_text.h"
 
@@ -246,7 +246,8 @@ bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
     const Sheet_rect client{m_client.left, m_client.top, m_client.right, m_client.bottom};
     const Sheet_rect spot{point.x - slack, point.y - slack, point.x + slack + 1, point.y + slack + 1};
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateCompatibleBitmap(dc, std::max<LONG>(m_client.right, 1), std::max<LONG>(m_client.bottom, 1));
+    HBITMAP bm =
+        CreateCompatibleBitmap(dc, std::max<LONG>(m_client.right, 1), std::max<LONG>(m_client.bottom, 1));
     HGDIOBJ old = SelectObject(dc, bm);
     std::vector<Sheet_paint_record> drawn;
     {
@@ -260,7 +261,8 @@ bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
     DeleteDC(dc);
     for (const Sheet_paint_record& r : drawn)
         if ((r.op == "node open" || r.op == "node closed") && point.x >= r.rect.left - slack &&
-            point.x < r.rect.right + slack && point.y >= r.rect.top - slack && point.y < r.rect.bottom + slack)
+            point.x < r.rect.right + slack && point.y >= r.rect.top - slack &&
+            point.y < r.rect.bottom + slack)
             return true;
     return false;
 }

@@ -13,6 +13,7 @@
 #include "forms/Page_collection.h"
 #include "mfc/afx_app.h"
 #include "vqframe/CVQMDIFrame.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_machine.h"
 
@@ -76,10 +77,75 @@ kernel::script::Value refresh_user_interface(kernel::script::Script_machine&, ke
     return kernel::script::Value::null();
 }
 
+// The navigation history of the calling document's explorer; null without one.
+CHistory* calling_history() {
+    CRureVevDoc* doc = calling_project_document();
+    if (doc == nullptr)
+        return nullptr;
+    POSITION pos = doc->GetFirstViewPosition();
+    while (pos != nullptr)
+        if (CVQPropertyExplorer* explorer = property_explorer_of_window(doc->GetNextView(pos)))
+            return &explorer->GetHistory();
+    return nullptr;
+}
+
+void install_history_members(kernel::script::Name_table& system) {
+    using kernel::script::Args;
+    using kernel::script::Script_machine;
+    using kernel::script::Value;
+    system.set_function(
+        "CanGoBack",
+        [](Script_machine&, Args) {
+            CHistory* h = calling_history();
+            return Value::from_bool(h != nullptr && h->CanGoBack());
+        },
+        0, 0);
+    system.set_function(
+        "CanGoForward",
+        [](Script_machine&, Args) {
+            CHistory* h = calling_history();
+            return Value::from_bool(h != nullptr && h->CanGoForward());
+        },
+        0, 0);
+    system.set_function(
+        "ClearHistory",
+        [](Script_machine&, Args) {
+            if (CHistory* h = calling_history())
+                h->Clear();
+            return Value::from_long(0);
+        },
+        0, 0);
+    // The item itself, never its address as a number.
+    system.set_function(
+        "GetHistoryItem",
+        [](Script_machine&, Args a) {
+            CHistory* h = calling_history();
+            qItem* item =
+                h != nullptr ? h->GetItemBack(static_cast<int>(kernel::script::to_long(a[0]))) : nullptr;
+            return item != nullptr ? Value::from_object(kernel::binding::item_object(item)) : Value::null();
+        },
+        1, 1);
+    system.set_function(
+        "GetHistoryId",
+        [](Script_machine&, Args) {
+            CHistory* h = calling_history();
+            return Value::from_long(h != nullptr ? h->GetNumber() : 0);
+        },
+        0, 0);
+    system.set_function(
+        "GetCurrentHistoryEntryId",
+        [](Script_machine&, Args) {
+            CHistory* h = calling_history();
+            return Value::from_long(h != nullptr ? static_cast<std::int32_t>(h->GetCurrentEntryId()) : 0);
+        },
+        0, 0);
+}
+
 } // namespace
 
 void install_page_refresh() {
     vqdoc::forms_request_handler = [](CVQSuperDoc& doc) { refresh_all_page_tabs(doc); };
     kernel::script::Script_machine::current().ns().system().set_function("RefreshUserInterface",
                                                                          refresh_user_interface, 0, 1);
+    install_history_members(kernel::script::Script_machine::current().ns().system());
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -90,26 +91,35 @@ TEST_F(Automation, ReturnedValuesArriveAsScriptValuesOrTheCallFails) {
         {"a date drops nothing but seconds", day, true, "minute 720"},
         {"a date before the year 100 is refused", ancient, false, ""},
         {"a variant by reference is read through", by_ref, true, "42"},
-        {"booleans of an array are numbers", array(automation::vt_bool, {{0, 3}}, {Value::of_bool(true), Value::of_bool(false), Value::of_bool(true)}), true, "[1,0,1]"},
-        {"a two-dimensional array comes whole, row by row", grid, true, "[[11,12,13,14],[21,22,23,24],[31,32,33,34]]"},
-        {"arrays of variants hold arrays", array(automation::vt_variant, {{0, 2}}, {Value::of_long(1), array(automation::vt_i4, {{0, 1}}, {Value::of_long(2)})}), true, "[1,[2]]"},
+        {"booleans of an array are numbers",
+         array(automation::vt_bool, {{0, 3}},
+               {Value::of_bool(true), Value::of_bool(false), Value::of_bool(true)}),
+         true, "[1,0,1]"},
+        {"a two-dimensional array comes whole, row by row", grid, true,
+         "[[11,12,13,14],[21,22,23,24],[31,32,33,34]]"},
+        {"arrays of variants hold arrays",
+         array(automation::vt_variant, {{0, 2}},
+               {Value::of_long(1), array(automation::vt_i4, {{0, 1}}, {Value::of_long(2)})}),
+         true, "[1,[2]]"},
         {"an error value is refused", Value::with(automation::vt_error, 5), false, ""},
         {"a decimal is refused", Value::with(automation::vt_decimal, 5), false, ""},
-        {"a short block of elements is refused", array(automation::vt_i4, {{0, 3}}, {Value::of_long(1)}), false, ""},
+        {"a short block of elements is refused", array(automation::vt_i4, {{0, 3}}, {Value::of_long(1)}),
+         false, ""},
     };
-    const std::function<std::string(const kernel::script::Value&)> shown = [&](const kernel::script::Value& v) {
-        if (v.object() && v.object()->is_collection()) {
-            std::string s = "[";
-            for (std::size_t i = 0; i < v.object()->size(); ++i)
-                s += (i ? "," : "") + shown(v.object()->at(i));
-            return s + "]";
-        }
-        if (v.type() == Vt::boolean)
-            return std::string(kernel::script::to_bool(v) ? "true" : "false");
-        if (v.type() == Vt::date)
-            return "minute " + std::to_string(v.raw_minutes());
-        return kernel::script::to_text(v);
-    };
+    const std::function<std::string(const kernel::script::Value&)> shown =
+        [&](const kernel::script::Value& v) {
+            if (v.object() && v.object()->is_collection()) {
+                std::string s = "[";
+                for (std::size_t i = 0; i < v.object()->size(); ++i)
+                    s += (i ? "," : "") + shown(v.object()->at(i));
+                return s + "]";
+            }
+            if (v.type() == Vt::boolean)
+                return std::string(kernel::script::to_bool(v) ? "true" : "false");
+            if (v.type() == Vt::date)
+                return "minute " + std::to_string(v.raw_minutes());
+            return kernel::script::to_text(v);
+        };
     for (const Case& c : cases) {
         kernel::script::Value out;
         ASSERT_EQ(from_automation(c.in, out, *owner), c.converts) << c.name;
@@ -142,11 +152,15 @@ TEST_F(Automation, ScriptValuesGoOutTypedOrAreRefused) {
         std::int64_t i;
     } cases[] = {
         {"a whole number", kernel::script::Value::from_long(-7), true, automation::vt_i4, -7},
-        {"an amount rounded to ten-thousandths", kernel::script::Value::from_number(1.23456), true, automation::vt_cy, 12346},
-        {"an amount beyond currency goes as 0", kernel::script::Value::from_number(1e20), true, automation::vt_cy, 0},
+        {"an amount rounded to ten-thousandths", kernel::script::Value::from_number(1.23456), true,
+         automation::vt_cy, 12346},
+        {"an amount beyond currency goes as 0", kernel::script::Value::from_number(1e20), true,
+         automation::vt_cy, 0},
         {"a boolean", kernel::script::Value::from_bool(true), true, automation::vt_bool, -1},
         {"nothing", kernel::script::Value(), true, automation::vt_empty, 0},
-        {"a list cannot travel", kernel::script::Value::from_object(kernel::script::make_ref<kernel::script::Script_list>()), false, 0, 0},
+        {"a list cannot travel",
+         kernel::script::Value::from_object(kernel::script::make_ref<kernel::script::Script_list>()), false,
+         0, 0},
     };
     for (const Case& c : cases) {
         automation::Value out;
@@ -173,7 +187,8 @@ TEST_F(Automation, ScriptsCallByNameOrNumberAndSessionsCloseAsATree) {
     EXPECT_EQ(kernel::script::to_long(run("p.OpenSession(\"Qarta.Values\")")), 0)
         << "the key is open on another item: that one stays empty";
     EXPECT_TRUE(kernel::script::to_bool(run("p.OleObjectEmpty()")));
-    EXPECT_EQ(kernel::script::to_long(run("p.OpenSession(\"No.Such.Class\")")), 0) << "only classes of the program";
+    EXPECT_EQ(kernel::script::to_long(run("p.OpenSession(\"No.Such.Class\")")), 0)
+        << "only classes of the program";
     EXPECT_EQ(kernel::script::to_long(run("o.OleProperty(\"MaxUInt\")")), -1);
     EXPECT_EQ(kernel::script::to_text(run("o.get_property(\"Concat\", \"a\", \"b\", \"c\")")), "abc")
         << "arguments in call order";
@@ -194,7 +209,8 @@ TEST_F(Automation, ScriptsCallByNameOrNumberAndSessionsCloseAsATree) {
         {"o.OleProperty(\"Nope\")", 1, " (Nope)"},
         {"o.get_property(\":5\")", 6, "bad parameter count (5)"},
         {"o.get_property(\"Fail\", \"the server said no\")", 6, "the server said no (Fail)"},
-        {"o.get_property(\"Echo\", o.OleProperty(\"Child\").OleProperty(\"Count\") & \"\", new OleObject)", 6, ""},
+        {"o.get_property(\"Echo\", o.OleProperty(\"Child\").OleProperty(\"Count\") & \"\", new OleObject)", 6,
+         ""},
         {"p.OleProperty(\"Count\")", 2, " (Count)"},
         {"o.OleProperty(\"" + std::string(300, 'x') + "\")", 1, ""},
     };

@@ -1,5 +1,6 @@
 #include "script_types/Desktop_utilities.h"
 #include "script_types/Environment_report.h"
+#include "script_types/File_dialogs.h"
 #include "script_types/System_object.h"
 
 #include "vqkernel/script_error.h"
@@ -11,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -208,9 +209,9 @@ TEST(DesktopUtilities, CountingIniDatesAndTheClipboardThroughTheSystemObject) {
             << name;
         return out;
     };
-    using kernel::script::Value;
     using kernel::script::to_long;
     using kernel::script::to_text;
+    using kernel::script::Value;
     const std::filesystem::path ini = std::filesystem::temp_directory_path() / "stypes_utilities_test.ini";
     std::ofstream(ini) << "[Paths]\nData = /srv/plans\nCount=12\n";
     const Value file = Value::from_text(ini.string());
@@ -234,6 +235,41 @@ TEST(DesktopUtilities, CountingIniDatesAndTheClipboardThroughTheSystemObject) {
     EXPECT_EQ(to_text(call("GetClipboardText", {})), "Pier, span 3");
     EXPECT_EQ(to_text(call("GetAvailableFontName", {Value::from_text("No Such Face 123")})).empty(), false)
         << "a missing face gives the default one";
+}
+
+TEST(FileDialogs, FolderRules) {
+    const struct {
+        const char* path;
+        const char* folder;
+    } folders[] = {{"/srv/plans/site.qvp", "/srv/plans/"}, {"site.qvp", "site.qvp"}, {"/site.qvp", "/"}};
+    for (const auto& f : folders)
+        EXPECT_EQ(folder_of(f.path), f.folder) << f.path;
+
+    const struct {
+        const char* path;
+        const char* base;
+        const char* relative;
+    } relatives[] = {
+        {"/opt/vorel/repos/a.qvr", "/opt/vorel/", "./repos/a.qvr"},
+        {"/opt/vorel/repos/a.qvr", "/opt/vorel", "./repos/a.qvr"},
+        {"/opt/vorelx/a.qvr", "/opt/vorel", "/opt/vorelx/a.qvr"},
+        // Only the leading folder is replaced, not a later repeat of it.
+        {"/opt/vorel/backup/opt/vorel/a.qvr", "/opt/vorel/", "./backup/opt/vorel/a.qvr"},
+        {"/home/u/a.qvr", "/opt/vorel/", "/home/u/a.qvr"},
+    };
+    for (const auto& r : relatives)
+        EXPECT_EQ(relative_to(r.path, r.base), r.relative) << r.path;
+
+    const char* dirs = "# written by the desktop\n"
+                       "XDG_DESKTOP_DIR=\"$HOME/Scrivania\"\n"
+                       "XDG_DOWNLOAD_DIR=\"/data/down\"\n"
+                       "XDG_MUSIC_DIR=\"relative/not/valid\"\n";
+    EXPECT_EQ(user_dir_from(dirs, "XDG_DESKTOP_DIR", "/home/ada"), "/home/ada/Scrivania");
+    EXPECT_EQ(user_dir_from(dirs, "XDG_DOWNLOAD_DIR", "/home/ada"), "/data/down");
+    EXPECT_EQ(user_dir_from(dirs, "XDG_MUSIC_DIR", "/home/ada"), "");
+    EXPECT_EQ(user_dir_from(dirs, "XDG_DESKTOP", "/home/ada"), "") << "the whole key";
+    EXPECT_EQ(system_folder(8), "");
+    EXPECT_EQ(system_folder(7).back(), '/');
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "planner_journey.h"
 #include "x_fixture.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -107,6 +110,33 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const int flat = rows();
     shot("flat");
 
+    // "Export activities..." of the project, on the menu of an activity (the fifth entry), asks for a file
+    // in the save dialog and writes the activities there.
+    const std::filesystem::path exported = project.parent_path() / "exported-activities.txt";
+    input().click(band.x + band.w * 3 / 4, c.y + 121);
+    std::this_thread::sleep_for(700ms);
+    std::set<Window> known = known_windows();
+    input().key("alt+o");
+    const std::optional<Top_window> menu = wait_new_window(known);
+    ASSERT_TRUE(menu);
+    for (int i = 0; i < 4; ++i)
+        input().key("Down");
+    shot("export-chosen");
+    known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    ASSERT_TRUE(save) << "the save dialog did not open";
+    shot("export-dialog");
+    point_at(*save);
+    input().type(exported.string());
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(save->id));
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(exported); })) << "nothing written";
+    std::ifstream written(exported);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Activity 6"), std::string::npos) << text;
+    EXPECT_TRUE(wait_gone(menu->id));
+
     // An operation of the Operations menu, counted up from its last entry (the sheet's operations close
     // the menu, whatever the row offers before them), on the focused row; on the second row's when
     // `click` (an activity, or the first group once the groups are closed).
@@ -152,17 +182,19 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     // "Copy name" of an activity (the third entry from the top) puts its name on the desktop's clipboard.
     input().click(band.x + band.w * 3 / 4, c.y + 121);
     std::this_thread::sleep_for(700ms);
-    std::set<Window> known = known_windows();
+    known = known_windows();
     input().key("alt+o");
-    const std::optional<Top_window> menu = wait_new_window(known);
-    ASSERT_TRUE(menu);
+    const std::optional<Top_window> copy_menu = wait_new_window(known);
+    ASSERT_TRUE(copy_menu);
     input().key("Down");
     input().key("Down");
     shot("copy-name-chosen");
     input().key("Return");
-    EXPECT_TRUE(wait_gone(menu->id));
-    EXPECT_TRUE(wait_until([&] { return clipboard_text(dpy(), 500ms) == std::optional<std::string>("Activity 1"); }))
-        << clipboard_text(dpy(), 500ms).value_or("(nothing)");
+    EXPECT_TRUE(wait_gone(copy_menu->id));
+    EXPECT_TRUE(wait_until([&] {
+        return clipboard_text(dpy(), 500ms) == std::optional<std::string>("Activity 1");
+    })) << clipboard_text(dpy(), 500ms).value_or("(nothing)");
+
     EXPECT_TRUE(program_running());
 }
 

@@ -1,0 +1,248 @@
+#include "script_types/File_dialogs.h"
+
+#include "controls/Save_file_dialog.h"
+#include "document/CRureVevDoc.h"
+
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+
+#include "vqframe/CVQApp.h"
+#include "vqutil/xfile.h"
+
+#include "mfc/afx_app.h"
+#include "win32/win32_dialogs.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace script_types {
+
+using kernel::script::Args;
+using kernel::script::Script_machine;
+using kernel::script::Value;
+
+namespace {
+
+std::string with_separator(std::string folder) {
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return folder;
+}
+
+std::string environment(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? std::string(v) : std::string();
+}
+
+std::string home_folder() {
+    return environment("HOME");
+}
+
+// A user folder of the desktop: its user-dirs entry, else the fallback under the home folder.
+std::string user_folder(const char* key, const char* fallback) {
+    const std::string home = home_folder();
+    std::string config = environment("XDG_CONFIG_HOME");
+    if (config.empty() && !home.empty())
+        config = home + "/.config";
+    if (!config.empty()) {
+        std::ifstream in(config + "/user-dirs.dirs");
+        std::stringstream text;
+        text << in.rdbuf();
+        if (std::string found = user_dir_from(text.str(), key, home); !found.empty())
+            return with_separator(found);
+    }
+    return home.empty() ? std::string() : with_separator(home + "/" + fallback);
+}
+
+CVQApp* application() {
+    return dynamic_cast<CVQApp*>(AfxGetApp());
+}
+
+HWND dialog_owner() {
+    CWnd* main = AfxGetMainWnd();
+    return main != nullptr ? main->GetSafeHwnd() : nullptr;
+}
+
+std::string text_argument(Args a, std::size_t i) {
+    return i < a.size() ? kernel::script::to_text(a[i]) : std::string();
+}
+
+// The system dialog's filter from a script's "text|pattern|...||" filter.
+std::string dialog_filter(std::string filter) {
+    for (char& c : filter)
+        if (c == '|')
+            c = '\0';
+    filter.push_back('\0');
+    return filter;
+}
+
+// Runs the dialog; a dialog that failed (not cancelled by the user) is run again once without the
+// initial folder and name. Empty when the user cancelled.
+template <class Run> std::string run_with_retry(Run run, std::string name, std::string folder) {
+    std::string chosen;
+    if (run(name, folder, chosen))
+        return chosen;
+    if (::CommDlgExtendedError() == 0)
+        return {};
+    return run(std::string(), std::string(), chosen) ? chosen : std::string();
+}
+
+Value open_file_dialog(Script_machine&, Args a) {
+    const std::string extension = text_argument(a, 0), filter = dialog_filter(text_argument(a, 1));
+    std::string folder = text_argument(a, 4);
+    if (!folder.empty())
+        folder = std::filesystem::absolute(folder).lexically_normal().string();
+    const bool relative = a.size() > 5 && kernel::script::to_long(a[5]) != 0;
+    const std::string chosen = run_with_retry(
+        [&](const std::string& name, const std::string& initial, std::string& out) {
+            std::vector<char> buffer(256, '\0');
+            std::strncpy(buffer.data(), name.c_str(), buffer.size() - 1);
+            OPENFILENAMEA ofn{};
+            ofn.lStructSize = sizeof ofn;
+            ofn.hwndOwner = dialog_owner();
+            ofn.lpstrFilter = filter.size() > 1 ? filter.c_str() : nullptr;
+            ofn.nFilterIndex = 1;
+            ofn.lpstrFile = buffer.data();
+            ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+            ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
+            ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+            ofn.Flags = OFN_HIDEREADONLY;
+            if (!::GetOpenFileNameA(&ofn))
+                return false;
+            out = buffer.data();
+            return true;
+        },
+        text_argument(a, 2), folder);
+    if (chosen.empty())
+        return Value();
+    return Value::from_text(relative ? relative_to(chosen, system_folder(0)) : chosen);
+}
+
+Value save_file_dialog(Script_machine&, Args a) {
+    const std::string extension = text_argument(a, 0), filter = text_argument(a, 1);
+    const std::string chosen = run_with_retry(
+        [&](const std::string& name, const std::string& initial, std::string& out) {
+            Save_file_dialog dialog(extension.c_str(), filter.c_str(), name.c_str(), initial.c_str(),
+                                    dialog_owner(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+            if (dialog.run() != 1)
+                return false;
+            out = dialog.get_file_name();
+            return true;
+        },
+        text_argument(a, 2), text_argument(a, 3));
+    return chosen.empty() ? Value() : Value::from_text(chosen);
+}
+
+} // namespace
+
+std::string folder_of(std::string_view path) {
+    const std::size_t at = path.find_last_of("/\\");
+    return at == std::string_view::npos ? std::string(path) : std::string(path.substr(0, at + 1));
+}
+
+std::string relative_to(std::string_view path, std::string_view base) {
+    if (base.empty() || path.size() < base.size() || path.substr(0, base.size()).compare(base) != 0)
+        return std::string(path);
+    std::string rest(path.substr(base.size()));
+    if (base.back() != '/' && base.back() != '\\') {
+        if (!rest.empty() && rest.front() != '/' && rest.front() != '\\')
+            return std::string(path); // "/srv/app" is not the folder of "/srv/application"
+        if (!rest.empty())
+            rest.erase(0, 1);
+    }
+    return "./" + rest;
+}
+
+std::string user_dir_from(std::string_view user_dirs, std::string_view name, std::string_view home) {
+    std::size_t start = 0;
+    while (start < user_dirs.size()) {
+        std::size_t end = user_dirs.find('\n', start);
+        if (end == std::string_view::npos)
+            end = user_dirs.size();
+        std::string_view line = user_dirs.substr(start, end - start);
+        start = end + 1;
+        if (line.size() <= name.size() + 1 || line.substr(0, name.size()).compare(name) != 0 ||
+            line[name.size()] != '=')
+            continue;
+        std::string_view value = line.substr(name.size() + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        std::string out;
+        if (value.substr(0, 5).compare("$HOME") == 0) {
+            out = std::string(home) + std::string(value.substr(5));
+        } else if (!value.empty() && value.front() == '/') {
+            out = std::string(value);
+        } else {
+            continue; // only absolute paths and paths under $HOME are valid entries
+        }
+        return out;
+    }
+    return {};
+}
+
+std::string system_folder(int kind) {
+    CVQApp* app = application();
+    switch (kind) {
+    case 0:
+        return with_separator(xfile::GetExeDirectory().str());
+    case 1: {
+        if (!app)
+            return {};
+        std::string repositories = app->GetDefaultRepositoryPath().str();
+        if (!repositories.empty())
+            repositories.pop_back();
+        return folder_of(repositories) + "Help/";
+    }
+    case 2:
+        return app ? app->GetDefaultRepositoryPath().str() : std::string();
+    case 3:
+        return app ? app->GetDefaultTemplatePath().str() : std::string();
+    case 4:
+        return app ? app->GetDefaultProjectPath().str() : std::string();
+    case 5: {
+        const qThread* thread = Qarta_server::get_current_calling_thread();
+        auto* document = thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
+        const std::string path = document != nullptr ? std::string(document->GetPathName()) : std::string();
+        return path.empty() ? std::string() : with_separator(folder_of(path));
+    }
+    case 6:
+        return user_folder("XDG_DESKTOP_DIR", "Desktop");
+    case 7: {
+        const std::string temp = environment("TMPDIR");
+        return with_separator(temp.empty() ? std::string("/tmp") : temp);
+    }
+    case 9: {
+        std::string config = environment("XDG_CONFIG_HOME");
+        if (config.empty() && !home_folder().empty())
+            config = home_folder() + "/.config";
+        return config.empty() ? std::string() : with_separator(config);
+    }
+    default:
+        return {};
+    }
+}
+
+void install_file_dialogs(kernel::script::Name_table& system) {
+    system.set_function("OpenFileDialog", open_file_dialog, 0, 6);
+    system.set_function("SaveFileDialog", save_file_dialog, 0, 4);
+    system.set_function(
+        "GetSystemFolder",
+        [](Script_machine&, Args a) {
+            return Value::from_text(system_folder(static_cast<int>(kernel::script::to_long(a[0]))));
+        },
+        1, 1);
+    system.set_function(
+        "GetUserConfigurationFolder",
+        [](Script_machine&, Args) {
+            const std::string data = system_folder(9);
+            return Value::from_text(data.empty() ? std::string() : data + "Vorel111MR2/");
+        },
+        0, 0);
+}
+
+} // namespace script_types

@@ -1,0 +1,28 @@
+// The system object's file and folder operations: the open and save dialogs, and where the program's,
+// the user's and the document's folders are (on the desktop's own conventions for the user's folders).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kernel::script {
+class Name_table;
+}
+
+namespace script_types {
+
+// The folder of a file's path, with its closing separator; a path without a separator stays whole.
+std::string folder_of(std::string_view path);
+// The path with `base` (a folder) at its start written as "./": only that prefix is replaced.
+std::string relative_to(std::string_view path, std::string_view base);
+// A folder named in the desktop's user-dirs file ("XDG_DESKTOP_DIR="$HOME/Desktop""), with $HOME read
+// as `home`; empty when the file does not name it.
+std::string user_dir_from(std::string_view user_dirs, std::string_view name, std::string_view home);
+
+// The folder of a kind: 0 program, 1 help, 2 repositories, 3 templates, 4 projects, 5 the document's,
+// 6 desktop, 7 temporary, 9 the user's application data; empty for any other kind.
+std::string system_folder(int kind);
+
+void install_file_dialogs(kernel::script::Name_table& system);
+
+} // namespace script_types
