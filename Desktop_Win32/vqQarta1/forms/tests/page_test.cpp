@@ -296,8 +296,8 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     EXPECT_EQ(explorer->GetTreeTexts(),
               (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
                                         "    Calendars", "    Links", "    Overview", "    Time-location",
-                                        "    Histograms", "    Labels"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 10);
+                                        "    Histograms", "    Labels", "    Gantt"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 11);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");
@@ -312,7 +312,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         ASSERT_TRUE(explorer->ShowPage(i));
         const std::vector<std::string>& errors = explorer->GetActivePage()->GetBuildErrors();
         const std::string& name = explorer->GetPageTemplate(i).name;
-        if (name == "Overview" || name == "Histograms") {
+        if (name == "Overview" || name == "Histograms" || name == "Gantt") {
             // Their layouts are items of the system's types, which this project's sources leave out.
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_NE(errors[0].find("): no XY template is named \"Project" + name + "\""), std::string::npos)
@@ -322,7 +322,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(10));
+    EXPECT_FALSE(explorer->ShowPage(11));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {
