@@ -2,15 +2,20 @@
 // built from a project's activities grouped by location (kept across rebuilds, lines, heights, expand
 // state, keys and Delete), and the chart's settings, split and row window.
 #include "VorelGantt/gantt_chart.h"
+#include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/gantt_tree.h"
 #include "VorelGantt/internal_scroll.h"
 
 #include "vqcore/vq_memory.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/png_picture.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -464,6 +469,53 @@ TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
     EXPECT_FALSE(rows[1]->IsRowVisible());
     EXPECT_EQ(rows[2]->GetTopDP(), 0);
     EXPECT_TRUE(chart.ApplyRowWindow(0, 8, true));
+}
+
+// The page painted whole, open and with its first group closed, against the kept pictures: header,
+// group bands, buttons, tree lines, cells, the time scale, bars, scroll bars and splitter. Fonts may
+// render a little differently from one system to another; the rest may not.
+TEST_F(Gantt_tree_fixture, ThePagePaintsItsTreeBarsScrollBarsAndSplitterAsKept) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    vorel_gantt::register_link();
+    constexpr int width = 640, height = 240;
+    CGanttChart chart;
+    CGanttChart::Settings settings;
+    settings.band_himetric = 7000;
+    settings.day_pixels = 12;
+    chart.Init(nullptr, settings);
+    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500;Start|Start|2300");
+    chart.Tree().source().set(activities, "StartLocation");
+    chart.Tree().RebuildRows(true);
+    chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const auto compare = [&](const std::string& name) {
+        const RECT all{0, 0, width, height};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+        chart.Paint(dc, all);
+        const std::string produced = ::testing::TempDir() + name + ".png";
+        ASSERT_TRUE(win32::detail::save_dc_png(dc, produced.c_str())) << name;
+        const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / (name + ".png")).string();
+        if (std::getenv("VQ_UPDATE_REFERENCES")) {
+            std::filesystem::create_directories(VQ_TEST_DATA_DIR);
+            std::filesystem::copy_file(produced, reference,
+                                       std::filesystem::copy_options::overwrite_existing);
+            return;
+        }
+        const ctltest::Picture kept(reference);
+        ASSERT_TRUE(kept.ok()) << "no reference " << reference;
+        EXPECT_LT(kept.share_unlike(dc, width, height), 0.02) << name << ": see " << produced;
+    };
+    compare("gantt_page_open");
+    chart.Tree().HideChildren(chart.Tree().Rows()[0]);
+    compare("gantt_page_collapsed");
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 } // namespace
