@@ -3,6 +3,7 @@
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_wnd.h"
+#include "vqcore/informer.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/fit_binding.h"
@@ -41,10 +42,17 @@ iSensor_class gantt_item_sensors{
         {Item::group_member, nullptr, read_on_demand, nullptr},
         {Item::columns, nullptr, read_on_demand, nullptr},
         {Item::day_pixels, nullptr, read_on_demand, nullptr},
+        {Item::scroll_x_start, nullptr, read_on_demand, nullptr},
+        {Item::scroll_y_start, nullptr, read_on_demand, nullptr},
         {Item::scroll_x_script, nullptr, read_on_demand, nullptr},
         {Item::scroll_y_script, nullptr, read_on_demand, nullptr},
     }};
 // clang-format on
+
+void report_script_error(const std::string& why) {
+    if (informer)
+        informer->SetStatusLineText(vq_string(("The Gantt page's script failed: " + why).c_str()));
+}
 
 kernel::script::Value self_of(qItem* item) {
     return item ? kernel::script::Value::from_object(kernel::binding::item_object(item))
@@ -279,8 +287,8 @@ bool CGanttGridItem::run_row_script(const std::string& script, qItem* item) {
         vm.execute_ui(result, script, self_of(item));
         return true;
     } catch (const basic_exeption& e) {
-        // The script's own error: the remaining rows are left as they are.
-        (void)e;
+        // The planner learns why; the remaining rows are left as they are.
+        report_script_error(e.text());
         return false;
     }
 }
@@ -311,8 +319,9 @@ bool CGanttGridItem::Init() {
                                          vm.set_value("UserInput", kernel::script::Value::from_long(input));
                                          kernel::script::Value result;
                                          vm.execute_ui(result, script, self_of(Project()));
-                                     } catch (const basic_exeption&) {
-                                         // The scroll stands; the script's error is its own.
+                                     } catch (const basic_exeption& e) {
+                                         // The scroll stands.
+                                         report_script_error(e.text());
                                      }
                                  });
         m_chart.on_band_width = [this](long himetric) {
@@ -324,7 +333,8 @@ bool CGanttGridItem::Init() {
                 vm.set_value("UserInput", kernel::script::Value::from_long(himetric));
                 kernel::script::Value result;
                 vm.execute_ui(result, script, self_of(Project()));
-            } catch (const basic_exeption&) {
+            } catch (const basic_exeption& e) {
+                report_script_error(e.text());
             }
         };
     }
@@ -353,6 +363,7 @@ bool CGanttGridItem::Init() {
         }
         if (m_window)
             m_window->layout();
+        m_chart.ApplyInitialScroll(sensor_long(scroll_x_start, 0), sensor_long(scroll_y_start, 0));
     }
     return true;
 }

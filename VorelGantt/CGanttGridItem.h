@@ -33,6 +33,8 @@ public:
         group_member = 1001,     // the member of an activity that names its group (empty: no groups)
         columns = 1002,          // "Caption|member or expression|width;..."
         day_pixels = 1003,       // the time scale's pixels per day
+        scroll_x_start = 99910,  // where the page starts scrolled to, pixels sideways
+        scroll_y_start = 99920,  // and down
         scroll_x_script = 99930, // run after a scroll, the horizontal position in UserInput
         scroll_y_script = 99940, // the same with the vertical position
     };

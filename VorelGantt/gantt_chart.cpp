@@ -329,12 +329,13 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
     }
     if (::PtInRect(&m_chart_area, p)) {
         lay_out_rows();
+        // The row under the press is selected, whether the press takes its bar or not.
+        if (CGanttTreeRow* row = m_tree.RowAtY(p.y))
+            m_tree.SelectRow(row, false);
         if (m_container.OnLButtonDown(flags, p.x, p.y) != 0) {
             m_drag = Drag::bars;
             if (hwnd)
                 ::SetCapture(hwnd);
-        } else if (CGanttTreeRow* row = m_tree.RowAtY(p.y)) {
-            m_tree.SelectRow(row, false);
         }
         Invalidate();
         return true;

@@ -115,6 +115,10 @@ void BM_GanttPageOfHundredThousandActivities(benchmark::State& state) {
     const double page_ms = painted_after(click, before);
     state.counters["page_painted_ms"] = page_ms;
     state.counters["start_to_page_ms"] = shown_ms + page_ms;
+
+    // The page takes the keyboard (the wheel goes where the keyboard is): a click on a row.
+    input.click(chart.x + 40, chart.y + chart.h / 2);
+    wait_until([] { return false; }, 700ms);
     std::vector<double> times;
     bool later = true;
     for (auto _ : state) {
