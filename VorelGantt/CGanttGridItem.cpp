@@ -6,7 +6,10 @@
 #include "vqcore/informer.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_memory.h"
+#include "vqgrid/CVQGrid.h"
+#include "vqgrid/CVQItemFactory.h"
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/focus/UserSelection.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_error.h"
@@ -324,6 +327,7 @@ bool CGanttGridItem::Init() {
                                          report_script_error(e.text());
                                      }
                                  });
+        m_chart.on_rows_changed = [this] { PublishSelection(); };
         m_chart.on_band_width = [this](long himetric) {
             const std::string script = m_chart.settings().splitter_script;
             if (script.empty())
@@ -366,6 +370,24 @@ bool CGanttGridItem::Init() {
         m_chart.ApplyInitialScroll(sensor_long(scroll_x_start, 0), sensor_long(scroll_y_start, 0));
     }
     return true;
+}
+
+void CGanttGridItem::PublishSelection() {
+    auto* grid = dynamic_cast<CVQGrid*>(GetGrid());
+    CDocument* document = grid && grid->GetFactory() ? grid->GetFactory()->GetDocument() : nullptr;
+    if (document == nullptr)
+        return;
+    // The activities of the selected rows are the document's selection; group rows stand for none.
+    std::vector<qItem*> items;
+    for (const CGanttTreeRow* row : m_chart.Tree().SelectedRows())
+        if (qItem* item = row->IsGroup() ? nullptr : row->Item())
+            items.push_back(item);
+    if (items == UserSelection::For(document).get_items())
+        return;
+    UserSelection::RemoveAll(document, false);
+    for (qItem* item : items)
+        UserSelection::AddItem(document, item, false);
+    UserSelection::UpdateUI(document);
 }
 
 void CGanttGridItem::SaveExpandState() {

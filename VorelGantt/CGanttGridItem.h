@@ -57,6 +57,9 @@ public:
     qItem* Project() const;
     // Reads the sensors and builds the chart once the cell has a window and a project.
     bool Init();
+    // Makes the activities of the selected rows the document's selection (scripts read it as
+    // "UserSelection").
+    void PublishSelection();
     // Writes the expand state to the project when it changed since it was read or written.
     void SaveExpandState();
     HWND Window() const;

@@ -16,12 +16,12 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
+#include "vqcore/tests/plugin_library.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQTextObject.h"
 #include "vqgrid/CVQXYEntityFactory.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "win32/input_injection.h"
-#include "vqcore/tests/plugin_library.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
@@ -105,11 +105,11 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
         error))
         << error;
     show(doc);
-    ASSERT_EQ(explorer->GetPageCount(), 10);
+    ASSERT_EQ(explorer->GetPageCount(), 11);
 
     // Every page of the tree builds without a left-out control and shows its item's data.
-    const char* tags[] = {"project",  "activities",    "resources", "locations", "calendars",
-                          "links",    "overview",      "time-location", "histograms", "labels"};
+    const char* tags[] = {"project",  "activities",    "resources",  "locations", "calendars", "links",
+                          "overview", "time-location", "histograms", "labels",    "gantt"};
     for (int i = 0; i < explorer->GetPageCount(); ++i) {
         const std::string png = walk_to(i, tags[i]);
         CDynPropertyPage* page = explorer->GetActivePage();
@@ -161,7 +161,8 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     // The project page's toolbar offers the project's operations, and its icons rename activities in place.
     auto* tools = dynamic_cast<CContextToolbarWnd*>(explorer->GetActivePage()->GetControl("ProjectTools"));
     ASSERT_NE(tools, nullptr);
-    EXPECT_EQ(tools->GetButtonCount(), 2) << "\"Add activity\" and the lesson \"Mostrami: aggiungi un'attività\"";
+    EXPECT_EQ(tools->GetButtonCount(), 2)
+        << "\"Add activity\" and the lesson \"Mostrami: aggiungi un'attività\"";
     auto* icons = dynamic_cast<CIconSetCtrl*>(explorer->GetActivePage()->GetControl("ActivityIcons"));
     ASSERT_NE(icons, nullptr);
     ASSERT_EQ(icons->GetItemCount(), 2);
