@@ -41,6 +41,9 @@ iSensor_class gantt_item_sensors{
         {Item::expand_state_kept, nullptr, read_on_demand, nullptr},
         {Item::splitter_script, nullptr, read_on_demand, nullptr},
         {Item::scroll_bars, nullptr, read_on_demand, nullptr},
+        {Item::row_window_start, nullptr, read_on_demand, nullptr},
+        {Item::row_window_end, nullptr, read_on_demand, nullptr},
+        {Item::row_window_on, nullptr, read_on_demand, nullptr},
         {Item::rows_source, nullptr, read_on_demand, nullptr},
         {Item::group_member, nullptr, read_on_demand, nullptr},
         {Item::columns, nullptr, read_on_demand, nullptr},
@@ -367,6 +370,8 @@ bool CGanttGridItem::Init() {
         }
         if (m_window)
             m_window->layout();
+        m_chart.ApplyRowWindow(sensor_long(row_window_start, 0), sensor_long(row_window_end, 0),
+                               sensor_long(row_window_on, 0) != 0);
         m_chart.ApplyInitialScroll(sensor_long(scroll_x_start, 0), sensor_long(scroll_y_start, 0));
     }
     return true;

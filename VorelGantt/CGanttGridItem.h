@@ -29,6 +29,9 @@ public:
         expand_state_kept = 360, // non-zero: the expand state is kept on the project
         splitter_script = 540,   // run when the splitter is let go, the band's width in UserInput
         scroll_bars = 560,       // non-zero: the chart scrolls with its own bars
+        row_window_start = 570,  // with 572 set, rows before this one show no bars and take no room
+        row_window_end = 571,    // nor rows from this one on
+        row_window_on = 572,
         rows_source = 1000,      // the activities (an expression over the project)
         group_member = 1001,     // the member of an activity that names its group (empty: no groups)
         columns = 1002,          // "Caption|member or expression|width;..."

@@ -183,12 +183,6 @@ bool CGanttChart::RowShowsBar(const CGanttTreeRow& row) const noexcept {
     return row.index >= m_row_window_start && row.index < m_row_window_end;
 }
 
-CGanttTreeRow* CGanttChart::RowAtPoint(POINT p) const {
-    if (p.x < m_item.left || p.x >= m_item.right)
-        return nullptr;
-    return m_tree.RowAtY(p.y);
-}
-
 void CGanttChart::lay_out_rows() {
     m_rows.across = false;
     m_rows.header_start = m_chart_area.top;

@@ -86,7 +86,6 @@ public:
     bool ApplyRowWindow(long start, long end, bool enabled);
     long RowWindowStart() const noexcept { return m_row_window_enabled ? m_row_window_start : 0; }
     bool RowShowsBar(const vorel_gantt::CGanttTreeRow& row) const noexcept;
-    vorel_gantt::CGanttTreeRow* RowAtPoint(POINT p) const;
 
     // Graphics_container_holder: the rows in view with the items that have bars.
     const Graphics_rows* get_container_rows() const noexcept override { return &m_rows; }
