@@ -2,6 +2,7 @@
 // only when its registration objects are activated, each kind and name once.
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/grid_item.h"
 #include "vqcore/qvm_plugin.h"
 
 #include <gtest/gtest.h>
@@ -49,10 +50,15 @@ TEST(GanttModule, ItsCreatorsAppearOnlyAtActivation) {
     qvm_service.activate_plugins(0);
     EXPECT_TRUE(IsDOManagerCreatorRegistered("VorelGanttShapeManager"));
     EXPECT_FALSE(IsDOManagerCreatorRegistered("vorelganttshapemanager")) << "names are exact";
-    ASSERT_EQ(grid_items.get_count(), 3);
-    const long kinds[] = {5, 7, 13};
-    for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(grid_items.get_count(), 4);
+    const long kinds[] = {5, 7, 13, 40};
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(grid_items.get_at(i).kind, kinds[i]);
+    // Kind 40 makes the Gantt page's item, and keeps one it is given.
+    std::unique_ptr<CVQGridItem> page(grid_items.find(40)(nullptr, nullptr));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->IsExactly("CGanttGridItem"));
+    EXPECT_EQ(grid_items.find(40)(nullptr, page.get()), page.get());
     EXPECT_EQ(grid_items.find(6), nullptr);
     // Without a document the grid items keep the cell they have.
     EXPECT_EQ(grid_items.find(7)(nullptr, nullptr), nullptr);
@@ -67,5 +73,5 @@ TEST(GanttModule, ItsCreatorsAppearOnlyAtActivation) {
     // A second load and activation registers nothing twice.
     ASSERT_TRUE(qvm_service.load_plugin_library("libVorelGantt.so"));
     qvm_service.activate_plugins(0);
-    EXPECT_EQ(grid_items.get_count(), 3);
+    EXPECT_EQ(grid_items.get_count(), 4);
 }

@@ -293,12 +293,12 @@ public:
 
 TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     explorer->SetProject(project);
-    EXPECT_EQ(
-        explorer->GetTreeTexts(),
-        (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
-                                  "    Calendars", "    Links", "    Overview", "    Time-location",
-                                  "    Histograms", "    Labels", "    Site histograms", "    Procedure"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 12);
+    EXPECT_EQ(explorer->GetTreeTexts(),
+              (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
+                                        "    Calendars", "    Links", "    Overview", "    Time-location",
+                                        "    Histograms", "    Labels", "    Site histograms", "    Procedure",
+                                        "    Gantt"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 13);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");
@@ -313,7 +313,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         ASSERT_TRUE(explorer->ShowPage(i));
         const std::vector<std::string>& errors = explorer->GetActivePage()->GetBuildErrors();
         const std::string& name = explorer->GetPageTemplate(i).name;
-        if (name == "Overview" || name == "Histograms" || name == "Site histograms") {
+        if (name == "Overview" || name == "Histograms" || name == "Site histograms" || name == "Gantt") {
             // Their layouts are items of the system's types, which this project's sources leave out.
             const std::string layout = name == "Site histograms" ? "ProjectSiteHistograms" : "Project" + name;
             ASSERT_EQ(errors.size(), 1u);
@@ -324,7 +324,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(12));
+    EXPECT_FALSE(explorer->ShowPage(13));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {

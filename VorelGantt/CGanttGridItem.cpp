@@ -1,0 +1,421 @@
+#include "VorelGantt/CGanttGridItem.h"
+
+#include "figura/CGraphicsManager.h"
+#include "mfc/afx_gdi.h"
+#include "mfc/afx_wnd.h"
+#include "vqcore/informer.h"
+#include "vqcore/variant.h"
+#include "vqcore/vq_memory.h"
+#include "vqgrid/CVQGrid.h"
+#include "vqgrid/CVQItemFactory.h"
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/focus/UserSelection.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <cstdlib>
+#include <new>
+
+using namespace vorel_gantt;
+
+namespace {
+
+constexpr std::uint32_t read_on_demand = iSensor_class::sensor_passive;
+
+using Item = CGanttGridItem;
+
+// clang-format off
+iSensor_class gantt_item_sensors{
+    "CGanttGridItem",
+    nullptr,
+    {
+        {Item::band_width, nullptr, read_on_demand, nullptr},
+        {Item::line_height, nullptr, read_on_demand, nullptr},
+        {Item::on_delete, nullptr, read_on_demand, nullptr},
+        {Item::on_f3, nullptr, read_on_demand, nullptr},
+        {Item::expand_state_kept, nullptr, read_on_demand, nullptr},
+        {Item::splitter_script, nullptr, read_on_demand, nullptr},
+        {Item::scroll_bars, nullptr, read_on_demand, nullptr},
+        {Item::row_window_start, nullptr, read_on_demand, nullptr},
+        {Item::row_window_end, nullptr, read_on_demand, nullptr},
+        {Item::row_window_on, nullptr, read_on_demand, nullptr},
+        {Item::rows_source, nullptr, read_on_demand, nullptr},
+        {Item::group_member, nullptr, read_on_demand, nullptr},
+        {Item::columns, nullptr, read_on_demand, nullptr},
+        {Item::day_pixels, nullptr, read_on_demand, nullptr},
+        {Item::scroll_x_start, nullptr, read_on_demand, nullptr},
+        {Item::scroll_y_start, nullptr, read_on_demand, nullptr},
+        {Item::scroll_x_script, nullptr, read_on_demand, nullptr},
+        {Item::scroll_y_script, nullptr, read_on_demand, nullptr},
+    }};
+// clang-format on
+
+void report_script_error(const std::string& why) {
+    if (informer)
+        informer->SetStatusLineText(vq_string(("The Gantt page's script failed: " + why).c_str()));
+}
+
+kernel::script::Value self_of(qItem* item) {
+    return item ? kernel::script::Value::from_object(kernel::binding::item_object(item))
+                : kernel::script::Value();
+}
+
+} // namespace
+
+// The child window over the cell: it paints the chart through a back buffer and hands it the input.
+class CGanttPageWindow : public CWnd {
+public:
+    explicit CGanttPageWindow(CGanttGridItem& item) : m_item(item) {}
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        CGanttChart& chart = m_item.Chart();
+        const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = ::BeginPaint(m_hWnd, &ps);
+            RECT client;
+            ::GetClientRect(m_hWnd, &client);
+            HDC mem = ::CreateCompatibleDC(dc);
+            HBITMAP bitmap = ::CreateCompatibleBitmap(dc, client.right, client.bottom);
+            HGDIOBJ old = ::SelectObject(mem, bitmap);
+            HBRUSH ground = ::CreateSolidBrush(RGB(255, 255, 255));
+            ::FillRect(mem, &client, ground);
+            ::DeleteObject(ground);
+            if (m_item.Init()) {
+                layout();
+                chart.Paint(mem, client);
+            }
+            ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+            ::SelectObject(mem, old);
+            ::DeleteObject(bitmap);
+            ::DeleteDC(mem);
+            ::EndPaint(m_hWnd, &ps);
+            return 0;
+        }
+        case WM_SIZE:
+            layout();
+            break;
+        case WM_GETDLGCODE:
+            return DLGC_WANTALLKEYS | DLGC_WANTARROWS;
+        case WM_LBUTTONDOWN:
+            ::SetFocus(m_hWnd);
+            chart.OnLButtonDown(static_cast<unsigned>(wParam), pt);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            // A second press that the chart has no use for as a double click is a press of its own (the
+            // start of another drag).
+            if (!chart.OnLButtonDblClk(static_cast<unsigned>(wParam), pt)) {
+                ::SetFocus(m_hWnd);
+                chart.OnLButtonDown(static_cast<unsigned>(wParam), pt);
+            }
+            return 0;
+        case WM_MOUSEMOVE:
+            chart.OnMouseMove(static_cast<unsigned>(wParam), pt);
+            return 0;
+        case WM_LBUTTONUP:
+            chart.OnLButtonUp(static_cast<unsigned>(wParam), pt);
+            m_item.SaveExpandState();
+            return 0;
+        case WM_MOUSEWHEEL: {
+            POINT at = pt; // screen coordinates
+            ::ScreenToClient(m_hWnd, &at);
+            chart.OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), at);
+            return 0;
+        }
+        case WM_KEYDOWN:
+            if (chart.OnKeyDown(static_cast<unsigned>(wParam))) {
+                m_item.SaveExpandState();
+                return 0;
+            }
+            break;
+        case WM_TIMER:
+            chart.OnTimer(static_cast<UINT_PTR>(wParam));
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lParam) != m_hWnd)
+                chart.OnCaptureLost();
+            break;
+        case WM_SETCURSOR: {
+            POINT at;
+            ::GetCursorPos(&at);
+            ::ScreenToClient(m_hWnd, &at);
+            if (chart.CursorAt(at) == 1) {
+                ::SetCursor(::LoadCursor(nullptr, IDC_SIZEWE));
+                return TRUE;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+    // The page lays itself out in the part of the window its parents let show: a cell larger than the
+    // pane it lies in keeps its scroll bars and splitter in view.
+    void layout() {
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        RECT shown = client;
+        for (HWND up = ::GetParent(m_hWnd); up != nullptr; up = ::GetParent(up)) {
+            RECT r;
+            ::GetClientRect(up, &r);
+            POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+            ::ClientToScreen(up, &corners[0]);
+            ::ClientToScreen(up, &corners[1]);
+            ::ScreenToClient(m_hWnd, &corners[0]);
+            ::ScreenToClient(m_hWnd, &corners[1]);
+            const RECT in_mine{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+            if (!::IntersectRect(&shown, &shown, &in_mine))
+                shown = RECT{0, 0, 0, 0};
+        }
+        if (::IsRectEmpty(&shown))
+            shown = client;
+        m_item.Chart().SetRects(shown, shown);
+    }
+
+private:
+    CGanttGridItem& m_item;
+};
+
+iSensor_class& CGanttGridItem::sensors_class() {
+    return gantt_item_sensors;
+}
+
+CGanttGridItem::CGanttGridItem() : CVQGrabedGridItem(nullptr, make_rect(0, 0, 0, 0)) {
+    sensor_set_sensor_class(&gantt_item_sensors);
+}
+
+CGanttGridItem::~CGanttGridItem() {
+    // The window goes first: it must not paint a chart that is going.
+    if (m_window && m_window->GetSafeHwnd() != nullptr)
+        m_window->DestroyWindow();
+    m_window.reset();
+}
+
+CVQGridItem* CGanttGridItem::create(void*, CVQGridItem* current) {
+    if (current != nullptr && current->IsExactly("CGanttGridItem"))
+        return current;
+    return new (std::nothrow) CGanttGridItem();
+}
+
+qItem* CGanttGridItem::Project() const {
+    CFitServer* server = GetServer();
+    qItem* item = server ? server->GetServerItem() : nullptr;
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
+HWND CGanttGridItem::Window() const {
+    return m_window ? m_window->GetSafeHwnd() : nullptr;
+}
+
+std::string CGanttGridItem::sensor_text(long id) {
+    if (get_sensors_container() == nullptr || SensorIdToIdx(id) < 0)
+        return {};
+    return SensorGetExpression(id);
+}
+
+long CGanttGridItem::sensor_long(long id, long fallback) {
+    const std::string text = sensor_text(id);
+    if (text.empty())
+        return fallback;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() ? v : fallback;
+}
+
+void CGanttGridItem::place_window() {
+    CWnd* grid = GetGrid();
+    if (grid == nullptr || grid->GetSafeHwnd() == nullptr)
+        return;
+    RECT r = get_grabbed_rect();
+    if (::IsRectEmpty(&r))
+        r = GetRect();
+    if (::IsRectEmpty(&r))
+        return;
+    if (!m_window) {
+        m_window = std::make_unique<CGanttPageWindow>(*this);
+        LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
+        if (!m_window->CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, r, grid, 0)) {
+            m_window.reset();
+            return;
+        }
+    } else {
+        m_window->MoveWindow(&r, TRUE);
+    }
+    m_window->layout();
+}
+
+void CGanttGridItem::SetRect(const RECT& rect) {
+    CVQGrabedGridItem::SetRect(rect);
+    place_window();
+}
+
+void CGanttGridItem::OnGridMessage(long code) {
+    CVQGrabedGridItem::OnGridMessage(code);
+    place_window();
+}
+
+void CGanttGridItem::Draw(CDC*) {
+    // The window over the cell paints the page; the grid only has to make it once it has a place.
+    if (!m_window)
+        place_window();
+}
+
+void CGanttGridItem::Update() {
+    qItem* project = Project();
+    const kernel::handle_t handle = project ? project->get_handle() : 0;
+    if (handle == m_project)
+        return;
+    m_project = handle;
+    m_saved_states.clear();
+    if (m_chart.IsInitialised()) {
+        // Another project: the rows are read afresh with its expand state.
+        m_chart.Tree().source().set(nullptr, {});
+        Init();
+    }
+    if (HWND hwnd = Window())
+        ::InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+bool CGanttGridItem::run_row_script(const std::string& script, qItem* item) {
+    try {
+        Qarta_vm_commander vm;
+        kernel::script::Value result;
+        vm.execute_ui(result, script, self_of(item));
+        return true;
+    } catch (const basic_exeption& e) {
+        // The planner learns why; the remaining rows are left as they are.
+        report_script_error(e.text());
+        return false;
+    }
+}
+
+bool CGanttGridItem::Init() {
+    qItem* project = Project();
+    if (project == nullptr || !m_window)
+        return m_chart.IsInitialised() && m_chart.Tree().source().activities() != nullptr;
+    if (!m_chart.IsInitialised()) {
+        CGanttChart::Settings s;
+        s.band_himetric = sensor_long(band_width, s.band_himetric);
+        s.line_height = sensor_long(line_height, s.line_height);
+        s.scroll_bars = sensor_long(scroll_bars, 1) != 0;
+        s.day_pixels = sensor_long(day_pixels, s.day_pixels);
+        s.splitter_script = sensor_text(splitter_script);
+        m_chart.Init(m_window.get(), s);
+        std::string columns_spec = sensor_text(columns);
+        if (columns_spec.empty())
+            columns_spec = "Name|Name|4200;Code|Code|1500;Start|Start|2300;End|End|2300";
+        m_chart.Tree().SetColumns(columns_spec);
+        m_chart.Tree().SetRowScripts(
+            sensor_text(on_delete), sensor_text(on_f3),
+            [this](const std::string& script, qItem* item) { return run_row_script(script, item); });
+        m_chart.SetScrollScripts(sensor_text(scroll_x_script), sensor_text(scroll_y_script),
+                                 [this](const std::string& script, long input) {
+                                     try {
+                                         Qarta_vm_commander vm;
+                                         vm.set_value("UserInput", kernel::script::Value::from_long(input));
+                                         kernel::script::Value result;
+                                         vm.execute_ui(result, script, self_of(Project()));
+                                     } catch (const basic_exeption& e) {
+                                         // The scroll stands.
+                                         report_script_error(e.text());
+                                     }
+                                 });
+        m_chart.on_rows_changed = [this] { PublishSelection(); };
+        m_chart.on_band_width = [this](long himetric) {
+            const std::string script = m_chart.settings().splitter_script;
+            if (script.empty())
+                return;
+            try {
+                Qarta_vm_commander vm;
+                vm.set_value("UserInput", kernel::script::Value::from_long(himetric));
+                kernel::script::Value result;
+                vm.execute_ui(result, script, self_of(Project()));
+            } catch (const basic_exeption& e) {
+                report_script_error(e.text());
+            }
+        };
+    }
+    CGanttTree& tree = m_chart.Tree();
+    if (tree.source().activities() == nullptr) {
+        qCollection* activities = nullptr;
+        const std::string source = sensor_text(rows_source);
+        try {
+            Qarta_vm_commander vm;
+            const kernel::script::Value v =
+                vm.evaluate_ui(source.empty() ? "self.Activities" : source, self_of(project));
+            activities = kernel::binding::object_collection(v.object());
+        } catch (const basic_exeption&) {
+            activities = nullptr;
+        }
+        if (activities == nullptr)
+            return false;
+        tree.source().set(activities, sensor_text(group_member));
+        tree.RebuildRows(true);
+        if (sensor_long(expand_state_kept, 0) != 0) {
+            variant kept;
+            if (project->GetProperty(nullptr, expand_state_property, kept) &&
+                kept.GetType() == variant::vt_memory)
+                tree.LoadRowsExpandState(kept.GetMemory());
+            m_saved_states = tree.source().states();
+        }
+        if (m_window)
+            m_window->layout();
+        m_chart.ApplyRowWindow(sensor_long(row_window_start, 0), sensor_long(row_window_end, 0),
+                               sensor_long(row_window_on, 0) != 0);
+        m_chart.ApplyInitialScroll(sensor_long(scroll_x_start, 0), sensor_long(scroll_y_start, 0));
+    }
+    return true;
+}
+
+void CGanttGridItem::PublishSelection() {
+    auto* grid = dynamic_cast<CVQGrid*>(GetGrid());
+    CDocument* document = grid && grid->GetFactory() ? grid->GetFactory()->GetDocument() : nullptr;
+    if (document == nullptr)
+        return;
+    // The activities of the selected rows are the document's selection; group rows stand for none.
+    std::vector<qItem*> items;
+    for (const CGanttTreeRow* row : m_chart.Tree().SelectedRows())
+        if (qItem* item = row->IsGroup() ? nullptr : row->Item())
+            items.push_back(item);
+    if (items == UserSelection::For(document).get_items())
+        return;
+    UserSelection::RemoveAll(document, false);
+    for (qItem* item : items)
+        UserSelection::AddItem(document, item, false);
+    UserSelection::UpdateUI(document);
+}
+
+void CGanttGridItem::SaveExpandState() {
+    if (!m_chart.IsInitialised() || sensor_long(expand_state_kept, 0) == 0)
+        return;
+    qItem* project = Project();
+    if (project == nullptr)
+        return;
+    std::vector<std::int32_t> states = m_chart.Tree().source().states();
+    if (states == m_saved_states)
+        return;
+    try {
+        if (project->SetProperty(nullptr, expand_state_property, variant(write_expand_blob(states))))
+            m_saved_states = std::move(states);
+    } catch (const basic_exeption&) {
+        // A project type without the property keeps nothing.
+    }
+}
+
+namespace vorel_gantt {
+
+void register_gantt_page() {
+    Grid_item_creators::instance().register_creator(CGanttGridItem::grid_item_kind, &CGanttGridItem::create);
+}
+
+} // namespace vorel_gantt

@@ -1,0 +1,84 @@
+// A Gantt page in one cell of an XY grid: the chart with its tree, bars, scroll bars and splitter, shown
+// by a child window of the grid over the cell, so that it hears the mouse, the wheel, the keys, its
+// timers and the loss of the capture as they come. The cell's sensors (from the XY template) set it up
+// over the project the grid shows.
+#pragma once
+
+#include "VorelGantt/gantt_chart.h"
+
+#include "vqgrid/grid_items.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class iSensor_class;
+class CGanttPageWindow;
+
+class CGanttGridItem : public CVQGrabedGridItem {
+public:
+    // The XY grid cell kind of a Gantt page.
+    static constexpr long grid_item_kind = 40;
+
+    enum Sensor : long {
+        band_width = 3,          // the tree band's width, hundredths of a millimetre
+        line_height = 100,       // a row's height, hundredths of a millimetre
+        on_delete = 302,         // run by Delete for each selected row, the row's activity as "self"
+        on_f3 = 322,             // run by F3 for the first selected row
+        expand_state_kept = 360, // non-zero: the expand state is kept on the project
+        splitter_script = 540,   // run when the splitter is let go, the band's width in UserInput
+        scroll_bars = 560,       // non-zero: the chart scrolls with its own bars
+        row_window_start = 570,  // with 572 set, rows before this one show no bars and take no room
+        row_window_end = 571,    // nor rows from this one on
+        row_window_on = 572,
+        rows_source = 1000,      // the activities (an expression over the project)
+        group_member = 1001,     // the member of an activity that names its group (empty: no groups)
+        columns = 1002,          // "Caption|member or expression|width;..."
+        day_pixels = 1003,       // the time scale's pixels per day
+        scroll_x_start = 99910,  // where the page starts scrolled to, pixels sideways
+        scroll_y_start = 99920,  // and down
+        scroll_x_script = 99930, // run after a scroll, the horizontal position in UserInput
+        scroll_y_script = 99940, // the same with the vertical position
+    };
+    static iSensor_class& sensors_class();
+    // The project item's property that keeps which groups are open.
+    static constexpr const char* expand_state_property = "RowsExpandState";
+
+    CGanttGridItem();
+    ~CGanttGridItem() override;
+    const char* GetClassName() const noexcept override { return "CGanttGridItem"; }
+    static CVQGridItem* create(void*, CVQGridItem* current);
+
+    void SetRect(const RECT& rect) override;
+    void Draw(CDC* pDC) override;
+    void Update() override;
+    void OnGridMessage(long code) override;
+
+    CGanttChart& Chart() noexcept { return m_chart; }
+    // The project the cell shows; null before the grid links it.
+    qItem* Project() const;
+    // Reads the sensors and builds the chart once the cell has a window and a project.
+    bool Init();
+    // Makes the activities of the selected rows the document's selection (scripts read it as
+    // "UserSelection").
+    void PublishSelection();
+    // Writes the expand state to the project when it changed since it was read or written.
+    void SaveExpandState();
+    HWND Window() const;
+
+private:
+    std::string sensor_text(long id);
+    long sensor_long(long id, long fallback);
+    void place_window();
+    bool run_row_script(const std::string& script, qItem* item);
+
+    CGanttChart m_chart;
+    std::unique_ptr<CGanttPageWindow> m_window;
+    std::vector<std::int32_t> m_saved_states;
+    kernel::handle_t m_project = 0;
+};
+
+namespace vorel_gantt {
+void register_gantt_page();
+}

@@ -1,0 +1,486 @@
+#include "VorelGantt/gantt_chart.h"
+
+#include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/gantt_axis.h"
+
+#include "mfc/afx_wnd.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+using namespace vorel_gantt;
+
+CGanttChart::Settings CGanttChart::Clamped(Settings s) {
+    s.line_height = std::max(400L, s.line_height);
+    s.band_himetric = std::max(0L, s.band_himetric);
+    s.header_himetric = std::max(300L, s.header_himetric);
+    s.day_pixels = std::clamp(s.day_pixels, 1L, 100L);
+    return s;
+}
+
+CGanttChart::CGanttChart() : m_tree(this), m_container(this) {}
+
+CGanttChart::~CGanttChart() = default;
+
+void CGanttChart::Init(CWnd* window, const Settings& settings) {
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    m_window = window;
+    m_settings = Clamped(settings);
+    m_tree.SetLineHeight(m_settings.line_height);
+    m_tree.SetHeaderHeight(himetric_to_px(m_settings.header_himetric));
+    m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
+    if (m_settings.scroll_bars) {
+        auto bars = std::make_unique<CInternalScrollers>(*this, scroll_bar_thickness);
+        bars->SetBar(0, true, 1);
+        bars->SetBar(1, true, 1);
+        SetScrollers(std::move(bars));
+        // The tree scrolls its columns sideways with a bar of its own under the band.
+        auto tree_bar = std::make_unique<CInternalScrollers>(m_tree, scroll_bar_thickness);
+        tree_bar->SetBar(0, true, 1);
+        m_tree.SetScrollers(std::move(tree_bar));
+    }
+    m_tree.on_changed = [this] {
+        if (on_rows_changed)
+            on_rows_changed();
+        Invalidate();
+    };
+}
+
+CGanttDrawManager* CGanttChart::Manager() const {
+    return dynamic_cast<CGanttDrawManager*>(m_container.get_shape_manager());
+}
+
+void CGanttChart::Split(const RECT& L, const RECT& S, long h, bool horizontal, bool tree_first, bool clipped,
+                        RECT& C, RECT& T) {
+    C = L;
+    T = L;
+    if (horizontal) {
+        if (tree_first)
+            C.left = T.right = clipped ? S.left : L.left + h;
+        else
+            T.left = C.right = clipped ? S.right : L.right - h;
+    } else {
+        if (tree_first)
+            T.top = C.bottom = clipped ? S.bottom : L.bottom - h;
+        else
+            C.top = T.bottom = clipped ? (h != 0 ? S.top : L.top) : L.top + h;
+    }
+}
+
+void CGanttChart::SetRects(const RECT& item, const RECT& safe) {
+    m_item = item;
+    m_safe = safe;
+    Layout();
+}
+
+void CGanttChart::Layout() {
+    RECT L = m_item, S = m_safe;
+    if (m_settings.scroll_bars && GetScrollers() != nullptr) {
+        L.right -= scroll_bar_thickness;
+        S.right -= scroll_bar_thickness;
+        L.bottom -= scroll_bar_thickness;
+        S.bottom -= scroll_bar_thickness;
+    }
+    // The band's width as set, but in a narrow page no more than 45 % of it until the user drags the
+    // splitter; the band never grows past the item.
+    const long width = L.right - L.left;
+    const long wanted = himetric_to_px(m_settings.band_himetric);
+    m_band_px = std::clamp(m_band_user_px >= 0 ? m_band_user_px : std::min(wanted, width * 45 / 100), 0L,
+                           std::max(0L, width - 20));
+    const bool clipped = !m_settings.band_pinned &&
+                         (m_settings.tree_first ? m_item.left < m_safe.left : m_safe.right < m_item.right);
+    Split(L, S, m_band_px, true, m_settings.tree_first, clipped, m_chart_area, m_tree_band);
+    m_tree.SetTreeRect(m_tree_band);
+    m_container.set_rect(m_chart_area, make_rect(0, 0, 0, 0));
+    // A shorter content or a narrower chart may leave the origin past the end: it comes back.
+    const RECT v = GetVisibleRect();
+    const long max_y = std::max(0L, m_tree.ContentHeight() - (v.bottom - v.top));
+    const long max_x = std::max(0L, chart_width() - (v.right - v.left));
+    m_origin.y = std::clamp<long>(m_origin.y, 0, max_y);
+    m_origin.x = std::clamp<long>(m_origin.x, 0, max_x);
+    m_tree.SetVerticalOffset(m_origin.y);
+}
+
+void CGanttChart::refresh_range() {
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    if (stamp == m_days_stamp)
+        return;
+    m_days_stamp = stamp;
+    m_days = 0;
+    qCollection* c = m_tree.source().activities();
+    if (c == nullptr)
+        return;
+    Graphics_rows probe;
+    for (int i = 0; i < c->GetElementsNo() && probe.rows.empty(); ++i)
+        if (qItem* item = c->GetAt(i); item && !item->is_deleted())
+            probe.rows.push_back(Graphics_row{item->get_handle(), 0, 0});
+    const Time_range range = range_of(probe);
+    if (!range.empty())
+        m_days = static_cast<long>((range.last.GetData() - range.first.GetData()) / minutes_per_day) + 1;
+}
+
+long CGanttChart::chart_width() const {
+    const long view = m_chart_area.right - m_chart_area.left;
+    return std::max(view, m_days * m_settings.day_pixels + 2 * axis_pad + 60);
+}
+
+long CGanttChart::DoScroll(long dx, long dy, bool absolute, long) {
+    if (!absolute && dx == 0 && dy == 0)
+        return 0;
+    if (absolute)
+        m_origin = make_point(0, 0);
+    m_origin.x += dx;
+    m_origin.y += dy;
+    m_tree.SetVerticalOffset(m_origin.y);
+    Invalidate();
+    return 1;
+}
+
+RECT CGanttChart::GetVisibleRect() const {
+    return make_rect(m_chart_area.left, m_chart_area.top + m_tree.HeaderHeight(), m_chart_area.right,
+                     std::max<long>(m_chart_area.bottom, m_chart_area.top + m_tree.HeaderHeight()));
+}
+
+RECT CGanttChart::GetWholeRect() const {
+    const RECT v = GetVisibleRect();
+    const long left = v.left - m_origin.x, top = v.top - m_origin.y;
+    return make_rect(left, top, left + chart_width(), top + m_tree.ContentHeight());
+}
+
+HWND CGanttChart::GetHwnd() const {
+    return m_window ? m_window->GetSafeHwnd() : nullptr;
+}
+
+void CGanttChart::EnsureVisible(const CGanttTreeRow* row) {
+    if (row == nullptr || !row->IsRowVisible())
+        return;
+    const RECT v = GetVisibleRect();
+    const long top = row->GetTopDP(), bottom = row->GetBottomDP(), view = v.bottom - v.top;
+    if (top < m_origin.y)
+        ScrollClamped(0, top - m_origin.y, false, 0);
+    else if (bottom > m_origin.y + view)
+        ScrollClamped(0, bottom - view - m_origin.y, false, 0);
+}
+
+bool CGanttChart::ApplyRowWindow(long start, long end, bool enabled) {
+    if (!enabled || (m_row_window_enabled && start == m_row_window_start && end == m_row_window_end))
+        return false;
+    m_row_window_enabled = true;
+    m_row_window_start = start;
+    m_row_window_end = end;
+    m_tree.RenumberRows();
+    Invalidate();
+    return true;
+}
+
+bool CGanttChart::RowShowsBar(const CGanttTreeRow& row) const noexcept {
+    if (!m_row_window_enabled)
+        return true;
+    return row.index >= m_row_window_start && row.index < m_row_window_end;
+}
+
+void CGanttChart::lay_out_rows() {
+    m_rows.across = false;
+    m_rows.header_start = m_chart_area.top;
+    m_rows.header_end = m_chart_area.top + m_tree.HeaderHeight();
+    m_rows.rows.clear();
+    const RECT v = GetVisibleRect();
+    const auto& list = m_tree.Rows();
+    const long rel0 = m_origin.y;
+    auto it = std::upper_bound(list.begin(), list.end(), rel0,
+                               [](long y, const CGanttTreeRow* r) { return y < r->GetBottomDP(); });
+    for (; it != list.end(); ++it) {
+        const CGanttTreeRow* row = *it;
+        if (!row->IsRowVisible())
+            continue;
+        const long top = v.top - m_origin.y + row->GetTopDP();
+        if (top >= v.bottom)
+            break;
+        // Group rows and rows outside the row window carry no bar.
+        const kernel::handle_t item = row->IsGroup() || !RowShowsBar(*row) ? 0 : row->item();
+        m_rows.rows.push_back(
+            Graphics_row{item, static_cast<std::int32_t>(top),
+                         static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP())});
+    }
+}
+
+void CGanttChart::Paint(HDC dc, const RECT& clip) {
+    m_tree.RefreshRows();
+    refresh_range();
+    Layout();
+    m_tree.Draw(dc, clip);
+    RECT area;
+    if (::IntersectRect(&area, &m_chart_area, &clip)) {
+        HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
+        ::FillRect(dc, &m_chart_area, white);
+        ::DeleteObject(white);
+        lay_out_rows();
+        // The row grid: group bands and the lines between rows, under the bars.
+        const int saved = ::SaveDC(dc);
+        const RECT v = GetVisibleRect();
+        ::IntersectClipRect(dc, v.left, v.top, v.right, v.bottom);
+        HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(228, 228, 228));
+        HGDIOBJ old = ::SelectObject(dc, pen);
+        std::size_t k = 0;
+        const auto& list = m_tree.Rows();
+        for (const Graphics_row& r : m_rows.rows) {
+            // The rows laid out are the shown ones in order; their tree rows are found by position.
+            while (k < list.size() &&
+                   !(list[k]->IsRowVisible() && v.top - m_origin.y + list[k]->GetTopDP() == r.start))
+                ++k;
+            if (k < list.size()) {
+                const CGanttTreeRow* row = list[k];
+                RECT band{v.left, r.start, v.right, r.end};
+                if (row->selected || row->IsGroup()) {
+                    HBRUSH b =
+                        ::CreateSolidBrush(row->selected ? RGB(220, 230, 250) : m_look.group_band_colour);
+                    ::FillRect(dc, &band, b);
+                    ::DeleteObject(b);
+                }
+            }
+            ::MoveToEx(dc, v.left, r.end - 1, nullptr);
+            ::LineTo(dc, v.right, r.end - 1);
+        }
+        ::SelectObject(dc, old);
+        ::DeleteObject(pen);
+        ::RestoreDC(dc, saved);
+        // The bars over the rows: the time axis spans the whole chart, shifted by the scroll.
+        const long left = m_chart_area.left - m_origin.x;
+        m_container.set_rect(make_rect(left, m_chart_area.top, left + chart_width(), m_chart_area.bottom),
+                             make_rect(0, 0, 0, 0));
+        if (CShapeManager* manager = m_container.get_shape_manager())
+            manager->OnAreaDrawing(dc, m_container.get_area(), area);
+    }
+    // The splitter: a dark line between band and chart.
+    if (m_band_px > 0) {
+        const long x = m_tree_band.right;
+        HPEN dark = ::CreatePen(PS_SOLID, 1, RGB(112, 112, 112));
+        HGDIOBJ old = ::SelectObject(dc, dark);
+        ::MoveToEx(dc, x - 1, m_tree_band.top, nullptr);
+        ::LineTo(dc, x - 1, m_item.bottom);
+        ::SelectObject(dc, old);
+        ::DeleteObject(dark);
+    }
+    if (CInternalScrollers* bars = GetScrollers())
+        bars->Draw(dc);
+    if (CInternalScrollers* bars = m_tree.GetScrollers())
+        bars->Draw(dc);
+}
+
+void CGanttChart::Invalidate() {
+    if (HWND hwnd = GetHwnd())
+        ::InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+bool CGanttChart::HitSplitter(POINT p) const {
+    if (m_band_px <= 0 && m_tree_band.right == m_tree_band.left && m_item.left == m_chart_area.left)
+        return std::abs(p.x - m_chart_area.left) <= splitter_slack && p.y >= m_item.top &&
+               p.y < m_item.bottom;
+    return std::abs(p.x - m_tree_band.right) <= splitter_slack && p.y >= m_item.top && p.y < m_item.bottom;
+}
+
+int CGanttChart::CursorAt(POINT p) const {
+    return HitSplitter(p) || m_tree.ColumnEdgeAt(p) >= 0 || m_drag == Drag::splitter ||
+           m_drag == Drag::column;
+}
+
+bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
+    for (IInternalScroll* owner :
+         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+        if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->OnLButtonDown(flags, p))
+            return true;
+    const HWND hwnd = GetHwnd();
+    if (const int column = m_tree.ColumnEdgeAt(p); column >= 0) {
+        m_drag = Drag::column;
+        m_drag_column = column;
+        m_drag_start_value = m_tree.Columns()[static_cast<std::size_t>(column)].width;
+        m_drag_x0 = p.x;
+        if (hwnd)
+            ::SetCapture(hwnd);
+        return true;
+    }
+    if (HitSplitter(p)) {
+        m_drag = Drag::splitter;
+        // The drag starts from the width the band shows, in pixels.
+        m_drag_start_value = m_band_px;
+        m_drag_start_user = m_band_user_px;
+        m_drag_start_himetric = m_settings.band_himetric;
+        m_drag_x0 = p.x;
+        if (hwnd)
+            ::SetCapture(hwnd);
+        return true;
+    }
+    if (::PtInRect(&m_tree_band, p)) {
+        if (m_tree.OnLButtonDown(flags, p)) {
+            if (CGanttTreeRow* row = m_tree.FirstSelected())
+                EnsureVisible(row);
+        }
+        return true;
+    }
+    if (::PtInRect(&m_chart_area, p)) {
+        lay_out_rows();
+        // The row under the press is selected, whether the press takes its bar or not.
+        if (CGanttTreeRow* row = m_tree.RowAtY(p.y))
+            m_tree.SelectRow(row, false);
+        if (m_container.OnLButtonDown(flags, p.x, p.y) != 0) {
+            m_drag = Drag::bars;
+            if (hwnd)
+                ::SetCapture(hwnd);
+        }
+        Invalidate();
+        return true;
+    }
+    return false;
+}
+
+bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
+    for (IInternalScroll* owner :
+         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+        if (CInternalScrollers* bars = owner->GetScrollers())
+            if (CInternalScroll* bar = bars->Tracking())
+                return bar->OnMouseMove(p);
+    switch (m_drag) {
+    case Drag::splitter: {
+        m_band_user_px = std::max(0L, m_drag_start_value + p.x - m_drag_x0);
+        m_settings.band_himetric = px_to_himetric(m_band_user_px);
+        Layout();
+        Invalidate();
+        return true;
+    }
+    case Drag::column: {
+        auto& column = m_tree.Columns()[static_cast<std::size_t>(m_drag_column)];
+        column.width =
+            std::max(CGanttTree::min_column_width, m_drag_start_value + px_to_himetric(p.x - m_drag_x0));
+        m_tree.LayoutColumns();
+        Invalidate();
+        return true;
+    }
+    case Drag::bars:
+        lay_out_rows();
+        m_container.OnMouseMove(flags, p.x, p.y);
+        return true;
+    case Drag::none:
+        break;
+    }
+    if (::PtInRect(&m_chart_area, p)) {
+        lay_out_rows();
+        m_container.OnMouseMove(flags, p.x, p.y);
+    }
+    return false;
+}
+
+bool CGanttChart::OnLButtonUp(unsigned flags, POINT p) {
+    for (IInternalScroll* owner :
+         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+        if (CInternalScrollers* bars = owner->GetScrollers())
+            if (CInternalScroll* bar = bars->Tracking()) {
+                bar->OnLButtonUp();
+                return true;
+            }
+    if (m_drag == Drag::bars) {
+        lay_out_rows();
+        m_container.OnLButtonUp(flags, p.x, p.y);
+    }
+    if (m_drag == Drag::none)
+        return false;
+    end_drag(true);
+    return true;
+}
+
+void CGanttChart::end_drag(bool keep) {
+    const Drag drag = m_drag;
+    m_drag = Drag::none;
+    if (!keep) {
+        // Escape: the width stands as before the drag, and nothing is told.
+        if (drag == Drag::splitter) {
+            m_band_user_px = m_drag_start_user;
+            m_settings.band_himetric = m_drag_start_himetric;
+        } else if (drag == Drag::column && m_drag_column >= 0 &&
+                   m_drag_column < static_cast<int>(m_tree.Columns().size())) {
+            m_tree.Columns()[static_cast<std::size_t>(m_drag_column)].width = m_drag_start_value;
+            m_tree.LayoutColumns();
+        } else if (drag == Drag::bars) {
+            if (CGanttDrawManager* manager = Manager(); manager && manager->is_dragging())
+                manager->end_drag(false);
+        }
+    } else if (drag == Drag::splitter && on_band_width) {
+        on_band_width(m_settings.band_himetric);
+    }
+    const HWND hwnd = GetHwnd();
+    if (hwnd && ::GetCapture() == hwnd)
+        ::ReleaseCapture();
+    Layout();
+    Invalidate();
+}
+
+bool CGanttChart::OnLButtonDblClk(unsigned flags, POINT p) {
+    for (IInternalScroll* owner :
+         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+        if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->OnLButtonDblClk(flags, p))
+            return true;
+    if (::PtInRect(&m_tree_band, p))
+        return m_tree.OnLButtonDblClk(p);
+    return false;
+}
+
+bool CGanttChart::OnMouseWheel(unsigned keys, short delta, POINT p) {
+    // Shift with the wheel over the tree turns its columns; anywhere else the wheel goes to the chart.
+    if ((keys & MK_SHIFT) != 0 && ::PtInRect(&m_tree_band, p))
+        if (CInternalScrollers* bars = m_tree.GetScrollers())
+            return bars->OnMouseWheel(keys, delta, p);
+    if (CInternalScrollers* bars = GetScrollers())
+        return bars->OnMouseWheel(keys, delta, p);
+    return false;
+}
+
+bool CGanttChart::OnKeyDown(unsigned key) {
+    if (key == VK_ESCAPE) {
+        if (m_drag != Drag::none) {
+            end_drag(false);
+            return true;
+        }
+        for (IInternalScroll* owner :
+             {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+            if (CInternalScrollers* bars = owner->GetScrollers())
+                if (CInternalScroll* bar = bars->Tracking()) {
+                    bar->Cancel();
+                    return true;
+                }
+        m_tree.ClearRowSelection();
+        Invalidate();
+        return true;
+    }
+    const RECT v = GetVisibleRect();
+    if (!m_tree.OnKeyDown(key, v.bottom - v.top))
+        return false;
+    if (CGanttTreeRow* row = m_tree.FirstSelected())
+        EnsureVisible(row);
+    Invalidate();
+    return true;
+}
+
+void CGanttChart::OnTimer(UINT_PTR id) {
+    if (id != CInternalScroll::timer_id)
+        return;
+    for (IInternalScroll* owner :
+         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+        if (CInternalScrollers* bars = owner->GetScrollers())
+            if (CInternalScroll* bar = bars->Tracking())
+                bar->OnTimer(::GetTickCount());
+}
+
+void CGanttChart::OnCaptureLost() {
+    for (IInternalScroll* owner :
+         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+        if (CInternalScrollers* bars = owner->GetScrollers())
+            if (CInternalScroll* bar = bars->Tracking())
+                bar->Cancel();
+    if (m_drag == Drag::splitter || m_drag == Drag::column)
+        end_drag(false);
+    else if (m_drag == Drag::bars)
+        m_drag = Drag::none;
+}

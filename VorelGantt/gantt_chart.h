@@ -1,0 +1,144 @@
+// A Gantt page's content: a band with the tree of rows and columns beside a chart area where the
+// Gantt draw manager shows the rows' bars under its time scale. The chart lays the two out, scrolls
+// them (rows together, the chart's time and the tree's columns each on their own) with the bars it
+// draws itself, and lets the user drag the splitter between them.
+#pragma once
+
+#include "VorelGantt/gantt_tree.h"
+#include "VorelGantt/internal_scroll.h"
+
+#include "figura/Graphics_container.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CGanttDrawManager;
+class CWnd;
+
+// How rows look: the band of a group row, the selection, the header and the separator lines
+// between rows (a one-pixel line in the button-shadow colour unless the settings say otherwise).
+struct Gantt_row_look {
+    COLORREF text_colour = RGB(20, 20, 20);
+    COLORREF group_band_colour = RGB(232, 236, 244);
+    COLORREF selection_colour = RGB(51, 102, 204);
+    COLORREF header_colour = RGB(236, 236, 236);
+    COLORREF separator_colour = RGB(160, 160, 160);
+    bool separator_lines = true;
+};
+
+class CGanttChart : public IInternalScrollFit, public Graphics_container_holder {
+public:
+    static constexpr long scroll_bar_thickness = 15;
+    static constexpr int splitter_slack = 3;
+
+    struct Settings {
+        long band_himetric = 8000; // the tree band's width
+        bool tree_first = true;    // the band before the chart area
+        bool band_pinned = false;  // the band never moves into the clipped part of the item
+        bool scroll_bars = true;
+        long line_height = 500;      // hundredths of a millimetre, at least 400
+        long header_himetric = 600;  // the header row of the tree and the time scale
+        long day_pixels = 4;         // the time scale's pixels per day, 1 to 100
+        std::string splitter_script; // run with the proposed band width in UserInput
+    };
+    // The settings brought into range.
+    static Settings Clamped(Settings s);
+
+    CGanttChart();
+    ~CGanttChart() override;
+
+    // Set-up: the window the chart draws in, its draw manager by name, the settings and the tree's
+    // columns. A second call changes nothing.
+    void Init(CWnd* window, const Settings& settings);
+    bool IsInitialised() const noexcept { return m_initialised; }
+    CGanttTree& Tree() noexcept { return m_tree; }
+    Graphics_container& Container() noexcept { return m_container; }
+    CGanttDrawManager* Manager() const;
+    const Settings& settings() const noexcept { return m_settings; }
+    const Gantt_row_look& RowLook() const noexcept { return m_look; }
+    void SetRowLook(const Gantt_row_look& look) noexcept { m_look = look; }
+
+    // The item's rectangle and the part of it that may be drawn, in window pixels.
+    void SetRects(const RECT& item, const RECT& safe);
+    void Layout();
+    // The split of a rectangle L (S its safe part) into chart area C and tree band T, for a band of h
+    // pixels lying before (tree_first) or after the chart along a horizontal or vertical time axis; a
+    // clipped band takes exactly the part hidden past the safe rectangle.
+    static void Split(const RECT& L, const RECT& S, long h, bool horizontal, bool tree_first, bool clipped,
+                      RECT& C, RECT& T);
+    const RECT& ChartArea() const noexcept { return m_chart_area; }
+    const RECT& TreeBand() const noexcept { return m_tree_band; }
+    long BandWidth() const noexcept { return m_band_px; }
+
+    // IInternalScroll: rows scroll with the chart vertically, the time scale horizontally.
+    long DoScroll(long dx, long dy, bool absolute, long reserved) override;
+    RECT GetWholeRect() const override;
+    RECT GetVisibleRect() const override;
+    HWND GetHwnd() const override;
+    POINT Origin() const noexcept { return m_origin; }
+    // Brings the row into view vertically.
+    void EnsureVisible(const vorel_gantt::CGanttTreeRow* row);
+
+    // The row window: rows before `start` and from `end` on show no bars; false when it did nothing
+    // (disabled, or the same window again).
+    bool ApplyRowWindow(long start, long end, bool enabled);
+    long RowWindowStart() const noexcept { return m_row_window_enabled ? m_row_window_start : 0; }
+    bool RowShowsBar(const vorel_gantt::CGanttTreeRow& row) const noexcept;
+
+    // Graphics_container_holder: the rows in view with the items that have bars.
+    const Graphics_rows* get_container_rows() const noexcept override { return &m_rows; }
+    void invalidate_container_scroll_bar(Graphics_container&) override {}
+
+    void Paint(HDC dc, const RECT& clip);
+    void Invalidate();
+
+    // Input in window pixels. Each answers true when the chart used it.
+    bool OnLButtonDown(unsigned flags, POINT p);
+    bool OnMouseMove(unsigned flags, POINT p);
+    bool OnLButtonUp(unsigned flags, POINT p);
+    bool OnLButtonDblClk(unsigned flags, POINT p);
+    bool OnMouseWheel(unsigned keys, short delta, POINT p);
+    bool OnKeyDown(unsigned key);
+    void OnTimer(UINT_PTR id);
+    void OnCaptureLost();
+    // The cursor over a point: sizing over the splitter and the column edges, else none (0).
+    int CursorAt(POINT p) const; // 0 arrow, 1 west-east sizing
+
+    bool HitSplitter(POINT p) const;
+    bool IsDraggingSplitter() const noexcept { return m_drag == Drag::splitter; }
+    bool IsDraggingColumn() const noexcept { return m_drag == Drag::column; }
+
+    // Told when the band's width was dragged and kept (pixels) or a column's (its index and width).
+    std::function<void(long band_himetric)> on_band_width;
+    std::function<void()> on_rows_changed;
+
+private:
+    enum class Drag { none, splitter, column, bars };
+    void lay_out_rows();
+    void end_drag(bool keep);
+    long chart_width() const;
+    void refresh_range();
+
+    CGanttTree m_tree;
+    Graphics_container m_container;
+    Settings m_settings;
+    Gantt_row_look m_look;
+    CWnd* m_window = nullptr;
+    bool m_initialised = false;
+    RECT m_item{0, 0, 0, 0}, m_safe{0, 0, 0, 0}, m_chart_area{0, 0, 0, 0}, m_tree_band{0, 0, 0, 0};
+    long m_band_px = 0;
+    long m_band_user_px = -1; // the width the user dragged the band to (-1: as set)
+    long m_drag_start_user = -1, m_drag_start_himetric = 0;
+    POINT m_origin{0, 0};
+    Graphics_rows m_rows;
+    long m_row_window_start = 0, m_row_window_end = 0;
+    bool m_row_window_enabled = false;
+    long m_days = 0; // the days the project's activities span, read again when the data changes
+    std::uint64_t m_days_stamp = ~std::uint64_t{0};
+    Drag m_drag = Drag::none;
+    long m_drag_start_value = 0; // the band's or the column's width when the drag began
+    long m_drag_x0 = 0;
+    int m_drag_column = -1;
+};

@@ -1,0 +1,842 @@
+#include "VorelGantt/gantt_tree.h"
+
+#include "VorelGantt/gantt_axis.h"
+#include "VorelGantt/gantt_chart.h"
+
+#include "vqcore/variant.h"
+#include "vqcore/vq_memory.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_set>
+
+namespace vorel_gantt {
+
+// ---- source
+
+void Gantt_tree_source::set(qCollection* activities, std::string group_member) {
+    const kernel::handle_t handle = activities ? activities->get_handle() : 0;
+    if (handle != m_collection || group_member != m_group) {
+        m_collection = handle;
+        m_group = std::move(group_member);
+        m_stamp = ~std::uint64_t{0};
+    }
+}
+
+qCollection* Gantt_tree_source::activities() const {
+    qCollection* c = m_collection ? qCollection::from_handle(m_collection) : nullptr;
+    return c;
+}
+
+bool Gantt_tree_source::refresh() {
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    if (stamp == m_stamp)
+        return false;
+    m_stamp = stamp;
+    m_nodes.clear();
+    qCollection* c = activities();
+    if (c == nullptr)
+        return true;
+    const int n = c->GetElementsNo();
+    m_nodes.reserve(static_cast<std::size_t>(n) + 64);
+    // Groups in the order their first activity comes; each group's activities in collection order.
+    std::vector<kernel::handle_t> groups;
+    std::unordered_map<kernel::handle_t, std::vector<kernel::handle_t>> members;
+    std::vector<kernel::handle_t> loose;
+    int group_no = -1;
+    for (int i = 0; i < n; ++i) {
+        qItem* item = c->GetAt(i);
+        if (item == nullptr || item->is_deleted())
+            continue;
+        qItem* group = nullptr;
+        if (!m_group.empty()) {
+            if (group_no < 0 || item->get_type()->get_property_no(m_group.c_str()) != group_no)
+                group_no = item->get_type()->get_property_no(m_group.c_str());
+            if (group_no >= 0)
+                group = item->get_property(group_no).GetItem();
+        }
+        if (group == nullptr || group->is_deleted()) {
+            loose.push_back(item->get_handle());
+            continue;
+        }
+        const kernel::handle_t g = group->get_handle();
+        auto [it, fresh] = members.try_emplace(g);
+        if (fresh)
+            groups.push_back(g);
+        it->second.push_back(item->get_handle());
+    }
+    for (const kernel::handle_t g : groups) {
+        m_nodes.push_back(Tree_node{g, 1, true});
+        for (const kernel::handle_t a : members[g])
+            m_nodes.push_back(Tree_node{a, 2, false});
+    }
+    for (const kernel::handle_t a : loose)
+        m_nodes.push_back(Tree_node{a, 1, false});
+    return true;
+}
+
+int Gantt_tree_source::state(kernel::handle_t item) const {
+    const auto it = m_states.find(item);
+    return it != m_states.end() ? it->second : expanded;
+}
+
+void Gantt_tree_source::set_state(kernel::handle_t item, int state) {
+    m_states[item] = state;
+}
+
+std::vector<std::int32_t> Gantt_tree_source::states() const {
+    std::vector<std::int32_t> out;
+    out.reserve(m_nodes.size());
+    for (const Tree_node& node : m_nodes)
+        out.push_back(node.has_children ? state(node.item) : leaf);
+    return out;
+}
+
+void Gantt_tree_source::set_states(const std::vector<std::int32_t>& list) {
+    if (list.empty())
+        return;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        const int s = i < list.size() ? list[i] : leaf;
+        // A node with children takes only a branch state; any other number leaves it open.
+        if (m_nodes[i].has_children)
+            set_state(m_nodes[i].item, s == collapsed ? collapsed : expanded);
+    }
+}
+
+vq_memory write_expand_blob(const std::vector<std::int32_t>& states) {
+    std::vector<unsigned char> bytes(4 + 4 * states.size());
+    const auto put = [&](std::size_t at, std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        for (int b = 0; b < 4; ++b)
+            bytes[at + b] = static_cast<unsigned char>(u >> (8 * b));
+    };
+    put(0, static_cast<std::int32_t>(states.size()));
+    for (std::size_t i = 0; i < states.size(); ++i)
+        put(4 + 4 * i, states[i]);
+    return vq_memory(bytes.data(), bytes.size());
+}
+
+bool read_expand_blob(const unsigned char* data, std::size_t size, std::vector<std::int32_t>& out) {
+    out.clear();
+    const auto get = [&](std::size_t at) {
+        std::uint32_t u = 0;
+        for (int b = 0; b < 4; ++b)
+            u |= static_cast<std::uint32_t>(data[at + b]) << (8 * b);
+        return static_cast<std::int32_t>(u);
+    };
+    if (data == nullptr || size < 4)
+        return false;
+    const std::int32_t n = get(0);
+    if (n < 0 || static_cast<std::size_t>(n) > (size - 4) / 4)
+        return false;
+    out.reserve(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i)
+        out.push_back(get(4 + 4 * static_cast<std::size_t>(i)));
+    return true;
+}
+
+int PlaceOnLine(std::vector<std::int64_t>& ends, std::int64_t start, std::int64_t end) {
+    for (std::size_t line = 0; line < ends.size(); ++line)
+        if (ends[line] - 1 <= start) {
+            ends[line] = end;
+            return static_cast<int>(line);
+        }
+    ends.push_back(end);
+    return static_cast<int>(ends.size()) - 1;
+}
+
+// ---- rows
+
+qItem* CGanttTreeRow::Item() const {
+    qItem* item = m_item ? qItem::from_handle(m_item) : nullptr;
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
+bool CGanttTreeRow::IsRowVisible() const noexcept {
+    if (!shown)
+        return false;
+    const long first = m_tree.chart() ? m_tree.chart()->RowWindowStart() : 0;
+    return !(first > 0 && index < first);
+}
+
+long CGanttTreeRow::GetRowHeight() const noexcept {
+    if (!IsRowVisible())
+        return 0;
+    return std::max(line_count, 1) * m_tree.LineHeight();
+}
+
+long CGanttTreeRow::GetTopDP() const noexcept {
+    return himetric_to_px(top);
+}
+
+long CGanttTreeRow::GetBottomDP() const noexcept {
+    return himetric_to_px(top + GetRowHeight());
+}
+
+RECT CGanttTreeRow::GetRowRect() const {
+    const RECT& t = m_tree.TreeRect();
+    const long y0 = m_tree.RowsTop() - m_tree.VerticalOffset();
+    const long left = t.left - m_tree.HorizontalOffset();
+    return make_rect(left, y0 + GetTopDP(), left + himetric_to_px(m_tree.TotalColumnWidth()),
+                     y0 + GetBottomDP());
+}
+
+RECT CGanttTreeRow::GetCellRect(int n) const {
+    const auto& columns = m_tree.Columns();
+    if (n < 0 || n >= static_cast<int>(columns.size()))
+        return make_rect(0, 0, 0, 0);
+    RECT r = GetRowRect();
+    const long left = m_tree.TreeRect().left - m_tree.HorizontalOffset();
+    r.left = left + columns[n].PixelStart();
+    r.right = left + columns[n].PixelEnd();
+    if (columns[n].tree_column)
+        r.left = std::min<LONG>(r.right, r.left + GetIndent());
+    return r;
+}
+
+long CGanttTreeRow::GetIndent() const {
+    const long step = himetric_to_px(CGanttTree::level_step_himetric);
+    return static_cast<long>(step * (level - 1 + 1.5));
+}
+
+RECT CGanttTreeRow::GetLevelCellRect(long k, bool square) const {
+    const auto& columns = m_tree.Columns();
+    const auto tree_col = std::find_if(columns.begin(), columns.end(), [](auto& c) { return c.tree_column; });
+    if (tree_col == columns.end())
+        return make_rect(0, 0, 0, 0);
+    const RECT row = GetRowRect();
+    const long step = himetric_to_px(CGanttTree::level_step_himetric);
+    const long x0 = m_tree.TreeRect().left - m_tree.HorizontalOffset() + tree_col->PixelStart();
+    const long m = (himetric_to_px(m_tree.LineHeight()) - step) / 2;
+    RECT r;
+    r.left = x0 + (k - 1) * step;
+    r.right = r.left + step;
+    r.top = row.top + m;
+    r.bottom = square ? r.top + step : row.bottom;
+    return r;
+}
+
+RECT CGanttTreeRow::GetButtonRect() const {
+    // The button is drawn and hit in the row's own level cell.
+    return GetLevelCellRect(level, true);
+}
+
+std::string CGanttTreeRow::GetCellDescription(int n) const {
+    const auto& columns = m_tree.Columns();
+    qItem* item = Item();
+    if (item == nullptr || n < 0 || n >= static_cast<int>(columns.size()))
+        return {};
+    const std::string& e = columns[n].expression;
+    if (e.empty())
+        return {};
+    const bool member = std::all_of(
+        e.begin(), e.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    if (member) {
+        const int no = item->get_type()->get_property_no(e.c_str());
+        if (no < 0) // a group's cells show its name under any column it does not have
+            return n == 0 || columns[n].tree_column ? item->GetDisplayText().str() : std::string();
+        const variant& v = item->get_property(no);
+        if (v.GetType() == variant::vt_item) {
+            qItem* other = v.GetItem();
+            return other ? other->GetDisplayText().str() : std::string();
+        }
+        if (v.GetType() == variant::vt_date) {
+            const vq_date d = v.GetDate();
+            if (d.IsNull())
+                return {};
+            return d.GetFormattedDate().str();
+        }
+        return v.IsEmpty() ? std::string() : v.ToString().str();
+    }
+    try {
+        Qarta_vm_commander vm;
+        const kernel::script::Value value =
+            vm.evaluate_ui(e, kernel::script::Value::from_object(kernel::binding::item_object(item)));
+        return kernel::binding::to_variant(value).ToString().str();
+    } catch (const basic_exeption&) {
+        return "#";
+    }
+}
+
+// ---- tree
+
+CGanttTree::CGanttTree(CGanttChart* chart)
+    : m_chart(chart), m_root(std::make_unique<CGanttTreeRow>(*this, 0)) {
+    m_root->level = 0;
+}
+
+CGanttTree::~CGanttTree() = default;
+
+void CGanttTree::SetColumns(const std::string& spec) {
+    m_columns.clear();
+    std::size_t at = 0;
+    while (at <= spec.size()) {
+        std::size_t semi = spec.find(';', at);
+        if (semi == std::string::npos)
+            semi = spec.size();
+        const std::string part = spec.substr(at, semi - at);
+        at = semi + 1;
+        if (part.empty())
+            continue;
+        CGanttTreeColumn c;
+        const std::size_t a = part.find('|');
+        const std::size_t b = a == std::string::npos ? std::string::npos : part.find('|', a + 1);
+        c.caption = part.substr(0, a);
+        c.expression =
+            a == std::string::npos ? c.caption : part.substr(a + 1, b == std::string::npos ? b : b - a - 1);
+        if (b != std::string::npos)
+            c.width = std::max(min_column_width, std::atol(part.c_str() + b + 1));
+        c.tree_column = m_columns.empty();
+        m_columns.push_back(std::move(c));
+    }
+    LayoutColumns();
+}
+
+void CGanttTree::LayoutColumns() {
+    long x = 0;
+    for (CGanttTreeColumn& c : m_columns) {
+        c.start = x;
+        x += c.width;
+        c.end = x;
+    }
+    m_total_width = x;
+}
+
+CGanttTreeRow* CGanttTree::make_row(kernel::handle_t item) {
+    m_rows.push_back(std::make_unique<CGanttTreeRow>(*this, item));
+    ++m_created;
+    CGanttTreeRow* row = m_rows.back().get();
+    m_map[item] = row;
+    return row;
+}
+
+void CGanttTree::RebuildRows(bool recreate) {
+    m_source.refresh();
+    if (recreate) {
+        m_rows.clear();
+        m_map.clear();
+    }
+    // The rows of items the source no longer yields are collected and go at the end.
+    std::unordered_map<kernel::handle_t, CGanttTreeRow*> old;
+    old.swap(m_map);
+    m_map.reserve(m_source.nodes().size());
+    m_root->children.clear();
+    std::vector<CGanttTreeRow*> stack{m_root.get()};
+    for (const Tree_node& node : m_source.nodes()) {
+        CGanttTreeRow* row = nullptr;
+        if (const auto it = old.find(node.item); it != old.end()) {
+            row = it->second;
+            old.erase(it);
+            m_map[node.item] = row;
+            row->children.clear();
+        } else {
+            row = make_row(node.item);
+        }
+        row->m_has_children = node.has_children;
+        row->branch_state = node.has_children ? m_source.state(node.item) : leaf;
+        // Levels start at 1 so that the virtual root stays at the bottom of the stack.
+        const int level = std::max(1, node.level);
+        row->level = level;
+        if (static_cast<int>(stack.size()) - 1 < level) {
+            while (static_cast<int>(stack.size()) - 1 < level - 1)
+                stack.push_back(stack.back()); // a level skipped hangs on the nearest one above
+            stack.push_back(row);
+        } else {
+            stack.resize(static_cast<std::size_t>(level) + 1);
+            stack.back() = row;
+        }
+        CGanttTreeRow* parent = stack[stack.size() - 2];
+        row->parent = parent;
+        parent->children.push_back(row);
+    }
+    if (!old.empty()) {
+        std::unordered_set<CGanttTreeRow*> gone;
+        for (const auto& [item, row] : old)
+            gone.insert(row);
+        std::erase_if(m_rows,
+                      [&](const std::unique_ptr<CGanttTreeRow>& r) { return gone.count(r.get()) != 0; });
+    }
+    // Shown flags follow the branch states.
+    for (CGanttTreeRow* top : m_root->children)
+        set_subtree_shown(top, true);
+    m_list.clear();
+    m_list.reserve(m_rows.size());
+    long position = 0;
+    FlattenRows(m_root.get(), position, true);
+    ComputeTreeLines(m_root.get(), 0, -1, false);
+    RenumberRows();
+    if (m_focus >= static_cast<long>(m_list.size()))
+        m_focus = static_cast<long>(m_list.size()) - 1;
+}
+
+bool CGanttTree::RefreshRows() {
+    if (!m_source.refresh())
+        return false;
+    // The source is read already: the rebuild takes its nodes as they are.
+    RebuildRows(false);
+    return true;
+}
+
+void CGanttTree::FlattenRows(CGanttTreeRow* row, long& position, bool skip_self) {
+    if (!skip_self) {
+        if (static_cast<long>(m_list.size()) <= position)
+            m_list.resize(static_cast<std::size_t>(position) + 1);
+        m_list[static_cast<std::size_t>(position)] = row;
+        row->index = position++;
+    }
+    for (CGanttTreeRow* child : row->children)
+        FlattenRows(child, position, false);
+}
+
+void CGanttTree::ComputeTreeLines(CGanttTreeRow* row, std::uint32_t mask, int level, bool last) {
+    row->SetConnectorState(mask, last);
+    std::uint32_t children_mask = mask;
+    if (!last && level >= 0)
+        children_mask |= 1u << (level % 32);
+    const std::size_t n = row->children.size();
+    for (std::size_t i = 0; i < n; ++i)
+        ComputeTreeLines(row->children[i], children_mask, level + 1, i + 1 == n);
+}
+
+void CGanttTree::RenumberRows() {
+    long visible = 0, top = 0;
+    for (CGanttTreeRow* row : m_list) {
+        if (row->IsRowVisible())
+            row->visible_index = visible++;
+        row->top = top;
+        top += row->GetRowHeight();
+    }
+    m_content_px = himetric_to_px(top);
+}
+
+void CGanttTree::UpdateContentHeight() {
+    long top = 0;
+    for (const CGanttTreeRow* row : m_list)
+        top += row->GetRowHeight();
+    m_content_px = himetric_to_px(top);
+}
+
+CGanttTreeRow* CGanttTree::FindRow(kernel::handle_t item) const {
+    const auto it = m_map.find(item);
+    return it != m_map.end() ? it->second : nullptr;
+}
+
+void CGanttTree::set_subtree_shown(CGanttTreeRow* row, bool shown) {
+    // Iterative: a deep or wide tree costs no stack.
+    std::vector<std::pair<CGanttTreeRow*, bool>> todo{{row, shown}};
+    while (!todo.empty()) {
+        auto [r, s] = todo.back();
+        todo.pop_back();
+        r->shown = s;
+        const bool open = s && r->branch_state != collapsed;
+        for (CGanttTreeRow* child : r->children)
+            todo.emplace_back(child, open);
+    }
+}
+
+void CGanttTree::after_shape_change() {
+    RenumberRows();
+    if (on_changed)
+        on_changed();
+}
+
+void CGanttTree::ShowChildren(CGanttTreeRow* row) {
+    if (row == nullptr || row->children.empty())
+        return;
+    row->branch_state = expanded;
+    m_source.set_state(row->item(), expanded);
+    set_subtree_shown(row, row->shown);
+    after_shape_change();
+}
+
+void CGanttTree::HideChildren(CGanttTreeRow* row) {
+    if (row == nullptr)
+        return;
+    if (row->children.empty()) {
+        row->branch_state = leaf;
+        return;
+    }
+    if (row->branch_state == leaf)
+        return;
+    row->branch_state = collapsed;
+    m_source.set_state(row->item(), collapsed);
+    for (CGanttTreeRow* child : row->children)
+        set_subtree_shown(child, false);
+    // The focus leaves rows that went out of view for the branch's own row.
+    if (m_focus >= 0 && m_focus < static_cast<long>(m_list.size()) && !m_list[m_focus]->shown)
+        m_focus = row->index;
+    for (CGanttTreeRow* r : m_list)
+        if (!r->shown)
+            r->selected = false;
+    after_shape_change();
+}
+
+void CGanttTree::SetExpandState(CGanttTreeRow* row, int state) {
+    if (row == nullptr || row->branch_state == state)
+        return;
+    if (state == expanded)
+        ShowChildren(row);
+    else
+        HideChildren(row);
+}
+
+void CGanttTree::ExpandAll(bool expand) {
+    for (CGanttTreeRow* row : m_list)
+        if (!row->children.empty()) {
+            row->branch_state = expand ? expanded : collapsed;
+            m_source.set_state(row->item(), row->branch_state);
+        }
+    for (CGanttTreeRow* top : m_root->children)
+        set_subtree_shown(top, true);
+    if (!expand)
+        for (CGanttTreeRow* r : m_list)
+            if (!r->shown)
+                r->selected = false;
+    after_shape_change();
+}
+
+vq_memory CGanttTree::SaveRowsExpandState() const {
+    return write_expand_blob(m_source.states());
+}
+
+void CGanttTree::LoadRowsExpandState(const vq_memory* blob) {
+    std::vector<std::int32_t> states;
+    if (blob == nullptr || !read_expand_blob(blob->GetData(), blob->GetSize(), states) || states.empty())
+        return;
+    m_source.refresh();
+    m_source.set_states(states);
+    for (CGanttTreeRow* row : m_list)
+        if (!row->children.empty())
+            row->branch_state = m_source.state(row->item());
+    for (CGanttTreeRow* top : m_root->children)
+        set_subtree_shown(top, true);
+    RenumberRows();
+}
+
+CGanttTreeRow* CGanttTree::RowAtY(long y) const {
+    const long rel = y - (RowsTop() - m_vscroll);
+    if (y < RowsTop() || rel < 0)
+        return nullptr;
+    // Rows lie in order: a binary search over their bottoms, hidden rows have no height.
+    const auto it = std::upper_bound(m_list.begin(), m_list.end(), rel,
+                                     [](long v, const CGanttTreeRow* r) { return v < r->GetBottomDP(); });
+    if (it == m_list.end())
+        return nullptr;
+    CGanttTreeRow* row = *it;
+    return row->IsRowVisible() && rel >= row->GetTopDP() ? row : nullptr;
+}
+
+int CGanttTree::ColumnEdgeAt(POINT p) const {
+    if (p.y < m_rect.top || p.y >= m_rect.top + m_header_px)
+        return -1;
+    const long x0 = m_rect.left - m_hscroll;
+    for (int i = static_cast<int>(m_columns.size()) - 1; i >= 0; --i)
+        if (std::abs(p.x - (x0 + m_columns[i].PixelEnd())) <= 3)
+            return i;
+    return -1;
+}
+
+long CGanttTree::DoScroll(long dx, long, bool absolute, long) {
+    if (absolute)
+        m_hscroll = 0;
+    m_hscroll += dx;
+    if (m_chart)
+        m_chart->Invalidate();
+    return 1;
+}
+
+RECT CGanttTree::GetWholeRect() const {
+    const long left = m_rect.left - m_hscroll;
+    return make_rect(left, m_rect.top, left + himetric_to_px(m_total_width),
+                     m_rect.top + m_header_px + m_content_px);
+}
+
+RECT CGanttTree::GetVisibleRect() const {
+    return m_rect;
+}
+
+HWND CGanttTree::GetHwnd() const {
+    return m_chart ? m_chart->GetHwnd() : nullptr;
+}
+
+// ---- selection and keys
+
+void CGanttTree::ClearRowSelection() {
+    for (CGanttTreeRow* r : m_list)
+        r->selected = false;
+}
+
+void CGanttTree::SelectRow(CGanttTreeRow* row, bool add) {
+    if (!add)
+        ClearRowSelection();
+    if (row != nullptr) {
+        row->selected = true;
+        m_focus = row->index;
+    }
+    if (on_changed)
+        on_changed();
+}
+
+CGanttTreeRow* CGanttTree::FirstSelected() const {
+    for (CGanttTreeRow* r : m_list)
+        if (r->selected)
+            return r;
+    return nullptr;
+}
+
+std::vector<CGanttTreeRow*> CGanttTree::SelectedRows() const {
+    std::vector<CGanttTreeRow*> out;
+    for (CGanttTreeRow* r : m_list)
+        if (r->selected)
+            out.push_back(r);
+    return out;
+}
+
+long CGanttTree::NextShownRowIndex(long i, unsigned key, long page_px) const {
+    const long last = static_cast<long>(m_list.size()) - 1;
+    if (last < 0)
+        return -1;
+    const auto shown = [&](long k) { return m_list[static_cast<std::size_t>(k)]->IsRowVisible(); };
+    const auto step = [&](long from, int dir) {
+        for (long k = from + dir; k >= 0 && k <= last; k += dir)
+            if (shown(k))
+                return k;
+        return from;
+    };
+    i = std::clamp(i, 0L, last);
+    switch (key) {
+    case VK_UP:
+        return step(i, -1);
+    case VK_DOWN:
+        return step(i, +1);
+    case VK_HOME:
+        return shown(0) ? 0 : step(0, +1);
+    case VK_END:
+        return shown(last) ? last : step(last, -1);
+    case VK_NEXT:
+    case VK_PRIOR: {
+        const int dir = key == VK_NEXT ? +1 : -1;
+        long at = i, sum = 0;
+        for (long k = step(i, dir); k != at && sum < page_px; k = step(k, dir)) {
+            sum += m_list[static_cast<std::size_t>(k)]->GetHeightDP();
+            at = k;
+        }
+        return at;
+    }
+    default:
+        return i;
+    }
+}
+
+void CGanttTree::SetRowScripts(std::string on_delete, std::string on_f3, Row_script_runner runner) {
+    m_on_delete = std::move(on_delete);
+    m_on_f3 = std::move(on_f3);
+    m_runner = std::move(runner);
+}
+
+bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
+    switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END: {
+        if (m_list.empty())
+            return true;
+        const CGanttTreeRow* first = FirstSelected();
+        const long from = first ? first->index : (m_focus >= 0 ? m_focus : -1);
+        const long to =
+            from < 0 ? NextShownRowIndex(0, VK_HOME, page_px) : NextShownRowIndex(from, key, page_px);
+        if (to >= 0)
+            SelectRow(m_list[static_cast<std::size_t>(to)], false);
+        return true;
+    }
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (CGanttTreeRow* row = FirstSelected())
+            SetExpandState(row, key == VK_RIGHT ? expanded : collapsed);
+        return true;
+    case VK_DELETE: {
+        // The script runs for the selected rows only, each with its own item; nothing is selected, nothing
+        // is deleted.
+        if (m_on_delete.empty() || !m_runner)
+            return true;
+        std::vector<kernel::handle_t> items;
+        for (CGanttTreeRow* r : SelectedRows())
+            if (!r->IsGroup())
+                items.push_back(r->item());
+        for (const kernel::handle_t h : items)
+            if (qItem* item = qItem::from_handle(h); item && !item->is_deleted())
+                if (!m_runner(m_on_delete, item))
+                    break;
+        return true;
+    }
+    case VK_F3:
+        if (CGanttTreeRow* row = FirstSelected(); row && !m_on_f3.empty() && m_runner)
+            if (qItem* item = row->Item())
+                m_runner(m_on_f3, item);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CGanttTree::OnLButtonDown(unsigned flags, POINT p) {
+    CGanttTreeRow* row = RowAtY(p.y);
+    if (row == nullptr || p.x < m_rect.left || p.x >= m_rect.right)
+        return false;
+    const RECT button = row->GetButtonRect();
+    if (!row->children.empty() && ::PtInRect(&button, p)) {
+        SetExpandState(row, row->branch_state == collapsed ? expanded : collapsed);
+        return true;
+    }
+    if ((flags & MK_CONTROL) != 0) {
+        row->selected = !row->selected;
+        m_focus = row->index;
+        if (on_changed)
+            on_changed();
+    } else {
+        SelectRow(row, false);
+    }
+    return true;
+}
+
+bool CGanttTree::OnLButtonDblClk(POINT p) {
+    CGanttTreeRow* row = RowAtY(p.y);
+    if (row == nullptr || row->children.empty())
+        return false;
+    SetExpandState(row, row->branch_state == collapsed ? expanded : collapsed);
+    return true;
+}
+
+// ---- drawing
+
+namespace {
+
+HFONT tree_font(bool bold) {
+    static HFONT normal = ::CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Sans");
+    static HFONT heavy = ::CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Sans");
+    return bold ? heavy : normal;
+}
+
+void fill(HDC dc, const RECT& r, COLORREF c) {
+    HBRUSH b = ::CreateSolidBrush(c);
+    ::FillRect(dc, &r, b);
+    ::DeleteObject(b);
+}
+
+void line(HDC dc, long x0, long y0, long x1, long y1) {
+    ::MoveToEx(dc, x0, y0, nullptr);
+    ::LineTo(dc, x1, y1);
+}
+
+} // namespace
+
+void CGanttTree::Draw(HDC dc, const RECT& clip) {
+    RECT area;
+    if (!::IntersectRect(&area, &m_rect, &clip))
+        return;
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);
+    const Gantt_row_look look = m_chart ? m_chart->RowLook() : Gantt_row_look{};
+    fill(dc, m_rect, RGB(255, 255, 255));
+    ::SetBkMode(dc, TRANSPARENT);
+    const long x0 = m_rect.left - m_hscroll;
+    const long step = himetric_to_px(level_step_himetric);
+    HPEN grid_pen = ::CreatePen(PS_SOLID, 1, look.separator_colour);
+    HPEN tree_pen = ::CreatePen(PS_DOT, 1, RGB(128, 128, 128));
+    HPEN box_pen = ::CreatePen(PS_SOLID, 1, RGB(100, 100, 100));
+    // Rows: only those that meet the clip, found by their tops.
+    const long rows_top = RowsTop();
+    ::SaveDC(dc);
+    ::IntersectClipRect(dc, m_rect.left, rows_top, m_rect.right, m_rect.bottom);
+    const long rel0 = std::max(0L, area.top - rows_top + m_vscroll);
+    auto it = std::upper_bound(m_list.begin(), m_list.end(), rel0,
+                               [](long v, const CGanttTreeRow* r) { return v < r->GetBottomDP(); });
+    for (; it != m_list.end(); ++it) {
+        CGanttTreeRow* row = *it;
+        if (!row->IsRowVisible())
+            continue;
+        const RECT rr = row->GetRowRect();
+        if (rr.top >= area.bottom)
+            break;
+        const RECT band{m_rect.left, rr.top, m_rect.right, rr.bottom};
+        if (row->selected)
+            fill(dc, band, look.selection_colour);
+        else if (row->IsGroup())
+            fill(dc, band, look.group_band_colour);
+        ::SelectObject(dc, tree_font(row->IsGroup()));
+        ::SetTextColor(dc, row->selected ? RGB(255, 255, 255) : look.text_colour);
+        for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
+            RECT cell = row->GetCellRect(c);
+            cell.left += 3;
+            cell.right -= 2;
+            const std::string text = row->GetCellDescription(c);
+            if (!text.empty())
+                ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &cell,
+                           DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        }
+        // Tree lines: the ancestors' passing lines, then the row's own connector.
+        ::SelectObject(dc, tree_pen);
+        for (long k = 1; k < row->level; ++k) {
+            const RECT lc = row->GetLevelCellRect(k, false);
+            const long cx = (lc.left + lc.right) / 2;
+            if (row->HasSiblingAtLevel(k))
+                line(dc, cx, rr.top, cx, rr.bottom);
+        }
+        if (row->level > 1) {
+            const RECT lc = row->GetLevelCellRect(row->level - 1, false);
+            const long cx = (lc.left + lc.right) / 2, cy = (rr.top + rr.bottom) / 2;
+            line(dc, cx, rr.top, cx, row->connector == 3 ? cy : rr.bottom);
+            line(dc, cx, cy, lc.right + step / 2 - 4, cy);
+        }
+        if (!row->children.empty()) {
+            const RECT b = row->GetButtonRect();
+            const long cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+            const RECT box = make_rect(cx - 4, cy - 4, cx + 5, cy + 5);
+            ::SelectObject(dc, box_pen);
+            ::SelectObject(dc, ::GetStockObject(WHITE_BRUSH));
+            ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
+            line(dc, cx - 2, cy, cx + 3, cy);
+            if (row->branch_state == collapsed)
+                line(dc, cx, cy - 2, cx, cy + 3);
+        }
+        if (look.separator_lines) {
+            ::SelectObject(dc, grid_pen);
+            line(dc, m_rect.left, rr.bottom - 1, m_rect.right, rr.bottom - 1);
+        }
+        if (static_cast<long>(row->index) == m_focus && !row->selected) {
+            RECT focus = band;
+            ::DrawFocusRect(dc, &focus);
+        }
+    }
+    ::RestoreDC(dc, -1);
+    // The header: the columns' captions on a button face, their edges the column-width handles.
+    const RECT header = make_rect(m_rect.left, m_rect.top, m_rect.right, m_rect.top + m_header_px);
+    fill(dc, header, look.header_colour);
+    ::SelectObject(dc, tree_font(false));
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SelectObject(dc, grid_pen);
+    for (const CGanttTreeColumn& c : m_columns) {
+        RECT r = make_rect(x0 + c.PixelStart() + 4, header.top, x0 + c.PixelEnd() - 2, header.bottom);
+        ::DrawText(dc, c.caption.c_str(), static_cast<int>(c.caption.size()), &r,
+                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        line(dc, x0 + c.PixelEnd() - 1, header.top + 2, x0 + c.PixelEnd() - 1, header.bottom - 2);
+    }
+    line(dc, header.left, header.bottom - 1, header.right, header.bottom - 1);
+    ::RestoreDC(dc, saved);
+    ::DeleteObject(grid_pen);
+    ::DeleteObject(tree_pen);
+    ::DeleteObject(box_pen);
+}
+
+} // namespace vorel_gantt

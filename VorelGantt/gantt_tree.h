@@ -1,0 +1,261 @@
+// The tree beside a Gantt page's bars: its rows (the project's activities, grouped under the item a
+// member of theirs names), the columns that show a text of each row, the lines and buttons of the
+// tree, the expand state kept on the project, and the rows' selection and keyboard.
+//
+// Rows are made for every node the source yields and kept by their item, so a rebuild after a change
+// of the data reuses the rows of the items that stay (with their selection) and a collapse only hides
+// rows. Row heights and tops are hundredths of a millimetre; the tree turns them into pixels at 96 dpi.
+#pragma once
+
+#include "VorelGantt/internal_scroll.h"
+
+#include "vqkernel/kernel_handles.h"
+#include "win32/win32_types.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CGanttChart;
+class qCollection;
+class qItem;
+class vq_memory;
+
+namespace vorel_gantt {
+
+class CGanttTree;
+
+// Rounded both ways, so that a length in pixels comes back as it went.
+inline long himetric_to_px(long himetric) noexcept {
+    const long long v = static_cast<long long>(himetric) * 96;
+    return static_cast<long>((v + (v >= 0 ? 1270 : -1270)) / 2540);
+}
+inline long px_to_himetric(long px) noexcept {
+    const long long v = static_cast<long long>(px) * 2540;
+    return static_cast<long>((v + (v >= 0 ? 48 : -48)) / 96);
+}
+
+// Branch states of a node: 0 without children, 2 expanded, 4 collapsed.
+enum Branch_state : int { leaf = 0, expanded = 2, collapsed = 4 };
+
+// A node of the tree's source: an item (by its checked handle), its depth and whether it has children.
+struct Tree_node {
+    kernel::handle_t item = 0;
+    int level = 0; // top nodes are level 1, so the virtual root stays under them
+    bool has_children = false;
+};
+
+// The items of a project the tree shows, in pre-order: the items a member of the activities names
+// (their group), each followed by its activities, then the activities without a group. Without a
+// group member every activity is a top node. The branch states are kept by item.
+class Gantt_tree_source {
+public:
+    void set(qCollection* activities, std::string group_member);
+    qCollection* activities() const;
+    // Reads the nodes again when the data changed since the last read; true when it did.
+    bool refresh();
+    const std::vector<Tree_node>& nodes() const noexcept { return m_nodes; }
+    int state(kernel::handle_t item) const;
+    void set_state(kernel::handle_t item, int state);
+    // The states in the nodes' order, and back (a shorter list leaves the rest collapsed to 0 ... the
+    // nodes without a state of the list take "expanded"; a longer one has its surplus ignored).
+    std::vector<std::int32_t> states() const;
+    void set_states(const std::vector<std::int32_t>& states);
+
+private:
+    kernel::handle_t m_collection = 0;
+    std::string m_group;
+    std::uint64_t m_stamp = ~std::uint64_t{0};
+    std::vector<Tree_node> m_nodes;
+    std::unordered_map<kernel::handle_t, int> m_states;
+};
+
+// "RowsExpandState": a count N and N states, each a little-endian 32-bit number. A block whose count
+// is negative or promises more states than it holds reads as no list.
+vq_memory write_expand_blob(const std::vector<std::int32_t>& states);
+bool read_expand_blob(const unsigned char* data, std::size_t size, std::vector<std::int32_t>& out);
+
+// First fit of spans on lines: a span goes on the first line whose last end, less one, is not past its
+// start (a span may start one unit before the end of the one it follows). Answers the span's line;
+// `ends` holds each line's last end.
+int PlaceOnLine(std::vector<std::int64_t>& ends, std::int64_t start, std::int64_t end);
+
+class CGanttTreeRow {
+public:
+    CGanttTreeRow(CGanttTree& tree, kernel::handle_t item) : m_tree(tree), m_item(item) {}
+
+    kernel::handle_t item() const noexcept { return m_item; }
+    qItem* Item() const;
+    bool IsGroup() const noexcept { return m_has_children; }
+
+    int level = 0;
+    int branch_state = leaf;
+    bool shown = true;
+    bool selected = false;
+    std::uint32_t sibling_bits = 0; // bit k: the ancestor at depth k has a sibling further down
+    int connector = 0;              // 3 the last child, 7 one with siblings below
+    long index = 0, visible_index = 0;
+    long top = 0; // hundredths of a millimetre below the header
+    int line_count = 1;
+    CGanttTreeRow* parent = nullptr;
+    std::vector<CGanttTreeRow*> children;
+
+    void SetConnectorState(std::uint32_t bits, bool last) noexcept {
+        sibling_bits = bits;
+        connector = last ? 3 : 7;
+    }
+    bool HasSiblingAtLevel(long k) const noexcept { return (sibling_bits >> (k % 32)) & 1u; }
+    bool IsRowVisible() const noexcept;
+    long GetRowHeight() const noexcept; // hundredths of a millimetre; 0 hidden
+    long GetTopDP() const noexcept;
+    long GetBottomDP() const noexcept;
+    long GetHeightDP() const noexcept { return IsRowVisible() ? GetBottomDP() - GetTopDP() : 0; }
+    // In the window's pixels (the tree's scroll included).
+    RECT GetRowRect() const;
+    RECT GetCellRect(int column) const;
+    RECT GetLevelCellRect(long k, bool square) const;
+    RECT GetButtonRect() const;
+    long GetIndent() const;
+    // The text of a column's cell: the column's member, or its expression worked out for the item.
+    std::string GetCellDescription(int column) const;
+
+private:
+    friend class CGanttTree;
+    CGanttTree& m_tree;
+    kernel::handle_t m_item;
+    bool m_has_children = false;
+};
+
+class CGanttTreeColumn {
+public:
+    std::string caption;
+    std::string expression; // a member name, or an expression over the row's item ("self")
+    long width = 2000;      // hundredths of a millimetre
+    bool tree_column = false;
+    long start = 0, end = 0; // from the tree's left edge, hundredths of a millimetre
+    long PixelStart() const noexcept { return himetric_to_px(start); }
+    long PixelEnd() const noexcept { return himetric_to_px(end); }
+};
+
+class CGanttTree : public IInternalScroll {
+public:
+    static constexpr long level_step_himetric = 502; // 19 pixels at 96 dpi
+    static constexpr long min_column_width = 300;
+
+    explicit CGanttTree(CGanttChart* chart = nullptr);
+    ~CGanttTree() override;
+
+    CGanttChart* chart() const noexcept { return m_chart; }
+
+    // ---- data
+    Gantt_tree_source& source() noexcept { return m_source; }
+    // "Code|Code|1500;Name|Name|4000" (caption, member or expression, width); the first is the tree's.
+    void SetColumns(const std::string& spec);
+    std::vector<CGanttTreeColumn>& Columns() noexcept { return m_columns; }
+    void LayoutColumns();
+    long TotalColumnWidth() const noexcept { return m_total_width; }
+
+    // ---- rows
+    // Reads the source again and makes the rows: the rows of items that stay are kept (unless
+    // recreate), the others go, new items get new rows. Then flattens, draws the lines and numbers.
+    void RebuildRows(bool recreate = false);
+    // Rebuilds only when the data changed since the last build.
+    bool RefreshRows();
+    void FlattenRows(CGanttTreeRow* row, long& position, bool skip_self);
+    void ComputeTreeLines(CGanttTreeRow* row, std::uint32_t mask, int level, bool last);
+    void RenumberRows();
+    void UpdateContentHeight();
+    const std::vector<CGanttTreeRow*>& Rows() const noexcept { return m_list; }
+    CGanttTreeRow* FindRow(kernel::handle_t item) const;
+    CGanttTreeRow& Root() noexcept { return *m_root; }
+    long RowsCreated() const noexcept { return m_created; }
+
+    // ---- expand and collapse
+    void ShowChildren(CGanttTreeRow* row);
+    void HideChildren(CGanttTreeRow* row);
+    void SetExpandState(CGanttTreeRow* row, int state);
+    void ExpandAll(bool expand);
+    // The states for the project's "RowsExpandState", and back.
+    vq_memory SaveRowsExpandState() const;
+    void LoadRowsExpandState(const vq_memory* blob);
+
+    // ---- geometry (pixels of the window)
+    void SetTreeRect(const RECT& r) noexcept { m_rect = r; }
+    const RECT& TreeRect() const noexcept { return m_rect; }
+    long HeaderHeight() const noexcept { return m_header_px; }
+    void SetHeaderHeight(long px) noexcept { m_header_px = px; }
+    long LineHeight() const noexcept { return m_line_himetric; }
+    void SetLineHeight(long himetric) noexcept { m_line_himetric = std::max(400L, himetric); }
+    // Rows' total height in pixels.
+    long ContentHeight() const noexcept { return m_content_px; }
+    long VerticalOffset() const noexcept { return m_vscroll; }
+    void SetVerticalOffset(long px) noexcept { m_vscroll = px; }
+    long HorizontalOffset() const noexcept { return m_hscroll; }
+    // The top of the rows' area (under the header).
+    long RowsTop() const noexcept { return m_rect.top + m_header_px; }
+    CGanttTreeRow* RowAtY(long y) const;
+    // The column whose right edge the point is on (within 3 pixels), -1 none.
+    int ColumnEdgeAt(POINT p) const;
+
+    // IInternalScroll: the tree scrolls its columns sideways; rows scroll with the chart.
+    long DoScroll(long dx, long dy, bool absolute, long reserved) override;
+    RECT GetWholeRect() const override;
+    RECT GetVisibleRect() const override;
+    HWND GetHwnd() const override;
+
+    // ---- drawing
+    void Draw(HDC dc, const RECT& clip);
+
+    // ---- selection and keys
+    void SelectRow(CGanttTreeRow* row, bool add);
+    void ClearRowSelection();
+    CGanttTreeRow* FirstSelected() const;
+    std::vector<CGanttTreeRow*> SelectedRows() const;
+    long FocusedIndex() const noexcept { return m_focus; }
+    // The list index a key moves to from i, over shown rows only (Up, Down, Page Up/Down, Home, End).
+    long NextShownRowIndex(long i, unsigned key, long page_px) const;
+    // Keys the tree takes; scripts run through the runner with the row's item as "self".
+    using Row_script_runner = std::function<bool(const std::string& script, qItem* item)>;
+    void SetRowScripts(std::string on_delete, std::string on_f3, Row_script_runner runner);
+    bool OnKeyDown(unsigned key, long page_px);
+    // A press on a row: its button toggles the branch, elsewhere it selects. True when it hit a row.
+    bool OnLButtonDown(unsigned flags, POINT p);
+    bool OnLButtonDblClk(POINT p);
+
+    // Notified when the rows' shape or selection changed (the chart repaints and publishes).
+    std::function<void()> on_changed;
+
+private:
+    CGanttTreeRow* make_row(kernel::handle_t item);
+    void delete_row(CGanttTreeRow* row);
+    void set_subtree_shown(CGanttTreeRow* row, bool shown);
+    void after_shape_change();
+
+    CGanttChart* m_chart;
+    Gantt_tree_source m_source;
+    std::vector<CGanttTreeColumn> m_columns;
+    long m_total_width = 0;
+    std::unique_ptr<CGanttTreeRow> m_root;
+    std::vector<std::unique_ptr<CGanttTreeRow>> m_rows; // owned, any order
+    std::vector<CGanttTreeRow*> m_list;                 // pre-order
+    std::unordered_map<kernel::handle_t, CGanttTreeRow*> m_map;
+    long m_created = 0;
+    RECT m_rect{0, 0, 0, 0};
+    long m_header_px = 22;
+    long m_line_himetric = 500;
+    long m_content_px = 0;
+    long m_vscroll = 0, m_hscroll = 0;
+    long m_focus = -1;
+    std::string m_on_delete, m_on_f3;
+    Row_script_runner m_runner;
+};
+
+} // namespace vorel_gantt
+
+using vorel_gantt::CGanttTree;
+using vorel_gantt::CGanttTreeColumn;
+using vorel_gantt::CGanttTreeRow;

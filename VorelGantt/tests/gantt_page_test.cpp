@@ -1,0 +1,521 @@
+// The Gantt page's parts without a window: the clamped scroll and the self-drawn bars, the tree's rows
+// built from a project's activities grouped by location (kept across rebuilds, lines, heights, expand
+// state, keys and Delete), and the chart's settings, split and row window.
+#include "VorelGantt/gantt_chart.h"
+#include "VorelGantt/gantt_creators.h"
+#include "VorelGantt/gantt_tree.h"
+#include "VorelGantt/internal_scroll.h"
+
+#include "vqcore/vq_memory.h"
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/png_picture.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace vorel_gantt;
+
+namespace {
+
+bool operator_eq(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Content of a given whole rectangle seen through a visible one; scrolls are recorded and move it.
+class Fake_content : public IInternalScrollFit {
+public:
+    long DoScroll(long dx, long dy, bool absolute, long) override {
+        calls.push_back({dx, dy, absolute});
+        const long mx = absolute ? visible.left - whole.left - dx : -dx;
+        const long my = absolute ? visible.top - whole.top - dy : -dy;
+        whole = make_rect(whole.left + mx, whole.top + my, whole.right + mx, whole.bottom + my);
+        return 1;
+    }
+    RECT GetWholeRect() const override { return whole; }
+    RECT GetVisibleRect() const override { return visible; }
+    HWND GetHwnd() const override { return nullptr; }
+
+    struct Call {
+        long dx, dy;
+        bool absolute;
+        friend bool operator==(const Call&, const Call&) = default;
+    };
+    RECT visible{0, 0, 100, 200}, whole{0, 0, 100, 200};
+    std::vector<Call> calls;
+};
+
+TEST(Internal_scroll, AClampedScrollStopsAtTheContentsEnds) {
+    struct Case {
+        const char* what;
+        RECT whole;
+        long dx, dy;
+        std::vector<Fake_content::Call> expected;
+    };
+    const Case cases[] = {
+        {"short content, down: its top meets the view's", {0, -20, 100, 120}, 0, 30, {{0, -20, false}}},
+        {"short content below the view's top, up: it comes up to it",
+         {0, 10, 100, 150},
+         0,
+         -30,
+         {{0, 10, false}}},
+        {"30 down with 10 hidden below", {0, 0, 100, 210}, 0, 30, {{0, 10, false}}},
+        {"30 down with nothing hidden below", {0, -50, 100, 200}, 0, 30, {}},
+        {"20 up with 50 hidden above", {0, -50, 100, 200}, 0, -20, {{0, -20, false}}},
+        {"80 up with 50 hidden above", {0, -50, 100, 200}, 0, -80, {{0, -50, false}}},
+        {"sideways, both axes at once", {-40, -10, 300, 400}, 90, -30, {{90, -10, false}}},
+        {"nothing asked", {0, 0, 300, 400}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        Fake_content content;
+        content.whole = c.whole;
+        const long result = content.ScrollClamped(c.dx, c.dy, false, 0);
+        EXPECT_EQ(content.calls, c.expected) << c.what;
+        EXPECT_EQ(result != 0, !c.expected.empty()) << c.what;
+    }
+    // An absolute scroll goes as it is, past the end too.
+    Fake_content content;
+    content.ScrollClamped(0, 5000, true, 0);
+    EXPECT_EQ(content.calls, (std::vector<Fake_content::Call>{{0, 5000, true}}));
+}
+
+TEST(Internal_scroll, ScrollScriptsRunWithThePositionsOnlyWhenBothAreSet) {
+    Fake_content content;
+    content.whole = RECT{0, 0, 400, 1000};
+    std::vector<std::pair<std::string, long>> runs;
+    const auto runner = [&](const std::string& script, long input) { runs.emplace_back(script, input); };
+    content.SetScrollScripts("h", "", runner);
+    content.ScrollClamped(30, 40, false, 0);
+    EXPECT_TRUE(runs.empty());
+    content.SetScrollScripts("h", "v", runner);
+    content.ScrollClamped(10, 10, false, 0);
+    EXPECT_EQ(runs, (std::vector<std::pair<std::string, long>>{{"h", 40}, {"v", 50}}));
+    // A negative start is taken as 0, and a content starting inside the view tells 0, never less.
+    runs.clear();
+    content.ApplyInitialScroll(-20, 70);
+    EXPECT_EQ(content.calls.back(), (Fake_content::Call{0, 70, true}));
+    EXPECT_EQ(IInternalScrollFit::ScrollPosition(RECT{0, 0, 100, 100}, RECT{10, 20, 50, 60}).x, 0);
+    EXPECT_EQ(IInternalScrollFit::ScrollPosition(RECT{0, 0, 100, 100}, RECT{10, 20, 50, 60}).y, 0);
+}
+
+TEST(Internal_scroll, BarsLieInsideOrOutsideTheViewAndShortenForEachOther) {
+    struct Case {
+        const char* what;
+        long placement;
+        bool both;
+        RECT vertical, horizontal;
+        long track;
+    };
+    // A view of 200 x 300 at (10, 20); bars 15 thick.
+    const Case cases[] = {
+        {"outside, alone", 1, false, {210, 20, 225, 320}, {10, 320, 210, 335}, 270},
+        {"outside, both: each spans the whole side", 1, true, {210, 20, 225, 320}, {10, 320, 210, 335}, 270},
+        {"inside, alone", 0, false, {195, 20, 210, 320}, {10, 305, 210, 320}, 270},
+        {"inside, both: each gives way to the other", 0, true, {195, 20, 210, 305}, {10, 305, 195, 320}, 255},
+    };
+    for (const Case& c : cases) {
+        Fake_content content;
+        content.visible = RECT{10, 20, 210, 320};
+        content.whole = RECT{10, 20, 410, 920};
+        CInternalScrollers bars(content, 15);
+        bars.SetBar(1, true, c.placement);
+        if (c.both)
+            bars.SetBar(0, true, c.placement);
+        const CInternalScroll& v = *bars.Bar(1);
+        EXPECT_TRUE(operator_eq(v.BarRect(), c.vertical)) << c.what;
+        EXPECT_EQ(v.TrackLength(), c.track) << c.what;
+        if (c.both) {
+            EXPECT_TRUE(operator_eq(bars.Bar(0)->BarRect(), c.horizontal)) << c.what;
+        }
+    }
+    // The thumb: its place and length are the view's share of the whole along the track.
+    Fake_content content;
+    content.visible = RECT{0, 0, 100, 300};
+    content.whole = RECT{0, -300, 100, 900};
+    CInternalScrollers bars(content, 15);
+    bars.SetBar(1, true, 1);
+    const CInternalScroll& v = *bars.Bar(1);
+    EXPECT_EQ(v.TotalExtent(), 1200);
+    EXPECT_EQ(v.ThumbOffset(), 270 * 300 / 1200);
+    EXPECT_EQ(v.ThumbLength(), 300 * 270 / 1200);
+    // Parts in their order: arrows before the thumb, the thumb before the page areas.
+    const RECT thumb = v.ThumbRect();
+    EXPECT_EQ(v.HitTest(POINT{107, 5}), CInternalScroll::first_arrow);
+    EXPECT_EQ(v.HitTest(POINT{107, 295}), CInternalScroll::second_arrow);
+    EXPECT_EQ(v.HitTest(POINT{107, thumb.top + 1}), CInternalScroll::thumb);
+    EXPECT_EQ(v.HitTest(POINT{107, thumb.top - 2}), CInternalScroll::page_before);
+    EXPECT_EQ(v.HitTest(POINT{107, thumb.bottom + 2}), CInternalScroll::page_after);
+    EXPECT_EQ(v.HitTest(POINT{50, 50}), CInternalScroll::none);
+}
+
+TEST(Internal_scroll, TheWheelMovesTheThumbFivePixelsANotchAndShiftTurnsItSideways) {
+    Fake_content content;
+    content.visible = RECT{0, 0, 100, 285};
+    content.whole = RECT{0, -600, 2550, 2250}; // 255 px of track stand for 2850: 11.17 a pixel
+    CInternalScrollers bars(content, 15);
+    bars.SetBar(0, true, 1);
+    bars.SetBar(1, true, 1);
+    bars.OnMouseWheel(0, 120, POINT{});
+    ASSERT_EQ(content.calls.size(), 1u);
+    EXPECT_EQ(content.calls[0], (Fake_content::Call{0, -5 * 2850 / 255, false}));
+    bars.OnMouseWheel(0, 60, POINT{}); // less than a notch
+    EXPECT_EQ(content.calls.size(), 1u);
+    bars.OnMouseWheel(MK_SHIFT, -240, POINT{});
+    ASSERT_EQ(content.calls.size(), 2u);
+    EXPECT_EQ(content.calls[1].dy, 0);
+    EXPECT_GT(content.calls[1].dx, 0);
+}
+
+TEST(Internal_scroll, AHeldArrowWaitsHalfASecondThenStepsEvery40MsUntilLetGo) {
+    Fake_content content;
+    content.visible = RECT{0, 0, 100, 300};
+    content.whole = RECT{0, 0, 100, 30000};
+    CInternalScrollers bars(content, 15);
+    bars.SetBar(1, true, 1);
+    CInternalScroll& v = *bars.Bar(1);
+    ASSERT_TRUE(bars.OnLButtonDown(0, POINT{107, 295}));
+    ASSERT_EQ(content.calls.size(), 1u);
+    EXPECT_EQ(content.calls[0].dy, 30); // a tenth of the view
+    const unsigned long t0 = ::GetTickCount();
+    struct Tick {
+        unsigned long at;
+        std::size_t scrolls;
+    };
+    for (const Tick& t :
+         {Tick{100, 1}, Tick{490, 1}, Tick{500, 2}, Tick{520, 2}, Tick{540, 3}, Tick{580, 4}}) {
+        v.OnTimer(t0 + t.at);
+        EXPECT_EQ(content.calls.size(), t.scrolls) << "at " << t.at << " ms";
+    }
+    v.OnLButtonUp();
+    v.OnTimer(t0 + 2000);
+    EXPECT_EQ(content.calls.size(), 4u);
+    EXPECT_FALSE(v.IsTracking());
+    // Content that fits takes no press.
+    Fake_content fits;
+    CInternalScrollers other(fits, 15);
+    other.SetBar(1, true, 1);
+    EXPECT_TRUE(other.OnLButtonDown(0, POINT{107, 195})); // on the bar, which takes it and does nothing
+    EXPECT_TRUE(fits.calls.empty());
+}
+
+TEST(Gantt_tree_rows, SpansGoOnTheFirstLineTheyFitAfterOneUnitOfOverlap) {
+    std::vector<std::int64_t> ends;
+    EXPECT_EQ(PlaceOnLine(ends, 0, 10), 0);
+    EXPECT_EQ(PlaceOnLine(ends, 9, 20), 0);
+    EXPECT_EQ(PlaceOnLine(ends, 10, 15), 1);
+    EXPECT_EQ(PlaceOnLine(ends, 16, 18), 1);
+    EXPECT_EQ(ends, (std::vector<std::int64_t>{20, 18}));
+}
+
+TEST(Gantt_tree_rows, TheExpandStateBlobIsReadOnlyWhenItsCountFitsItsLength) {
+    std::vector<std::int32_t> back;
+    const vq_memory blob = write_expand_blob({2, 4, 0});
+    ASSERT_EQ(blob.GetSize(), 16u);
+    ASSERT_TRUE(read_expand_blob(blob.GetData(), blob.GetSize(), back));
+    EXPECT_EQ(back, (std::vector<std::int32_t>{2, 4, 0}));
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        bool ok;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"empty", {}, false, 0},
+        {"shorter than a count", {1, 0}, false, 0},
+        {"no states", {0, 0, 0, 0}, true, 0},
+        {"a count past the end", {3, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0}, false, 0},
+        {"a negative count", {0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0}, false, 0},
+        {"a huge count", {0xFF, 0xFF, 0xFF, 0x7F, 2, 0, 0, 0}, false, 0},
+        {"bytes after the states", {1, 0, 0, 0, 4, 0, 0, 0, 9}, true, 1},
+    };
+    for (const Case& c : cases) {
+        back = {7};
+        EXPECT_EQ(read_expand_blob(c.bytes.data(), c.bytes.size(), back), c.ok) << c.what;
+        EXPECT_EQ(back.size(), c.count) << c.what;
+    }
+}
+
+// A project with three locations: "KM0" holds three activities, "KM1" two, "KM2" none; one activity
+// has no location. The tree groups them as KM0, its three, KM1, its two, then the loose one.
+class Gantt_tree_fixture : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        auto& engine = qEngine_resources::instance();
+        location = engine.create_type(0x40400230, "Location");
+        location->add_property("Name", variant::vt_string);
+        code = activity->add_property("Code", variant::vt_string);
+        end = activity->add_property("End", variant::vt_date);
+        where = activity->add_property("StartLocation", variant::vt_item);
+        qType* project_type = engine.create_type(0x40400231, "Project");
+        project_type->add_collection("Activities", activity_code);
+        project_type->add_collection("Locations", 0x40400230);
+        project = engine.create_item(thread, project_type);
+        activities = project->get_collection("Activities");
+        qCollection* locations = project->get_collection("Locations");
+        for (const char* n : {"KM0", "KM1", "KM2"}) {
+            qItem* l = locations->CreateNewElement(thread);
+            l->set_property(thread, l->get_type()->get_property_no("Name"), variant(n));
+            km.push_back(l);
+        }
+        add("A1", km[0], 0);
+        add("A2", km[0], 2);
+        add("B1", km[1], 4);
+        add("A3", km[0], 6);
+        add("L1", nullptr, 8);
+        add("B2", km[1], 10);
+        tree.source().set(activities, "StartLocation");
+        tree.SetColumns("Name|Name|4000;Code|Code|1500");
+        tree.RebuildRows(true);
+    }
+    qItem* add(const char* text, qItem* at, int day) {
+        qItem* a = activities->CreateNewElement(thread);
+        a->set_property(thread, name, variant(text));
+        a->set_property(thread, code, variant(text));
+        a->set_property(thread, start, variant(vq_date(2027, 1, 1) + day * 1440));
+        a->set_property(thread, end, variant(vq_date(2027, 1, 1) + (day + 3) * 1440));
+        if (at != nullptr)
+            a->set_property(thread, where, variant(at));
+        return a;
+    }
+    std::vector<std::string> names(bool shown_only = false) const {
+        std::vector<std::string> out;
+        for (const CGanttTreeRow* r : tree.Rows())
+            if (!shown_only || r->IsRowVisible())
+                out.push_back(r->Item() ? r->Item()->GetDisplayText().str() : "?");
+        return out;
+    }
+    CGanttTreeRow* row(const char* text) const {
+        for (CGanttTreeRow* r : tree.Rows())
+            if (r->Item() && r->Item()->GetDisplayText().str() == text)
+                return r;
+        return nullptr;
+    }
+
+    qType* location = nullptr;
+    int code = -1, end = -1, where = -1;
+    qItem* project = nullptr;
+    qCollection* activities = nullptr;
+    std::vector<qItem*> km;
+    CGanttTree tree;
+};
+
+TEST_F(Gantt_tree_fixture, RowsFollowTheGroupsAndAreKeptByTheirItemsAcrossRebuilds) {
+    EXPECT_EQ(names(), (std::vector<std::string>{"KM0", "A1", "A2", "A3", "KM1", "B1", "B2", "L1"}));
+    EXPECT_EQ(row("KM0")->level, 1);
+    EXPECT_EQ(row("A2")->level, 2);
+    EXPECT_EQ(row("A2")->parent, row("KM0"));
+    EXPECT_EQ(tree.Root().children.size(), 3u);
+    CGanttTreeRow* a2 = row("A2");
+    a2->selected = true;
+    const long made = tree.RowsCreated();
+    // A new activity and a deleted one: the rows of the others stay the same objects.
+    add("A4", km[0], 12);
+    activities->DeleteElement(thread, row("B1")->Item());
+    ASSERT_TRUE(tree.RefreshRows());
+    EXPECT_EQ(names(), (std::vector<std::string>{"KM0", "A1", "A2", "A3", "A4", "KM1", "B2", "L1"}));
+    EXPECT_EQ(row("A2"), a2);
+    EXPECT_TRUE(a2->selected);
+    EXPECT_EQ(tree.RowsCreated(), made + 1);
+    EXPECT_FALSE(tree.RefreshRows()) << "nothing changed: no rebuild";
+    // Recreated, every row is new.
+    tree.RebuildRows(true);
+    EXPECT_EQ(tree.RowsCreated(), made + 1 + 8);
+}
+
+TEST_F(Gantt_tree_fixture, TreeLinesMarkTheAncestorsThatHaveSiblingsBelow) {
+    struct Case {
+        const char* row;
+        std::uint32_t bits;
+        int connector;
+    };
+    // Groups are depth 0; a row under a group that has a sibling further down carries bit 0.
+    for (const Case& c : {Case{"KM0", 0u, 7}, Case{"A1", 1u, 7}, Case{"A3", 1u, 3}, Case{"KM1", 0u, 7},
+                          Case{"B2", 1u, 3}, Case{"L1", 0u, 3}}) {
+        EXPECT_EQ(row(c.row)->sibling_bits, c.bits) << c.row;
+        EXPECT_EQ(row(c.row)->connector, c.connector) << c.row;
+    }
+    // Deep trees reuse the 32 bits: depth 33 is bit 1.
+    CGanttTreeRow r(tree, 0);
+    r.SetConnectorState(1u << 1, false);
+    EXPECT_TRUE(r.HasSiblingAtLevel(33));
+    EXPECT_FALSE(r.HasSiblingAtLevel(32));
+}
+
+TEST_F(Gantt_tree_fixture, ACollapsedGroupsRowsTakeNoRoomAndComeBackAsTheSameRows) {
+    const long h = himetric_to_px(tree.LineHeight());
+    EXPECT_EQ(row("KM1")->GetTopDP(), himetric_to_px(4 * tree.LineHeight()));
+    CGanttTreeRow* a1 = row("A1");
+    tree.HideChildren(row("KM0"));
+    EXPECT_EQ(names(true), (std::vector<std::string>{"KM0", "KM1", "B1", "B2", "L1"}));
+    EXPECT_FALSE(a1->IsRowVisible());
+    EXPECT_EQ(a1->GetRowHeight(), 0);
+    EXPECT_EQ(row("KM1")->GetTopDP(), h);
+    EXPECT_EQ(tree.ContentHeight(), himetric_to_px(5 * tree.LineHeight()));
+    // The state goes to the project's blob and back; a fresh tree opens with KM0 closed.
+    const vq_memory blob = tree.SaveRowsExpandState();
+    tree.ShowChildren(row("KM0"));
+    EXPECT_EQ(row("A1"), a1);
+    EXPECT_TRUE(a1->IsRowVisible());
+    CGanttTree again;
+    again.source().set(activities, "StartLocation");
+    again.RebuildRows(true);
+    again.LoadRowsExpandState(&blob);
+    EXPECT_EQ(again.Rows()[0]->branch_state, collapsed);
+    EXPECT_FALSE(again.Rows()[1]->IsRowVisible());
+    // A list shorter than the rows leaves the groups it does not reach open.
+    const vq_memory short_list = write_expand_blob({collapsed});
+    again.ShowChildren(again.Rows()[0]);
+    again.LoadRowsExpandState(&short_list);
+    EXPECT_EQ(again.Rows()[0]->branch_state, collapsed);
+    EXPECT_EQ(again.FindRow(km[1]->get_handle())->branch_state, expanded);
+}
+
+TEST_F(Gantt_tree_fixture, KeysMoveOverShownRowsOnly) {
+    tree.HideChildren(row("KM0"));
+    const auto at = [&](const char* text) { return row(text)->index; };
+    struct Case {
+        const char* from;
+        unsigned key;
+        const char* to;
+    };
+    const long page = 2 * himetric_to_px(tree.LineHeight());
+    for (const Case& c : {Case{"KM0", VK_DOWN, "KM1"}, Case{"KM1", VK_UP, "KM0"}, Case{"KM0", VK_UP, "KM0"},
+                          Case{"B1", VK_END, "L1"}, Case{"L1", VK_HOME, "KM0"}, Case{"KM0", VK_NEXT, "B1"},
+                          Case{"L1", VK_PRIOR, "B1"}, Case{"L1", VK_DOWN, "L1"}})
+        EXPECT_EQ(tree.NextShownRowIndex(at(c.from), c.key, page), at(c.to)) << c.from << " key " << c.key;
+}
+
+TEST_F(Gantt_tree_fixture, DeleteRunsForTheSelectedActivitiesOnlyAndNeverForAGroup) {
+    std::vector<std::string> ran;
+    tree.SetRowScripts("self.delete()", "f3", [&](const std::string& script, qItem* item) {
+        ran.push_back(script + ":" + item->GetDisplayText().str());
+        return true;
+    });
+    tree.OnKeyDown(VK_DELETE, 100);
+    EXPECT_TRUE(ran.empty()) << "nothing selected, nothing deleted";
+    tree.SelectRow(row("A2"), false);
+    tree.SelectRow(row("KM1"), true);
+    tree.SelectRow(row("B2"), true);
+    tree.OnKeyDown(VK_DELETE, 100);
+    EXPECT_EQ(ran, (std::vector<std::string>{"self.delete():A2", "self.delete():B2"}));
+    ran.clear();
+    tree.OnKeyDown(VK_F3, 100);
+    EXPECT_EQ(ran, (std::vector<std::string>{"f3:A2"}));
+}
+
+TEST(Gantt_chart, SettingsComeIntoRange) {
+    CGanttChart::Settings s;
+    s.line_height = 250;
+    s.day_pixels = 0;
+    s.header_himetric = 0;
+    s.band_himetric = -5;
+    const CGanttChart::Settings c = CGanttChart::Clamped(s);
+    EXPECT_EQ(c.line_height, 400);
+    EXPECT_EQ(c.day_pixels, 1);
+    EXPECT_EQ(c.header_himetric, 300);
+    EXPECT_EQ(c.band_himetric, 0);
+    s.day_pixels = 5000;
+    EXPECT_EQ(CGanttChart::Clamped(s).day_pixels, 100);
+}
+
+TEST(Gantt_chart, TheBandLiesBeforeOrAfterTheChartAndTakesTheClippedPart) {
+    const RECT L{0, 0, 400, 300}, S{50, 20, 350, 280};
+    struct Case {
+        const char* what;
+        bool horizontal, tree_first, clipped;
+        RECT chart, band;
+    };
+    const Case cases[] = {
+        {"across, tree first", true, true, false, {100, 0, 400, 300}, {0, 0, 100, 300}},
+        {"across, tree first, clipped", true, true, true, {50, 0, 400, 300}, {0, 0, 50, 300}},
+        {"across, tree after", true, false, false, {0, 0, 300, 300}, {300, 0, 400, 300}},
+        {"across, tree after, clipped", true, false, true, {0, 0, 350, 300}, {350, 0, 400, 300}},
+        {"down, tree first", false, true, false, {0, 0, 400, 200}, {0, 200, 400, 300}},
+        {"down, tree first, clipped", false, true, true, {0, 0, 400, 280}, {0, 280, 400, 300}},
+        {"down, tree after", false, false, false, {0, 100, 400, 300}, {0, 0, 400, 100}},
+        {"down, tree after, clipped", false, false, true, {0, 20, 400, 300}, {0, 0, 400, 20}},
+    };
+    for (const Case& c : cases) {
+        RECT chart, band;
+        CGanttChart::Split(L, S, 100, c.horizontal, c.tree_first, c.clipped, chart, band);
+        EXPECT_TRUE(operator_eq(chart, c.chart)) << c.what;
+        EXPECT_TRUE(operator_eq(band, c.band)) << c.what;
+    }
+    // A clipped band of no height after the chart keeps the item's top.
+    RECT chart, band;
+    CGanttChart::Split(L, S, 0, false, false, true, chart, band);
+    EXPECT_EQ(chart.top, 0);
+}
+
+TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
+    CGanttChart chart;
+    chart.Tree().source().set(activities, "StartLocation");
+    chart.Tree().RebuildRows(true);
+    const auto& rows = chart.Tree().Rows();
+    EXPECT_FALSE(chart.ApplyRowWindow(2, 5, false)) << "disabled";
+    EXPECT_TRUE(chart.ApplyRowWindow(2, 5, true));
+    EXPECT_FALSE(chart.ApplyRowWindow(2, 5, true)) << "the same window again";
+    std::vector<bool> bars;
+    for (const CGanttTreeRow* r : rows)
+        bars.push_back(chart.RowShowsBar(*r));
+    EXPECT_EQ(bars, (std::vector<bool>{false, false, true, true, true, false, false, false}));
+    // Rows before the window take no room.
+    EXPECT_FALSE(rows[1]->IsRowVisible());
+    EXPECT_EQ(rows[2]->GetTopDP(), 0);
+    EXPECT_TRUE(chart.ApplyRowWindow(0, 8, true));
+}
+
+// The page painted whole, open and with its first group closed, against the kept pictures: header,
+// group bands, buttons, tree lines, cells, the time scale, bars, scroll bars and splitter. Fonts may
+// render a little differently from one system to another; the rest may not.
+TEST_F(Gantt_tree_fixture, ThePagePaintsItsTreeBarsScrollBarsAndSplitterAsKept) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    vorel_gantt::register_link();
+    constexpr int width = 640, height = 240;
+    CGanttChart chart;
+    CGanttChart::Settings settings;
+    settings.band_himetric = 7000;
+    settings.day_pixels = 12;
+    chart.Init(nullptr, settings);
+    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500;Start|Start|2300");
+    chart.Tree().source().set(activities, "StartLocation");
+    chart.Tree().RebuildRows(true);
+    chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const auto compare = [&](const std::string& name) {
+        const RECT all{0, 0, width, height};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+        chart.Paint(dc, all);
+        const std::string produced = ::testing::TempDir() + name + ".png";
+        ASSERT_TRUE(win32::detail::save_dc_png(dc, produced.c_str())) << name;
+        const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / (name + ".png")).string();
+        if (std::getenv("VQ_UPDATE_REFERENCES")) {
+            std::filesystem::create_directories(VQ_TEST_DATA_DIR);
+            std::filesystem::copy_file(produced, reference,
+                                       std::filesystem::copy_options::overwrite_existing);
+            return;
+        }
+        const ctltest::Picture kept(reference);
+        ASSERT_TRUE(kept.ok()) << "no reference " << reference;
+        EXPECT_LT(kept.share_unlike(dc, width, height), 0.02) << name << ": see " << produced;
+    };
+    compare("gantt_page_open");
+    chart.Tree().HideChildren(chart.Tree().Rows()[0]);
+    compare("gantt_page_collapsed");
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+} // namespace
