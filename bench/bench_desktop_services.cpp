@@ -34,8 +34,9 @@ int measure(const std::string& text, bool, int width) {
 void BM_balloon_layout(benchmark::State& state) {
     System_tray_notifier n;
     for (int i = 0; i < 10; ++i)
-        n.add_message("", "Title " + std::to_string(i) + "\nModifiche confermate nel progetto " + std::to_string(i),
-                      i % 2 ? "go()" : "", -1, -1);
+        n.add_message(
+            "", "Title " + std::to_string(i) + "\nModifiche confermate nel progetto " + std::to_string(i),
+            i % 2 ? "go()" : "", -1, -1);
     for (auto _ : state) {
         auto shown = n.shown();
         benchmark::DoNotOptimize(Tray_balloon_layout::measure(shown, measure));

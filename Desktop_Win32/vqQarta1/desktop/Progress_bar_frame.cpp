@@ -138,7 +138,8 @@ bool Progress_bar_frame::post(Request request) {
     // and the message for the queued step is already on its way.
     if (request.kind == Request::step && !m_requests.empty() && m_requests.back().kind == Request::step) {
         Request& last = m_requests.back();
-        const long long sum = static_cast<long long>(std::max(last.step_by, 1)) + std::max(request.step_by, 1);
+        const long long sum =
+            static_cast<long long>(std::max(last.step_by, 1)) + std::max(request.step_by, 1);
         last.step_by = static_cast<int>(std::min<long long>(sum, INT_MAX));
         last.text = std::move(request.text);
         return true;
