@@ -39,8 +39,8 @@ bool watcher_present() {
 }
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t a = r ? r->atom : XCB_NONE;
     std::free(r);
     return a;
@@ -51,7 +51,8 @@ xcb_window_t tray_manager(xcb_connection_t* c) {
     const xcb_atom_t selection = intern(c, "_NET_SYSTEM_TRAY_S0");
     if (selection == XCB_NONE)
         return XCB_NONE;
-    xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    xcb_get_selection_owner_reply_t* r =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const xcb_window_t owner = r ? r->owner : XCB_NONE;
     std::free(r);
     return owner;
@@ -92,22 +93,23 @@ public:
     void set_tip(QString tip) { m_tip = std::move(tip); }
 
     QString introspect(const QString&) const override {
-        return QStringLiteral("<interface name=\"org.kde.StatusNotifierItem\">"
-                              "<property name=\"Category\" type=\"s\" access=\"read\"/>"
-                              "<property name=\"Id\" type=\"s\" access=\"read\"/>"
-                              "<property name=\"Title\" type=\"s\" access=\"read\"/>"
-                              "<property name=\"Status\" type=\"s\" access=\"read\"/>"
-                              "<property name=\"IconName\" type=\"s\" access=\"read\"/>"
-                              "<property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>"
-                              "<method name=\"Activate\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
-                              "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>"
-                              "<method name=\"SecondaryActivate\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
-                              "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>"
-                              "<method name=\"ContextMenu\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
-                              "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>"
-                              "<method name=\"Scroll\"><arg name=\"delta\" type=\"i\" direction=\"in\"/>"
-                              "<arg name=\"orientation\" type=\"s\" direction=\"in\"/></method>"
-                              "</interface>");
+        return QStringLiteral(
+            "<interface name=\"org.kde.StatusNotifierItem\">"
+            "<property name=\"Category\" type=\"s\" access=\"read\"/>"
+            "<property name=\"Id\" type=\"s\" access=\"read\"/>"
+            "<property name=\"Title\" type=\"s\" access=\"read\"/>"
+            "<property name=\"Status\" type=\"s\" access=\"read\"/>"
+            "<property name=\"IconName\" type=\"s\" access=\"read\"/>"
+            "<property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>"
+            "<method name=\"Activate\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
+            "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>"
+            "<method name=\"SecondaryActivate\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
+            "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>"
+            "<method name=\"ContextMenu\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
+            "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>"
+            "<method name=\"Scroll\"><arg name=\"delta\" type=\"i\" direction=\"in\"/>"
+            "<arg name=\"orientation\" type=\"s\" direction=\"in\"/></method>"
+            "</interface>");
     }
 
     bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
@@ -203,10 +205,9 @@ public:
             bus.unregisterObject(QString::fromLatin1(item_path));
             return false;
         }
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(watcher_service),
-                                                           QString::fromLatin1(watcher_path),
-                                                           QString::fromLatin1(watcher_service),
-                                                           QStringLiteral("RegisterStatusNotifierItem"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(watcher_service), QString::fromLatin1(watcher_path),
+            QString::fromLatin1(watcher_service), QStringLiteral("RegisterStatusNotifierItem"));
         call << m_service;
         // Not waited for: the user-interface thread must not stall on another program.
         return bus.send(call);
@@ -215,8 +216,8 @@ public:
     Tray_host_kind kind() const override { return Tray_host_kind::status_notifier; }
     void set_tip(const std::string& utf8) override {
         m_object.set_tip(QString::fromStdString(utf8));
-        QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(item_path),
-                                                         QString::fromLatin1(item_interface), QStringLiteral("NewTitle"));
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QString::fromLatin1(item_path), QString::fromLatin1(item_interface), QStringLiteral("NewTitle"));
         QDBusConnection(m_connection).send(signal);
     }
     bool geometry(ScreenArea&) const override { return false; }
@@ -297,7 +298,9 @@ public:
         std::free(r);
         return true;
     }
-    std::string address() const override { return std::to_string(static_cast<unsigned long>(m_window.winId())); }
+    std::string address() const override {
+        return std::to_string(static_cast<unsigned long>(m_window.winId()));
+    }
 
 private:
     Dock_window m_window;
@@ -313,7 +316,8 @@ Tray_host_kind tray_host_available() {
     return Tray_host_kind::none;
 }
 
-std::unique_ptr<Tray_icon> create_tray_icon(const std::string& id, const std::string& tip, Tray_click clicked) {
+std::unique_ptr<Tray_icon> create_tray_icon(const std::string& id, const std::string& tip,
+                                            Tray_click clicked) {
     if (watcher_present()) {
         auto icon = std::make_unique<Sni_icon>(id, tip, clicked);
         if (icon->publish())

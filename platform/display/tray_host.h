@@ -33,7 +33,8 @@ public:
 
 // Puts an icon in the host that tray_host_available names; null when there is none. `id` names the
 // program to the host. Clicks arrive on the main thread while it serves native events.
-std::unique_ptr<Tray_icon> create_tray_icon(const std::string& id, const std::string& tip, Tray_click clicked);
+std::unique_ptr<Tray_icon> create_tray_icon(const std::string& id, const std::string& tip,
+                                            Tray_click clicked);
 
 } // namespace display
 

@@ -188,8 +188,9 @@ bool accept_several(HWND dlg, FileDialog& f, const std::string& typed) {
     std::error_code ec;
     for (const std::string& n : names)
         if ((o.Flags & OFN_FILEMUSTEXIST) && !fs::exists(f.dir / n, ec)) {
-            MessageBoxA(dlg, ((f.dir / n).string() + "\nFile not found.\nCheck the file name and try again.").c_str(),
-                        o.lpstrTitle ? o.lpstrTitle : "Open", MB_OK | MB_ICONEXCLAMATION);
+            MessageBoxA(
+                dlg, ((f.dir / n).string() + "\nFile not found.\nCheck the file name and try again.").c_str(),
+                o.lpstrTitle ? o.lpstrTitle : "Open", MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
     std::string out = f.dir.string();

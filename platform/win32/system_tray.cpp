@@ -100,8 +100,8 @@ HWND make_corner(int slot, const std::string& tip) {
     ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     const int x = work.right - (slot + 1) * (corner_size + 2);
     const int y = work.bottom - corner_size - 2;
-    HWND w = ::CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, corner_class, tip.c_str(), WS_POPUP, x, y, corner_size,
-                               corner_size, nullptr, nullptr, nullptr, nullptr);
+    HWND w = ::CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, corner_class, tip.c_str(), WS_POPUP, x, y,
+                               corner_size, corner_size, nullptr, nullptr, nullptr, nullptr);
     if (w)
         ::ShowWindow(w, SW_SHOWNOACTIVATE);
     return w;
@@ -203,7 +203,8 @@ int tray_icon_kind(HWND hwnd, UINT id) {
         return 0;
     if (found->second.corner)
         return 3;
-    return found->second.host && found->second.host->kind() == display::Tray_host_kind::status_notifier ? 1 : 2;
+    return found->second.host && found->second.host->kind() == display::Tray_host_kind::status_notifier ? 1
+                                                                                                        : 2;
 }
 
 std::string tray_icon_address(HWND hwnd, UINT id) {

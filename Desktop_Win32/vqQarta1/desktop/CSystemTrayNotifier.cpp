@@ -126,8 +126,8 @@ bool CTrayMessageWnd::CreateTrayWindow() {
         wc.lpszClassName = window_class;
         return ::RegisterClassA(&wc) != 0;
     }();
-    if (!registered ||
-        !CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, window_class, window_title, WS_POPUP, 600, 500, 300, 200, nullptr, nullptr))
+    if (!registered || !CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, window_class, window_title, WS_POPUP, 600,
+                                 500, 300, 200, nullptr, nullptr))
         return false;
     Layout();
     return true;
@@ -194,9 +194,10 @@ void CTrayMessageWnd::OnTimer(UINT_PTR id) {
         ShowWindow(SW_HIDE);
     } else if (id == fade_timer) {
         const DWORD spent = ::GetTickCount() - m_nFadeStart;
-        m_nAlpha = m_nFadeMs > 0 ? static_cast<int>(std::min<DWORD>(spent, static_cast<DWORD>(m_nFadeMs)) *
-                                                     static_cast<DWORD>(m_nTargetAlpha) / static_cast<DWORD>(m_nFadeMs))
-                                 : m_nTargetAlpha;
+        m_nAlpha = m_nFadeMs > 0
+                       ? static_cast<int>(std::min<DWORD>(spent, static_cast<DWORD>(m_nFadeMs)) *
+                                          static_cast<DWORD>(m_nTargetAlpha) / static_cast<DWORD>(m_nFadeMs))
+                       : m_nTargetAlpha;
         ::SetLayeredWindowAttributes(m_hWnd, 0, static_cast<BYTE>(m_nAlpha), LWA_ALPHA);
         if (m_nAlpha >= m_nTargetAlpha)
             KillTimer(fade_timer);
@@ -266,7 +267,8 @@ void CTrayMessageWnd::OnPaint() {
     for (int i = 0; m_owner.GetMessageAt(i, m) && i < static_cast<int>(m_layout.rects.size()); ++i) {
         RECT r = m_layout.rects[static_cast<std::size_t>(i)];
         if (m.icon != 0)
-            ::DrawIconEx(dc, r.left, r.top, ::LoadIconA(nullptr, IDI_APPLICATION), 16, 16, 0, nullptr, DI_NORMAL);
+            ::DrawIconEx(dc, r.left, r.top, ::LoadIconA(nullptr, IDI_APPLICATION), 16, 16, 0, nullptr,
+                         DI_NORMAL);
         if (icons)
             r.left += 24;
         ::DrawText(dc, m.text.c_str(), static_cast<int>(m.text.size()), &r, 0);
@@ -351,8 +353,9 @@ void CSystemTrayNotifier::post_icon(DWORD command, const std::string& tip) {
     r.command = command;
     r.data.cbSize = sizeof r.data;
     CWnd* main = AfxGetMainWnd();
-    r.data.hWnd = main != nullptr && main->GetSafeHwnd() != nullptr ? main->m_hWnd
-                                                                    : (m_pWnd ? m_pWnd->GetSafeHwnd() : nullptr);
+    r.data.hWnd = main != nullptr && main->GetSafeHwnd() != nullptr
+                      ? main->m_hWnd
+                      : (m_pWnd ? m_pWnd->GetSafeHwnd() : nullptr);
     r.data.uID = m_nIconId;
     r.data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     r.data.uCallbackMessage = tray_callback;

@@ -134,6 +134,16 @@ bool Progress_bar_frame::post(Request request) {
     }
     if (!m_pThread && !m_bAttached)
         return false;
+    // Steps not yet carried out add up into one: a worker may step far faster than the frame paints,
+    // and the message for the queued step is already on its way.
+    if (request.kind == Request::step && !m_requests.empty() && m_requests.back().kind == Request::step) {
+        Request& last = m_requests.back();
+        const long long sum =
+            static_cast<long long>(std::max(last.step_by, 1)) + std::max(request.step_by, 1);
+        last.step_by = static_cast<int>(std::min<long long>(sum, INT_MAX));
+        last.text = std::move(request.text);
+        return true;
+    }
     m_requests.push_back(std::move(request));
     // Before the window exists, the thread takes the queue as soon as it has made it.
     if (HWND frame = m_hFrame.load())

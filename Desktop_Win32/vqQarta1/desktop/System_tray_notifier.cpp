@@ -22,8 +22,8 @@ long System_tray_notifier::add_message(std::string title, std::string text, std:
 long System_tray_notifier::set_temporary_message(std::string title, std::string text, std::string expression,
                                                  long icon, long hue, long id) {
     m_strTip = cut_tip(title + "\n" + text);
-    m_pTemporary = std::make_unique<Tray_message_record>(
-        Tray_message_record{take_id(id), std::move(title), std::move(text), std::move(expression), icon, hue});
+    m_pTemporary = std::make_unique<Tray_message_record>(Tray_message_record{
+        take_id(id), std::move(title), std::move(text), std::move(expression), icon, hue});
     return m_pTemporary->id;
 }
 
@@ -119,8 +119,8 @@ Tray_balloon_layout Tray_balloon_layout::measure(const std::vector<Tray_message_
     return out;
 }
 
-Tray_balloon_layout::Hit Tray_balloon_layout::hit_test(POINT p, const std::vector<Tray_message_record*>& messages,
-                                                       int* index) const {
+Tray_balloon_layout::Hit
+Tray_balloon_layout::hit_test(POINT p, const std::vector<Tray_message_record*>& messages, int* index) const {
     if (inside(close_box, p))
         return close;
     for (std::size_t k = 0; k < items.size(); ++k) {

@@ -22,12 +22,24 @@ COLORREF hsl_colour(int hue, int saturation, int lightness) {
     const double x = c * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(h) % 6) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+        r = c, g = x;
+        break;
+    case 1:
+        r = x, g = c;
+        break;
+    case 2:
+        g = c, b = x;
+        break;
+    case 3:
+        g = x, b = c;
+        break;
+    case 4:
+        r = x, b = c;
+        break;
+    default:
+        r = c, b = x;
+        break;
     }
     const double m = l - c / 2.0;
     auto to8 = [m](double v) { return static_cast<int>(std::lround(std::clamp(v + m, 0.0, 1.0) * 255.0)); };
@@ -46,10 +58,10 @@ HFONT make_font(HDC dc, int points, int weight) {
 // The balloon's outline: a rounded body and, under its right end, the tail whose tip points at the icon.
 std::vector<POINT> balloon_outline(const RECT& r, int radius) {
     const int b = r.bottom - 30;
-    return {{r.left + radius, r.top},   {r.right - radius, r.top},  {r.right, r.top + radius},
-            {r.right, b - radius},      {r.right - radius, b},      {r.right - 15, b},
-            {r.right - 15, b + 30},     {r.right - 30, b},          {r.left + radius, b},
-            {r.left, b - radius},       {r.left, r.top + radius}};
+    return {{r.left + radius, r.top}, {r.right - radius, r.top}, {r.right, r.top + radius},
+            {r.right, b - radius},    {r.right - radius, b},     {r.right - 15, b},
+            {r.right - 15, b + 30},   {r.right - 30, b},         {r.left + radius, b},
+            {r.left, b - radius},     {r.left, r.top + radius}};
 }
 
 } // namespace
@@ -73,7 +85,8 @@ bool Tray_message_frame::attach_to_this_thread() {
         return GetSafeHwnd() != nullptr;
     m_bAttached = true;
     LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
-    if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, window_title, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr))
+    if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, window_title, WS_POPUP, 0, 0, 0, 0, nullptr,
+                  nullptr))
         return false;
     m_hFrame.store(m_hWnd);
     std::lock_guard lock(m_mutex);
@@ -191,7 +204,8 @@ void Tray_message_frame::measure() {
     m_layout = Tray_balloon_layout::measure(m_shown, [&](const std::string& text, bool title, int width) {
         HGDIOBJ old = ::SelectObject(dc, title ? title_font : text_font);
         RECT r{0, 0, width, 5};
-        ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
+        ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                   DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
         ::SelectObject(dc, old);
         return r.bottom - r.top;
     });
@@ -232,7 +246,8 @@ void Tray_message_frame::show_popup(long ms) {
     ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     const POINT at = Tray_balloon_layout::place(POINT{icon.left + 4, icon.top + 6}, h, work);
     const std::vector<POINT> outline = balloon_outline(RECT{0, 0, Tray_balloon_layout::width, h}, 4);
-    ::SetWindowRgn(m_hWnd, ::CreatePolygonRgn(outline.data(), static_cast<int>(outline.size()), WINDING), FALSE);
+    ::SetWindowRgn(m_hWnd, ::CreatePolygonRgn(outline.data(), static_cast<int>(outline.size()), WINDING),
+                   FALSE);
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, at.x, at.y, Tray_balloon_layout::width, h,
                    SWP_SHOWWINDOW | SWP_NOACTIVATE);
     m_bVisible = true;
@@ -300,7 +315,8 @@ LRESULT Tray_message_frame::OnTrayNotify(WPARAM, LPARAM mouse) {
         post(std::move(r));
     } else if (mouse == WM_RBUTTONDOWN) {
         HMENU menu = ::CreatePopupMenu();
-        ::AppendMenuA(menu, MF_STRING | (m_notifier.empty() ? MF_GRAYED : 0), clear_command, "Clear messages");
+        ::AppendMenuA(menu, MF_STRING | (m_notifier.empty() ? MF_GRAYED : 0), clear_command,
+                      "Clear messages");
         POINT at{};
         ::GetCursorPos(&at);
         const UINT chosen = static_cast<UINT>(
@@ -343,7 +359,8 @@ void Tray_message_frame::paint(HDC dc) {
             hue = static_cast<int>(m_shown[i]->hue);
             saturation = 90;
         }
-    Gradient_mgr::instance().draw_color_gradient_shaded(dc, hsl_colour(hue, saturation, 226), 60, all, 258, 0, 2);
+    Gradient_mgr::instance().draw_color_gradient_shaded(dc, hsl_colour(hue, saturation, 226), 60, all, 258, 0,
+                                                        2);
 
     std::vector<POINT> outer = balloon_outline(RECT{0, 0, Tray_balloon_layout::width - 2, h - 1}, 4);
     outer.push_back(outer.front());
@@ -371,7 +388,8 @@ void Tray_message_frame::paint(HDC dc) {
             ::DeleteObject(clip);
         }
         if (m.icon != 0)
-            ::DrawIconEx(dc, 4, it.title.top, ::LoadIconA(nullptr, IDI_APPLICATION), 16, 16, 0, nullptr, DI_NORMAL);
+            ::DrawIconEx(dc, 4, it.title.top, ::LoadIconA(nullptr, IDI_APPLICATION), 16, 16, 0, nullptr,
+                         DI_NORMAL);
         RECT title = it.title;
         ::SelectObject(dc, title_font);
         ::DrawText(dc, m.title.c_str(), static_cast<int>(std::min<std::size_t>(m.title.size(), 1023)), &title,

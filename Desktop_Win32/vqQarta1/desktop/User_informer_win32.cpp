@@ -178,20 +178,23 @@ void User_informer_win32::hide_tray_notifications() {
     tray(tray_request(Tray_message_frame::hide));
 }
 
-long User_informer_win32::add_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number,
-                                                long seconds, long hue) {
+long User_informer_win32::add_tray_notification(vq_string& title, vq_string& body, vq_string& expression,
+                                                long number, long seconds, long hue) {
     if (!m_bScreen)
         return Stderr_informer::add_tray_notification(title, body, expression, number, seconds, hue);
-    return tray(tray_request(Tray_message_frame::add, title.str(), body.str(), expression.str(), number, seconds, hue));
+    return tray(tray_request(Tray_message_frame::add, title.str(), body.str(), expression.str(), number,
+                             seconds, hue));
 }
 
-void User_informer_win32::set_temporary_tray_notification(vq_string& title, vq_string& body, vq_string& expression,
-                                                          long number, long seconds, long hue) {
+void User_informer_win32::set_temporary_tray_notification(vq_string& title, vq_string& body,
+                                                          vq_string& expression, long number, long seconds,
+                                                          long hue) {
     if (!m_bScreen) {
         Stderr_informer::set_temporary_tray_notification(title, body, expression, number, seconds, hue);
         return;
     }
-    tray(tray_request(Tray_message_frame::set_temporary, title.str(), body.str(), expression.str(), number, seconds, hue));
+    tray(tray_request(Tray_message_frame::set_temporary, title.str(), body.str(), expression.str(), number,
+                      seconds, hue));
 }
 
 void User_informer_win32::set_tray_close_action_expr(vq_string& expression) {

@@ -63,10 +63,10 @@ public:
     // they go to standard error.
     void show_tray_notifications(long seconds) override;
     void hide_tray_notifications() override;
-    long add_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number, long seconds,
-                               long hue) override;
-    void set_temporary_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number,
-                                         long seconds, long hue) override;
+    long add_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number,
+                               long seconds, long hue) override;
+    void set_temporary_tray_notification(vq_string& title, vq_string& body, vq_string& expression,
+                                         long number, long seconds, long hue) override;
     void set_tray_close_action_expr(vq_string& expression) override;
     void set_tray_menu_action_expr(vq_string& expression) override;
     void remove_all_tray_notifications() override;

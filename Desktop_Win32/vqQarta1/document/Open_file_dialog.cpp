@@ -8,8 +8,8 @@
 Open_file_dialog::Open_file_dialog(const char* defaultExtension, const char* filter, const char* initialName,
                                    const char* initialFolder, HWND owner, DWORD flags)
     : m_strDefaultExtension(defaultExtension ? defaultExtension : ""), m_strFilter(system_filter(filter)),
-      m_strInitialName(initialName ? initialName : ""), m_strInitialFolder(initialFolder ? initialFolder : ""),
-      m_hOwner(owner), m_nFlags(flags) {}
+      m_strInitialName(initialName ? initialName : ""),
+      m_strInitialFolder(initialFolder ? initialFolder : ""), m_hOwner(owner), m_nFlags(flags) {}
 
 std::string Open_file_dialog::system_filter(const char* filter) {
     std::string out = filter ? filter : "";

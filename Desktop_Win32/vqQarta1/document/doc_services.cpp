@@ -243,7 +243,8 @@ std::string CRureVevDoc::ChooseRepositoryFile(const std::string& initialPattern)
         vqdoc::detail::load_text(IDS_FILTER_ARCHIVE, "Files Archivio (*.qvr) |*.qvr||").str();
     const std::string folder = fs::path(initialPattern).parent_path().string();
     CWnd* main = AfxGetMainWnd();
-    Open_file_dialog dialog("qvr", filter.c_str(), "", folder.c_str(), main != nullptr ? main->GetSafeHwnd() : nullptr);
+    Open_file_dialog dialog("qvr", filter.c_str(), "", folder.c_str(),
+                            main != nullptr ? main->GetSafeHwnd() : nullptr);
     if (!dialog.run())
         return {};
     return dialog.get_file_name();

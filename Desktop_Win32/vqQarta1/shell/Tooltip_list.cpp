@@ -53,8 +53,8 @@ void Tooltip_list::show_due() {
 void Tooltip_list::show_record(const Record& r) {
     const int width = 8 + 7 * static_cast<int>(r.text.size());
     if (m_hHint == nullptr || !IsWindow(m_hHint))
-        m_hHint = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_BORDER, 0, 0, 0, 0,
-                                  nullptr, nullptr, nullptr, nullptr);
+        m_hHint = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_BORDER, 0, 0,
+                                  0, 0, nullptr, nullptr, nullptr, nullptr);
     if (m_hHint == nullptr)
         return;
     SetWindowTextA(m_hHint, r.text.c_str());

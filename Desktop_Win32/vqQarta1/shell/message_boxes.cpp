@@ -92,7 +92,9 @@ void install_screen_informer() {
         return kernel::script::to_long(result);
     };
     tray.evaluate = [run](const CMessageInfo& m) { return run(m.document, m.expression); };
-    tray.run_close_expression = [run](void* document, const std::string& expression) { run(document, expression); };
+    tray.run_close_expression = [run](void* document, const std::string& expression) {
+        run(document, expression);
+    };
     tray.show_document = [](void* document) {
         if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && document)
             frame->SetActiveDocument(static_cast<CRureVevDoc*>(document), true);

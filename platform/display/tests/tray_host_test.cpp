@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,9 +85,8 @@ TEST(Tray_host, AStatusNotifierItemRegistersWithTheWatcherAndTakesClicks) {
     EXPECT_EQ(display::tray_host_available(), display::Tray_host_kind::status_notifier);
 
     std::vector<std::pair<display::MouseButton, int>> clicks;
-    auto icon = display::create_tray_icon("vqtest", "Tip", [&](display::MouseButton b, int x, int) {
-        clicks.emplace_back(b, x);
-    });
+    auto icon = display::create_tray_icon(
+        "vqtest", "Tip", [&](display::MouseButton b, int x, int) { clicks.emplace_back(b, x); });
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->kind(), display::Tray_host_kind::status_notifier);
     ASSERT_TRUE(serve_until([&] { return !watcher.items.empty(); }));
@@ -98,9 +97,9 @@ TEST(Tray_host, AStatusNotifierItemRegistersWithTheWatcherAndTakesClicks) {
         display::MouseButton button;
     } calls[] = {{"Activate", display::MouseButton::left}, {"ContextMenu", display::MouseButton::right}};
     for (const auto& c : calls) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(icon->address()),
-                                                           "/StatusNotifierItem", "org.kde.StatusNotifierItem",
-                                                           c.method);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QString::fromStdString(icon->address()), "/StatusNotifierItem",
+                                           "org.kde.StatusNotifierItem", c.method);
         call << 10 << 20;
         host.send(call);
     }

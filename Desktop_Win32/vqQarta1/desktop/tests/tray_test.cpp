@@ -83,8 +83,8 @@ TEST(System_tray_notifier, LongTipsAreCut) {
 
 TEST(Tray_balloon_layout, NewestOnTopWithTitlesSplitFromShortFirstLines) {
     System_tray_notifier n;
-    n.add_message("", "Short title\nthe body", "go()", -1, -1);              // split: 11 characters
-    n.add_message("", std::string(21, 'a') + "\nnot split", "", 0, -1);      // 21 characters: kept
+    n.add_message("", "Short title\nthe body", "go()", -1, -1);         // split: 11 characters
+    n.add_message("", std::string(21, 'a') + "\nnot split", "", 0, -1); // 21 characters: kept
     n.add_message("Newest", "body", "", 0, -1);
     auto shown = n.shown();
     const auto layout = Tray_balloon_layout::measure(shown, fake_measure);
@@ -105,9 +105,11 @@ TEST(Tray_balloon_layout, NewestOnTopWithTitlesSplitFromShortFirstLines) {
     // Under the mouse: the close box, a message with an expression, one without.
     int index = -1;
     EXPECT_EQ(layout.hit_test(POINT{235, 10}, shown, &index), Tray_balloon_layout::close);
-    EXPECT_EQ(layout.hit_test(POINT{30, layout.items[0].text.top + 1}, shown, &index), Tray_balloon_layout::message);
+    EXPECT_EQ(layout.hit_test(POINT{30, layout.items[0].text.top + 1}, shown, &index),
+              Tray_balloon_layout::message);
     EXPECT_EQ(index, 0);
-    EXPECT_EQ(layout.hit_test(POINT{30, layout.items[2].text.top + 1}, shown, &index), Tray_balloon_layout::nothing);
+    EXPECT_EQ(layout.hit_test(POINT{30, layout.items[2].text.top + 1}, shown, &index),
+              Tray_balloon_layout::nothing);
     EXPECT_EQ(layout.hit_test(POINT{5, 5}, shown, &index), Tray_balloon_layout::nothing);
 }
 
@@ -121,7 +123,8 @@ TEST(Tray_balloon_layout, OnlyTheNewestThatFitFourHundredPixelsShow) {
     EXPECT_EQ(layout.first_shown, 6);
     EXPECT_EQ(layout.items.size(), 4u);
     int index = -1;
-    EXPECT_EQ(layout.hit_test(POINT{30, layout.items[0].title.top + 1}, shown, &index), Tray_balloon_layout::nothing);
+    EXPECT_EQ(layout.hit_test(POINT{30, layout.items[0].title.top + 1}, shown, &index),
+              Tray_balloon_layout::nothing);
 
     // The tail tip touches the anchor; a balloon that would leave the work area is kept on it.
     const RECT work{0, 0, 1000, 800};

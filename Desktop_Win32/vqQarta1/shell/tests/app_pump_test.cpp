@@ -1,7 +1,7 @@
 // The message pump and the filter in front of it.
+#include "assistance/User_assistance_center.h"
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
-#include "assistance/User_assistance_center.h"
 #include "shell/app_pump.h"
 #include "shell/kick_idle.h"
 

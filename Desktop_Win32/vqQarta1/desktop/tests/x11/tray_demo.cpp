@@ -64,8 +64,8 @@ int main() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
     wc.lpszClassName = "TrayDemo";
     ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "TrayDemo", "tray", WS_OVERLAPPEDWINDOW, 40, 40, 300, 120, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND host = ::CreateWindowExA(0, "TrayDemo", "tray", WS_OVERLAPPEDWINDOW, 40, 40, 300, 120, nullptr,
+                                  nullptr, nullptr, nullptr);
     if (host == nullptr)
         return 1;
     Tray_message_frame frame;
