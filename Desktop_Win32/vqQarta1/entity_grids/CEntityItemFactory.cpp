@@ -2150,6 +2150,14 @@ void CEntityItemFactory::OnCommandsChanged(long value) {
 
 // ---- Background picture
 
+void CEntityItemFactory::KickSensorTimers() {
+    if (m_sensors != nullptr)
+        m_sensors->TimersKick(16, 0, 0, 0);
+    InvalidateView();
+    if (CVQGrid* grid = GetGrid())
+        grid->RereadRows(-1, 1, 0);
+}
+
 CEIFFactorySensors& CEntityItemFactory::Sensors() {
     if (m_sensors == nullptr)
         m_sensors = std::make_unique<CEIFFactorySensors>(this);

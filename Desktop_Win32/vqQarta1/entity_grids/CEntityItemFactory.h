@@ -309,6 +309,10 @@ public:
 
     // The row view is computed again at the next read (elements changed).
     void InvalidateView() noexcept { m_bViewValid = false; }
+    // The grid changed its collection itself (a new element, a delete, a drop): the expressions the
+    // factory watches on the data server hear of it now rather than at the next idle pass, and the
+    // rows are read again.
+    void KickSensorTimers();
 
     // ---- Column names: unique, letters, digits and "_" only ("a b" -> "a_b", then "a_b_1" ...).
     // `except` is a column whose own name does not count as a clash.

@@ -381,10 +381,10 @@ bool CFitEntityGrid::NewElement(bool f4Mode) {
         if (created == nullptr)
             return false;
     }
-    f->InvalidateView();
-    RereadRows(-1, 1, 0);
+    f->KickSensorTimers();
     if (created != nullptr)
         FindAndFocus(CPostFocusSruct::For(created, CPostFocusSruct::code_refresh_keep));
+    RepaintNow();
     return true;
 }
 
@@ -414,8 +414,8 @@ bool CFitEntityGrid::DeleteFocusedElement() {
             any = collection->DeleteElement(Qarta_server::get_current_calling_thread(), item) || any;
     }
     MultiSelectionRemoveAll();
-    f->InvalidateView();
-    RereadRows(-1, 1, 0);
+    f->KickSensorTimers();
+    RepaintNow();
     return any;
 }
 

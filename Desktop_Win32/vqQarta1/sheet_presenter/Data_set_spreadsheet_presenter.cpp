@@ -1980,11 +1980,13 @@ void Data_set_spreadsheet_presenter_with_sensors::run_sort_callback(int column, 
     if (!item)
         return;
     using kernel::script::Value;
-    // No "Presentation" object is made for the script: the signature names the presentation.
-    const Value args[] = {
-        Value(), Value::from_text(m_signature), Value::from_text(m_source_type_name),
-        Value(), Value::from_long(column),      Value::from_long(direction > 0 ? 1 : direction < 0 ? 2 : 0),
-    };
+    const std::int32_t order = direction > 0 ? 1 : direction < 0 ? 2 : 0;
+    const Value args[] = {m_scriptPresentation ? m_scriptPresentation() : Value(),
+                          Value::from_text(m_signature),
+                          Value::from_text(m_source_type_name),
+                          Value(),
+                          Value::from_long(column),
+                          Value::from_long(order)};
     try {
         Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, sort_callback_operation,
                                               kernel::script::Args(args, std::size(args)));

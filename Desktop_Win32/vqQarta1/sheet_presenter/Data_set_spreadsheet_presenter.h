@@ -19,6 +19,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/script_value.h"
 #include "vqkernel/sensors.h"
 
 #include "vqcore/h_ptr.h"
@@ -443,12 +444,18 @@ public:
     // A cell sensor of the loaded row that holds the container changed: the sheet shows the new value.
     void update_cell_from_sensor(const iSensors_container* container, int column);
     // Told of each cell a sensor changed, after the sheet holds its new value.
+    // What gives the sort callback its "Presentation" object: the view that shows the presenter sets
+    // it. Without one the callback gets no object.
+    void set_script_presentation(std::function<kernel::script::Value()> make) {
+        m_scriptPresentation = std::move(make);
+    }
     void set_cell_change_listener(std::function<void(int column, std::int32_t row)> listener) {
         m_cellChanged = std::move(listener);
     }
 
 private:
     std::function<void(int, std::int32_t)> m_cellChanged;
+    std::function<kernel::script::Value()> m_scriptPresentation;
     // The table's commands.
     std::int32_t step_column(std::int32_t from, int step) const;
     // The last row the room shows whole, at least the first.

@@ -591,6 +591,13 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         sheet->set_slot(iData_set_spreadsheet::slot_knob, knob);
         knob->attach_contract(m_open->contract.get());
     }
+    // The sort callback hands the tools the shown presentation, as the sheet's other tool scripts do.
+    presenter->set_script_presentation([this, alive = std::weak_ptr<char>(m_open->alive)] {
+        if (alive.expired())
+            return kernel::script::Value();
+        const auto object = Table_tool_scripts::make_presentation_object(tool_call());
+        return object ? kernel::script::Value::from_object(object) : kernel::script::Value();
+    });
     // A cell changed by an edit elsewhere or a script is drawn again at the next idle moment.
     presenter->set_cell_change_listener([this, presenter](int column, std::int32_t) {
         // A changed sort key moves its row: the rows are collected again at the next idle moment.

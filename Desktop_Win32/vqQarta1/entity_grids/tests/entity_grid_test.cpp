@@ -2,9 +2,9 @@
 // grid's keys, row actions and script methods, and the host controls.
 #include "entity_fixture.h"
 
-
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
 
 using CPatternObject = CEntityListGridItem::CPatternObject;
@@ -171,6 +171,31 @@ TEST_F(EntityGrid, DeleteAndNewElementRespectReadOnly) {
     key(VK_F3);
     ASSERT_EQ(activities->GetElementsNo(), 6);
     EXPECT_EQ(grid->GetFocusedQItem(), activity(5)) << "the new element has the focus";
+}
+
+// What the factory watches on the data server hears of the grid's own adding and deleting at once:
+// the background picture moves with the rows in the same paint, not at the next idle pass.
+TEST_F(EntityGrid, AddingAndDeletingThroughTheGridReachTheFactorysWatchedExpressionsAtOnce) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    f->SetBkgBitmapPosition("0", "self.Activities.count * 20", 0);
+    ASSERT_EQ(f->GetBkgBitmapY(), 120);
+    struct Case {
+        const char* what;
+        UINT key;
+        int count;
+    } cases[] = {{"F3 adds", VK_F3, 7}, {"Delete removes", VK_DELETE, 6}, {"Delete again", VK_DELETE, 5}};
+    for (const Case& c : cases) {
+        focus(col_code, 1);
+        UpdateWindow(grid->m_hWnd);
+        key(c.key);
+        ASSERT_EQ(activities->GetElementsNo(), c.count) << c.what;
+        while (CTimerManager::instance().OnIdle()) {
+        }
+        RECT update{};
+        EXPECT_FALSE(GetUpdateRect(grid->m_hWnd, &update, FALSE)) << c.what << ": painted again at idle";
+        EXPECT_EQ(f->GetBkgBitmapY(), 20 * c.count) << c.what;
+    }
 }
 
 TEST_F(EntityGrid, KeyHandlersSeeTheKeyAsBoundVariables) {

@@ -1427,6 +1427,54 @@ TEST_F(Activities_sheet, ARowMovesWhenItsSortKeyIsWrittenElsewhere) {
 
 // A change made elsewhere (another window, a script) reaches the sheet through the cells' sensors at the
 // next idle pass; a change left waiting when the sheet closes reaches nothing.
+// With the presentation's "callback after sort" on, a sort hands the project's tools the shown
+// presentation as a "Presentation" object, with its name, the column and the order.
+TEST_F(Activities_sheet, ASortHandsTheToolsTheShownPresentation) {
+    Spreadsheet_frame* frame = show_new_project(5);
+    ASSERT_NE(frame, nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ipointer<Presentation_contract> contract;
+    contract = new Presentation_contract();
+    contract->set_knob_parameter_text(vq_string("Activities"));
+    contract->set_source_collection(activities);
+    Presentation_resolver resolver(contract.get());
+    General_spreadsheet_presentation_settings* general = resolver.get_general_settings();
+    ASSERT_NE(general, nullptr);
+    general->set_execute_callback_after_sort(true);
+    ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
+
+    using namespace kernel::script;
+    std::vector<std::string> heard;
+    {
+        Qarta_vm_commander vm;
+        Name_space_builder b(vm.machine().ns());
+        Script_type* type = b.define_internal_type("SortToolsForSheetTest");
+        for (int i = 0; i < 4; ++i)
+            b.ioperation("Unused" + std::to_string(i), 0, 0x40001ul,
+                         [](Script_machine&, Script_item&, Args) { return Value(); });
+        b.ioperation("OnSorted", 6, 0x40001ul, [&heard](Script_machine&, Script_item&, Args a) {
+            heard.push_back((a[0].object() ? a[0].object()->type_name() : std::string("none")) + " " +
+                            to_text(a[1]) + " " + std::to_string(to_long(a[4])) + " " +
+                            std::to_string(to_long(a[5])));
+            return Value();
+        });
+        for (const char* arg : {"p", "name", "source", "bound", "column", "order"})
+            b.arg(arg, "variant", true);
+        *vm.machine().global_slot("vorelTools") =
+            Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    }
+    const std::int32_t name = column_captioned(frame->table(), "Name");
+    ASSERT_GE(name, 0);
+    EXPECT_TRUE(frame->table_presenter()->sort_by_column(name));
+    {
+        Qarta_vm_commander vm;
+        *vm.machine().global_slot("vorelTools") = Value();
+    }
+    general->set_execute_callback_after_sort(false);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], "Presentation Activities " + std::to_string(name) + " 1");
+}
+
 TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
     Spreadsheet_frame* frame = show_new_project(10);
     ASSERT_NE(frame, nullptr);
