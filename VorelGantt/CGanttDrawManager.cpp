@@ -962,8 +962,10 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
         long code = 0;
         CGanttTaskDo* task = in_body ? task_at(point, code) : nullptr;
         select(task ? task->get_item() : 0);
+        // The right button selects a bar; on the ground it offers the tools.
         if (message == WM_RBUTTONDOWN) {
-            context_menu(area, point);
+            if (!task && in_body)
+                context_menu(area, point);
             return 1;
         }
         // The part pressed decides the tool: the body moves the bar, an end stretches it, a link

@@ -168,7 +168,7 @@ public:
     // Takes a generic tool request (the menu's 50013 the pointer, 50010 with template 132072 an
     // activity) as the Gantt tool that stands for it; false when the program gave no such tool.
     bool request_tool(long requested, long requested_template);
-    // The right-click menu: "Pointer" and "Insert activity".
+    // The menu of a right click on the ground (not on a bar): "Pointer" and "Insert activity".
     enum : int { menu_pointer = 1, menu_insert_activity = 2 };
     // How the menu is shown and chosen from: the window system's popup, unless a test answers it.
     using Menu_chooser = int (*)(HMENU menu, POINT screen, HWND owner);

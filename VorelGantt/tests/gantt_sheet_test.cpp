@@ -635,15 +635,19 @@ TEST_F(Sheet_gantt, ALinkIsDrawnFromABarsLinkHandleToAnotherBar) {
 // whole days it covered, as one undo step; a drag shorter than a day adds none; Escape goes back to the
 // pointer, with which the ground draws nothing.
 TEST_F(Sheet_gantt, TheMenusInsertToolDrawsANewActivityOverTheDaysDragged) {
-    static int choice = 0;
-    CGanttDrawManager::set_menu_chooser([](HMENU, POINT, HWND) { return choice; });
+    static int choice = 0, shown = 0;
+    CGanttDrawManager::set_menu_chooser([](HMENU, POINT, HWND) { return ++shown, choice; });
     qCollection* activities = site->get_collection("Activities");
     paint();
     CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);
     const double day = 1.0 / 40;
     choice = CGanttDrawManager::menu_insert_activity;
+    EXPECT_TRUE(table.on_right_button_down(at(0.625, 1)));
+    EXPECT_EQ(shown, 0) << "on a bar the right button selects it";
+    EXPECT_EQ(m->selected(), b->get_handle());
     EXPECT_TRUE(table.on_right_button_down(at(0.5, 2)));
+    EXPECT_EQ(shown, 1) << "on the ground it offers the tools";
     EXPECT_EQ(m->current_tool(), gantt_tool::insert_activity);
 
     struct Case {
