@@ -131,7 +131,8 @@ std::string demo_screen_point(CWnd& control, POINT p) {
 
 void tell_time_location_title(HWND host) {
     const Demo_page& d = g_demo_page;
-    const vq_date view = d.page->get_property(d.view_property).GetDate();
+    // The date the page's view shows: a scroll moves it without writing the data.
+    const vq_date view = d.chart->ViewDate();
     demo::tell_title(host, "view " + std::string(view.GetFormattedDate("yyyy-MM-dd").c_str()) + " left " +
                                std::to_string(d.axis->GetDrawArea()->GetLogTopLeft().x) + " " +
                                std::to_string(d.chart->GetDrawArea()->GetLogTopLeft().x) + " | axis " +

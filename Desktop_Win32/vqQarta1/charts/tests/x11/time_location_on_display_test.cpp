@@ -1,7 +1,7 @@
 // A time axis over a time-location chart on a real X server, both bound to the page's view date: a click
 // on the axis moves both drawings to the date clicked, and the wheel with Shift on the chart scrolls it and
-// the axis follows through the date written back; the right arrow on the axis pages both forward. With and
-// without a window manager.
+// the axis follows the page's view; the right arrow on the axis pages both forward. With and without a
+// window manager.
 #include "x_demo_fixture.h"
 
 #include <gtest/gtest.h>
