@@ -401,11 +401,14 @@ void CSystemTrayNotifier::RemoveMessage(long id) {
 }
 
 void CSystemTrayNotifier::RemoveDocumentMessages(void* document) {
-    for (auto it = m_order.rbegin(); it != m_order.rend();) {
-        const long id = *it++;
-        if (m_messages[id].document == document)
-            RemoveMessage(id);
-    }
+    // Newest first; the ids are taken before any goes, since each removal changes the order list.
+    std::vector<long> going;
+    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it)
+        if (auto found = m_messages.find(*it);
+            found != m_messages.end() && found->second.document == document)
+            going.push_back(*it);
+    for (long id : going)
+        RemoveMessage(id);
     refresh();
 }
 

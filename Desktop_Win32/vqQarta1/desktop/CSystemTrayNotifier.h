@@ -10,6 +10,7 @@
 #include "mfc/afx_wnd.h"
 #include "win32/win32_system.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -21,10 +22,10 @@
 struct CMessageInfo {
     void* document = nullptr; // the project the message belongs to
     std::string text;
-    long icon = 0;          // an icon of the icon manager; 0 none
-    long item_id = 0;       // the item the expression runs on (its kernel id); 0: the project
-    std::string expression; // run when the message is clicked
-    long seconds = 0;       // the window hides this long after the message came (0: stays)
+    long icon = 0;             // an icon of the icon manager; 0 none
+    std::uint64_t item_id = 0; // the item the expression runs on (its kernel id); 0: the project
+    std::string expression;    // run when the message is clicked
+    long seconds = 0;          // the window hides this long after the message came (0: stays)
     long extra = 0;
     long id = 0; // given by the notifier: 1, 2, 3 ...
     RECT rect{}; // in the window, set by its layout

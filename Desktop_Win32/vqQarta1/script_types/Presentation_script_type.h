@@ -5,6 +5,7 @@
 // its neutral result and changes nothing.
 #pragma once
 
+#include "presentation/Presentation_contract.h"
 #include "sheet_view/Table_tool_scripts.h"
 
 #include "vqkernel/script_object.h"
@@ -15,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-class Presentation_contract;
 class User_assistance_interface;
 
 namespace script_types {

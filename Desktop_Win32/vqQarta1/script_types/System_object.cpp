@@ -3,6 +3,7 @@
 #include "script_types/Desktop_utilities.h"
 #include "script_types/Environment_report.h"
 #include "script_types/File_dialogs.h"
+#include "script_types/Project_messages.h"
 
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
@@ -279,6 +280,7 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     system->set_function("ReturnZeroSixArguments", zero, 0, 6);
     install_desktop_utilities(*system);
     install_file_dialogs(*system);
+    install_project_messages(*system);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/Application_document_host.h"
 
+#include "forms/CFormsExplorer.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPageWizardTool.h"
@@ -58,8 +59,9 @@ public:
                 return;
             std::string error;
             const bool done =
-                all_of_others ? db->erase_other_users_locks(error)
-                              : db->erase_old_locks(session.options().erase_old_locks_timeout_ms / 1000, error);
+                all_of_others
+                    ? db->erase_other_users_locks(error)
+                    : db->erase_old_locks(session.options().erase_old_locks_timeout_ms / 1000, error);
             if (!done)
                 doc.ShowMessageBox("Impossibile liberare i blocchi: " + error, MB_OK | MB_ICONEXCLAMATION);
         };
@@ -227,9 +229,15 @@ public:
             explorer->Rebuild(reload);
     }
 
+    // The explorer takes the item, and its pages show the item's own page, as a go-to promises.
     void explore_item(CView* view, qItem* item) override {
-        if (CVQPropertyExplorer* explorer = explorer_of(view))
-            explorer->ExploreItem(0, item, 0);
+        CVQPropertyExplorer* explorer = explorer_of(view);
+        if (explorer == nullptr)
+            return;
+        explorer->ExploreItem(0, item, 0);
+        if (CFormsExplorer* forms = explorer->GetFormsExplorer();
+            forms != nullptr && forms->GetSafeHwnd() != nullptr && item != nullptr)
+            forms->ShowItem(item);
     }
 
     CView* project_view_of(CWnd* window) override {

@@ -4,6 +4,9 @@
 #include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
 #include "shell/CMainFrame.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 
 #include "mfc/afx_app.h"
@@ -91,7 +94,24 @@ void install_screen_informer() {
             return 0;
         return kernel::script::to_long(result);
     };
-    tray.evaluate = [run](const CMessageInfo& m) { return run(m.document, m.expression); };
+    // On the message's item while it lives; in the project when it has gone.
+    tray.evaluate = [run](const CMessageInfo& m) -> long {
+        auto* doc = static_cast<CRureVevDoc*>(m.document);
+        qItem* item =
+            m.item_id != 0
+                ? qEngine_resources::instance().get_qitem(static_cast<std::uint32_t>(m.item_id >> 32),
+                                                          static_cast<std::uint32_t>(m.item_id))
+                : nullptr;
+        if (doc == nullptr || item == nullptr || m.expression.empty())
+            return run(m.document, m.expression);
+        Qvm_interpreter* vm = doc->GetBasicInterpreter();
+        const kernel::script::Value self = vm->GetSelfRef();
+        vm->SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(item)));
+        kernel::script::Value result;
+        const bool ok = vm->Evaluate(result, m.expression, VM_EVALUATE);
+        vm->SetSelfRef(self);
+        return ok ? kernel::script::to_long(result) : 0;
+    };
     tray.run_close_expression = [run](void* document, const std::string& expression) {
         run(document, expression);
     };

@@ -273,4 +273,32 @@ TEST(CSystemTrayNotifier, TheIconFollowsTheMessagesAndClicksRunTheirExpressions)
     CSystemTrayNotifier::SetHost({});
 }
 
+// Clearing one project's messages leaves those of another and keeps the rest in their order.
+TEST(CSystemTrayNotifier, ClearingAProjectsMessagesLeavesTheOthers) {
+    int project = 0, other = 0;
+    CSystemTrayNotifier* n = CSystemTrayNotifier::GetForDocument(&project);
+    ASSERT_NE(n, nullptr);
+    std::vector<long> ids;
+    for (void* document : {static_cast<void*>(&project), static_cast<void*>(&other),
+                           static_cast<void*>(&project), static_cast<void*>(&other)}) {
+        CMessageInfo m;
+        m.document = document;
+        m.text = document == &project ? "mine" : "theirs";
+        ids.push_back(n->AddMessage(m));
+    }
+    n->RemoveDocumentMessages(&project);
+    ASSERT_EQ(n->GetMessageCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        CMessageInfo left;
+        ASSERT_TRUE(n->GetMessageAt(i, left));
+        EXPECT_EQ(left.text, "theirs");
+        EXPECT_EQ(left.id, ids[static_cast<std::size_t>(2 * i + 1)]);
+    }
+    n->SetMessageText(9999, "nobody's");
+    CMessageInfo first;
+    ASSERT_TRUE(n->GetMessageAt(0, first));
+    EXPECT_EQ(first.text, "theirs") << "an id that names no message changes nothing";
+    CSystemTrayNotifier::ForgetDocument(&project);
+}
+
 } // namespace

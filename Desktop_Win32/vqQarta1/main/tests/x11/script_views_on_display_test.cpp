@@ -1,7 +1,8 @@
 // The activities' "Sheet" operations of the default repository, from the Operations menu of a project
 // window on a real X server: the sheet groups its activities by start location, collapses the groups,
 // opens and closes one from its expand mark, and from a group row opens them all again to level 2. The
-// rows are counted from the screen.
+// rows are counted from the screen. An activity's name goes to the clipboard, and a reminder of it to the
+// notification area.
 #include "planner_journey.h"
 #include "x_fixture.h"
 
@@ -110,7 +111,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const int flat = rows();
     shot("flat");
 
-    // "Export activities..." of the project, on the menu of an activity (the fifth entry), asks for a file
+    // "Export activities..." of the project, on the menu of an activity (the sixth entry), asks for a file
     // in the save dialog and writes the activities there.
     const std::filesystem::path exported = project.parent_path() / "exported-activities.txt";
     input().click(band.x + band.w * 3 / 4, c.y + 121);
@@ -119,7 +120,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     input().key("alt+o");
     const std::optional<Top_window> menu = wait_new_window(known);
     ASSERT_TRUE(menu);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         input().key("Down");
     shot("export-chosen");
     known = known_windows();
@@ -194,6 +195,25 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     EXPECT_TRUE(wait_until([&] {
         return clipboard_text(dpy(), 500ms) == std::optional<std::string>("Activity 1");
     })) << clipboard_text(dpy(), 500ms).value_or("(nothing)");
+
+    // "Remind me" (the entry after it) leaves a note in the notification area's message window; a click
+    // on the note brings the activity's page and takes the note away.
+    known = known_windows();
+    input().key("alt+o");
+    const std::optional<Top_window> remind_menu = wait_new_window(known);
+    ASSERT_TRUE(remind_menu);
+    for (int i = 0; i < 3; ++i)
+        input().key("Down");
+    shot("remind-chosen");
+    known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> note = wait_new_window_titled(known, "vqQarta tray message window");
+    ASSERT_TRUE(note) << "no message window";
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), note->client) > 2; }));
+    shot("reminder");
+    input().click(note->client.x + note->client.w / 2, note->client.y + 25);
+    EXPECT_TRUE(wait_gone(note->id)) << "the note stayed after its click";
+    shot("reminder-clicked");
 
     EXPECT_TRUE(program_running());
 }

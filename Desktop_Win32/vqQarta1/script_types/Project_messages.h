@@ -1,0 +1,13 @@
+// The system object's members that reach the calling script's project: navigation to an item and the
+// project's clickable messages in the notification area.
+#pragma once
+
+namespace kernel::script {
+class Name_table;
+}
+
+namespace script_types {
+
+void install_project_messages(kernel::script::Name_table& system);
+
+} // namespace script_types
