@@ -1,5 +1,7 @@
 #include "desktop/Progress_bar_frame.h"
 
+#include "desktop/Posted_requests.h"
+
 #include "figura/blend.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -174,17 +176,7 @@ bool Progress_bar_frame::create_window() {
 }
 
 LRESULT Progress_bar_frame::OnRequests(WPARAM, LPARAM) {
-    for (;;) {
-        Request request;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_requests.empty())
-                break;
-            request = std::move(m_requests.front());
-            m_requests.pop_front();
-        }
-        carry_out(request);
-    }
+    desktop::carry_out_posted(m_mutex, m_requests, [this](const Request& r) { carry_out(r); });
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "desktop/Tray_message_frame.h"
 
+#include "desktop/Posted_requests.h"
+
 #include "figura/blend.h"
 #include "mfc/afx_gdi.h"
 #include "win32/win32_gdi.h"
@@ -117,17 +119,7 @@ long Tray_message_frame::post(Request request) {
 }
 
 LRESULT Tray_message_frame::OnRequests(WPARAM, LPARAM) {
-    for (;;) {
-        Request request;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_requests.empty())
-                break;
-            request = std::move(m_requests.front());
-            m_requests.pop_front();
-        }
-        carry_out(request);
-    }
+    desktop::carry_out_posted(m_mutex, m_requests, [this](const Request& r) { carry_out(r); });
     return 0;
 }
 
