@@ -1,6 +1,6 @@
 // The wheel over a large sheet, timed on a real X server: a project of 100,000 activities is made by
-// the program unattended, opened, and twenty notches roll its activities sheet. The screen is read as
-// fast as it can be: the times between successive pictures of the glide (each should follow its 20-ms
+// the program unattended, opened, and twenty notches roll its activities sheet. The screen is read
+// every millisecond or so: the times between successive pictures of the glide (each should follow its 20-ms
 // physics step within 8 ms) and the time from the last notch to the last change (goal: 400 ms) are
 // reported as counters. Needs Xvfb; without it the benchmark says so and skips.
 #include "bench_scratch.h"
@@ -15,12 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 // Last: Xlib's macros must not reach the headers above.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -72,6 +74,14 @@ void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
     const int x = c.x + c.w * 3 / 4, y = c.y + c.h / 2;
     input.click(x, c.y + c.h / 4);
     wait_until([] { return false; }, 1500ms);
+    input.move(x, y);
+    // A notch as the wheel gives it: press and release at once. The test input's wheel waits after each
+    // press and release as a hand would; here that would leave the screen unread for 70 ms a notch.
+    const auto notch = [d] {
+        XTestFakeButtonEvent(d, 5, True, CurrentTime);
+        XTestFakeButtonEvent(d, 5, False, CurrentTime);
+        XFlush(d);
+    };
     for (auto _ : state) {
         std::vector<unsigned long> last = screen_pixels(d, rows);
         const Clock::time_point begin = Clock::now();
@@ -82,10 +92,12 @@ void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
         // still for two seconds.
         while (Clock::now() - last_change < 2s || notches < 20) {
             if (notches < 20 && Clock::now() - last_notch >= 50ms) {
-                input.wheel(x, y, true);
+                notch();
                 last_notch = Clock::now();
                 ++notches;
             }
+            // A short rest between readings leaves the processors to the program and the server.
+            std::this_thread::sleep_for(1ms);
             std::vector<unsigned long> now = screen_pixels(d, rows);
             if (now != last) {
                 const Clock::time_point t = Clock::now();
