@@ -4,6 +4,7 @@
 #include "CProcedureBoxes.h"
 #include "CReportCells.h"
 #include "CReportDrawManager.h"
+#include "CWorkFlowLinkDo.h"
 
 #include "figura/CGraphicsManager.h"
 #include "vqcore/qvm_plugin.h"
@@ -13,7 +14,7 @@
 namespace {
 
 TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
-    const long ids[] = {9000, 9001, 9002, 9003, 9004, 9010, 311, 312, 315};
+    const long ids[] = {9000, 9001, 9002, 9003, 9004, 9010, 300, 305, 306, 309, 310, 311, 312, 313, 314, 315};
     for (const long id : ids)
         EXPECT_FALSE(IsDrawObjectCreatorRegistered(id)) << id;
     EXPECT_FALSE(IsDOManagerCreatorRegistered("ReportEditorDrawManager"));
@@ -48,6 +49,19 @@ TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
     EXPECT_EQ(document->GetTemplateKey(), 312u)
         << "the box takes its sensors from the template of its number";
     EXPECT_EQ(CreateRegisteredDrawObject(315, &manager), nullptr);
+    EXPECT_NE(dynamic_cast<CWorkFlowSequenceDo*>(CreateRegisteredDrawObject(300, &manager).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CWorkFlowTextCellDo*>(CreateRegisteredDrawObject(313, &manager).get()), nullptr);
+    // Every number of a link gives a link of its own class, taking its sensors from its number.
+    EXPECT_NE(dynamic_cast<CWorkFlowLink305Do*>(CreateRegisteredDrawObject(305, &manager).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CWorkFlowLink306Do*>(CreateRegisteredDrawObject(306, &manager).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CWorkFlowLink309Do*>(CreateRegisteredDrawObject(309, &manager).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CWorkFlowLink310Do*>(CreateRegisteredDrawObject(310, &manager).get()), nullptr);
+    for (const long link : {305L, 306L, 309L, 310L, 314L}) {
+        std::unique_ptr<CShape> shape = CreateRegisteredDrawObject(link, &manager);
+        ASSERT_NE(dynamic_cast<CWorkFlowLinkDo*>(shape.get()), nullptr) << link;
+        EXPECT_EQ(shape->GetTemplateKey(), static_cast<std::uint32_t>(link));
+        EXPECT_EQ(shape->GetTrackerKind(), CWorkFlowLinkDo::tracker_kind);
+    }
     EXPECT_NE(dynamic_cast<CReportDrawManager*>(
                   CreateRegisteredDOManeger("ProcedureDiagramDrwaManager", nullptr).get()),
               nullptr);
