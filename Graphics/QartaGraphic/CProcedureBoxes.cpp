@@ -7,6 +7,7 @@
 #include "figura/CSimpleRectTracker.h"
 #include "figura/blend.h"
 #include "figura/edit_tools.h"
+#include "figura/gdi_objects.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 
@@ -142,39 +143,39 @@ void CProcedureBoxDo::Draw(HDC dc, long, CDrawArea* pArea) {
         std::swap(r.left, r.right);
     if (r.top > r.bottom)
         std::swap(r.top, r.bottom);
-    const int saved = ::SaveDC(dc);
-    HFONT font = CreateCaptionFont(caption_points, pArea);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, GetPenColor());
-    HBRUSH ground = ::CreateSolidBrush(GetBGColor());
-    ::SelectObject(dc, font);
-    ::SelectObject(dc, pen);
-    ::SelectObject(dc, ground);
+    // The program's shared objects: a diagram of thousands of boxes creates none while it paints.
+    CGDIState state;
+    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+    LOGFONTA lf{};
+    lf.lfHeight = -std::max(1L, std::lround(caption_points * 96.0 / 72.0 * zoom));
+    lf.lfWeight = 700;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+    gdi.SetFont(dc, lf, m_border, vq_transparent_color, &state);
+    gdi.SetPen(dc, PS_SOLID, 1, GetPenColor(), &state);
+    gdi.SetBrush(dc, GetBGColor(), 0, 3, &state);
     const variant v = SensorGetValue(PB_CAPTION);
     const std::string caption = v.IsEmpty() ? std::string() : v.ToString().str();
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, m_border);
     if (SensorNumber(PB_ICON_MODE) != 0) {
         // As an icon: the picture fills the box and the caption stands beneath it.
         if (!DoDrawIcon(dc, SensorNumber(PB_ICON), r, m_border))
             ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
-        ::SetTextAlign(dc, TA_CENTER | TA_TOP);
+        const UINT align = ::SetTextAlign(dc, TA_CENTER | TA_TOP);
         ::TextOut(dc, r.left + (r.right - r.left) / 2, r.bottom + 2, caption.c_str(),
                   static_cast<int>(caption.size()));
+        ::SetTextAlign(dc, align);
     } else {
         ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
         RECT inside = r;
         // A small icon at the left, when the item names one.
+        const long icon_id = SensorNumber(PB_ICON);
         const LONG h = r.bottom - r.top;
         const RECT icon{r.left + 3, r.top + h / 4, r.left + 3 + h / 2, r.bottom - h / 4};
-        if (SensorNumber(PB_ICON) != 0 && DoDrawIcon(dc, SensorNumber(PB_ICON), icon, m_border))
+        if (icon_id != 0 && DoDrawIcon(dc, icon_id, icon, m_border))
             inside.left = icon.right;
-        ::DrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &inside,
-                   DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (!caption.empty())
+            ::DrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &inside,
+                       DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(ground);
-    ::DeleteObject(pen);
-    ::DeleteObject(font);
 }
 
 // ---- document box ----

@@ -1,5 +1,7 @@
 #include "CReportDrawManager.h"
 
+#include "CWorkFlowStatementDo.h"
+
 #include "figura/CEntityDrawObject.h"
 #include "figura/CGraphicsManager.h"
 #include "vqkernel/CTemplatesContainer.h"
@@ -14,17 +16,19 @@
 #include <vector>
 
 CReportDrawManager::~CReportDrawManager() {
-    if (m_pUndoThread != nullptr)
-        m_pUndoThread->remove_undo_listener(this);
+    // The thread may have gone first (the program closing): it is looked up, not trusted.
+    if (qThread* thread = Qarta_server::instance().find_qthread(m_undoThread))
+        thread->remove_undo_listener(this);
 }
 
 void CReportDrawManager::ListenToUndo() {
     qThread* thread = Qarta_server::get_current_calling_thread();
-    if (thread == m_pUndoThread)
+    qThread* listened = Qarta_server::instance().find_qthread(m_undoThread);
+    if (thread == listened && thread != nullptr)
         return;
-    if (m_pUndoThread != nullptr)
-        m_pUndoThread->remove_undo_listener(this);
-    m_pUndoThread = thread;
+    if (listened != nullptr)
+        listened->remove_undo_listener(this);
+    m_undoThread = thread != nullptr ? thread->get_handle() : 0;
     if (thread != nullptr)
         thread->add_undo_listener(this);
 }
@@ -65,6 +69,10 @@ bool CReportDrawManager::DeleteShapeData(CShape* pShape) {
         if (qItem* other = elements->GetAt(i); other != nullptr && other != element && !other->is_deleted())
             if (refers_to(other, "From", element) || refers_to(other, "To", element))
                 links.push_back(other);
+    // A statement's template may delete it its own way.
+    if (auto* statement = dynamic_cast<CWorkFlowStatementDo*>(pShape);
+        statement && statement->RunDeleteExpression())
+        return true;
     const bool deleted = elements->DeleteElement(thread, element);
     if (!deleted)
         return false;

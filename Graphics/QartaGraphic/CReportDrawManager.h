@@ -44,5 +44,6 @@ private:
 
     std::string m_template;
     qItem* m_pDataObject = nullptr;
-    qThread* m_pUndoThread = nullptr;
+    // The kernel thread whose undo and redo the manager follows, by handle (0 none).
+    kernel::handle_t m_undoThread = 0;
 };

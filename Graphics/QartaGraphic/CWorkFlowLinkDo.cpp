@@ -2,6 +2,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
+#include "figura/gdi_objects.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -139,43 +140,46 @@ std::vector<POINT> CWorkFlowLinkDo::LogicalPoints(const CDrawArea* pArea) const 
 }
 
 void CWorkFlowLinkDo::Draw(HDC dc, long, CDrawArea* pArea) {
-    const std::vector<POINT> points = LogicalPoints(pArea);
-    if (points.size() < 2)
-        return;
     const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-    const bool super_line = SuperLine();
-    const int width = super_line ? std::max(1L, convHimetric2DP(SensorNumber(WL_FIRST_SIZE), zoom)) : 1;
-    const int saved = ::SaveDC(dc);
-    HPEN pen = ::CreatePen(PS_SOLID, width, link_colour);
-    ::SelectObject(dc, pen);
-    ::MoveToEx(dc, points.front().x, points.front().y, nullptr);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        ::LineTo(dc, points[i].x, points[i].y);
-    if (super_line) {
-        // The arrow at the end, as long as the second size, along the last segment.
-        const POINT tip = points.back(), from = points[points.size() - 2];
-        const double dx = tip.x - from.x, dy = tip.y - from.y, len = std::hypot(dx, dy);
-        const double arrow = std::max(4L, convHimetric2DP(SensorNumber(WL_SECOND_SIZE), zoom));
-        if (len > 0) {
-            const double ux = dx / len, uy = dy / len;
-            const POINT head[3] = {
-                tip,
-                POINT{static_cast<LONG>(std::lround(tip.x - arrow * ux + arrow * 0.4 * uy)),
-                      static_cast<LONG>(std::lround(tip.y - arrow * uy - arrow * 0.4 * ux))},
-                POINT{static_cast<LONG>(std::lround(tip.x - arrow * ux - arrow * 0.4 * uy)),
-                      static_cast<LONG>(std::lround(tip.y - arrow * uy + arrow * 0.4 * ux))},
-            };
-            HBRUSH fill = ::CreateSolidBrush(link_colour);
-            ::SelectObject(dc, fill);
-            ::Polygon(dc, head, 3);
-            ::RestoreDC(dc, saved);
-            ::DeleteObject(fill);
-            ::DeleteObject(pen);
-            return;
-        }
+    POINT local[8];
+    std::vector<POINT> many;
+    POINT* points = local;
+    const std::size_t count = m_points.size();
+    if (count < 2)
+        return;
+    if (count > 8) {
+        many.resize(count);
+        points = many.data();
     }
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(pen);
+    for (std::size_t i = 0; i < count; ++i)
+        points[i] = POINT{L(convHimetric2DP(m_points[i].x, zoom)), L(convHimetric2DP(m_points[i].y, zoom))};
+    const bool super_line = SuperLine();
+    const int width =
+        super_line ? static_cast<int>(std::max(1L, convHimetric2DP(SensorNumber(WL_FIRST_SIZE), zoom))) : 1;
+    // The program's shared pens and brushes: a diagram of thousands of links creates none.
+    CGDIState state;
+    gdi.SetPen(dc, PS_SOLID, width, link_colour, &state);
+    ::Polyline(dc, points, static_cast<int>(count));
+    if (!super_line)
+        return;
+    // The arrow at the end, as long as the second size, along the last segment.
+    const POINT tip = points[count - 1], from = points[count - 2];
+    const double dx = tip.x - from.x, dy = tip.y - from.y, len = std::hypot(dx, dy);
+    if (len <= 0)
+        return;
+    const double arrow =
+        static_cast<double>(std::max(4L, convHimetric2DP(SensorNumber(WL_SECOND_SIZE), zoom)));
+    const double ux = dx / len, uy = dy / len;
+    const POINT head[3] = {
+        tip,
+        POINT{L(std::lround(tip.x - arrow * ux + arrow * 0.4 * uy)),
+              L(std::lround(tip.y - arrow * uy - arrow * 0.4 * ux))},
+        POINT{L(std::lround(tip.x - arrow * ux - arrow * 0.4 * uy)),
+              L(std::lround(tip.y - arrow * uy + arrow * 0.4 * ux))},
+    };
+    gdi.SetPen(dc, PS_SOLID, 1, link_colour, &state);
+    gdi.SetBrush(dc, link_colour, 0, 3, &state);
+    ::Polygon(dc, head, 3);
 }
 
 RECT CWorkFlowLinkDo::GetDrawRect(const CDrawArea* pArea) const {

@@ -5,6 +5,7 @@
 #include "CReportCells.h"
 #include "CReportDrawManager.h"
 #include "CWorkFlowLinkDo.h"
+#include "CWorkFlowStatementDo.h"
 
 #include "figura/CGraphicsManager.h"
 #include "vqcore/qvm_plugin.h"
@@ -52,6 +53,12 @@ CShape* create_procedure_responsible_box_do(CShapeManager* m) {
 }
 CShape* create_work_flow_sequence_do(CShapeManager* m) {
     return create_shape<CWorkFlowSequenceDo>(m, CWorkFlowSequenceDo::draw_object_id);
+}
+CShape* create_work_flow_statement_do(CShapeManager* m) {
+    auto* statement = new (std::nothrow) CWorkFlowStatementDo(nullptr, m);
+    if (statement != nullptr)
+        statement->SetTemplateKey(static_cast<std::uint32_t>(CWorkFlowStatementDo::draw_object_id));
+    return statement;
 }
 CShape* create_work_flow_text_cell_do(CShapeManager* m) {
     return create_shape<CWorkFlowTextCellDo>(m, CWorkFlowTextCellDo::draw_object_id);
@@ -129,6 +136,8 @@ Draw_manager_registration create_report_editor_draw_manager_RegisterHelper(creat
 // A procedure diagram's boxes; its manager is the report's, under the name its templates ask for.
 Draw_object_registration create_work_flow_sequence_do_RegisterHelper(create_work_flow_sequence_do,
                                                                      CWorkFlowSequenceDo::draw_object_id);
+Draw_object_registration create_work_flow_statement_do_RegisterHelper(create_work_flow_statement_do,
+                                                                      CWorkFlowStatementDo::draw_object_id);
 Draw_object_registration create_work_flow_link_305_do_RegisterHelper(create_work_flow_link_305_do, 305);
 Draw_object_registration create_work_flow_link_306_do_RegisterHelper(create_work_flow_link_306_do, 306);
 Draw_object_registration create_work_flow_link_309_do_RegisterHelper(create_work_flow_link_309_do, 309);
