@@ -69,21 +69,26 @@ void BM_paint_200_cells(benchmark::State& state) {
 }
 BENCHMARK(BM_paint_200_cells)->Unit(benchmark::kMillisecond);
 
-// 10k document boxes in a 100 x 100 raster over a 1920 x 1080 surface, each joined to its right-hand
-// neighbour by a link with one bend, everything drawn in full.
+// 10k document boxes in a 100 x 100 raster over a 1920 x 1080 surface and 10k links as the diagram
+// makes them: every other one straight from a box's right edge to its neighbour's left edge, the others
+// bent at right angles down to the next row; everything drawn in full.
 void BM_repaint_10k_procedure_boxes(benchmark::State& state) {
     CReportDrawManager manager(nullptr);
     std::vector<std::unique_ptr<CProcedureDocumentBoxDo>> boxes;
     std::vector<std::unique_ptr<CWorkFlowLinkDo>> links;
+    // Pixels to HIMETRIC at 96 dpi.
+    const auto h = [](LONG v) { return static_cast<LONG>(v * 2540 / 96); };
     for (int i = 0; i < 10000; ++i) {
         auto box = std::make_unique<CProcedureDocumentBoxDo>(&manager);
         const LONG x = (i % 100) * 19, y = (i / 100) * 10;
         box->CShape::SetRect(RECT{x, y, x + 16, y + 8});
         boxes.push_back(std::move(box));
-        // HIMETRIC: from this box's right edge to the next one's left edge, bent half way.
         auto link = std::make_unique<CWorkFlowLinkDo>(nullptr, &manager);
-        const auto h = [](LONG v) { return static_cast<LONG>(v * 2540 / 96); };
-        link->SetPoints({POINT{h(x + 16), h(y + 4)}, POINT{h(x + 17), h(y + 6)}, POINT{h(x + 19), h(y + 4)}});
+        if (i % 2 == 0)
+            link->SetPoints({POINT{h(x + 16), h(y + 4)}, POINT{h(x + 19), h(y + 4)}});
+        else
+            link->SetPoints({POINT{h(x + 16), h(y + 4)}, POINT{h(x + 17), h(y + 4)},
+                             POINT{h(x + 17), h(y + 14)}, POINT{h(x + 19), h(y + 14)}});
         links.push_back(std::move(link));
     }
     HDC dc = ::CreateCompatibleDC(nullptr);

@@ -124,6 +124,22 @@ COLORREF CProcedureBoxDo::GetBGColor() const noexcept {
     return Gradient_mgr::lighten(m_border, 85);
 }
 
+void CProcedureBoxDo::TakeLook() {
+    const variant v = SensorGetValue(PB_CAPTION);
+    m_caption = v.IsEmpty() ? std::string() : v.ToString().str();
+    m_icon = SensorNumber(PB_ICON);
+    m_iconMode = SensorNumber(PB_ICON_MODE) != 0;
+}
+
+void CProcedureBoxDo::OnBound(CFitServer&) {
+    TakeLook();
+}
+
+void CProcedureBoxDo::OnLookChanged() {
+    TakeLook();
+    RedrawShape();
+}
+
 CTracker* CProcedureBoxDo::GetTracker(CDrawArea*) {
     return &tracker(ShowsLinkHandles());
 }
@@ -145,37 +161,38 @@ void CProcedureBoxDo::Draw(HDC dc, long, CDrawArea* pArea) {
         std::swap(r.top, r.bottom);
     // The program's shared objects: a diagram of thousands of boxes creates none while it paints.
     CGDIState state;
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-    LOGFONTA lf{};
-    lf.lfHeight = -std::max(1L, std::lround(caption_points * 96.0 / 72.0 * zoom));
-    lf.lfWeight = 700;
-    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
-    gdi.SetFont(dc, lf, m_border, vq_transparent_color, &state);
     gdi.SetPen(dc, PS_SOLID, 1, GetPenColor(), &state);
     gdi.SetBrush(dc, GetBGColor(), 0, 3, &state);
-    const variant v = SensorGetValue(PB_CAPTION);
-    const std::string caption = v.IsEmpty() ? std::string() : v.ToString().str();
-    if (SensorNumber(PB_ICON_MODE) != 0) {
-        // As an icon: the picture fills the box and the caption stands beneath it.
-        if (!DoDrawIcon(dc, SensorNumber(PB_ICON), r, m_border))
-            ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
-        const UINT align = ::SetTextAlign(dc, TA_CENTER | TA_TOP);
-        ::TextOut(dc, r.left + (r.right - r.left) / 2, r.bottom + 2, caption.c_str(),
-                  static_cast<int>(caption.size()));
-        ::SetTextAlign(dc, align);
-    } else {
-        ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
-        RECT inside = r;
-        // A small icon at the left, when the item names one.
-        const long icon_id = SensorNumber(PB_ICON);
-        const LONG h = r.bottom - r.top;
-        const RECT icon{r.left + 3, r.top + h / 4, r.left + 3 + h / 2, r.bottom - h / 4};
-        if (icon_id != 0 && DoDrawIcon(dc, icon_id, icon, m_border))
-            inside.left = icon.right;
-        if (!caption.empty())
-            ::DrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &inside,
-                       DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (!m_caption.empty()) {
+        const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+        LOGFONTA lf{};
+        lf.lfHeight = -std::max(1L, std::lround(caption_points * 96.0 / 72.0 * zoom));
+        lf.lfWeight = 700;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+        gdi.SetFont(dc, lf, m_border, vq_transparent_color, &state);
     }
+    if (m_iconMode) {
+        // As an icon: the picture fills the box and the caption stands beneath it.
+        if (!DoDrawIcon(dc, m_icon, r, m_border))
+            ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
+        if (!m_caption.empty()) {
+            const UINT align = ::SetTextAlign(dc, TA_CENTER | TA_TOP);
+            ::TextOut(dc, r.left + (r.right - r.left) / 2, r.bottom + 2, m_caption.c_str(),
+                      static_cast<int>(m_caption.size()));
+            ::SetTextAlign(dc, align);
+        }
+        return;
+    }
+    ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    RECT inside = r;
+    // A small icon at the left, when the item names one.
+    const LONG h = r.bottom - r.top;
+    const RECT icon{r.left + 3, r.top + h / 4, r.left + 3 + h / 2, r.bottom - h / 4};
+    if (m_icon != 0 && DoDrawIcon(dc, m_icon, icon, m_border))
+        inside.left = icon.right;
+    if (!m_caption.empty())
+        ::DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &inside,
+                   DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 // ---- document box ----

@@ -7,6 +7,8 @@
 
 #include "CReportCells.h"
 
+#include <string>
+
 class CSimpleRectTracker;
 
 class CProcedureBoxDo : public CRectFrameDo {
@@ -24,7 +26,8 @@ public:
 
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
     CTracker* GetTracker(CDrawArea* pArea) override;
-    void OnLookChanged() { RedrawShape(); }
+    // The item's caption, icon or mode changed: the box takes them anew and draws again.
+    void OnLookChanged();
 
     COLORREF GetBorderColor() const noexcept { return m_border; }
     // The border drawn half way to white, the ground more than that.
@@ -37,12 +40,21 @@ protected:
     CProcedureBoxDo(iSensor_class* pSensorClass, CShapeManager* pManager, COLORREF border);
     virtual CSimpleRectTracker& tracker(bool with_handles) = 0;
     bool SavesAtDragEnd() override { return SensorNumber(PB_SAVE_AT_END) != 0; }
+    void OnBound(CFitServer& server) override;
+    // What the item shows, as its sensors last reported it: painting reads no sensor.
+    void TakeLook();
+    const std::string& Caption() const noexcept { return m_caption; }
+    long IconId() const noexcept { return m_icon; }
+    bool IconMode() const noexcept { return m_iconMode; }
     long SensorNumber(long id);
     // The caption's font: bold Arial of `points` at the area's zoom, never below a pixel.
     static HFONT CreateCaptionFont(double points, const CDrawArea* pArea);
 
 private:
     COLORREF m_border;
+    std::string m_caption;
+    long m_icon = 0;
+    bool m_iconMode = false;
 };
 
 // A document of the procedure (draw object 312): two link handles when its item allows links.

@@ -92,6 +92,7 @@ void CWorkFlowLinkDo::ReadData() {
             static_cast<long>(GetTemplateKey()), *this);
         link(&m_server, 0);
     }
+    TakeLook();
     // Without the mode the link keeps the points it has.
     if (!SuperLine() || m_tracking)
         return;
@@ -123,8 +124,20 @@ void CWorkFlowLinkDo::UpdateBounds() {
     SetHimetricRect(r);
 }
 
+void CWorkFlowLinkDo::TakeLook() {
+    m_superLine = SensorNumber(WL_SUPER_LINE) != 0;
+    m_firstSize = SensorNumber(WL_FIRST_SIZE);
+    m_secondSize = SensorNumber(WL_SECOND_SIZE);
+}
+
+void CWorkFlowLinkDo::OnSizesChanged() {
+    TakeLook();
+    RedrawShape();
+}
+
 void CWorkFlowLinkDo::OnModeChanged() {
     const RECT before = GetDrawRect();
+    TakeLook();
     if (SuperLine())
         ReadData();
     RedrawShape(before);
@@ -151,15 +164,31 @@ void CWorkFlowLinkDo::Draw(HDC dc, long, CDrawArea* pArea) {
         many.resize(count);
         points = many.data();
     }
-    for (std::size_t i = 0; i < count; ++i)
+    bool square = true;
+    for (std::size_t i = 0; i < count; ++i) {
         points[i] = POINT{L(convHimetric2DP(m_points[i].x, zoom)), L(convHimetric2DP(m_points[i].y, zoom))};
+        if (i > 0 && points[i].x != points[i - 1].x && points[i].y != points[i - 1].y)
+            square = false;
+    }
     const bool super_line = SuperLine();
-    const int width =
-        super_line ? static_cast<int>(std::max(1L, convHimetric2DP(SensorNumber(WL_FIRST_SIZE), zoom))) : 1;
+    const int width = super_line ? static_cast<int>(std::max(1L, convHimetric2DP(m_firstSize, zoom))) : 1;
     // The program's shared pens and brushes: a diagram of thousands of links creates none.
     CGDIState state;
-    gdi.SetPen(dc, PS_SOLID, width, link_colour, &state);
-    ::Polyline(dc, points, static_cast<int>(count));
+    if (square) {
+        // Links mostly run across and down: their segments are bands of the line's width, filled.
+        LOGBRUSH lb{BS_SOLID, link_colour, 0};
+        HBRUSH brush = gdi.GetBrush(lb);
+        const int before = (width - 1) / 2, after = width - before;
+        for (std::size_t i = 1; i < count; ++i) {
+            const POINT a = points[i - 1], b = points[i];
+            const RECT band{std::min(a.x, b.x) - before, std::min(a.y, b.y) - before,
+                            std::max(a.x, b.x) + after, std::max(a.y, b.y) + after};
+            ::FillRect(dc, &band, brush);
+        }
+    } else {
+        gdi.SetPen(dc, PS_SOLID, width, link_colour, &state);
+        ::Polyline(dc, points, static_cast<int>(count));
+    }
     if (!super_line)
         return;
     // The arrow at the end, as long as the second size, along the last segment.
@@ -167,9 +196,22 @@ void CWorkFlowLinkDo::Draw(HDC dc, long, CDrawArea* pArea) {
     const double dx = tip.x - from.x, dy = tip.y - from.y, len = std::hypot(dx, dy);
     if (len <= 0)
         return;
-    const double arrow =
-        static_cast<double>(std::max(4L, convHimetric2DP(SensorNumber(WL_SECOND_SIZE), zoom)));
+    const double arrow = static_cast<double>(std::max(4L, convHimetric2DP(m_secondSize, zoom)));
     const double ux = dx / len, uy = dy / len;
+    if (square) {
+        // Along an axis the head is a stack of bands, each a pixel deep and narrowing to the tip.
+        LOGBRUSH lb{BS_SOLID, link_colour, 0};
+        HBRUSH brush = gdi.GetBrush(lb);
+        const int depth = static_cast<int>(arrow);
+        for (int k = 0; k < depth; ++k) {
+            const LONG half = static_cast<LONG>(k * 0.4);
+            const LONG x = tip.x - static_cast<LONG>(ux) * k, y = tip.y - static_cast<LONG>(uy) * k;
+            const RECT band =
+                ux != 0 ? RECT{x, y - half, x + 1, y + half + 1} : RECT{x - half, y, x + half + 1, y + 1};
+            ::FillRect(dc, &band, brush);
+        }
+        return;
+    }
     const POINT head[3] = {
         tip,
         POINT{L(std::lround(tip.x - arrow * ux + arrow * 0.4 * uy)),

@@ -70,7 +70,7 @@ public:
     static std::vector<POINT> ParseBends(const std::string& text);
 
     void OnModeChanged();
-    void OnSizesChanged() { RedrawShape(); }
+    void OnSizesChanged();
 
 protected:
     // Writes the bends to the item through the save script (sensor 1721); false without one.
@@ -78,12 +78,16 @@ protected:
 
 private:
     long SensorNumber(long id);
-    bool SuperLine() { return SensorNumber(WL_SUPER_LINE) != 0; }
+    // The mode and the two sizes as the sensors last reported them: painting reads no sensor.
+    void TakeLook();
+    bool SuperLine() const noexcept { return m_superLine; }
     std::vector<POINT> LogicalPoints(const CDrawArea* pArea) const;
     void UpdateBounds();
 
     CFitServer m_server;
     std::vector<POINT> m_points;
+    bool m_superLine = false;
+    long m_firstSize = 0, m_secondSize = 0;
     // A drag: the points when it began, the bend it moves and the whole way so far.
     std::vector<POINT> m_start;
     int m_moving = -1;
