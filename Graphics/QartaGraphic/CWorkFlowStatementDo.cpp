@@ -403,10 +403,10 @@ void CWorkFlowStatementDo::Draw(HDC dc, long, CDrawArea* pArea) {
         ::SetTextAlign(dc, TA_LEFT | TA_TOP);
         ::SetTextColor(dc, RGB(255, 255, 255));
         // A row: its icon (a signed 16-bit id) at the left, its text clipped to the row.
-        const auto row = [&](LONG top, LONG bottom, long icon_id, long text_id) {
+        const auto row = [&](LONG top, LONG bottom, long icon_id, long text_id, COLORREF ink) {
             const RECT icon{SL(r.left + 2 * m), SL(top + m), SL(r.left + 2 * m + h), SL(top + m + h)};
             LONG left = r.left;
-            if (DoDrawIcon(dc, static_cast<std::int16_t>(icon_id & 0xFFFF), icon, RGB(255, 255, 255)))
+            if (DoDrawIcon(dc, static_cast<std::int16_t>(icon_id & 0xFFFF), icon, ink))
                 left = SL(r.left + h + 4 * m);
             const std::string text = text_of(text_id);
             const RECT clip{left, top, r.right, bottom};
@@ -415,7 +415,7 @@ void CWorkFlowStatementDo::Draw(HDC dc, long, CDrawArea* pArea) {
         };
         ::SelectObject(dc, solid_brush);
         ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
-        row(r.top, r.bottom, SensorNumber(WS_TITLE_ICON), WS_TEXT);
+        row(r.top, r.bottom, SensorNumber(WS_TITLE_ICON), WS_TEXT, RGB(255, 255, 255));
         const int n = RowCount();
         if (n > 0) {
             ::SelectObject(dc, light_brush);
@@ -434,7 +434,7 @@ void CWorkFlowStatementDo::Draw(HDC dc, long, CDrawArea* pArea) {
             for (const auto& each : rows) {
                 if (!each.drawn)
                     continue;
-                row(top, SL(top + row_height), SensorNumber(each.icon), each.text);
+                row(top, SL(top + row_height), SensorNumber(each.icon), each.text, colour);
                 top = SL(top + row_height);
             }
         }
