@@ -5,6 +5,7 @@
 #include "CReportCells.h"
 #include "CReportDrawManager.h"
 #include "CWorkFlowLinkDo.h"
+#include "CWorkFlowStatementDo.h"
 
 #include "figura/CGraphicsManager.h"
 #include "vqcore/qvm_plugin.h"
@@ -21,7 +22,8 @@
 namespace {
 
 TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
-    const long ids[] = {9000, 9001, 9002, 9003, 9004, 9010, 300, 305, 306, 309, 310, 311, 312, 313, 314, 315};
+    const long ids[] = {9000, 9001, 9002, 9003, 9004, 9010, 300, 301, 305,
+                        306,  309,  310,  311,  312,  313,  314, 315};
     for (const long id : ids)
         EXPECT_FALSE(IsDrawObjectCreatorRegistered(id)) << id;
     EXPECT_FALSE(IsDOManagerCreatorRegistered("ReportEditorDrawManager"));
@@ -57,6 +59,10 @@ TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
         << "the box takes its sensors from the template of its number";
     EXPECT_EQ(CreateRegisteredDrawObject(315, &manager), nullptr);
     EXPECT_NE(dynamic_cast<CWorkFlowSequenceDo*>(CreateRegisteredDrawObject(300, &manager).get()), nullptr);
+    std::unique_ptr<CShape> step = CreateRegisteredDrawObject(301, &manager);
+    ASSERT_NE(dynamic_cast<CWorkFlowStatementDo*>(step.get()), nullptr);
+    EXPECT_EQ(step->GetShapeKind(), 301);
+    EXPECT_EQ(step->GetTemplateKey(), 301u);
     EXPECT_NE(dynamic_cast<CWorkFlowTextCellDo*>(CreateRegisteredDrawObject(313, &manager).get()), nullptr);
     // Every number of a link gives a link of its own class, taking its sensors from its number.
     EXPECT_NE(dynamic_cast<CWorkFlowLink305Do*>(CreateRegisteredDrawObject(305, &manager).get()), nullptr);
