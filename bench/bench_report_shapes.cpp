@@ -1,7 +1,8 @@
 // Goals: encode 100k bar codes <= 30 ms; paint a page of 200 bar-code cells <= 4 ms; repaint a
-// procedure diagram of 10k boxes (and 10k links, which the diagram does not have yet) <= 16 ms.
+// procedure diagram of 10k boxes and 10k links <= 16 ms.
 #include "CProcedureBoxes.h"
 #include "CReportDrawManager.h"
+#include "CWorkFlowLinkDo.h"
 #include "Code_bar.h"
 
 #include "win32/win32_gdi.h"
@@ -68,22 +69,37 @@ void BM_paint_200_cells(benchmark::State& state) {
 }
 BENCHMARK(BM_paint_200_cells)->Unit(benchmark::kMillisecond);
 
-// 10k document boxes in a 100 x 100 raster over a 1920 x 1080 surface, each drawn in full.
+// 10k document boxes in a 100 x 100 raster over a 1920 x 1080 surface and 10k links as the diagram
+// makes them: every other one straight from a box's right edge to its neighbour's left edge, the others
+// bent at right angles down to the next row; everything drawn in full.
 void BM_repaint_10k_procedure_boxes(benchmark::State& state) {
     CReportDrawManager manager(nullptr);
     std::vector<std::unique_ptr<CProcedureDocumentBoxDo>> boxes;
+    std::vector<std::unique_ptr<CWorkFlowLinkDo>> links;
+    // Pixels to HIMETRIC at 96 dpi.
+    const auto h = [](LONG v) { return static_cast<LONG>(v * 2540 / 96); };
     for (int i = 0; i < 10000; ++i) {
         auto box = std::make_unique<CProcedureDocumentBoxDo>(&manager);
         const LONG x = (i % 100) * 19, y = (i / 100) * 10;
         box->CShape::SetRect(RECT{x, y, x + 16, y + 8});
         boxes.push_back(std::move(box));
+        auto link = std::make_unique<CWorkFlowLinkDo>(nullptr, &manager);
+        if (i % 2 == 0)
+            link->SetPoints({POINT{h(x + 16), h(y + 4)}, POINT{h(x + 19), h(y + 4)}});
+        else
+            link->SetPoints({POINT{h(x + 16), h(y + 4)}, POINT{h(x + 17), h(y + 4)},
+                             POINT{h(x + 17), h(y + 14)}, POINT{h(x + 19), h(y + 14)}});
+        links.push_back(std::move(link));
     }
     HDC dc = ::CreateCompatibleDC(nullptr);
     HBITMAP bitmap = ::CreateCompatibleBitmap(dc, 1920, 1080);
     HGDIOBJ old = ::SelectObject(dc, bitmap);
-    for (auto _ : state)
+    for (auto _ : state) {
         for (const auto& box : boxes)
             box->Draw(dc, 0, nullptr);
+        for (const auto& link : links)
+            link->Draw(dc, 0, nullptr);
+    }
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);

@@ -35,7 +35,9 @@ CCodeBarComponent::CCodeBarComponent(CCodeBarCellDo* pOwner) : CFitClient(1, -1,
     sensor_set_sensor_class(&component_sensor_class());
 }
 
-CCodeBarComponent::~CCodeBarComponent() { link(nullptr, 0); }
+CCodeBarComponent::~CCodeBarComponent() {
+    link(nullptr, 0);
+}
 
 long CCodeBarComponent::SensorLong(long id) {
     const variant v = SensorGetValue(id);
@@ -54,7 +56,9 @@ void CCodeBarComponent::OnCodeTextChanged() {
     m_pOwner->RedrawShape();
 }
 
-void CCodeBarComponent::OnLookChanged() { m_pOwner->RedrawShape(); }
+void CCodeBarComponent::OnLookChanged() {
+    m_pOwner->RedrawShape();
+}
 
 void CCodeBarComponent::Draw(HDC dc, const RECT& rect, float zoom) {
     if (dc == nullptr)
@@ -76,7 +80,8 @@ void CCodeBarComponent::Draw(HDC dc, const RECT& rect, float zoom) {
     const COLORREF text_colour = static_cast<COLORREF>(SensorLong(CB_TEXT_COLOR));
     const variant back = SensorGetValue(CB_BACK_COLOR);
     const COLORREF old_text = ::SetTextColor(dc, text_colour);
-    const COLORREF old_back = ::SetBkColor(dc, back.IsEmpty() ? RGB(255, 255, 255) : static_cast<COLORREF>(back.ToLong()));
+    const COLORREF old_back =
+        ::SetBkColor(dc, back.IsEmpty() ? RGB(255, 255, 255) : static_cast<COLORREF>(back.ToLong()));
     code_bar::DrawCodeBars(dc, rect, m_symbol, show_text, text_colour);
     ::SetBkColor(dc, old_back);
     ::SetTextColor(dc, old_text);
@@ -87,7 +92,9 @@ void CCodeBarComponent::Draw(HDC dc, const RECT& rect, float zoom) {
 CCodeBarCellDo::CCodeBarCellDo(CShapeManager* pManager)
     : CRectFrameDo(nullptr, data_layer, pManager), m_component(std::make_unique<CCodeBarComponent>(this)) {}
 
-CCodeBarCellDo::~CCodeBarCellDo() { m_component.reset(); }
+CCodeBarCellDo::~CCodeBarCellDo() {
+    m_component.reset();
+}
 
 void CCodeBarCellDo::OnBound(CFitServer& server) {
     if (m_component)

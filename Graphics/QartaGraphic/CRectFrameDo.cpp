@@ -161,8 +161,9 @@ void CRectFrameDo::SetRect(const RECT& rect, CDrawArea* pArea, long nLayer) {
 
 bool CRectFrameDo::OnBeginTracking(long, CDrawArea*) {
     m_trackStart = GetHimetricRect();
-    m_trackDx = m_trackDy = 0;
+    m_trackDx = m_trackDy = m_trackHit = 0;
     m_tracking = true;
+    m_deferred = SavesAtDragEnd();
     return true;
 }
 
@@ -172,17 +173,35 @@ bool CRectFrameDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
     // The whole gesture's way from where it began: the item may not have moved the frame yet.
     m_trackDx += dx;
     m_trackDy += dy;
+    m_trackHit = nHitCode;
     const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
     const long hx = std::lround(convDP2Himetric(m_trackDx, zoom));
     const long hy = std::lround(convDP2Himetric(m_trackDy, zoom));
+    const Placement p = PlaceByHit(m_trackStart, hx, hy, nHitCode);
+    if (m_deferred) {
+        // The frame follows the mouse on screen; its item learns the place when the drag ends.
+        const RECT before = GetDrawRect(pArea);
+        SetHimetricRect(RECT{static_cast<LONG>(p.x), static_cast<LONG>(p.y), static_cast<LONG>(p.x + p.cx),
+                             static_cast<LONG>(p.y + p.cy)});
+        RedrawShape(before);
+        return true;
+    }
     if (SensorGetEvaluator() != nullptr || IsBound())
-        RunMoveScript(PlaceByHit(m_trackStart, hx, hy, nHitCode), true);
+        RunMoveScript(p, true);
     if (CShapeManager* manager = GetShapeManager())
         manager->UpdateAllAreas(0, 2, nullptr);
     return true;
 }
 
-bool CRectFrameDo::OnEndTracking(long, CDrawArea*) {
+bool CRectFrameDo::OnEndTracking(long, CDrawArea* pArea) {
+    if (m_tracking && m_deferred && m_trackHit != 0) {
+        const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+        RunMoveScript(PlaceByHit(m_trackStart, std::lround(convDP2Himetric(m_trackDx, zoom)),
+                                 std::lround(convDP2Himetric(m_trackDy, zoom)), m_trackHit),
+                      true);
+    }
     m_tracking = false;
+    m_deferred = false;
+    m_trackHit = 0;
     return true;
 }

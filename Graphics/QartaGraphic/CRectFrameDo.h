@@ -46,6 +46,9 @@ public:
     bool RunMoveScript(const Placement& place, bool from_mouse);
 
 protected:
+    // With true a drag moves the frame on screen only and hands its place to the item once, when the
+    // button comes up (one script run, one undo step); the base hands each step over.
+    virtual bool SavesAtDragEnd() { return false; }
     // Called once the frame is bound to a new item, before it reads its place.
     virtual void OnBound(CFitServer& server) { (void)server; }
     bool IsBound() const noexcept { return m_server.GetServerItem() != nullptr; }
@@ -54,6 +57,7 @@ protected:
 private:
     CFitServer m_server;
     RECT m_trackStart{0, 0, 0, 0};
-    long m_trackDx = 0, m_trackDy = 0;
+    long m_trackDx = 0, m_trackDy = 0, m_trackHit = 0;
     bool m_tracking = false;
+    bool m_deferred = false;
 };

@@ -38,8 +38,10 @@ iSensor_class& CTextCellDo::text_sensor_class() {
     return sensors;
 }
 
-CTextCellDo::CTextCellDo(CShapeManager* pManager)
-    : CRectFrameDo(&text_sensor_class(), data_layer, pManager),
+CTextCellDo::CTextCellDo(CShapeManager* pManager) : CTextCellDo(&text_sensor_class(), pManager) {}
+
+CTextCellDo::CTextCellDo(iSensor_class* pSensorClass, CShapeManager* pManager)
+    : CRectFrameDo(pSensorClass != nullptr ? pSensorClass : &text_sensor_class(), data_layer, pManager),
       m_pComponent(new (std::nothrow) CTextComponent(nullptr, this)) {
     SetDrawerKind(drawer_kind);
 }

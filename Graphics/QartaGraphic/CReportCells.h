@@ -27,6 +27,8 @@ public:
     CTextComponent* GetComponent() const noexcept { return m_pComponent.get(); }
 
 protected:
+    // A cell of a sensor class derived from the text cell's.
+    CTextCellDo(iSensor_class* pSensorClass, CShapeManager* pManager);
     void OnBound(CFitServer& server) override;
 
 private:

@@ -13,7 +13,9 @@ void Code_bar_bits::resize_cleared(std::size_t count) {
     clear();
 }
 
-void Code_bar_bits::clear() noexcept { std::fill(m_bytes.begin(), m_bytes.end(), std::uint8_t{0}); }
+void Code_bar_bits::clear() noexcept {
+    std::fill(m_bytes.begin(), m_bytes.end(), std::uint8_t{0});
+}
 
 void Code_bar_bits::set(std::size_t i, bool dark) noexcept {
     if (i >= m_count)
@@ -43,7 +45,9 @@ constexpr std::uint32_t ean_l[10] = {0b0001101, 0b0011001, 0b0010011, 0b0111101,
 constexpr std::uint8_t ean13_parity[10] = {0b000000, 0b001011, 0b001101, 0b001110, 0b010011,
                                            0b011001, 0b011100, 0b010101, 0b010110, 0b011010};
 
-std::uint32_t ean_r(int d) noexcept { return ~ean_l[d] & 0x7F; }
+std::uint32_t ean_r(int d) noexcept {
+    return ~ean_l[d] & 0x7F;
+}
 std::uint32_t ean_g(int d) noexcept {
     const std::uint32_t r = ean_r(d);
     std::uint32_t g = 0;
@@ -172,25 +176,44 @@ bool EncodeCode128(std::string_view text, int start, Code_bar_bits& bits) {
 
 unsigned char ToCode128Char(unsigned char c) noexcept {
     switch (c) {
-    case 0x8C: return 'S';
-    case 0x8F: return 'Z';
-    case 0x9C: return 's';
-    case 0x9F: return 'z';
-    case 0xA3: return 'L';
-    case 0xA5: return 'A';
-    case 0xAF: return 'Z';
-    case 0xB3: return 'l';
-    case 0xB9: return 'a';
-    case 0xBF: return 'z';
-    case 0xC6: return 'C';
-    case 0xCA: return 'E';
-    case 0xD1: return 'N';
-    case 0xD3: return 'O';
-    case 0xE6: return 'c';
-    case 0xEA: return 'e';
-    case 0xF1: return 'n';
-    case 0xF3: return 'o';
-    default: return c;
+    case 0x8C:
+        return 'S';
+    case 0x8F:
+        return 'Z';
+    case 0x9C:
+        return 's';
+    case 0x9F:
+        return 'z';
+    case 0xA3:
+        return 'L';
+    case 0xA5:
+        return 'A';
+    case 0xAF:
+        return 'Z';
+    case 0xB3:
+        return 'l';
+    case 0xB9:
+        return 'a';
+    case 0xBF:
+        return 'z';
+    case 0xC6:
+        return 'C';
+    case 0xCA:
+        return 'E';
+    case 0xD1:
+        return 'N';
+    case 0xD3:
+        return 'O';
+    case 0xE6:
+        return 'c';
+    case 0xEA:
+        return 'e';
+    case 0xF1:
+        return 'n';
+    case 0xF3:
+        return 'o';
+    default:
+        return c;
     }
 }
 
@@ -199,25 +222,44 @@ namespace {
 // The base letter of a Polish letter given as a Unicode code point; 0 for any other.
 char polish_base(unsigned long cp) noexcept {
     switch (cp) {
-    case 0x104: return 'A';
-    case 0x105: return 'a';
-    case 0x106: return 'C';
-    case 0x107: return 'c';
-    case 0x118: return 'E';
-    case 0x119: return 'e';
-    case 0x141: return 'L';
-    case 0x142: return 'l';
-    case 0x143: return 'N';
-    case 0x144: return 'n';
-    case 0xD3: return 'O';
-    case 0xF3: return 'o';
-    case 0x15A: return 'S';
-    case 0x15B: return 's';
-    case 0x179: return 'Z';
-    case 0x17A: return 'z';
-    case 0x17B: return 'Z';
-    case 0x17C: return 'z';
-    default: return 0;
+    case 0x104:
+        return 'A';
+    case 0x105:
+        return 'a';
+    case 0x106:
+        return 'C';
+    case 0x107:
+        return 'c';
+    case 0x118:
+        return 'E';
+    case 0x119:
+        return 'e';
+    case 0x141:
+        return 'L';
+    case 0x142:
+        return 'l';
+    case 0x143:
+        return 'N';
+    case 0x144:
+        return 'n';
+    case 0xD3:
+        return 'O';
+    case 0xF3:
+        return 'o';
+    case 0x15A:
+        return 'S';
+    case 0x15B:
+        return 's';
+    case 0x179:
+        return 'Z';
+    case 0x17A:
+        return 'z';
+    case 0x17B:
+        return 'Z';
+    case 0x17C:
+        return 'z';
+    default:
+        return 0;
     }
 }
 
@@ -228,7 +270,8 @@ std::string ToCode128Text(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         // A two-byte UTF-8 sequence: the Polish letters all have one.
-        if ((c & 0xE0) == 0xC0 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+        if ((c & 0xE0) == 0xC0 && i + 1 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
             const unsigned long cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
             const char base = polish_base(cp);
             out.push_back(base != 0 ? base : '?');

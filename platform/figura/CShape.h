@@ -274,6 +274,14 @@ public:
         (void)pShape;
         return false;
     }
+    // The user drew a link of a template from one shape to another with a link tool: a manager of items
+    // makes the link's item and shape. Answers whether it did; the base makes none.
+    virtual bool CreateLink(CShape* pFrom, CShape* pTo, long nLinkTemplate) {
+        (void)pFrom;
+        (void)pTo;
+        (void)nLinkTemplate;
+        return false;
+    }
     // The multi-layer calculator of the manager; none in the base.
     virtual CMultiLayerCalcManager* GetCalcManager() noexcept { return nullptr; }
 

@@ -153,7 +153,8 @@ struct STrackItem {
     CTool* tool = nullptr; // runs when the handle is dragged; not owned
     long id = 0;           // the hit code the handle answers
     long reserved0 = 0;
-    long reserved1 = -1;
+    // The icon a button handle shows: -1 the tracker's default, 0 none.
+    long icon_id = -1;
     long reserved2 = 256;
     long cursor_x = 9; // the half size of the handle's square, in pixels
     long cursor_y = 9;

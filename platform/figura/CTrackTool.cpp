@@ -4,6 +4,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/Drag_loop.h"
+#include "figura/edit_tools.h"
 
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -105,6 +106,8 @@ void CTrackTool::step_to(POINT logical) {
 void CTrackTool::end_tracking(bool bCommit) {
     if (!m_bTracking)
         return;
+    m_bEnding = true;
+    m_bCommitting = bCommit;
     if (!bCommit && m_track.moved) {
         // Everything goes back the whole way it came.
         m_track.dx = -m_track.total_dx;
@@ -114,6 +117,7 @@ void CTrackTool::end_tracking(bool bCommit) {
     }
     NofifyObjectsOnEndTracking();
     m_bTracking = false;
+    m_bEnding = false;
 }
 
 int CTrackTool::OnLButtonDown(int x, int y, int convert) {
@@ -329,4 +333,67 @@ int CPointerTool::OnLButtonUp(int x, int y, int convert) {
     if (IToolMessageSource* source = GetMessageSourceObject())
         source->OnToolPressEnd(*this);
     return result;
+}
+
+// ---- link tool ---------------------------------------------------------------------------------------
+
+CLinkTool::~CLinkTool() = default;
+
+void CLinkTool::NofifyObjectsOnBeginTracking() {
+    // The pressed shape stays where it is: only the line follows the mouse.
+    InitPrimitives();
+    m_bLineShown = false;
+}
+
+void CLinkTool::draw_line(POINT to) const {
+    const SToolInitInfo& context = GetContext();
+    const STrackContext& track = GetTrackContext();
+    if (!context.window || !context.area)
+        return;
+    HDC dc = ::GetDC(context.window);
+    if (!dc)
+        return;
+    const POINT from = context.area->AreaLP2Medium(track.start), end = context.area->AreaLP2Medium(to);
+    HPEN pen = ::CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    HGDIOBJ old_pen = ::SelectObject(dc, pen);
+    const int rop = ::SetROP2(dc, R2_NOTXORPEN);
+    ::MoveToEx(dc, from.x, from.y, nullptr);
+    ::LineTo(dc, end.x, end.y);
+    ::SetROP2(dc, rop);
+    ::SelectObject(dc, old_pen);
+    ::DeleteObject(pen);
+    ::ReleaseDC(context.window, dc);
+}
+
+void CLinkTool::DoMove() {
+    if (m_bLineShown)
+        draw_line(m_lineEnd);
+    m_bLineShown = false;
+    if (IsEnding())
+        return;
+    m_lineEnd = GetTrackContext().current;
+    draw_line(m_lineEnd);
+    m_bLineShown = true;
+}
+
+CShape* CLinkTool::FindTarget(POINT logical) const {
+    const STrackContext& track = GetTrackContext();
+    if (!track.area)
+        return nullptr;
+    HitTestInfo info;
+    CShape* target = track.area->HitTest(logical.x, logical.y, shape_hit::kind_any_body, 2, &info);
+    return target != track.shape ? target : nullptr;
+}
+
+void CLinkTool::NofifyObjectsOnEndTracking() {
+    if (m_bLineShown)
+        draw_line(m_lineEnd);
+    m_bLineShown = false;
+    const STrackContext& track = GetTrackContext();
+    if (!IsCommitting() || !track.moved || !track.shape || !track.area)
+        return;
+    CShape* target = FindTarget(track.current);
+    CShapeManager* manager = track.area->GetShapeManager();
+    if (target && manager)
+        manager->CreateLink(track.shape, target, m_nLinkCode);
 }

@@ -61,12 +61,17 @@ protected:
     virtual std::vector<CShape*> tracked_shapes() const;
     // Ends the drag; without `bCommit` every shape goes back by the whole way.
     void end_tracking(bool bCommit);
+    // While the drag ends: whether it is kept (the release) or taken back (Escape, a lost capture).
+    bool IsEnding() const noexcept { return m_bEnding; }
+    bool IsCommitting() const noexcept { return m_bEnding && m_bCommitting; }
 
 private:
     void step_to(POINT logical);
 
     STrackContext m_track;
     bool m_bTracking = false;
+    bool m_bEnding = false;
+    bool m_bCommitting = false;
     bool m_bModal = true;
     int m_nResult = 0;
 };

@@ -44,17 +44,31 @@ private:
     long m_nCursorId;
 };
 
-// Draws a link of one code between two shapes; the line-drawing mode says how its line follows.
-class CLinkTool : public CTool {
+// Draws a link of one code between two shapes: pressed on a shape's link handle, it follows the mouse
+// with a line and, released over another shape, asks the shape manager to make the link.
+class CLinkTool : public CTrackTool {
 public:
-    CLinkTool(long nToolId, long nLinkCode) noexcept : CTool(nToolId), m_nLinkCode(nLinkCode) {}
+    CLinkTool(long nToolId, long nLinkCode) noexcept : CTrackTool(nToolId), m_nLinkCode(nLinkCode) {}
+    ~CLinkTool() override;
     long GetLinkCode() const noexcept { return m_nLinkCode; }
     void SetDrawLinkLineMode(long nMode) noexcept { m_nLineMode = nMode; }
     long GetDrawLinkLineMode() const noexcept { return m_nLineMode; }
 
+    // The shape a release at a point (logical units) links to: another shape's body, else none.
+    CShape* FindTarget(POINT logical) const;
+
+    void NofifyObjectsOnBeginTracking() override;
+    void DoMove() override;
+    void NofifyObjectsOnEndTracking() override;
+
 private:
+    // The line from the press to the mouse, drawn and taken away again by inverting.
+    void draw_line(POINT to) const;
+
     long m_nLinkCode;
     long m_nLineMode = 0;
+    bool m_bLineShown = false;
+    POINT m_lineEnd{0, 0};
 };
 
 // Lines the selected figures up by an arrangement (a combination of the library's arrangement bits).

@@ -2,6 +2,7 @@
 
 #include "histograms/Cost_histogram_painter.h"
 #include "histograms/Histogram_tool_ext.h"
+#include "qvm_os/thread_heap.h"
 #include "histograms/Resource_histogram_painter.h"
 
 #include "presentation/Presentation_resolver.h"
@@ -180,7 +181,11 @@ Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_k
     costs_.record.display_flags = show_first_legend | show_second_legend;
 }
 
-Histogram_frame::~Histogram_frame() = default;
+Histogram_frame::~Histogram_frame() {
+    // The thread must not keep a focused histogram that is gone.
+    if (Qvm_thread_heap* heap = thread_heap(); heap->focused_interface_element == this)
+        heap->focused_interface_element = nullptr;
+}
 
 void Histogram_frame::set_presentation(const std::string& name, qItem* project) {
     contract_ = new Presentation_contract();

@@ -4,6 +4,8 @@
 
 #include "figura/blend.h"
 #include "figura/gdi_objects.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
 
 #include <algorithm>
 
@@ -36,6 +38,10 @@ void Histogram_rect_tracker::add_button() {
 }
 
 RECT Histogram_rect_tracker::GetTrackItemRect(int nItem, const CDrawArea* pArea) const {
+    const std::vector<STrackItem>& items = GetActiveTrackItemSet(pArea);
+    if (nItem < 0 || static_cast<std::size_t>(nItem) >= items.size() ||
+        items[static_cast<std::size_t>(nItem)].icon_id == 0)
+        return RECT{0, 0, 0, 0};
     const POINT p = GetTrackItemPos(nItem, pArea);
     return RECT{p.x, p.y, p.x + button_width, p.y + button_height};
 }
@@ -63,18 +69,34 @@ void Histogram_rect_tracker::Draw(HDC dc, CDrawArea* pArea) {
     for (const RECT& b : bars)
         ::FillRect(dc, &b, mark);
     ::DeleteObject(mark);
-    for (std::size_t i = 0; i < GetActiveTrackItemSet(pArea).size(); ++i) {
-        RECT button = GetTrackItemRect(static_cast<int>(i), pArea);
-        Gradient_mgr::instance().draw_color_gradient_shaded(dc, 0xE8E8E8, 60, button, 34, 0, 1);
-        gdi.SetPen(dc, PS_SOLID, 1, mark_colour);
-        gdi.SetBrush(dc, vq_transparent_color);
-        ::Rectangle(dc, button.left, button.top, button.right, button.bottom);
-        const int mode = ::SetBkMode(dc, TRANSPARENT);
-        const COLORREF colour = ::SetTextColor(dc, 0x000000);
-        ::DrawText(dc, "Refresh", -1, &button, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        ::SetTextColor(dc, colour);
-        ::SetBkMode(dc, mode);
+    if (m_items.empty())
+        return;
+    std::vector<STrackItem>& items = m_items.front();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const POINT p = GetTrackItemPos(static_cast<int>(i), pArea);
+        draw_tool(dc, items[i], p.x, p.y);
     }
+}
+
+void Histogram_rect_tracker::draw_tool(HDC dc, STrackItem& item, LONG x, LONG y) {
+    if (item.icon_id == -1)
+        item.icon_id = refresh_icon;
+    if (item.icon_id == 0) {
+        if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+            frame != nullptr && frame->m_hWnd != nullptr)
+            frame->SetMessageText(missing_icon_text);
+        return;
+    }
+    RECT button{x, y, x + button_width, y + button_height};
+    Gradient_mgr::instance().draw_color_gradient_shaded(dc, 0xE8E8E8, 60, button, 34, 0, 1);
+    gdi.SetPen(dc, PS_SOLID, 1, mark_colour);
+    gdi.SetBrush(dc, vq_transparent_color);
+    ::Rectangle(dc, button.left, button.top, button.right, button.bottom);
+    const int mode = ::SetBkMode(dc, TRANSPARENT);
+    const COLORREF colour = ::SetTextColor(dc, 0x000000);
+    ::DrawText(dc, "Refresh", -1, &button, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::SetTextColor(dc, colour);
+    ::SetBkMode(dc, mode);
 }
 
 } // namespace histograms

@@ -20,14 +20,23 @@ public:
     static constexpr long kind = 1;
     static constexpr LONG button_width = 80, button_height = 20;
     static constexpr COLORREF mark_colour = 0xFF6464;
+    // The icon a button of the default icon (-1) takes.
+    static constexpr long refresh_icon = 2020;
+    static constexpr const char* missing_icon_text = "Brak ikony";
     Histogram_rect_tracker();
     Histogram_rect_tracker(const Histogram_rect_tracker& other);
     Histogram_rect_tracker& operator=(const Histogram_rect_tracker&) = delete;
 
     void Draw(HDC dc, CDrawArea* pArea) override;
+    // The button's rectangle; an empty one for a button without an icon (id 0), which is neither
+    // drawn nor pressed.
     RECT GetTrackItemRect(int nItem, const CDrawArea* pArea) const override;
     // The band is neither moved nor resized: only its body and the button answer.
     long CalculateHitTestValue(int x, int y, long nCandidate, HitTestInfo* pInfo, CDrawArea* pArea) override;
+
+    // Draws one button at (x, y). A button without an icon is not drawn: painting must not stop for a
+    // message box, so the status bar says so instead.
+    void draw_tool(HDC dc, STrackItem& item, LONG x, LONG y);
 
 private:
     void add_button();

@@ -6,6 +6,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "mfc/afx_gdi.h"
+#include "qvm_os/thread_heap.h"
 #include "vqcore/qvm_plugin.h"
 #include "vqkernel/qItem.h"
 
@@ -65,6 +66,26 @@ Histogram_shape::Histogram_shape(CShapeManager* pManager)
 }
 
 Histogram_shape::~Histogram_shape() = default;
+
+bool Histogram_shape::OnEvent(long nCode, long a, long b) {
+    const bool base = CEntityDrawObject::OnEvent(nCode, a, b);
+    Qvm_thread_heap* heap = thread_heap();
+    switch (nCode) {
+    case shape_event::focus_gained:
+        heap->focused_interface_element = &m_frame;
+        return true;
+    case shape_event::focus_lost:
+        if (heap->focused_interface_element == &m_frame)
+            heap->focused_interface_element = nullptr;
+        return true;
+    case 6:
+    case 8:
+    case 20:
+        return true;
+    default:
+        return base;
+    }
+}
 
 const CTimeLocShapeManager* Histogram_shape::chart() const {
     return dynamic_cast<const CTimeLocShapeManager*>(GetShapeManager());

@@ -30,6 +30,9 @@ public:
     RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const override;
     RECT GetDrawRect(const CDrawArea* pArea = nullptr) const override;
     bool CanBeDrawn(const CDrawArea* pArea) const override;
+    // Selected (3005), the histogram becomes the one the thread's scripts see as focused; losing the
+    // focus (1) gives that up unless another histogram took it meanwhile.
+    bool OnEvent(long nCode, long a, long b) override;
     // The chart's axes place the band: a drag does not move it.
     bool Track(long, long, long, CDrawArea*) override { return false; }
 

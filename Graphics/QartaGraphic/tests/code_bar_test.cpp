@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 #include <zbar.h>
 
-using zbar::zbar_symbol_type_t;
-using zbar::ZBAR_NONE;
-using zbar::ZBAR_EAN8;
-using zbar::ZBAR_UPCA;
-using zbar::ZBAR_EAN13;
-using zbar::ZBAR_CODE128;
 using zbar::ZBAR_CFG_ENABLE;
+using zbar::ZBAR_CODE128;
+using zbar::ZBAR_EAN13;
+using zbar::ZBAR_EAN8;
+using zbar::ZBAR_NONE;
+using zbar::zbar_symbol_type_t;
+using zbar::ZBAR_UPCA;
 
 #include <string>
 #include <vector>
@@ -33,7 +33,8 @@ TEST(CodeBar, CheckDigitsOfKnownNumbers) {
     struct Case {
         const char* digits;
         int check;
-    } cases[] = {{"9638507", 4}, {"03600029145", 2}, {"400638133393", 1}, {"590123412345", 7}, {"0000000", 0}};
+    } cases[] = {
+        {"9638507", 4}, {"03600029145", 2}, {"400638133393", 1}, {"590123412345", 7}, {"0000000", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(EanCheckDigit(c.digits), c.check) << c.digits;
 }
@@ -44,22 +45,40 @@ TEST(CodeBar, EanAndUpcSymbolsHaveTheStandardModules) {
     SetCodeText(ean8, "96385074");
     EXPECT_EQ(ean8.symbology, symbology_ean_upc);
     EXPECT_EQ(modules_of(ean8), "101"
-                                "0001011" "0101111" "0111101" "0110111" // 9 6 3 8 (L)
+                                "0001011"
+                                "0101111"
+                                "0111101"
+                                "0110111" // 9 6 3 8 (L)
                                 "01010"
-                                "1001110" "1110010" "1000100" "1011100" // 5 0 7 4 (R)
+                                "1001110"
+                                "1110010"
+                                "1000100"
+                                "1011100" // 5 0 7 4 (R)
                                 "101");
     Symbol upc;
     SetCodeText(upc, "036000291452");
     EXPECT_EQ(upc.modules, 95);
-    EXPECT_EQ(modules_of(upc).substr(0, 3 + 14), "101" "0001101" "0111101");
+    EXPECT_EQ(modules_of(upc).substr(0, 3 + 14), "101"
+                                                 "0001101"
+                                                 "0111101");
     Symbol ean13;
     SetCodeText(ean13, "4006381333931");
     ASSERT_EQ(ean13.modules, 95) << "EAN-13 encodes twelve digits";
     // First digit 4 selects L G L L G G for the digits 0 0 6 3 8 1.
     EXPECT_EQ(modules_of(ean13), "101"
-                                 "0001101" "0100111" "0101111" "0111101" "0001001" "0110011"
+                                 "0001101"
+                                 "0100111"
+                                 "0101111"
+                                 "0111101"
+                                 "0001001"
+                                 "0110011"
                                  "01010"
-                                 "1000010" "1000010" "1000010" "1110100" "1000010" "1100110"
+                                 "1000010"
+                                 "1000010"
+                                 "1000010"
+                                 "1110100"
+                                 "1000010"
+                                 "1100110"
                                  "101");
 }
 
@@ -74,8 +93,8 @@ TEST(CodeBar, TextsChooseTheirSymbologyAndPadding) {
         {"4006381333932", symbology_code128, 112, "04006381333932"}, // wrong check digit: set C
         {"96385075", symbology_code128, 101, "000096385075"},
         {"1234567", symbology_code128, 101, "000001234567"},
-        {"12345", symbology_code128, 101, "12345"},                    // set B, one space added
-        {"", symbology_code128, 101, ""},                               // six spaces
+        {"12345", symbology_code128, 101, "12345"}, // set B, one space added
+        {"", symbology_code128, 101, ""},           // six spaces
         {"ABC-12/x", symbology_code128, 8 * 11 + 35, "ABC-12/x"},
     };
     for (const Case& c : cases) {
@@ -95,7 +114,11 @@ TEST(CodeBar, Code128ModulesAndCheckValue) {
     std::string m;
     for (std::size_t i = 0; i < 57; ++i)
         m.push_back(bits.get(i) ? '1' : '0');
-    EXPECT_EQ(m, "11010010000" "11000101000" "10000110100" "10011110100" "1100011101011");
+    EXPECT_EQ(m, "11010010000"
+                 "11000101000"
+                 "10000110100"
+                 "10011110100"
+                 "1100011101011");
     EXPECT_EQ(Code128CheckValue(code128_start_b, {40, 73}), 84);
     EXPECT_FALSE(EncodeCode128("Hi", code128_start_b, bits = Code_bar_bits())) << "too few bits";
 }
@@ -104,7 +127,9 @@ TEST(CodeBar, UnencodableCharactersBecomeQuestionMarksAndPolishLettersTheirBase)
     EXPECT_EQ(ToCode128Text("\xA3\xF3\x64\x9F"), "Lodz") << "Windows-1250 bytes";
     EXPECT_EQ(ToCode128Text("\xC5\x81\xC3\xB3\x64\xC5\xBA"), "Lodz") << "UTF-8";
     EXPECT_EQ(ToCode128Text(std::string("a\x01\x85\tb", 5)), "a???b");
-    EXPECT_EQ(ToCode128Text("\xE2\x82\xAC" "5"), "?5");
+    EXPECT_EQ(ToCode128Text("\xE2\x82\xAC"
+                            "5"),
+              "?5");
     Symbol s;
     SetCodeText(s, std::string("\x01\x02", 2));
     EXPECT_EQ(s.symbology, symbology_code128);
@@ -175,11 +200,12 @@ TEST(CodeBar, EveryKindDrawnAtOneToThreePixelsAModuleScansBack) {
         {"036000291452", ZBAR_UPCA, "036000291452"},
         {"4006381333931", ZBAR_EAN13, "4006381333931", 1},
         {"4006381333932", ZBAR_CODE128, "04006381333932"},
-        {"00010203040506070809101112131415161718192021222324252627282930313233343536373839",
-         ZBAR_CODE128, "00010203040506070809101112131415161718192021222324252627282930313233343536373839"},
-        {"40414243444546474849505152535455565758596061626364656667686970717273747576777879",
-         ZBAR_CODE128, "40414243444546474849505152535455565758596061626364656667686970717273747576777879"},
-        {"80818283848586878889909192939495969798990", ZBAR_CODE128, "080818283848586878889909192939495969798990"},
+        {"00010203040506070809101112131415161718192021222324252627282930313233343536373839", ZBAR_CODE128,
+         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"},
+        {"40414243444546474849505152535455565758596061626364656667686970717273747576777879", ZBAR_CODE128,
+         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"},
+        {"80818283848586878889909192939495969798990", ZBAR_CODE128,
+         "080818283848586878889909192939495969798990"},
         {" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_", ZBAR_CODE128,
          " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"},
         {"`abcdefghijklmnopqrstuvwxyz{|}~", ZBAR_CODE128, "`abcdefghijklmnopqrstuvwxyz{|}~"},

@@ -4,16 +4,26 @@
 #include "CProcedureBoxes.h"
 #include "CReportCells.h"
 #include "CReportDrawManager.h"
+#include "CWorkFlowLinkDo.h"
+#include "CWorkFlowStatementDo.h"
 
 #include "figura/CGraphicsManager.h"
 #include "vqcore/qvm_plugin.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qarta_archive.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
 TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
-    const long ids[] = {9000, 9001, 9002, 9003, 9004, 9010, 311, 312, 315};
+    const long ids[] = {9000, 9001, 9002, 9003, 9004, 9010, 300, 301, 305,
+                        306,  309,  310,  311,  312,  313,  314, 315};
     for (const long id : ids)
         EXPECT_FALSE(IsDrawObjectCreatorRegistered(id)) << id;
     EXPECT_FALSE(IsDOManagerCreatorRegistered("ReportEditorDrawManager"));
@@ -48,6 +58,23 @@ TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
     EXPECT_EQ(document->GetTemplateKey(), 312u)
         << "the box takes its sensors from the template of its number";
     EXPECT_EQ(CreateRegisteredDrawObject(315, &manager), nullptr);
+    EXPECT_NE(dynamic_cast<CWorkFlowSequenceDo*>(CreateRegisteredDrawObject(300, &manager).get()), nullptr);
+    std::unique_ptr<CShape> step = CreateRegisteredDrawObject(301, &manager);
+    ASSERT_NE(dynamic_cast<CWorkFlowStatementDo*>(step.get()), nullptr);
+    EXPECT_EQ(step->GetShapeKind(), 301);
+    EXPECT_EQ(step->GetTemplateKey(), 301u);
+    EXPECT_NE(dynamic_cast<CWorkFlowTextCellDo*>(CreateRegisteredDrawObject(313, &manager).get()), nullptr);
+    // Every number of a link gives a link of its own class, taking its sensors from its number.
+    EXPECT_NE(dynamic_cast<CWorkFlowLink305Do*>(CreateRegisteredDrawObject(305, &manager).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CWorkFlowLink306Do*>(CreateRegisteredDrawObject(306, &manager).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CWorkFlowLink309Do*>(CreateRegisteredDrawObject(309, &manager).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CWorkFlowLink310Do*>(CreateRegisteredDrawObject(310, &manager).get()), nullptr);
+    for (const long link : {305L, 306L, 309L, 310L, 314L}) {
+        std::unique_ptr<CShape> shape = CreateRegisteredDrawObject(link, &manager);
+        ASSERT_NE(dynamic_cast<CWorkFlowLinkDo*>(shape.get()), nullptr) << link;
+        EXPECT_EQ(shape->GetTemplateKey(), static_cast<std::uint32_t>(link));
+        EXPECT_EQ(shape->GetTrackerKind(), CWorkFlowLinkDo::tracker_kind);
+    }
     EXPECT_NE(dynamic_cast<CReportDrawManager*>(
                   CreateRegisteredDOManeger("ProcedureDiagramDrwaManager", nullptr).get()),
               nullptr);
@@ -112,6 +139,95 @@ TEST(ReportRuler, TicksLabelsAndCaptions) {
     EXPECT_EQ(one.lines, 1) << "two captions that do not fit: the first alone";
     EXPECT_EQ(one.top1, 5);
     EXPECT_EQ(CReportRulerDo::LayoutCaptions(20, 0, 12, false, true).top1, 4);
+}
+
+} // namespace
+
+namespace {
+
+std::string program_folder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+// A project of the default repository with a document box and a responsible box in its procedure.
+class ProcedureDiagram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& archive = qarta_archive::instance();
+        archive.close_document(nullptr);
+        archive.close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        ASSERT_EQ(archive.open_repository(thread, "system.qvr", program_folder()),
+                  qarta_archive::result_loaded)
+            << archive.last_error();
+        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", program_folder(),
+                                          qarta_archive::repository_default),
+                  qarta_archive::result_loaded)
+            << archive.last_error();
+        auto& engine = qEngine_resources::instance();
+        project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+        ASSERT_NE(project, nullptr);
+        box(312, 1000, "Order form");
+        box(311, 7000, "Site manager");
+        thread->commit_transaction();
+        qvm_service.activate_plugins(0);
+    }
+    void TearDown() override {
+        qarta_archive::instance().close_repositories();
+        qEngine_resources::instance().unload(0, true);
+    }
+    void box(long kind, long x, const char* caption) {
+        qItem* o = project->get_collection("Procedure")->CreateNewElement(thread);
+        o->SetProperty(thread, "ShapeKind", variant(kind));
+        o->SetProperty(thread, "X", variant(x));
+        o->SetProperty(thread, "Y", variant(1000L));
+        o->SetProperty(thread, "CX", variant(4000L));
+        o->SetProperty(thread, "CY", variant(1500L));
+        o->SetProperty(thread, "Value", variant(vq_string(caption)));
+    }
+    qThread* thread = nullptr;
+    qItem* project = nullptr;
+};
+
+// A link drawn from one box to another gets an item naming both and runs from the first's right edge to
+// the second's left edge; deleting a box takes its link with it, and one undo brings both back.
+TEST_F(ProcedureDiagram, ALinkGoesWithItsBoxAndAnUndoBringsBothBack) {
+    CReportDrawManager manager(nullptr);
+    manager.SetProjectTemplate("ProcedureDiagram", project, 0);
+    manager.LoadShapes(true);
+    ASSERT_EQ(manager.GetShapeCount(), 2);
+    CShape* document = manager.GetShapeAt(0);
+    CShape* responsible = manager.GetShapeAt(1);
+    EXPECT_FALSE(manager.CreateLink(document, document, 786825246)) << "a box is not linked to itself";
+    ASSERT_TRUE(manager.CreateLink(document, responsible, 786825246));
+    thread->commit_transaction();
+    ASSERT_EQ(manager.GetShapeCount(), 3) << "the new link shows at once";
+    auto* link = dynamic_cast<CWorkFlowLinkDo*>(manager.GetShapeAt(2));
+    ASSERT_NE(link, nullptr);
+    variant from, to;
+    ASSERT_TRUE(link->GetDocumentItem()->GetProperty(nullptr, "From", from));
+    ASSERT_TRUE(link->GetDocumentItem()->GetProperty(nullptr, "To", to));
+    EXPECT_EQ(from.GetItem(), document->GetDocumentItem());
+    EXPECT_EQ(to.GetItem(), responsible->GetDocumentItem());
+    ASSERT_EQ(link->GetPointNo(), 2);
+    EXPECT_EQ(link->GetPoints()[0].x, 5000);
+    EXPECT_EQ(link->GetPoints()[0].y, 1750);
+    EXPECT_EQ(link->GetPoints()[1].x, 7000);
+    EXPECT_EQ(link->GetPoints()[1].y, 1750);
+
+    // Held here: the link's shape goes with the box.
+    const qItemPtr link_item(link->GetDocumentItem());
+    ASSERT_TRUE(manager.DeleteShapeData(document));
+    manager.DeleteShape(document);
+    thread->commit_transaction();
+    EXPECT_EQ(manager.GetShapeCount(), 1) << "the link stayed behind without its start";
+    EXPECT_TRUE(link_item->is_deleted()) << "the link's item stayed behind without its start";
+
+    ASSERT_TRUE(thread->undo());
+    thread->notify_undo_listeners(false);
+    EXPECT_EQ(manager.GetShapeCount(), 3) << "the undone Delete did not bring box and link back";
 }
 
 } // namespace

@@ -40,6 +40,25 @@ constexpr unsigned long ruler_colour = 0xC8E6FF, black = 0x000000;
 constexpr unsigned long picture_base_colour = 0xE6781E;
 // The grounds of a procedure's document and responsible boxes.
 constexpr unsigned long document_ground = 0xD8E6F0, responsible_ground = 0xEFE1D8;
+// The procedure's links, and the title row of its step.
+constexpr unsigned long link_colour = 0x3C3C3C, step_colour = 0x008080;
+
+// A press, a move in steps and a release, as a planner drags.
+void drag(Display* d, int x0, int y0, int x1, int y1) {
+    XTestFakeMotionEvent(d, -1, x0, y0, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 1; i <= 8; ++i) {
+        XTestFakeMotionEvent(d, -1, x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+}
 
 } // namespace
 
@@ -225,7 +244,62 @@ TEST_P(OnDisplay, TheProcedurePageShowsItsBoxesWithLinkHandlesSavesADragWhenItEn
         << moved.left;
     shot("undone");
 
-    // Delete takes the document box and its item out: the page made anew shows it no more.
+    // The step dragged 5 mm right: it follows the mouse and takes its new place from its pin when the
+    // button comes up.
+    Extent step;
+    ASSERT_TRUE(wait_until([&] { return (step = colour_extent(dpy(), page, step_colour)).count > 500; }))
+        << "no step on the page";
+    drag(dpy(), step.left + 30, step.top + 4, step.left + 30 + px(500), step.top + 4);
+    Extent step_moved;
+    EXPECT_TRUE(wait_until([&] {
+        step_moved = colour_extent(dpy(), page, step_colour);
+        return std::abs(step_moved.left - step.left - px(500)) <= 1 && step_moved.count > 500;
+    })) << "the step did not move 5 mm: from "
+        << step.left << " to " << step_moved.left;
+    shot("step-dragged");
+
+    // From the document's first link handle to the responsible box: a link joins the two, from the
+    // document's right edge to the responsible's left one.
+    input().click(document.left + document.width() / 2, document.top + document.height() / 2);
+    ASSERT_TRUE(wait_ready());
+    drag(dpy(), document.left - 12, handle_y, responsible.left + responsible.width() / 2,
+         responsible.top + responsible.height() / 2);
+    const int link_y = document.top + document.height() / 2;
+    // Clear of the selected document's handles.
+    const Box gap{document.right + 8, document.top, responsible.left - document.right - 11,
+                  document.height()};
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), gap, link_colour).width() >= gap.w - 2; }))
+        << "no link between the boxes";
+    const Extent link = colour_extent(dpy(), gap, link_colour);
+    EXPECT_NEAR(link.top, link_y, 8);
+    shot("linked");
+
+    // Selected, the link shows a circle in its middle: dragged down 40 pixels, the link bends there.
+    const int middle_x = (document.right + responsible.left) / 2;
+    input().click(middle_x - 10, link_y);
+    ASSERT_TRUE(wait_ready());
+    drag(dpy(), middle_x, link_y, middle_x, link_y + 40);
+    const Box under{gap.x, link_y + 20, gap.w, 30};
+    EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), under, link_colour).count > 10; }))
+        << "the link did not bend";
+    shot("bent");
+
+    // Delete takes the document box, its item and its link out; one undo brings both back at once.
+    input().click(document.left + document.width() / 2, document.top + document.height() / 2);
+    ASSERT_TRUE(wait_ready());
+    input().key("Delete");
+    EXPECT_TRUE(wait_until([&] {
+        return colour_extent(dpy(), page, document_ground).count == 0 &&
+               colour_extent(dpy(), Box{gap.x, gap.y, gap.w, gap.h + 40}, link_colour).count == 0;
+    })) << "Delete left the document box or its link";
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] {
+        return colour_extent(dpy(), page, document_ground).count > 500 &&
+               colour_extent(dpy(), under, link_colour).count > 10;
+    })) << "the undone Delete did not show the box and its link again";
+    shot("delete-undone");
+
+    // Deleted again, the box stays gone in the page made anew.
     input().click(document.left + document.width() / 2, document.top + document.height() / 2);
     ASSERT_TRUE(wait_ready());
     input().key("Delete");
