@@ -171,6 +171,13 @@ void CUserDialog::CloseWithResult(int result) {
             ::PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
         return;
     }
+    // Text typed into a control is committed when the control loses the focus: an answer that keeps
+    // the changes takes the focus first, as a click on its button would.
+    if (result != IDCANCEL && GetSafeHwnd() != nullptr) {
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && focus != m_hWnd && ::IsChild(m_hWnd, focus))
+            ::SetFocus(m_hWnd);
+    }
     RunKillActiveCode();
     EndDialog(result);
 }
