@@ -171,6 +171,13 @@ void CUserDialog::CloseWithResult(int result) {
             ::PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
         return;
     }
+    // Text typed into a control is committed when the control loses the focus: an answer that keeps
+    // the changes takes the focus first, as a click on its button would.
+    if (result != IDCANCEL && GetSafeHwnd() != nullptr) {
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && focus != m_hWnd && ::IsChild(m_hWnd, focus))
+            ::SetFocus(m_hWnd);
+    }
     RunKillActiveCode();
     EndDialog(result);
 }
@@ -392,11 +399,17 @@ INT_PTR CUserDialog::DoModal() {
 }
 
 BOOL CUserDialog::PreTranslateMessage(MSG* pMsg) {
-    // A control that takes its keys itself (a text editor) gets them before the dialog's navigation.
+    // A control that takes its keys itself (a text editor) gets them before the dialog's navigation;
+    // a text editor's key script, function keys included, comes before everything else.
     if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR || pMsg->message == WM_SYSKEYDOWN)
-        if (CFitDlgControl* control = CFitDlgControl::FromWindow(pMsg->hwnd))
+        if (CFitDlgControl* control = CFitDlgControl::FromWindow(pMsg->hwnd)) {
+            if (auto* editor = dynamic_cast<CVQEditTextCtrl*>(control);
+                editor != nullptr && pMsg->message == WM_KEYDOWN &&
+                editor->RunKeyScript(static_cast<UINT>(pMsg->wParam)))
+                return TRUE;
             if (control->FilterKey(pMsg->message, pMsg->wParam, pMsg->lParam))
                 return FALSE;
+        }
     if (pMsg->message == WM_KEYDOWN) {
         const bool ctrl = ::GetKeyState(VK_CONTROL) < 0, shift = ::GetKeyState(VK_SHIFT) < 0;
         if (m_ownTabNavigation && pMsg->wParam == VK_TAB) {

@@ -1,9 +1,11 @@
 #include "script_types/System_object.h"
 
+#include "script_types/Comparison_panel.h"
 #include "script_types/Desktop_utilities.h"
 #include "script_types/Environment_report.h"
 #include "script_types/File_dialogs.h"
 #include "script_types/Project_messages.h"
+#include "script_types/User_dialogs.h"
 
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
@@ -281,6 +283,8 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_desktop_utilities(*system);
     install_file_dialogs(*system);
     install_project_messages(*system);
+    install_user_dialogs(*system);
+    install_comparison_panel(*system);
     return true;
 }
 

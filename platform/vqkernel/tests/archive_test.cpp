@@ -3,8 +3,10 @@
 
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/saved_values.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +135,43 @@ TEST_F(Archive_fixture, ProjectRoundTripKeepsEveryValueAndStructure) {
     EXPECT_FALSE(thread->has_open_transaction());
     // Reopening the file that is open: nothing to do.
     EXPECT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_nothing_to_do);
+}
+
+// The value a property had at the last save is read from the open project's file, whatever the item
+// holds now; an item or a value the file never got reads as nothing.
+TEST_F(Archive_fixture, TheSavedValueOfAPropertyComesFromTheFileNotFromMemory) {
+    qItem* saved = new_activity("As saved", 1);
+    const int notes = activity->add_property("Notes");
+    ASSERT_TRUE(saved->set_property(thread, notes, variant("line 1\nline 2")));
+    thread->commit_transaction();
+    const auto path = dir.file("saved.qvp");
+    ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded) << archive.last_error();
+    ASSERT_TRUE(saved->set_property(thread, notes, variant("changed since")));
+    qItem* fresh = new_activity("Never saved", 2);
+
+    const int name_slot = activity->get_property_no("Name");
+    const struct {
+        const char* what;
+        std::string path;
+        qItem* item;
+        int slot;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"the saved notes", path, saved, notes, "line 1\nline 2"},
+        {"the saved name", path, saved, name_slot, "As saved"},
+        {"an item the file never got", path, fresh, notes, std::nullopt},
+        {"a slot the item had no value in", path, saved, notes + 5, std::nullopt},
+        {"no file", dir.file("missing.qvp"), saved, notes, std::nullopt},
+        {"no path", "", saved, notes, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        variant out("untouched");
+        const bool found =
+            kernel::storage::read_saved_property(c.path, c.item->get_id_hi(), c.item->get_id_lo(), c.slot, out);
+        EXPECT_EQ(found, c.expected.has_value()) << c.what;
+        EXPECT_EQ(out.ToString().str(), c.expected.value_or("untouched")) << c.what;
+    }
+    EXPECT_EQ(saved->get_property(notes).ToString().str(), "changed since") << "memory keeps its value";
 }
 
 TEST_F(Archive_fixture, OpenAnswersTheCodeThePartsBranchOn) {

@@ -7,6 +7,7 @@
 #include "x_fixture.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -111,7 +112,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const int flat = rows();
     shot("flat");
 
-    // "Export activities..." of the project, on the menu of an activity (the sixth entry), asks for a file
+    // "Export activities..." of the project, on the menu of an activity (the eighth entry), asks for a file
     // in the save dialog and writes the activities there.
     const std::filesystem::path exported = project.parent_path() / "exported-activities.txt";
     input().click(band.x + band.w * 3 / 4, c.y + 121);
@@ -120,7 +121,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     input().key("alt+o");
     const std::optional<Top_window> menu = wait_new_window(known);
     ASSERT_TRUE(menu);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 7; ++i)
         input().key("Down");
     shot("export-chosen");
     known = known_windows();
@@ -215,6 +216,75 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     EXPECT_TRUE(wait_gone(note->id)) << "the note stayed after its click";
     shot("reminder-clicked");
 
+    EXPECT_TRUE(program_running());
+}
+
+// An activity's "Details..." edits its notes; once the project is saved and the notes changed again,
+// "Compare notes with saved" shows both versions side by side.
+TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedOnes) {
+    if (!GetParam())
+        GTEST_SKIP() << "without a window manager the maximised comparison window stays under the main window";
+    const std::filesystem::path project =
+        make_project("notes.qvp", "dim i, a\n"
+                                  "for i = 1 to 2\n"
+                                  "  a = self.Activities.CreateNewElement()\n"
+                                  "  a.Name = \"Activity \" & i\n"
+                                  "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const Box band{c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }, 3s));
+
+    // An operation of the activity's menu, by its place from the top.
+    const auto choose = [&](int downs, const std::string& step, const std::string& title) {
+        input().click(band.x + band.w * 3 / 4, c.y + 121);
+        std::this_thread::sleep_for(700ms);
+        std::set<Window> known = known_windows();
+        input().key("alt+o");
+        const std::optional<Top_window> menu = wait_new_window(known);
+        if (!menu)
+            return std::optional<Top_window>();
+        for (int i = 0; i < downs; ++i)
+            input().key("Down");
+        shot(step + "-chosen");
+        known = known_windows();
+        input().key("Return");
+        return wait_new_window_titled(known, title);
+    };
+    // The notes' editor of the details dialog, and its OK button left of Cancel at the bottom right.
+    const auto edit_notes = [&](const std::string& step, const std::function<void()> typing) {
+        const std::optional<Top_window> details = choose(5, step, "Details");
+        if (!details)
+            return false;
+        const Box& d = details->client;
+        input().click(d.x + d.w / 2, d.y + 100);
+        typing();
+        shot(step);
+        input().click(d.x + d.w - 10 - 70 - 10 - 35, d.y + d.h - 20);
+        return wait_gone(details->id);
+    };
+    ASSERT_TRUE(edit_notes("details-typed", [&] {
+        for (int i = 1; i <= 40; ++i) {
+            input().type("n" + std::to_string(i));
+            input().key("Return");
+        }
+    })) << "the details dialog did not close with OK";
+    const auto written = std::filesystem::last_write_time(project);
+    input().key("ctrl+s");
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::last_write_time(project) != written; }))
+        << "the project was not saved";
+    ASSERT_TRUE(edit_notes("details-changed", [&] {
+        input().key("ctrl+End");
+        input().type("changed");
+    }));
+
+    const std::optional<Top_window> panel = choose(4, "compare", "Show differences");
+    ASSERT_TRUE(panel) << "no comparison window";
+    const Box& p = panel->client;
+    const Box left{p.x + 10, p.y + 10, p.w / 2 - 30, p.h - 40};
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), left) > 2; }));
+    shot("compare-shown");
     EXPECT_TRUE(program_running());
 }
 

@@ -1,0 +1,156 @@
+#include "script_types/User_dialogs.h"
+
+#include "document/CRureVevDoc.h"
+#include "forms/CUserDialog.h"
+#include "forms/modal_window.h"
+
+#include "vqkernel/Qarta_services.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace script_types {
+
+namespace {
+
+using kernel::script::Args;
+using kernel::script::Script_machine;
+using kernel::script::Value;
+
+CRureVevDoc* dialog_document() {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    return thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
+}
+
+qItem* context_item(const Args& args, std::size_t at) {
+    if (args.size() <= at)
+        return nullptr;
+    kernel::script::Script_object* object = args[at].object();
+    return object != nullptr ? kernel::binding::object_item(object) : nullptr;
+}
+
+std::string dialog_text_argument(const Args& args, std::size_t at) {
+    return args.size() > at && !args[at].is_nullish() ? kernel::script::to_text(args[at]) : std::string();
+}
+
+long dialog_long_argument(const Args& args, std::size_t at, long otherwise) {
+    return args.size() > at && !args[at].is_nullish() ? kernel::script::to_long(args[at]) : otherwise;
+}
+
+// Modeless dialogs scripts opened, by the number they were told: a script names a window by that
+// number only, and a number of a dialog that has closed finds nothing.
+struct Opened_dialogs {
+    std::int32_t next = 1;
+    std::map<std::int32_t, HWND> windows;
+};
+
+Opened_dialogs& opened() {
+    static Opened_dialogs o;
+    return o;
+}
+
+CUserDialog* opened_dialog(std::int32_t number) {
+    const auto it = opened().windows.find(number);
+    if (it == opened().windows.end())
+        return nullptr;
+    for (CUserDialog* dialog : modeless_user_dialogs())
+        if (dialog != nullptr && dialog->GetSafeHwnd() == it->second)
+            return dialog;
+    opened().windows.erase(it);
+    return nullptr;
+}
+
+// DoModalUserDialog(name, caption, item, resizable, maximised, placement, closing code): the dialog's
+// answer, also left in "web_domodal_return". Changes made in the dialog stay unless it is cancelled.
+Value do_modal_user_dialog(Script_machine& machine, Args args) {
+    int result = 0;
+    if (CRureVevDoc* doc = dialog_document()) {
+        qThread* thread = Qarta_server::get_current_calling_thread();
+        const std::size_t mark = thread != nullptr ? thread->open_changes() : 0;
+        CDevUserDialog dialog;
+        dialog.SetDocument(doc);
+        if (const long placement = dialog_long_argument(args, 5, -1); placement != -1)
+            dialog.SetPlacement(static_cast<std::uint32_t>(placement));
+        result = dialog.RunModal(dialog_text_argument(args, 0), dialog_text_argument(args, 1), context_item(args, 2),
+                                 dialog_long_argument(args, 3, 0) != 0, dialog_long_argument(args, 4, 0) != 0,
+                                 CUserDialog::button_ok | CUserDialog::button_cancel);
+        if (thread != nullptr) {
+            if (result == IDCANCEL)
+                thread->rollback_to(mark);
+            else if (mark == 0 && thread->has_open_transaction())
+                thread->commit_transaction();
+        }
+    }
+    if (Value* kept = machine.global_slot("web_domodal_return", false))
+        *kept = Value::from_long(result);
+    if (const std::string closing = dialog_text_argument(args, 6); !closing.empty()) {
+        Value ignored;
+        Qarta_vm_commander commander(machine);
+        commander.execute_ui(ignored, closing, Value());
+    }
+    return Value::from_long(result);
+}
+
+// CreateModelessDialog(name, caption, item, resizable, maximised, default focus, placement): the
+// dialog's number for CloseWindowByHandle, 0 when it could not be made.
+Value create_modeless_dialog(Script_machine&, Args args) {
+    auto* dialog = new CDevUserDialog;
+    dialog->SetDocument(dialog_document());
+    dialog->SetResizable(dialog_long_argument(args, 3, 0) != 0);
+    dialog->SetShowMaximized(dialog_long_argument(args, 4, 0) != 0);
+    dialog->SetDefaultFocus(dialog_long_argument(args, 5, 1) != 0);
+    if (const long placement = dialog_long_argument(args, 6, -1); placement != -1)
+        dialog->SetPlacement(static_cast<std::uint32_t>(placement));
+    // A refused dialog deletes itself.
+    if (!dialog->CreateModeless(dialog_text_argument(args, 0), dialog_text_argument(args, 1), context_item(args, 2), nullptr))
+        return Value::from_long(0);
+    const std::int32_t number = opened().next++;
+    opened().windows[number] = dialog->GetSafeHwnd();
+    return Value::from_long(number);
+}
+
+} // namespace
+
+void install_user_dialogs(kernel::script::Name_table& system) {
+    system.set_function("DoModalUserDialog", do_modal_user_dialog, 1, 7);
+    system.set_function("CreateModelessDialog", create_modeless_dialog, 1, 7);
+    system.set_function(
+        "CloseWindowByHandle",
+        [](Script_machine&, Args args) {
+            CUserDialog* dialog = opened_dialog(static_cast<std::int32_t>(kernel::script::to_long(args[0])));
+            return Value::from_long(dialog != nullptr && ::PostMessageA(dialog->GetSafeHwnd(), WM_CLOSE, 0, 0) ? 1
+                                                                                                           : 0);
+        },
+        1, 1);
+    system.set_function(
+        "IsModalDialogOpen", [](Script_machine&, Args) { return Value::from_long(g_pModalWnd != nullptr ? 1 : 0); },
+        0, 0);
+    system.set_function(
+        "EndModalDialog",
+        [](Script_machine&, Args args) {
+            const long code = kernel::script::to_long(args[0]);
+            if (g_pModalWnd == nullptr || g_pModalWnd->GetSafeHwnd() == nullptr)
+                return Value::from_long(0);
+            if (dialog_document() != nullptr)
+                end_modal_window(static_cast<int>(code));
+            return Value::from_long(code);
+        },
+        1, 1);
+    system.set_function(
+        "CloseActiveDialog",
+        [](Script_machine&, Args) {
+            end_modal_window(IDOK);
+            return Value::from_long(0);
+        },
+        0, 0);
+}
+
+} // namespace script_types
