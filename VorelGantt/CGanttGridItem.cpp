@@ -37,6 +37,7 @@ iSensor_class gantt_item_sensors{
         {Item::band_width, nullptr, read_on_demand, nullptr},
         {Item::line_height, nullptr, read_on_demand, nullptr},
         {Item::on_delete, nullptr, read_on_demand, nullptr},
+        {Item::sort_keys, nullptr, read_on_demand, nullptr},
         {Item::on_f3, nullptr, read_on_demand, nullptr},
         {Item::expand_state_kept, nullptr, read_on_demand, nullptr},
         {Item::splitter_script, nullptr, read_on_demand, nullptr},
@@ -48,6 +49,8 @@ iSensor_class gantt_item_sensors{
         {Item::group_member, nullptr, read_on_demand, nullptr},
         {Item::columns, nullptr, read_on_demand, nullptr},
         {Item::day_pixels, nullptr, read_on_demand, nullptr},
+        {Item::tree_style, nullptr, read_on_demand, nullptr},
+        {Item::header_font, nullptr, read_on_demand, nullptr},
         {Item::scroll_x_start, nullptr, read_on_demand, nullptr},
         {Item::scroll_y_start, nullptr, read_on_demand, nullptr},
         {Item::scroll_x_script, nullptr, read_on_demand, nullptr},
@@ -311,6 +314,11 @@ bool CGanttGridItem::Init() {
         s.day_pixels = sensor_long(day_pixels, s.day_pixels);
         s.splitter_script = sensor_text(splitter_script);
         m_chart.Init(m_window.get(), s);
+        Gantt_row_look look = m_chart.RowLook();
+        read_tree_style(sensor_text(tree_style), look);
+        read_font(sensor_text(header_font), look.header_font);
+        m_chart.SetRowLook(look);
+        m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
         std::string columns_spec = sensor_text(columns);
         if (columns_spec.empty())
             columns_spec = "Name|Name|4200;Code|Code|1500;Start|Start|2300;End|End|2300";

@@ -23,6 +23,7 @@
 class CGanttChart;
 class qCollection;
 class qItem;
+class variant;
 class vq_memory;
 
 namespace vorel_gantt {
@@ -84,6 +85,26 @@ bool read_expand_blob(const unsigned char* data, std::size_t size, std::vector<s
 // `ends` holds each line's last end.
 int PlaceOnLine(std::vector<std::int64_t>& ends, std::int64_t start, std::int64_t end);
 
+// A key the rows are ordered by: a member of the row's item, or (expression) an expression over it.
+struct Sort_key {
+    std::string name;
+    bool expression = false;
+    bool ascending = true;
+};
+// "Name;1;*self.Start - self.End;0": up to three keys, each a name (an expression after a star) and a
+// number, non-zero for ascending. An empty name ends the list.
+std::vector<Sort_key> parse_sort_keys(const std::string& text);
+
+// A row's value under a key. Numbers (an empty value counts as 0) come before dates and dates before
+// texts, so that values of mixed kinds still have one order.
+struct Sort_value {
+    int rank = 1; // 1 number, 2 date, 3 text
+    double number = 0;
+    std::string text;
+};
+Sort_value sort_value_of(const variant& v);
+int compare_sort_values(const Sort_value& a, const Sort_value& b);
+
 class CGanttTreeRow {
 public:
     CGanttTreeRow(CGanttTree& tree, kernel::handle_t item) : m_tree(tree), m_item(item) {}
@@ -103,6 +124,7 @@ public:
     int line_count = 1;
     CGanttTreeRow* parent = nullptr;
     std::vector<CGanttTreeRow*> children;
+    std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
 
     void SetConnectorState(std::uint32_t bits, bool last) noexcept {
         sibling_bits = bits;
@@ -169,6 +191,19 @@ public:
     void ComputeTreeLines(CGanttTreeRow* row, std::uint32_t mask, int level, bool last);
     void RenumberRows();
     void UpdateContentHeight();
+
+    // ---- order
+    // The keys the children of every row are ordered by; without keys they keep the source's order.
+    void SetSortKeys(std::vector<Sort_key> keys);
+    const std::vector<Sort_key>& SortKeys() const noexcept { return m_sort_keys; }
+    // Orders the children of every row by the keys (equal rows keep their order) and lays the rows
+    // out again; false without keys.
+    bool ArrangeRows();
+    // A click on a column's title: the rows are ordered by that column, ascending, or descending when
+    // they were ascending by it already.
+    void SortByColumn(int column);
+    // The column the rows are ordered by (-1 none).
+    int SortedColumn() const;
     const std::vector<CGanttTreeRow*>& Rows() const noexcept { return m_list; }
     CGanttTreeRow* FindRow(kernel::handle_t item) const;
     CGanttTreeRow& Root() noexcept { return *m_root; }
@@ -234,10 +269,14 @@ private:
     void delete_row(CGanttTreeRow* row);
     void set_subtree_shown(CGanttTreeRow* row, bool shown);
     void after_shape_change();
+    void sort_children(CGanttTreeRow* row);
+    void lay_out_list();
+    Sort_key column_key(int column) const;
 
     CGanttChart* m_chart;
     Gantt_tree_source m_source;
     std::vector<CGanttTreeColumn> m_columns;
+    std::vector<Sort_key> m_sort_keys;
     long m_total_width = 0;
     std::unique_ptr<CGanttTreeRow> m_root;
     std::vector<std::unique_ptr<CGanttTreeRow>> m_rows; // owned, any order
