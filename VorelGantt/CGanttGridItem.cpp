@@ -3,6 +3,7 @@
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_wnd.h"
+#include "print/Page_renderer.h"
 #include "vqcore/informer.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_memory.h"
@@ -78,6 +79,11 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         CGanttChart& chart = m_item.Chart();
         const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (message == print::print_pages_message()) {
+            // A printout of the page: the rows from the first one, not the part in view.
+            auto* pages = reinterpret_cast<print::Page_renderer*>(lParam);
+            return pages != nullptr && m_item.Init() ? chart.PrintPages(*pages) : 0;
+        }
         switch (message) {
         case WM_ERASEBKGND:
             return 1;

@@ -4,6 +4,7 @@
 #include "VorelGantt/gantt_axis.h"
 
 #include "mfc/afx_wnd.h"
+#include "print/Page_renderer.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -148,7 +149,7 @@ void CGanttChart::SetRects(const RECT& item, const RECT& safe) {
 
 void CGanttChart::Layout() {
     RECT L = m_item, S = m_safe;
-    if (m_settings.scroll_bars && GetScrollers() != nullptr) {
+    if (m_settings.scroll_bars && GetScrollers() != nullptr && !m_printing) {
         L.right -= scroll_bar_thickness;
         S.right -= scroll_bar_thickness;
         L.bottom -= scroll_bar_thickness;
@@ -165,6 +166,9 @@ void CGanttChart::Layout() {
     Split(L, S, m_band_px, true, m_settings.tree_first, clipped, m_chart_area, m_tree_band);
     m_tree.SetTreeRect(m_tree_band);
     m_container.set_rect(m_chart_area, make_rect(0, 0, 0, 0));
+    // A printout places its origin page by page.
+    if (m_printing)
+        return;
     // A shorter content or a narrower chart may leave the origin past the end: it comes back.
     const RECT v = GetVisibleRect();
     const long max_y = std::max(0L, m_tree.ContentHeight() - (v.bottom - v.top));
@@ -334,10 +338,65 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
         ::SelectObject(dc, old);
         ::DeleteObject(dark);
     }
+    if (m_printing)
+        return;
     if (CInternalScrollers* bars = GetScrollers())
         bars->Draw(dc);
     if (CInternalScrollers* bars = m_tree.GetScrollers())
         bars->Draw(dc);
+}
+
+int CGanttChart::PrintPages(print::Page_renderer& pages) {
+    const SIZE room = pages.GetPrintableSize();
+    const long header = m_tree.HeaderHeight();
+    if (!m_initialised || room.cx <= 40 || room.cy <= header + 40)
+        return 0;
+    m_tree.RefreshRows();
+    refresh_range();
+    // What the screen shows comes back after the printout.
+    const RECT item = m_item, safe = m_safe;
+    const POINT origin = m_origin;
+    const long tree_offset = m_tree.HorizontalOffset();
+    m_printing = true;
+    m_item = m_safe = make_rect(0, 0, room.cx, room.cy);
+    Layout();
+    m_tree.SetHorizontalOffset(0);
+    const long rows_room = room.cy - header;
+    const auto& list = m_tree.Rows();
+    const long content = list.empty() ? 0 : list.back()->GetBottomDP();
+    int made = 0;
+    long top = 0;
+    std::size_t next = 0;
+    do {
+        // The page ends after the last row that fits whole; a row taller than a page gets a page of its own.
+        long bottom = top;
+        while (next < list.size() && (list[next]->GetBottomDP() - top <= rows_room || bottom == top)) {
+            bottom = list[next]->GetBottomDP();
+            ++next;
+        }
+        HDC dc = pages.BeginPage();
+        if (dc == nullptr)
+            break;
+        m_origin = make_point(0, top);
+        m_tree.SetVerticalOffset(top);
+        const RECT clip = make_rect(0, 0, room.cx, header + std::min(bottom - top, rows_room));
+        const int saved = ::SaveDC(dc);
+        ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        Paint(dc, clip);
+        ::RestoreDC(dc, saved);
+        if (pages.EndPage())
+            ++made;
+        top = bottom;
+    } while (next < list.size() && top < content && made < max_print_pages);
+    m_printing = false;
+    m_origin = origin;
+    m_tree.SetHorizontalOffset(tree_offset);
+    m_item = item;
+    m_safe = safe;
+    Layout();
+    m_tree.SetVerticalOffset(m_origin.y);
+    Invalidate();
+    return made;
 }
 
 void CGanttChart::Invalidate() {

@@ -16,6 +16,9 @@
 
 class CGanttDrawManager;
 class CWnd;
+namespace print {
+class Page_renderer;
+}
 
 // How rows look: the band of a group row, the selection, the header and the separator lines
 // between rows (a one-pixel line in the button-shadow colour unless the settings say otherwise).
@@ -110,6 +113,12 @@ public:
 
     void Paint(HDC dc, const RECT& clip);
     void Invalidate();
+    // Prints the rows from the first one on pages of the renderer, each under the header and the time
+    // scale from the chart's start, without scroll bars; the screen's view is left as it was. At most
+    // max_print_pages pages; answers how many were added.
+    static constexpr int max_print_pages = 20;
+    int PrintPages(print::Page_renderer& pages);
+    bool IsPrinting() const noexcept { return m_printing; }
 
     // Input in window pixels. Each answers true when the chart used it.
     bool OnLButtonDown(unsigned flags, POINT p);
@@ -155,6 +164,7 @@ private:
     long m_days = 0; // the days the project's activities span, read again when the data changes
     std::uint64_t m_days_stamp = ~std::uint64_t{0};
     Drag m_drag = Drag::none;
+    bool m_printing = false;
     long m_drag_start_value = 0; // the band's or the column's width when the drag began
     long m_drag_x0 = 0;
     int m_drag_column = -1;

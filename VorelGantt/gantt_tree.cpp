@@ -1013,7 +1013,8 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
             ::SelectObject(dc, grid_pen);
             line(dc, m_rect.left, rr.bottom - 1, m_rect.right, rr.bottom - 1);
         }
-        if (static_cast<long>(row->index) == m_focus && !row->selected) {
+        if (static_cast<long>(row->index) == m_focus && !row->selected &&
+            !(m_chart && m_chart->IsPrinting())) {
             RECT focus = band;
             ::DrawFocusRect(dc, &focus);
         }

@@ -230,6 +230,7 @@ public:
     long VerticalOffset() const noexcept { return m_vscroll; }
     void SetVerticalOffset(long px) noexcept { m_vscroll = px; }
     long HorizontalOffset() const noexcept { return m_hscroll; }
+    void SetHorizontalOffset(long px) noexcept { m_hscroll = px; }
     // The top of the rows' area (under the header).
     long RowsTop() const noexcept { return m_rect.top + m_header_px; }
     CGanttTreeRow* RowAtY(long y) const;

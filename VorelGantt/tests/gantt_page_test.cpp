@@ -6,6 +6,9 @@
 #include "VorelGantt/gantt_tree.h"
 #include "VorelGantt/internal_scroll.h"
 
+#include "display/surface.h"
+#include "print/Page_renderer.h"
+
 #include "vqcore/vq_memory.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/tests/png_picture.h"
@@ -489,6 +492,48 @@ TEST(Gantt_chart, TheTreeStyleAndTheHeaderFontReadTheirPartsAndKeepTheRest) {
     EXPECT_EQ(font, (Gantt_font{"Serif", 1200, 700, true}));
     read_font(";3;5000", font);
     EXPECT_EQ(font, (Gantt_font{"Serif", 1200, 700, true})) << "sizes and weights out of range are left";
+}
+
+// A printout starts at the first row whatever the screen shows, breaks pages between rows, leaves
+// closed groups' rows out and gives the screen its view back.
+TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsItWas) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    vorel_gantt::register_link();
+    CGanttChart chart;
+    chart.Init(nullptr, CGanttChart::Settings{});
+    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
+    chart.Tree().source().set(activities, "StartLocation");
+    chart.Tree().RebuildRows(true);
+    chart.SetRects(RECT{0, 0, 400, 100}, RECT{0, 0, 400, 100});
+    chart.ScrollClamped(0, 40, false, 0);
+    const POINT origin = chart.Origin();
+    const RECT area = chart.ChartArea();
+    ASSERT_GT(origin.y, 0);
+    const long header = chart.Tree().HeaderHeight(), row_h = himetric_to_px(chart.Tree().LineHeight());
+    const COLORREF band = chart.RowLook().group_band_colour;
+    struct Case {
+        bool km0_closed;
+        int pages;
+        std::vector<std::pair<int, int>> group_rows; // page and row of each group's band
+    };
+    for (const Case& c : {Case{false, 3, {{0, 0}, {1, 1}}}, Case{true, 2, {{0, 0}, {0, 1}}}}) {
+        chart.Tree().SetExpandState(chart.Tree().Rows()[0], c.km0_closed ? collapsed : expanded);
+        // Three rows to a page, at one dot a pixel and no margins.
+        const SIZE paper{static_cast<LONG>(px_to_himetric(400)),
+                         static_cast<LONG>(px_to_himetric(header + 3 * row_h + 5))};
+        print::Page_renderer pages(paper, RECT{0, 0, 0, 0}, 96);
+        EXPECT_EQ(chart.PrintPages(pages), c.pages);
+        ASSERT_EQ(pages.GetPageCount(), c.pages);
+        for (const auto& [page, row] : c.group_rows)
+            EXPECT_EQ(pages.GetPage(page)->pixel_colorref(2, header + row * row_h + 2), band)
+                << "page " << page << " row " << row;
+        if (!c.km0_closed) {
+            EXPECT_EQ(chart.Origin().y, origin.y);
+        }
+        EXPECT_TRUE(EqualRect(&chart.ChartArea(), &area));
+        EXPECT_FALSE(chart.IsPrinting());
+    }
 }
 
 TEST(Gantt_chart, SettingsComeIntoRange) {
