@@ -37,6 +37,7 @@ iSensor_class gantt_item_sensors{
     {
         {Item::band_width, nullptr, read_on_demand, nullptr},
         {Item::line_height, nullptr, read_on_demand, nullptr},
+        {Item::row_presentation, nullptr, read_on_demand, nullptr},
         {Item::on_delete, nullptr, read_on_demand, nullptr},
         {Item::sort_keys, nullptr, read_on_demand, nullptr},
         {Item::on_f3, nullptr, read_on_demand, nullptr},
@@ -325,6 +326,18 @@ bool CGanttGridItem::Init() {
         read_font(sensor_text(header_font), look.header_font);
         m_chart.SetRowLook(look);
         m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
+        if (std::string script = sensor_text(row_presentation); !script.empty())
+            m_chart.Tree().row_presentation = [script = std::move(script)](qItem* item) -> std::string {
+                try {
+                    Qarta_vm_commander vm;
+                    return kernel::binding::to_variant(vm.evaluate_ui(script, self_of(item)))
+                        .ToString()
+                        .str();
+                } catch (const basic_exeption&) {
+                    // An item the expression does not fit (a group) looks as the default.
+                    return {};
+                }
+            };
         std::string columns_spec = sensor_text(columns);
         if (columns_spec.empty())
             columns_spec = "Name|Name|4200;Code|Code|1500;Start|Start|2300;End|End|2300";

@@ -24,6 +24,7 @@ public:
     enum Sensor : long {
         band_width = 3,          // the tree band's width, hundredths of a millimetre
         line_height = 100,       // a row's height, hundredths of a millimetre
+        row_presentation = 300,  // over a row's item: how the row looks ("" the default; see the tree)
         on_delete = 302,         // run by Delete for each selected row, the row's activity as "self"
         sort_keys = 320,         // "member;1;*expression;0": the keys rows are ordered by, 1 ascending
         on_f3 = 322,             // run by F3 for the first selected row

@@ -60,7 +60,7 @@ void read_tree_style(const std::string& text, Gantt_row_look& look) {
         look.separator_colour = static_cast<COLORREF>(v) & 0xFFFFFF;
 }
 
-void read_font(const std::string& text, Gantt_font& font) {
+void vorel_gantt::read_font(const std::string& text, Gantt_font& font) {
     const std::vector<std::string> parts = split_parts(text);
     if (!parts.empty() && !parts[0].empty())
         font.face = parts[0];
@@ -76,7 +76,7 @@ void read_font(const std::string& text, Gantt_font& font) {
         font.italic = v != 0;
 }
 
-HFONT create_gantt_font(const Gantt_font& font) {
+HFONT vorel_gantt::create_gantt_font(const Gantt_font& font) {
     const int height = -static_cast<int>((font.points_100 * 96 + 3600) / 7200);
     return ::CreateFont(height, 0, 0, 0, font.weight, font.italic ? 1 : 0, 0, 0, 0, 0, 0, 0, 0,
                         font.face.c_str());
@@ -306,11 +306,14 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
                    !(list[k]->IsRowVisible() && v.top - m_origin.y + list[k]->GetTopDP() == r.start))
                 ++k;
             if (k < list.size()) {
-                const CGanttTreeRow* row = list[k];
+                CGanttTreeRow* row = list[k];
                 RECT band{v.left, r.start, v.right, r.end};
-                if (row->selected || row->IsGroup()) {
-                    HBRUSH b =
-                        ::CreateSolidBrush(row->selected ? RGB(220, 230, 250) : m_look.group_band_colour);
+                const Gantt_row_presentation* shown_as = m_tree.PresentationOf(*row);
+                const bool own_band = shown_as != nullptr && shown_as->has_band;
+                if (row->selected || row->IsGroup() || own_band) {
+                    HBRUSH b = ::CreateSolidBrush(row->selected ? RGB(220, 230, 250)
+                                                  : own_band    ? shown_as->band_colour
+                                                                : m_look.group_band_colour);
                     ::FillRect(dc, &band, b);
                     ::DeleteObject(b);
                 }

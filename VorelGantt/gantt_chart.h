@@ -22,13 +22,6 @@ class Page_renderer;
 
 // How rows look: the band of a group row, the selection, the header and the separator lines
 // between rows (a one-pixel line in the button-shadow colour unless the settings say otherwise).
-struct Gantt_font {
-    std::string face = "Sans";
-    long points_100 = 900; // hundredths of a point
-    int weight = 400;
-    bool italic = false;
-    bool operator==(const Gantt_font&) const = default;
-};
 struct Gantt_row_look {
     COLORREF text_colour = RGB(20, 20, 20);
     COLORREF group_band_colour = RGB(232, 236, 244);
@@ -43,10 +36,6 @@ struct Gantt_row_look {
 // The tree's style: "background;lines;pen style;pen width in hundredths of a point;pen colour" (colours
 // as numbers, red in the low byte). Parts left out or not numbers keep what the look had.
 void read_tree_style(const std::string& text, Gantt_row_look& look);
-// A font: "face;size in points;weight;italic", e.g. "Sans;9;700;0". Parts left out keep the font's.
-void read_font(const std::string& text, Gantt_font& font);
-// The font in pixels at 96 dots an inch.
-HFONT create_gantt_font(const Gantt_font& font);
 
 class CGanttChart : public IInternalScrollFit, public Graphics_container_holder {
 public:

@@ -105,6 +105,34 @@ struct Sort_value {
 Sort_value sort_value_of(const variant& v);
 int compare_sort_values(const Sort_value& a, const Sort_value& b);
 
+struct Gantt_font {
+    std::string face = "Sans";
+    long points_100 = 900; // hundredths of a point
+    int weight = 400;
+    bool italic = false;
+    bool operator==(const Gantt_font&) const = default;
+};
+// A font: "face;size in points;weight;italic", e.g. "Sans;9;700;0". Parts left out keep the font's.
+void read_font(const std::string& text, Gantt_font& font);
+// The font in pixels at 96 dots an inch.
+HFONT create_gantt_font(const Gantt_font& font);
+
+// How some rows look, beside the default: their font and text colour, the band behind them and the
+// line under them. Written "face;points;weight;italic;text colour|band colour|pen style;pen width in
+// hundredths of a point;pen colour"; a part left empty keeps the default's.
+struct Gantt_row_presentation {
+    Gantt_font font;
+    COLORREF text_colour = RGB(20, 20, 20);
+    bool has_band = false;
+    COLORREF band_colour = RGB(255, 255, 255);
+    bool has_pen = false;
+    int pen_style = 0;
+    long pen_width = 1;
+    COLORREF pen_colour = RGB(160, 160, 160);
+};
+// False for an empty text (the row takes the default look).
+bool read_row_presentation(const std::string& text, Gantt_row_presentation& out);
+
 class CGanttTreeRow {
 public:
     CGanttTreeRow(CGanttTree& tree, kernel::handle_t item) : m_tree(tree), m_item(item) {}
@@ -125,6 +153,8 @@ public:
     CGanttTreeRow* parent = nullptr;
     std::vector<CGanttTreeRow*> children;
     std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
+    int presentation = -1;               // the tree's presentation of the row, -1 the default
+    std::uint64_t presentation_stamp = ~std::uint64_t{0};
 
     void SetConnectorState(std::uint32_t bits, bool last) noexcept {
         sibling_bits = bits;
@@ -262,6 +292,15 @@ public:
     bool OnLButtonDown(unsigned flags, POINT p);
     bool OnLButtonDblClk(POINT p);
 
+    // ---- presentations
+    // The text of the presentation of a row's item (empty: the default look), asked again after a change
+    // of the data.
+    std::function<std::string(qItem* item)> row_presentation;
+    // The row's presentation, null for the default look.
+    const Gantt_row_presentation* PresentationOf(CGanttTreeRow& row);
+    // The font of a presentation, made once and kept while the tree lives.
+    HFONT PresentationFont(const Gantt_row_presentation& p);
+
     // Notified when the rows' shape or selection changed (the chart repaints and publishes).
     std::function<void()> on_changed;
 
@@ -290,6 +329,9 @@ private:
     long m_content_px = 0;
     long m_vscroll = 0, m_hscroll = 0;
     long m_focus = -1;
+    std::vector<Gantt_row_presentation> m_presentations;
+    std::unordered_map<std::string, int> m_presentation_index;
+    std::vector<HFONT> m_presentation_fonts; // by presentation, null until drawn
     std::string m_on_delete, m_on_f3;
     Row_script_runner m_runner;
 };
@@ -299,3 +341,5 @@ private:
 using vorel_gantt::CGanttTree;
 using vorel_gantt::CGanttTreeColumn;
 using vorel_gantt::CGanttTreeRow;
+using vorel_gantt::Gantt_font;
+using vorel_gantt::Gantt_row_presentation;

@@ -536,6 +536,41 @@ TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsIt
     }
 }
 
+// A row's look is asked of its item once per change of the data; rows of the same look share it.
+TEST_F(Gantt_tree_fixture, RowPresentationsAreAskedOncePerChangeAndShared) {
+    int asked = 0;
+    tree.row_presentation = [&](qItem* item) -> std::string {
+        ++asked;
+        const std::string n = item->GetDisplayText().str();
+        return n == "A2" || n == "B2" ? "Serif;10;700;1;255|65280|1;100;16711680" : "";
+    };
+    const Gantt_row_presentation* a2 = tree.PresentationOf(*row("A2"));
+    ASSERT_NE(a2, nullptr);
+    EXPECT_EQ(tree.PresentationOf(*row("B2")), a2);
+    EXPECT_EQ(tree.PresentationOf(*row("A1")), nullptr);
+    EXPECT_EQ(asked, 3);
+    tree.PresentationOf(*row("A2"));
+    EXPECT_EQ(asked, 3) << "asked again without a change";
+    row("A1")->Item()->set_property(thread, name, variant("A1 renamed"));
+    tree.PresentationOf(*row("A2"));
+    EXPECT_EQ(asked, 4);
+
+    EXPECT_EQ(a2->font, (Gantt_font{"Serif", 1000, 700, true}));
+    EXPECT_EQ(a2->text_colour, RGB(255, 0, 0));
+    EXPECT_TRUE(a2->has_band);
+    EXPECT_EQ(a2->band_colour, RGB(0, 255, 0));
+    EXPECT_TRUE(a2->has_pen);
+    EXPECT_EQ(a2->pen_style, 1);
+    EXPECT_EQ(a2->pen_width, 1);
+    EXPECT_EQ(a2->pen_colour, RGB(0, 0, 255));
+    Gantt_row_presentation p;
+    EXPECT_FALSE(read_row_presentation("", p)) << "empty: the default look";
+    ASSERT_TRUE(read_row_presentation("|x|9", p));
+    EXPECT_FALSE(p.has_band) << "a band that is no number";
+    EXPECT_FALSE(p.has_pen) << "no pen style 9";
+    EXPECT_EQ(p.font, Gantt_font{});
+}
+
 TEST(Gantt_chart, SettingsComeIntoRange) {
     CGanttChart::Settings s;
     s.line_height = 250;

@@ -20,6 +20,7 @@ namespace {
 constexpr unsigned long group_band = 0xE8ECF4;
 constexpr unsigned long bar_colour = 0x4678C8;
 constexpr unsigned long splitter_grey = 0x707070;
+constexpr unsigned long completed_band = 0xE2EFDA; // the layout's look of a completed activity's row
 constexpr int row_h = 19; // 500 hundredths of a millimetre at 96 dots an inch, rounded
 constexpr int header_h = 22;
 constexpr int bar_thickness = 15;
@@ -37,6 +38,9 @@ const char* const five_hundred = "dim k, i, loc, a\n"
                                  "    a.Start = #2027-03-01# + (k * 20 + i) * 1440\n"
                                  "    a.End = a.Start + 6 * 1440\n"
                                  "    a.StartLocation = loc\n"
+                                 "    if k = 0 and i = 1 then\n"
+                                 "      a.Progress = 100\n"
+                                 "    end if\n"
                                  "  next\n"
                                  "next\n";
 
@@ -98,6 +102,10 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     // The first group's 50 activities fill the page: no other group is in view.
     ASSERT_EQ(at_start.size(), 1u);
     const int first_top = at_start[0];
+    // "Work 0-1" is completed: its row shows on a band of its own, the next one does not.
+    const auto colour_at = [&](int x, int y) { return screen_pixels(dpy(), Box{x, y, 1, 1})[0]; };
+    EXPECT_EQ(colour_at(band.left + 2, first_top + row_h + 2), completed_band);
+    EXPECT_EQ(colour_at(band.left + 2, first_top + 2 * row_h + 2), 0xFFFFFFUL);
     shot("page");
 
     // The group's button closes it: the second group's row comes right under it; the button opens it again.
