@@ -3,6 +3,7 @@
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_wnd.h"
+#include "print/Page_renderer.h"
 #include "vqcore/informer.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_memory.h"
@@ -36,7 +37,9 @@ iSensor_class gantt_item_sensors{
     {
         {Item::band_width, nullptr, read_on_demand, nullptr},
         {Item::line_height, nullptr, read_on_demand, nullptr},
+        {Item::row_presentation, nullptr, read_on_demand, nullptr},
         {Item::on_delete, nullptr, read_on_demand, nullptr},
+        {Item::sort_keys, nullptr, read_on_demand, nullptr},
         {Item::on_f3, nullptr, read_on_demand, nullptr},
         {Item::expand_state_kept, nullptr, read_on_demand, nullptr},
         {Item::splitter_script, nullptr, read_on_demand, nullptr},
@@ -48,6 +51,8 @@ iSensor_class gantt_item_sensors{
         {Item::group_member, nullptr, read_on_demand, nullptr},
         {Item::columns, nullptr, read_on_demand, nullptr},
         {Item::day_pixels, nullptr, read_on_demand, nullptr},
+        {Item::tree_style, nullptr, read_on_demand, nullptr},
+        {Item::header_font, nullptr, read_on_demand, nullptr},
         {Item::scroll_x_start, nullptr, read_on_demand, nullptr},
         {Item::scroll_y_start, nullptr, read_on_demand, nullptr},
         {Item::scroll_x_script, nullptr, read_on_demand, nullptr},
@@ -75,6 +80,11 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         CGanttChart& chart = m_item.Chart();
         const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (message == print::print_pages_message()) {
+            // A printout of the page: the rows from the first one, not the part in view.
+            auto* pages = reinterpret_cast<print::Page_renderer*>(lParam);
+            return pages != nullptr && m_item.Init() ? chart.PrintPages(*pages) : 0;
+        }
         switch (message) {
         case WM_ERASEBKGND:
             return 1;
@@ -311,6 +321,23 @@ bool CGanttGridItem::Init() {
         s.day_pixels = sensor_long(day_pixels, s.day_pixels);
         s.splitter_script = sensor_text(splitter_script);
         m_chart.Init(m_window.get(), s);
+        Gantt_row_look look = m_chart.RowLook();
+        read_tree_style(sensor_text(tree_style), look);
+        read_font(sensor_text(header_font), look.header_font);
+        m_chart.SetRowLook(look);
+        m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
+        if (std::string script = sensor_text(row_presentation); !script.empty())
+            m_chart.Tree().row_presentation = [script = std::move(script)](qItem* item) -> std::string {
+                try {
+                    Qarta_vm_commander vm;
+                    return kernel::binding::to_variant(vm.evaluate_ui(script, self_of(item)))
+                        .ToString()
+                        .str();
+                } catch (const basic_exeption&) {
+                    // An item the expression does not fit (a group) looks as the default.
+                    return {};
+                }
+            };
         std::string columns_spec = sensor_text(columns);
         if (columns_spec.empty())
             columns_spec = "Name|Name|4200;Code|Code|1500;Start|Start|2300;End|End|2300";

@@ -24,7 +24,9 @@ public:
     enum Sensor : long {
         band_width = 3,          // the tree band's width, hundredths of a millimetre
         line_height = 100,       // a row's height, hundredths of a millimetre
+        row_presentation = 300,  // over a row's item: how the row looks ("" the default; see the tree)
         on_delete = 302,         // run by Delete for each selected row, the row's activity as "self"
+        sort_keys = 320,         // "member;1;*expression;0": the keys rows are ordered by, 1 ascending
         on_f3 = 322,             // run by F3 for the first selected row
         expand_state_kept = 360, // non-zero: the expand state is kept on the project
         splitter_script = 540,   // run when the splitter is let go, the band's width in UserInput
@@ -36,6 +38,8 @@ public:
         group_member = 1001,     // the member of an activity that names its group (empty: no groups)
         columns = 1002,          // "Caption|member or expression|width;..."
         day_pixels = 1003,       // the time scale's pixels per day
+        tree_style = 1150,       // "header colour;lines;pen style;pen width (1/100 pt);pen colour"
+        header_font = 1151,      // "face;points;weight;italic"
         scroll_x_start = 99910,  // where the page starts scrolled to, pixels sideways
         scroll_y_start = 99920,  // and down
         scroll_x_script = 99930, // run after a scroll, the horizontal position in UserInput

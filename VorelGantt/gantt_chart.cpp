@@ -4,13 +4,83 @@
 #include "VorelGantt/gantt_axis.h"
 
 #include "mfc/afx_wnd.h"
+#include "print/Page_renderer.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace vorel_gantt;
+
+namespace {
+
+// The parts of a ";" list, empty ones included, so that each keeps its place.
+std::vector<std::string> split_parts(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t semi = text.find(';', at);
+        if (semi == std::string::npos)
+            semi = text.size();
+        parts.push_back(text.substr(at, semi - at));
+        at = semi + 1;
+    }
+    return parts;
+}
+
+bool number_of(const std::string& part, long& out) {
+    const char* s = part.c_str();
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (end == s)
+        return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+void read_tree_style(const std::string& text, Gantt_row_look& look) {
+    const std::vector<std::string> parts = split_parts(text);
+    long v = 0;
+    if (parts.size() > 0 && number_of(parts[0], v))
+        look.header_colour = static_cast<COLORREF>(v) & 0xFFFFFF;
+    if (parts.size() > 1 && number_of(parts[1], v))
+        look.separator_lines = v != 0;
+    if (parts.size() > 2 && number_of(parts[2], v) && v >= 0 && v <= 4)
+        look.separator_style = static_cast<int>(v);
+    if (parts.size() > 3 && number_of(parts[3], v))
+        // Hundredths of a point to pixels at 96 dots an inch; a line is at least one pixel wide.
+        look.separator_width = std::clamp(v * 96 / 7200, 1L, 20L);
+    if (parts.size() > 4 && number_of(parts[4], v))
+        look.separator_colour = static_cast<COLORREF>(v) & 0xFFFFFF;
+}
+
+void vorel_gantt::read_font(const std::string& text, Gantt_font& font) {
+    const std::vector<std::string> parts = split_parts(text);
+    if (!parts.empty() && !parts[0].empty())
+        font.face = parts[0];
+    if (parts.size() > 1 && !parts[1].empty()) {
+        const double points = std::atof(parts[1].c_str());
+        if (points >= 4 && points <= 72)
+            font.points_100 = static_cast<long>(points * 100 + 0.5);
+    }
+    long v = 0;
+    if (parts.size() > 2 && number_of(parts[2], v) && v >= 100 && v <= 900)
+        font.weight = static_cast<int>(v);
+    if (parts.size() > 3 && number_of(parts[3], v))
+        font.italic = v != 0;
+}
+
+HFONT vorel_gantt::create_gantt_font(const Gantt_font& font) {
+    const int height = -static_cast<int>((font.points_100 * 96 + 3600) / 7200);
+    return ::CreateFont(height, 0, 0, 0, font.weight, font.italic ? 1 : 0, 0, 0, 0, 0, 0, 0, 0,
+                        font.face.c_str());
+}
 
 CGanttChart::Settings CGanttChart::Clamped(Settings s) {
     s.line_height = std::max(400L, s.line_height);
@@ -79,7 +149,7 @@ void CGanttChart::SetRects(const RECT& item, const RECT& safe) {
 
 void CGanttChart::Layout() {
     RECT L = m_item, S = m_safe;
-    if (m_settings.scroll_bars && GetScrollers() != nullptr) {
+    if (m_settings.scroll_bars && GetScrollers() != nullptr && !m_printing) {
         L.right -= scroll_bar_thickness;
         S.right -= scroll_bar_thickness;
         L.bottom -= scroll_bar_thickness;
@@ -96,6 +166,9 @@ void CGanttChart::Layout() {
     Split(L, S, m_band_px, true, m_settings.tree_first, clipped, m_chart_area, m_tree_band);
     m_tree.SetTreeRect(m_tree_band);
     m_container.set_rect(m_chart_area, make_rect(0, 0, 0, 0));
+    // A printout places its origin page by page.
+    if (m_printing)
+        return;
     // A shorter content or a narrower chart may leave the origin past the end: it comes back.
     const RECT v = GetVisibleRect();
     const long max_y = std::max(0L, m_tree.ContentHeight() - (v.bottom - v.top));
@@ -233,11 +306,14 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
                    !(list[k]->IsRowVisible() && v.top - m_origin.y + list[k]->GetTopDP() == r.start))
                 ++k;
             if (k < list.size()) {
-                const CGanttTreeRow* row = list[k];
+                CGanttTreeRow* row = list[k];
                 RECT band{v.left, r.start, v.right, r.end};
-                if (row->selected || row->IsGroup()) {
-                    HBRUSH b =
-                        ::CreateSolidBrush(row->selected ? RGB(220, 230, 250) : m_look.group_band_colour);
+                const Gantt_row_presentation* shown_as = m_tree.PresentationOf(*row);
+                const bool own_band = shown_as != nullptr && shown_as->has_band;
+                if (row->selected || row->IsGroup() || own_band) {
+                    HBRUSH b = ::CreateSolidBrush(row->selected ? RGB(220, 230, 250)
+                                                  : own_band    ? shown_as->band_colour
+                                                                : m_look.group_band_colour);
                     ::FillRect(dc, &band, b);
                     ::DeleteObject(b);
                 }
@@ -265,10 +341,65 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
         ::SelectObject(dc, old);
         ::DeleteObject(dark);
     }
+    if (m_printing)
+        return;
     if (CInternalScrollers* bars = GetScrollers())
         bars->Draw(dc);
     if (CInternalScrollers* bars = m_tree.GetScrollers())
         bars->Draw(dc);
+}
+
+int CGanttChart::PrintPages(print::Page_renderer& pages) {
+    const SIZE room = pages.GetPrintableSize();
+    const long header = m_tree.HeaderHeight();
+    if (!m_initialised || room.cx <= 40 || room.cy <= header + 40)
+        return 0;
+    m_tree.RefreshRows();
+    refresh_range();
+    // What the screen shows comes back after the printout.
+    const RECT item = m_item, safe = m_safe;
+    const POINT origin = m_origin;
+    const long tree_offset = m_tree.HorizontalOffset();
+    m_printing = true;
+    m_item = m_safe = make_rect(0, 0, room.cx, room.cy);
+    Layout();
+    m_tree.SetHorizontalOffset(0);
+    const long rows_room = room.cy - header;
+    const auto& list = m_tree.Rows();
+    const long content = list.empty() ? 0 : list.back()->GetBottomDP();
+    int made = 0;
+    long top = 0;
+    std::size_t next = 0;
+    do {
+        // The page ends after the last row that fits whole; a row taller than a page gets a page of its own.
+        long bottom = top;
+        while (next < list.size() && (list[next]->GetBottomDP() - top <= rows_room || bottom == top)) {
+            bottom = list[next]->GetBottomDP();
+            ++next;
+        }
+        HDC dc = pages.BeginPage();
+        if (dc == nullptr)
+            break;
+        m_origin = make_point(0, top);
+        m_tree.SetVerticalOffset(top);
+        const RECT clip = make_rect(0, 0, room.cx, header + std::min(bottom - top, rows_room));
+        const int saved = ::SaveDC(dc);
+        ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        Paint(dc, clip);
+        ::RestoreDC(dc, saved);
+        if (pages.EndPage())
+            ++made;
+        top = bottom;
+    } while (next < list.size() && top < content && made < max_print_pages);
+    m_printing = false;
+    m_origin = origin;
+    m_tree.SetHorizontalOffset(tree_offset);
+    m_item = item;
+    m_safe = safe;
+    Layout();
+    m_tree.SetVerticalOffset(m_origin.y);
+    Invalidate();
+    return made;
 }
 
 void CGanttChart::Invalidate() {

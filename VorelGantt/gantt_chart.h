@@ -16,6 +16,9 @@
 
 class CGanttDrawManager;
 class CWnd;
+namespace print {
+class Page_renderer;
+}
 
 // How rows look: the band of a group row, the selection, the header and the separator lines
 // between rows (a one-pixel line in the button-shadow colour unless the settings say otherwise).
@@ -26,7 +29,13 @@ struct Gantt_row_look {
     COLORREF header_colour = RGB(236, 236, 236);
     COLORREF separator_colour = RGB(160, 160, 160);
     bool separator_lines = true;
+    int separator_style = 0;  // a pen style: 0 solid, 1 dashed, 2 dotted
+    long separator_width = 1; // pixels
+    Gantt_font header_font;
 };
+// The tree's style: "background;lines;pen style;pen width in hundredths of a point;pen colour" (colours
+// as numbers, red in the low byte). Parts left out or not numbers keep what the look had.
+void read_tree_style(const std::string& text, Gantt_row_look& look);
 
 class CGanttChart : public IInternalScrollFit, public Graphics_container_holder {
 public:
@@ -93,6 +102,12 @@ public:
 
     void Paint(HDC dc, const RECT& clip);
     void Invalidate();
+    // Prints the rows from the first one on pages of the renderer, each under the header and the time
+    // scale from the chart's start, without scroll bars; the screen's view is left as it was. At most
+    // max_print_pages pages; answers how many were added.
+    static constexpr int max_print_pages = 20;
+    int PrintPages(print::Page_renderer& pages);
+    bool IsPrinting() const noexcept { return m_printing; }
 
     // Input in window pixels. Each answers true when the chart used it.
     bool OnLButtonDown(unsigned flags, POINT p);
@@ -138,6 +153,7 @@ private:
     long m_days = 0; // the days the project's activities span, read again when the data changes
     std::uint64_t m_days_stamp = ~std::uint64_t{0};
     Drag m_drag = Drag::none;
+    bool m_printing = false;
     long m_drag_start_value = 0; // the band's or the column's width when the drag began
     long m_drag_x0 = 0;
     int m_drag_column = -1;

@@ -3,6 +3,7 @@
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_chart.h"
 
+#include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
@@ -273,7 +275,92 @@ CGanttTree::CGanttTree(CGanttChart* chart)
     m_root->level = 0;
 }
 
-CGanttTree::~CGanttTree() = default;
+CGanttTree::~CGanttTree() {
+    for (HFONT font : m_presentation_fonts)
+        if (font != nullptr)
+            ::DeleteObject(font);
+}
+
+bool read_row_presentation(const std::string& text, Gantt_row_presentation& out) {
+    if (text.empty())
+        return false;
+    out = Gantt_row_presentation{};
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t bar = text.find('|', at);
+        if (bar == std::string::npos)
+            bar = text.size();
+        parts.push_back(text.substr(at, bar - at));
+        at = bar + 1;
+    }
+    const auto numbers = [](const std::string& part) {
+        std::vector<std::pair<bool, long>> out;
+        for (std::size_t at = 0; at <= part.size();) {
+            std::size_t semi = part.find(';', at);
+            if (semi == std::string::npos)
+                semi = part.size();
+            const std::string piece = part.substr(at, semi - at);
+            char* end = nullptr;
+            const long v = std::strtol(piece.c_str(), &end, 10);
+            out.emplace_back(end != piece.c_str(), v);
+            at = semi + 1;
+        }
+        return out;
+    };
+    read_font(parts[0], out.font);
+    if (const auto font = numbers(parts[0]); font.size() > 4 && font[4].first)
+        out.text_colour = static_cast<COLORREF>(font[4].second) & 0xFFFFFF;
+    if (parts.size() > 1)
+        if (const auto band = numbers(parts[1]); band[0].first) {
+            out.has_band = true;
+            out.band_colour = static_cast<COLORREF>(band[0].second) & 0xFFFFFF;
+        }
+    if (parts.size() > 2) {
+        const auto pen = numbers(parts[2]);
+        if (pen[0].first && pen[0].second >= 0 && pen[0].second <= 4) {
+            out.has_pen = true;
+            out.pen_style = static_cast<int>(pen[0].second);
+        }
+        if (pen.size() > 1 && pen[1].first)
+            out.pen_width = std::clamp(pen[1].second * 96 / 7200, 1L, 20L);
+        if (pen.size() > 2 && pen[2].first)
+            out.pen_colour = static_cast<COLORREF>(pen[2].second) & 0xFFFFFF;
+    }
+    return true;
+}
+
+const Gantt_row_presentation* CGanttTree::PresentationOf(CGanttTreeRow& row) {
+    if (!row_presentation)
+        return nullptr;
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    if (row.presentation_stamp != stamp) {
+        row.presentation_stamp = stamp;
+        row.presentation = -1;
+        qItem* item = row.Item();
+        const std::string text = item ? row_presentation(item) : std::string();
+        if (!text.empty()) {
+            auto [it, fresh] =
+                m_presentation_index.try_emplace(text, static_cast<int>(m_presentations.size()));
+            if (fresh) {
+                Gantt_row_presentation p;
+                read_row_presentation(text, p);
+                m_presentations.push_back(p);
+                m_presentation_fonts.push_back(nullptr);
+            }
+            row.presentation = it->second;
+        }
+    }
+    return row.presentation >= 0 ? &m_presentations[static_cast<std::size_t>(row.presentation)] : nullptr;
+}
+
+HFONT CGanttTree::PresentationFont(const Gantt_row_presentation& p) {
+    const std::size_t i = static_cast<std::size_t>(&p - m_presentations.data());
+    if (i >= m_presentation_fonts.size())
+        return nullptr;
+    if (m_presentation_fonts[i] == nullptr)
+        m_presentation_fonts[i] = create_gantt_font(p.font);
+    return m_presentation_fonts[i];
+}
 
 void CGanttTree::SetColumns(const std::string& spec) {
     m_columns.clear();
@@ -367,12 +454,27 @@ void CGanttTree::RebuildRows(bool recreate) {
     // Shown flags follow the branch states.
     for (CGanttTreeRow* top : m_root->children)
         set_subtree_shown(top, true);
+    if (!m_sort_keys.empty())
+        ArrangeRows();
+    else
+        lay_out_list();
+}
+
+void CGanttTree::lay_out_list() {
+    // The focus stays on its row wherever the row goes.
+    CGanttTreeRow* focused = m_focus >= 0 && m_focus < static_cast<long>(m_list.size())
+                                 ? m_list[static_cast<std::size_t>(m_focus)]
+                                 : nullptr;
+    if (focused != nullptr && m_map.count(focused->item()) == 0)
+        focused = nullptr;
     m_list.clear();
     m_list.reserve(m_rows.size());
     long position = 0;
     FlattenRows(m_root.get(), position, true);
     ComputeTreeLines(m_root.get(), 0, -1, false);
     RenumberRows();
+    if (focused != nullptr && FindRow(focused->item()) == focused)
+        m_focus = focused->index;
     if (m_focus >= static_cast<long>(m_list.size()))
         m_focus = static_cast<long>(m_list.size()) - 1;
 }
@@ -422,6 +524,177 @@ void CGanttTree::UpdateContentHeight() {
     for (const CGanttTreeRow* row : m_list)
         top += row->GetRowHeight();
     m_content_px = himetric_to_px(top);
+}
+
+// ---- order
+
+std::vector<Sort_key> parse_sort_keys(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= text.size() && parts.size() < 6) {
+        std::size_t semi = text.find(';', at);
+        if (semi == std::string::npos)
+            semi = text.size();
+        parts.push_back(text.substr(at, semi - at));
+        at = semi + 1;
+    }
+    std::vector<Sort_key> keys;
+    for (std::size_t k = 0; k < parts.size(); k += 2) {
+        Sort_key key;
+        key.name = parts[k];
+        while (!key.name.empty() && std::isspace(static_cast<unsigned char>(key.name.front())))
+            key.name.erase(0, 1);
+        if (!key.name.empty() && key.name.front() == '*') {
+            key.expression = true;
+            key.name.erase(0, 1);
+        }
+        if (key.name.empty())
+            break;
+        key.ascending = k + 1 < parts.size() ? std::atol(parts[k + 1].c_str()) != 0 : true;
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+Sort_value sort_value_of(const variant& v) {
+    Sort_value out;
+    if (v.IsFlagOn(variant::flag_invalid) || v.IsEmpty())
+        return out;
+    switch (v.GetType()) {
+    case variant::vt_item: {
+        qItem* item = v.GetItem();
+        out.rank = 3;
+        if (item != nullptr && !item->is_deleted())
+            out.text = item->GetDisplayText().str();
+        return out;
+    }
+    case variant::vt_string:
+        out.rank = 3;
+        out.text = v.GetString().str();
+        return out;
+    case variant::vt_date: {
+        const vq_date d = v.GetDate();
+        if (!d.IsNull()) {
+            out.rank = 2;
+            out.number = d.GetData();
+        }
+        return out;
+    }
+    case variant::vt_array:
+    case variant::vt_memory:
+        return out;
+    default:
+        out.number = v.ToDouble();
+        return out;
+    }
+}
+
+int compare_sort_values(const Sort_value& a, const Sort_value& b) {
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == 3) {
+        const int c = string_collate_fun(a.text.c_str(), b.text.c_str());
+        return (c > 0) - (c < 0);
+    }
+    return (a.number > b.number) - (a.number < b.number);
+}
+
+void CGanttTree::SetSortKeys(std::vector<Sort_key> keys) {
+    if (keys.size() > 3)
+        keys.resize(3);
+    m_sort_keys = std::move(keys);
+}
+
+Sort_key CGanttTree::column_key(int column) const {
+    Sort_key key;
+    if (column < 0 || column >= static_cast<int>(m_columns.size()))
+        return key;
+    key.name = m_columns[static_cast<std::size_t>(column)].expression;
+    key.expression = !std::all_of(key.name.begin(), key.name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+    return key;
+}
+
+int CGanttTree::SortedColumn() const {
+    if (m_sort_keys.empty())
+        return -1;
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+        const Sort_key key = column_key(i);
+        if (key.name == m_sort_keys[0].name && key.expression == m_sort_keys[0].expression)
+            return i;
+    }
+    return -1;
+}
+
+void CGanttTree::SortByColumn(int column) {
+    Sort_key key = column_key(column);
+    if (key.name.empty())
+        return;
+    if (SortedColumn() == column)
+        key.ascending = !m_sort_keys[0].ascending;
+    m_sort_keys = {std::move(key)};
+    ArrangeRows();
+    if (on_changed)
+        on_changed();
+}
+
+bool CGanttTree::ArrangeRows() {
+    if (m_sort_keys.empty())
+        return false;
+    // Each row's values are read once; the member's number is looked up once per type.
+    std::vector<std::pair<const void*, int>> numbers(m_sort_keys.size(), {nullptr, -1});
+    for (const std::unique_ptr<CGanttTreeRow>& row : m_rows) {
+        row->sort_values.assign(m_sort_keys.size(), Sort_value{});
+        qItem* item = row->Item();
+        if (item == nullptr)
+            continue;
+        for (std::size_t k = 0; k < m_sort_keys.size(); ++k) {
+            const Sort_key& key = m_sort_keys[k];
+            if (key.expression) {
+                try {
+                    Qarta_vm_commander vm;
+                    const kernel::script::Value value = vm.evaluate_ui(
+                        key.name, kernel::script::Value::from_object(kernel::binding::item_object(item)));
+                    row->sort_values[k] = sort_value_of(kernel::binding::to_variant(value));
+                } catch (const basic_exeption&) {
+                    // A key the item cannot answer orders it as an empty value.
+                }
+                continue;
+            }
+            const void* type = item->get_type();
+            if (numbers[k].first != type)
+                numbers[k] = {type, item->get_type()->get_property_no(key.name.c_str())};
+            if (numbers[k].second >= 0)
+                row->sort_values[k] = sort_value_of(item->get_property(numbers[k].second));
+        }
+    }
+    sort_children(m_root.get());
+    lay_out_list();
+    return true;
+}
+
+void CGanttTree::sort_children(CGanttTreeRow* top) {
+    const auto before = [this](const CGanttTreeRow* p, const CGanttTreeRow* q) {
+        for (std::size_t k = 0; k < m_sort_keys.size(); ++k) {
+            if (k >= p->sort_values.size() || k >= q->sort_values.size())
+                return false;
+            const int c = compare_sort_values(p->sort_values[k], q->sort_values[k]);
+            if (c != 0)
+                return m_sort_keys[k].ascending ? c < 0 : c > 0;
+        }
+        return false;
+    };
+    std::vector<CGanttTreeRow*> todo{top};
+    while (!todo.empty()) {
+        CGanttTreeRow* row = todo.back();
+        todo.pop_back();
+        if (row->children.size() > 1)
+            std::stable_sort(row->children.begin(), row->children.end(), before);
+        for (CGanttTreeRow* child : row->children)
+            if (!child->children.empty())
+                todo.push_back(child);
+    }
 }
 
 CGanttTreeRow* CGanttTree::FindRow(kernel::handle_t item) const {
@@ -691,6 +964,17 @@ bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
 }
 
 bool CGanttTree::OnLButtonDown(unsigned flags, POINT p) {
+    if (p.y >= m_rect.top && p.y < RowsTop() && p.x >= m_rect.left && p.x < m_rect.right) {
+        // A column's title orders the rows by that column.
+        const long x = p.x - (m_rect.left - m_hscroll);
+        for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
+            if (x >= m_columns[static_cast<std::size_t>(i)].PixelStart() &&
+                x < m_columns[static_cast<std::size_t>(i)].PixelEnd()) {
+                SortByColumn(i);
+                break;
+            }
+        return true;
+    }
     CGanttTreeRow* row = RowAtY(p.y);
     if (row == nullptr || p.x < m_rect.left || p.x >= m_rect.right)
         return false;
@@ -752,7 +1036,7 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     ::SetBkMode(dc, TRANSPARENT);
     const long x0 = m_rect.left - m_hscroll;
     const long step = himetric_to_px(level_step_himetric);
-    HPEN grid_pen = ::CreatePen(PS_SOLID, 1, look.separator_colour);
+    HPEN grid_pen = ::CreatePen(look.separator_style, look.separator_width, look.separator_colour);
     HPEN tree_pen = ::CreatePen(PS_DOT, 1, RGB(128, 128, 128));
     HPEN box_pen = ::CreatePen(PS_SOLID, 1, RGB(100, 100, 100));
     // Rows: only those that meet the clip, found by their tops.
@@ -770,12 +1054,17 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
         if (rr.top >= area.bottom)
             break;
         const RECT band{m_rect.left, rr.top, m_rect.right, rr.bottom};
+        const Gantt_row_presentation* shown_as = PresentationOf(*row);
         if (row->selected)
             fill(dc, band, look.selection_colour);
+        else if (shown_as != nullptr && shown_as->has_band)
+            fill(dc, band, shown_as->band_colour);
         else if (row->IsGroup())
             fill(dc, band, look.group_band_colour);
-        ::SelectObject(dc, tree_font(row->IsGroup()));
-        ::SetTextColor(dc, row->selected ? RGB(255, 255, 255) : look.text_colour);
+        ::SelectObject(dc, shown_as != nullptr ? PresentationFont(*shown_as) : tree_font(row->IsGroup()));
+        ::SetTextColor(dc, row->selected         ? RGB(255, 255, 255)
+                           : shown_as != nullptr ? shown_as->text_colour
+                                                 : look.text_colour);
         for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
             RECT cell = row->GetCellRect(c);
             cell.left += 3;
@@ -810,11 +1099,18 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
             if (row->branch_state == collapsed)
                 line(dc, cx, cy - 2, cx, cy + 3);
         }
-        if (look.separator_lines) {
+        if (shown_as != nullptr && shown_as->has_pen) {
+            HPEN own = ::CreatePen(shown_as->pen_style, shown_as->pen_width, shown_as->pen_colour);
+            ::SelectObject(dc, own);
+            line(dc, m_rect.left, rr.bottom - 1, m_rect.right, rr.bottom - 1);
+            ::SelectObject(dc, grid_pen);
+            ::DeleteObject(own);
+        } else if (look.separator_lines) {
             ::SelectObject(dc, grid_pen);
             line(dc, m_rect.left, rr.bottom - 1, m_rect.right, rr.bottom - 1);
         }
-        if (static_cast<long>(row->index) == m_focus && !row->selected) {
+        if (static_cast<long>(row->index) == m_focus && !row->selected &&
+            !(m_chart && m_chart->IsPrinting())) {
             RECT focus = band;
             ::DrawFocusRect(dc, &focus);
         }
@@ -823,17 +1119,35 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     // The header: the columns' captions on a button face, their edges the column-width handles.
     const RECT header = make_rect(m_rect.left, m_rect.top, m_rect.right, m_rect.top + m_header_px);
     fill(dc, header, look.header_colour);
-    ::SelectObject(dc, tree_font(false));
+    HFONT header_font = create_gantt_font(look.header_font);
+    ::SelectObject(dc, header_font);
     ::SetTextColor(dc, RGB(0, 0, 0));
-    ::SelectObject(dc, grid_pen);
-    for (const CGanttTreeColumn& c : m_columns) {
+    const int sorted = SortedColumn();
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+        const CGanttTreeColumn& c = m_columns[static_cast<std::size_t>(i)];
         RECT r = make_rect(x0 + c.PixelStart() + 4, header.top, x0 + c.PixelEnd() - 2, header.bottom);
+        if (i == sorted) {
+            // The order's arrow at the title's right end: up ascending, down descending.
+            r.right -= 11;
+            const LONG ax = r.right + 5, ay = (header.top + header.bottom) / 2;
+            const bool up = m_sort_keys[0].ascending;
+            const POINT tip[3] = {
+                {ax - 4, up ? ay + 2 : ay - 2}, {ax + 4, up ? ay + 2 : ay - 2}, {ax, up ? ay - 2 : ay + 2}};
+            ::SelectObject(dc, ::GetStockObject(BLACK_BRUSH));
+            ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+            ::Polygon(dc, tip, 3);
+        }
         ::DrawText(dc, c.caption.c_str(), static_cast<int>(c.caption.size()), &r,
                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-        line(dc, x0 + c.PixelEnd() - 1, header.top + 2, x0 + c.PixelEnd() - 1, header.bottom - 2);
+        if (look.separator_lines) {
+            ::SelectObject(dc, grid_pen);
+            line(dc, x0 + c.PixelEnd() - 1, header.top + 2, x0 + c.PixelEnd() - 1, header.bottom - 2);
+        }
     }
+    ::SelectObject(dc, grid_pen);
     line(dc, header.left, header.bottom - 1, header.right, header.bottom - 1);
     ::RestoreDC(dc, saved);
+    ::DeleteObject(header_font);
     ::DeleteObject(grid_pen);
     ::DeleteObject(tree_pen);
     ::DeleteObject(box_pen);

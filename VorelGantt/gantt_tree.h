@@ -23,6 +23,7 @@
 class CGanttChart;
 class qCollection;
 class qItem;
+class variant;
 class vq_memory;
 
 namespace vorel_gantt {
@@ -84,6 +85,54 @@ bool read_expand_blob(const unsigned char* data, std::size_t size, std::vector<s
 // `ends` holds each line's last end.
 int PlaceOnLine(std::vector<std::int64_t>& ends, std::int64_t start, std::int64_t end);
 
+// A key the rows are ordered by: a member of the row's item, or (expression) an expression over it.
+struct Sort_key {
+    std::string name;
+    bool expression = false;
+    bool ascending = true;
+};
+// "Name;1;*self.Start - self.End;0": up to three keys, each a name (an expression after a star) and a
+// number, non-zero for ascending. An empty name ends the list.
+std::vector<Sort_key> parse_sort_keys(const std::string& text);
+
+// A row's value under a key. Numbers (an empty value counts as 0) come before dates and dates before
+// texts, so that values of mixed kinds still have one order.
+struct Sort_value {
+    int rank = 1; // 1 number, 2 date, 3 text
+    double number = 0;
+    std::string text;
+};
+Sort_value sort_value_of(const variant& v);
+int compare_sort_values(const Sort_value& a, const Sort_value& b);
+
+struct Gantt_font {
+    std::string face = "Sans";
+    long points_100 = 900; // hundredths of a point
+    int weight = 400;
+    bool italic = false;
+    bool operator==(const Gantt_font&) const = default;
+};
+// A font: "face;size in points;weight;italic", e.g. "Sans;9;700;0". Parts left out keep the font's.
+void read_font(const std::string& text, Gantt_font& font);
+// The font in pixels at 96 dots an inch.
+HFONT create_gantt_font(const Gantt_font& font);
+
+// How some rows look, beside the default: their font and text colour, the band behind them and the
+// line under them. Written "face;points;weight;italic;text colour|band colour|pen style;pen width in
+// hundredths of a point;pen colour"; a part left empty keeps the default's.
+struct Gantt_row_presentation {
+    Gantt_font font;
+    COLORREF text_colour = RGB(20, 20, 20);
+    bool has_band = false;
+    COLORREF band_colour = RGB(255, 255, 255);
+    bool has_pen = false;
+    int pen_style = 0;
+    long pen_width = 1;
+    COLORREF pen_colour = RGB(160, 160, 160);
+};
+// False for an empty text (the row takes the default look).
+bool read_row_presentation(const std::string& text, Gantt_row_presentation& out);
+
 class CGanttTreeRow {
 public:
     CGanttTreeRow(CGanttTree& tree, kernel::handle_t item) : m_tree(tree), m_item(item) {}
@@ -103,6 +152,9 @@ public:
     int line_count = 1;
     CGanttTreeRow* parent = nullptr;
     std::vector<CGanttTreeRow*> children;
+    std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
+    int presentation = -1;               // the tree's presentation of the row, -1 the default
+    std::uint64_t presentation_stamp = ~std::uint64_t{0};
 
     void SetConnectorState(std::uint32_t bits, bool last) noexcept {
         sibling_bits = bits;
@@ -169,6 +221,19 @@ public:
     void ComputeTreeLines(CGanttTreeRow* row, std::uint32_t mask, int level, bool last);
     void RenumberRows();
     void UpdateContentHeight();
+
+    // ---- order
+    // The keys the children of every row are ordered by; without keys they keep the source's order.
+    void SetSortKeys(std::vector<Sort_key> keys);
+    const std::vector<Sort_key>& SortKeys() const noexcept { return m_sort_keys; }
+    // Orders the children of every row by the keys (equal rows keep their order) and lays the rows
+    // out again; false without keys.
+    bool ArrangeRows();
+    // A click on a column's title: the rows are ordered by that column, ascending, or descending when
+    // they were ascending by it already.
+    void SortByColumn(int column);
+    // The column the rows are ordered by (-1 none).
+    int SortedColumn() const;
     const std::vector<CGanttTreeRow*>& Rows() const noexcept { return m_list; }
     CGanttTreeRow* FindRow(kernel::handle_t item) const;
     CGanttTreeRow& Root() noexcept { return *m_root; }
@@ -195,6 +260,7 @@ public:
     long VerticalOffset() const noexcept { return m_vscroll; }
     void SetVerticalOffset(long px) noexcept { m_vscroll = px; }
     long HorizontalOffset() const noexcept { return m_hscroll; }
+    void SetHorizontalOffset(long px) noexcept { m_hscroll = px; }
     // The top of the rows' area (under the header).
     long RowsTop() const noexcept { return m_rect.top + m_header_px; }
     CGanttTreeRow* RowAtY(long y) const;
@@ -226,6 +292,15 @@ public:
     bool OnLButtonDown(unsigned flags, POINT p);
     bool OnLButtonDblClk(POINT p);
 
+    // ---- presentations
+    // The text of the presentation of a row's item (empty: the default look), asked again after a change
+    // of the data.
+    std::function<std::string(qItem* item)> row_presentation;
+    // The row's presentation, null for the default look.
+    const Gantt_row_presentation* PresentationOf(CGanttTreeRow& row);
+    // The font of a presentation, made once and kept while the tree lives.
+    HFONT PresentationFont(const Gantt_row_presentation& p);
+
     // Notified when the rows' shape or selection changed (the chart repaints and publishes).
     std::function<void()> on_changed;
 
@@ -234,10 +309,14 @@ private:
     void delete_row(CGanttTreeRow* row);
     void set_subtree_shown(CGanttTreeRow* row, bool shown);
     void after_shape_change();
+    void sort_children(CGanttTreeRow* row);
+    void lay_out_list();
+    Sort_key column_key(int column) const;
 
     CGanttChart* m_chart;
     Gantt_tree_source m_source;
     std::vector<CGanttTreeColumn> m_columns;
+    std::vector<Sort_key> m_sort_keys;
     long m_total_width = 0;
     std::unique_ptr<CGanttTreeRow> m_root;
     std::vector<std::unique_ptr<CGanttTreeRow>> m_rows; // owned, any order
@@ -250,6 +329,9 @@ private:
     long m_content_px = 0;
     long m_vscroll = 0, m_hscroll = 0;
     long m_focus = -1;
+    std::vector<Gantt_row_presentation> m_presentations;
+    std::unordered_map<std::string, int> m_presentation_index;
+    std::vector<HFONT> m_presentation_fonts; // by presentation, null until drawn
     std::string m_on_delete, m_on_f3;
     Row_script_runner m_runner;
 };
@@ -259,3 +341,5 @@ private:
 using vorel_gantt::CGanttTree;
 using vorel_gantt::CGanttTreeColumn;
 using vorel_gantt::CGanttTreeRow;
+using vorel_gantt::Gantt_font;
+using vorel_gantt::Gantt_row_presentation;

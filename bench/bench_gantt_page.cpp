@@ -111,6 +111,17 @@ void BM_CloseOrOpenEveryGroup(benchmark::State& state) {
 }
 BENCHMARK(BM_CloseOrOpenEveryGroup)->Unit(benchmark::kMillisecond);
 
+// A click on a column's title: every row's code read and each group's rows ordered by it, the order
+// turned at each click.
+void BM_OrderTheRowsByTheirCodes(benchmark::State& state) {
+    Page_bench& b = page();
+    for (auto _ : state)
+        b.chart.Tree().SortByColumn(1);
+    b.chart.Tree().SetSortKeys({});
+    b.chart.Tree().RebuildRows(false);
+}
+BENCHMARK(BM_OrderTheRowsByTheirCodes)->Unit(benchmark::kMillisecond);
+
 // A page down and the page painted again: tree rows with their cells, and the bars of the rows in view.
 void BM_ScrollAPageAndRepaint(benchmark::State& state) {
     Page_bench& b = page();

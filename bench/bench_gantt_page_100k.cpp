@@ -104,8 +104,8 @@ void BM_GanttPageOfHundredThousandActivities(benchmark::State& state) {
         return bench::ms(std::max(change, event) - event);
     };
 
-    // "Gantt", the eleventh entry; timed from the press.
-    input.move(tree.x + 30, entry_y(10));
+    // "Gantt", the thirteenth entry; timed from the press.
+    input.move(tree.x + 30, entry_y(12));
     wait_until([] { return false; }, 100ms);
     std::vector<unsigned long> before = screen_pixels(d, chart);
     Clock::time_point click = Clock::now();

@@ -6,6 +6,9 @@
 #include "VorelGantt/gantt_tree.h"
 #include "VorelGantt/internal_scroll.h"
 
+#include "display/surface.h"
+#include "print/Page_renderer.h"
+
 #include "vqcore/vq_memory.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/tests/png_picture.h"
@@ -407,6 +410,165 @@ TEST_F(Gantt_tree_fixture, DeleteRunsForTheSelectedActivitiesOnlyAndNeverForAGro
     ran.clear();
     tree.OnKeyDown(VK_F3, 100);
     EXPECT_EQ(ran, (std::vector<std::string>{"f3:A2"}));
+}
+
+// Siblings are ordered by the keys, each group's rows among themselves; a title's click orders by its
+// column, a second click turns the order, and rows added later take their place in it.
+TEST_F(Gantt_tree_fixture, ColumnTitlesOrderTheSiblingsAndASecondClickTurnsTheOrder) {
+    struct Case {
+        const char* keys;
+        std::vector<std::string> order;
+    };
+    const std::vector<std::string> source{"KM0", "A1", "A2", "A3", "KM1", "B1", "B2", "L1"};
+    // Groups have no code: an empty value, which comes before any text.
+    const std::vector<std::string> by_code_down{"L1", "KM0", "A3", "A2", "A1", "KM1", "B2", "B1"};
+    for (const Case& c : {Case{"", source}, Case{"Code;0", by_code_down}, Case{"*self.Code;0", by_code_down},
+                          Case{"Name;0", {"L1", "KM1", "B2", "B1", "KM0", "A3", "A2", "A1"}},
+                          Case{"NoSuchMember;1;Code;0", by_code_down}, Case{";1;Code;0", source}}) {
+        tree.SetSortKeys(parse_sort_keys(c.keys));
+        tree.RebuildRows(false);
+        EXPECT_EQ(names(), c.order) << c.keys;
+    }
+    // Lines and connectors follow the new order: B1 is now KM1's last row.
+    tree.SetSortKeys(parse_sort_keys("Code;0"));
+    tree.ArrangeRows();
+    EXPECT_EQ(row("B1")->connector, 3);
+    EXPECT_EQ(row("B2")->connector, 7);
+    EXPECT_EQ(row("KM1")->connector, 3);
+
+    tree.SetSortKeys({});
+    tree.RebuildRows(false);
+    tree.SetTreeRect(RECT{0, 0, 400, 300});
+    const LONG title_y = tree.HeaderHeight() / 2;
+    const LONG code_x = himetric_to_px(4000) + 10;
+    ASSERT_TRUE(tree.OnLButtonDown(0, POINT{code_x, title_y}));
+    EXPECT_EQ(tree.SortedColumn(), 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"KM0", "A1", "A2", "A3", "KM1", "B1", "B2", "L1"}));
+    ASSERT_TRUE(tree.OnLButtonDown(0, POINT{code_x, title_y}));
+    EXPECT_EQ(names(), by_code_down);
+    EXPECT_TRUE(tree.SelectedRows().empty()) << "a title's click selects no row";
+    add("A0", km[0], 1);
+    ASSERT_TRUE(tree.RefreshRows());
+    EXPECT_EQ(names(), (std::vector<std::string>{"L1", "KM0", "A3", "A2", "A1", "A0", "KM1", "B2", "B1"}));
+}
+
+TEST(Gantt_tree_rows, SortValuesOfMixedKindsHaveOneOrder) {
+    // Numbers (empty as 0) before dates before texts; texts by the program's collation.
+    const std::vector<variant> ordered{variant(-3L),
+                                       variant(),
+                                       variant(0L),
+                                       variant(vq_number(2.5)),
+                                       variant(vq_date(2027, 1, 1)),
+                                       variant(vq_date(2027, 1, 2)),
+                                       variant("a"),
+                                       variant("B")};
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        for (std::size_t j = 0; j < ordered.size(); ++j) {
+            const int c = compare_sort_values(sort_value_of(ordered[i]), sort_value_of(ordered[j]));
+            const bool empty_zero = (i == 1 && j == 2) || (i == 2 && j == 1);
+            const int expected = empty_zero ? 0 : (i < j ? -1 : i > j ? 1 : 0);
+            EXPECT_EQ(c, expected) << i << " against " << j;
+        }
+}
+
+TEST(Gantt_chart, TheTreeStyleAndTheHeaderFontReadTheirPartsAndKeepTheRest) {
+    Gantt_row_look look;
+    read_tree_style("16777215;1;0;100;0", look);
+    EXPECT_EQ(look.header_colour, RGB(255, 255, 255));
+    EXPECT_TRUE(look.separator_lines);
+    EXPECT_EQ(look.separator_style, 0);
+    EXPECT_EQ(look.separator_width, 1) << "one point is one pixel at 96 dots an inch";
+    EXPECT_EQ(look.separator_colour, RGB(0, 0, 0));
+    read_tree_style("255;0;;600", look);
+    EXPECT_EQ(look.header_colour, RGB(255, 0, 0));
+    EXPECT_FALSE(look.separator_lines);
+    EXPECT_EQ(look.separator_width, 8);
+    EXPECT_EQ(look.separator_colour, RGB(0, 0, 0)) << "a part left out keeps the look's";
+    read_tree_style("x;y", look);
+    EXPECT_EQ(look.header_colour, RGB(255, 0, 0));
+
+    Gantt_font font;
+    read_font("Serif;12;700;1", font);
+    EXPECT_EQ(font, (Gantt_font{"Serif", 1200, 700, true}));
+    read_font(";3;5000", font);
+    EXPECT_EQ(font, (Gantt_font{"Serif", 1200, 700, true})) << "sizes and weights out of range are left";
+}
+
+// A printout starts at the first row whatever the screen shows, breaks pages between rows, leaves
+// closed groups' rows out and gives the screen its view back.
+TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsItWas) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    vorel_gantt::register_link();
+    CGanttChart chart;
+    chart.Init(nullptr, CGanttChart::Settings{});
+    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
+    chart.Tree().source().set(activities, "StartLocation");
+    chart.Tree().RebuildRows(true);
+    chart.SetRects(RECT{0, 0, 400, 100}, RECT{0, 0, 400, 100});
+    chart.ScrollClamped(0, 40, false, 0);
+    const POINT origin = chart.Origin();
+    const RECT area = chart.ChartArea();
+    ASSERT_GT(origin.y, 0);
+    const long header = chart.Tree().HeaderHeight(), row_h = himetric_to_px(chart.Tree().LineHeight());
+    const COLORREF band = chart.RowLook().group_band_colour;
+    struct Case {
+        bool km0_closed;
+        int pages;
+        std::vector<std::pair<int, int>> group_rows; // page and row of each group's band
+    };
+    for (const Case& c : {Case{false, 3, {{0, 0}, {1, 1}}}, Case{true, 2, {{0, 0}, {0, 1}}}}) {
+        chart.Tree().SetExpandState(chart.Tree().Rows()[0], c.km0_closed ? collapsed : expanded);
+        // Three rows to a page, at one dot a pixel and no margins.
+        const SIZE paper{static_cast<LONG>(px_to_himetric(400)),
+                         static_cast<LONG>(px_to_himetric(header + 3 * row_h + 5))};
+        print::Page_renderer pages(paper, RECT{0, 0, 0, 0}, 96);
+        EXPECT_EQ(chart.PrintPages(pages), c.pages);
+        ASSERT_EQ(pages.GetPageCount(), c.pages);
+        for (const auto& [page, row] : c.group_rows)
+            EXPECT_EQ(pages.GetPage(page)->pixel_colorref(2, header + row * row_h + 2), band)
+                << "page " << page << " row " << row;
+        if (!c.km0_closed) {
+            EXPECT_EQ(chart.Origin().y, origin.y);
+        }
+        EXPECT_TRUE(EqualRect(&chart.ChartArea(), &area));
+        EXPECT_FALSE(chart.IsPrinting());
+    }
+}
+
+// A row's look is asked of its item once per change of the data; rows of the same look share it.
+TEST_F(Gantt_tree_fixture, RowPresentationsAreAskedOncePerChangeAndShared) {
+    int asked = 0;
+    tree.row_presentation = [&](qItem* item) -> std::string {
+        ++asked;
+        const std::string n = item->GetDisplayText().str();
+        return n == "A2" || n == "B2" ? "Serif;10;700;1;255|65280|1;100;16711680" : "";
+    };
+    const Gantt_row_presentation* a2 = tree.PresentationOf(*row("A2"));
+    ASSERT_NE(a2, nullptr);
+    EXPECT_EQ(tree.PresentationOf(*row("B2")), a2);
+    EXPECT_EQ(tree.PresentationOf(*row("A1")), nullptr);
+    EXPECT_EQ(asked, 3);
+    tree.PresentationOf(*row("A2"));
+    EXPECT_EQ(asked, 3) << "asked again without a change";
+    row("A1")->Item()->set_property(thread, name, variant("A1 renamed"));
+    tree.PresentationOf(*row("A2"));
+    EXPECT_EQ(asked, 4);
+
+    EXPECT_EQ(a2->font, (Gantt_font{"Serif", 1000, 700, true}));
+    EXPECT_EQ(a2->text_colour, RGB(255, 0, 0));
+    EXPECT_TRUE(a2->has_band);
+    EXPECT_EQ(a2->band_colour, RGB(0, 255, 0));
+    EXPECT_TRUE(a2->has_pen);
+    EXPECT_EQ(a2->pen_style, 1);
+    EXPECT_EQ(a2->pen_width, 1);
+    EXPECT_EQ(a2->pen_colour, RGB(0, 0, 255));
+    Gantt_row_presentation p;
+    EXPECT_FALSE(read_row_presentation("", p)) << "empty: the default look";
+    ASSERT_TRUE(read_row_presentation("|x|9", p));
+    EXPECT_FALSE(p.has_band) << "a band that is no number";
+    EXPECT_FALSE(p.has_pen) << "no pen style 9";
+    EXPECT_EQ(p.font, Gantt_font{});
 }
 
 TEST(Gantt_chart, SettingsComeIntoRange) {

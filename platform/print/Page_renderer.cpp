@@ -6,6 +6,7 @@
 #include "display/surface.h"
 #include "win32/gdi_detail.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 namespace print {
 
@@ -126,6 +127,11 @@ bool Page_renderer::SavePdf(const std::string& path) const {
         if (!pdf.add_page(*page))
             return false;
     return pdf.finish();
+}
+
+UINT print_pages_message() {
+    static const UINT message = ::RegisterWindowMessageA("VqPrintPages");
+    return message;
 }
 
 } // namespace print

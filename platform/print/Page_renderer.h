@@ -67,4 +67,9 @@ private:
     std::vector<std::unique_ptr<display::Surface>> m_pages;
 };
 
+// Asked of the windows of a page before a printout copies what the page shows: a window that prints
+// itself better than a copy of the screen adds its pages to the renderer that lParam points to and
+// answers how many it added; any other window answers 0.
+UINT print_pages_message();
+
 } // namespace print

@@ -31,10 +31,27 @@ void tell_with_message_box(HWND owner, const std::string& text, bool failed) {
     ::MessageBoxA(owner, text.c_str(), "Stampa", MB_OK | (failed ? MB_ICONSTOP : MB_ICONINFORMATION));
 }
 
-// The page window as it shows on screen, scaled to fit the printable area and drawn at its top left.
+// The page window as it shows on screen, scaled to fit the printable area and drawn at its top left;
+// a window of the page that prints itself gives its own pages instead.
 bool print_page_window(HWND page_window, print::Page_renderer& pages) {
     if (page_window == nullptr || !::IsWindowVisible(page_window))
         return false;
+    struct Asked {
+        print::Page_renderer* pages;
+        LRESULT added;
+    } asked{&pages, 0};
+    ::EnumChildWindows(
+        page_window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* a = reinterpret_cast<Asked*>(data);
+            if (::IsWindowVisible(child))
+                a->added += std::max<LRESULT>(0, ::SendMessageA(child, print::print_pages_message(), 0,
+                                                                reinterpret_cast<LPARAM>(a->pages)));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&asked));
+    if (asked.added > 0)
+        return true;
     RECT r{};
     ::GetClientRect(page_window, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@ namespace {
 constexpr unsigned long group_band = 0xE8ECF4;
 constexpr unsigned long bar_colour = 0x4678C8;
 constexpr unsigned long splitter_grey = 0x707070;
+constexpr unsigned long completed_band = 0xE2EFDA; // the layout's look of a completed activity's row
 constexpr int row_h = 19; // 500 hundredths of a millimetre at 96 dots an inch, rounded
 constexpr int header_h = 22;
 constexpr int bar_thickness = 15;
@@ -36,6 +38,9 @@ const char* const five_hundred = "dim k, i, loc, a\n"
                                  "    a.Start = #2027-03-01# + (k * 20 + i) * 1440\n"
                                  "    a.End = a.Start + 6 * 1440\n"
                                  "    a.StartLocation = loc\n"
+                                 "    if k = 0 and i = 1 then\n"
+                                 "      a.Progress = 100\n"
+                                 "    end if\n"
                                  "  next\n"
                                  "next\n";
 
@@ -97,6 +102,10 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     // The first group's 50 activities fill the page: no other group is in view.
     ASSERT_EQ(at_start.size(), 1u);
     const int first_top = at_start[0];
+    // "Work 0-1" is completed: its row shows on a band of its own, the next one does not.
+    const auto colour_at = [&](int x, int y) { return screen_pixels(dpy(), Box{x, y, 1, 1})[0]; };
+    EXPECT_EQ(colour_at(band.left + 2, first_top + row_h + 2), completed_band);
+    EXPECT_EQ(colour_at(band.left + 2, first_top + 2 * row_h + 2), 0xFFFFFFUL);
     shot("page");
 
     // The group's button closes it: the second group's row comes right under it; the button opens it again.
@@ -193,13 +202,14 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     input().drag(bar_x, thumb_y, bar_x, first_top);
     ASSERT_TRUE(wait_until([&] { return groups() == at_start; })) << "the thumb did not bring the top back";
 
-    // Delete deletes the selected activity only: the third row, "Work 0-2", gives way to "Work 0-3", a
-    // day later; the row above keeps its activity.
     const auto bar_in_row = [&](int row) {
         return colour_extent(dpy(), Box{s1, first_top + row * row_h, bar_left - s1, row_h}, bar_colour);
     };
     const Extent row1 = bar_in_row(1), row2 = bar_in_row(2);
     ASSERT_GT(row2.count, 0);
+
+    // Delete deletes the selected activity only: the third row, "Work 0-2", gives way to "Work 0-3", a
+    // day later; the row above keeps its activity.
     input().click(band.left + 60, first_top + 2 * row_h + row_h / 2);
     input().key("Delete");
     ASSERT_TRUE(wait_until([&] {
@@ -208,6 +218,52 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     })) << "the selected activity's bar did not go";
     EXPECT_EQ(bar_in_row(1).left, row1.left);
     shot("deleted");
+
+    // A click on the "Code" title orders each group's rows by their codes, "A10" right after "A1"; a
+    // second click turns the order, "A9" first. The groups keep their places.
+    const auto header_edges = [&] {
+        std::vector<int> edges;
+        const std::vector<unsigned long> px =
+            screen_pixels(dpy(), Box{band.left, header_y, s1 - band.left, 1});
+        for (std::size_t x = 0; x < px.size(); ++x)
+            if (px[x] == 0xA0A0A0)
+                edges.push_back(band.left + static_cast<int>(x));
+        return edges;
+    };
+    const std::vector<int> edges = header_edges();
+    ASSERT_FALSE(edges.empty());
+    const int code_title = edges[0] + 12;
+    input().click(code_title, header_y);
+    ASSERT_TRUE(wait_until([&] { return bar_in_row(2).left > row1.left + 20; }))
+        << "the click on the title did not order the rows by their codes";
+    EXPECT_EQ(bar_in_row(1).left, row1.left);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    input().click(code_title, header_y);
+    ASSERT_TRUE(wait_until([&] { return bar_in_row(1).left > row1.left + 20; }))
+        << "the second click did not turn the order";
+    EXPECT_EQ(groups(), at_start) << "the groups moved";
+    shot("sorted-down");
+
+    // Ctrl+P writes the page into the PDF beside the project.
+    {
+        std::set<Window> known = known_windows();
+        input().key("ctrl+p");
+        const std::optional<Top_window> ask = wait_new_window_titled(known, "Stampa su file PDF");
+        ASSERT_TRUE(ask) << "Ctrl+P did not ask where the PDF goes";
+        point_at(*ask);
+        known = known_windows();
+        input().key("Return");
+        const std::filesystem::path pdf = projects() / "gantt_page.pdf";
+        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(pdf); })) << "no PDF was written";
+        std::error_code kept;
+        std::filesystem::copy_file(pdf, m_shots / "gantt_page.pdf",
+                                   std::filesystem::copy_options::overwrite_existing, kept);
+        const std::optional<Top_window> told = wait_new_window_titled(known, "Stampa");
+        ASSERT_TRUE(told) << "the user was not told where the pages went";
+        point_at(*told);
+        input().key("Return");
+        EXPECT_TRUE(wait_gone(told->id));
+    }
 
     // The first group closed, saved, and the project opened again: the group is still closed.
     input().click(button_x, button_y);
