@@ -4,8 +4,8 @@
 #pragma once
 
 #include "controls/CFitDlgControl.h"
-#include "forms/Collection_rows_control.h"
 #include "entity_grids/CVQGridControl.h"
+#include "forms/Collection_rows_control.h"
 
 #include <string>
 

@@ -20,8 +20,9 @@ qCollection* Collection_rows_control::FindCollection(qItem* owner, const std::st
     const std::string name = CollectionName(expression);
     qCollection* collection = !name.empty() && owner != nullptr ? owner->get_collection(name) : nullptr;
     if (collection == nullptr && error != nullptr)
-        *error = owner == nullptr ? "no item shown"
-                                  : "'" + expression + "' names no collection of " +
-                                        (owner->get_type() ? owner->get_type()->GetName() : std::string("the item"));
+        *error = owner == nullptr
+                     ? "no item shown"
+                     : "'" + expression + "' names no collection of " +
+                           (owner->get_type() ? owner->get_type()->GetName() : std::string("the item"));
     return collection;
 }
