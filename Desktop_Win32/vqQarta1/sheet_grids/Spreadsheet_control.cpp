@@ -4,6 +4,7 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "vqkernel/qItem.h"
+#include "vqkernel/script_interpreter.h"
 #include "win32/win32_user.h"
 
 #include <vector>
@@ -30,6 +31,12 @@ bool Spreadsheet_control::Rebind(std::string* error) {
     }
     if (GetSafeHwnd() == nullptr)
         return true;
+    // The form says whether the sheet takes several rows at once; a failing expression leaves one.
+    if (!m_info.multi_select.empty()) {
+        kernel::script::Value on;
+        set_multi_select(EvaluateOn(GetEvaluatorItem(), on, m_info.multi_select, VM_EVALUATE) &&
+                         !on.is_invalid() && !on.is_nullish() && kernel::script::to_long(on) != 0);
+    }
     if (!open(collection, PresentationName())) {
         if (error != nullptr)
             *error = last_error();

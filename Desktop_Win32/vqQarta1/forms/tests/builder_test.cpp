@@ -579,7 +579,8 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
         "dialog 1 \"T\" type tl_Project",
         "  control entitygrid 1 at 0 0 300 120 data \"self.Activities\" name \"Acts\"",
         "  control entitygrid 2 at 0 130 300 120 data \"self.Name\" name \"Wrong\"",
-        "  control spreadsheet 3 at 0 260 300 120 data \"self.Activities\" name \"Sheet\"",
+        "  control spreadsheet 3 at 0 260 300 120 data \"self.Activities\" name \"Sheet\" pp "
+        "\"_ppMultiSelect = \\\"self.Activities.count > 1\\\"\"",
     })));
     auto* grid = dynamic_cast<CFormGridControl*>(builder.FindControlByName("Acts"));
     ASSERT_NE(grid, nullptr);
@@ -589,6 +590,7 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->GetBoundCollection(), activities);
     EXPECT_EQ(sheet->PresentationName(), "Activities") << "the collection's own presentation";
+    EXPECT_TRUE(sheet->is_multi_select()) << "the form's multi-select expression holds for the item";
     EXPECT_EQ(builder.FindControlByName("Wrong"), nullptr);
     ASSERT_EQ(builder.GetBuildErrors().size(), 1u);
     EXPECT_EQ(builder.GetBuildErrors()[0], "control 2 (line 3): the grid's data 'self.Name' names no element "
