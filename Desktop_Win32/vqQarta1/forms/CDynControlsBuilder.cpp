@@ -584,7 +584,7 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
         break;
     case 2:
         control = IsEntityGridDataType(def.data_type) ? CreateEntityGrid(rect, def, fallbackGridType)
-                                                      : CreateSpreadsheet(rect, def, fallbackGridType);
+                                                      : CreateSpreadsheet(rect, def);
         break;
     case 3:
     case 4:
@@ -647,7 +647,7 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
         control = CreateColorCombo(rect, def);
         break;
     case 104:
-        control = CreateSpreadsheet(rect, def, fallbackGridType);
+        control = CreateSpreadsheet(rect, def);
         break;
     case 100:
         control = CreateDataGrid(rect, def, fallbackGridType);
@@ -923,7 +923,12 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
 namespace {
 Grid_control_maker data_grid_maker;
 Grid_control_maker sheet_view_maker;
+CDynControlsBuilder::Spreadsheet_maker spreadsheet_maker;
 } // namespace
+
+void CDynControlsBuilder::SetSpreadsheetMaker(Spreadsheet_maker maker) {
+    spreadsheet_maker = std::move(maker);
+}
 
 void CDynControlsBuilder::SetGridMakers(Grid_control_maker data_grid, Grid_control_maker sheet_view) {
     data_grid_maker = std::move(data_grid);
@@ -976,8 +981,7 @@ CFitDlgControl* CDynControlsBuilder::CreateXYEntityGrid(const RECT& rect, const 
     return nullptr;
 }
 
-CFitDlgControl* CDynControlsBuilder::CreateSpreadsheet(const RECT& rect, const CControlDef& def,
-                                                       qType* fallbackGridType) {
+CFitDlgControl* CDynControlsBuilder::CreateSpreadsheet(const RECT& rect, const CControlDef& def) {
     Sheet_create_info info;
     // The shared grid type definition is read, never changed: every build of the form starts alike.
     if (def.grid_type) {
@@ -998,10 +1002,16 @@ CFitDlgControl* CDynControlsBuilder::CreateSpreadsheet(const RECT& rect, const C
     info.drop_files_action = GetPresentationText("_ppOnDropFiles");
     info.menu_context = GetPresentationLong("_ppMenuContext");
     m_lastSheetInfo = info;
-    // The sheet shows in the form's grid control until the spreadsheet view takes the record.
-    CFitDlgControl* control = CreateEntityGrid(rect, def, fallbackGridType);
-    if (auto* grid = dynamic_cast<CFormGridControl*>(control);
-        grid != nullptr && !info.drop_files_action.empty())
-        grid->SetDropFilesAction(info.drop_files_action);
-    return control;
+    if (!spreadsheet_maker) {
+        Fail(def, "no spreadsheet grids are installed");
+        return nullptr;
+    }
+    Grid_control sheet = spreadsheet_maker(m_host, rect, def, m_document, info);
+    if (!sheet.window) {
+        Fail(def, sheet.error);
+        return nullptr;
+    }
+    CFitDlgControl* part = sheet.control;
+    Append(std::move(sheet.window), part, def.id, def.name);
+    return part;
 }

@@ -76,6 +76,10 @@ public:
         std::string drop_files_action;
         long menu_context = 0;
     };
+    // The spreadsheet control's maker, which the folder of the spreadsheet grids registers at start-up.
+    using Spreadsheet_maker = std::function<Grid_control(CWnd* host, const RECT& rect, const CControlDef& def,
+                                                         CVQSuperDoc* document, const Sheet_create_info& info)>;
+    static void SetSpreadsheetMaker(Spreadsheet_maker maker);
 
     // Default style of created children: WS_CHILD | WS_VISIBLE | WS_TABSTOP.
     static constexpr DWORD default_child_style = 0x50010000;
@@ -164,7 +168,7 @@ public:
     CFitDlgControl* CreateGroupFrame(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateSplitter(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateEntityGrid(const RECT& rect, const CControlDef& def, qType* fallbackGridType);
-    CFitDlgControl* CreateSpreadsheet(const RECT& rect, const CControlDef& def, qType* fallbackGridType);
+    CFitDlgControl* CreateSpreadsheet(const RECT& rect, const CControlDef& def);
     // Window controls: the OLE control is listed but answers null, as it is no data-bound control.
     CFitDlgControl* CreateWebView(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateOleControl(const RECT& rect, const CControlDef& def);

@@ -363,7 +363,8 @@ kernel::script::Value CDynPropertyPage::GetScriptObject() {
         "GetGrid",
         [lookup](Script_machine&, Args args) {
             auto [self, name] = lookup(args, "GetGrid");
-            auto* grid = dynamic_cast<CFormGridControl*>(self->m_builder.FindFitControlByName(name));
+            // An entity grid or a spreadsheet: either shows the rows of a collection.
+            auto* grid = dynamic_cast<Collection_rows_control*>(self->m_builder.FindFitControlByName(name));
             if (grid == nullptr)
                 throw basic_exeption(err_unknown_name, "GetGrid: no grid \"" + name + "\" on the page");
             auto object = make_ref<Name_table>("Grid");

@@ -9,7 +9,6 @@
 #include "vqkernel/qType.h"
 #include "win32/win32_user.h"
 
-#include <cctype>
 #include <vector>
 
 CFormGridControl::CFormGridControl(qType* elementType, long id)
@@ -97,19 +96,8 @@ void CFormGridControl::SetDataExpression(const std::string& expression) {
 bool CFormGridControl::Rebind(std::string* error) {
     qItem* owner = GetEvaluatorItem();
     m_portServer.SetServerItem(owner);
-    // The rows are a collection member of the shown item: "self.<Collection>".
-    const std::string prefix = "self.";
-    std::string name = m_dataExpression.rfind(prefix, 0) == 0 ? m_dataExpression.substr(prefix.size()) : "";
-    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_';
-    });
-    qCollection* collection = plain && owner != nullptr ? owner->get_collection(name) : nullptr;
+    qCollection* collection = FindCollection(owner, m_dataExpression, error);
     if (collection == nullptr) {
-        if (error != nullptr)
-            *error = owner == nullptr
-                         ? "no item shown"
-                         : "'" + m_dataExpression + "' names no collection of " +
-                               (owner->get_type() ? owner->get_type()->GetName() : std::string("the item"));
         m_collection = nullptr;
         SyncFocusedRow();
         return false;

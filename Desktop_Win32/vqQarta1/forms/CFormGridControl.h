@@ -1,17 +1,18 @@
 // The grid control of run-time forms: an entity grid whose rows are a collection of the item its data
 // server shows, found by the control's data expression ("self.Activities"), with the columns of the
-// elements' type. The spreadsheet builder shows its sheets in it too.
+// elements' type.
 #pragma once
 
 #include "controls/CFitDlgControl.h"
 #include "entity_grids/CVQGridControl.h"
+#include "forms/Collection_rows_control.h"
 
 #include <string>
 
 class CFitEntityGrid;
 class qCollection;
 
-class CFormGridControl : public CEntityGridControl, public CFitDlgControl {
+class CFormGridControl : public CEntityGridControl, public CFitDlgControl, public Collection_rows_control {
 public:
     CFormGridControl(qType* elementType, long id);
     ~CFormGridControl() override;
@@ -21,7 +22,7 @@ public:
     // Finds the collection for the item the control's server shows now; false (with the reason) when
     // the expression names no collection of it.
     bool Rebind(std::string* error = nullptr);
-    qCollection* GetBoundCollection() const noexcept { return m_collection; }
+    qCollection* GetBoundCollection() const override { return m_collection; }
     HWND GetControlHwnd() const override { return m_hWnd; }
     // Controls linked to the grid show its focused row; without one they are disabled (or hidden).
     CFitServer* GetLinkServer() override;

@@ -1,4 +1,5 @@
 #include "sheet_grids/Data_grid.h"
+#include "sheet_grids/Spreadsheet_control.h"
 
 #include "forms/CDynControlsBuilder.h"
 
@@ -178,4 +179,5 @@ Grid_control make_sheet_view(CWnd* host, const RECT& rect, const CControlDef& de
 
 void install_grid_control_makers() {
     CDynControlsBuilder::SetGridMakers(make_data_grid, make_sheet_view);
+    install_spreadsheet_control_maker();
 }

@@ -79,16 +79,17 @@ std::string shown(const variant& v) {
     return std_of(v.ToString());
 }
 
-// A column's value expression of one expression set, compiled once for every row of that set.
+// A column's value expression for one row kind, as the sheet shows it, compiled once for every row
+// of that kind.
 class Cell_values {
 public:
     explicit Cell_values(kernel::script::Script_machine& machine) : m_machine(machine) {}
 
-    std::string text(const Column_definition& column, int column_no, int set, qItem* item) {
-        auto& code = m_code[{column_no, set}];
+    std::string text(const Column_definition& column, int column_no, int row_kind, qItem* item) {
+        auto& code = m_code[{column_no, row_kind}];
         if (!code.tried) {
             code.tried = true;
-            const std::string source = std_of(column.get_expression_def(set, 1));
+            const std::string source = std_of(column.get_row_expression_def(row_kind, 1));
             if (!source.empty()) {
                 try {
                     code.code = kernel::script::compile_cached(m_machine.ns(), source,
@@ -157,14 +158,13 @@ bool export_presentation_to_text(const Spreadsheet_text_export& exporter, vq_str
     for (int r = 0; r < rows->size(); ++r) {
         const Tree_data_item& row = *rows->at_row(r);
         qItem* item = qItem::from_handle(row.item);
-        const int set = row.level > 0 ? row.level - 1 : 0;
         bool group_named = false;
         for (int c : fields) {
             const Column_definition& column = *preset->get_column(c);
             if (column.get_cell_type() == export_cell_numbering) {
                 put_field(text, std::to_string(r + 1));
             } else if (item) {
-                const std::string value = values.text(column, c, set, item);
+                const std::string value = values.text(column, c, row.row_kind, item);
                 put_field(text, column.is_suppress_zero() && value == "0" ? std::string() : value);
             } else if (!group_named) {
                 // A group row names its group in its first field.

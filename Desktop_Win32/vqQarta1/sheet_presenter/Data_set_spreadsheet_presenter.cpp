@@ -289,7 +289,7 @@ void Data_set_spreadsheet_presenter_with_sensors::compile_cell_expressions() {
     for (int c = 0; c < columns; ++c)
         for (int k = 0; k < rows; ++k)
             expressions[static_cast<std::size_t>(k * columns + c)] = kernel::Sensor_expression(
-                m_preset->get_column(c)->get_expression_def(k, expression_source).str());
+                m_preset->get_column(c)->get_row_expression_def(k, expression_source).str());
     m_expressions = std::move(expressions);
     m_expression_rows = rows;
     m_expression_columns = columns;
@@ -302,9 +302,7 @@ Data_set_spreadsheet_presenter_with_sensors::cell_expression(int column, int row
         return none;
     // A row kind without expressions of its own shows the first kind's.
     const int k = row_kind >= 0 && row_kind < m_expression_rows ? row_kind : 0;
-    const kernel::Sensor_expression& e =
-        m_expressions[static_cast<std::size_t>(k * m_expression_columns + column)];
-    return e.text().empty() && k != 0 ? m_expressions[static_cast<std::size_t>(column)] : e;
+    return m_expressions[static_cast<std::size_t>(k * m_expression_columns + column)];
 }
 
 std::string Data_set_spreadsheet_presenter_with_sensors::column_expression(int column, int row_kind,
@@ -312,10 +310,7 @@ std::string Data_set_spreadsheet_presenter_with_sensors::column_expression(int c
     const Column_definition* c = m_preset ? m_preset->get_column(column) : nullptr;
     if (!c)
         return {};
-    std::string text = c->get_expression_def(row_kind, id).str();
-    if (text.empty() && row_kind != 0)
-        text = c->get_expression_def(0, id).str();
-    return text;
+    return c->get_row_expression_def(row_kind, id).str();
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::bind_row_sensors(std::int32_t row,

@@ -89,9 +89,7 @@ bool Data_sheet_paint_source::evaluate(std::int32_t column, std::int32_t row, in
     const Tree_data_item* rec = row_record(row);
     if (!def || !rec)
         return false;
-    std::string text = def->get_expression_def(rec->row_kind, id).str();
-    if (text.empty() && rec->row_kind != 0)
-        text = def->get_expression_def(0, id).str();
+    const std::string text = def->get_row_expression_def(rec->row_kind, id).str();
     qItem* item = qItem::from_handle(rec->item);
     if (text.empty() || !item || item->is_deleted())
         return false;
@@ -199,9 +197,7 @@ bool Data_sheet_paint_source::format_accumulator_value(std::int32_t column, cons
     const Column_definition* def = this->column(column);
     if (!def)
         return false;
-    std::string text = def->get_expression_def(rec.row_kind, expression_acc_format).str();
-    if (text.empty() && rec.row_kind != 0)
-        text = def->get_expression_def(0, expression_acc_format).str();
+    const std::string text = def->get_row_expression_def(rec.row_kind, expression_acc_format).str();
     if (text.empty())
         return false;
     // The value is a bound variable: the expression text is never rewritten around it.

@@ -77,6 +77,13 @@ vq_string Column_definition::get_expression_def(int set, int id) const {
     return i < 0 ? vq_string() : m_expressions[i].text;
 }
 
+vq_string Column_definition::get_row_expression_def(int row_kind, int id) const {
+    const int own = find(row_kind, id);
+    if (own >= 0 && m_expressions[own].has_text())
+        return m_expressions[own].text;
+    return row_kind != 0 ? get_expression_def(0, id) : vq_string();
+}
+
 bool Column_definition::get_expression_def(int set, int id, Expression_definition& out) const {
     const int i = find(set, id);
     if (i < 0)

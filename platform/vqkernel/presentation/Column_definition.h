@@ -79,6 +79,9 @@ public:
 
     // The text of a definition, empty when there is none.
     vq_string get_expression_def(int set, int id) const;
+    // The text a row of the kind shows: the kind's own definition, else the first set's. Painting,
+    // sensors and export all choose a row's cells this way, so each shows the same values.
+    vq_string get_row_expression_def(int row_kind, int id) const;
     // Whether the definition exists; when it does, a copy goes to out.
     bool get_expression_def(int set, int id, Expression_definition& out) const;
     // The first value expression (id 1) written for objects of the item type, in any set.

@@ -13,6 +13,7 @@
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CDynSplitterCtrl.h"
 #include "forms/CFormGridControl.h"
+#include "sheet_grids/Spreadsheet_control.h"
 #include "forms/COleControl.h"
 #include "forms/CPictureControl.h"
 #include "forms/CRaportPreviewCtrl.h"
@@ -163,7 +164,7 @@ TEST_F(Builder, EachKindBuildsItsControl) {
         {"control vsplit 1 at 0 0 10 20 style 0x20", typeid(CDynSplitterCtrl)},
         {"control hsplit 1 at 0 0 10 20 style 0x20", typeid(CDynSplitterCtrl)},
         {"control entitygrid 1 at 0 0 200 100 data \"self.Activities\"", typeid(CFormGridControl)},
-        {"control spreadsheet 1 at 0 0 200 100 data \"self.Activities\"", typeid(CFormGridControl)},
+        {"control spreadsheet 1 at 0 0 200 100 data \"self.Activities\"", typeid(Spreadsheet_control)},
         {"control grid 1 at 0 0 200 100 data \"self.Activities\" datatype 0x4080005C",
          typeid(CFormGridControl)},
         {"control 10 1 at 0 0 200 100", typeid(CRaportPreviewCtrl)},
@@ -576,13 +577,20 @@ TEST_F(Builder, TheSharedGridTypeIsNotChangedByABuild) {
 TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     ASSERT_TRUE(builder.Build(parse({
         "dialog 1 \"T\" type tl_Project",
-        "  control spreadsheet 1 at 0 0 300 120 data \"self.Activities\" name \"Acts\"",
+        "  control entitygrid 1 at 0 0 300 120 data \"self.Activities\" name \"Acts\"",
         "  control entitygrid 2 at 0 130 300 120 data \"self.Name\" name \"Wrong\"",
+        "  control spreadsheet 3 at 0 260 300 120 data \"self.Activities\" name \"Sheet\" pp "
+        "\"_ppMultiSelect = \\\"self.Activities.count > 1\\\"\"",
     })));
     auto* grid = dynamic_cast<CFormGridControl*>(builder.FindControlByName("Acts"));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetBoundCollection(), activities);
     EXPECT_EQ(grid->GetGrid()->GetCollection(), activities);
+    auto* sheet = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetBoundCollection(), activities);
+    EXPECT_EQ(sheet->PresentationName(), "Activities") << "the collection's own presentation";
+    EXPECT_TRUE(sheet->is_multi_select()) << "the form's multi-select expression holds for the item";
     EXPECT_EQ(builder.FindControlByName("Wrong"), nullptr);
     ASSERT_EQ(builder.GetBuildErrors().size(), 1u);
     EXPECT_EQ(builder.GetBuildErrors()[0], "control 2 (line 3): the grid's data 'self.Name' names no element "
@@ -592,6 +600,11 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     std::string why;
     EXPECT_FALSE(grid->Rebind(&why));
     EXPECT_EQ(why, "'self.Nothing' names no collection of tl_Project");
+    sheet->SetDataExpression("self.Nothing");
+    why.clear();
+    EXPECT_FALSE(sheet->Rebind(&why));
+    EXPECT_EQ(why, "'self.Nothing' names no collection of tl_Project");
+    EXPECT_EQ(sheet->GetBoundCollection(), nullptr);
 }
 
 TEST_F(Builder, DataGridsTakeTheirCollectionTypeAndDataEntryMode) {

@@ -5,6 +5,7 @@
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CVQStatic.h"
+#include "sheet_grids/Spreadsheet_control.h"
 
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/Date_combo_ctrl.h"
@@ -31,6 +32,7 @@ public:
                  "  page \"_ppPageKillActive = \\\"nKill = nKill + 1\\\"\"\n"
                  "  control edit 1 at 0 0 100 20 data \"self.Name\" name \"EdtName\"\n"
                  "  control entitygrid 2 at 0 30 200 100 data \"self.Activities\" name \"Acts\"\n"
+                 "  control spreadsheet 3 at 0 140 200 100 data \"self.Activities\" name \"Sheet\"\n"
                  "end\n"
                  "dialog 901 \"Empty\"\n"
                  "end\n"}};
@@ -104,6 +106,10 @@ TEST_F(Pages, ControlsAndGridsByName) {
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetCollection(), activities);
     EXPECT_EQ(page->GetGrid("EdtName"), nullptr) << "an edit box hosts no grid";
+    EXPECT_EQ(page->GetGrid("Sheet"), nullptr) << "a spreadsheet hosts no entity grid";
+    auto* sheet = dynamic_cast<Spreadsheet_control*>(page->GetControl("Sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetBoundCollection(), activities) << "the spreadsheet shows the page's item's rows";
     EXPECT_EQ(page->GetControl("Nobody"), nullptr);
 }
 
@@ -120,6 +126,7 @@ TEST_F(Pages, ScriptsFindControlsAndGridsByName) {
     } const cases[] = {
         {"ThePage.GetControl(\"EdtName\").Id", true, 1},
         {"ThePage.GetGrid(\"Acts\").Collection.count", true, 3},
+        {"ThePage.GetGrid(\"Sheet\").Collection.count", true, 3},
         {"ThePage.GetControl(\"Nobody\")", false, 0},
         {"ThePage.GetControl(\"EdtName\", 2)", false, 0},
         {"ThePage.GetControl(7)", false, 0},
@@ -382,9 +389,23 @@ TEST_F(Explorer, AnItemShowsOnItsTypesPageOrOnAGeneratedOne) {
     EXPECT_FALSE(explorer->ShowItem(nullptr));
 }
 
-TEST_F(Explorer, ADoubleClickedRowShowsItsItemUnlessTheGridHasAnAction) {
+// A page of the project listing its activities in an entity grid.
+class Explorer_with_list : public Explorer {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        std::vector<kernel::repository::Source> sources = Explorer::extra_sources();
+        sources.push_back({"list.qvrs", "dialog 210 \"Activity list\" type tl_Project size 640 320\n"
+                                        "  control entitygrid 1 at 0 0 640 320 data \"self.Activities\" "
+                                        "name \"Activities\"\n"
+                                        "end\n"
+                                        "page \"Activity list\" dialog 210 for tl_Project order 20\n"});
+        return sources;
+    }
+};
+
+TEST_F(Explorer_with_list, ADoubleClickedRowShowsItsItemUnlessTheGridHasAnAction) {
     explorer->SetProject(project);
-    ASSERT_TRUE(explorer->ShowPage("Activities"));
+    ASSERT_TRUE(explorer->ShowPage("Activity list"));
     CDynPropertyPage* sheet = explorer->GetActivePage();
     CFitEntityGrid* grid = sheet->GetGrid("Activities");
     ASSERT_NE(grid, nullptr);

@@ -14,6 +14,8 @@
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "sheet_grids/Data_grid.h"
+#include "sheet_grids/Spreadsheet_control.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "vqcore/tests/plugin_library.h"
@@ -38,6 +40,11 @@ fs::path out_dir() {
 
 class Project_window : public Document_fixture {
 protected:
+    void SetUp() override {
+        Document_fixture::SetUp();
+        // The pages' spreadsheets, as the program installs them at start-up.
+        install_grid_control_makers();
+    }
     void TearDown() override {
         explorer.reset();
         if (host != nullptr)
@@ -177,19 +184,28 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
         EXPECT_EQ(icons->GetCell(1)->GetText().str(), label);
     }
 
-    // The activities sheet: a name typed into its first row.
+    // The activities sheet: a click on the first row's name, F2, a name and Enter.
     walk_to(1, "activities");
-    CFitEntityGrid* sheet = explorer->GetActivePage()->GetGrid("Activities");
+    auto* sheet = dynamic_cast<Spreadsheet_control*>(explorer->GetActivePage()->GetControl("Activities"));
     ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->is_open()) << sheet->last_error();
     qCollection* acts = doc->GetProjectItem()->get_collection("Activities");
-    const int name_col = sheet->GetEntityFactory()->FindColumnIndex("Name");
+    EXPECT_EQ(sheet->GetBoundCollection(), acts);
+    Spreadsheet_table& table = sheet->table();
+    std::int32_t name_col = -1;
+    for (std::int32_t c = 0; c < table.source()->column_count() && name_col < 0; ++c)
+        if (table.source()->caption_text(c) == "Name")
+            name_col = c;
     ASSERT_GE(name_col, 0);
-    ASSERT_TRUE(sheet->SetFocusToData(name_col, 0));
+    const Sheet_rect cell = table.cell_rect(name_col, 0);
+    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    ::SendMessageA(sheet->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(sheet->m_hWnd, WM_LBUTTONUP, 0, at);
     ::SendMessageA(sheet->m_hWnd, WM_KEYDOWN, VK_F2, 0);
-    CVQTextObject* edit = CVQTextObject::GetActiveEdit();
-    ASSERT_NE(edit, nullptr);
-    ::SetWindowTextA(edit->GetEditWindow(), "Excavate");
-    ::SendMessageA(edit->GetEditWindow(), WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(table.is_editing());
+    for (char ch : std::string("Excavate"))
+        ::SendMessageA(sheet->m_hWnd, WM_CHAR, static_cast<unsigned char>(ch), 0);
+    ::SendMessageA(sheet->m_hWnd, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(acts->GetAt(0)->getQString("Name").str(), "Excavate");
     walk_to(1, "activities_edited");
 
@@ -209,9 +225,11 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->GetShownText(), "Site B \"north\"");
     walk_to(1, "activities_reopened");
-    sheet = explorer->GetActivePage()->GetGrid("Activities");
+    sheet = dynamic_cast<Spreadsheet_control*>(explorer->GetActivePage()->GetControl("Activities"));
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->GetCollection(), doc->GetProjectItem()->get_collection("Activities"));
+    EXPECT_EQ(sheet->GetBoundCollection(), doc->GetProjectItem()->get_collection("Activities"));
+    ASSERT_TRUE(sheet->is_open()) << sheet->last_error();
+    EXPECT_EQ(sheet->table_presenter()->item_at(0)->getQString("Name").str(), "Excavate");
 }
 
 TEST_F(Project_window, TheOverviewShowsTheProjectsActivitiesInASheetCellOfItsXYGrid) {

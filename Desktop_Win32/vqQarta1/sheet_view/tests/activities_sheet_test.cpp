@@ -5,6 +5,7 @@
 #include "script_ide/Browse_info.h"
 #include "script_types/Script_types.h"
 #include "sheet_fixture.h"
+#include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
@@ -1561,6 +1562,27 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
     // The group row is labelled with its group's name, from the rows collected anew.
     EXPECT_EQ(frame->table().source()->group_text(0), "(no location)");
     EXPECT_EQ(frame->table().source()->group_text(1), "");
+    // The sheet's text export writes the rows as the grouped sheet shows them: the group row named,
+    // each activity row with its own cells.
+    const std::filesystem::path exported = dir / "grouped.txt";
+    ASSERT_TRUE(run_export_text_command(
+        *frame, nullptr, [&](HWND, std::string& path) { return path = exported.string(), true; },
+        [](HWND, const std::string& error) { ADD_FAILURE() << error; }));
+    {
+        std::ifstream in(exported);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 7u) << "a header, the group and its five activities";
+        EXPECT_EQ(lines[1].rfind("(no location)\t", 0), 0u) << lines[1];
+        for (int i = 1; i <= 5; ++i) {
+            const std::string code = "A" + std::to_string(i) + "\t";
+            const std::string name = "\tActivity " + std::to_string(i) + "\t";
+            EXPECT_TRUE(lines[1 + i].find(code) != std::string::npos &&
+                        lines[1 + i].find(name) != std::string::npos)
+                << lines[1 + i];
+        }
+    }
     EXPECT_EQ(run("CollapseActiveSheet()"), 1);
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(run("ExpandActiveSheet(2)"), 1);

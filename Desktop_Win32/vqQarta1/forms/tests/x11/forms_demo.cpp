@@ -13,6 +13,8 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/grid_item.h"
+#include "sheet_grids/Sheet_text_export_commands.h"
+#include "sheet_grids/Spreadsheet_control.h"
 #include "main/tests/x11/demo_repository.h"
 
 #include "vqkernel/CVQSuperDoc.h"
@@ -106,6 +108,18 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 grid->RemoveItems();
                 grid->RereadRows(-1, 1, 1);
             }
+            // The activities' spreadsheet: its first row's name cell.
+            if (auto* sheet =
+                    dynamic_cast<Spreadsheet_control*>(g_explorer->GetActivePage()->GetControl("Activities"));
+                sheet != nullptr && sheet->is_open() && sheet->table().source() != nullptr) {
+                Spreadsheet_table& table = sheet->table();
+                for (std::int32_t c = 0; c < table.source()->column_count(); ++c)
+                    if (table.source()->caption_text(c) == "Name") {
+                        const Sheet_rect r = table.cell_rect(c, 0);
+                        title += " | cell " + at(sheet->GetSafeHwnd(),
+                                                 POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                    }
+            }
             if (grid != nullptr) {
                 const int col = grid->GetEntityFactory()->FindColumnIndex("Name");
                 if (CVQGridItem* cell =
@@ -137,9 +151,12 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 int main() {
     auto& engine = qEngine_resources::instance();
     qThread* thread = demo::start_kernel_thread();
+    // The pages' spreadsheets, as the program installs them at start-up.
+    install_sheet_grids();
     // The system's own types too, type folders among them.
     if (!demo::compile_repository(VQ_SOURCE_ROOT, {"repository/Vorel20/10_calendars.qvrs",
                                                    "repository/Vorel20/20_planning.qvrs",
+                                                   "repository/Vorel20/30_presentations.qvrs",
                                                    "repository/Vorel20/40_operations.qvrs",
                                                    "repository/Vorel20/50_forms.qvrs",
                                                    "repository/system/10_system.qvrs"}))
