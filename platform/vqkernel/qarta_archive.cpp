@@ -249,47 +249,46 @@ struct Item_state {
 // Builds the kernel's types and items of `origin` from an image, all or nothing: until keep() is
 // called, everything made is under loading_origin, and destroying the load without keep() takes it
 // all away again and puts back the types and type items it changed.
-// The position in the image of each item id: an open-addressed table sized once from the item count.
+// The position of each item id in the image's list: an open-addressed table of positions, sized once
+// from the item count, whose ids are read from the list itself.
 class Image_ids {
 public:
     static constexpr std::uint32_t none = ~std::uint32_t(0);
-    explicit Image_ids(std::size_t items) {
+    explicit Image_ids(const std::vector<kernel::storage::Item_record>& items) : m_items(items) {
         std::size_t size = 16;
-        while (size < items * 2)
+        while (size < items.size() + items.size() / 2)
             size *= 2;
         m_mask = size - 1;
-        m_slots.assign(size, Slot{0, none});
+        m_slots.assign(size, none);
     }
-    // False when the id is there already.
-    bool insert(std::uint32_t hi, std::uint32_t lo, std::uint32_t at) {
-        const std::uint64_t k = key(hi, lo);
-        for (std::size_t i = start(k);; i = (i + 1) & m_mask) {
-            if (m_slots[i].at == none) {
-                m_slots[i] = {k, at};
-                return true;
-            }
-            if (m_slots[i].key == k)
+    // Enters the item at that position; false when its id is there already.
+    bool insert(std::uint32_t at) {
+        const auto& item = m_items[at];
+        std::size_t i = start(item.id_hi, item.id_lo);
+        for (; m_slots[i] != none; i = (i + 1) & m_mask)
+            if (same(m_slots[i], item.id_hi, item.id_lo))
                 return false;
-        }
+        m_slots[i] = at;
+        return true;
     }
     std::uint32_t find(std::uint32_t hi, std::uint32_t lo) const {
-        const std::uint64_t k = key(hi, lo);
-        for (std::size_t i = start(k);; i = (i + 1) & m_mask) {
-            if (m_slots[i].at == none || m_slots[i].key == k)
-                return m_slots[i].at;
-        }
+        std::size_t i = start(hi, lo);
+        for (; m_slots[i] != none; i = (i + 1) & m_mask)
+            if (same(m_slots[i], hi, lo))
+                return m_slots[i];
+        return none;
     }
 
 private:
-    struct Slot {
-        std::uint64_t key;
-        std::uint32_t at;
-    };
-    static std::uint64_t key(std::uint32_t hi, std::uint32_t lo) { return (std::uint64_t(hi) << 32) | lo; }
-    std::size_t start(std::uint64_t k) const {
+    bool same(std::uint32_t at, std::uint32_t hi, std::uint32_t lo) const {
+        return m_items[at].id_lo == lo && m_items[at].id_hi == hi;
+    }
+    std::size_t start(std::uint32_t hi, std::uint32_t lo) const {
+        const std::uint64_t k = (std::uint64_t(hi) << 32) | lo;
         return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
     }
-    std::vector<Slot> m_slots;
+    const std::vector<kernel::storage::Item_record>& m_items;
+    std::vector<std::uint32_t> m_slots;
     std::size_t m_mask = 0;
 };
 
@@ -408,9 +407,9 @@ void Image_load::build(const Archive_image& image) {
     const auto id_text = [](std::uint32_t hi, std::uint32_t lo) {
         return std::to_string(hi) + ":" + std::to_string(lo);
     };
-    Image_ids ids(image.items.size());
+    Image_ids ids(image.items);
     for (std::size_t i = 0; i < image.items.size(); ++i)
-        if (!ids.insert(image.items[i].id_hi, image.items[i].id_lo, static_cast<std::uint32_t>(i)))
+        if (!ids.insert(static_cast<std::uint32_t>(i)))
             throw format_error("item id " + id_text(image.items[i].id_hi, image.items[i].id_lo) +
                                " is listed twice");
     std::vector<Decoded_item> items;
