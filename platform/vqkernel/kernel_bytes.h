@@ -118,8 +118,8 @@ public:
     // A count of elements each at least min_size bytes long: refused when the rest cannot hold them.
     std::uint32_t count(std::size_t min_size) {
         const std::uint32_t n = u32();
-        if (min_size && n > m_left / min_size)
-            fail("element count " + std::to_string(n) + " exceeds the data");
+        if (min_size && n > m_left / min_size) [[unlikely]]
+            too_many(n);
         return n;
     }
     std::size_t left() const { return m_left; }
@@ -130,11 +130,18 @@ public:
     [[noreturn]] void fail(const std::string& why) const {
         throw format_error(std::string(m_what) + ": " + why);
     }
+    [[noreturn, gnu::cold, gnu::noinline]] void too_many(std::uint32_t n) const {
+        fail("element count " + std::to_string(n) + " exceeds the data");
+    }
 
 private:
+    // The check stays small enough to inline into every read; the message is made out of line.
     void need(std::size_t n) const {
-        if (n > m_left)
-            fail("truncated (needs " + std::to_string(n) + " bytes, " + std::to_string(m_left) + " left)");
+        if (n > m_left) [[unlikely]]
+            truncated(n);
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void truncated(std::size_t n) const {
+        fail("truncated (needs " + std::to_string(n) + " bytes, " + std::to_string(m_left) + " left)");
     }
     const std::uint8_t* m_p;
     std::size_t m_left;
