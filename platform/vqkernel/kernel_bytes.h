@@ -73,12 +73,13 @@ public:
     Byte_reader(const void* data, std::size_t size, const char* what)
         : m_p(static_cast<const std::uint8_t*>(data)), m_left(size), m_what(what) {}
 
-    std::uint8_t u8() {
+    // The reads every decoded value makes: kept inline where the decoders call them.
+    [[gnu::always_inline]] std::uint8_t u8() {
         need(1);
         --m_left;
         return *m_p++;
     }
-    std::uint32_t u32() {
+    [[gnu::always_inline]] std::uint32_t u32() {
         need(4);
         std::uint32_t v = 0;
         for (int i = 0; i < 4; ++i)
