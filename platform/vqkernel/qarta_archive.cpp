@@ -416,8 +416,11 @@ void Image_load::build(const Archive_image& image) {
     items.reserve(image.items.size());
     // Items new to the kernel, per type: their memory is taken in one piece per type.
     std::unordered_map<qType*, std::size_t> fresh;
+    // A file lists each type's items together: the type is looked up once per run of them.
+    qType* type = nullptr;
     for (const auto& it : image.items) {
-        qType* type = engine.get_qtype(it.id_hi);
+        if (!type || type->get_type_code() != it.id_hi)
+            type = engine.get_qtype(it.id_hi);
         if (!type)
             throw format_error("item of unknown type " + std::to_string(it.id_hi));
         if (it.id_lo != 0)
