@@ -30,7 +30,8 @@ void BM_TimeLocationPageOfHundredThousandActivities(benchmark::State& state) {
     x11test::Input& input = open.input();
     const x11test::Box& c = open.client;
     // The chart's part of the page (the sheet beside it is left out), read small as it is read often.
-    const x11test::Box chart{c.x + 160, c.y + 80, std::min((c.w - 150) / 2 - 40, 360), std::min(c.h - 120, 240)};
+    const x11test::Box chart{c.x + 160, c.y + 80, std::min((c.w - 150) / 2 - 40, 360),
+                             std::min(c.h - 120, 240)};
 
     // "Time-location", the eighth entry; timed from the press.
     input.move(open.tree.x + 30, open.entry_y(7));

@@ -140,7 +140,8 @@ double ms_to_last_change(Display* d, const x11test::Box& box, std::chrono::stead
 }
 
 // The same, once the box's picture differs from `before`, read before the event.
-inline double ms_to_repainted(Display* d, const x11test::Box& box, std::chrono::steady_clock::time_point event,
+inline double ms_to_repainted(Display* d, const x11test::Box& box,
+                              std::chrono::steady_clock::time_point event,
                               const std::vector<unsigned long>& before) {
     return ms_to_last_change(d, box, event, [&] { return x11test::screen_pixels(d, box) != before; });
 }
@@ -215,7 +216,8 @@ public:
                 first = x11test::highlighted_run(display(), x11test::Box{c.x, c.y + 30, 140, c.h - 30}, 110);
                 return first.has_value() &&
                        (!painted_page ||
-                        x11test::distinct_colours(display(), x11test::Box{c.x + 150, c.y + 40, c.w - 150, c.h - 60}) > 3);
+                        x11test::distinct_colours(
+                            display(), x11test::Box{c.x + 150, c.y + 40, c.w - 150, c.h - 60}) > 3);
             },
             600s);
         if (!shown)

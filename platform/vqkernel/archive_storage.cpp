@@ -291,7 +291,8 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
     }
     try {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc =
+            sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         Db db(raw);
         if (rc != SQLITE_OK)
             throw Sql_error(raw ? sqlite3_errmsg(raw) : "cannot open", rc);
@@ -448,7 +449,8 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
     }
     try {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(tmp.name.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc =
+            sqlite3_open_v2(tmp.name.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         Db db(raw);
         if (rc != SQLITE_OK)
             throw Sql_error(raw ? sqlite3_errmsg(raw) : "cannot open", rc);
