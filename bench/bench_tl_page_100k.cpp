@@ -4,106 +4,46 @@
 // again and again, Shift and the wheel scroll the chart a notch, and the time from the wheel to the last
 // change of the picture is measured (goal 16 ms). Set VQ_CHART_BENCH_PROJECT to a saved project of that
 // kind to skip making it. Needs Xvfb; without it the benchmark says so and skips.
-#include "bench_scratch.h"
 #include "bench_x11.h"
-#include "x_session.h"
-#include "x_windows.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-// Last: Xlib's macros must not reach the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
 
-using namespace x11test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
-const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
-
 void BM_TimeLocationPageOfHundredThousandActivities(benchmark::State& state) {
-    const bench::Scratch scratch("vq-tl-page-bench");
-    std::filesystem::path project = scratch.root / "site100k.qvp";
-    if (const char* given = std::getenv("VQ_CHART_BENCH_PROJECT")) {
-        project = given;
-    } else if (!bench::make_generated_project(program_path, generator_path, 100000, project, scratch.root)) {
-        state.SkipWithError("the project of 100,000 activities could not be made");
-        return;
-    }
-    bench::Program_on_display screen(scratch.root);
-    if (const std::string why = screen.start(program_path, project, scratch.root); !why.empty()) {
+    bench::Opened_project open("vq-tl-page-bench", VQ_BENCH_PROGRAM);
+    std::string why = open.make(VQ_BENCH_GENERATOR, 100000, "site100k.qvp", true);
+    if (why.empty())
+        why = open.open(true);
+    if (!why.empty()) {
         state.SkipWithError(why.c_str());
         return;
     }
-    Display* d = screen.session.display();
-    Input input(d);
-    Child_process& program = screen.program;
-    const std::string title = project.stem().string();
-    std::optional<Top_window> main;
-    std::optional<std::pair<int, int>> first;
-    const bool opened = wait_until(
-        [&] {
-            main = bench::main_window(d, program, title);
-            if (!main)
-                return false;
-            const Box& c = main->client;
-            first = highlighted_run(d, Box{c.x, c.y + 30, 140, c.h - 30}, 110);
-            return first.has_value() &&
-                   distinct_colours(d, Box{c.x + 150, c.y + 40, c.w - 150, c.h - 60}) > 3;
-        },
-        600s);
-    if (!opened) {
-        state.SkipWithError("the project did not show");
-        return;
-    }
-    const Box& c = main->client;
-    const Box tree{c.x, c.y + 30, 140, c.h - 30};
-    const int entry_h = first->second;
-    const auto entry_y = [&](int entry) { return tree.y + first->first + entry * entry_h + entry_h / 2; };
+    Display* d = open.display();
+    x11test::Input& input = open.input();
+    const x11test::Box& c = open.client;
     // The chart's part of the page (the sheet beside it is left out), read small as it is read often.
-    const Box chart{c.x + 160, c.y + 80, std::min((c.w - 150) / 2 - 40, 360), std::min(c.h - 120, 240)};
-    // From the event until the picture differs from before it, then until it stands still for half a
-    // second: the time of its last change.
-    const auto painted_after = [&](Clock::time_point event, const std::vector<unsigned long>& before) {
-        wait_until([&] { return screen_pixels(d, chart) != before; }, 60s);
-        std::vector<unsigned long> last = screen_pixels(d, chart);
-        Clock::time_point change = Clock::now();
-        while (Clock::now() - change < 500ms) {
-            std::vector<unsigned long> now = screen_pixels(d, chart);
-            if (now != last) {
-                change = Clock::now();
-                last = std::move(now);
-            }
-        }
-        return bench::ms(std::max(change, event) - event);
-    };
+    const x11test::Box chart{c.x + 160, c.y + 80, std::min((c.w - 150) / 2 - 40, 360),
+                             std::min(c.h - 120, 240)};
 
     // "Time-location", the eighth entry; timed from the press.
-    input.move(tree.x + 30, entry_y(7));
-    wait_until([] { return false; }, 100ms);
-    std::vector<unsigned long> before = screen_pixels(d, chart);
-    Clock::time_point click = Clock::now();
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
-    state.counters["first_painted_ms"] = painted_after(click, before);
+    input.move(open.tree.x + 30, open.entry_y(7));
+    bench::rest(100ms);
+    std::vector<unsigned long> before = x11test::screen_pixels(d, chart);
+    const Clock::time_point click = bench::press_now(d);
+    state.counters["first_painted_ms"] = bench::ms_to_repainted(d, chart, click, before);
 
     // The chart takes the keyboard (the wheel goes where the keyboard is): a click in its corner.
     input.click(chart.x + 4, chart.y + chart.h - 4);
-    wait_until([] { return false; }, 700ms);
-    std::vector<double> times;
+    bench::rest(700ms);
+    bench::Timings times;
     bool later = true;
     // Shift is held before the clock starts and the wheel's notch is sent bare: the input helpers rest
     // between events, and those rests would be timed as the program's.
@@ -112,23 +52,19 @@ void BM_TimeLocationPageOfHundredThousandActivities(benchmark::State& state) {
         input.move(chart.x + chart.w / 2, chart.y + chart.h / 2);
         XTestFakeKeyEvent(d, shift, True, CurrentTime);
         XSync(d, False);
-        wait_until([] { return false; }, 20ms);
-        before = screen_pixels(d, chart);
+        bench::rest(20ms);
+        before = x11test::screen_pixels(d, chart);
         const Clock::time_point wheel = Clock::now();
         XTestFakeButtonEvent(d, later ? 5 : 4, True, CurrentTime);
         XTestFakeButtonEvent(d, later ? 5 : 4, False, CurrentTime);
         XFlush(d);
-        const double took = painted_after(wheel, before);
+        times.add(state, bench::ms_to_repainted(d, chart, wheel, before));
         XTestFakeKeyEvent(d, shift, False, CurrentTime);
         XSync(d, False);
         later = !later;
-        state.SetIterationTime(took / 1000.0);
-        times.push_back(took);
     }
-    std::sort(times.begin(), times.end());
-    if (!times.empty())
-        state.counters["scroll_to_painted_median_ms"] = times[times.size() / 2];
-    program.stop();
+    times.report_median(state, "scroll_to_painted_median_ms");
+    open.program().stop();
 }
 BENCHMARK(BM_TimeLocationPageOfHundredThousandActivities)
     ->UseManualTime()

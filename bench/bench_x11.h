@@ -1,18 +1,30 @@
 // What the whole-program benchmarks on an X server share: the environment they start the program in,
-// the generated project and the start itself.
+// the generated project and the start itself, the window's parts once open, and the timing of a
+// repaint.
 #pragma once
 
+#include "bench_scratch.h"
 #include "x_session.h"
 #include "x_windows.h"
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <unistd.h> // environ
+
+// Last: Xlib's macros must not reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace bench {
 
@@ -92,5 +104,151 @@ inline std::optional<x11test::Top_window> main_window(Display* d, const x11test:
 inline double ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
+
+// Lets the program work undisturbed for a while.
+inline void rest(std::chrono::milliseconds pause) {
+    x11test::wait_until([] { return false; }, pause);
+}
+
+// Presses and releases the first button at once where the pointer is: the time of the press, to time
+// from it (Input::click rests between the halves, and that rest would be timed as the program's).
+inline std::chrono::steady_clock::time_point press_now(Display* d) {
+    const auto at = std::chrono::steady_clock::now();
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    return at;
+}
+
+// From the event: waits until `changed` holds (up to the limit), then until the box's picture stands
+// still for half a second; the time from the event to its last change, in ms.
+template <class Pred>
+double ms_to_last_change(Display* d, const x11test::Box& box, std::chrono::steady_clock::time_point event,
+                         Pred changed, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    using namespace std::chrono_literals;
+    x11test::wait_until(changed, limit);
+    std::vector<unsigned long> last = x11test::screen_pixels(d, box);
+    auto change = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - change < 500ms) {
+        std::vector<unsigned long> now = x11test::screen_pixels(d, box);
+        if (now != last) {
+            change = std::chrono::steady_clock::now();
+            last = std::move(now);
+        }
+    }
+    return ms(std::max(change, event) - event);
+}
+
+// The same, once the box's picture differs from `before`, read before the event.
+inline double ms_to_repainted(Display* d, const x11test::Box& box,
+                              std::chrono::steady_clock::time_point event,
+                              const std::vector<unsigned long>& before) {
+    return ms_to_last_change(d, box, event, [&] { return x11test::screen_pixels(d, box) != before; });
+}
+
+// The most resident memory the process has had, in MB (0 when it cannot be read).
+inline double peak_mb(long pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+// The iterations' times: each given to the benchmark as the iteration's own, their median as a counter.
+class Timings {
+public:
+    void add(benchmark::State& state, double took_ms) {
+        state.SetIterationTime(took_ms / 1000.0);
+        m_ms.push_back(took_ms);
+    }
+    void report_median(benchmark::State& state, const char* counter) {
+        std::sort(m_ms.begin(), m_ms.end());
+        if (!m_ms.empty())
+            state.counters[counter] = m_ms[m_ms.size() / 2];
+    }
+
+private:
+    std::vector<double> m_ms;
+};
+
+// A generated project open in the program on an X server of the benchmark's own, in a scratch folder
+// removed at the end: where the window, the explorer's tree and the page beside it lie.
+class Opened_project {
+public:
+    Opened_project(const std::string& scratch_prefix, std::filesystem::path program)
+        : m_program_path(std::move(program)), m_scratch(scratch_prefix), m_screen(m_scratch.root) {}
+
+    // Makes the project `file_name` (without its folder) of that many activities with the generator; with
+    // `may_be_given`, VQ_CHART_BENCH_PROJECT names a saved project to take instead. Empty when made, else
+    // why not.
+    std::string make(const std::filesystem::path& generator, long activities, const std::string& file_name,
+                     bool may_be_given = false) {
+        project = m_scratch.root / file_name;
+        if (const char* given = may_be_given ? std::getenv("VQ_CHART_BENCH_PROJECT") : nullptr) {
+            project = given;
+            return {};
+        }
+        if (!make_generated_project(m_program_path, generator, activities, project, m_scratch.root))
+            return "the project of " + std::to_string(activities) + " activities could not be made";
+        return {};
+    }
+
+    // Starts the program on the project and waits until its window shows the explorer's tree with its
+    // chosen entry and, with `painted_page`, a painted page beside it; the time that took is shown_ms.
+    // Empty when shown, else why not.
+    std::string open(bool painted_page) {
+        using namespace std::chrono_literals;
+        const auto started = std::chrono::steady_clock::now();
+        if (const std::string why = m_screen.start(m_program_path, project, m_scratch.root); !why.empty())
+            return why;
+        m_input.emplace(display());
+        const std::string title = project.stem().string();
+        std::optional<x11test::Top_window> main;
+        std::optional<std::pair<int, int>> first;
+        const bool shown = x11test::wait_until(
+            [&] {
+                main = main_window(display(), m_screen.program, title);
+                if (!main)
+                    return false;
+                const x11test::Box& c = main->client;
+                first = x11test::highlighted_run(display(), x11test::Box{c.x, c.y + 30, 140, c.h - 30}, 110);
+                return first.has_value() &&
+                       (!painted_page ||
+                        x11test::distinct_colours(
+                            display(), x11test::Box{c.x + 150, c.y + 40, c.w - 150, c.h - 60}) > 3);
+            },
+            600s);
+        if (!shown)
+            return "the project did not show";
+        shown_ms = ms(std::chrono::steady_clock::now() - started);
+        client = main->client;
+        tree = {client.x, client.y + 30, 140, client.h - 30};
+        page = {client.x + 150, client.y + 40, client.w - 150, client.h - 60};
+        m_first_entry_top = first->first;
+        m_entry_h = first->second;
+        return {};
+    }
+
+    // The middle of the tree's entry, counted from 0 at the top, in screen coordinates.
+    int entry_y(int entry) const { return tree.y + m_first_entry_top + entry * m_entry_h + m_entry_h / 2; }
+    Display* display() { return m_screen.session.display(); }
+    x11test::Input& input() { return *m_input; }
+    x11test::Child_process& program() { return m_screen.program; }
+    const std::filesystem::path& scratch_root() const { return m_scratch.root; }
+
+    std::filesystem::path project;
+    double shown_ms = 0;
+    x11test::Box client, tree, page;
+
+private:
+    std::filesystem::path m_program_path;
+    Scratch m_scratch;
+    Program_on_display m_screen;
+    std::optional<x11test::Input> m_input;
+    int m_first_entry_top = 0;
+    int m_entry_h = 0;
+};
 
 } // namespace bench

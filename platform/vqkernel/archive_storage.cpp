@@ -21,6 +21,12 @@ namespace kernel::storage {
 
 namespace {
 
+// An archive's connection lives on the stack of the one thread that reads or writes it, so it needs
+// no lock of its own (SQLITE_OPEN_NOMUTEX); and no part of the program asks SQLite how much memory it
+// holds, so its allocations need not take the process-wide lock that keeps that count. The library is
+// configured once, as this library loads, before any connection is opened.
+[[maybe_unused]] const int sqlite_configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 constexpr const char* format_name = "vqQARTA1 archive";
 constexpr int format_version = 1;
 constexpr std::size_t max_zip_entry = std::size_t(1) << 31;
@@ -285,7 +291,8 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
     }
     try {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        const int rc =
+            sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         Db db(raw);
         if (rc != SQLITE_OK)
             throw Sql_error(raw ? sqlite3_errmsg(raw) : "cannot open", rc);
@@ -442,7 +449,8 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
     }
     try {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(tmp.name.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc =
+            sqlite3_open_v2(tmp.name.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         Db db(raw);
         if (rc != SQLITE_OK)
             throw Sql_error(raw ? sqlite3_errmsg(raw) : "cannot open", rc);

@@ -73,12 +73,13 @@ public:
     Byte_reader(const void* data, std::size_t size, const char* what)
         : m_p(static_cast<const std::uint8_t*>(data)), m_left(size), m_what(what) {}
 
-    std::uint8_t u8() {
+    // The reads every decoded value makes: kept inline where the decoders call them.
+    [[gnu::always_inline]] std::uint8_t u8() {
         need(1);
         --m_left;
         return *m_p++;
     }
-    std::uint32_t u32() {
+    [[gnu::always_inline]] std::uint32_t u32() {
         need(4);
         std::uint32_t v = 0;
         for (int i = 0; i < 4; ++i)
@@ -118,8 +119,8 @@ public:
     // A count of elements each at least min_size bytes long: refused when the rest cannot hold them.
     std::uint32_t count(std::size_t min_size) {
         const std::uint32_t n = u32();
-        if (min_size && n > m_left / min_size)
-            fail("element count " + std::to_string(n) + " exceeds the data");
+        if (min_size && n > m_left / min_size) [[unlikely]]
+            too_many(n);
         return n;
     }
     std::size_t left() const { return m_left; }
@@ -130,11 +131,18 @@ public:
     [[noreturn]] void fail(const std::string& why) const {
         throw format_error(std::string(m_what) + ": " + why);
     }
+    [[noreturn, gnu::cold, gnu::noinline]] void too_many(std::uint32_t n) const {
+        fail("element count " + std::to_string(n) + " exceeds the data");
+    }
 
 private:
+    // The check stays small enough to inline into every read; the message is made out of line.
     void need(std::size_t n) const {
-        if (n > m_left)
-            fail("truncated (needs " + std::to_string(n) + " bytes, " + std::to_string(m_left) + " left)");
+        if (n > m_left) [[unlikely]]
+            truncated(n);
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void truncated(std::size_t n) const {
+        fail("truncated (needs " + std::to_string(n) + " bytes, " + std::to_string(m_left) + " left)");
     }
     const std::uint8_t* m_p;
     std::size_t m_left;

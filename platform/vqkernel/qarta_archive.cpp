@@ -249,6 +249,49 @@ struct Item_state {
 // Builds the kernel's types and items of `origin` from an image, all or nothing: until keep() is
 // called, everything made is under loading_origin, and destroying the load without keep() takes it
 // all away again and puts back the types and type items it changed.
+// The position of each item id in the image's list: an open-addressed table of positions, sized once
+// from the item count, whose ids are read from the list itself.
+class Image_ids {
+public:
+    static constexpr std::uint32_t none = ~std::uint32_t(0);
+    explicit Image_ids(const std::vector<kernel::storage::Item_record>& items) : m_items(items) {
+        std::size_t size = 16;
+        while (size < items.size() + items.size() / 2)
+            size *= 2;
+        m_mask = size - 1;
+        m_slots.assign(size, none);
+    }
+    // Enters the item at that position; false when its id is there already.
+    bool insert(std::uint32_t at) {
+        const auto& item = m_items[at];
+        std::size_t i = start(item.id_hi, item.id_lo);
+        for (; m_slots[i] != none; i = (i + 1) & m_mask)
+            if (same(m_slots[i], item.id_hi, item.id_lo))
+                return false;
+        m_slots[i] = at;
+        return true;
+    }
+    std::uint32_t find(std::uint32_t hi, std::uint32_t lo) const {
+        std::size_t i = start(hi, lo);
+        for (; m_slots[i] != none; i = (i + 1) & m_mask)
+            if (same(m_slots[i], hi, lo))
+                return m_slots[i];
+        return none;
+    }
+
+private:
+    bool same(std::uint32_t at, std::uint32_t hi, std::uint32_t lo) const {
+        return m_items[at].id_lo == lo && m_items[at].id_hi == hi;
+    }
+    std::size_t start(std::uint32_t hi, std::uint32_t lo) const {
+        const std::uint64_t k = (std::uint64_t(hi) << 32) | lo;
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    }
+    const std::vector<kernel::storage::Item_record>& m_items;
+    std::vector<std::uint32_t> m_slots;
+    std::size_t m_mask = 0;
+};
+
 class Image_load {
 public:
     // With `refresh`, items already in the kernel under `origin` take the image's values instead of
@@ -359,28 +402,25 @@ void Image_load::build(const Archive_image& image) {
         if (type->GetInstanceId() < t.next_instance)
             type->SetInstanceId(t.next_instance);
     }
-    // The image's ids, sorted once: duplicates sit side by side, and references resolve by a binary
-    // search instead of through a hash map built item by item.
-    const auto key = [](std::uint32_t hi, std::uint32_t lo) { return (std::uint64_t(hi) << 32) | lo; };
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_id;
-    by_id.reserve(image.items.size());
-    for (std::size_t i = 0; i < image.items.size(); ++i)
-        by_id.emplace_back(key(image.items[i].id_hi, image.items[i].id_lo), static_cast<std::uint32_t>(i));
-    std::sort(by_id.begin(), by_id.end());
+    // The image's ids in a table of their own: a duplicate is found as it goes in, and references
+    // resolve in a probe or two.
     const auto id_text = [](std::uint32_t hi, std::uint32_t lo) {
         return std::to_string(hi) + ":" + std::to_string(lo);
     };
-    for (std::size_t i = 1; i < by_id.size(); ++i)
-        if (by_id[i].first == by_id[i - 1].first)
-            throw format_error("item id " +
-                               id_text(std::uint32_t(by_id[i].first >> 32), std::uint32_t(by_id[i].first)) +
+    Image_ids ids(image.items);
+    for (std::size_t i = 0; i < image.items.size(); ++i)
+        if (!ids.insert(static_cast<std::uint32_t>(i)))
+            throw format_error("item id " + id_text(image.items[i].id_hi, image.items[i].id_lo) +
                                " is listed twice");
     std::vector<Decoded_item> items;
     items.reserve(image.items.size());
     // Items new to the kernel, per type: their memory is taken in one piece per type.
     std::unordered_map<qType*, std::size_t> fresh;
+    // A file lists each type's items together: the type is looked up once per run of them.
+    qType* type = nullptr;
     for (const auto& it : image.items) {
-        qType* type = engine.get_qtype(it.id_hi);
+        if (!type || type->get_type_code() != it.id_hi)
+            type = engine.get_qtype(it.id_hi);
         if (!type)
             throw format_error("item of unknown type " + std::to_string(it.id_hi));
         if (it.id_lo != 0)
@@ -423,10 +463,9 @@ void Image_load::build(const Archive_image& image) {
         m_created_items.push_back(d.item);
     }
     const Item_resolver resolve = [&](std::uint32_t hi, std::uint32_t lo) -> qItem* {
-        const std::uint64_t k = key(hi, lo);
-        const auto it = std::lower_bound(by_id.begin(), by_id.end(), std::make_pair(k, std::uint32_t(0)));
         // An image item of type id 0 stands for its type's own item, which has that id as well.
-        return it != by_id.end() && it->first == k ? items[it->second].item : engine.get_qitem(hi, lo);
+        const std::uint32_t at = ids.find(hi, lo);
+        return at != Image_ids::none ? items[at].item : engine.get_qitem(hi, lo);
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
         if ((i & 0xFFF) == 0xFFF)
