@@ -394,11 +394,11 @@ class Explorer_with_list : public Explorer {
 public:
     std::vector<kernel::repository::Source> extra_sources() override {
         std::vector<kernel::repository::Source> sources = Explorer::extra_sources();
-        sources.push_back({"list.qvrs", "dialog 210 \"Activity list\" type tl_Project size 640 320\n"
+        sources.push_back({"list.qvrs", "dialog 9210 \"Activity list\" type tl_Project size 640 320\n"
                                         "  control entitygrid 1 at 0 0 640 320 data \"self.Activities\" "
                                         "name \"Activities\"\n"
                                         "end\n"
-                                        "page \"Activity list\" dialog 210 for tl_Project order 20\n"});
+                                        "page \"Activity list\" dialog 9210 for tl_Project order 20\n"});
         return sources;
     }
 };
