@@ -391,6 +391,8 @@ int CGanttChart::PrintPages(print::Page_renderer& pages) {
             ++made;
         top = bottom;
     } while (next < list.size() && top < content && made < max_print_pages);
+    if (next < list.size() && made >= max_print_pages)
+        pages.NoteRowsLeftOut(static_cast<long>(list.size() - next));
     m_printing = false;
     m_origin = origin;
     m_tree.SetHorizontalOffset(tree_offset);

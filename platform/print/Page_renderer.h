@@ -53,6 +53,10 @@ public:
     bool SavePagePng(int page, const std::string& path) const;
     // Writes every kept page to a PDF file (beside, then renamed over); false with no page.
     bool SavePdf(const std::string& path) const;
+    // Rows a window could not fit into the pages it may add (a printout has a page limit); the
+    // printing command tells the planner.
+    void NoteRowsLeftOut(long rows) noexcept { m_rowsLeftOut += rows > 0 ? rows : 0; }
+    long GetRowsLeftOut() const noexcept { return m_rowsLeftOut; }
 
 private:
     void Init(SIZE paper, RECT margins, int dpi);
@@ -65,6 +69,7 @@ private:
     HBITMAP m_bitmap = nullptr;
     HGDIOBJ m_oldBitmap = nullptr;
     std::vector<std::unique_ptr<display::Surface>> m_pages;
+    long m_rowsLeftOut = 0;
 };
 
 // Asked of the windows of a page before a printout copies what the page shows: a window that prints

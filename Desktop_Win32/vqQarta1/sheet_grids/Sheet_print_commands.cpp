@@ -76,7 +76,7 @@ bool print_page_window(HWND page_window, print::Page_renderer& pages) {
 } // namespace
 
 int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::string& path,
-                       std::string& error) {
+                       std::string& error, long* rows_left_out) {
     if (!frame.is_open()) {
         error = "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.";
         return 0;
@@ -93,6 +93,8 @@ int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::st
         error = "Il file \"" + path + "\" non si puo' scrivere.";
         return 0;
     }
+    if (rows_left_out)
+        *rows_left_out = pages.GetRowsLeftOut();
     return pages.GetPageCount();
 }
 
@@ -107,14 +109,18 @@ bool run_print_command(Spreadsheet_frame& frame, HWND page_window, HWND owner, c
     if (!(ask ? ask(owner, proposal, path) : ask_with_save_dialog(owner, proposal, path)))
         return false;
     std::string error;
-    const int written = print_sheet_to_pdf(frame, page_window, path, error);
+    long left_out = 0;
+    const int written = print_sheet_to_pdf(frame, page_window, path, error, &left_out);
     if (written == 0) {
         say(owner, error, true);
         return false;
     }
     say(owner,
         "Nessuna stampante: " + std::to_string(written) +
-            (written == 1 ? " pagina scritta" : " pagine scritte") + " in \"" + path + "\".",
+            (written == 1 ? " pagina scritta" : " pagine scritte") + " in \"" + path + "\"." +
+            (left_out > 0 ? " Le ultime " + std::to_string(left_out) +
+                                " righe non sono stampate: la stampa della pagina ha un limite di fogli."
+                          : std::string()),
         false);
     return true;
 }
