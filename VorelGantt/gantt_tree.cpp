@@ -448,6 +448,10 @@ void CGanttTree::RebuildRows(bool recreate) {
         std::unordered_set<CGanttTreeRow*> gone;
         for (const auto& [item, row] : old)
             gone.insert(row);
+        // The shown list still points at the rows that go: the focus must not follow a freed row.
+        for (CGanttTreeRow*& shown : m_list)
+            if (gone.count(shown) != 0)
+                shown = nullptr;
         std::erase_if(m_rows,
                       [&](const std::unique_ptr<CGanttTreeRow>& r) { return gone.count(r.get()) != 0; });
     }
