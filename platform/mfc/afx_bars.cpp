@@ -142,13 +142,7 @@ void CControlBar::OnLButtonDown(UINT nFlags, CPoint point) {
     BeginDrag(point);
 }
 
-void CControlBar::BeginDrag(CPoint ptScreen) {
-    CFrameWnd* site = m_pDockSite;
-    if (site == nullptr || m_hWnd == nullptr)
-        return;
-    CRect start;
-    GetWindowRect(&start);
-    CPoint last = ptScreen;
+BOOL CControlBar::TrackCaptured(CPoint& ptLast, const std::function<void(CPoint)>& onMove) {
     bool done = false;
     bool cancel = false;
     SetCapture();
@@ -166,8 +160,10 @@ void CControlBar::BeginDrag(CPoint ptScreen) {
             // Captured: the position is in this bar's client coordinates.
             POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
             ::ClientToScreen(msg.hwnd, &p);
-            last = p;
+            ptLast = p;
             done = msg.message == WM_LBUTTONUP;
+            if (onMove)
+                onMove(ptLast);
             break;
         }
         case WM_KEYDOWN:
@@ -186,6 +182,17 @@ void CControlBar::BeginDrag(CPoint ptScreen) {
         ::ReleaseCapture();
     else if (!done)
         cancel = true; // the capture went elsewhere
+    return cancel ? FALSE : TRUE;
+}
+
+void CControlBar::BeginDrag(CPoint ptScreen) {
+    CFrameWnd* site = m_pDockSite;
+    if (site == nullptr || m_hWnd == nullptr)
+        return;
+    CRect start;
+    GetWindowRect(&start);
+    CPoint last = ptScreen;
+    const bool cancel = !TrackCaptured(last, {});
     const CSize delta = last - ptScreen;
     if (cancel || (std::abs(delta.cx) < 4 && std::abs(delta.cy) < 4))
         return;

@@ -7,6 +7,7 @@
 #include "mfc/afx_frame.h"
 #include "win32/win32_controls.h"
 
+#include <functional>
 #include <vector>
 
 #define ID_SEPARATOR 0
@@ -46,6 +47,10 @@ public:
     // dropped rectangle; elsewhere it floats there. Escape, the right button or a lost capture leave it
     // where it was, and so does a move of less than a few pixels.
     virtual void BeginDrag(CPoint ptScreen);
+    // Holds the capture and hands each pointer position (screen coordinates) to onMove until the left
+    // button comes up (TRUE, ptLast the last position) or Escape, the right button, a lost capture or
+    // the end of the program cancel (FALSE).
+    BOOL TrackCaptured(CPoint& ptLast, const std::function<void(CPoint)>& onMove);
 
     // The frame whose layout places the bar and whose list holds it.
     CFrameWnd* m_pDockSite = nullptr;

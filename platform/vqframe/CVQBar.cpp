@@ -14,6 +14,7 @@ ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 ON_WM_TIMER()
 ON_WM_DESTROY()
+ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 bool CVQBar::m_bDockumentLoaded = false;
@@ -22,6 +23,9 @@ bool CVQBar::s_bBarsLoading = false;
 namespace {
 constexpr int caption_cy = 18;
 constexpr int border = 2;
+// Width of the sizing edge, and the least extent a sized bar and the frame's free area keep.
+constexpr int sizing_edge = 5;
+constexpr int least_extent = 80;
 } // namespace
 
 // ---- CVQBar ----------------------------------------------------------------------------------------------
@@ -166,12 +170,118 @@ CRect CVQBar::GetInsideRect() const {
         return r;
     GetClientRect(&r);
     r.DeflateRect(border, border);
+    // The child leaves the sizing edge to the bar.
+    if (const CRect edge = GetSizingEdgeRect(); !edge.IsRectEmpty()) {
+        switch (DockedEdge()) {
+        case CBRS_ALIGN_LEFT:
+            r.right = std::min(r.right, edge.left);
+            break;
+        case CBRS_ALIGN_RIGHT:
+            r.left = std::max(r.left, edge.right);
+            break;
+        case CBRS_ALIGN_TOP:
+            r.bottom = std::min(r.bottom, edge.top);
+            break;
+        default:
+            r.top = std::max(r.top, edge.bottom);
+        }
+    }
     const CRect caption = GetCaptionRect();
     if (!caption.IsRectEmpty())
         r.top = caption.bottom + 1;
     if (r.bottom < r.top)
         r.bottom = r.top;
     return r;
+}
+
+DWORD CVQBar::DockedEdge() const {
+    if (m_hWnd == nullptr || IsFloating() || m_pDockBar == nullptr)
+        return 0;
+    return m_pDockBar->GetBarStyle() & CBRS_ALIGN_ANY;
+}
+
+CRect CVQBar::GetSizingEdgeRect() const {
+    CRect r(0, 0, 0, 0);
+    const DWORD edge = DockedEdge();
+    if (edge == 0)
+        return r;
+    GetClientRect(&r);
+    switch (edge) {
+    case CBRS_ALIGN_LEFT:
+        r.left = std::max(r.left, r.right - sizing_edge);
+        break;
+    case CBRS_ALIGN_RIGHT:
+        r.right = std::min(r.right, r.left + sizing_edge);
+        break;
+    case CBRS_ALIGN_TOP:
+        r.top = std::max(r.top, r.bottom - sizing_edge);
+        break;
+    case CBRS_ALIGN_BOTTOM:
+        r.bottom = std::min(r.bottom, r.top + sizing_edge);
+        break;
+    default:
+        r.SetRectEmpty();
+    }
+    return r;
+}
+
+void CVQBar::BeginDrag(CPoint ptScreen) {
+    CPoint client = ptScreen;
+    if (m_hWnd != nullptr)
+        ScreenToClient(&client);
+    if (GetSizingEdgeRect().PtInRect(client))
+        TrackDockedSize(ptScreen);
+    else
+        CControlBar::BeginDrag(ptScreen);
+}
+
+void CVQBar::TrackDockedSize(CPoint ptScreen) {
+    CFrameWnd* site = m_pDockSite;
+    const DWORD align = DockedEdge();
+    if (site == nullptr || align == 0 || site->GetSafeHwnd() == nullptr)
+        return;
+    const bool horz = align == CBRS_ALIGN_TOP || align == CBRS_ALIGN_BOTTOM;
+    const int i = horz ? 1 : 0;
+    const CSize before = m_szDocked[i];
+    CRect bar;
+    GetWindowRect(&bar);
+    const int start = horz ? bar.Height() : bar.Width();
+    CRect room;
+    site->GetClientRect(&room);
+    const int most = std::max(least_extent, (horz ? room.Height() : room.Width()) - least_extent);
+    // Bars on the left and top grow as the pointer moves right or down; the others the other way.
+    const int grow = align == CBRS_ALIGN_LEFT || align == CBRS_ALIGN_TOP ? 1 : -1;
+    auto size_to = [&](CPoint point) {
+        const int moved = horz ? point.y - ptScreen.y : point.x - ptScreen.x;
+        CSize size = m_szDocked[i];
+        (horz ? size.cy : size.cx) = std::clamp(start + grow * moved, least_extent, most);
+        if (size == m_szDocked[i])
+            return;
+        m_szDocked[i] = size;
+        site->RecalcLayout();
+        site->UpdateWindow();
+    };
+    CPoint last = ptScreen;
+    if (TrackCaptured(last, size_to)) {
+        SetDockedSize(horz, m_szDocked[i], TRUE);
+        return;
+    }
+    m_szDocked[i] = before;
+    site->RecalcLayout();
+}
+
+BOOL CVQBar::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+    CPoint point;
+    ::GetCursorPos(&point);
+    ScreenToClient(&point);
+    const CRect edge = GetSizingEdgeRect();
+    if (pWnd == this && edge.PtInRect(point)) {
+        const DWORD align = DockedEdge();
+        const bool horz = align == CBRS_ALIGN_TOP || align == CBRS_ALIGN_BOTTOM;
+        ::SetCursor(::LoadCursorA(nullptr, horz ? IDC_SIZENS : IDC_SIZEWE));
+        return TRUE;
+    }
+    return CControlBar::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void CVQBar::SetChildPosition(int nFlags) {

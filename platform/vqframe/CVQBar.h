@@ -108,6 +108,11 @@ public:
     // The area under the caption (client coordinates).
     virtual CRect GetInsideRect() const;
     virtual CRect GetCaptionRect() const;
+    // The strip along the edge facing the frame's free area by which the user sizes a docked bar
+    // (client coordinates); empty while the bar floats.
+    CRect GetSizingEdgeRect() const;
+    // A press on the sizing edge sizes the docked bar; anywhere else on the bar it moves the bar.
+    void BeginDrag(CPoint ptScreen) override;
 
     // While bars are being made from a saved layout, neighbours do not give way.
     static void SetBarsLoading(bool bLoading) noexcept { s_bBarsLoading = bLoading; }
@@ -126,6 +131,13 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnDestroy();
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    // Follows the pointer from ptScreen until the button comes up, giving the docked bar the extent
+    // that puts its sizing edge under the pointer, within what leaves the frame some room; Escape or
+    // the right button put the old extent back.
+    void TrackDockedSize(CPoint ptScreen);
+    // The edge the bar is docked on (CBRS_ALIGN_*), 0 while it floats.
+    DWORD DockedEdge() const;
     // Called by the trace's timer.
     virtual void CheckFocusTrace();
 

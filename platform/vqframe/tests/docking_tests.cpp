@@ -145,6 +145,60 @@ TEST_F(DockTest, DockedSizesAndPlacesDecideWhereBarsGo) {
     }
 }
 
+struct EdgeDragCase {
+    const char* name;
+    DWORD edge;
+    int moved;       // pointer travel across the edge, in pixels, positive right or down
+    bool escape;     // Escape before the button comes up
+    int expect;      // the bar's extent after the drag; -1: the frame's room less the least extent
+};
+
+TEST_F(DockTest, DraggingADockedBarsInnerEdgeSizesItAndEscapePutsItBack) {
+    const EdgeDragCase cases[] = {
+        {"left bar grows to the right", CBRS_ALIGN_LEFT, 100, false, 300},
+        {"right bar grows to the left", CBRS_ALIGN_RIGHT, -60, false, 260},
+        {"top bar shrinks upwards", CBRS_ALIGN_TOP, -50, false, 150},
+        {"bottom bar grows upwards", CBRS_ALIGN_BOTTOM, -40, false, 240},
+        {"a bar keeps some room for the frame", CBRS_ALIGN_LEFT, 2000, false, -1},
+        {"a bar never shrinks to nothing", CBRS_ALIGN_LEFT, -2000, false, 80},
+        {"Escape puts the old extent back", CBRS_ALIGN_LEFT, 100, true, 200},
+    };
+    UINT id = 60040;
+    for (const EdgeDragCase& c : cases) {
+        const bool horz = (c.edge & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
+        CVQBar* bar = make_bar("Bordo", id++);
+        bar->SetDockedSize(horz, horz ? CSize(0, 200) : CSize(200, 0), TRUE);
+        m_main->DockControlBar(c.edge, bar, 0, 0);
+        const CRect edge = bar->GetSizingEdgeRect();
+        ASSERT_FALSE(edge.IsRectEmpty()) << c.name;
+        // The bar's child stays off the edge, so a press there reaches the bar.
+        const CRect inside = bar->GetInsideRect();
+        CRect overlap;
+        EXPECT_FALSE(overlap.IntersectRect(&edge, &inside)) << c.name;
+        const CPoint press = edge.CenterPoint();
+        const CPoint to = horz ? CPoint(press.x, press.y + c.moved) : CPoint(press.x + c.moved, press.y);
+        const LPARAM at = MAKELPARAM(static_cast<short>(to.x), static_cast<short>(to.y));
+        ::PostMessageA(bar->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, at);
+        // A bar on the right or bottom moves with its sizing edge: where the pointer is let go, in the
+        // bar's coordinates by then, is where it was pressed.
+        const bool moves = c.edge == CBRS_ALIGN_RIGHT || c.edge == CBRS_ALIGN_BOTTOM;
+        const LPARAM up = moves ? MAKELPARAM(press.x, press.y) : at;
+        if (c.escape)
+            ::PostMessageA(bar->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        else
+            ::PostMessageA(bar->m_hWnd, WM_LBUTTONUP, 0, up);
+        bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+        CRect room;
+        m_main->GetClientRect(&room);
+        const int expect = c.expect >= 0 ? c.expect : (horz ? room.Height() : room.Width()) - 80;
+        const CRect now = in_frame(bar);
+        EXPECT_EQ(horz ? now.Height() : now.Width(), expect) << c.name;
+        EXPECT_FALSE(bar->IsFloating()) << c.name;
+        EXPECT_EQ(::GetCapture(), nullptr) << c.name;
+        m_main->DeleteUserBar(bar, FALSE);
+    }
+}
+
 TEST_F(DockTest, ToggleStateFollowsVisibilityPlaceAndFocus) {
     CVQBar* bar = make_bar("Pannello", 60020);
     CEdit edit;

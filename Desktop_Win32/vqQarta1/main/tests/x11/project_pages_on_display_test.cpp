@@ -64,6 +64,21 @@ Project_pages_spot project_pages_first_box(const std::vector<int>& grey, int wid
     return {};
 }
 
+// The explorer's sizing edge on a line of the window: going left from x inside the empty sheet, the first
+// run of at least three pixels of the bars' face grey (240), as [left, right).
+std::pair<int, int> project_pages_sizing_edge(const std::vector<int>& grey, int width, int y, int x) {
+    for (; x > 2; --x) {
+        const auto face = [&](int at) { return grey[static_cast<std::size_t>(y * width + at)] == 240; };
+        if (face(x) && face(x - 1) && face(x - 2)) {
+            int left = x - 2;
+            while (left > 0 && face(left - 1))
+                --left;
+            return {left, x + 1};
+        }
+    }
+    return {-1, -1};
+}
+
 } // namespace
 
 TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) {
@@ -253,6 +268,35 @@ TEST_P(OnDisplay, ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
     shot("links-after-keys");
     EXPECT_EQ(chosen_y(), first.y + 5 * entry_height) << "the tree did not take every Down";
     EXPECT_EQ(grey_levels(dpy(), pages), links_page) << "the page is not the fifth entry's";
+}
+
+// The explorer's edge beside the sheet is dragged: the explorer and its page grow by as much, the sheet
+// takes what is left, and no window of its own comes up (a press elsewhere on the bar would float it).
+TEST_P(OnDisplay, DraggingTheExplorersEdgeWidensItsPagesBesideTheSheet) {
+    std::optional<Top_window> main = open_project_window(make_project("edge.qvp"));
+    ASSERT_TRUE(main);
+    const Box c = main->client;
+    ASSERT_TRUE(wait_ready());
+    const std::size_t windows_before = windows().size();
+    const int y = c.h * 2 / 3;
+    std::pair<int, int> edge{-1, -1};
+    ASSERT_TRUE(wait_until([&] {
+        edge = project_pages_sizing_edge(grey_levels(dpy(), c), c.w, y, c.w * 3 / 4);
+        return edge.first > c.w / 5;
+    })) << "no sizing edge left of the sheet";
+    shot("edge-before");
+    // The run may start in the page's own grey; the edge is its last few pixels.
+    const int grab = edge.second - 2;
+    input().drag(c.x + grab, c.y + y, c.x + grab + 200, c.y + y);
+    ASSERT_TRUE(wait_ready());
+    std::pair<int, int> moved{-1, -1};
+    EXPECT_TRUE(wait_until([&] {
+        moved = project_pages_sizing_edge(grey_levels(dpy(), c), c.w, y, c.w - 40);
+        return moved.second == edge.second + 200;
+    })) << "the edge went from " << edge.second << " to " << moved.second << " after a drag of 200";
+    shot("edge-after");
+    EXPECT_EQ(windows().size(), windows_before) << "the drag floated the explorer in a window of its own";
+    EXPECT_TRUE(program_running());
 }
 
 } // namespace x11test
