@@ -3,12 +3,12 @@
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
 #include "document/pending_edits.h"
-#include "document/view_ports.h"
 
 #include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
+#include "vqkernel/ports/View_port.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 
@@ -28,7 +28,7 @@ long CRureVevDoc::GetApplicationIconId() {
     // An item is no icon number.
     if (result.type() == kernel::script::Vt::item)
         return 0;
-    return vqdoc::container_value(result);
+    return view_port_container_value(result);
 }
 
 void CRureVevDoc::RefreshUserInterface(int bReload, int, int) {

@@ -4,7 +4,7 @@
 #include "document/database_commands.h"
 #include "document/doc_detail.h"
 #include "document/script_commands.h"
-#include "document/view_ports.h"
+#include "vqkernel/ports/View_port.h"
 #include "script_ide/Document_debugger.h"
 
 #include "document/CAppStartupSettings.h"
@@ -458,7 +458,7 @@ long CRureVevDoc::GetApplicationType() {
     // An item is no application type.
     if (converted.type() == kernel::script::Vt::item)
         return 0;
-    return vqdoc::container_value(converted);
+    return view_port_container_value(converted);
 }
 
 std::size_t CRureVevDoc::RunOnOpenPrograms() {

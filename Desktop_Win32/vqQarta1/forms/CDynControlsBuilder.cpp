@@ -1006,7 +1006,12 @@ CFitDlgControl* CDynControlsBuilder::CreateSpreadsheet(const RECT& rect, const C
         Fail(def, "no spreadsheet grids are installed");
         return nullptr;
     }
-    Grid_control sheet = spreadsheet_maker(m_host, rect, def, m_document, info);
+    // The drag-and-drop scripts, the grid type and the property sheet's option go to the control itself.
+    Sheet_settings settings;
+    ReadDragDropExpressions(settings.drag_drop);
+    settings.grid_type_id = def.grid_type ? def.grid_type->id : 0;
+    settings.on_property_sheet = m_sheetOption;
+    Grid_control sheet = spreadsheet_maker(m_host, rect, def, m_document, info, settings);
     if (!sheet.window) {
         Fail(def, sheet.error);
         return nullptr;

@@ -4,6 +4,7 @@
 // builders are members of it.
 #pragma once
 
+#include "figura/CVQDragNDropTool.h"
 #include "vqkernel/ui_storage.h"
 #include "win32/win32_types.h"
 
@@ -15,7 +16,6 @@
 
 class CColorManager;
 class CEntityDrawingCtrl;
-struct Drag_drop_expressions;
 class CFitDlgControl;
 class CFitServer;
 class CFormGridControl;
@@ -76,9 +76,18 @@ public:
         std::string drop_files_action;
         long menu_context = 0;
     };
+    // What the builder sets on the spreadsheet control itself, beside the record: the form's
+    // drag-and-drop scripts, the definition's grid type (0: none) and whether the page sits on a
+    // property sheet with the sheet option.
+    struct Sheet_settings {
+        Drag_drop_expressions drag_drop;
+        std::int32_t grid_type_id = 0;
+        bool on_property_sheet = false;
+    };
     // The spreadsheet control's maker, which the folder of the spreadsheet grids registers at start-up.
-    using Spreadsheet_maker = std::function<Grid_control(CWnd* host, const RECT& rect, const CControlDef& def,
-                                                         CVQSuperDoc* document, const Sheet_create_info& info)>;
+    using Spreadsheet_maker =
+        std::function<Grid_control(CWnd* host, const RECT& rect, const CControlDef& def, CVQSuperDoc* document,
+                                   const Sheet_create_info& info, const Sheet_settings& settings)>;
     static void SetSpreadsheetMaker(Spreadsheet_maker maker);
 
     // Default style of created children: WS_CHILD | WS_VISIBLE | WS_TABSTOP.

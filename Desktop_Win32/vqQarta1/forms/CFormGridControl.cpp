@@ -47,16 +47,8 @@ LRESULT CFormGridControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void CFormGridControl::OnDropFiles(HDROP drop) {
-    std::vector<std::string> paths;
-    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        std::string path(::DragQueryFileA(drop, i, nullptr, 0), '\0');
-        ::DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
-        paths.push_back(std::move(path));
-    }
     POINT at{};
-    ::DragQueryPoint(drop, &at);
-    ::DragFinish(drop);
+    const std::vector<std::string> paths = Dropped_files_handler::take_paths(drop, at);
     if (paths.empty() || m_dropFilesAction.empty() || GetControlState() > state_normal)
         return;
     // The row under the drop, when it lands on one.

@@ -3,9 +3,26 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "win32/win32_user.h"
 
 #include <cctype>
 #include <exception>
+
+std::vector<std::string> Dropped_files_handler::take_paths(HDROP drop, POINT& at) {
+    std::vector<std::string> paths;
+    at = POINT{};
+    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::string path(::DragQueryFileA(drop, i, nullptr, 0), '\0');
+        const UINT got = ::DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+        path.resize(got);
+        if (!path.empty())
+            paths.push_back(std::move(path));
+    }
+    ::DragQueryPoint(drop, &at);
+    ::DragFinish(drop);
+    return paths;
+}
 
 bool Dropped_files_handler::is_handler_name(const std::string& handler) {
     if (handler.empty())

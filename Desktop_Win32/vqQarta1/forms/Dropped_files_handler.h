@@ -3,6 +3,8 @@
 // file name that looks like script is never read as script.
 #pragma once
 
+#include "win32/win32_types.h"
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ public:
     // target item is the script's self; `row_item` (may be null) is bound to "choice" for every file.
     static Result run(const std::string& handler, const std::vector<std::string>& paths, qItem* row_item,
                       qItem* target_item);
+
+    // Reads the files of a WM_DROPFILES drop and the drop point (client coordinates of the window that
+    // received it), then finishes the drop: the handle is spent afterwards. A spent or unknown handle
+    // gives no files.
+    static std::vector<std::string> take_paths(HDROP drop, POINT& at);
 
     // Whether the handler text is a plain name that the call can be built around.
     static bool is_handler_name(const std::string& handler);

@@ -50,6 +50,34 @@ void Spreadsheet_control::on_data_server_changed(CFitServer* server, long a, lon
     Rebind();
 }
 
+bool Spreadsheet_control::can_start_row_drag() {
+    if (m_dragDrop.can_drag.empty())
+        return true;
+    // A script that fails keeps the rows where they are.
+    kernel::script::Value answer;
+    return EvaluateOn(GetEvaluatorItem(), answer, m_dragDrop.can_drag, VM_EVALUATE) && !answer.is_invalid() &&
+           !answer.is_nullish() && kernel::script::to_long(answer) != 0;
+}
+
+void Spreadsheet_control::run_row_drag_script(IVQDragNdrop::Expression which) {
+    const std::string* script = nullptr;
+    switch (which) {
+    case IVQDragNdrop::Expression::can_drag:
+        return;
+    case IVQDragNdrop::Expression::on_start:
+        script = &m_dragDrop.on_start_dragging;
+        break;
+    case IVQDragNdrop::Expression::on_cancel:
+        script = &m_dragDrop.on_cancel_dragging;
+        break;
+    }
+    if (script == nullptr || script->empty())
+        return;
+    // Its value is not wanted; a failing script leaves the drag as it is.
+    kernel::script::Value ignored;
+    (void)EvaluateOn(GetEvaluatorItem(), ignored, *script, VM_EXECUTE);
+}
+
 LRESULT Spreadsheet_control::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DROPFILES) {
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
@@ -59,16 +87,8 @@ LRESULT Spreadsheet_control::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void Spreadsheet_control::OnDropFiles(HDROP drop) {
-    std::vector<std::string> paths;
-    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        std::string path(::DragQueryFileA(drop, i, nullptr, 0), '\0');
-        ::DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
-        paths.push_back(std::move(path));
-    }
     POINT at{};
-    ::DragQueryPoint(drop, &at);
-    ::DragFinish(drop);
+    const std::vector<std::string> paths = Dropped_files_handler::take_paths(drop, at);
     if (paths.empty() || m_info.drop_files_action.empty() || GetControlState() > state_normal)
         return;
     // The row under the drop, when it lands on one.
@@ -88,10 +108,17 @@ void Spreadsheet_control::OnDropFiles(HDROP drop) {
 namespace {
 
 Grid_control make_spreadsheet_control(CWnd* host, const RECT& rect, const CControlDef& def, CVQSuperDoc*,
-                                      const CDynControlsBuilder::Sheet_create_info& info) {
+                                      const CDynControlsBuilder::Sheet_create_info& info,
+                                      const CDynControlsBuilder::Sheet_settings& settings) {
     Grid_control made;
     auto sheet = std::make_unique<Spreadsheet_control>();
     sheet->SetCreateInfo(info);
+    sheet->GetDragDropExpressions() = settings.drag_drop;
+    sheet->SetGridTypeId(settings.grid_type_id);
+    sheet->SetOptionFlags(settings.on_property_sheet
+                              ? sheet->GetOptionFlags() & ~std::uint32_t{Spreadsheet_control::option_outside_property_sheet}
+                              : sheet->GetOptionFlags() | Spreadsheet_control::option_outside_property_sheet);
+    sheet->SetActionText(def.action_code);
     if (!sheet->CreateFrame(host, rect, static_cast<UINT>(def.id))) {
         made.error = "the spreadsheet's window could not be made";
         return made;

@@ -2,7 +2,8 @@
 // found by the control's data expression ("self.Activities"), in the presentation the preset expression
 // names (the collection's own name when it names none). It follows the page's item, and files dropped
 // on it from other programs run the form's drop handler once per file, the row under the drop being
-// "choice".
+// "choice". The form's drag-and-drop scripts decide whether a row may be dragged out and run when a drag
+// starts and when it ends without a drop, each for the page's item.
 #pragma once
 
 #include "sheet_view/Spreadsheet_frame.h"
@@ -11,6 +12,9 @@
 #include "forms/CDynControlsBuilder.h"
 #include "forms/Collection_rows_control.h"
 
+#include "figura/CVQDragNDropTool.h"
+
+#include <cstdint>
 #include <string>
 
 class Spreadsheet_control : public Spreadsheet_frame, public CFitDlgControl, public Collection_rows_control {
@@ -25,6 +29,19 @@ public:
     const Create_info& GetCreateInfo() const noexcept { return m_info; }
     void SetDataExpression(const std::string& expression) { m_dataExpression = expression; }
     const std::string& GetDataExpression() const noexcept { return m_dataExpression; }
+    // The form's drag-and-drop scripts: can drag, on start and on cancel run here; can drop and on drop
+    // are kept with them.
+    Drag_drop_expressions& GetDragDropExpressions() noexcept { return m_dragDrop; }
+    const Drag_drop_expressions& GetDragDropExpressions() const noexcept { return m_dragDrop; }
+    // The grid type of the form that made it (0: none), the option bits and the action text of its
+    // definition.
+    enum : std::uint32_t { option_outside_property_sheet = 0x4 };
+    void SetGridTypeId(std::int32_t id) noexcept { m_gridTypeId = id; }
+    std::int32_t GetGridTypeId() const noexcept { return m_gridTypeId; }
+    void SetOptionFlags(std::uint32_t flags) noexcept { m_optionFlags = flags; }
+    std::uint32_t GetOptionFlags() const noexcept { return m_optionFlags; }
+    void SetActionText(const std::string& text) { m_actionText = text; }
+    const std::string& GetActionText() const noexcept { return m_actionText; }
     // The presentation shown over the collection.
     std::string PresentationName() const;
     // Opens the sheet over the collection of the item the page shows now; false (with the reason)
@@ -34,6 +51,11 @@ public:
     HWND GetControlHwnd() const override { return m_hWnd; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // The "can drag" script answers for the page's item; an empty one lets every row go.
+    bool can_start_row_drag() override;
+    // The "on start" or "on cancel" script runs for the page's item.
+    void run_row_drag_script(IVQDragNdrop::Expression which) override;
+
 protected:
     void on_data_server_changed(CFitServer* server, long a, long b) override;
 
@@ -41,6 +63,10 @@ private:
     void OnDropFiles(HDROP drop);
 
     Create_info m_info;
+    Drag_drop_expressions m_dragDrop;
+    std::int32_t m_gridTypeId = 0;
+    std::uint32_t m_optionFlags = 0;
+    std::string m_actionText;
     std::string m_dataExpression;
     qCollection* m_collection = nullptr;
 };

@@ -110,7 +110,14 @@ private:
 // when the pressed row is one of the selection. Dropped rows are not taken here.
 class Frame_row_drag_source : public IVQDragNdrop {
 public:
-    Frame_row_drag_source(Sheet_paint_source& source, std::int32_t row) : m_source(source), m_row(row) {}
+    using Script_runner = std::function<void(Expression)>;
+    Frame_row_drag_source(Sheet_paint_source& source, std::int32_t row, Script_runner scripts)
+        : m_source(source), m_row(row), m_scripts(std::move(scripts)) {}
+
+    void run_drag_expression(Expression which) override {
+        if (m_scripts)
+            m_scripts(which);
+    }
 
     Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override {
         Row_drag_items items;
@@ -133,6 +140,7 @@ public:
 private:
     Sheet_paint_source& m_source;
     std::int32_t m_row;
+    Script_runner m_scripts;
 };
 
 } // namespace
@@ -399,9 +407,10 @@ void Spreadsheet_frame::resort_later() {
 }
 
 void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
-    if (!m_open || !GetSafeHwnd())
+    if (!m_open || !GetSafeHwnd() || !can_start_row_drag())
         return;
-    Frame_row_drag_source source(*m_open->source, row);
+    Frame_row_drag_source source(*m_open->source, row,
+                                 [this](IVQDragNdrop::Expression which) { run_row_drag_script(which); });
     // The picture is taken from the sheet as it is drawn now.
     const RECT client = m_table.client();
     HDC screen = ::GetDC(m_hWnd);

@@ -8,6 +8,7 @@
 // and queue the update that shows their result.
 #pragma once
 
+#include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/Table_tool_scripts.h"
@@ -159,6 +160,12 @@ public:
     static constexpr int animation_units_per_pixel = 60;
 
 protected:
+    // The owner's say on rows dragged out of the sheet: whether a drag may start from the row under the
+    // press, and its scripts for when a drag starts and when it ends without a drop. A frame without an
+    // owner lets rows go and runs nothing.
+    virtual bool can_start_row_drag() { return true; }
+    virtual void run_row_drag_script(IVQDragNdrop::Expression) {}
+
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnSize(UINT nType, int cx, int cy);

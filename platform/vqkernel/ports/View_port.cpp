@@ -8,7 +8,9 @@
 #include "vqcore/string_collate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 unsigned long translate_view_port_flags(unsigned long request) noexcept {
     struct Move {
@@ -27,6 +29,31 @@ unsigned long translate_view_port_flags(unsigned long request) noexcept {
     return port | 0x40000;
 }
 
+namespace {
+
+long clamp_to_long32(double d) {
+    if (std::isnan(d))
+        return 0;
+    constexpr double lo = -2147483648.0, hi = 2147483647.0;
+    return static_cast<long>(d < lo ? lo : d > hi ? hi : d);
+}
+
+// A text's leading decimal number, as atoi reads it, held to 32 bits instead of overflowing.
+long leading_decimal(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    double n = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        n = n * 10 + (text[i] - '0');
+    return clamp_to_long32(negative ? -n : n);
+}
+
+} // namespace
+
 long view_port_container_value(const kernel::script::Value& result) {
     using kernel::script::Vt;
     if (result.is_invalid())
@@ -35,12 +62,12 @@ long view_port_container_value(const kernel::script::Value& result) {
     case Vt::long_:
     case Vt::boolean:
         return result.raw_long();
+    case Vt::date:
+        return clamp_to_long32(static_cast<double>(result.raw_minutes()));
     case Vt::text:
-        return kernel::script::to_long(result);
-    case Vt::number: {
-        const double d = result.raw_number();
-        return std::isfinite(d) && std::fabs(d) < 2147483648.0 ? static_cast<long>(d) : 0;
-    }
+        return leading_decimal(result.raw_text());
+    case Vt::number:
+        return clamp_to_long32(result.raw_number());
     case Vt::item: {
         // The item's number, never its address.
         qItem* item = kernel::binding::object_item(result.object());

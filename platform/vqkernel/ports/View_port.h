@@ -50,8 +50,9 @@ struct View_port_key {
 // dropped; then 0x100 with both 0x200 and 0x1000, 0x300 with 0x80000, and always 0x40000.
 unsigned long translate_view_port_flags(unsigned long request_flags) noexcept;
 
-// A container expression's result as a whole number: whole numbers and flags as they are, texts by
-// their leading number, decimal numbers truncated, an item by its number, anything else 0.
+// A container expression's result as a whole number: whole numbers, flags and time spans as they are,
+// texts by their leading number, decimal numbers truncated (both held to 32 bits), an item by its
+// number, anything else 0.
 long view_port_container_value(const kernel::script::Value& result);
 
 // The container value of a request: 0 unless both its container expression and property are set.

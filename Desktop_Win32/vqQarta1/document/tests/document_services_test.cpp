@@ -3,7 +3,6 @@
 #include "document/goto_item.h"
 #include "document/goto_queue.h"
 #include "document/member_pages.h"
-#include "document/view_ports.h"
 
 #include "document_test_support.h"
 
@@ -115,57 +114,6 @@ TEST_F(Document_services, CheckOutRemembersTheAnswerForAll) {
     EXPECT_FALSE(m_pDoc->IsFlagSet(check_out_answer_yes));
     EXPECT_EQ(check_out_question(*item).rfind("Plain ", 0), 0u);
     m_pDoc->SetFlag(check_out_apply_to_all | check_out_answer_yes, false);
-}
-
-TEST(View_port_flags, Translation) {
-    struct Case {
-        std::uint32_t request, port;
-    };
-    for (const Case& c : {Case{0, 0x40000}, Case{0x1, 0x40100}, Case{0x3F, 0x43F00}, Case{0x1C0, 0x78000},
-                          Case{1u << 9, 0x80000 | 0x300 | 0x40000}, Case{1u << 10, 0x200000 | 0x40000},
-                          Case{1u << 13, 0x100000 | 0x40000}, Case{0xFFFFD800u, 0x40000},
-                          Case{0x2 | 0x10, 0x200 | 0x1000 | 0x100 | 0x40000}})
-        EXPECT_EQ(translate_port_flags(c.request), c.port) << std::hex << c.request;
-}
-
-TEST_F(Document_services, ContainerExpressionSeesTheViewNumberAndPutsItBack) {
-    qItem* item = make(m_pPlain);
-    Qarta_vm_commander commander;
-    commander.set_value("ViewContext", Value::from_long(77));
-    commander.set_item("Picked", kernel::binding::item_object(item).get());
-    struct Case {
-        std::string expression;
-        std::int32_t value;
-    };
-    for (const Case& c :
-         {Case{"ViewContext * 2", 10}, Case{"\"12\"", 12}, Case{"\"  -3x\"", -3}, Case{"2.9", 2},
-          Case{"1/0 + undefinedName(", 0}, Case{"Picked", 0}, Case{"\"99999999999\"", 2147483647}}) {
-        View_port_request request;
-        request.view_no = 5;
-        request.container_expression = c.expression;
-        request.container_property = "Parent";
-        const std::int32_t expected = c.expression == "Picked" ? std::int32_t(item->get_id_lo()) : c.value;
-        EXPECT_EQ(evaluate_container(request, true), expected) << c.expression;
-        EXPECT_EQ(commander.get_variable_ptr("ViewContext")->raw_long(), 77) << c.expression;
-    }
-    View_port_request none;
-    none.container_expression = "5";
-    EXPECT_EQ(evaluate_container(none, true), 0) << "no property: no container";
-}
-
-TEST(View_port_reuse, NeedsAContainerAndEveryField) {
-    View_port_request request;
-    request.view_no = 3;
-    request.main_type = "Activity";
-    int root = 0;
-    View_port_state port{42, 0x40100 | 0x8, 3, "ACTIVITY", 0, 0, "", &root};
-    const std::uint32_t flags = translate_port_flags(0x1);
-    EXPECT_TRUE(port_matches(request, flags, 42, &root, port));
-    EXPECT_FALSE(port_matches(request, flags, 0, &root, port)) << "no container: never reused";
-    EXPECT_FALSE(port_matches(request, flags | 0x200, 42, &root, port)) << "a flag the port lacks";
-    EXPECT_FALSE(port_matches(request, flags, 42, nullptr, port));
-    request.expand_level = 1;
-    EXPECT_FALSE(port_matches(request, flags, 42, &root, port));
 }
 
 TEST_F(Document_services, MemberPages) {

@@ -574,6 +574,59 @@ TEST_F(Builder, TheSharedGridTypeIsNotChangedByABuild) {
     EXPECT_TRUE(def.controls[0].grid_type->server_mode);
 }
 
+TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
+    const CDialogDef def = parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  gridtype 5 flags 0x30",
+        R"x(  control spreadsheet 1 at 0 0 200 100 data "self.Activities" gridtype 5 action "Go(self)" )x"
+        R"x(name "Typed" pp "_ppCanDragItem = \"not self.Locked\"\n)x"
+        R"x(_ppOnStartDragging = \"self.Name = \"\"Moving\"\"\"\n_ppOnCancelDragging = \"self.Name = )x"
+        R"x(\"\"Stayed\"\"\"\n_ppCanDropItem = \"1\"\n_ppOnDropItem = \"2\"")x",
+        "  control spreadsheet 2 at 0 100 200 100 data \"self.Activities\" name \"Plain\"",
+    });
+    struct Case {
+        bool sheet_option;
+        std::uint32_t option_bits;
+    };
+    for (const Case c : {Case{false, Spreadsheet_control::option_outside_property_sheet}, Case{true, 0u}}) {
+        builder.DestroyControls();
+        builder.SetSheetOption(c.sheet_option);
+        ASSERT_TRUE(builder.Build(def));
+        auto* typed = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Typed"));
+        auto* plain = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Plain"));
+        ASSERT_NE(typed, nullptr);
+        ASSERT_NE(plain, nullptr);
+        const Drag_drop_expressions& drag = typed->GetDragDropExpressions();
+        EXPECT_EQ(drag.can_drag, "not self.Locked");
+        EXPECT_EQ(drag.on_start_dragging, "self.Name = \"Moving\"");
+        EXPECT_EQ(drag.on_cancel_dragging, "self.Name = \"Stayed\"");
+        EXPECT_EQ(drag.can_drop, "1");
+        EXPECT_EQ(drag.on_drop, "2");
+        EXPECT_EQ(typed->GetGridTypeId(), 5);
+        EXPECT_EQ(typed->GetActionText(), "Go(self)");
+        EXPECT_EQ(typed->GetOptionFlags(), c.option_bits) << "sheet option " << c.sheet_option;
+        EXPECT_EQ(plain->GetGridTypeId(), 0) << "no grid type";
+        EXPECT_TRUE(plain->GetActionText().empty());
+        EXPECT_TRUE(plain->GetDragDropExpressions().can_drag.empty()) << "the scripts do not carry over";
+    }
+    builder.SetSheetOption(false);
+
+    // The scripts run for the page's item: a locked project's rows stay, the start and cancel scripts act.
+    auto* typed = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Typed"));
+    auto* plain = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Plain"));
+    ASSERT_EQ(typed->GetEvaluatorItem(), project);
+    EXPECT_TRUE(typed->can_start_row_drag());
+    project->SetProperty(thread, "Locked", variant(true));
+    EXPECT_FALSE(typed->can_start_row_drag());
+    EXPECT_TRUE(plain->can_start_row_drag()) << "without a script every row may go";
+    typed->GetDragDropExpressions().can_drag = "no such thing +";
+    EXPECT_FALSE(typed->can_start_row_drag()) << "a failing script keeps the rows";
+    typed->run_row_drag_script(IVQDragNdrop::Expression::on_start);
+    EXPECT_EQ(formstest::text_of(project, "Name"), "Moving");
+    typed->run_row_drag_script(IVQDragNdrop::Expression::on_cancel);
+    EXPECT_EQ(formstest::text_of(project, "Name"), "Stayed");
+}
+
 TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     ASSERT_TRUE(builder.Build(parse({
         "dialog 1 \"T\" type tl_Project",

@@ -256,6 +256,9 @@ TEST_F(Ports, ContainerValuesAndReuse) {
     } cases[] = {
         {"\"12\"", 12},        {"12", 12},     {"7.9", 7},  {"1 = 1", 1},
         {"no_such_name +", 0}, {"\"abc\"", 0}, {"null", 0},
+        // A text by its leading number as atoi reads it; what does not fit 32 bits is held at the edge.
+        {"\"  -3x\"", -3},   {"\"99999999999\"", 2147483647}, {"\"-99999999999\"", -2147483648L},
+        {"1e12", 2147483647},
     };
     View_port_request request;
     request.container_property = "Parent";

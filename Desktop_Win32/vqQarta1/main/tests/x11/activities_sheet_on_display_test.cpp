@@ -1,11 +1,13 @@
 // The activities spreadsheet of the project window on a real X server: a click picks a row, keys move and
 // start the editor, the typed text is committed and saved with Ctrl+S; the right button opens the
 // sheet's menu and Ctrl+A selects every row. A double click on a column's header edge fits the column;
-// a header dragged past the middle of the next one moves its column there.
+// a header dragged past the middle of the next one moves its column there. Rows drag out of the sheet
+// unless the project locks its activities.
 #include "x_fixture.h"
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -147,6 +149,52 @@ TEST_P(OnDisplay, AHeaderDraggedPastTheNextOneMovesItsColumn) {
         EXPECT_NEAR(after[2], edges[2], 2) << "the two columns together keep their room";
     }
     EXPECT_TRUE(program_running());
+}
+
+TEST_P(OnDisplay, ActivityRowsDragOutOfTheSheetUnlessTheProjectLocksThem) {
+    for (const bool locked : {true, false}) {
+        const std::filesystem::path project =
+            make_project(locked ? "locked.qvp" : "free.qvp", std::string(locked ? "self.Locked = 1\n" : "") +
+                                                                 "dim i, a\n"
+                                                                 "for i = 1 to 12\n"
+                                                                 "  a = self.Activities.CreateNewElement()\n"
+                                                                 "  a.Name = \"Activity \" & i\n"
+                                                                 "next");
+        const std::optional<Top_window> main = open_project_window(project);
+        ASSERT_TRUE(main);
+        // The activities page beside the explorer's tree: its sheet's second row, pressed and carried
+        // down across the next rows.
+        const std::optional<Page_tree> tree = page_tree(*main);
+        ASSERT_TRUE(tree);
+        ASSERT_TRUE(choose_page(*tree, 1)) << "the activities page was not chosen";
+        ASSERT_TRUE(wait_ready());
+        shot(locked ? "locked-activities-page" : "activities-page");
+        const int x = tree->box.x + tree->box.w + 80, y = tree->box.y + tree->top + 51 + 17;
+        input().press(x, y);
+        for (int step = 1; step <= 8; ++step)
+            input().move(x, y + step * 6);
+        const auto is_picture = [](const Top_window& w) { return w.title == "Drag_object"; };
+        if (locked) {
+            // The program has taken every move by now (no drag holds it in a loop of its own).
+            ASSERT_TRUE(wait_ready());
+            shot("locked-row-carried");
+            const std::vector<Top_window> shown = windows();
+            EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), is_picture))
+                << "a row of a locked project was dragged out";
+        } else {
+            const std::optional<Top_window> picture = wait_window(is_picture);
+            shot("row-dragged");
+            ASSERT_TRUE(picture) << "the carried row shows no drag picture";
+            // Escape ends the drag where it began.
+            input().key("Escape");
+            EXPECT_TRUE(wait_gone(picture->id)) << "Escape left the drag picture up";
+        }
+        input().release();
+        ASSERT_TRUE(wait_ready());
+        shot(locked ? "locked-row-released" : "drag-cancelled");
+        EXPECT_TRUE(program_running());
+        close_program();
+    }
 }
 
 } // namespace x11test
