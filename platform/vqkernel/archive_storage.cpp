@@ -457,7 +457,9 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
         // The file is private until it is renamed, so SQLite's own journal would only cost time.
         // A cache that holds the whole new file spares the writes of pages it would otherwise spill
         // and read back while the tables grow (the cache takes its pages only as they fill).
-        exec(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
+        // Pages of 16 KB hold four times the rows of the default, so the row tables grow with fewer
+        // page splits; readers take any page size.
+        exec(db.get(), "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
                        " PRAGMA cache_size=-65536;");
         exec(db.get(), "BEGIN;"
                        "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"

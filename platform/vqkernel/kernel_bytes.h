@@ -2,6 +2,7 @@
 // against what is left, so damaged input ends in a format_error, never in a read past the end.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -32,12 +33,12 @@ public:
     Byte_writer() = default;
     // Writes over `buffer`, emptied first; its room is kept, so a writer per record allocates nothing
     // once the buffer has grown to the largest record.
-    explicit Byte_writer(std::vector<std::uint8_t>&& buffer) : m_out(std::move(buffer)) { m_out.clear(); }
-    void u8(std::uint8_t v) { m_out.push_back(v); }
-    void u32(std::uint32_t v) {
+    explicit Byte_writer(std::vector<std::uint8_t>&& buffer) : m_out(std::move(buffer)) {}
+    void u8(std::uint8_t v) { append(&v, 1); }
+    [[gnu::always_inline]] void u32(std::uint32_t v) {
         const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                                    static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-        m_out.insert(m_out.end(), b, b + 4);
+        append(b, 4);
     }
     void u64(std::uint64_t v) {
         u32(static_cast<std::uint32_t>(v));
@@ -52,20 +53,36 @@ public:
     }
     void bytes(const void* data, std::size_t n) {
         u32(checked_size(n));
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        m_out.insert(m_out.end(), p, p + n);
+        append(data, n);
     }
     void str(std::string_view s) { bytes(s.data(), s.size()); }
-    const std::vector<std::uint8_t>& data() const { return m_out; }
-    std::vector<std::uint8_t> take() { return std::move(m_out); }
+    const std::vector<std::uint8_t>& data() const {
+        m_out.resize(m_len);
+        return m_out;
+    }
+    std::vector<std::uint8_t> take() {
+        m_out.resize(m_len);
+        m_len = 0;
+        return std::move(m_out);
+    }
 
 private:
+    // The buffer's size is its room: bytes past the written length are overwritten by the next
+    // value, so a word lands with one copy, and the room grows by doubling.
+    [[gnu::always_inline]] void append(const void* data, std::size_t n) {
+        if (m_out.size() - m_len < n) [[unlikely]]
+            m_out.resize(std::max(m_len + n, 2 * m_out.size() + 64));
+        if (n) [[likely]]
+            std::memcpy(m_out.data() + m_len, data, n);
+        m_len += n;
+    }
     static std::uint32_t checked_size(std::size_t n) {
         if (n > 0x7FFFFFFFu)
             throw format_error("Byte_writer - block too large");
         return static_cast<std::uint32_t>(n);
     }
-    std::vector<std::uint8_t> m_out;
+    mutable std::vector<std::uint8_t> m_out;
+    std::size_t m_len = 0;
 };
 
 class Byte_reader {

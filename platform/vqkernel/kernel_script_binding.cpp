@@ -8,6 +8,7 @@
 #include "vqkernel/sensors.h"
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -200,6 +201,9 @@ private:
     static bool same_name(std::string_view a, std::string_view b) noexcept {
         if (a.size() != b.size())
             return false;
+        // Scripts mostly spell a member as the model does.
+        if (std::memcmp(a.data(), b.data(), a.size()) == 0)
+            return true;
         for (std::size_t i = 0; i < a.size(); ++i) {
             char x = a[i], y = b[i];
             if (x >= 'A' && x <= 'Z')

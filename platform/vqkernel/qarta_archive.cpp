@@ -78,20 +78,28 @@ void encode_item(qItem* item, std::vector<std::uint8_t>& out) {
         w.u32(static_cast<std::uint32_t>(no));
         encode_value(w, v);
     }
-    std::vector<std::pair<int, qCollection*>> cols;
-    if (auto* extra = item->extra(false))
+    // Collections that hold elements: counted first, then written, with nothing allocated per item.
+    const auto* extra = item->extra(false);
+    const auto stored = [&](std::size_t no) {
+        return extra->collections[no] && extra->collections[no]->GetElementsNo();
+    };
+    std::uint32_t cols = 0;
+    if (extra)
         for (std::size_t no = 0; no < extra->collections.size(); ++no)
-            if (extra->collections[no] && extra->collections[no]->GetElementsNo())
-                cols.emplace_back(static_cast<int>(no), extra->collections[no].get());
-    w.u32(static_cast<std::uint32_t>(cols.size()));
-    for (const auto& [no, c] : cols) {
-        w.u32(static_cast<std::uint32_t>(no));
-        w.u32(static_cast<std::uint32_t>(c->GetElementsNo()));
-        for (int i = 0; i < c->GetElementsNo(); ++i) {
-            w.u32(c->GetAt(i)->get_id_hi());
-            w.u32(c->GetAt(i)->get_id_lo());
+            cols += stored(no);
+    w.u32(cols);
+    if (extra)
+        for (std::size_t no = 0; no < extra->collections.size(); ++no) {
+            if (!stored(no))
+                continue;
+            const qCollection* c = extra->collections[no].get();
+            w.u32(static_cast<std::uint32_t>(no));
+            w.u32(static_cast<std::uint32_t>(c->GetElementsNo()));
+            for (int i = 0; i < c->GetElementsNo(); ++i) {
+                w.u32(c->GetAt(i)->get_id_hi());
+                w.u32(c->GetAt(i)->get_id_lo());
+            }
         }
-    }
     qCollection* owner = item->get_owner_collection();
     w.u8(owner && owner->get_owner() ? 1 : 0);
     if (owner && owner->get_owner()) {

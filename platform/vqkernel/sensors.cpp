@@ -57,7 +57,17 @@ constexpr int member_of_all(int number) noexcept {
 // no such watch.
 std::size_t g_member_of_all_watches = 0;
 
+// How many watches name an id, counted per bucket of ids: most changed items are watched by no
+// sensor, and a zero bucket spares the table's look-ups for them.
+constexpr std::size_t id_buckets = 4096;
+std::uint32_t g_watched_ids[id_buckets] = {};
+std::size_t id_bucket(std::uint64_t id) noexcept {
+    return static_cast<std::size_t>((id ^ (id >> 32) ^ (id >> 12)) & (id_buckets - 1));
+}
+
 void mark(const Watch_key& key) {
+    if (g_watched_ids[id_bucket(key.id)] == 0)
+        return;
     const auto it = watches().find(key);
     if (it == watches().end())
         return;
@@ -73,7 +83,7 @@ int mark_collection(qCollection* collection) {
         return 0;
     int marked = 0;
     auto mark_counted = [&](const Watch_key& key) {
-        if (watches().count(key)) {
+        if (g_watched_ids[id_bucket(key.id)] != 0 && watches().count(key)) {
             ++marked;
             mark(key);
         }
@@ -589,6 +599,7 @@ namespace kernel::detail {
 void watch_reads(CFitClient* client, int idx, const std::vector<std::pair<std::uint64_t, int>>& reads) {
     for (const auto& [id, no] : reads) {
         watches()[{id, no}].push_back({client, idx});
+        ++g_watched_ids[id_bucket(id)];
         if (no <= member_of_all(0))
             ++g_member_of_all_watches;
     }
@@ -600,6 +611,8 @@ void unwatch_reads(CFitClient* client, int idx, const std::vector<std::pair<std:
         if (it == watches().end())
             continue;
         const std::size_t erased = std::erase(it->second, Watch{client, idx});
+        std::uint32_t& bucket = g_watched_ids[id_bucket(id)];
+        bucket -= static_cast<std::uint32_t>(std::min<std::size_t>(erased, bucket));
         if (no <= member_of_all(0))
             g_member_of_all_watches -= std::min(erased, g_member_of_all_watches);
         if (it->second.empty())

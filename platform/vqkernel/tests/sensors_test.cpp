@@ -114,6 +114,18 @@ TEST_F(Sensor_fixture, HandlerRunsAtIdleOnceAndOnlyOnARealChange) {
          },
          {"A"}},
         {"the server stands for another item", [](Sensor_fixture& f) { f.server.SetServerItem(f.b); }, {"B"}},
+        {"the item left behind: no handler",
+         [](Sensor_fixture& f) { f.a->set_property(f.thread, f.name, variant("A4")); },
+         {}},
+        {"the item now read", [](Sensor_fixture& f) { f.b->set_property(f.thread, f.name, variant("B2")); },
+         {"B2"}},
+        {"back to the first item, watched again",
+         [](Sensor_fixture& f) {
+             f.server.SetServerItem(f.a);
+             idle();
+             f.a->set_property(f.thread, f.name, variant("A5"));
+         },
+         {"A5"}},
     };
     for (auto& step : steps) {
         step.change(*this);

@@ -286,6 +286,31 @@ TEST(Bytes, ReaderRefusesCountsAndSizesBeyondTheData) {
     EXPECT_THROW((void)r.count(4), format_error);
 }
 
+
+// A writer over a reused buffer keeps only what it writes: nothing of the buffer's old bytes, and the
+// bytes read midway stay put while writing goes on past the buffer's room.
+TEST(Bytes, WriterOverAReusedBufferHoldsOnlyItsOwnBytes) {
+    std::vector<std::uint8_t> used(100, 0xEE);
+    Byte_writer w(std::move(used));
+    w.u8(7);
+    w.str("");
+    EXPECT_EQ(w.data(), (std::vector<std::uint8_t>{7, 0, 0, 0, 0}));
+    const std::string long_text(300, 'x');
+    w.str(long_text);
+    w.u64(0x0102030405060708ull);
+    const auto bytes = w.take();
+    ASSERT_EQ(bytes.size(), 5u + 4 + 300 + 8);
+    Byte_reader r(bytes.data(), bytes.size(), "t");
+    EXPECT_EQ(r.u8(), 7);
+    EXPECT_EQ(r.str(), "");
+    EXPECT_EQ(r.str(), long_text);
+    EXPECT_EQ(r.u64(), 0x0102030405060708ull);
+    r.expect_end();
+
+    Byte_writer again{std::vector<std::uint8_t>(bytes)};
+    again.u32(1);
+    EXPECT_EQ(again.take(), (std::vector<std::uint8_t>{1, 0, 0, 0}));
+}
 TEST(Codec, NumbersOutsideTheirRangeAreRefused) {
     const std::int64_t max = vq_number::max_raw;
     struct Case {
