@@ -1,5 +1,7 @@
 #include "CWorkFlowLinkDo.h"
 
+#include "shape_support.h"
+
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/gdi_objects.h"
@@ -74,24 +76,11 @@ CWorkFlowLinkDo::~CWorkFlowLinkDo() {
 }
 
 long CWorkFlowLinkDo::SensorNumber(long id) {
-    const variant v = SensorGetValue(id);
-    if (v.IsEmpty())
-        return 0;
-    try {
-        return v.ToLong();
-    } catch (...) {
-        return 0;
-    }
+    return sensor_long(SensorGetValue(id));
 }
 
 void CWorkFlowLinkDo::ReadData() {
-    qItem* item = GetDocumentItem();
-    if (item != nullptr && m_server.GetServerItem() != item) {
-        m_server.SetServerItem(item);
-        qEngine_resources::instance().get_templates().SetSensorsExpression(
-            static_cast<long>(GetTemplateKey()), *this);
-        link(&m_server, 0);
-    }
+    bind_to_item(*this, m_server, GetDocumentItem(), GetTemplateKey());
     TakeLook();
     // Without the mode the link keeps the points it has.
     if (!SuperLine() || m_tracking)
@@ -410,30 +399,6 @@ std::vector<POINT> CWorkFlowLinkDo::ParseBends(const std::string& text) {
 }
 
 bool CWorkFlowLinkDo::SaveBends() {
-    qItem* item = m_server.GetServerItem();
-    const std::string script = SensorGetExpression(WL_SAVE_BENDS);
-    if (item == nullptr || script.empty())
-        return false;
-    using kernel::script::Value;
-    Qvm_interpreter vm;
-    vm.SetValue(kernel::binding::to_value(variant(vq_string(FormatBends(m_points).c_str()))), "g_sLinkBends");
-    const Value previous = vm.GetSelfRef();
-    vm.SetSelfRef(Value::from_object(kernel::binding::item_object(item)));
-    Value result;
-    const bool ok = vm.Evaluate(result, script, VM_EXECUTE);
-    vm.SetSelfRef(previous);
-    return ok;
-}
-
-CWorkFlowLink305Do::CWorkFlowLink305Do(CShapeManager* pManager) : CWorkFlowLinkDo(nullptr, pManager) {
-    SetTrackerKind(tracker_kind);
-}
-CWorkFlowLink306Do::CWorkFlowLink306Do(CShapeManager* pManager) : CWorkFlowLinkDo(nullptr, pManager) {
-    SetTrackerKind(tracker_kind);
-}
-CWorkFlowLink309Do::CWorkFlowLink309Do(CShapeManager* pManager) : CWorkFlowLinkDo(nullptr, pManager) {
-    SetTrackerKind(tracker_kind);
-}
-CWorkFlowLink310Do::CWorkFlowLink310Do(CShapeManager* pManager) : CWorkFlowLinkDo(nullptr, pManager) {
-    SetTrackerKind(tracker_kind);
+    return run_item_script(m_server.GetServerItem(), SensorGetExpression(WL_SAVE_BENDS),
+                           {{"g_sLinkBends", variant(vq_string(FormatBends(m_points).c_str()))}});
 }

@@ -96,19 +96,11 @@ private:
 };
 
 // Links of other draw-object numbers: the same link under another class.
-class CWorkFlowLink305Do : public CWorkFlowLinkDo {
+template <long Kind> class CWorkFlowLinkKindDo : public CWorkFlowLinkDo {
 public:
-    explicit CWorkFlowLink305Do(CShapeManager* pManager);
+    explicit CWorkFlowLinkKindDo(CShapeManager* pManager) : CWorkFlowLinkDo(nullptr, pManager) {}
 };
-class CWorkFlowLink306Do : public CWorkFlowLinkDo {
-public:
-    explicit CWorkFlowLink306Do(CShapeManager* pManager);
-};
-class CWorkFlowLink309Do : public CWorkFlowLinkDo {
-public:
-    explicit CWorkFlowLink309Do(CShapeManager* pManager);
-};
-class CWorkFlowLink310Do : public CWorkFlowLinkDo {
-public:
-    explicit CWorkFlowLink310Do(CShapeManager* pManager);
-};
+using CWorkFlowLink305Do = CWorkFlowLinkKindDo<305>;
+using CWorkFlowLink306Do = CWorkFlowLinkKindDo<306>;
+using CWorkFlowLink309Do = CWorkFlowLinkKindDo<309>;
+using CWorkFlowLink310Do = CWorkFlowLinkKindDo<310>;
