@@ -396,6 +396,44 @@ TEST_F(Gantt_tree_fixture, KeysMoveOverShownRowsOnly) {
         EXPECT_EQ(tree.NextShownRowIndex(at(c.from), c.key, page), at(c.to)) << c.from << " key " << c.key;
 }
 
+// Over a selected row the tree shows its own drag cursor, one document or a stack of them as one or
+// several rows are selected; elsewhere in the tree the arrow, and nothing of its own outside it.
+TEST_F(Gantt_tree_fixture, ASelectedRowShowsThePluginsDragCursor) {
+    tree.SetTreeRect(RECT{0, 0, 300, 400});
+    const HINSTANCE module = mfc::rc::module_handle("VorelGantt");
+    ASSERT_NE(module, nullptr) << "the plug-in's resources are registered";
+    const HCURSOR one = ::LoadCursor(module, MAKEINTRESOURCE(CGanttTree::drag_one_cursor));
+    const HCURSOR many = ::LoadCursor(module, MAKEINTRESOURCE(CGanttTree::drag_many_cursor));
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(many, nullptr);
+    EXPECT_NE(one, many);
+    // The pointing hand keeps its hot spot, the finger's tip, before its picture.
+    std::size_t size = 0;
+    const unsigned char* hand = mfc::rc::find_blob(mfc::rc::cursor, 1006, size, module);
+    ASSERT_NE(hand, nullptr);
+    ASSERT_GT(size, 8u);
+    EXPECT_EQ(std::vector<unsigned char>(hand, hand + 8), (std::vector<unsigned char>{11, 0, 3, 0, 0x89, 'P', 'N', 'G'}));
+    const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
+    const auto middle = [&](const char* text) {
+        const RECT r = row(text)->GetRowRect();
+        return POINT{50, (r.top + r.bottom) / 2};
+    };
+    tree.SelectRow(row("A2"), false);
+    struct Case {
+        const char* what;
+        POINT at;
+        HCURSOR cursor;
+    };
+    for (const Case& c : {Case{"a selected row", middle("A2"), one}, Case{"a row not selected", middle("A1"), arrow},
+                          Case{"the header", POINT{50, 5}, arrow}, Case{"outside the tree", POINT{350, 50}, nullptr}})
+        EXPECT_EQ(tree.CursorAt(c.at), c.cursor) << c.what;
+    tree.SelectRow(row("B1"), true);
+    EXPECT_EQ(tree.CursorAt(middle("A2")), many) << "several rows selected";
+    EXPECT_TRUE(tree.UpdateCursor(middle("B1")));
+    EXPECT_EQ(::GetCursor(), many);
+    EXPECT_FALSE(tree.UpdateCursor(POINT{350, 50}));
+}
+
 TEST_F(Gantt_tree_fixture, DeleteRunsForTheSelectedActivitiesOnlyAndNeverForAGroup) {
     std::vector<std::string> ran;
     tree.SetRowScripts("self.delete()", "f3", [&](const std::string& script, qItem* item) {
