@@ -146,23 +146,18 @@ void CRectFrameDo::SetRect(const RECT& rect, CDrawArea* pArea, long nLayer) {
 
 bool CRectFrameDo::OnBeginTracking(long, CDrawArea*) {
     m_trackStart = GetHimetricRect();
-    m_trackDx = m_trackDy = m_trackHit = 0;
-    m_tracking = true;
+    m_drag.begin();
     m_deferred = SavesAtDragEnd();
     return true;
 }
 
 bool CRectFrameDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
-    if (!m_tracking)
+    if (!m_drag.active)
         OnBeginTracking(0, pArea);
     // The whole gesture's way from where it began: the item may not have moved the frame yet.
-    m_trackDx += dx;
-    m_trackDy += dy;
-    m_trackHit = nHitCode;
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-    const long hx = std::lround(convDP2Himetric(m_trackDx, zoom));
-    const long hy = std::lround(convDP2Himetric(m_trackDy, zoom));
-    const Placement p = PlaceByHit(m_trackStart, hx, hy, nHitCode);
+    m_drag.add(dx, dy, nHitCode);
+    const POINT way = m_drag.himetric(pArea);
+    const Placement p = PlaceByHit(m_trackStart, way.x, way.y, nHitCode);
     if (m_deferred) {
         // The frame follows the mouse on screen; its item learns the place when the drag ends.
         const RECT before = GetDrawRect(pArea);
@@ -179,14 +174,11 @@ bool CRectFrameDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
 }
 
 bool CRectFrameDo::OnEndTracking(long, CDrawArea* pArea) {
-    if (m_tracking && m_deferred && m_trackHit != 0) {
-        const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-        RunMoveScript(PlaceByHit(m_trackStart, std::lround(convDP2Himetric(m_trackDx, zoom)),
-                                 std::lround(convDP2Himetric(m_trackDy, zoom)), m_trackHit),
-                      true);
+    if (m_drag.active && m_deferred && m_drag.hit != 0) {
+        const POINT way = m_drag.himetric(pArea);
+        RunMoveScript(PlaceByHit(m_trackStart, way.x, way.y, m_drag.hit), true);
     }
-    m_tracking = false;
+    m_drag = Drag_gesture{};
     m_deferred = false;
-    m_trackHit = 0;
     return true;
 }

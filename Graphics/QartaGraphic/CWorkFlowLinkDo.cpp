@@ -83,7 +83,7 @@ void CWorkFlowLinkDo::ReadData() {
     bind_to_item(*this, m_server, GetDocumentItem(), GetTemplateKey());
     TakeLook();
     // Without the mode the link keeps the points it has.
-    if (!SuperLine() || m_tracking)
+    if (!SuperLine() || m_drag.active)
         return;
     std::vector<POINT> points;
     points.push_back(POINT{L(SensorNumber(WL_START_X)), L(SensorNumber(WL_START_Y))});
@@ -290,13 +290,12 @@ void CWorkFlowLinkDo::DrawTracker(HDC dc, long, CDrawArea* pArea) {
 bool CWorkFlowLinkDo::OnBeginTracking(long, CDrawArea*) {
     m_start = m_points;
     m_moving = -1;
-    m_dx = m_dy = 0;
-    m_tracking = true;
+    m_drag.begin();
     return true;
 }
 
 bool CWorkFlowLinkDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
-    if (!m_tracking)
+    if (!m_drag.active)
         OnBeginTracking(0, pArea);
     const int bends = static_cast<int>(m_start.size()) - 2;
     if (m_moving < 0) {
@@ -314,13 +313,12 @@ bool CWorkFlowLinkDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
             return false;
         }
     }
-    m_dx += dx;
-    m_dy += dy;
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+    m_drag.add(dx, dy, nHitCode);
+    const POINT way = m_drag.himetric(pArea);
     std::vector<POINT> points = m_start;
     POINT& bend = points[static_cast<std::size_t>(m_moving)];
-    bend.x += L(std::lround(convDP2Himetric(m_dx, zoom)));
-    bend.y += L(std::lround(convDP2Himetric(m_dy, zoom)));
+    bend.x += way.x;
+    bend.y += way.y;
     const RECT before = GetDrawRect(pArea);
     SetPoints(std::move(points));
     RedrawShape(before);
@@ -328,8 +326,8 @@ bool CWorkFlowLinkDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
 }
 
 bool CWorkFlowLinkDo::OnEndTracking(long, CDrawArea*) {
-    const bool moved_bend = m_tracking && m_moving > 0 && (m_dx != 0 || m_dy != 0);
-    m_tracking = false;
+    const bool moved_bend = m_drag.active && m_moving > 0 && m_drag.moved();
+    m_drag = Drag_gesture{};
     if (moved_bend) {
         const RECT before = GetDrawRect();
         RemoveRedundantPoint(m_moving);

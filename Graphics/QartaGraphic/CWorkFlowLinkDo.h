@@ -11,6 +11,8 @@
 #include "figura/CEntityDrawObject.h"
 #include "vqkernel/fit_binding.h"
 
+#include "shape_support.h"
+
 #include <string>
 #include <vector>
 
@@ -91,8 +93,7 @@ private:
     // A drag: the points when it began, the bend it moves and the whole way so far.
     std::vector<POINT> m_start;
     int m_moving = -1;
-    long m_dx = 0, m_dy = 0;
-    bool m_tracking = false;
+    Drag_gesture m_drag;
 };
 
 // Links of other draw-object numbers: the same link under another class.

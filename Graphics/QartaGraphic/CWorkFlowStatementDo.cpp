@@ -151,7 +151,7 @@ void CWorkFlowStatementDo::SetGeometry(const Geometry& g) {
 void CWorkFlowStatementDo::ReadData() {
     bind_to_item(*this, m_server, GetDocumentItem(), GetTemplateKey());
     // Unbound, and while a drag holds it, the box keeps the geometry it has.
-    if (!Bound() || m_tracking)
+    if (!Bound() || m_drag.active)
         return;
     Geometry g;
     g.pin_x = SensorNumber(WS_PIN_X);
@@ -284,32 +284,27 @@ CWorkFlowStatementDo::Geometry CWorkFlowStatementDo::ApplyDrag(const Geometry& s
 
 bool CWorkFlowStatementDo::OnBeginTracking(long, CDrawArea*) {
     m_start = m_geometry;
-    m_dx = m_dy = m_hit = 0;
-    m_tracking = true;
+    m_drag.begin();
     return true;
 }
 
 bool CWorkFlowStatementDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
-    if (!m_tracking)
+    if (!m_drag.active)
         OnBeginTracking(0, pArea);
-    m_dx += dx;
-    m_dy += dy;
-    m_hit = nHitCode;
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+    m_drag.add(dx, dy, nHitCode);
+    const POINT way = m_drag.himetric(pArea);
     const RECT before = GetDrawRect(pArea);
-    SetGeometry(ApplyDrag(m_start, std::lround(convDP2Himetric(m_dx, zoom)),
-                          std::lround(convDP2Himetric(m_dy, zoom)), nHitCode));
+    SetGeometry(ApplyDrag(m_start, way.x, way.y, nHitCode));
     SaveData(65535);
     RedrawShape(before);
     return true;
 }
 
 bool CWorkFlowStatementDo::OnEndTracking(long, CDrawArea*) {
-    const bool moved_box = m_tracking && m_hit != 0 && (m_dx != 0 || m_dy != 0);
-    m_tracking = false;
+    const bool moved_box = m_drag.active && m_drag.hit != 0 && m_drag.moved();
+    m_drag = Drag_gesture{};
     if (moved_box && SensorNumber(WS_SAVE_AT_END) != 0)
         SaveData(final_save);
-    m_hit = 0;
     return true;
 }
 

@@ -1,9 +1,18 @@
 #include "shape_support.h"
 
+#include "figura/CDrawArea.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/script_interpreter.h"
+
+#include <cmath>
+
+POINT Drag_gesture::himetric(const CDrawArea* pArea) const {
+    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+    return POINT{static_cast<LONG>(std::lround(convDP2Himetric(dx, zoom))),
+                 static_cast<LONG>(std::lround(convDP2Himetric(dy, zoom)))};
+}
 
 long sensor_long(const variant& v) noexcept {
     if (v.IsEmpty())

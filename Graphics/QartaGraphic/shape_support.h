@@ -10,7 +10,24 @@
 #include <string>
 #include <vector>
 
+class CDrawArea;
 class qItem;
+
+// One drag of the mouse over an object: the whole way since it began, in pixels (the object may not
+// have followed yet), and the hit code that drags.
+struct Drag_gesture {
+    long dx = 0, dy = 0, hit = 0;
+    bool active = false;
+    void begin() noexcept { *this = Drag_gesture{0, 0, 0, true}; }
+    void add(long step_x, long step_y, long hit_code) noexcept {
+        dx += step_x;
+        dy += step_y;
+        hit = hit_code;
+    }
+    bool moved() const noexcept { return dx != 0 || dy != 0; }
+    // The way in HIMETRIC at the area's zoom (1 without an area).
+    POINT himetric(const CDrawArea* pArea) const;
+};
 
 // A sensor's value as a whole number: 0 when it is empty or no number.
 long sensor_long(const variant& v) noexcept;
