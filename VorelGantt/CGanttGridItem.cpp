@@ -161,6 +161,8 @@ public:
                 ::SetCursor(::LoadCursor(nullptr, IDC_SIZEWE));
                 return TRUE;
             }
+            if (chart.Tree().UpdateCursor(at))
+                return TRUE;
             break;
         }
         default:

@@ -387,12 +387,12 @@ int CGanttChart::PrintPages(print::Page_renderer& pages) {
         ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
         Paint(dc, clip);
         ::RestoreDC(dc, saved);
-        if (pages.EndPage())
-            ++made;
+        // A file that takes no more pages (a full disk) ends the printout.
+        if (!pages.EndPage())
+            break;
+        ++made;
         top = bottom;
-    } while (next < list.size() && top < content && made < max_print_pages);
-    if (next < list.size() && made >= max_print_pages)
-        pages.NoteRowsLeftOut(static_cast<long>(list.size() - next));
+    } while (next < list.size() && top < content);
     m_printing = false;
     m_origin = origin;
     m_tree.SetHorizontalOffset(tree_offset);

@@ -103,9 +103,8 @@ public:
     void Paint(HDC dc, const RECT& clip);
     void Invalidate();
     // Prints the rows from the first one on pages of the renderer, each under the header and the time
-    // scale from the chart's start, without scroll bars; the screen's view is left as it was. At most
-    // max_print_pages pages; answers how many were added.
-    static constexpr int max_print_pages = 20;
+    // scale from the chart's start, without scroll bars, until every row is printed or the renderer
+    // takes no more pages; the screen's view is left as it was. Answers how many pages were added.
     int PrintPages(print::Page_renderer& pages);
     bool IsPrinting() const noexcept { return m_printing; }
 

@@ -12,6 +12,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
+#include "mfc/afx_resource.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -809,6 +810,30 @@ CGanttTreeRow* CGanttTree::RowAtY(long y) const {
         return nullptr;
     CGanttTreeRow* row = *it;
     return row->IsRowVisible() && rel >= row->GetTopDP() ? row : nullptr;
+}
+
+HCURSOR CGanttTree::CursorAt(POINT p) const {
+    if (p.x < m_rect.left || p.x >= m_rect.right || p.y < m_rect.top || p.y >= m_rect.bottom)
+        return nullptr;
+    const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
+    const CGanttTreeRow* row = p.y >= RowsTop() ? RowAtY(p.y) : nullptr;
+    if (row == nullptr || !row->selected)
+        return arrow;
+    const std::size_t selected = static_cast<std::size_t>(
+        std::count_if(m_list.begin(), m_list.end(), [](const CGanttTreeRow* r) { return r->selected; }));
+    const LPCTSTR id = MAKEINTRESOURCE(selected > 1 ? drag_many_cursor : drag_one_cursor);
+    // The cursors are the plug-in's resources; without them the arrow stays.
+    const HCURSOR own =
+        ::LoadCursor(AfxFindResourceHandle(id, reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(mfc::rc::cursor))), id);
+    return own != nullptr ? own : arrow;
+}
+
+bool CGanttTree::UpdateCursor(POINT p) const {
+    const HCURSOR cursor = CursorAt(p);
+    if (cursor == nullptr)
+        return false;
+    ::SetCursor(cursor);
+    return true;
 }
 
 int CGanttTree::ColumnEdgeAt(POINT p) const {

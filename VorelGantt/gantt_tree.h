@@ -292,6 +292,16 @@ public:
     bool OnLButtonDown(unsigned flags, POINT p);
     bool OnLButtonDblClk(POINT p);
 
+    // ---- cursors
+    // The plug-in's own cursors: dragging one selected row, dragging several.
+    enum : UINT { drag_one_cursor = 1004, drag_many_cursor = 1005 };
+    // The cursor over a point of the window: the arrow over the header and over rows that are not
+    // selected, the drag cursor over a selected row (one document for one selected row, a stack for
+    // several). Null when the point lies outside the tree.
+    HCURSOR CursorAt(POINT p) const;
+    // Shows that cursor; false outside the tree.
+    bool UpdateCursor(POINT p) const;
+
     // ---- presentations
     // The text of the presentation of a row's item (empty: the default look), asked again after a change
     // of the data.

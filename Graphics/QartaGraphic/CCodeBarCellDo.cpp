@@ -1,5 +1,7 @@
 #include "CCodeBarCellDo.h"
 
+#include "shape_support.h"
+
 #include "figura/CDrawArea.h"
 #include "figura/CTool.h"
 #include "vqkernel/CTemplatesContainer.h"
@@ -40,8 +42,7 @@ CCodeBarComponent::~CCodeBarComponent() {
 }
 
 long CCodeBarComponent::SensorLong(long id) {
-    const variant v = SensorGetValue(id);
-    return v.IsEmpty() ? 0 : v.ToLong();
+    return sensor_long(SensorGetValue(id));
 }
 
 void CCodeBarComponent::SetDocumentItem(CFitServer& server) {

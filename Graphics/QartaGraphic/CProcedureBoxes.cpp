@@ -1,6 +1,7 @@
 #include "CProcedureBoxes.h"
 
 #include "diagram_icons.h"
+#include "shape_support.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
@@ -21,19 +22,9 @@ namespace {
 
 constexpr auto look = &sensor_calls<&CProcedureBoxDo::OnLookChanged>;
 
-// A handle beside the box: where the placement code and the two values put it, answering its hit code.
+// A box's link handle: where the placement code and the two values put it, answering its hit code.
 STrackItem link_handle(long anchor, long dx, long dy, long id, CTool* tool) {
-    STrackItem item;
-    item.tool = tool;
-    item.anchor = anchor;
-    item.dx = dx;
-    item.dy = dy;
-    item.id = id;
-    item.kind = 257;
-    item.icon_id = -1;
-    item.reserved2 = 256;
-    item.cursor_x = item.cursor_y = 9;
-    return item;
+    return ::link_handle(anchor, dx, dy, id, tool, 257);
 }
 
 // The tools the handles run: each draws a link of its template to the box it is released over.
@@ -112,8 +103,7 @@ CProcedureBoxDo::CProcedureBoxDo(iSensor_class* pSensorClass, CShapeManager* pMa
 }
 
 long CProcedureBoxDo::SensorNumber(long id) {
-    const variant v = SensorGetValue(id);
-    return v.IsEmpty() ? 0 : v.ToLong();
+    return sensor_long(SensorGetValue(id));
 }
 
 COLORREF CProcedureBoxDo::GetPenColor() const noexcept {

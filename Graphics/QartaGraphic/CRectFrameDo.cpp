@@ -1,5 +1,7 @@
 #include "CRectFrameDo.h"
 
+#include "shape_support.h"
+
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CSimpleRectTracker.h"
@@ -48,21 +50,15 @@ CRectFrameDo::~CRectFrameDo() {
 }
 
 long CRectFrameDo::SensorLong(long id) {
-    const variant v = SensorGetValue(id);
-    return v.IsEmpty() ? 0 : v.ToLong();
+    return sensor_long(SensorGetValue(id));
 }
 
 void CRectFrameDo::ReadData() {
     qItem* item = GetDocumentItem();
     if (item == nullptr)
         return;
-    if (m_server.GetServerItem() != item) {
-        m_server.SetServerItem(item);
-        qEngine_resources::instance().get_templates().SetSensorsExpression(
-            static_cast<long>(GetTemplateKey()), *this);
-        link(&m_server, 0);
+    if (bind_to_item(*this, m_server, item, GetTemplateKey()))
         OnBound(m_server);
-    }
     const long x = SensorLong(RF_X), y = SensorLong(RF_Y);
     const long cx = SensorLong(RF_CX), cy = SensorLong(RF_CY);
     SetHimetricRect(RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + cx),
@@ -128,24 +124,13 @@ CRectFrameDo::Placement CRectFrameDo::PlaceByHit(const RECT& start, long dx, lon
 }
 
 bool CRectFrameDo::RunMoveScript(const Placement& place, bool from_mouse) {
-    qItem* item = m_server.GetServerItem();
-    const std::string script = SensorGetExpression(RF_MOVE);
-    if (item == nullptr || script.empty())
-        return false;
-    using kernel::script::Value;
-    Qvm_interpreter vm;
-    vm.SetValue(kernel::binding::to_value(variant(place.x)), "g_nFigurePos_X");
-    vm.SetValue(kernel::binding::to_value(variant(place.y)), "g_nFigurePos_Y");
-    vm.SetValue(kernel::binding::to_value(variant(place.cx)), "g_nFigurePos_CX");
-    vm.SetValue(kernel::binding::to_value(variant(place.cy)), "g_nFigurePos_CY");
+    std::vector<Script_value> values{{"g_nFigurePos_X", variant(place.x)},
+                                     {"g_nFigurePos_Y", variant(place.y)},
+                                     {"g_nFigurePos_CX", variant(place.cx)},
+                                     {"g_nFigurePos_CY", variant(place.cy)}};
     if (from_mouse)
-        vm.SetValue(kernel::binding::to_value(variant(place.top_or_left_edge)), "g_bTopOrLeftEdge");
-    const Value previous = vm.GetSelfRef();
-    vm.SetSelfRef(Value::from_object(kernel::binding::item_object(item)));
-    Value result;
-    const bool ok = vm.Evaluate(result, script, VM_EXECUTE);
-    vm.SetSelfRef(previous);
-    return ok;
+        values.push_back({"g_bTopOrLeftEdge", variant(place.top_or_left_edge)});
+    return run_item_script(m_server.GetServerItem(), SensorGetExpression(RF_MOVE), values);
 }
 
 void CRectFrameDo::SetRect(const RECT& rect, CDrawArea* pArea, long nLayer) {
@@ -161,23 +146,18 @@ void CRectFrameDo::SetRect(const RECT& rect, CDrawArea* pArea, long nLayer) {
 
 bool CRectFrameDo::OnBeginTracking(long, CDrawArea*) {
     m_trackStart = GetHimetricRect();
-    m_trackDx = m_trackDy = m_trackHit = 0;
-    m_tracking = true;
+    m_drag.begin();
     m_deferred = SavesAtDragEnd();
     return true;
 }
 
 bool CRectFrameDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
-    if (!m_tracking)
+    if (!m_drag.active)
         OnBeginTracking(0, pArea);
     // The whole gesture's way from where it began: the item may not have moved the frame yet.
-    m_trackDx += dx;
-    m_trackDy += dy;
-    m_trackHit = nHitCode;
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-    const long hx = std::lround(convDP2Himetric(m_trackDx, zoom));
-    const long hy = std::lround(convDP2Himetric(m_trackDy, zoom));
-    const Placement p = PlaceByHit(m_trackStart, hx, hy, nHitCode);
+    m_drag.add(dx, dy, nHitCode);
+    const POINT way = m_drag.himetric(pArea);
+    const Placement p = PlaceByHit(m_trackStart, way.x, way.y, nHitCode);
     if (m_deferred) {
         // The frame follows the mouse on screen; its item learns the place when the drag ends.
         const RECT before = GetDrawRect(pArea);
@@ -194,14 +174,11 @@ bool CRectFrameDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
 }
 
 bool CRectFrameDo::OnEndTracking(long, CDrawArea* pArea) {
-    if (m_tracking && m_deferred && m_trackHit != 0) {
-        const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-        RunMoveScript(PlaceByHit(m_trackStart, std::lround(convDP2Himetric(m_trackDx, zoom)),
-                                 std::lround(convDP2Himetric(m_trackDy, zoom)), m_trackHit),
-                      true);
+    if (m_drag.active && m_deferred && m_drag.hit != 0) {
+        const POINT way = m_drag.himetric(pArea);
+        RunMoveScript(PlaceByHit(m_trackStart, way.x, way.y, m_drag.hit), true);
     }
-    m_tracking = false;
+    m_drag = Drag_gesture{};
     m_deferred = false;
-    m_trackHit = 0;
     return true;
 }

@@ -7,6 +7,8 @@
 #include "figura/CEntityDrawObject.h"
 #include "vqkernel/fit_binding.h"
 
+#include "shape_support.h"
+
 class CRectFrameDo : public CEntityDrawObject, public CFitClient {
 public:
     enum : long { RF_X = 1, RF_Y = 2, RF_CX = 3, RF_CY = 4, RF_MOVE = 5 };
@@ -57,7 +59,6 @@ protected:
 private:
     CFitServer m_server;
     RECT m_trackStart{0, 0, 0, 0};
-    long m_trackDx = 0, m_trackDy = 0, m_trackHit = 0;
-    bool m_tracking = false;
+    Drag_gesture m_drag;
     bool m_deferred = false;
 };

@@ -1,5 +1,7 @@
 #include "CReportCells.h"
 
+#include "shape_support.h"
+
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
 #include "vqkernel/sensors.h"
@@ -12,9 +14,6 @@
 
 namespace {
 
-long as_long(const variant& v) {
-    return v.IsEmpty() ? 0 : v.ToLong();
-}
 
 HFONT make_font(long points, float zoom, int escapement) {
     LOGFONTA font{};
@@ -54,8 +53,8 @@ void CTextCellDo::OnBound(CFitServer&) {
 
 void CTextCellDo::OnLookChanged() {
     if (m_pComponent) {
-        m_pComponent->ActualizeCellGraphics(as_long(SensorGetValue(TC_SIZE)),
-                                            static_cast<COLORREF>(as_long(SensorGetValue(TC_COLOR))));
+        m_pComponent->ActualizeCellGraphics(sensor_long(SensorGetValue(TC_SIZE)),
+                                            static_cast<COLORREF>(sensor_long(SensorGetValue(TC_COLOR))));
         const variant text = SensorGetValue(TC_TEXT);
         m_pComponent->ActualizeCellText(text.IsEmpty() ? std::string() : text.ToString().str());
     }
@@ -166,13 +165,13 @@ CReportRulerDo::Caption_layout CReportRulerDo::LayoutCaptions(int H, int h1, int
 }
 
 void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
-    const bool vertical = as_long(SensorGetValue(RR_VERTICAL)) != 0;
-    const long L = as_long(SensorGetValue(vertical ? RF_CY : RF_CX));
+    const bool vertical = sensor_long(SensorGetValue(RR_VERTICAL)) != 0;
+    const long L = sensor_long(SensorGetValue(vertical ? RF_CY : RF_CX));
     const RECT D = GetRect(pArea);
     const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
     HFONT font = make_font(8, zoom, vertical ? 900 : 0);
     HGDIOBJ old_font = ::SelectObject(dc, font);
-    const COLORREF base = static_cast<COLORREF>(as_long(SensorGetValue(RR_BASE_COLOR)));
+    const COLORREF base = static_cast<COLORREF>(sensor_long(SensorGetValue(RR_BASE_COLOR)));
     if (L < 0) {
         const std::string text = FormatLength(L);
         SIZE size{0, 0};
@@ -217,10 +216,10 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
                   {RR_MEDIUM, 500, RR_MEDIUM_COLOR, RR_MEDIUM_LENGTH},
                   {RR_MAJOR, 1000, 0, RR_MAJOR_LENGTH}};
     for (const Scale& s : scales) {
-        if (as_long(SensorGetValue(s.on)) == 0)
+        if (sensor_long(SensorGetValue(s.on)) == 0)
             continue;
         const COLORREF colour =
-            s.colour != 0 ? static_cast<COLORREF>(as_long(SensorGetValue(s.colour))) : RGB(0, 0, 0);
+            s.colour != 0 ? static_cast<COLORREF>(sensor_long(SensorGetValue(s.colour))) : RGB(0, 0, 0);
         const variant fraction_value = SensorGetValue(s.length);
         const double fraction = fraction_value.IsEmpty() ? 0.0 : fraction_value.ToNumber().GetDouble();
         HPEN pen = ::CreatePen(PS_SOLID, 1, colour);

@@ -1,5 +1,7 @@
 #include "CWorkFlowLinkDo.h"
 
+#include "shape_support.h"
+
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/gdi_objects.h"
@@ -74,27 +76,14 @@ CWorkFlowLinkDo::~CWorkFlowLinkDo() {
 }
 
 long CWorkFlowLinkDo::SensorNumber(long id) {
-    const variant v = SensorGetValue(id);
-    if (v.IsEmpty())
-        return 0;
-    try {
-        return v.ToLong();
-    } catch (...) {
-        return 0;
-    }
+    return sensor_long(SensorGetValue(id));
 }
 
 void CWorkFlowLinkDo::ReadData() {
-    qItem* item = GetDocumentItem();
-    if (item != nullptr && m_server.GetServerItem() != item) {
-        m_server.SetServerItem(item);
-        qEngine_resources::instance().get_templates().SetSensorsExpression(
-            static_cast<long>(GetTemplateKey()), *this);
-        link(&m_server, 0);
-    }
+    bind_to_item(*this, m_server, GetDocumentItem(), GetTemplateKey());
     TakeLook();
     // Without the mode the link keeps the points it has.
-    if (!SuperLine() || m_tracking)
+    if (!SuperLine() || m_drag.active)
         return;
     std::vector<POINT> points;
     points.push_back(POINT{L(SensorNumber(WL_START_X)), L(SensorNumber(WL_START_Y))});
@@ -301,13 +290,12 @@ void CWorkFlowLinkDo::DrawTracker(HDC dc, long, CDrawArea* pArea) {
 bool CWorkFlowLinkDo::OnBeginTracking(long, CDrawArea*) {
     m_start = m_points;
     m_moving = -1;
-    m_dx = m_dy = 0;
-    m_tracking = true;
+    m_drag.begin();
     return true;
 }
 
 bool CWorkFlowLinkDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
-    if (!m_tracking)
+    if (!m_drag.active)
         OnBeginTracking(0, pArea);
     const int bends = static_cast<int>(m_start.size()) - 2;
     if (m_moving < 0) {
@@ -325,13 +313,12 @@ bool CWorkFlowLinkDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
             return false;
         }
     }
-    m_dx += dx;
-    m_dy += dy;
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+    m_drag.add(dx, dy, nHitCode);
+    const POINT way = m_drag.himetric(pArea);
     std::vector<POINT> points = m_start;
     POINT& bend = points[static_cast<std::size_t>(m_moving)];
-    bend.x += L(std::lround(convDP2Himetric(m_dx, zoom)));
-    bend.y += L(std::lround(convDP2Himetric(m_dy, zoom)));
+    bend.x += way.x;
+    bend.y += way.y;
     const RECT before = GetDrawRect(pArea);
     SetPoints(std::move(points));
     RedrawShape(before);
@@ -339,8 +326,8 @@ bool CWorkFlowLinkDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
 }
 
 bool CWorkFlowLinkDo::OnEndTracking(long, CDrawArea*) {
-    const bool moved_bend = m_tracking && m_moving > 0 && (m_dx != 0 || m_dy != 0);
-    m_tracking = false;
+    const bool moved_bend = m_drag.active && m_moving > 0 && m_drag.moved();
+    m_drag = Drag_gesture{};
     if (moved_bend) {
         const RECT before = GetDrawRect();
         RemoveRedundantPoint(m_moving);
@@ -410,30 +397,6 @@ std::vector<POINT> CWorkFlowLinkDo::ParseBends(const std::string& text) {
 }
 
 bool CWorkFlowLinkDo::SaveBends() {
-    qItem* item = m_server.GetServerItem();
-    const std::string script = SensorGetExpression(WL_SAVE_BENDS);
-    if (item == nullptr || script.empty())
-        return false;
-    using kernel::script::Value;
-    Qvm_interpreter vm;
-    vm.SetValue(kernel::binding::to_value(variant(vq_string(FormatBends(m_points).c_str()))), "g_sLinkBends");
-    const Value previous = vm.GetSelfRef();
-    vm.SetSelfRef(Value::from_object(kernel::binding::item_object(item)));
-    Value result;
-    const bool ok = vm.Evaluate(result, script, VM_EXECUTE);
-    vm.SetSelfRef(previous);
-    return ok;
-}
-
-CWorkFlowLink305Do::CWorkFlowLink305Do(CShapeManager* pManager) : CWorkFlowLinkDo(nullptr, pManager) {
-    SetTrackerKind(tracker_kind);
-}
-CWorkFlowLink306Do::CWorkFlowLink306Do(CShapeManager* pManager) : CWorkFlowLinkDo(nullptr, pManager) {
-    SetTrackerKind(tracker_kind);
-}
-CWorkFlowLink309Do::CWorkFlowLink309Do(CShapeManager* pManager) : CWorkFlowLinkDo(nullptr, pManager) {
-    SetTrackerKind(tracker_kind);
-}
-CWorkFlowLink310Do::CWorkFlowLink310Do(CShapeManager* pManager) : CWorkFlowLinkDo(nullptr, pManager) {
-    SetTrackerKind(tracker_kind);
+    return run_item_script(m_server.GetServerItem(), SensorGetExpression(WL_SAVE_BENDS),
+                           {{"g_sLinkBends", variant(vq_string(FormatBends(m_points).c_str()))}});
 }

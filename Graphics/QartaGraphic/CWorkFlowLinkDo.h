@@ -11,6 +11,8 @@
 #include "figura/CEntityDrawObject.h"
 #include "vqkernel/fit_binding.h"
 
+#include "shape_support.h"
+
 #include <string>
 #include <vector>
 
@@ -91,24 +93,15 @@ private:
     // A drag: the points when it began, the bend it moves and the whole way so far.
     std::vector<POINT> m_start;
     int m_moving = -1;
-    long m_dx = 0, m_dy = 0;
-    bool m_tracking = false;
+    Drag_gesture m_drag;
 };
 
 // Links of other draw-object numbers: the same link under another class.
-class CWorkFlowLink305Do : public CWorkFlowLinkDo {
+template <long Kind> class CWorkFlowLinkKindDo : public CWorkFlowLinkDo {
 public:
-    explicit CWorkFlowLink305Do(CShapeManager* pManager);
+    explicit CWorkFlowLinkKindDo(CShapeManager* pManager) : CWorkFlowLinkDo(nullptr, pManager) {}
 };
-class CWorkFlowLink306Do : public CWorkFlowLinkDo {
-public:
-    explicit CWorkFlowLink306Do(CShapeManager* pManager);
-};
-class CWorkFlowLink309Do : public CWorkFlowLinkDo {
-public:
-    explicit CWorkFlowLink309Do(CShapeManager* pManager);
-};
-class CWorkFlowLink310Do : public CWorkFlowLinkDo {
-public:
-    explicit CWorkFlowLink310Do(CShapeManager* pManager);
-};
+using CWorkFlowLink305Do = CWorkFlowLinkKindDo<305>;
+using CWorkFlowLink306Do = CWorkFlowLinkKindDo<306>;
+using CWorkFlowLink309Do = CWorkFlowLinkKindDo<309>;
+using CWorkFlowLink310Do = CWorkFlowLinkKindDo<310>;

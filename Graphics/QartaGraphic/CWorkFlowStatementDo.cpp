@@ -1,6 +1,8 @@
 #include "CWorkFlowStatementDo.h"
 
 #include "diagram_icons.h"
+#include "CRectFrameDo.h"
+#include "shape_support.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
@@ -36,17 +38,7 @@ public:
         if (!with_handles)
             return;
         const auto handle = [](long anchor, long dx, long dy, long id, CTool* tool) {
-            STrackItem item;
-            item.anchor = anchor;
-            item.dx = dx;
-            item.dy = dy;
-            item.id = id;
-            item.tool = tool;
-            item.kind = 266;
-            item.icon_id = -1;
-            item.reserved2 = 256;
-            item.cursor_x = item.cursor_y = 9;
-            return item;
+            return link_handle(anchor, dx, dy, id, tool, 266);
         };
         AddTrackItem(handle(156, 12, 8, 339, &m_first));
         AddTrackItem(handle(105, 25, 12 + extra_offset, 340, &m_second));
@@ -147,14 +139,7 @@ CWorkFlowStatementDo::~CWorkFlowStatementDo() {
 }
 
 long CWorkFlowStatementDo::SensorNumber(long id) const {
-    const variant v = const_cast<CWorkFlowStatementDo*>(this)->SensorGetValue(id);
-    if (v.IsEmpty())
-        return 0;
-    try {
-        return v.ToLong();
-    } catch (...) {
-        return 0;
-    }
+    return sensor_long(const_cast<CWorkFlowStatementDo*>(this)->SensorGetValue(id));
 }
 
 void CWorkFlowStatementDo::SetGeometry(const Geometry& g) {
@@ -164,15 +149,9 @@ void CWorkFlowStatementDo::SetGeometry(const Geometry& g) {
 }
 
 void CWorkFlowStatementDo::ReadData() {
-    qItem* item = GetDocumentItem();
-    if (item != nullptr && m_server.GetServerItem() != item) {
-        m_server.SetServerItem(item);
-        qEngine_resources::instance().get_templates().SetSensorsExpression(
-            static_cast<long>(GetTemplateKey()), *this);
-        link(&m_server, 0);
-    }
+    bind_to_item(*this, m_server, GetDocumentItem(), GetTemplateKey());
     // Unbound, and while a drag holds it, the box keeps the geometry it has.
-    if (!Bound() || m_tracking)
+    if (!Bound() || m_drag.active)
         return;
     Geometry g;
     g.pin_x = SensorNumber(WS_PIN_X);
@@ -205,26 +184,15 @@ std::string CWorkFlowStatementDo::SaveScript() const {
 }
 
 bool CWorkFlowStatementDo::Evaluate(const std::string& script, variant* result) {
-    qItem* item = m_server.GetServerItem();
-    if (item == nullptr || script.empty())
-        return false;
-    using kernel::script::Value;
-    Qvm_interpreter vm;
     const Geometry& g = m_geometry;
-    vm.SetValue(kernel::binding::to_value(variant(g.pin_x)), "g_nStartPinX");
-    vm.SetValue(kernel::binding::to_value(variant(g.pin_y)), "g_nStartPinY");
-    vm.SetValue(kernel::binding::to_value(variant(g.offset_x)), "g_nDeltaStartPinX");
-    vm.SetValue(kernel::binding::to_value(variant(g.offset_y)), "g_nDeltaStartPinY");
-    vm.SetValue(kernel::binding::to_value(variant(vq_number(static_cast<double>(g.width), 2))), "g_nWidth");
-    vm.SetValue(kernel::binding::to_value(variant(vq_number(static_cast<double>(g.height), 2))), "g_nHeight");
-    const Value previous = vm.GetSelfRef();
-    vm.SetSelfRef(Value::from_object(kernel::binding::item_object(item)));
-    Value out;
-    const bool ok = vm.Evaluate(out, script, VM_EXECUTE);
-    vm.SetSelfRef(previous);
-    if (ok && result != nullptr)
-        *result = kernel::binding::to_variant(out);
-    return ok;
+    return run_item_script(m_server.GetServerItem(), script,
+                           {{"g_nStartPinX", variant(g.pin_x)},
+                            {"g_nStartPinY", variant(g.pin_y)},
+                            {"g_nDeltaStartPinX", variant(g.offset_x)},
+                            {"g_nDeltaStartPinY", variant(g.offset_y)},
+                            {"g_nWidth", variant(vq_number(static_cast<double>(g.width), 2))},
+                            {"g_nHeight", variant(vq_number(static_cast<double>(g.height), 2))}},
+                           result);
 }
 
 bool CWorkFlowStatementDo::SaveData(long nReason) {
@@ -301,57 +269,42 @@ bool CWorkFlowStatementDo::CanBeTracked(const CDrawArea* pArea) const {
 
 CWorkFlowStatementDo::Geometry CWorkFlowStatementDo::ApplyDrag(const Geometry& start, long dx, long dy,
                                                                long nHitCode) noexcept {
+    // The box drags as a report frame does, its offset standing for the frame's corner.
+    const CRectFrameDo::Placement p = CRectFrameDo::PlaceByHit(
+        RECT{SL(start.offset_x), SL(start.offset_y), SL(start.offset_x + start.width),
+             SL(start.offset_y + start.height)},
+        dx, dy, nHitCode);
     Geometry g = start;
-    const auto in = [nHitCode](std::initializer_list<long> codes) {
-        return std::find(codes.begin(), codes.end(), nHitCode) != codes.end();
-    };
-    if (in({1, 2})) {
-        g.offset_x = start.offset_x + dx;
-        g.offset_y = start.offset_y + dy;
-    }
-    if (in({17, 20, 23, 38})) {
-        g.offset_x = start.offset_x + dx;
-        g.width = start.width - dx;
-    }
-    if (in({19, 21, 22, 38}))
-        g.width = start.width + dx;
-    if (in({16, 20, 21, 37})) {
-        g.offset_y = start.offset_y + dy;
-        g.height = start.height - dy;
-    }
-    if (in({18, 22, 23, 37}))
-        g.height = start.height + dy;
+    g.offset_x = p.x;
+    g.offset_y = p.y;
+    g.width = p.cx;
+    g.height = p.cy;
     return g;
 }
 
 bool CWorkFlowStatementDo::OnBeginTracking(long, CDrawArea*) {
     m_start = m_geometry;
-    m_dx = m_dy = m_hit = 0;
-    m_tracking = true;
+    m_drag.begin();
     return true;
 }
 
 bool CWorkFlowStatementDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
-    if (!m_tracking)
+    if (!m_drag.active)
         OnBeginTracking(0, pArea);
-    m_dx += dx;
-    m_dy += dy;
-    m_hit = nHitCode;
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+    m_drag.add(dx, dy, nHitCode);
+    const POINT way = m_drag.himetric(pArea);
     const RECT before = GetDrawRect(pArea);
-    SetGeometry(ApplyDrag(m_start, std::lround(convDP2Himetric(m_dx, zoom)),
-                          std::lround(convDP2Himetric(m_dy, zoom)), nHitCode));
+    SetGeometry(ApplyDrag(m_start, way.x, way.y, nHitCode));
     SaveData(65535);
     RedrawShape(before);
     return true;
 }
 
 bool CWorkFlowStatementDo::OnEndTracking(long, CDrawArea*) {
-    const bool moved_box = m_tracking && m_hit != 0 && (m_dx != 0 || m_dy != 0);
-    m_tracking = false;
+    const bool moved_box = m_drag.active && m_drag.hit != 0 && m_drag.moved();
+    m_drag = Drag_gesture{};
     if (moved_box && SensorNumber(WS_SAVE_AT_END) != 0)
         SaveData(final_save);
-    m_hit = 0;
     return true;
 }
 

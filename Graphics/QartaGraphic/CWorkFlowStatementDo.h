@@ -9,6 +9,8 @@
 #include "figura/CEntityDrawObject.h"
 #include "vqkernel/fit_binding.h"
 
+#include "shape_support.h"
+
 #include <string>
 
 class CSimpleRectTracker;
@@ -112,6 +114,5 @@ private:
     CFitServer m_server;
     Geometry m_geometry;
     Geometry m_start;
-    long m_dx = 0, m_dy = 0, m_hit = 0;
-    bool m_tracking = false;
+    Drag_gesture m_drag;
 };

@@ -7,6 +7,7 @@
 #include "VorelGantt/internal_scroll.h"
 
 #include "display/surface.h"
+#include "mfc/afx_resource.h"
 #include "print/Page_renderer.h"
 
 #include "vqcore/vq_memory.h"
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -394,6 +396,44 @@ TEST_F(Gantt_tree_fixture, KeysMoveOverShownRowsOnly) {
         EXPECT_EQ(tree.NextShownRowIndex(at(c.from), c.key, page), at(c.to)) << c.from << " key " << c.key;
 }
 
+// Over a selected row the tree shows its own drag cursor, one document or a stack of them as one or
+// several rows are selected; elsewhere in the tree the arrow, and nothing of its own outside it.
+TEST_F(Gantt_tree_fixture, ASelectedRowShowsThePluginsDragCursor) {
+    tree.SetTreeRect(RECT{0, 0, 300, 400});
+    const HINSTANCE module = mfc::rc::module_handle("VorelGantt");
+    ASSERT_NE(module, nullptr) << "the plug-in's resources are registered";
+    const HCURSOR one = ::LoadCursor(module, MAKEINTRESOURCE(CGanttTree::drag_one_cursor));
+    const HCURSOR many = ::LoadCursor(module, MAKEINTRESOURCE(CGanttTree::drag_many_cursor));
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(many, nullptr);
+    EXPECT_NE(one, many);
+    // The pointing hand keeps its hot spot, the finger's tip, before its picture.
+    std::size_t size = 0;
+    const unsigned char* hand = mfc::rc::find_blob(mfc::rc::cursor, 1006, size, module);
+    ASSERT_NE(hand, nullptr);
+    ASSERT_GT(size, 8u);
+    EXPECT_EQ(std::vector<unsigned char>(hand, hand + 8), (std::vector<unsigned char>{11, 0, 3, 0, 0x89, 'P', 'N', 'G'}));
+    const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
+    const auto middle = [&](const char* text) {
+        const RECT r = row(text)->GetRowRect();
+        return POINT{50, (r.top + r.bottom) / 2};
+    };
+    tree.SelectRow(row("A2"), false);
+    struct Case {
+        const char* what;
+        POINT at;
+        HCURSOR cursor;
+    };
+    for (const Case& c : {Case{"a selected row", middle("A2"), one}, Case{"a row not selected", middle("A1"), arrow},
+                          Case{"the header", POINT{50, 5}, arrow}, Case{"outside the tree", POINT{350, 50}, nullptr}})
+        EXPECT_EQ(tree.CursorAt(c.at), c.cursor) << c.what;
+    tree.SelectRow(row("B1"), true);
+    EXPECT_EQ(tree.CursorAt(middle("A2")), many) << "several rows selected";
+    EXPECT_TRUE(tree.UpdateCursor(middle("B1")));
+    EXPECT_EQ(::GetCursor(), many);
+    EXPECT_FALSE(tree.UpdateCursor(POINT{350, 50}));
+}
+
 TEST_F(Gantt_tree_fixture, DeleteRunsForTheSelectedActivitiesOnlyAndNeverForAGroup) {
     std::vector<std::string> ran;
     tree.SetRowScripts("self.delete()", "f3", [&](const std::string& script, qItem* item) {
@@ -534,6 +574,42 @@ TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsIt
         EXPECT_TRUE(EqualRect(&chart.ChartArea(), &area));
         EXPECT_FALSE(chart.IsPrinting());
     }
+}
+
+// A long printout streams into its file: every row is printed, however many sheets it takes.
+TEST_F(Gantt_tree_fixture, ALongPrintoutStreamsEveryRowIntoThePdf) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    vorel_gantt::register_link();
+    for (int i = 0; i < 90; ++i)
+        add(("C" + std::to_string(i)).c_str(), km[2], i % 20);
+    CGanttChart chart;
+    chart.Init(nullptr, CGanttChart::Settings{});
+    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
+    chart.Tree().source().set(activities, "StartLocation");
+    chart.Tree().RebuildRows(true);
+    chart.SetRects(RECT{0, 0, 400, 100}, RECT{0, 0, 400, 100});
+    const long header = chart.Tree().HeaderHeight(), row_h = himetric_to_px(chart.Tree().LineHeight());
+    const std::size_t rows = chart.Tree().Rows().size();
+    const int sheets = static_cast<int>((rows + 2) / 3);
+    ASSERT_GT(sheets, 20) << "more than the sheets a printout used to stop at";
+    const SIZE paper{static_cast<LONG>(px_to_himetric(400)),
+                     static_cast<LONG>(px_to_himetric(header + 3 * row_h + 5))};
+    const std::filesystem::path pdf =
+        std::filesystem::temp_directory_path() / ("gantt_stream_" + std::to_string(::getpid()) + ".pdf");
+    print::Page_renderer pages(paper, RECT{0, 0, 0, 0}, 96);
+    ASSERT_TRUE(pages.StreamPdf(pdf.string()));
+    EXPECT_EQ(chart.PrintPages(pages), sheets);
+    EXPECT_EQ(pages.GetPage(0), nullptr) << "no sheet is kept in memory";
+    ASSERT_TRUE(pages.FinishPdf());
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int count = 0;
+    for (std::size_t at = text.find("/Type /Page"); at != std::string::npos; at = text.find("/Type /Page", at + 1))
+        count += text.compare(at, 12, "/Type /Pages") != 0;
+    EXPECT_EQ(count, sheets);
+    std::filesystem::remove(pdf);
+    EXPECT_FALSE(chart.IsPrinting());
 }
 
 // A row's look is asked of its item once per change of the data; rows of the same look share it.

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QRasterWindow>
 #include <QRegion>
@@ -67,10 +68,23 @@ public:
         opacity_changed();
     }
     int opacity() const override { return alpha_; }
+    void set_pointer(const PointerLook& look) override {
+        // The first look is given to the window even when it is the arrow: until then the display
+        // shows what lies below (a bare X server's root cursor).
+        if (pointer_given_ && look == pointer_)
+            return;
+        pointer_given_ = true;
+        pointer_ = look;
+        pointer_changed();
+    }
+    const PointerLook& pointer() const override { return pointer_; }
 
 protected:
     virtual void shape_changed() {}
     virtual void opacity_changed() {}
+    virtual void pointer_changed() {}
+    PointerLook pointer_;
+    bool pointer_given_ = false;
     WindowState state_ = WindowState::normal;
     EventSink sink_;
     bool shaped_ = false;
@@ -495,6 +509,26 @@ protected:
         window_.setMask(mask);
     }
     void opacity_changed() override { window_.setOpacity(static_cast<qreal>(alpha_) / 255.0); }
+    void pointer_changed() override {
+        static const std::map<PointerShape, Qt::CursorShape> shapes = {
+            {PointerShape::arrow, Qt::ArrowCursor},        {PointerShape::ibeam, Qt::IBeamCursor},
+            {PointerShape::wait, Qt::WaitCursor},          {PointerShape::cross, Qt::CrossCursor},
+            {PointerShape::up_arrow, Qt::UpArrowCursor},   {PointerShape::size_nwse, Qt::SizeFDiagCursor},
+            {PointerShape::size_nesw, Qt::SizeBDiagCursor}, {PointerShape::size_we, Qt::SizeHorCursor},
+            {PointerShape::size_ns, Qt::SizeVerCursor},    {PointerShape::size_all, Qt::SizeAllCursor},
+            {PointerShape::forbidden, Qt::ForbiddenCursor}, {PointerShape::hand, Qt::PointingHandCursor},
+            {PointerShape::busy, Qt::BusyCursor},          {PointerShape::help, Qt::WhatsThisCursor}};
+        if (pointer_.shape == PointerShape::picture && pointer_.png) {
+            QPixmap picture;
+            if (picture.loadFromData(reinterpret_cast<const uchar*>(pointer_.png->data()),
+                                     static_cast<uint>(pointer_.png->size()), "PNG")) {
+                window_.setCursor(QCursor(picture, pointer_.hot_x, pointer_.hot_y));
+                return;
+            }
+        }
+        const auto it = shapes.find(pointer_.shape);
+        window_.setCursor(QCursor(it != shapes.end() ? it->second : Qt::ArrowCursor));
+    }
 
 private:
     QtWindow window_;

@@ -75,6 +75,34 @@ enum : int {
     lock_num = 2,
 };
 
+// The pointer's look over a window: one of the display's standard shapes, or a picture of the
+// program's own (PNG data) with the hot spot, the picture's pixel that points.
+enum class PointerShape : std::uint8_t {
+    arrow,
+    ibeam,
+    wait,
+    cross,
+    up_arrow,
+    size_nwse,
+    size_nesw,
+    size_we,
+    size_ns,
+    size_all,
+    forbidden,
+    hand,
+    busy,
+    help,
+    picture,
+};
+struct PointerLook {
+    PointerShape shape = PointerShape::arrow;
+    std::shared_ptr<const std::string> png; // picture only
+    int hot_x = 0, hot_y = 0;
+    bool operator==(const PointerLook& o) const {
+        return shape == o.shape && png == o.png && hot_x == o.hot_x && hot_y == o.hot_y;
+    }
+};
+
 // A rectangle of a window's shape, in window pixels.
 struct ShapeRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -149,6 +177,10 @@ public:
     // see-through; elsewhere the window stays opaque.
     virtual void set_opacity(int alpha) = 0;
     virtual int opacity() const = 0;
+    // The pointer shows this look while it is over the window. A picture that does not read shows the
+    // arrow.
+    virtual void set_pointer(const PointerLook& look) = 0;
+    virtual const PointerLook& pointer() const = 0;
 };
 
 // Sets up the display connection (or the offscreen stand-in). Call once from the main thread before

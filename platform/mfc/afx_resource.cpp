@@ -1,6 +1,7 @@
 #include "mfc/afx_resource.h"
 
 #include "mfc/afx_app.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,6 +50,16 @@ std::vector<const mfc::rc::module_table*> search_order(HINSTANCE preferred) {
             out.push_back(m);
     return out;
 }
+
+// The window layer finds modules' icons and cursors here: a module handle is its table's.
+const unsigned char* find_module_resource(HINSTANCE instance, int type, UINT id, std::size_t* size) {
+    std::size_t found = 0;
+    const unsigned char* data = mfc::rc::find_blob(type, id, found, instance);
+    if (data != nullptr && size != nullptr)
+        *size = found;
+    return data;
+}
+[[maybe_unused]] const bool resource_finder_installed = (win32::set_resource_finder(&find_module_resource), true);
 
 } // namespace
 

@@ -90,10 +90,16 @@ bool Page_renderer::EndPage() {
     if (m_dc == nullptr)
         return false;
     const display::Surface* drawn = win32::detail::dc_surface(m_dc, nullptr);
-    if (drawn != nullptr)
+    bool ended = drawn != nullptr;
+    if (ended && m_pdf != nullptr) {
+        ended = m_pdf->add_page(*drawn);
+        if (ended)
+            ++m_streamed;
+    } else if (ended) {
         m_pages.push_back(std::make_unique<display::Surface>(*drawn));
+    }
     AbortPage();
-    return drawn != nullptr;
+    return ended;
 }
 
 void Page_renderer::AbortPage() {
@@ -109,7 +115,8 @@ void Page_renderer::AbortPage() {
 }
 
 const display::Surface* Page_renderer::GetPage(int page) const {
-    return page >= 0 && page < GetPageCount() ? m_pages[static_cast<std::size_t>(page)].get() : nullptr;
+    return page >= 0 && static_cast<std::size_t>(page) < m_pages.size() ? m_pages[static_cast<std::size_t>(page)].get()
+                                                                       : nullptr;
 }
 
 bool Page_renderer::SavePagePng(int page, const std::string& path) const {
@@ -127,6 +134,29 @@ bool Page_renderer::SavePdf(const std::string& path) const {
         if (!pdf.add_page(*page))
             return false;
     return pdf.finish();
+}
+
+bool Page_renderer::StreamPdf(const std::string& path) {
+    if (m_pdf != nullptr)
+        return false;
+    auto pdf = std::make_unique<display::PdfDocument>();
+    if (!pdf->begin(path, m_paper.cx / 100.0, m_paper.cy / 100.0, m_dpi))
+        return false;
+    for (const auto& page : m_pages)
+        if (!pdf->add_page(*page))
+            return false;
+    m_streamed += static_cast<int>(m_pages.size());
+    m_pages.clear();
+    m_pdf = std::move(pdf);
+    return true;
+}
+
+bool Page_renderer::FinishPdf() {
+    if (m_pdf == nullptr)
+        return false;
+    const bool ok = m_pdf->pages() > 0 && m_pdf->finish();
+    m_pdf.reset();
+    return ok;
 }
 
 UINT print_pages_message() {

@@ -1,6 +1,7 @@
-// The pages of a printout, drawn as the program draws on screen and kept as images of the paper at the
+// The pages of a printout, drawn as the program draws on screen as images of the paper at the
 // printer's resolution. Kept pages are what a preview shows; they go to a PDF file (the printer) or
-// to pictures.
+// to pictures. A printout of any length streams instead: each page goes into the PDF file as it ends
+// and is not kept, so memory holds one page however many there are.
 #pragma once
 
 #include "win32/win32_types.h"
@@ -12,6 +13,7 @@
 class CMFCPrintingDevice;
 
 namespace display {
+class PdfDocument;
 class Surface;
 }
 
@@ -41,22 +43,29 @@ public:
     // unit is a screen pixel and whose origin is the top-left corner inside the margins; drawing is
     // clipped to that area. Null while another page is open.
     HDC BeginPage();
-    // Keeps the open page; false when none is open.
+    // Keeps the open page, or adds it to the PDF file being streamed; false when none is open or the
+    // file does not take it.
     bool EndPage();
     // Throws the open page away.
     void AbortPage();
     bool IsPageOpen() const noexcept { return m_dc != nullptr; }
 
-    int GetPageCount() const noexcept { return static_cast<int>(m_pages.size()); }
-    // A kept page, 0 the first; null outside the range.
+    // The pages ended so far, kept or streamed.
+    int GetPageCount() const noexcept { return static_cast<int>(m_pages.size()) + m_streamed; }
+    // A kept page, 0 the first; null outside the range and for a streamed page.
     const display::Surface* GetPage(int page) const;
     bool SavePagePng(int page, const std::string& path) const;
     // Writes every kept page to a PDF file (beside, then renamed over); false with no page.
     bool SavePdf(const std::string& path) const;
-    // Rows a window could not fit into the pages it may add (a printout has a page limit); the
-    // printing command tells the planner.
-    void NoteRowsLeftOut(long rows) noexcept { m_rowsLeftOut += rows > 0 ? rows : 0; }
-    long GetRowsLeftOut() const noexcept { return m_rowsLeftOut; }
+
+    // From now on pages go into a PDF file at `path` as they end (the pages kept so far first, and no
+    // longer kept); the file appears, beside then renamed over, at FinishPdf. False when the file
+    // cannot be begun or a stream is already open.
+    bool StreamPdf(const std::string& path);
+    bool IsStreaming() const noexcept { return m_pdf != nullptr; }
+    // Completes the streamed file; false with no page or when it could not be written, and the target
+    // is then left as it was. Destroying the renderer before that throws the stream away.
+    bool FinishPdf();
 
 private:
     void Init(SIZE paper, RECT margins, int dpi);
@@ -69,7 +78,8 @@ private:
     HBITMAP m_bitmap = nullptr;
     HGDIOBJ m_oldBitmap = nullptr;
     std::vector<std::unique_ptr<display::Surface>> m_pages;
-    long m_rowsLeftOut = 0;
+    std::unique_ptr<display::PdfDocument> m_pdf;
+    int m_streamed = 0;
 };
 
 // Asked of the windows of a page before a printout copies what the page shows: a window that prints

@@ -199,10 +199,11 @@ bool CVQGrid::PrintToPrinter(bool askPrinter) {
     if (device == nullptr)
         device = &fallback;
     device->SetLandscape(setup.landscape);
+    // Pages go into the file as they are drawn: a grid of any length holds one page in memory.
     print::Page_renderer pages(*device);
-    if (PrintGrid(pages) == 0)
+    if (!pages.StreamPdf(setup.pdf_path) || PrintGrid(pages) == 0)
         return false;
-    return pages.SavePdf(setup.pdf_path);
+    return pages.FinishPdf();
 }
 
 bool CVQClassicGrid::GetPrintLineColor(COLORREF& color) const {

@@ -141,7 +141,75 @@ HICON build_system_icon(ULONG_PTR id) {
     return icon;
 }
 
+constexpr int resource_cursor_type = 1;
+
+struct ResourceCursor {
+    std::shared_ptr<const std::string> png;
+    int hot_x = 0, hot_y = 0;
+};
+struct SharedCursors {
+    std::mutex m;
+    std::map<std::pair<HINSTANCE, UINT>, HCURSOR> loaded;
+    std::map<HCURSOR, ResourceCursor> looks;
+};
+SharedCursors& shared_cursors() {
+    static SharedCursors s;
+    return s;
+}
+
 } // namespace
+
+namespace win32::detail {
+
+HCURSOR load_resource_cursor(HINSTANCE instance, UINT id) {
+    const win32::ResourceFinder finder = g_finder.load();
+    if (instance == nullptr || finder == nullptr)
+        return nullptr;
+    SharedCursors& s = shared_cursors();
+    std::lock_guard<std::mutex> lk(s.m);
+    const auto key = std::make_pair(instance, id);
+    if (auto it = s.loaded.find(key); it != s.loaded.end() && find_object(it->second, GdiKind::icon))
+        return it->second;
+    std::size_t size = 0;
+    const unsigned char* data = finder(instance, resource_cursor_type, id, &size);
+    // The hot spot (two 16-bit numbers) and then the picture.
+    if (data == nullptr || size <= 4)
+        return nullptr;
+    HICON icon = icon_from_png(data + 4, size - 4);
+    if (icon == nullptr)
+        return nullptr;
+    make_shared(icon);
+    s.looks[icon] = ResourceCursor{std::make_shared<const std::string>(reinterpret_cast<const char*>(data + 4), size - 4),
+                                   data[0] | (data[1] << 8), data[2] | (data[3] << 8)};
+    s.loaded[key] = icon;
+    return icon;
+}
+
+display::PointerLook pointer_look_of(HCURSOR cursor) {
+    using display::PointerShape;
+    static const std::map<ULONG_PTR, PointerShape> standard = {
+        {32512, PointerShape::arrow},     {32513, PointerShape::ibeam},     {32514, PointerShape::wait},
+        {32515, PointerShape::cross},     {32516, PointerShape::up_arrow},  {32642, PointerShape::size_nwse},
+        {32643, PointerShape::size_nesw}, {32644, PointerShape::size_we},   {32645, PointerShape::size_ns},
+        {32646, PointerShape::size_all},  {32648, PointerShape::forbidden}, {32649, PointerShape::hand},
+        {32650, PointerShape::busy},      {32651, PointerShape::help}};
+    display::PointerLook look;
+    if (auto it = standard.find(reinterpret_cast<ULONG_PTR>(cursor)); it != standard.end()) {
+        look.shape = it->second;
+        return look;
+    }
+    SharedCursors& s = shared_cursors();
+    std::lock_guard<std::mutex> lk(s.m);
+    if (auto it = s.looks.find(cursor); it != s.looks.end() && find_object(cursor, GdiKind::icon)) {
+        look.shape = PointerShape::picture;
+        look.png = it->second.png;
+        look.hot_x = it->second.hot_x;
+        look.hot_y = it->second.hot_y;
+    }
+    return look;
+}
+
+} // namespace win32::detail
 
 namespace win32 {
 void set_resource_finder(ResourceFinder finder) {

@@ -18,6 +18,14 @@ BYTE g_async_keys[256] = {};
 RECT g_clip{0, 0, 0, 0};
 bool g_clipped = false;
 HCURSOR g_current_cursor = nullptr;
+// The top-level window the pointer was last routed to: SetCursor shows its cursor there.
+HWND g_pointer_root = nullptr;
+
+void set_pointer_root(HWND target) {
+    const HWND root = GetAncestor(target, GA_ROOT);
+    std::lock_guard<std::recursive_mutex> lk(user_lock());
+    g_pointer_root = root;
+}
 int g_cursor_count = 0;
 bool g_swap_buttons = false;
 
@@ -283,9 +291,11 @@ bool translate_input(ThreadQueue& q, InputEvent& ev) {
             return false;
         }
         if (hit == HTERROR || hit == HTNOWHERE) {
-            if (ev.kind == InputKind::mouse_move)
+            if (ev.kind == InputKind::mouse_move) {
+                set_pointer_root(target);
                 send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
                      MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+            }
             return false;
         }
         // A disabled top-level window takes no mouse input.
@@ -307,6 +317,7 @@ bool translate_input(ThreadQueue& q, InputEvent& ev) {
     }
 
     UINT msg = ev.kind == InputKind::mouse_move ? WM_MOUSEMOVE : button_message(ev.button, ev.down);
+    set_pointer_root(target);
     if (GetCapture() != target)
         send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
              MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
@@ -649,13 +660,20 @@ BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
     return TrackMouseEvent(tme);
 }
 
-// Standard cursors are named by their resource ids; the handle carries the id and nothing else.
+// Standard cursors are named by their resource ids; the handle carries the id and nothing else. A
+// module's own cursors come from its resources, by number.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
-    if (instance || !name || !IS_INTRESOURCE(name)) {
-        SetLastError(1814); // ERROR_RESOURCE_NAME_NOT_FOUND: program cursors come from its resources
+    if (!name || !IS_INTRESOURCE(name)) {
+        SetLastError(1814); // ERROR_RESOURCE_NAME_NOT_FOUND
         return nullptr;
     }
     const auto id = reinterpret_cast<ULONG_PTR>(name);
+    if (instance) {
+        if (HCURSOR own = win32::detail::load_resource_cursor(instance, static_cast<UINT>(id)))
+            return own;
+        SetLastError(1814);
+        return nullptr;
+    }
     if (id < 32512 || id > 32651) {
         SetLastError(1814);
         return nullptr;
@@ -667,6 +685,12 @@ HCURSOR SetCursor(HCURSOR cursor) {
     std::lock_guard<std::recursive_mutex> lk(user_lock());
     HCURSOR old = g_current_cursor;
     g_current_cursor = cursor;
+    // The window that has the mouse (the capture's, or the one under the pointer) shows it on the
+    // display; a null cursor leaves the display's as it is.
+    const HWND root = g_capture != nullptr ? GetAncestor(g_capture, GA_ROOT) : g_pointer_root;
+    auto w = cursor != nullptr && root != nullptr ? find_window(root) : nullptr;
+    if (w && w->native && w->thread_id == GetCurrentThreadId())
+        w->native->set_pointer(pointer_look_of(cursor));
     return old;
 }
 

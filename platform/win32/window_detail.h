@@ -4,6 +4,7 @@
 // no lock is held while a window procedure runs.
 #pragma once
 
+#include "display/native_window.h"
 #include "win32/kernel_detail.h"
 #include "win32/region.h"
 #include "win32/win32_user.h"
@@ -256,6 +257,14 @@ void sync_native_look(Window& top);
 void restack_native(const std::shared_ptr<Window>& top);
 // The window became the active one: the display gives it the keyboard.
 void native_activated(HWND hwnd);
+
+// ---- cursors (gdi_icons.cpp) ----
+// A cursor of a module's resources (a PNG after its hot spot), loaded once and kept while the process
+// runs; null when the module has no such cursor.
+HCURSOR load_resource_cursor(HINSTANCE instance, UINT id);
+// How the display shows a cursor: a standard cursor's shape, a resource cursor's picture, the arrow
+// for anything else.
+display::PointerLook pointer_look_of(HCURSOR cursor);
 // Moves (HTCAPTION) or sizes (HTLEFT..HTBOTTOMRIGHT) a window while the left button is held: the
 // window manager takes the drag of a top-level window when there is one, else the window follows
 // the mouse here until the button is released.

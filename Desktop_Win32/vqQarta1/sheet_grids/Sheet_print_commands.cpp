@@ -76,12 +76,17 @@ bool print_page_window(HWND page_window, print::Page_renderer& pages) {
 } // namespace
 
 int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::string& path,
-                       std::string& error, long* rows_left_out) {
+                       std::string& error) {
     if (!frame.is_open()) {
         error = "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.";
         return 0;
     }
+    // The pages stream into the file as they are drawn: a printout of any length holds one page.
     print::Page_renderer pages(a4_paper, a4_margins);
+    if (!pages.StreamPdf(path)) {
+        error = "Il file \"" + path + "\" non si puo' scrivere.";
+        return 0;
+    }
     Renderer_page_target target(pages);
     print_sheet(frame.table(), target);
     print_page_window(page_window, pages);
@@ -89,12 +94,10 @@ int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::st
         error = "Il foglio delle attivita' non ha colonne da stampare.";
         return 0;
     }
-    if (!pages.SavePdf(path)) {
+    if (!pages.FinishPdf()) {
         error = "Il file \"" + path + "\" non si puo' scrivere.";
         return 0;
     }
-    if (rows_left_out)
-        *rows_left_out = pages.GetRowsLeftOut();
     return pages.GetPageCount();
 }
 
@@ -109,18 +112,14 @@ bool run_print_command(Spreadsheet_frame& frame, HWND page_window, HWND owner, c
     if (!(ask ? ask(owner, proposal, path) : ask_with_save_dialog(owner, proposal, path)))
         return false;
     std::string error;
-    long left_out = 0;
-    const int written = print_sheet_to_pdf(frame, page_window, path, error, &left_out);
+    const int written = print_sheet_to_pdf(frame, page_window, path, error);
     if (written == 0) {
         say(owner, error, true);
         return false;
     }
     say(owner,
         "Nessuna stampante: " + std::to_string(written) +
-            (written == 1 ? " pagina scritta" : " pagine scritte") + " in \"" + path + "\"." +
-            (left_out > 0 ? " Le ultime " + std::to_string(left_out) +
-                                " righe non sono stampate: la stampa della pagina ha un limite di fogli."
-                          : std::string()),
+            (written == 1 ? " pagina scritta" : " pagine scritte") + " in \"" + path + "\".",
         false);
     return true;
 }

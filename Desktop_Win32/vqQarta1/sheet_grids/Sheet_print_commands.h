@@ -14,10 +14,10 @@ inline constexpr UINT ID_FILE_PRINT_COMMAND = 0xE107;
 inline constexpr UINT ID_FILE_PRINT_PREVIEW_COMMAND = 0xE109;
 
 // Writes every row of the sheet, page by page, and then a picture of the page window (when given and
-// shown) to a PDF file (beside, then renamed over). The pages written, or 0 with the reason; the rows
-// a page window that prints itself had no room for go to rows_left_out.
+// shown) to a PDF file (beside, then renamed over), page by page as they are drawn. The pages
+// written, or 0 with the reason.
 int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::string& path,
-                       std::string& error, long* rows_left_out = nullptr);
+                       std::string& error);
 
 // Asks the user for the PDF file to write (a save dialog by default, proposing proposal); false when the
 // user did not confirm.

@@ -25,10 +25,9 @@ TEST(WorkFlowStatement, EachHitCodeChangesOffsetAndSizeButNeverThePin) {
         {21, {1000, 2000, 100, 170, 3050, 830}},
         {22, {1000, 2000, 100, 200, 3050, 770}},
         {23, {1000, 2000, 150, 200, 2950, 770}},
-        // 37 moves the top and then, by its second rule, takes the height from the start plus dy.
-        {37, {1000, 2000, 100, 170, 3000, 770}},
-        // 38 shifts the offset and, by its second rule, widens by the same amount.
-        {38, {1000, 2000, 150, 200, 3050, 800}},
+        // 37 moves the top edge alone and 38 the left edge alone: the opposite edge stays.
+        {37, {1000, 2000, 100, 170, 3000, 830}},
+        {38, {1000, 2000, 150, 200, 2950, 800}},
         {99, start},
     };
     for (const Case& c : cases) {

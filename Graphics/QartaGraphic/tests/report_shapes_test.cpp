@@ -7,6 +7,7 @@
 #include "CWorkFlowLinkDo.h"
 #include "CWorkFlowStatementDo.h"
 
+#include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "vqcore/qvm_plugin.h"
 #include "vqkernel/qEngine_resources.h"
@@ -14,8 +15,14 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 
+#include "vqkernel/tests/default_repository_fixture.h"
+#include "win32/tests/png_picture.h"
+#include "win32/win32_user.h"
+#include "win32/win32_gdi.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -145,38 +152,19 @@ TEST(ReportRuler, TicksLabelsAndCaptions) {
 
 namespace {
 
-std::string program_folder() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
 // A project of the default repository with a document box and a responsible box in its procedure.
-class ProcedureDiagram : public ::testing::Test {
+class ProcedureDiagram : public Default_repository_fixture {
 protected:
     void SetUp() override {
-        auto& archive = qarta_archive::instance();
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
-        ASSERT_EQ(archive.open_repository(thread, "system.qvr", program_folder()),
-                  qarta_archive::result_loaded)
-            << archive.last_error();
-        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", program_folder(),
-                                          qarta_archive::repository_default),
-                  qarta_archive::result_loaded)
-            << archive.last_error();
-        auto& engine = qEngine_resources::instance();
-        project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+        Default_repository_fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        project = new_project();
         ASSERT_NE(project, nullptr);
         box(312, 1000, "Order form");
         box(311, 7000, "Site manager");
         thread->commit_transaction();
         qvm_service.activate_plugins(0);
-    }
-    void TearDown() override {
-        qarta_archive::instance().close_repositories();
-        qEngine_resources::instance().unload(0, true);
     }
     void box(long kind, long x, const char* caption) {
         qItem* o = project->get_collection("Procedure")->CreateNewElement(thread);
@@ -187,7 +175,6 @@ protected:
         o->SetProperty(thread, "CY", variant(1500L));
         o->SetProperty(thread, "Value", variant(vq_string(caption)));
     }
-    qThread* thread = nullptr;
     qItem* project = nullptr;
 };
 
@@ -228,6 +215,45 @@ TEST_F(ProcedureDiagram, ALinkGoesWithItsBoxAndAnUndoBringsBothBack) {
     ASSERT_TRUE(thread->undo());
     thread->notify_undo_listeners(false);
     EXPECT_EQ(manager.GetShapeCount(), 3) << "the undone Delete did not bring box and link back";
+}
+
+// The diagram as a planner sees it: the two boxes in their lightened colours with their captions, the
+// link between them with its arrow, compared with the kept picture (fonts may differ a little).
+TEST_F(ProcedureDiagram, TheDiagramLooksAsKept) {
+    CReportDrawManager manager(nullptr);
+    manager.SetProjectTemplate("ProcedureDiagram", project, 0);
+    manager.LoadShapes(true);
+    ASSERT_EQ(manager.GetShapeCount(), 2);
+    ASSERT_TRUE(manager.CreateLink(manager.GetShapeAt(0), manager.GetShapeAt(1), 786825246));
+    thread->commit_transaction();
+    ASSERT_EQ(manager.GetShapeCount(), 3);
+    CDrawArea area;
+    area.SetShapeManager(&manager, false);
+    constexpr int width = 480, height = 160;
+    area.SetLogicalRect(RECT{0, 0, width, height});
+
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const RECT all{0, 0, width, height};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    manager.DrawShapes(dc, area, all);
+    const std::string produced = ::testing::TempDir() + "procedure_diagram.png";
+    ASSERT_TRUE(win32::detail::save_dc_png(dc, produced.c_str()));
+    const std::string reference = std::string(VQ_TEST_DATA_DIR) + "/procedure_diagram.png";
+    if (std::getenv("VQ_UPDATE_REFERENCES")) {
+        std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
+    } else {
+        const ctltest::Picture kept(reference);
+        ASSERT_TRUE(kept.ok()) << "no reference " << reference;
+        EXPECT_LT(kept.share_unlike(dc, width, height), 0.02) << "see " << produced;
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    area.SetShapeManager(nullptr, false);
 }
 
 } // namespace

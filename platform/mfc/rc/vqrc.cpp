@@ -5,7 +5,9 @@
 //
 // Input, one statement a line ('#' starts a comment line; ids are numbers):
 //   STRINGTABLE { <id> "<text with \n \t \" \\ escapes>" ... }
-//   ICON|BITMAP|CURSOR <id> "<file relative to the input>"
+//   ICON|BITMAP|CURSOR <id> "<file relative to the input>"  (PNG files)
+//   A CURSOR may end with its hot spot, "<x> <y>" (0 0 when left out); its resource is the hot spot,
+//   x then y as 16-bit little-endian numbers, followed by the PNG.
 //   MENU|DIALOG|ACCELERATORS|TOOLBAR <id> { <lines kept as text for their loaders> }
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +169,19 @@ int main(int argc, char** argv) {
             if (!data)
                 fail(input, line, "cannot read '" + (base / name).string() + "'");
             std::ostringstream bytes;
+            if (keyword == "CURSOR") {
+                std::istringstream after(text.substr(pos));
+                long x = 0, y = 0;
+                std::string extra;
+                if (after >> x) {
+                    if (!(after >> y) || (after >> extra))
+                        fail(input, line, "a cursor's hot spot is '<x> <y>'");
+                }
+                if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF)
+                    fail(input, line, "a cursor's hot spot lies outside 0..65535");
+                bytes << static_cast<char>(x & 0xFF) << static_cast<char>(x >> 8) << static_cast<char>(y & 0xFF)
+                      << static_cast<char>(y >> 8);
+            }
             bytes << data.rdbuf();
             blobs.push_back({file_kinds.at(keyword), id, bytes.str()});
         } else if (text_kinds.count(keyword) != 0) {

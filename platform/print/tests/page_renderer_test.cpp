@@ -104,6 +104,62 @@ TEST(PageRenderer, KeepsPagesAndWritesThemOut) {
     fs::remove_all(dir);
 }
 
+std::size_t pdf_page_count(const fs::path& pdf) {
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t count = 0;
+    for (std::size_t at = text.find("/Type /Page"); at != std::string::npos; at = text.find("/Type /Page", at + 1))
+        count += text.compare(at, 12, "/Type /Pages") != 0;
+    return count;
+}
+
+// A streamed printout keeps no page: each goes into the file as it ends, after the pages kept before
+// the stream began, and the file appears whole only when it is finished.
+TEST(PageRenderer, StreamsPagesIntoThePdfWithoutKeepingThem) {
+    const fs::path dir = fs::temp_directory_path() / ("page_stream_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path pdf = dir / "long.pdf";
+    {
+        std::ofstream(pdf) << "old";
+    }
+    Page_renderer pages(SIZE{10000, 10000}, RECT{0, 0, 0, 0}, 72);
+    ASSERT_NE(pages.BeginPage(), nullptr);
+    ASSERT_TRUE(pages.EndPage());
+    EXPECT_FALSE(pages.FinishPdf()) << "nothing streams yet";
+    ASSERT_TRUE(pages.StreamPdf(pdf.string()));
+    EXPECT_FALSE(pages.StreamPdf(pdf.string())) << "one stream at a time";
+    EXPECT_EQ(pages.GetPage(0), nullptr) << "the kept page went into the file";
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_NE(pages.BeginPage(), nullptr) << i;
+        ASSERT_TRUE(pages.EndPage()) << i;
+    }
+    EXPECT_EQ(pages.GetPageCount(), 61);
+    for (int i = 0; i < 61; ++i)
+        EXPECT_EQ(pages.GetPage(i), nullptr);
+    std::ifstream before(pdf);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}), "old") << "the file comes at the end";
+    ASSERT_TRUE(pages.FinishPdf());
+    EXPECT_FALSE(pages.IsStreaming());
+    EXPECT_EQ(pdf_page_count(pdf), 61u);
+
+    // A stream thrown away, or one with no page, leaves the file as it was.
+    const fs::path kept = dir / "kept.pdf";
+    {
+        std::ofstream(kept) << "old";
+        Page_renderer aborted(SIZE{10000, 10000}, RECT{0, 0, 0, 0}, 72);
+        ASSERT_TRUE(aborted.StreamPdf(kept.string()));
+        ASSERT_NE(aborted.BeginPage(), nullptr);
+        aborted.EndPage();
+    }
+    Page_renderer empty(SIZE{10000, 10000}, RECT{0, 0, 0, 0}, 72);
+    ASSERT_TRUE(empty.StreamPdf(kept.string()));
+    EXPECT_FALSE(empty.FinishPdf());
+    std::ifstream after(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), "old");
+    EXPECT_FALSE(empty.StreamPdf((dir / "no" / "such" / "folder.pdf").string()));
+    fs::remove_all(dir);
+}
+
 TEST(PageRenderer, TakesThePrintingDevicePaper) {
     CMFCPrintingDevice device;
     device.SetLandscape(true);

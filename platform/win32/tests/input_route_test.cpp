@@ -2,6 +2,15 @@
 #include "window_fixture.h"
 
 #include "display/native_window.h"
+#include "display/surface.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
 
 using namespace wtest;
 
@@ -292,6 +301,76 @@ TEST_F(InputTest, SetCursorAsksTheParentFirst) {
     GetCursorPos(&now);
     EXPECT_EQ(now.x, p.x);
     EXPECT_EQ(now.y, p.y);
+}
+
+// A module's own cursor: its picture and hot spot come from the module's resources, once; the cursor a
+// window sets while the mouse is over it is the one its native window shows on the display.
+const unsigned char* find_test_cursor(HINSTANCE instance, int type, UINT id, std::size_t* size) {
+    static const std::string blob = [] {
+        display::Surface pic(32, 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                pic.set_pixel_colorref(x, y, RGB(0, 0, 0));
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("vq_cursor_" + std::to_string(::getpid()) + ".png")).string();
+        pic.save_png(path);
+        std::ifstream in(path, std::ios::binary);
+        std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(path.c_str());
+        return std::string("\x0b\x00\x03\x00", 4) + png; // hot spot 11, 3
+    }();
+    if (instance != reinterpret_cast<HINSTANCE>(&find_test_cursor) || type != 1 || id != 1006)
+        return nullptr;
+    *size = blob.size();
+    return reinterpret_cast<const unsigned char*>(blob.data());
+}
+
+TEST_F(InputTest, TheCursorAWindowSetsReachesItsNativeWindow) {
+    const auto module = reinterpret_cast<HINSTANCE>(&find_test_cursor);
+    win32::set_resource_finder(nullptr);
+    EXPECT_EQ(LoadCursorA(module, MAKEINTRESOURCE(1006)), nullptr) << "no resources, no cursor";
+    win32::set_resource_finder(&find_test_cursor);
+    const HCURSOR hand = LoadCursorA(module, MAKEINTRESOURCE(1006));
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(LoadCursorA(module, MAKEINTRESOURCE(1006)), hand) << "loaded once";
+    EXPECT_EQ(LoadCursorA(module, MAKEINTRESOURCE(1007)), nullptr);
+    EXPECT_EQ(GetLastError(), 1814u);
+
+    HCURSOR wanted = hand;
+    recorder().handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h == left && m == WM_SETCURSOR) {
+            SetCursor(wanted);
+            return TRUE;
+        }
+        return std::nullopt;
+    };
+    display::NativeWindow* native = win32::native_window_of(main);
+    ASSERT_NE(native, nullptr);
+    const POINT p = screen(left, 3, 3);
+    win32::inject_mouse_move(p.x, p.y);
+    win32::pump_messages();
+    EXPECT_EQ(GetCursor(), hand);
+    EXPECT_EQ(native->pointer().shape, display::PointerShape::picture);
+    ASSERT_TRUE(native->pointer().png);
+    EXPECT_EQ(native->pointer().png->compare(1, 3, "PNG"), 0);
+    EXPECT_EQ(native->pointer().hot_x, 11);
+    EXPECT_EQ(native->pointer().hot_y, 3);
+
+    struct Case {
+        LPCSTR id;
+        display::PointerShape shape;
+    };
+    for (const Case& c : {Case{IDC_SIZEWE, display::PointerShape::size_we}, Case{IDC_ARROW, display::PointerShape::arrow},
+                          Case{IDC_SIZENS, display::PointerShape::size_ns}}) {
+        wanted = LoadCursorA(nullptr, c.id);
+        win32::inject_mouse_move(p.x + 1, p.y);
+        win32::pump_messages();
+        EXPECT_EQ(native->pointer().shape, c.shape);
+        EXPECT_FALSE(native->pointer().png);
+        win32::inject_mouse_move(p.x, p.y);
+        win32::pump_messages();
+    }
+    win32::set_resource_finder(nullptr);
 }
 
 TEST_F(InputTest, MouseLeaveAndDestroyedFocus) {

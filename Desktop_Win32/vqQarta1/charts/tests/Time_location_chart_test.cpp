@@ -22,6 +22,8 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
+#include "vqkernel/tests/default_repository_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,28 +33,13 @@
 
 namespace {
 
-std::string tl_program_folder() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-class Time_location_chart : public ::testing::Test {
+class Time_location_chart : public Default_repository_fixture {
 protected:
     void SetUp() override {
-        auto& archive = qarta_archive::instance();
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
-        ASSERT_EQ(archive.open_repository(thread, "system.qvr", tl_program_folder()),
-                  qarta_archive::result_loaded)
-            << archive.last_error();
-        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", tl_program_folder(),
-                                          qarta_archive::repository_default),
-                  qarta_archive::result_loaded)
-            << archive.last_error();
-        auto& engine = qEngine_resources::instance();
-        project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+        Default_repository_fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        project = new_project();
         ASSERT_NE(project, nullptr);
         origin = vq_date(2027, 3, 1);
         for (int k = 0; k <= 5; ++k) {
@@ -79,10 +66,7 @@ protected:
         tool.set_server_item(nullptr);
         tool.set_row_source(nullptr);
         tool.collect_shapes(0);
-        qarta_archive::instance().close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(thread);
+        Default_repository_fixture::TearDown();
     }
 
     // An activity from day d for n days between two of the places.
@@ -103,7 +87,6 @@ protected:
         return e ? dynamic_cast<Activity_line_shape*>(e->info.shape) : nullptr;
     }
 
-    qThread* thread = nullptr;
     qItem* project = nullptr;
     std::vector<qItem*> places;
     vq_date origin;

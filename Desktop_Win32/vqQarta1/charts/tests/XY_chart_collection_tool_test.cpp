@@ -10,6 +10,8 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 
+#include "vqkernel/tests/default_repository_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,27 +23,13 @@
 
 namespace {
 
-std::string program_folder() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
 // The default repositories with a kernel thread, and a time-location chart over one area.
-class Chart_fixture : public ::testing::Test {
+class Chart_fixture : public Default_repository_fixture {
 protected:
     void SetUp() override {
-        auto& archive = qarta_archive::instance();
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
-        ASSERT_EQ(archive.open_repository(thread, "system.qvr", program_folder()),
-                  qarta_archive::result_loaded)
-            << archive.last_error();
-        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", program_folder(),
-                                          qarta_archive::repository_default),
-                  qarta_archive::result_loaded)
-            << archive.last_error();
+        Default_repository_fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         auto& engine = qEngine_resources::instance();
         activity = engine.get_qtype("Activity");
         location = engine.get_qtype("Location");
@@ -60,10 +48,7 @@ protected:
         tool.set_row_source(nullptr);
         tool.collect_shapes(0);
         rows.clear();
-        qarta_archive::instance().close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(thread);
+        Default_repository_fixture::TearDown();
     }
 
     qItem* place(double chainage) {
@@ -107,7 +92,6 @@ protected:
         }
     }
 
-    qThread* thread = nullptr;
     qType* activity = nullptr;
     qType* location = nullptr;
     vq_date origin;

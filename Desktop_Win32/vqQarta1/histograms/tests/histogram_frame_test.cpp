@@ -14,6 +14,8 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 
+#include "vqkernel/tests/default_repository_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,10 +25,6 @@ using namespace histograms;
 
 namespace {
 
-std::string program_folder() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
 class Holder : public Histogram_holder {
 public:
     Histogram_rect get_rect() const override { return {0, 0, 800, 300}; }
@@ -35,24 +33,13 @@ public:
     int redraws = 0;
 };
 
-class HistogramFrame : public ::testing::Test {
+class HistogramFrame : public Default_repository_fixture {
 protected:
     void SetUp() override {
-        auto& archive = qarta_archive::instance();
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
-        ASSERT_EQ(archive.open_repository(thread, "system.qvr", program_folder()),
-                  qarta_archive::result_loaded)
-            << archive.last_error();
-        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", program_folder(),
-                                          qarta_archive::repository_default),
-                  qarta_archive::result_loaded)
-            << archive.last_error();
-        auto& engine = qEngine_resources::instance();
-        project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+        Default_repository_fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        project = new_project();
         ASSERT_NE(project, nullptr);
         qItem* crew = project->get_collection("Resources")->CreateNewElement(thread);
         crew->SetProperty(thread, "Name", variant(vq_string("Crew")));
@@ -67,11 +54,6 @@ protected:
             x->SetProperty(thread, "Units", variant(vq_number(1.0)));
         }
     }
-    void TearDown() override {
-        qarta_archive::instance().close_repositories();
-        qEngine_resources::instance().unload(0, true);
-    }
-    qThread* thread = nullptr;
     qItem* project = nullptr;
     Holder holder;
 };

@@ -20,6 +20,8 @@
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
+#include "vqkernel/tests/default_repository_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,33 +34,17 @@ namespace {
 using namespace kernel::script;
 using Names = std::vector<std::string>;
 
-class DefaultRepository : public ::testing::Test {
+class DefaultRepository : public Default_repository_fixture {
 protected:
     void SetUp() override {
-        auto& archive = qarta_archive::instance();
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
-        const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-        ASSERT_EQ(archive.open_repository(thread, "system.qvr", folder), qarta_archive::result_loaded)
-            << archive.last_error();
-        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", folder, qarta_archive::repository_default),
-                  qarta_archive::result_loaded)
-            << archive.last_error();
+        Default_repository_fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         std::vector<std::string> errors;
         loaded = load_repository_modules(*ns, &errors);
         EXPECT_TRUE(errors.empty()) << errors.front();
     }
-    void TearDown() override {
-        qarta_archive::instance().close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(thread);
-    }
 
-    qThread* thread = nullptr;
     std::shared_ptr<Script_namespace> ns = std::make_shared<Script_namespace>();
     int loaded = 0;
 };

@@ -1,0 +1,115 @@
+// The Gantt page's own cursors on a real X server, as the X server has them: over a selected activity
+// the pointer shows the page's drag cursor (a document, 32 x 32 with its hot spot at the arrow's tip),
+// over several selected the stack of documents, and elsewhere in the tree the display's arrow.
+#include "x_fixture.h"
+
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <optional>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+constexpr unsigned long group_band = 0xE8ECF4;
+constexpr int row_h = 19;
+constexpr int header_h = 22;
+
+const char* const forty = "dim k, i, loc, a\n"
+                          "self.Start = #2027-03-01#\n"
+                          "for k = 0 to 1\n"
+                          "  loc = self.Locations.CreateNewElement()\n"
+                          "  loc.Name = \"KM\" & k\n"
+                          "  loc.Chainage = k * 100\n"
+                          "  for i = 1 to 20\n"
+                          "    a = self.Activities.CreateNewElement()\n"
+                          "    a.Code = \"A\" & (k * 20 + i)\n"
+                          "    a.Name = \"Work \" & k & \"-\" & i\n"
+                          "    a.Start = #2027-03-01# + (k * 20 + i) * 1440\n"
+                          "    a.End = a.Start + 6 * 1440\n"
+                          "    a.StartLocation = loc\n"
+                          "  next\n"
+                          "next\n";
+
+// The cursor the X server shows now: its size, hot spot and pixels (ARGB).
+struct Shown_cursor {
+    int width = 0, height = 0, hot_x = 0, hot_y = 0;
+    std::vector<unsigned long> pixels;
+    bool operator==(const Shown_cursor&) const = default;
+};
+
+std::optional<Shown_cursor> shown_cursor(Display* d) {
+    XFixesCursorImage* image = XFixesGetCursorImage(d);
+    if (image == nullptr)
+        return std::nullopt;
+    Shown_cursor c{image->width, image->height, image->xhot, image->yhot,
+                   std::vector<unsigned long>(image->pixels, image->pixels + image->width * image->height)};
+    XFree(image);
+    return c;
+}
+
+// Whether the cursor is one of the page's drag cursors: 32 x 32, pointing with the arrow's tip, which
+// is black, with a white document's body at (19, 22).
+bool is_drag_cursor(const Shown_cursor& c) {
+    return c.width == 32 && c.height == 32 && c.hot_x == 0 && c.hot_y == 0 &&
+           (c.pixels[0] & 0xFFFFFFFF) == 0xFF000000 && (c.pixels[22 * 32 + 19] & 0xFFFFFFFF) == 0xFFFFFFFF;
+}
+
+} // namespace
+
+TEST_P(OnDisplay, TheGanttPageShowsItsDragCursorsOverSelectedActivities) {
+    int event_base = 0, error_base = 0;
+    ASSERT_TRUE(XFixesQueryExtension(dpy(), &event_base, &error_base)) << "the X server has no XFixes";
+    const std::filesystem::path project = make_project("gantt_cursor.qvp", forty);
+    std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(choose_page(*tree, 12)) << "the Gantt entry was not chosen";
+    Extent band;
+    ASSERT_TRUE(wait_until([&] {
+        band = colour_extent(dpy(), Box{c.x, c.y, c.w / 3, c.h}, group_band);
+        return band.count > 100;
+    })) << "no group row";
+    const int first_top = band.top;
+    const int x = band.left + 60;
+    const int header_y = first_top - header_h / 2;
+    const int second = first_top + row_h + row_h / 2, third = first_top + 2 * row_h + row_h / 2;
+
+    std::optional<Shown_cursor> arrow;
+    input().move(x, second);
+    ASSERT_TRUE(wait_until([&] { return (arrow = shown_cursor(dpy())) && !is_drag_cursor(*arrow); }));
+
+    input().click(x, second);
+    input().move(x + 5, second);
+    std::optional<Shown_cursor> one;
+    ASSERT_TRUE(wait_until([&] { return (one = shown_cursor(dpy())) && is_drag_cursor(*one); }))
+        << "no drag cursor over the selected activity";
+    shot("drag-one");
+
+    // Away from the selected row, the arrow again.
+    input().move(x, third);
+    ASSERT_TRUE(wait_until([&] { return shown_cursor(dpy()) == arrow; })) << "over a row not selected";
+    input().move(x, header_y);
+    ASSERT_TRUE(wait_until([&] { return shown_cursor(dpy()) == arrow; })) << "over the header";
+
+    // A second activity taken with Ctrl: over either the stack of documents shows.
+    const unsigned ctrl = XKeysymToKeycode(dpy(), XK_Control_L);
+    XTestFakeKeyEvent(dpy(), ctrl, True, CurrentTime);
+    XFlush(dpy());
+    input().click(x, third);
+    XTestFakeKeyEvent(dpy(), ctrl, False, CurrentTime);
+    XFlush(dpy());
+    input().move(x + 5, second);
+    std::optional<Shown_cursor> many;
+    ASSERT_TRUE(wait_until([&] { return (many = shown_cursor(dpy())) && is_drag_cursor(*many) && many != one; }))
+        << "no stack of documents over two selected activities";
+    input().move(x + 5, third);
+    ASSERT_TRUE(wait_until([&] { return shown_cursor(dpy()) == many; }));
+    shot("drag-many");
+}
+
+} // namespace x11test

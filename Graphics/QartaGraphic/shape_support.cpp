@@ -1,0 +1,66 @@
+#include "shape_support.h"
+
+#include "figura/CDrawArea.h"
+#include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/script_interpreter.h"
+
+#include <cmath>
+
+POINT Drag_gesture::himetric(const CDrawArea* pArea) const {
+    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+    return POINT{static_cast<LONG>(std::lround(convDP2Himetric(dx, zoom))),
+                 static_cast<LONG>(std::lround(convDP2Himetric(dy, zoom)))};
+}
+
+long sensor_long(const variant& v) noexcept {
+    if (v.IsEmpty())
+        return 0;
+    try {
+        return v.ToLong();
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool bind_to_item(CFitClient& client, CFitServer& server, qItem* item, std::uint32_t template_key) {
+    if (item == nullptr || server.GetServerItem() == item)
+        return false;
+    server.SetServerItem(item);
+    qEngine_resources::instance().get_templates().SetSensorsExpression(static_cast<long>(template_key), client);
+    client.link(&server, 0);
+    return true;
+}
+
+bool run_item_script(qItem* item, const std::string& script, const std::vector<Script_value>& values,
+                     variant* result) {
+    if (item == nullptr || script.empty())
+        return false;
+    using kernel::script::Value;
+    Qvm_interpreter vm;
+    for (const Script_value& each : values)
+        vm.SetValue(kernel::binding::to_value(each.value), each.name);
+    const Value previous = vm.GetSelfRef();
+    vm.SetSelfRef(Value::from_object(kernel::binding::item_object(item)));
+    Value out;
+    const bool ok = vm.Evaluate(out, script, VM_EXECUTE);
+    vm.SetSelfRef(previous);
+    if (ok && result != nullptr)
+        *result = kernel::binding::to_variant(out);
+    return ok;
+}
+
+STrackItem link_handle(long anchor, long dx, long dy, long id, CTool* tool, long kind) {
+    STrackItem item;
+    item.tool = tool;
+    item.anchor = anchor;
+    item.dx = dx;
+    item.dy = dy;
+    item.id = id;
+    item.kind = kind;
+    item.icon_id = -1;
+    item.reserved2 = 256;
+    item.cursor_x = item.cursor_y = 9;
+    return item;
+}

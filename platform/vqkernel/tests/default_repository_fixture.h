@@ -1,0 +1,53 @@
+// The system and default repositories, opened from the test program's folder as the program opens
+// them from its own, with a kernel thread made current: the model that charts, histograms and report
+// drawings are made of. A test that holds kernel items in other objects lets them go in its TearDown
+// before calling this one's.
+#pragma once
+
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qarta_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+class Default_repository_fixture : public ::testing::Test {
+public:
+    static std::string program_folder() {
+        return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    }
+
+protected:
+    // A derived SetUp calls this first and returns when it failed (HasFatalFailure).
+    void SetUp() override {
+        auto& archive = qarta_archive::instance();
+        archive.close_document(nullptr);
+        archive.close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        ASSERT_EQ(archive.open_repository(thread, "system.qvr", program_folder()), qarta_archive::result_loaded)
+            << archive.last_error();
+        ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", program_folder(),
+                                          qarta_archive::repository_default),
+                  qarta_archive::result_loaded)
+            << archive.last_error();
+    }
+    void TearDown() override {
+        qarta_archive::instance().close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+        thread = nullptr;
+    }
+    // A new item of the default repository's project type.
+    qItem* new_project() {
+        auto& engine = qEngine_resources::instance();
+        return engine.create_item(thread, engine.get_qtype("tl_Project"));
+    }
+
+    qThread* thread = nullptr;
+};
