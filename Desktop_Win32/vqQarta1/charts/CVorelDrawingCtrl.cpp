@@ -141,9 +141,23 @@ bool CVorelDrawingCtrl::FollowFocus(qItem* item, Multiselection_container* choos
     CShape* shape = tool->find_shape_by_item(item);
     if (shape == nullptr || !area->ShowFollowedShape(shape))
         return false;
-    // The view stays where the planner put it: a sheet also activates its first row as it opens.
+    // A row the planner chose in another window brings its line into view. A sheet also activates rows
+    // by itself (its first as it opens, its row again after a save); the view then stays where the
+    // planner put it.
+    if (ChosenElsewhere()) {
+        const RECT view = ViewRect();
+        const POINT at = drawing_view::RevealTopLeft(area->GetLogTopLeft(), shape->GetDrawRect(area),
+                                                     area->GetLogicalRect(), view);
+        if (at.x != area->GetLogTopLeft().x || at.y != area->GetLogTopLeft().y)
+            ScrollTo(at.x, at.y);
+    }
     area->UpdateArea(0, 0, nullptr);
     return true;
+}
+
+bool CVorelDrawingCtrl::ChosenElsewhere() const {
+    const HWND focus = ::GetFocus();
+    return focus != nullptr && m_hWnd != nullptr && focus != m_hWnd && !::IsChild(m_hWnd, focus);
 }
 
 void CVorelDrawingCtrl::AddHistogramLine() {

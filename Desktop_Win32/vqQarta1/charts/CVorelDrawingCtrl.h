@@ -82,6 +82,8 @@ public:
     // handles, and the selection stays with the one who chose. False when the chart
     // has no such line or made the choice itself.
     bool FollowFocus(qItem* item, Multiselection_container* chooser);
+    // The keyboard is in another window than the chart: an activation now is a choice made there.
+    bool ChosenElsewhere() const;
 
     // Sensor handlers.
     void OnViewSensorChanged();
