@@ -189,6 +189,24 @@ int CDrawArea::query_elements(const RECT& logical, std::vector<Quad_element_info
     return static_cast<int>(out.size() - before);
 }
 
+void CDrawArea::query_drawn_elements(const RECT& logical, std::vector<Quad_element_info*>& out) {
+    // The index's nodes reach far beyond the view; an element placed by its rectangle is drawn only when
+    // that rectangle comes near enough for its marks and name to reach in.
+    constexpr LONG reach = 256;
+    Quad_rect data, near;
+    m_pConverter->device_to_data_rect(data, logical);
+    m_pConverter->device_to_data_rect(
+        near, RECT{logical.left - reach, logical.top - reach, logical.right + reach, logical.bottom + reach});
+    m_pQuadIndex->query(data, [&](Quad_element_info& e) {
+        const bool by_rect =
+            !(e.sign_mask & (Quad_element_info::placed_point | Quad_element_info::on_pseudo_root));
+        if (by_rect && (e.rect.right < near.left || e.rect.left > near.right || e.rect.bottom < near.top ||
+                        e.rect.top > near.bottom))
+            return;
+        out.push_back(&e);
+    });
+}
+
 namespace {
 
 // Whether a is painted over b: a lower z-order, else the element made later. The order never depends
@@ -224,13 +242,8 @@ Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
     Quad_rect near;
     m_pConverter->device_to_data_rect(near, RECT{x - reach, y - reach, x + reach + 1, y + reach + 1});
     Quad_element_info* best = nullptr;
-    // The index reports every element of the nodes it meets, and a node may be far larger than the
-    // spot; only elements whose own rectangle meets the spot are asked, the cheap test first.
-    m_pQuadIndex->query(near, [&](Quad_element_info& e) {
-        const bool whole_chart = e.sign_mask & Quad_element_info::on_pseudo_root;
-        if (!whole_chart && (e.rect.right < near.left || e.rect.left > near.right ||
-                             e.rect.bottom < near.top || e.rect.top > near.bottom))
-            return;
+    // A node may be far larger than the spot: only elements whose own rectangle meets it are asked.
+    m_pQuadIndex->query_meeting(near, [&](Quad_element_info& e) {
         if (best && !drawn_above(e, *best))
             return;
         CShape* shape = e.info.shape;
@@ -320,7 +333,7 @@ void CDrawArea::Draw(long) {
         if (!m_verify.empty())
             update_figures_quad_position(std::exchange(m_verify, {}));
         m_drawn.clear();
-        query_elements(logical, m_drawn);
+        query_drawn_elements(logical, m_drawn);
         sort_bottom_up(m_drawn);
         // More elements than pixel columns: the thinned picture (see ClaimStroke).
         m_bDense = m_drawn.size() > static_cast<std::size_t>(std::max<LONG>(shown.right - shown.left, 0));

@@ -203,6 +203,8 @@ public:
     // The elements whose index nodes meet a logical rectangle, each once (the pseudo-root's too).
     // Zero without a chart.
     int query_elements(const RECT& logical, std::vector<Quad_element_info*>& out);
+    // The elements a paint of the logical rectangle draws.
+    void query_drawn_elements(const RECT& logical, std::vector<Quad_element_info*>& out);
     // The topmost element under a logical point: the shapes the index places within a few pixels are asked.
     Quad_element_info* hit_test_element(int x, int y);
 

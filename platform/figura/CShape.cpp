@@ -371,6 +371,13 @@ void CShapeManager::place(std::unique_ptr<CShape> pShape) {
             return s->m_nZOrder > other->m_nZOrder;
         return s->m_nTicket < other->m_nTicket;
     };
+    // Shapes mostly come in that order (a chart's build adds them one after the other): such a shape
+    // goes last without reaching into the others.
+    if (m_shapes.empty() || !before(m_shapes.back())) {
+        m_shapes.push_back(std::move(pShape));
+        renumber(m_shapes.size() - 1);
+        return;
+    }
     // The list is in that order already: the place is found by halving, not by a walk, so that a
     // drawing of many shapes is built in n log n.
     const auto at =

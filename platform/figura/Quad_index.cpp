@@ -401,6 +401,7 @@ void Quad_index::add_entry(Node* n, Quad_element_info& e) {
     Quad_entry* entry = &list.current->entries[list.current->used++];
     ++list.count;
     entry->element = &e;
+    entry->rect = e.rect;
     const std::uint32_t p =
         static_cast<std::uint32_t>(n == &m_pseudo ? 0 : n->position()) ^ flip_of(m_nCurrentSign);
     e.sign_mask |= static_cast<std::uint8_t>(1u << p);
@@ -431,7 +432,7 @@ void Quad_index::remove_entry(Node* n, Quad_entry* entry) {
         if (m_pCursor == last)
             m_pCursor = entry;
         if (last->next == last)
-            *entry = Quad_entry{last->element, entry};
+            *entry = Quad_entry{last->element, entry, last->rect};
         else
             *entry = *last;
     }
@@ -771,6 +772,10 @@ std::string Quad_index::check_invariants() const {
         const Quad_element_info* e = entry.element;
         if (!e->first_entry) {
             fault = "entry of an element without a ring";
+            return;
+        }
+        if (!(entry.rect == e->rect)) {
+            fault = "entry keeps another rectangle than its element's";
             return;
         }
         int steps = 0;

@@ -42,6 +42,9 @@ struct Shape_info {
 struct Quad_entry {
     Quad_element_info* element;
     Quad_entry* next; // the next entry of the same element (a ring)
+    // The element's rectangle as placed (an element is taken out before its rectangle changes): a query
+    // for a small spot skips the many entries of large nodes without reaching for their elements.
+    Quad_rect rect;
 };
 
 struct Quad_element_info {
@@ -146,6 +149,9 @@ public:
     // Every element whose entries lie in nodes meeting the rectangle (data units), each once, then the
     // pseudo-root's elements. The visitor takes a Quad_element_info&.
     template <class Visit> void query(const Quad_rect& area, Visit&& visit);
+    // The same, but only the elements whose own rectangle meets the area (edges included), and the
+    // pseudo-root's elements.
+    template <class Visit> void query_meeting(const Quad_rect& area, Visit&& visit);
 
     // Bookkeeping.
     std::size_t node_count() const noexcept { return m_nodes.size(); }
@@ -191,6 +197,7 @@ private:
     }
     static void apply_elongation_limit(Clipped& c) noexcept;
     std::string check_node(const Node* n, const Node* parent) const;
+    template <class Visit> void walk_query(const Quad_rect& area, bool meeting, Visit& visit);
 
     // Before the stacks: it outlives them. A chart built again reuses the slabs of the one it replaces.
     Block_stack_slab_allocator m_allocator;
@@ -233,13 +240,39 @@ template <class Place> void Quad_index::place_batch(std::vector<Quad_placement>&
 }
 
 template <class Visit> void Quad_index::query(const Quad_rect& area, Visit&& visit) {
+    walk_query(area, false, visit);
+}
+
+template <class Visit> void Quad_index::query_meeting(const Quad_rect& area, Visit&& visit) {
+    walk_query(area, true, visit);
+}
+
+template <class Visit> void Quad_index::walk_query(const Quad_rect& area, bool meeting, Visit& visit) {
     if (++m_nQueryMark == 0)
         ++m_nQueryMark;
     const std::uint32_t mark = m_nQueryMark;
-    auto report = [&](const Node& n) {
+    auto report_all = [&](const Node& n) {
         for (Entry_block* b = n.entries.first; b; b = b->next)
             for (std::uint32_t i = 0; i < b->used; ++i) {
                 Quad_element_info* e = b->entries[i].element;
+                if (e->query_mark != mark) {
+                    e->query_mark = mark;
+                    visit(*e);
+                }
+            }
+    };
+    auto report = [&](const Node& n) {
+        if (!meeting) {
+            report_all(n);
+            return;
+        }
+        for (Entry_block* b = n.entries.first; b; b = b->next)
+            for (std::uint32_t i = 0; i < b->used; ++i) {
+                const Quad_entry& entry = b->entries[i];
+                const Quad_rect& r = entry.rect;
+                if (r.right < area.left || r.left > area.right || r.bottom < area.top || r.top > area.bottom)
+                    continue;
+                Quad_element_info* e = entry.element;
                 if (e->query_mark != mark) {
                     e->query_mark = mark;
                     visit(*e);
@@ -269,5 +302,5 @@ template <class Visit> void Quad_index::query(const Quad_rect& area, Visit&& vis
                     stack[top++] = ch;
         }
     }
-    report(m_pseudo);
+    report_all(m_pseudo);
 }

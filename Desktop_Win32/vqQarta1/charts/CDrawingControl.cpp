@@ -34,6 +34,18 @@ POINT FitTopLeft(POINT p, const RECT& drawing, const RECT& client) {
     return ClampTopLeft(p, drawing, client);
 }
 
+POINT RevealTopLeft(POINT p, const RECT& shown, const RECT& drawing, const RECT& client) {
+    const auto along = [](LONG at, LONG from, LONG to, LONG size) {
+        if (from >= at && to <= at + size)
+            return at;
+        const LONG extent = to - from;
+        return extent >= size ? from : from - (size - extent) / 2;
+    };
+    p.x = along(p.x, shown.left, shown.right, client.right - client.left);
+    p.y = along(p.y, shown.top, shown.bottom, client.bottom - client.top);
+    return ClampTopLeft(p, drawing, client);
+}
+
 int HimetricToPixels(long amount) {
     return ::MulDiv(static_cast<int>(amount), 96, 2540);
 }

@@ -39,6 +39,10 @@ POINT ClampTopLeft(POINT p, const RECT& drawing, const RECT& client);
 // After a resize: moves P back so that the drawing's right and bottom edges do not stop short of the
 // window's, then clamps it.
 POINT FitTopLeft(POINT p, const RECT& drawing, const RECT& client);
+// The top-left that shows the rectangle SHOWN (logical): P where it is in view already; along a direction
+// where it is not, the rectangle comes to the middle of the window (its start to the window's start when
+// it is larger). Clamped like ClampTopLeft.
+POINT RevealTopLeft(POINT p, const RECT& shown, const RECT& drawing, const RECT& client);
 
 // The wheel's move: a notch towards the user (a negative delta) scrolls down or right.
 inline long WheelAmount(int delta) noexcept {

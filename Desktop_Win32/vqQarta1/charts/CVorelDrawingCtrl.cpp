@@ -141,7 +141,18 @@ bool CVorelDrawingCtrl::FollowFocus(qItem* item, Multiselection_container* choos
     CShape* shape = tool->find_shape_by_item(item);
     if (shape == nullptr || !area->ShowFollowedShape(shape))
         return false;
-    // The view stays where the planner put it: a sheet also activates its first row as it opens.
+    // A row the planner chose in another window brings its line into view, once for each choice. A sheet
+    // also activates rows by itself (its first as it opens, its row again after a save); the view then
+    // stays where the planner put it.
+    const std::uint32_t choice = chooser != nullptr ? chooser->hand_choice_of(item) : 0;
+    if (choice != 0 && choice != m_nFollowedChoice) {
+        m_nFollowedChoice = choice;
+        const RECT view = ViewRect();
+        const POINT at = drawing_view::RevealTopLeft(area->GetLogTopLeft(), shape->GetDrawRect(area),
+                                                     area->GetLogicalRect(), view);
+        if (at.x != area->GetLogTopLeft().x || at.y != area->GetLogTopLeft().y)
+            ScrollTo(at.x, at.y);
+    }
     area->UpdateArea(0, 0, nullptr);
     return true;
 }

@@ -79,8 +79,8 @@ public:
     CTimeLocShapeManager* GetChartManager() const;
 
     // An item chosen elsewhere (a row of a sheet) that this chart shows as a line: the line shows its
-    // handles, and the selection stays with the one who chose. False when the chart
-    // has no such line or made the choice itself.
+    // handles, and the selection stays with the one who chose; a choice the planner made there by hand
+    // also brings the line into view. False when the chart has no such line or made the choice itself.
     bool FollowFocus(qItem* item, Multiselection_container* chooser);
 
     // Sensor handlers.
@@ -101,6 +101,8 @@ private:
 
     std::unique_ptr<Shapes_collection_tool> m_pChartTool;
     bool m_bDateBound = false;
+    // The planner's choice elsewhere that this chart brought into view last.
+    std::uint32_t m_nFollowedChoice = 0;
     charts::Time_location_axes m_axes;
     charts::Time_scale m_scale;
 };

@@ -7,12 +7,14 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -237,6 +239,11 @@ void XY_chart_tool_base::build_chart() {
         Level_parent_table parents;
         std::vector<Quad_placement> batch;
         batch.reserve(static_cast<std::size_t>(m_pRows->size()));
+        // The rows come in the presentation's order, not the items': their keys go into the element
+        // index sorted, once the walk is over, each then after the last.
+        std::vector<Element_key> keys;
+        keys.reserve(static_cast<std::size_t>(m_pRows->size()));
+        m_pDeferredKeys = &keys;
         tIndex_entry position(false);
         if (m_pRows->attach_position_at_row(0, position) >= 0) {
             do {
@@ -250,6 +257,17 @@ void XY_chart_tool_base::build_chart() {
                         batch.push_back(Quad_placement{0, e, status, level});
                 }
             } while (position.next_into(position));
+        }
+        m_pDeferredKeys = nullptr;
+        std::stable_sort(keys.begin(), keys.end(), [](const Element_key& a, const Element_key& b) {
+            return compare_item_keys(a.type, a.id, b.type, b.id) == tIndex_order::held_before;
+        });
+        const bool append = m_itemIndex.empty();
+        for (const Element_key& key : keys) {
+            if (append)
+                m_itemIndex.insert_row(m_itemIndex.size(), key);
+            else
+                m_itemIndex.insert_sorted(key, by_key(key));
         }
         // The elements stay where the walk made them until every one exists: nothing deletes any in
         // between, so the pool does not move them.
@@ -299,6 +317,11 @@ void XY_chart_tool_base::build_chart_presentation(long) {
     if (!header)
         return;
     qType* source_type = resolver.get_source_type();
+    // The items the shape rows stand on are followed for this source type from now on.
+    {
+        Shape_property_record record;
+        register_association_containers(source_type, record);
+    }
     // The repository's tools may prepare a presentation that has no settings yet; the instructions
     // are then resolved anew.
     if (!resolver.peek_general_settings()) {
@@ -363,10 +386,15 @@ void XY_chart_tool_base::attach_element_shape(Quad_element_info& e, std::int32_t
     e.info.shape = manager->AddShape(std::move(line));
 }
 
-void XY_chart_tool_base::replace_item_element(const qItem* item) {
+bool XY_chart_tool_base::replace_item_element(const qItem* item) {
+    Shape_property_record record;
+    return replace_item_element(item, record);
+}
+
+bool XY_chart_tool_base::replace_item_element(const qItem* item, Shape_property_record& record) {
     Quad_element_info* e = find_element(item);
     if (!e || !m_pQuadIndex || (e->sign_mask & Quad_element_info::registered_shape))
-        return;
+        return false;
     const bool drawn = e->info.shape && m_pManager && m_pManager->HoldsShape(e->info.shape);
     const RECT before = drawn && m_pArea ? e->info.shape->GetDrawRect(m_pArea) : RECT{0, 0, 0, 0};
     if (e->sign_mask & Quad_element_info::on_pseudo_root)
@@ -376,7 +404,6 @@ void XY_chart_tool_base::replace_item_element(const qItem* item) {
     e->sign_mask &=
         static_cast<std::uint8_t>(~(Quad_element_info::index_bits | Quad_element_info::on_pseudo_root));
     e->first_entry = nullptr;
-    Shape_property_record record;
     const bool shape_row = item->get_type()->Lookup("ShapeKind") == member_property;
     const std::int32_t kind =
         shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
@@ -393,6 +420,89 @@ void XY_chart_tool_base::replace_item_element(const qItem* item) {
             m_pArea->InvalidateLogRect(e->info.shape->GetDrawRect(m_pArea));
         }
     }
+    return true;
+}
+
+// ---- associated items ----------------------------------------------------------------------------------
+
+void XY_chart_tool_base::register_association_containers(qType* source_type,
+                                                         const Shape_property_record& record) {
+    m_pSourceType = source_type;
+    qItem* owner = source_type ? source_type->GetTypeQItem() : nullptr;
+    if (!owner)
+        return;
+    qEngine_resources& resources = qEngine_resources::instance();
+    const qType* shape = resources.get_qtype("Shape_gr");
+    const qType* figure = resources.get_qtype("Figure");
+    struct Association {
+        const qType* owner_type;
+        int member;
+        std::uint16_t id;
+        std::initializer_list<const char*> fields;
+    };
+    const Association associations[] = {
+        {shape, record.Activity, association_activity, {"StartDate", "EndDate", "StartLoc", "EndLoc"}},
+        {figure,
+         record.Figure_FigurePos,
+         association_figure_pos,
+         {"StartPinX", "StartPinY", "Width", "Height", "StretchWidth", "StretchHeight", "DeltaStartPinX",
+          "DeltaStartPinY"}},
+        {figure,
+         record.Figure_ActivityLink,
+         association_activity_link,
+         {"PosStartDate", "PosEndDate", "PosStartLoc", "PosEndLoc", "TimeOffset"}},
+        {shape,
+         record.Ruller,
+         association_ruler,
+         {"StartDate", "StartLoc", "EndDate", "EndLoc", "AreaSize", "AlignType"}},
+        {shape,
+         record.MultiChart,
+         association_multi_chart,
+         {"StartDate", "EndDate", "StartLoc", "EndLoc", "ProjectSize", "ViewWidth", "AlignType"}},
+    };
+    for (const Association& a : associations) {
+        // A repository without the chart's types or members follows nothing there.
+        if (!a.owner_type || a.member < 0)
+            continue;
+        Extra_fields_info extra(0);
+        for (const char* field : a.fields)
+            extra.add_field(field);
+        register_association_container(a.owner_type, static_cast<std::uint16_t>(a.member), owner, a.id,
+                                       &extra, true, nullptr);
+    }
+}
+
+qItem* XY_chart_tool_base::associated_shape(std::uint16_t container_id, const qItem* moved,
+                                            const Shape_property_record& record) {
+    using R = Shape_property_record;
+    switch (container_id) {
+    case association_activity:
+        return R::read_item(moved, record.activity_numbers(moved->get_type()).Shape);
+    case association_figure_pos:
+        return R::read_item(R::read_item(moved, record.FigurePos_Figure), record.Figure_Shape);
+    case association_activity_link:
+        return R::read_item(R::read_item(moved, record.ActivityLink_Figure), record.Figure_Shape);
+    case association_ruler:
+        return R::read_item(moved, record.Ruller_Shape);
+    case association_multi_chart:
+        return R::read_item(moved, record.MultiChart_Shape);
+    default:
+        return nullptr;
+    }
+}
+
+bool XY_chart_tool_base::update_associated_shapes(const Container_info* container,
+                                                  Item_move_message* messages,
+                                                  Shape_property_record& record) {
+    bool placed = false;
+    for (Item_move_message* m = messages; m; m = m->next) {
+        if (m->flag_a || m->flag_b || !m->item || m->item->is_deleted())
+            continue;
+        const qItem* shape = associated_shape(container->get_id(), m->item.get(), record);
+        if (shape && replace_item_element(shape, record))
+            placed = true;
+    }
+    return placed;
 }
 
 Quad_element_info* XY_chart_tool_base::make_element(const Quad_rect& rect, const Shape_info& info) {
@@ -562,6 +672,10 @@ void XY_chart_tool_base::register_shape(CShape* pShape) {
 
 void XY_chart_tool_base::insert_into_element_index(const Quad_element_info& e) {
     const Element_key key = key_of(e.info.item.get(), e.info.self);
+    if (m_pDeferredKeys) {
+        m_pDeferredKeys->push_back(key);
+        return;
+    }
     // A chart's rows mostly come in the order of their items: such a key goes after the last at once.
     const int size = m_itemIndex.size();
     if (size > 0 && by_key(key)(*m_itemIndex.at_row(size - 1)) == tIndex_order::held_before) {
@@ -651,6 +765,17 @@ void XY_chart_tool_base::delete_managed_element(Quad_element_info* e) {
 // ---- data changes --------------------------------------------------------------------------------------
 
 void XY_chart_tool_base::data_changed(Container_info* info, Item_move_message* messages) {
+    if (info && info->member >= 0) {
+        // An item a shape row stands on moved; only the containers of the current source type count.
+        const std::uint16_t id = info->get_id();
+        if (id < association_activity_link || !m_pSourceType ||
+            info->owner_item.get() != m_pSourceType->GetTypeQItem())
+            return;
+        Shape_property_record record;
+        if (update_associated_shapes(info, messages, record) && m_pArea)
+            m_pArea->UpdateArea(0, 0, nullptr);
+        return;
+    }
     if (!m_pRows)
         return;
     qThread* thread = Qarta_server::get_current_calling_thread();

@@ -160,7 +160,32 @@ public:
     virtual long selector_tool_id() const = 0;
 
     // The element of the item takes its place again (its dates or locations changed); its shape follows.
-    void replace_item_element(const qItem* item);
+    // False when the item has no element of its own that the index places.
+    bool replace_item_element(const qItem* item);
+    bool replace_item_element(const qItem* item, Shape_property_record& record);
+
+    // ---- items a shape row depends on ----
+    // Ids of the association containers: a shape's activity, figure position, link, ruler, multi-chart.
+    enum : std::uint16_t {
+        association_activity = 0xFFFF,
+        association_figure_pos = 0xFFFE,
+        association_ruler = 0xFFFD,
+        association_multi_chart = 0xFFFC,
+        association_activity_link = 0xFFFB,
+    };
+    // Asks the kernel to report moves of the items the chart's shape rows stand on, under the
+    // presentation's source type, which becomes the tool's: only its containers' reports are followed.
+    // Their changes leave the shape rows themselves unchanged.
+    void register_association_containers(qType* source_type, const Shape_property_record& record);
+    // Places anew the element of each shape whose associated item a message reports moved; true when
+    // any was.
+    bool update_associated_shapes(const Container_info* container, Item_move_message* messages,
+                                  Shape_property_record& record);
+    // The shape item an associated item stands under, by the container's id; null when a step of the
+    // way is missing.
+    static qItem* associated_shape(std::uint16_t container_id, const qItem* moved,
+                                   const Shape_property_record& record);
+    qType* source_type() const noexcept { return m_pSourceType; }
 
     // Drops every element and builds the chart again (flags 0x100: a full refresh).
     void rebuild(std::uint32_t flags);
@@ -219,6 +244,9 @@ protected:
     ipointer<XY_knob> m_knob;
     qItemPtr m_pServerItem;
     Row_placer* m_pPlacer = nullptr;
+    qType* m_pSourceType = nullptr;
+    // While a build walks its rows: where their element keys wait to be indexed at once.
+    std::vector<Element_key>* m_pDeferredKeys = nullptr;
     int m_nRebuilds = 0;
     std::uint32_t m_nLastRebuildFlags = 0;
 };

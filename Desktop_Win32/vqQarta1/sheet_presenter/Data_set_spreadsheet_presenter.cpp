@@ -2168,6 +2168,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::follow_item(qItem* item) {
     tIndex_entry at(false);
     if (!find_item_entry(item, at))
         return false;
+    // The planner's last choice here is over: the row now follows one made elsewhere.
+    note_hand_choice(nullptr);
     const std::int32_t shown = row_of_position(at);
     if (shown >= 0 && row_of_position(m_sheet->get_selected_index_entry()) == shown)
         return false;
@@ -2247,6 +2249,12 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::in
             bind_choice_path(r->position);
     }
     copy_window_to_sheet();
+    note_planner_choice();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::note_planner_choice() {
+    if (iSelection_set::instance().active_container() == this)
+        note_hand_choice(focus_activator.focused_object());
 }
 
 std::string Data_set_spreadsheet_presenter_with_sensors::choice_path(const tIndex_position& entry) const {
@@ -2318,6 +2326,7 @@ void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int c
         c.l()[L::active_column] = std::max(0, column);
     }
     copy_window_to_sheet();
+    note_planner_choice();
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::for_each_shown_entry(

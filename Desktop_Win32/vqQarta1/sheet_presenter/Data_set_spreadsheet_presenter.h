@@ -518,6 +518,9 @@ private:
     // The active row follows the sheet's selected entry.
     void place_active_row(Context& c);
     void select_row(Context& c, std::int32_t row, bool add);
+    // The row the planner just chose (a click, a cursor key) is told apart from the ones the sheet
+    // activates by itself, for the views that follow the sheet.
+    void note_planner_choice();
     void copy_window_to_sheet();
     void copy_cell_to_sheet(int column, std::int32_t row);
     variant cell_value(int column, std::int32_t row);

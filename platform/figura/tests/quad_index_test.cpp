@@ -278,6 +278,13 @@ TEST(QuadIndex, RandomAddAndRemoveKeepInvariantsAndQueriesFindEveryMeetingElemen
                         ASSERT_TRUE(found.count(e)) << "step " << step << " missed an element";
                     }
                 }
+                // Asked for the meeting ones only, the index reports exactly those.
+                std::set<Quad_element_info*> meeting, expected;
+                q.query_meeting(area, [&](Quad_element_info& e) { meeting.insert(&e); });
+                for (Quad_element_info* e : in)
+                    if (meets(e->rect, area))
+                        expected.insert(e);
+                ASSERT_EQ(meeting, expected) << "step " << step;
             }
         }
         for (Quad_element_info* e : in)

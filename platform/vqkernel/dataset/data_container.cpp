@@ -82,8 +82,12 @@ Container_info* Data_container::register_association_container(const qType* owne
                                                                const Extra_fields_info* extra, bool active,
                                                                Container_info* master) {
     const qMember* m = owner_type ? owner_type->get_member(member) : nullptr;
-    const qType* target =
-        m && m->kind == member_collection ? qEngine_resources::instance().get_qtype(m->value_type) : nullptr;
+    const qType* target = nullptr;
+    if (m && m->kind == member_collection)
+        target = qEngine_resources::instance().get_qtype(m->value_type);
+    else if (m && m->kind == member_property && m->value_type == variant::vt_item)
+        // A reference names no type of its own: it follows the items of the type it is named after.
+        target = qEngine_resources::instance().get_qtype(m->name);
     if (!target)
         return nullptr;
     for (const auto& c : m_containers) {

@@ -57,9 +57,10 @@ public:
     // A container over the membership of a collection (kind 4 with the collection's owner).
     Container_info* register_qcollection_container(const qCollection* collection, bool active = true,
                                                    Container_info* master = nullptr);
-    // A container over the elements' type of a collection member of `owner_type`, reporting changes of
-    // the extra fields as kind 1, under the id and owner item given. Registering again with the same
-    // owner item and id replaces the earlier one. Null when the member is not a collection of a type.
+    // A container over the elements' type of a collection member of `owner_type` (for an item reference,
+    // the type the member is named after), reporting changes of the extra fields as kind 1, under the id
+    // and owner item given. Registering again with the same owner item and id replaces the earlier one.
+    // Null when the member is neither a collection of a type nor a reference named after one.
     Container_info* register_association_container(const qType* owner_type, std::uint16_t member,
                                                    qItem* owner_item, std::uint16_t id,
                                                    const Extra_fields_info* extra, bool active = true,

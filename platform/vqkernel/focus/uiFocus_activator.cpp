@@ -13,6 +13,19 @@ uiFocus_activator focus_activator;
 // Made after the activator it listens to (same unit, so in this order).
 static Activation_publisher activation_publisher(focus_activator);
 
+void Multiselection_container::note_hand_choice(h_target* object) {
+    // Numbered across containers: a follower keeps one number for all the containers it follows.
+    static std::uint32_t last = 0;
+    if (++last == 0)
+        ++last;
+    m_handChosen = object;
+    m_nHandChoice = object ? last : 0;
+}
+
+std::uint32_t Multiselection_container::hand_choice_of(const h_target* object) const noexcept {
+    return object && m_handChosen.get() == object ? m_nHandChoice : 0;
+}
+
 iSelection_set& iSelection_set::instance() {
     static iSelection_set set;
     return set;

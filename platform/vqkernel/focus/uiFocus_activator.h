@@ -23,6 +23,18 @@ public:
     virtual void deactivate() = 0;
     // Called when the selection is cleared while the container is active.
     virtual void on_clear_selection() {}
+
+    // The planner's own choice in the container (a click on a row, a cursor key), told apart from the
+    // choices the container makes by itself (its first row as it opens, its row again after a change).
+    // Each such choice gets a number of its own, so that a view following the container answers it once.
+    void note_hand_choice(h_target* object);
+    // The number of the planner's last choice here when it was this object; 0 when it was another one
+    // or none.
+    std::uint32_t hand_choice_of(const h_target* object) const noexcept;
+
+private:
+    h_ptr m_handChosen;
+    std::uint32_t m_nHandChoice = 0;
 };
 
 // What has the focus. The object is held through its handle, so a record never points at an object

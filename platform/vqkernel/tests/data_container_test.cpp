@@ -242,6 +242,19 @@ TEST_F(Move_messages, AssociationContainersFollowTheMembersElementsAndReplaceThe
     EXPECT_EQ(
         chart.register_association_container(shape, static_cast<std::uint16_t>(label), nullptr, 1, &extra),
         nullptr); // a property, not a collection
+    // A reference follows the items of the type it is named after; one named after no type, nothing.
+    qType* figure = qEngine_resources::instance().create_type(0x40400231, "Figure");
+    const int ref = figure->add_property("Activity", variant::vt_item);
+    const int stray = figure->add_property("Nowhere", variant::vt_item);
+    Container_info* by_ref = chart.register_association_container(figure, static_cast<std::uint16_t>(ref),
+                                                                  shape->GetTypeQItem(), 0xFFFD, &extra);
+    ASSERT_NE(by_ref, nullptr);
+    EXPECT_EQ(by_ref->monitored_fields, std::vector<int>{duration});
+    EXPECT_EQ(
+        chart.register_association_container(figure, static_cast<std::uint16_t>(stray), nullptr, 2, &extra),
+        nullptr);
+    b->set_property(thread, duration, variant(5L));
+    EXPECT_EQ(pending_kinds(by_ref), std::vector<int>{Item_move_message::kind_monitored_field_changed});
 }
 
 TEST_F(Move_messages, ChangesFromSeveralKernelThreadsAreAllQueued) {

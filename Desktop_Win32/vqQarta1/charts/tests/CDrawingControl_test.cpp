@@ -56,6 +56,28 @@ TEST(Drawing_view, AGrownWindowPullsTheTopLeftBackToShowTheDrawingsEnd) {
     EXPECT_EQ(kept.y, 100);
 }
 
+TEST(Drawing_view, ARectangleOutOfViewComesToTheMiddleOnlyAlongTheDirectionsItIsOut) {
+    struct Case {
+        const char* name;
+        POINT p;
+        RECT shown;
+        POINT expected;
+    };
+    const Case cases[] = {
+        {"in view: nothing moves", {100, 100}, {150, 150, 250, 250}, {100, 100}},
+        {"left of the view: centred across, kept down", {1000, 100}, {200, 150, 300, 250}, {100, 100}},
+        {"below and right: centred both ways", {0, 0}, {2000, 3000, 2100, 3040}, {1900, 2920}},
+        {"wider than the window: its start at the window's", {0, 0}, {1000, 50, 1500, 60}, {1000, 0}},
+        {"near the drawing's end: clamped", {0, 0}, {3950, 3950, 3990, 3990}, {3700, 3800}},
+        {"partly out counts as out", {100, 100}, {350, 150, 420, 250}, {235, 100}},
+    };
+    for (const Case& c : cases) {
+        const POINT got = RevealTopLeft(c.p, c.shown, big_drawing, client_300x200);
+        EXPECT_EQ(got.x, c.expected.x) << c.name;
+        EXPECT_EQ(got.y, c.expected.y) << c.name;
+    }
+}
+
 TEST(Drawing_view, HolderScrollsMoveByHimetricOrToAFraction) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "vqcore/update_request.h"
+#include "vqkernel/dataset/item_move_message.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -454,6 +455,100 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
     r = Quad_rect{1, 2, 3, 4};
     EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record), placement::whole_chart);
     EXPECT_EQ(r, (Quad_rect{1, 2, 3, 4}));
+}
+
+// A shape row stands on items of its own (its figure's position, its ruler, its multi-chart): when one
+// of them moves, the kernel reports it to the chart under its association container and the shape's
+// element is placed again, though the shape's own row did not change.
+TEST_F(Chart_fixture, AShapeIsPlacedAgainWhenAnItemItStandsOnMoves) {
+    auto& engine = qEngine_resources::instance();
+    auto make = [&](const char* type) { return engine.create_item(thread, engine.get_qtype(type)); };
+    auto shape_of = [&](long kind) {
+        qItem* shape = make("Shape_gr");
+        shape->SetProperty(thread, "ShapeKind", variant(kind));
+        return shape;
+    };
+    auto spanning = [&](qItem* item, const char* start, const char* end, int days) {
+        item->SetProperty(thread, start, variant(origin + 1440));
+        item->SetProperty(thread, end, variant(origin + days * 1440));
+        item->SetProperty(thread, "StartLoc", variant(vq_number(10.0)));
+        item->SetProperty(thread, "EndLoc", variant(vq_number(40.0)));
+    };
+    // A ruler, a multi-chart and a figure pinned by its position, each a shape row.
+    qItem* ruler_shape = shape_of(11);
+    qItem* ruler = make("Ruller");
+    spanning(ruler, "StartDate", "EndDate", 5);
+    ruler->SetProperty(thread, "Shape", variant(ruler_shape));
+    ruler_shape->SetProperty(thread, "Ruller", variant(ruler));
+    qItem* chart_shape = shape_of(chart_kind::multi_chart);
+    qItem* multi = make("MultiChart");
+    spanning(multi, "StartDate", "EndDate", 6);
+    multi->SetProperty(thread, "Shape", variant(chart_shape));
+    chart_shape->SetProperty(thread, "MultiChart", variant(multi));
+    qItem* figure_shape = shape_of(1);
+    qItem* figure = make("Figure");
+    qItem* pin = make("FigurePos");
+    figure_shape->SetProperty(thread, "Figure", variant(figure));
+    figure->SetProperty(thread, "Shape", variant(figure_shape));
+    figure->SetProperty(thread, "FigurePos", variant(pin));
+    pin->SetProperty(thread, "Figure", variant(figure));
+    pin->SetProperty(thread, "StartPinX", variant(vq_number(5000.0)));
+    pin->SetProperty(thread, "StartPinY", variant(vq_number(300.0)));
+    pin->SetProperty(thread, "Width", variant(vq_number(40.0)));
+    pin->SetProperty(thread, "Height", variant(vq_number(20.0)));
+    // A position of no figure: its move leads to no shape.
+    qItem* stray_pin = make("FigurePos");
+    for (qItem* shape : {ruler_shape, chart_shape, figure_shape})
+        append(shape);
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_EQ(tool.pool().size(), 3u);
+    Shape_property_record record;
+    tool.register_association_containers(engine.get_qtype("Shape_gr"), record);
+    const std::uint16_t thread_no = thread->get_thread_number();
+    Item_move_messages::deliver(thread_no);
+
+    struct Case {
+        const char* what;
+        qItem* moved;
+        const char* field;
+        variant value;
+        qItem* shape;
+        std::int32_t kind;
+    };
+    const Case cases[] = {
+        {"ruler", ruler, "StartDate", variant(origin + 3 * 1440), ruler_shape, 11},
+        {"multi-chart", multi, "EndLoc", variant(vq_number(90.0)), chart_shape, chart_kind::multi_chart},
+        {"figure position", pin, "StartPinX", variant(vq_number(7000.0)), figure_shape, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Quad_rect before = tool.find_element(c.shape)->rect;
+        c.moved->SetProperty(thread, c.field, c.value);
+        stray_pin->SetProperty(thread, "StartPinX", variant(vq_number(1.0)));
+        EXPECT_GE(Item_move_messages::deliver(thread_no), 1);
+        Quad_rect expected;
+        std::int8_t level = 0;
+        tool.converter().get_item_rect(expected, level, c.shape, c.kind, record);
+        EXPECT_NE(expected, before);
+        EXPECT_EQ(tool.find_element(c.shape)->rect, expected);
+        expect_consistent();
+    }
+    // Containers registered for another source type are no longer followed.
+    tool.register_association_containers(activity, record);
+    const Quad_rect kept = tool.find_element(ruler_shape)->rect;
+    Container_info* old_ruler = nullptr;
+    for (const auto& c : tool.containers())
+        if (c->get_id() == XY_chart_tool_base::association_ruler &&
+            c->owner_item.get() == engine.get_qtype("Shape_gr")->GetTypeQItem())
+            old_ruler = c.get();
+    ASSERT_NE(old_ruler, nullptr);
+    ruler->SetProperty(thread, "StartDate", variant(origin + 2 * 1440));
+    Item_move_message* m = Item_move_messages::has_incomming_move_messages(old_ruler, thread_no);
+    ASSERT_NE(m, nullptr);
+    tool.data_changed(old_ruler, m);
+    Item_move_messages::forget_messages(old_ruler, thread_no);
+    EXPECT_EQ(tool.find_element(ruler_shape)->rect, kept);
 }
 
 TEST_F(Chart_fixture, DeletionFillsTheHoleAndKeepsAPendingVerificationWithItsElement) {

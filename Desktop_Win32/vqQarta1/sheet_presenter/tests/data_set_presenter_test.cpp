@@ -488,6 +488,33 @@ TEST_F(Data_set_presenter, FollowingAnItemChosenElsewhereMovesTheActiveRowAndLea
     EXPECT_EQ(rows(), "[apple] avocado banana");
 }
 
+// The views that follow the sheet tell the rows the planner chose from the ones the sheet activates by
+// itself: each click or range gets a number of its own for the item it leaves focused.
+TEST_F(Data_set_presenter, RowsChosenByHandAreNumberedApartFromTheOnesTheSheetActivatesByItself) {
+    make(fruit, 5); // apple avocado banana blueberry cherry
+    EXPECT_EQ(presenter->hand_choice_of(find("apple")), 0u) << "nothing chosen yet";
+    presenter->click_cell(name_column, 1, false);
+    const std::uint32_t first = presenter->hand_choice_of(find("avocado"));
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(presenter->hand_choice_of(find("apple")), 0u);
+    presenter->click_cell(name_column, 1, false);
+    const std::uint32_t again = presenter->hand_choice_of(find("avocado"));
+    EXPECT_NE(again, 0u);
+    EXPECT_NE(again, first) << "the same row chosen again is a new choice";
+    // Chosen elsewhere or by the program: no choice of the planner here, and the last one is over.
+    presenter->follow_item(find("banana"));
+    EXPECT_EQ(presenter->hand_choice_of(find("banana")), 0u);
+    EXPECT_EQ(presenter->hand_choice_of(find("avocado")), 0u);
+    presenter->select_item(find("cherry"));
+    EXPECT_EQ(presenter->hand_choice_of(find("cherry")), 0u);
+    EXPECT_EQ(presenter->hand_choice_of(nullptr), 0u);
+    // A range ends on the row last reached, which the planner chose.
+    presenter->click_cell(name_column, 1, false);
+    presenter->extend_selection_to_cell(name_column, 3);
+    EXPECT_NE(presenter->hand_choice_of(find("blueberry")), 0u);
+    EXPECT_EQ(presenter->hand_choice_of(find("avocado")), 0u);
+}
+
 TEST_F(Data_set_presenter, ClickRangeAndMultipleSelection) {
     make(fruit, 5); // apple avocado banana blueberry cherry
     presenter->click_cell(name_column, 1, false);

@@ -3,11 +3,14 @@
 // activities of their own colours are found where their dates and chainages put them; a click selects
 // one (its ends get handles), a drag moves it by whole days (Escape in mid-drag and Ctrl+Z take it
 // back), Delete deletes it, Ctrl+Z brings it back, and Shift and the wheel scroll
-// the chart with its axis. A row chosen in the sheet shows its line.
+// the chart with its axis. A row chosen in the sheet shows its line and brings it into view, which a save
+// leaves where the planner put it.
 #include "x_fixture.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace x11test {
@@ -245,6 +248,34 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
         return black_near(blue_now.left, blue_now.bottom) && black_near(blue_now.right, blue_now.top);
     })) << "the chart did not follow the row chosen in the sheet";
     shot("followed-row");
+
+    // A line out of view comes into view when its row is chosen in the sheet, and only then: rows the
+    // sheet activates by itself, after a click on the chart or a save, leave the view where it is.
+    input().click(b.right + 20, r.bottom - 6);
+    // The blue line, the latest of the three, goes out of view last; its right end moves at each notch.
+    for (int notch = 0; notch < 40 && colour_extent(dpy(), page, blue).count > 0; ++notch) {
+        const int before = colour_extent(dpy(), page, blue).right;
+        input().shift_wheel(r.left + 20, r.top + 20, true);
+        wait_until([&] {
+            const Extent now = colour_extent(dpy(), page, blue);
+            return now.count == 0 || now.right != before;
+        });
+    }
+    ASSERT_EQ(colour_extent(dpy(), page, green).count + colour_extent(dpy(), page, blue).count, 0)
+        << "the wheel did not take the lines out of view";
+    input().key("ctrl+s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(colour_extent(dpy(), page, green).count + colour_extent(dpy(), page, blue).count, 0)
+        << "the chart moved by itself after a save";
+    shot("saved-out-of-view");
+    input().click(sheet.x + 60, green_row + row_height / 2);
+    Extent revealed;
+    EXPECT_TRUE(wait_until([&] {
+        revealed = colour_extent(dpy(), page, green);
+        return revealed.count > 20 && black_near(revealed.left, revealed.top) &&
+               black_near(revealed.right, revealed.bottom);
+    })) << "the chart did not bring the line of the row chosen in the sheet into view";
+    shot("revealed-row");
     EXPECT_TRUE(program_running());
 }
 
