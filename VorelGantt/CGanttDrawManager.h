@@ -12,6 +12,7 @@
 
 #include "figura/CTimeLocShapeManager.h"
 #include "vqcore/vq_date.h"
+#include "vqkernel/fit_binding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,8 @@ class CGanttTaskDo;
 class Graphics_container;
 class iSensor_class;
 class qThread;
+class CTool;
+class CTracker;
 
 // How the column draws.
 struct Gantt_settings {
@@ -47,6 +50,8 @@ struct Gantt_settings {
     // The bars' corners: their radius in per cent of half the bar's thickness (0 square).
     int corner_radius = 0;
     bool shadow = false;
+    // Summary bars drawn as plain bars (9503).
+    bool no_summary_outline = false;
     // The progress line stands straight at the status date instead of bending to each task's progress.
     bool straight_progress_line = false;
 
@@ -55,20 +60,29 @@ struct Gantt_settings {
     // progress line. Each field is an expression read as a whole number; a
     // field missing or failing leaves its setting as it was.
     static constexpr const char* chart_template = "GanttChart";
-    void read_template();
+    // Takes the whole number of one numbered setting.
+    void apply(long sensor, long value);
 
     // A fade in per cent on the blend scale: 100 -> 126, 50 -> 63, 1 -> 1; out of range clamps.
     static int fade_to_alpha(long percent) noexcept;
 };
 
-class CGanttDrawManager : public CEntityShapeManager {
+class CGanttDrawManager : public CEntityShapeManager, public CFitClient {
 public:
     static constexpr const char* manager_name = "VorelGanttShapeManager";
 
     CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManager* pGraphicsManager);
     ~CGanttDrawManager() override;
 
+    // The chart's 29 bound values, whose expressions the chart template gives by number: the ruler
+    // and progress line (9000-9002), the location-change script (9007), repaints (9005, 9006), the
+    // bars' look (9500-9505), descriptions (9506-9508), location mode (9509) and sizes (9510-9520).
+    // A change of one the column draws with reads the settings again and redraws.
     static iSensor_class& sensor_class();
+    static constexpr int own_sensor_count = 29;
+    // Binds the chart template's expressions and reads the settings from them.
+    void read_settings();
+    void OnSettingChanged();
 
     const Gantt_settings& settings() const noexcept { return m_settings; }
     Gantt_settings& settings() noexcept { return m_settings; }
@@ -123,6 +137,28 @@ public:
     bool is_dragging() const noexcept { return m_drag.item != 0; }
     std::int32_t drag_days() const noexcept { return m_drag.days; }
 
+    // What a task tells the manager (figura/gantt_codes.h): it went (10001), it moved or changed its
+    // look (10002), its progress changed (10003).
+    void PutEvent(long code, CShape* shape);
+    // A task moved across the rows: its links are routed again.
+    void task_moved(CGanttTaskDo& task);
+    // The rubber line of a link being drawn from a task's link handle (257 the start, 258 the
+    // finish) to the mouse: begun, moved to (a, b), ended (the gantt_event link_drag codes).
+    bool rubber_link(CGanttTaskDo& task, long code, long a, long b);
+    bool has_rubber_link() const noexcept { return m_rubber.item != 0; }
+    // How far the task's description reaches past its bar, in pixels (0 without one).
+    long description_extent(const CGanttTaskDo& task) const;
+
+    // The tool that drags a part of a task: the tracker's own for its handles (the sizer for the
+    // ends, the link tools for the link handles), the mover for the bar's body; null when the
+    // program gave none.
+    CTool* tool_for(CGanttTaskDo& task, long code);
+    // The tool running a press now, if any.
+    CTool* active_tool() const noexcept { return m_pTool; }
+    // The Gantt tool a generic tool request stands for (the program's pointer, insert and
+    // description tools), with the template it is given (unchanged when `template_out` is left).
+    static long replacement_tool(long requested, long requested_template, long& template_out);
+
     void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override;
     long OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) override;
     long OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT repeat, UINT flags) override;
@@ -147,6 +183,9 @@ private:
     CGanttTaskDo* task_at(POINT point, long& code);
     void draw_header(HDC dc, const RECT& header, const RECT& body);
     void release_drag_hold();
+    // Hands the press to the part's tool; false when there is none.
+    bool start_tool(CGraphItemArea& area, CGanttTaskDo& task, long code, POINT point);
+    void end_tool(bool cancel, POINT point);
     void show_tip(const CGraphItemArea& area, POINT point);
 
     iSensor_class* m_pSensorClass;
@@ -177,4 +216,11 @@ private:
     std::string m_task_tip, m_link_tip;
     std::uint32_t m_tip_item = 0; // the bar or link whose tip shows, and its text
     std::string m_tip_text;
+    CTool* m_pTool = nullptr; // the graphics manager's, running the press at hand
+    struct Rubber {
+        std::uint32_t item = 0; // the task it leaves
+        long handle = 0;
+        POINT to{0, 0};
+        bool moved = false;
+    } m_rubber;
 };

@@ -486,7 +486,9 @@ bool Sheet_graphics_cells::shape_under(POINT point) const {
     if (!manager)
         return false;
     HitTestInfo info;
-    return manager->ShapeAtPoint(point.x, point.y, 0, 2, &info, nullptr) != nullptr && info.code == 1;
+    // Only a shape the drag may move (a bar, not the link line under a bar's link handle).
+    const CShape* shape = manager->ShapeAtPoint(point.x, point.y, 0, 2, &info, nullptr);
+    return shape && info.code == 1 && shape->CanBeTracked(nullptr);
 }
 
 bool Sheet_graphics_cells::has_pending_update() const {

@@ -149,18 +149,25 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     const int three_days = static_cast<int>(std::lround((bar.second - bar.first + 2) / 2.0));
     const int two_days = three_days * 2 / 3;
     const int mid = (bar.first + bar.second) / 2;
-    // A selected bar carries black handles on its corners: the span they cover on the bar's top row,
-    // {-1, -1} when there are none.
+    // A selected bar carries black square handles on its corners: the span they cover on the bar's
+    // top row, {-1, -1} when there are none. (The round link handles beside its ends are no squares:
+    // their outline crosses the row in short runs.)
     const auto handles = [&] {
         const int from = std::max(0, bar.first - 40), to = std::min(c.w, bar.second + 60);
         const std::vector<unsigned long> px = screen_pixels(dpy(), Box{c.x + from, c.y + y, to - from, 1});
         std::pair<int, int> span{-1, -1};
-        for (int i = 0; i < static_cast<int>(px.size()); ++i)
-            if (px[static_cast<std::size_t>(i)] == 0x000000u) {
-                if (span.first < 0)
-                    span.first = from + i;
-                span.second = from + i;
+        for (int i = 0, run = 0; i <= static_cast<int>(px.size()); ++i) {
+            if (i < static_cast<int>(px.size()) && px[static_cast<std::size_t>(i)] == 0x000000u) {
+                ++run;
+                continue;
             }
+            if (run >= 5) {
+                if (span.first < 0)
+                    span.first = from + i - run;
+                span.second = from + i - 1;
+            }
+            run = 0;
+        }
         return span;
     };
     const auto handles_at = [&](int left, int right, const char* what) {
@@ -219,6 +226,38 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     shot("end-dragged");
     input().key("ctrl+z");
     handles_at(at_rest.first, at_rest.second, "Ctrl+Z undoes the stretch");
+
+    // From the round link handle beside its finish end, the selected bar is linked to the bar two rows
+    // down: a rubber line follows the pointer, and the new link is drawn from the one to the other;
+    // Ctrl+Z takes it back.
+    // The handle stands 12 pixels past the bar's finish (its frame one pixel past the last blue one),
+    // half way down the bar: its frame's bottom row is found down a quarter of the bar, between the
+    // square handles.
+    std::optional<std::pair<int, int>> link_handle;
+    {
+        const int down_x = bar.first + (bar.second - bar.first) / 4;
+        const std::vector<unsigned long> down = screen_pixels(dpy(), Box{c.x + down_x, c.y + y, 1, 30});
+        for (int j = 1; j < static_cast<int>(down.size()) && !link_handle; ++j)
+            if (down[static_cast<std::size_t>(j)] == 0x1E325Au) // RGB(30, 50, 90), the frame
+                link_handle = std::pair{bar.second + 14, (y - 1 + y + j) / 2};
+    }
+    ASSERT_TRUE(link_handle) << "no link handle beside the selected bar's finish";
+    const std::pair<int, int> target = tops[4];
+    const int unlinked = look_at_gantt(dpy(), c).link_pixels;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    input().press(c.x + link_handle->first, c.y + link_handle->second);
+    input().move(c.x + link_handle->first + 4, c.y + link_handle->second + 1);
+    input().move(c.x + target.first + 2, c.y + target.second + 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    shot("link-drawn");
+    input().release();
+    EXPECT_TRUE(wait_until([&] { return look_at_gantt(dpy(), c).link_pixels > unlinked + 8; }))
+        << "no new link drawn";
+    shot("link-made");
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] { return look_at_gantt(dpy(), c).link_pixels <= unlinked + 2; }))
+        << "Ctrl+Z left the link";
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
     // Down moves the selection to the next bar: this bar's handles go.
     input().key("Down");
