@@ -21,6 +21,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -446,6 +447,22 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
             tracker->Draw(dc, nullptr);
     }
+    // A new activity being drawn: a dotted bar over the days dragged, in the row pressed.
+    if (m_new_bar.shown) {
+        const std::int32_t r = across ? m_new_bar.from.x : m_new_bar.from.y;
+        for (const Graphics_row& row : rows->rows)
+            if (r >= row.start && r < row.end) {
+                const std::int32_t inset = std::max(1, (row.end - row.start) / 4);
+                const std::int32_t a = across ? m_new_bar.from.y : m_new_bar.from.x;
+                const std::int32_t b = across ? m_new_bar.to.y : m_new_bar.to.x;
+                const RECT bar =
+                    axis_rect(across, std::min(a, b), std::max(a, b) + 1, row.start + inset, row.end - inset);
+                gdi.SetPen(dc, PS_DOT, 1, m_settings.frame_colour);
+                ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+                ::Rectangle(dc, bar.left, bar.top, bar.right, bar.bottom);
+                break;
+            }
+    }
     // A link being drawn: from the end of its bar the handle stands at, to the mouse.
     if (const CGanttTaskDo* from = m_rubber.moved ? find_task(m_rubber.item) : nullptr) {
         const RECT r = from->GetRect();
@@ -824,6 +841,104 @@ void CGanttDrawManager::end_tool(bool cancel, POINT point) {
         end_drag(!cancel);
 }
 
+namespace {
+
+int popup_menu_choice(HMENU menu, POINT screen, HWND owner) {
+    return ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, owner, nullptr);
+}
+
+CGanttDrawManager::Menu_chooser g_menu_chooser = &popup_menu_choice;
+
+} // namespace
+
+void CGanttDrawManager::set_menu_chooser(Menu_chooser chooser) noexcept {
+    g_menu_chooser = chooser ? chooser : &popup_menu_choice;
+}
+
+bool CGanttDrawManager::request_tool(long requested, long requested_template) {
+    long with = requested_template;
+    const long id = replacement_tool(requested, requested_template, with);
+    CGraphicsManager* graphics = GetGraphManager();
+    CTool* tool = graphics ? graphics->GetTool(id) : nullptr;
+    if (!tool && id != gantt_tool::pointer)
+        return false;
+    if (tool && with != requested_template)
+        tool->SetTemplate(with);
+    m_nTool = id;
+    return true;
+}
+
+void CGanttDrawManager::context_menu(CGraphItemArea& area, POINT point) {
+    CWnd* window = area.GetGraphItem().get_window();
+    HWND owner = window ? window->m_hWnd : nullptr;
+    CGraphicsManager* graphics = GetGraphManager();
+    const bool can_insert = graphics && graphics->GetTool(gantt_tool::insert_activity);
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenu(menu, MF_STRING | (m_nTool == gantt_tool::pointer ? MF_CHECKED : 0), menu_pointer,
+                 "Pointer");
+    ::AppendMenu(menu,
+                 MF_STRING | (can_insert ? 0 : MF_GRAYED) |
+                     (m_nTool == gantt_tool::insert_activity ? MF_CHECKED : 0),
+                 menu_insert_activity, "Insert activity");
+    POINT screen = point;
+    if (owner) {
+        ::ClientToScreen(owner, &screen);
+        if (::GetCapture() == owner)
+            ::ReleaseCapture();
+    }
+    const int chosen = g_menu_chooser(menu, screen, owner);
+    ::DestroyMenu(menu);
+    if (owner) // the keys come back to the sheet the menu was opened over
+        ::SetFocus(owner);
+    if (chosen == menu_pointer)
+        request_tool(50013, 0);
+    else if (chosen == menu_insert_activity && can_insert)
+        request_tool(50010, 132072);
+}
+
+bool CGanttDrawManager::start_ground_tool(CGraphItemArea& area, POINT point) {
+    CGraphicsManager* graphics = GetGraphManager();
+    CTool* tool = graphics ? graphics->GetTool(m_nTool) : nullptr;
+    if (!tool)
+        return false;
+    SToolInitInfo context;
+    CWnd* window = area.GetGraphItem().get_window();
+    context.window = window ? window->m_hWnd : nullptr;
+    context.tracker = &m_ground;
+    tool->InitContext(context);
+    m_pTool = tool;
+    tool->OnLButtonDown(point.x, point.y, 0);
+    return true;
+}
+
+bool CGanttDrawManager::Ground::day_at(POINT point, vq_date& day) const {
+    const CGanttDrawManager& m = m_manager;
+    if (m.m_range.empty())
+        return false;
+    const Time_axis& axis = m.m_axis;
+    const std::int32_t t = axis.across ? point.y : point.x;
+    if (t < axis.lo - axis_pad || t > axis.hi + axis_pad)
+        return false;
+    const vq_date at = m.m_range.first + static_cast<int>((t - axis.lo) * axis.minutes_per_pixel());
+    day = vq_date(at.GetYear(), at.GetMonth() + 1, at.GetDay());
+    return true;
+}
+
+qCollection* CGanttDrawManager::Ground::activities() const {
+    qItem* item = m_manager.m_ground_item ? qItem::from_handle(m_manager.m_ground_item) : nullptr;
+    return item && !item->is_deleted() ? item->get_owner_collection() : nullptr;
+}
+
+void CGanttDrawManager::Ground::show_new_bar(const POINT* from, const POINT* to) {
+    New_bar& bar = m_manager.m_new_bar;
+    bar.shown = from && to;
+    if (bar.shown) {
+        bar.from = *from;
+        bar.to = *to;
+    }
+    m_manager.redraw();
+}
+
 long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) {
     m_pContainer = &area.GetGraphItem();
     switch (message) {
@@ -832,11 +947,27 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
         if (m_pTool)
             end_tool(false, point);
         const Graphics_rows* rows = rows_of(area);
+        m_ground_item = 0;
+        for (std::size_t i = 0; rows && i < rows->rows.size() && !m_ground_item; ++i) {
+            const qItem* item = rows->rows[i].item ? qItem::from_handle(rows->rows[i].item) : nullptr;
+            if (item && !item->is_deleted() && item->get_owner_collection())
+                m_ground_item = rows->rows[i].item;
+        }
         const std::int32_t r = rows && rows->across ? point.x : point.y;
+        const bool in_body = rows && (r < rows->header_start || r >= rows->header_end);
+        // With the insert tool chosen, a press anywhere on the rows draws a new activity.
+        if (message == WM_LBUTTONDOWN && in_body && m_nTool == gantt_tool::insert_activity &&
+            start_ground_tool(area, point))
+            return 1;
         long code = 0;
-        CGanttTaskDo* task =
-            rows && (r < rows->header_start || r >= rows->header_end) ? task_at(point, code) : nullptr;
+        CGanttTaskDo* task = in_body ? task_at(point, code) : nullptr;
         select(task ? task->get_item() : 0);
+        // The right button selects a bar; on the ground it offers the tools.
+        if (message == WM_RBUTTONDOWN) {
+            if (!task && in_body)
+                context_menu(area, point);
+            return 1;
+        }
         // The part pressed decides the tool: the body moves the bar, an end stretches it, a link
         // handle draws a link. Without the program's tools the bar is dragged here.
         if (task && message == WM_LBUTTONDOWN && !start_tool(area, *task, code, point))
@@ -888,6 +1019,10 @@ long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT
     if (key == VK_ESCAPE) {
         if (m_pTool) {
             end_tool(true, POINT{0, 0});
+            return 1;
+        }
+        if (m_nTool != gantt_tool::pointer) { // back to the pointer
+            m_nTool = gantt_tool::pointer;
             return 1;
         }
         if (m_drag.item) {

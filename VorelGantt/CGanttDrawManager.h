@@ -10,6 +10,8 @@
 
 #include "VorelGantt/gantt_axis.h"
 
+#include "figura/gantt_codes.h"
+
 #include "figura/CTimeLocShapeManager.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/fit_binding.h"
@@ -159,6 +161,21 @@ public:
     // description tools), with the template it is given (unchanged when `template_out` is left).
     static long replacement_tool(long requested, long requested_template, long& template_out);
 
+    // The tool a press on the chart goes to: the pointer (60508), which selects and hands the bars'
+    // parts to their tools, or, chosen from the column's right-click menu, the activity insert tool
+    // (60500), which a press on the ground draws a new activity with. Escape goes back to the pointer.
+    long current_tool() const noexcept { return m_nTool; }
+    // Takes a generic tool request (the menu's 50013 the pointer, 50010 with template 132072 an
+    // activity) as the Gantt tool that stands for it; false when the program gave no such tool.
+    bool request_tool(long requested, long requested_template);
+    // The menu of a right click on the ground (not on a bar): "Pointer" and "Insert activity".
+    enum : int { menu_pointer = 1, menu_insert_activity = 2 };
+    // How the menu is shown and chosen from: the window system's popup, unless a test answers it.
+    using Menu_chooser = int (*)(HMENU menu, POINT screen, HWND owner);
+    static void set_menu_chooser(Menu_chooser chooser) noexcept;
+    // The new bar an insert drag is drawing, if any.
+    bool has_new_bar() const noexcept { return m_new_bar.shown; }
+
     void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override;
     long OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) override;
     long OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT repeat, UINT flags) override;
@@ -216,7 +233,28 @@ private:
     std::string m_task_tip, m_link_tip;
     std::uint32_t m_tip_item = 0; // the bar or link whose tip shows, and its text
     std::string m_tip_text;
-    CTool* m_pTool = nullptr; // the graphics manager's, running the press at hand
+    // The chart's ground as the insert tool sees it.
+    class Ground : public Gantt_chart_ground {
+    public:
+        explicit Ground(CGanttDrawManager& manager) noexcept : m_manager(manager) {}
+        bool day_at(POINT point, vq_date& day) const override;
+        qCollection* activities() const override;
+        void show_new_bar(const POINT* from, const POINT* to) override;
+
+    private:
+        CGanttDrawManager& m_manager;
+    };
+    void context_menu(CGraphItemArea& area, POINT point);
+    bool start_ground_tool(CGraphItemArea& area, POINT point);
+
+    Ground m_ground{*this};
+    long m_nTool = gantt_tool::pointer;
+    struct New_bar {
+        bool shown = false;
+        POINT from{0, 0}, to{0, 0};
+    } m_new_bar;
+    std::uint32_t m_ground_item = 0; // an activity of the rows pressed: new ones join its collection
+    CTool* m_pTool = nullptr;        // the graphics manager's, running the press at hand
     struct Rubber {
         std::uint32_t item = 0; // the task it leaves
         long handle = 0;

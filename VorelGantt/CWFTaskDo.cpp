@@ -300,15 +300,19 @@ int CWFTaskDo::outline(const RECT& r, Outline kind, bool horizontal, bool forwar
     }
     case Outline::summary:
         if (horizontal)
-            add(L, T), add(R, T), add(R, B), add(R - s * d, B - half_h), add(L + s * d, B - half_h), add(L, B);
+            add(L, T), add(R, T), add(R, B), add(R - s * d, B - half_h), add(L + s * d, B - half_h),
+                add(L, B);
         else
-            add(L, B), add(L, T), add(R, T), add(R - half_w, T + s * d), add(R - half_w, B - s * d), add(R, B);
+            add(L, B), add(L, T), add(R, T), add(R - half_w, T + s * d), add(R - half_w, B - s * d),
+                add(R, B);
         break;
     case Outline::bracket:
         if (horizontal)
-            add(L, T), add(L + s * d, T + half_h), add(R - s * d, T + half_h), add(R, T), add(R, B), add(L, B);
+            add(L, T), add(L + s * d, T + half_h), add(R - s * d, T + half_h), add(R, T), add(R, B),
+                add(L, B);
         else
-            add(L, B), add(L + half_w, B - s * d), add(L + half_w, T + s * d), add(L, T), add(R, T), add(R, B);
+            add(L, B), add(L + half_w, B - s * d), add(L + half_w, T + s * d), add(L, T), add(R, T),
+                add(R, B);
         break;
     case Outline::bar:
         add(L, B), add(L, T), add(R, T), add(R, B);

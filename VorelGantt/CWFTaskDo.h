@@ -94,7 +94,8 @@ public:
     // slanting up (each slant as long as half the thinner side); any other bar is its rectangle. A
     // bar along y (`horizontal` false) turns the shapes with it; a backward scale turns the slants.
     enum class Outline { bar, milestone, summary, bracket };
-    static int outline(const RECT& r, Outline kind, bool horizontal, bool forward, POINT (&points)[8]) noexcept;
+    static int outline(const RECT& r, Outline kind, bool horizontal, bool forward,
+                       POINT (&points)[8]) noexcept;
     Outline outline_kind() const noexcept;
 
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;

@@ -631,6 +631,65 @@ TEST_F(Sheet_gantt, ALinkIsDrawnFromABarsLinkHandleToAnotherBar) {
     EXPECT_EQ(links->GetElementsNo(), before);
 }
 
+// "Insert activity" from the column's right-click menu: a drag along a row adds an activity over the
+// whole days it covered, as one undo step; a drag shorter than a day adds none; Escape goes back to the
+// pointer, with which the ground draws nothing.
+TEST_F(Sheet_gantt, TheMenusInsertToolDrawsANewActivityOverTheDaysDragged) {
+    static int choice = 0, shown = 0;
+    CGanttDrawManager::set_menu_chooser([](HMENU, POINT, HWND) { return ++shown, choice; });
+    qCollection* activities = site->get_collection("Activities");
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const double day = 1.0 / 40;
+    choice = CGanttDrawManager::menu_insert_activity;
+    EXPECT_TRUE(table.on_right_button_down(at(0.625, 1)));
+    EXPECT_EQ(shown, 0) << "on a bar the right button selects it";
+    EXPECT_EQ(m->selected(), b->get_handle());
+    EXPECT_TRUE(table.on_right_button_down(at(0.5, 2)));
+    EXPECT_EQ(shown, 1) << "on the ground it offers the tools";
+    EXPECT_EQ(m->current_tool(), gantt_tool::insert_activity);
+
+    struct Case {
+        const char* what;
+        double from, to;          // days from 1 January
+        int want_start, want_end; // -1: none made
+    } cases[] = {
+        {"two and a half to six and a half: 3 to 7 January", 2.5, 6.5, 2, 6},
+        {"dragged backwards: the same", 6.5, 2.5, 2, 6},
+        {"within one day: none", 4.2, 4.7, -1, -1},
+    };
+    for (const Case& k : cases) {
+        const int before = activities->GetElementsNo();
+        const std::size_t steps = thread->undo_steps();
+        table.on_left_button_down(at(k.from * day, 2), {});
+        table.on_mouse_move(at((k.from + k.to) / 2 * day, 2), true);
+        table.on_mouse_move(at(k.to * day, 2), true);
+        EXPECT_TRUE(m->has_new_bar()) << k.what << ": the new bar follows the mouse";
+        table.on_left_button_up(at(k.to * day, 2));
+        EXPECT_FALSE(m->has_new_bar()) << k.what;
+        const bool made = k.want_start >= 0;
+        ASSERT_EQ(activities->GetElementsNo(), before + (made ? 1 : 0)) << k.what;
+        EXPECT_EQ(thread->undo_steps(), steps + (made ? 1 : 0)) << k.what << ": one undo step";
+        if (made) {
+            EXPECT_EQ(days_of(activities->GetAt(before), start, end),
+                      (std::pair<int, int>{k.want_start, k.want_end}))
+                << k.what;
+        }
+        paint();
+    }
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << "the bars pressed over stay";
+
+    EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+    EXPECT_EQ(m->current_tool(), gantt_tool::pointer) << "Escape goes back to the pointer";
+    const int before = activities->GetElementsNo();
+    table.on_left_button_down(at(2.5 * day, 2), {});
+    table.on_mouse_move(at(6.5 * day, 2), true);
+    table.on_left_button_up(at(6.5 * day, 2));
+    EXPECT_EQ(activities->GetElementsNo(), before) << "the pointer draws nothing on the ground";
+    CGanttDrawManager::set_menu_chooser(nullptr);
+}
+
 TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     qCollection* links = site->get_collection("Links");
     ASSERT_NE(links, nullptr);

@@ -3,6 +3,11 @@
 // properties a shape answers through getProperty. Both sides name them from here, once.
 #pragma once
 
+#include "figura/CTool.h"
+#include "vqcore/vq_date.h"
+
+class qCollection;
+
 namespace gantt_event {
 enum : long {
     // To the draw manager, from a task: a task came (or was refreshed), went, was laid out again, its
@@ -72,3 +77,21 @@ enum : long {
     task_arranger = 111,
 };
 } // namespace gantt_tool
+
+// The ground of a Gantt column as the insert tool sees it: a press on it names this as its tracker.
+// The chart says which day lies under a point, where new activities go, and shows the bar a drag is
+// drawing.
+class Gantt_chart_ground : public CTracker {
+public:
+    Gantt_chart_ground() noexcept = default;
+    ~Gantt_chart_ground() override = default;
+    Gantt_chart_ground(const Gantt_chart_ground&) = delete;
+    Gantt_chart_ground& operator=(const Gantt_chart_ground&) = delete;
+
+    // The day (at midnight) under a point of the time axis; false off the axis.
+    virtual bool day_at(POINT point, vq_date& day) const = 0;
+    // The collection the rows' activities belong to; null when the rows have none.
+    virtual qCollection* activities() const = 0;
+    // The new bar a drag draws, from one point to the other; without points, none.
+    virtual void show_new_bar(const POINT* from, const POINT* to) = 0;
+};

@@ -4,6 +4,7 @@
 #include "knobs_gantt_tools/Mover_task_tool.h"
 
 #include "figura/CGraphicsManager.h"
+#include "knobs_gantt_tools/Gantt_insert_activity_tool.h"
 #include "knobs_gantt_tools/Gantt_link_tool.h"
 #include "knobs_gantt_tools/Task_track_tool.h"
 #include "win32/win32_kernel.h"
@@ -30,6 +31,8 @@ void install_gantt_tools() {
         CGraphicsManager& graphics = *resources->m_pGraphicsManager;
         graphics.add_tool_creator(Mover_task_tool::tool_id, []() -> CTool* { return new Mover_task_tool; });
         graphics.add_tool_creator(Sizer_task_tool::tool_id, []() -> CTool* { return new Sizer_task_tool; });
+        graphics.add_tool_creator(Gantt_insert_activity_tool::tool_id,
+                                  []() -> CTool* { return new Gantt_insert_activity_tool; });
         graphics.add_tool_creator(Gantt_link_tool::start_tool_id, []() -> CTool* {
             return new Gantt_link_tool(Gantt_link_tool::start_tool_id);
         });

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace x11test {
@@ -257,6 +258,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().key("ctrl+z");
     EXPECT_TRUE(wait_until([&] { return look_at_gantt(dpy(), c).link_pixels <= unlinked + 2; }))
         << "Ctrl+Z left the link";
+
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
     // Down moves the selection to the next bar: this bar's handles go.
@@ -305,6 +307,41 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     EXPECT_TRUE(wait_until(link_tip_shown)) << "no tip over the link";
     shot("link-tip");
     input().move(c.x + mid, c.y + y + 60);
+
+    // "Insert activity" from the column's right-click menu, then a drag along the ground right of the
+    // bar: a new activity over the days dragged, its bar where they lie in a new row at the top of the
+    // sheet (it has no code, and the sheet is sorted by code); Ctrl+Z takes it back and Escape gives
+    // the pointer back.
+    const int new_left = bar.second + 12 * one_day, new_right = bar.second + 16 * one_day;
+    const auto first_bar_left = [&] {
+        const std::vector<std::pair<int, int>> now = bar_tops(dpy(), c);
+        return now.empty() ? -1 : now.front().first;
+    };
+    const int first_left = first_bar_left();
+    ASSERT_GT(std::abs(first_left - new_left), 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::optional<Top_window> menu;
+    {
+        const std::set<Window> known = known_windows();
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            input().click(c.x + new_left, c.y + y + 2, 3);
+            menu = wait_window([&](const Top_window& w) { return known.count(w.id) == 0; },
+                               std::chrono::seconds(4));
+        }
+    }
+    ASSERT_TRUE(menu) << "no menu on the Gantt column";
+    shot("gantt-menu");
+    input().click(menu->client.x + menu->client.w / 2, menu->client.y + menu->client.h * 3 / 4);
+    EXPECT_TRUE(wait_gone(menu->id));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    input().drag(c.x + new_left, c.y + y + 2, c.x + new_right, c.y + y + 2);
+    EXPECT_TRUE(wait_until([&] { return std::abs(first_bar_left() - new_left) <= 4; }))
+        << "no new bar at the top over the days dragged";
+    shot("activity-inserted");
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] { return first_bar_left() == first_left; })) << "Ctrl+Z left the new activity";
+    input().key("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
     // A drag held near the bottom of the rows scrolls the sheet on, once the pointer has moved inside
     // that band, until the button comes up. The band lies just above the horizontal scroll bar's thumb
