@@ -839,6 +839,14 @@ void CGanttDrawManager::end_tool(bool cancel, POINT point) {
     // A tool that did not end the drag it began leaves it to be kept or taken back here.
     if (m_drag.item)
         end_drag(!cancel);
+    if (cancel)
+        take_press_back();
+}
+
+void CGanttDrawManager::take_press_back() {
+    if (!m_press.moved)
+        select(m_press.selected_before);
+    m_press = Press{};
 }
 
 namespace {
@@ -946,6 +954,7 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
     case WM_RBUTTONDOWN: {
         if (m_pTool)
             end_tool(false, point);
+        m_press = Press{m_nSelected, false};
         const Graphics_rows* rows = rows_of(area);
         m_ground_item = 0;
         for (std::size_t i = 0; rows && i < rows->rows.size() && !m_ground_item; ++i) {
@@ -980,8 +989,10 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
                 end_tool(false, point);
             else if (::GetKeyState(VK_ESCAPE) < 0)
                 end_tool(true, point);
-            else
+            else {
+                m_press.moved = true;
                 m_pTool->OnMouseMove(point.x, point.y, 0);
+            }
             return 1;
         }
         if (!m_drag.item) {
@@ -995,8 +1006,10 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
         }
         if (::GetKeyState(VK_ESCAPE) < 0) { // Escape while the mouse has the drag
             end_drag(false);
+            take_press_back();
             return 1;
         }
+        m_press.moved = true;
         drag_to(point);
         return 1;
     case WM_LBUTTONUP:
@@ -1027,6 +1040,7 @@ long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT
         }
         if (m_drag.item) {
             end_drag(false);
+            take_press_back();
             return 1;
         }
         if (!m_nSelected)

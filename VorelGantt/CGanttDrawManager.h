@@ -261,4 +261,12 @@ private:
         POINT to{0, 0};
         bool moved = false;
     } m_rubber;
+    // The press on a bar at hand: the selection before it, and whether the mouse has moved it since.
+    // A press taken back before it moved anything (Escape, or the sheet taking the gesture over as a
+    // row drag) puts the selection back as it was.
+    struct Press {
+        std::uint32_t selected_before = 0;
+        bool moved = false;
+    } m_press;
+    void take_press_back();
 };

@@ -327,6 +327,52 @@ TEST_F(Sheet_gantt, EscapeDuringADragPutsTheDatesBack) {
     EXPECT_EQ(thread->undo_steps(), made);
 }
 
+// A bar dragged across the rows gives the gesture to the sheet, which drags its row: the press is
+// taken back whole, the selection included, so that the bars stand as they did before it.
+TEST_F(Sheet_gantt, ABarDraggedAcrossTheRowsHandsItsRowToTheSheetAndKeepsTheSelectionItHad) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    std::vector<std::int32_t> dragged;
+    table.hooks().row_drag = [&](Spreadsheet_table&, std::int32_t row, POINT) { dragged.push_back(row); };
+    const POINT p = at(0.625, 1);
+    struct Case {
+        const char* what;
+        qItem* before; // selected before the press
+    } cases[] = {{"nothing selected", nullptr}, {"another bar selected", a}, {"the bar itself", b}};
+    for (const Case& k : cases) {
+        dragged.clear();
+        table.on_key_down(VK_ESCAPE, {}); // nothing selected
+        if (k.before) {
+            const RECT r = m->find_task(k.before->get_handle())->GetRect();
+            const POINT on{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            table.on_left_button_down(on, {});
+            table.on_left_button_up(on);
+        }
+        const std::uint32_t before = k.before ? k.before->get_handle() : 0u;
+        ASSERT_EQ(m->selected(), before) << k.what;
+        table.on_left_button_down(p, {});
+        EXPECT_EQ(m->selected(), b->get_handle()) << k.what << ": the press selects the bar";
+        table.on_mouse_move(POINT{p.x + 1, p.y + 2}, true); // not yet known
+        EXPECT_TRUE(dragged.empty()) << k.what;
+        table.on_mouse_move(POINT{p.x + 1, p.y + 8}, true);
+        EXPECT_EQ(dragged, std::vector<std::int32_t>{1}) << k.what << ": the sheet drags B's row";
+        EXPECT_EQ(m->active_tool(), nullptr) << k.what << ": the drawing gave the press up";
+        EXPECT_EQ(m->selected(), before) << k.what << ": the selection is as before the press";
+        table.on_left_button_up(POINT{p.x + 1, p.y + 8});
+        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << k.what;
+        EXPECT_EQ(thread->undo_steps(), made) << k.what;
+    }
+    // A press that moved the bar before Escape took it back keeps the bar selected.
+    table.on_key_down(VK_ESCAPE, {});
+    table.on_left_button_down(p, {});
+    table.on_mouse_move(POINT{p.x + 40, p.y}, true);
+    EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+    table.on_left_button_up(POINT{p.x + 40, p.y});
+    EXPECT_EQ(m->selected(), b->get_handle());
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30}));
+}
+
 // The repository's task template gives the drag's scripts: each step hands the dates and the
 // duration flag to the date-change script, the end of the drag tells the end script whether the
 // duration changed, and its tip tells of the bar under the mouse. The scripts here note what they

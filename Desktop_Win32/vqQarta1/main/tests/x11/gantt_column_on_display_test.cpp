@@ -344,15 +344,19 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
     // A drag held near the bottom of the rows scrolls the sheet on, once the pointer has moved inside
-    // that band, until the button comes up. The band lies just above the horizontal scroll bar's thumb
-    // (bluish, its shade following the pointer), which lies under the chart once the sheet is at End.
+    // that band, until the button comes up. The band lies just above the horizontal scroll bar's thumb,
+    // which lies under the chart once the sheet is at End. The thumb is found by its raised frame: a
+    // light edge over a white one at its top, a grey edge over a dark one at its bottom, a bar's
+    // thickness apart. (Its inside is lit while the pointer is near and fades at rest: no guide.)
     const std::vector<unsigned long> column = screen_pixels(dpy(), Box{c.x + mid, c.y, 1, c.h});
-    const auto bluish = [](unsigned long p) { return (p & 0xFF) > ((p >> 16) & 0xFF) + 40; };
+    const auto at = [&](int i) { return column[static_cast<std::size_t>(i)]; };
     int thumb_top = -1;
-    for (int i = c.h - 1, run = 0; i > y && thumb_top < 0; --i) {
-        run = !column.empty() && bluish(column[static_cast<std::size_t>(i)]) ? run + 1 : 0;
-        if (run >= 8 && !bluish(column[static_cast<std::size_t>(i - 1)]))
-            thumb_top = i;
+    for (int i = c.h - 1; i > y + 20 && thumb_top < 0 && !column.empty(); --i) {
+        if (at(i) != 0x696969u || at(i - 1) != 0xA0A0A0u) // RGB(105,105,105) under RGB(160,160,160)
+            continue;
+        for (int top = i - 12; top >= i - 20 && top > y && thumb_top < 0; --top)
+            if (at(top) == 0xE3E3E3u && at(top + 1) == 0xFFFFFFu) // RGB(227,227,227) over white
+                thumb_top = top;
     }
     ASSERT_GT(thumb_top, y + 40) << "no horizontal scroll bar below the rows";
     const int band_y = thumb_top - 8;
