@@ -237,6 +237,23 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     for (CShape* shape : gone)
         DeleteShape(shape);
     load_links(rows);
+    lay_out_band(rows, container);
+}
+
+void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visible) {
+    if (!m_band_made) {
+        m_band_made = true;
+        std::unique_ptr<CShape> made = CreateRegisteredDrawObject(gantt_draw_object::between_rows, this);
+        if (dynamic_cast<Graphics_rows_painter*>(made.get()))
+            m_band = AddShape(std::move(made), -1);
+    }
+    if (!m_band)
+        return;
+    // The host's line between rows, or none.
+    const long style = 1 | (rows.separators ? 0 : 2) | ((rows.separator.width & 0xFF) << 8) |
+                       ((rows.separator.style & 0xFF) << 16);
+    m_band->OnEvent(gantt_event::row_separator_style, static_cast<long>(rows.separator.colour), style);
+    m_band->SetRect(visible);
 }
 
 void CGanttDrawManager::index_links(qCollection* links) {
@@ -423,7 +440,10 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         return;
     const int s = ::SaveDC(dc);
     ::IntersectClipRect(dc, body.left, body.top, body.right, body.bottom);
-    // Links under the bars, then the bars, their descriptions and the selection's handles.
+    // The rows' grounds and lines behind everything, then the links, then the bars, their
+    // descriptions and the selection's handles.
+    if (auto* band = dynamic_cast<Graphics_rows_painter*>(m_band))
+        band->paint_rows(dc, *rows, body);
     for (const auto& [key, link] : m_links)
         link->Draw(dc, 0, nullptr);
     ::SetBkMode(dc, TRANSPARENT);

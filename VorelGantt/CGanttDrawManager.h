@@ -177,6 +177,8 @@ public:
     bool has_new_bar() const noexcept { return m_new_bar.shown; }
 
     void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override;
+    // The rows' grounds and lines behind the bars (draw object 63, when the program gives one).
+    CShape* row_band() const noexcept { return m_band; }
     long OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) override;
     long OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT repeat, UINT flags) override;
     void RedrawRects(const CShapeUpdateInfo& info) override;
@@ -269,4 +271,7 @@ private:
         bool moved = false;
     } m_press;
     void take_press_back();
+    CShape* m_band = nullptr; // the rows' grounds and lines, a shape of the manager (draw object 63)
+    bool m_band_made = false; // asked for once
+    void lay_out_band(const Graphics_rows& rows, const RECT& visible);
 };

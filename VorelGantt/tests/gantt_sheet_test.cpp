@@ -327,6 +327,25 @@ TEST_F(Sheet_gantt, EscapeDuringADragPutsTheDatesBack) {
     EXPECT_EQ(thread->undo_steps(), made);
 }
 
+// Behind the bars the drawing shows the sheet's lines between the rows, as its cells do.
+TEST_F(Sheet_gantt, TheSheetsRowLinesRunBehindTheBars) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->row_band(), nullptr) << "the program's row band (draw object 63)";
+    const LONG x = at(0.95, 0).x; // right of every bar
+    const Sheet_rect second = table.cell_rect(0, 1);
+    const auto line_near = [&](LONG y) {
+        for (LONG d = -1; d <= 1; ++d)
+            if (pixel(POINT{x, y + d}) == GetSysColor(COLOR_BTNSHADOW))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(line_near(second.top)) << "the line between the first two rows";
+    EXPECT_TRUE(line_near(second.bottom)) << "the line under the second row";
+    EXPECT_EQ(pixel(POINT{x, (second.top + second.bottom) / 2}), RGB(255, 255, 255)) << "the row's ground";
+}
+
 // A bar dragged across the rows gives the gesture to the sheet, which drags its row: the press is
 // taken back whole, the selection included, so that the bars stand as they did before it.
 TEST_F(Sheet_gantt, ABarDraggedAcrossTheRowsHandsItsRowToTheSheetAndKeepsTheSelectionItHad) {

@@ -38,8 +38,21 @@ enum : long {
     rebuild_descriptions = 10611,
     // To a task: report a tracked position instead of its own (summary values of a group row).
     tracked_position = 10613,
+    // To the row band: the line between rows. `a` the colour; `b` bit 0 the style is given (else the
+    // defaults come back), bit 1 the lines are hidden, bits 8-15 the width, bits 16-23 the pen style.
+    row_separator_style = 10607,
 };
 } // namespace gantt_event
+
+// The draw objects of the Gantt column by number.
+namespace gantt_draw_object {
+enum : long {
+    task = 8000,
+    link = 62,
+    // The rows' grounds and lines behind the bars.
+    between_rows = 63,
+};
+} // namespace gantt_draw_object
 
 namespace gantt_property {
 enum : long {

@@ -1,6 +1,7 @@
 #include "knobs_gantt_tools/Gantt_tools.h"
 
 #include "knobs_gantt_tools/Autoscroll_tool.h"
+#include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Mover_task_tool.h"
 
 #include "figura/CGraphicsManager.h"
@@ -25,6 +26,8 @@ std::unique_ptr<Drawing_drag_latch> make_mover() {
 void install_gantt_tools() {
     install_drawing_autoscroll(&make_autoscroll);
     install_drawing_drag_latch(&make_mover);
+    // The rows behind the Gantt column's bars.
+    Between_rows_shape::register_creator();
     // The tools the Gantt plug-in's task bars hand their parts to.
     if (Graph_resources* resources = Graph_resources::get_instance();
         resources && resources->m_pGraphicsManager) {

@@ -411,6 +411,8 @@ void Sheet_graphics_cells::lay_out_rows(const Sheet_view_geometry& g) {
         Graphics_cell_row row;
         std::tie(row.start, row.end) = ordered(along(start), along(start + g.row_height(i)));
         row.item = m_row_items ? m_row_items(i) : 0;
+        if (m_row_looks)
+            m_row_looks(i, row);
         m_rows.rows.push_back(row);
     }
 }
