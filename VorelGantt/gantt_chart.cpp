@@ -189,12 +189,11 @@ void CGanttChart::refresh_range() {
         return;
     Graphics_rows probe;
     for (int i = 0; i < c->GetElementsNo() && probe.rows.empty(); ++i)
-        if (qItem* item = c->GetAt(i); item && !item->is_deleted())
-            {
-                Graphics_row row;
-                row.item = item->get_handle();
-                probe.rows.push_back(row);
-            }
+        if (qItem* item = c->GetAt(i); item && !item->is_deleted()) {
+            Graphics_row row;
+            row.item = item->get_handle();
+            probe.rows.push_back(row);
+        }
     const Time_range range = range_of(probe);
     if (!range.empty())
         m_days = static_cast<long>((range.last.GetData() - range.first.GetData()) / minutes_per_day) + 1;

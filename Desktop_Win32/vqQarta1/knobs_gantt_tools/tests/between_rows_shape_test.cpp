@@ -54,7 +54,7 @@ TEST(Between_rows_shape, PaintsTheRowsGroundsAndTheLinesBetweenThemInTheirOwnOrT
     const RECT visible{0, 0, 200, 100};
     struct Case {
         const char* what;
-        long style;   // the separator record of event 10607
+        long style;     // the separator record of event 10607
         COLORREF plain; // the colour of a line without its own pen, white for none
     } cases[] = {
         {"no record: the defaults", 0, shadow},

@@ -137,6 +137,14 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     ASSERT_GE(look.first_bar.first, 0);
     EXPECT_GT(look.link_pixels, 60) << "the links between the bars";
     EXPECT_GT(look.progress_pixels, 60) << "the progress line at the status date";
+    // Behind the bars the sheet's lines between its rows run across the chart, as between its cells
+    // (the system's button shadow, RGB(160, 160, 160)): one for each row down the chart's right part.
+    {
+        const std::vector<unsigned long> right =
+            screen_pixels(dpy(), Box{c.x + c.w - 40, c.y + c.h / 4, 1, c.h / 2});
+        const auto lines = std::count(right.begin(), right.end(), 0xA0A0A0UL);
+        EXPECT_GE(lines, 15) << "no row lines behind the bars";
+    }
 
     // The third bar from the top (the first one's dates bound the time axis, which moves with them).
     // Named apart rather than bound: the lambdas below use them.
