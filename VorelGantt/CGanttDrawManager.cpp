@@ -6,6 +6,7 @@
 
 #include "figura/CGraphicsManager.h"
 #include "figura/Graphics_container.h"
+#include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
 #include "mfc/afx_wnd.h"
 #include "vqcore/informer.h"
@@ -20,6 +21,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -61,46 +63,110 @@ int Gantt_settings::fade_to_alpha(long percent) noexcept {
     return static_cast<int>(std::clamp<long>(percent, 0, 100) * 126 / 100);
 }
 
-void Gantt_settings::read_template() {
-    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
-    if (!templates.is_template(chart_template))
-        return;
-    const auto read = [&](long field, auto apply) {
-        const std::string text = templates.GetTemplateField(chart_template, std::to_string(field));
-        if (text.empty())
-            return;
-        try {
-            Qarta_vm_commander vm;
-            const variant v = kernel::binding::to_variant(vm.evaluate_ui(text, kernel::script::Value()));
-            if (v.GetType() == variant::vt_string) {
-                const std::string t = v.GetString().str();
-                apply(std::atol(t.c_str()));
-            } else if (!v.IsEmpty())
-                apply(static_cast<long>(Var2Double(v)));
-        } catch (...) {
-            // A setting that cannot be read keeps what it was.
-        }
-    };
-    read(9500, [&](long n) { corner_radius = static_cast<int>(std::clamp<long>(n, 0, 100)); });
-    read(9501, [&](long n) { gradient = n != 0; });
-    read(9502, [&](long n) { shadow = n != 0; });
-    read(9504, [&](long n) { fade_alpha = fade_to_alpha(n); });
-    read(9505, [&](long n) { straight_progress_line = n != 0; });
+void Gantt_settings::apply(long sensor, long n) {
+    switch (sensor) {
+    case 9500:
+        corner_radius = static_cast<int>(std::clamp<long>(n, 0, 100));
+        break;
+    case 9501:
+        gradient = n != 0;
+        break;
+    case 9502:
+        shadow = n != 0;
+        break;
+    case 9503:
+        no_summary_outline = n != 0;
+        break;
+    case 9504:
+        fade_alpha = fade_to_alpha(n);
+        break;
+    case 9505:
+        straight_progress_line = n != 0;
+        break;
+    default:
+        break;
+    }
 }
+
+namespace {
+
+void on_setting(CFitClient* client, long, long, long, void*) {
+    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
+        m->OnSettingChanged();
+}
+
+void on_nothing(CFitClient*, long, long, long, void*) {}
+
+} // namespace
 
 CGanttDrawManager::CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManager* pGraphicsManager)
     : CEntityShapeManager(pGraphicsManager), m_pSensorClass(pSensorClass ? pSensorClass : &sensor_class()) {
     SetManagerFlags(draws_own_objects);
+    sensor_set_sensor_class(m_pSensorClass);
 }
 
 CGanttDrawManager::~CGanttDrawManager() {
+    if (m_pTool)
+        end_tool(true, POINT{0, 0});
     if (m_drag.item)
         end_drag(false);
+    // The shapes go first, while the manager they tell of their going still stands.
+    m_tasks.clear();
+    m_links.clear();
+    RemoveAllShapes();
 }
 
 iSensor_class& CGanttDrawManager::sensor_class() {
-    static iSensor_class sensors("CGanttDrawManager", nullptr, {});
+    // Flags as the kernel takes them: 1 a value read when wanted, 8 and 1096 values the column draws
+    // with (a change redraws), 72 the description source.
+    static iSensor_class sensors("CGanttDrawManager", nullptr,
+                                 {
+                                     {9000, nullptr, 1, nullptr},        {9001, nullptr, 1, nullptr},
+                                     {9002, nullptr, 1, nullptr},        {9004, nullptr, 1, nullptr},
+                                     {9007, nullptr, 1, nullptr},        {9005, nullptr, 8, &on_setting},
+                                     {9006, nullptr, 8, &on_setting},    {9003, nullptr, 8, &on_nothing},
+                                     {9500, nullptr, 1096, &on_setting}, {9501, nullptr, 1096, &on_setting},
+                                     {9502, nullptr, 1096, &on_setting}, {9503, nullptr, 1096, &on_setting},
+                                     {9504, nullptr, 1096, &on_setting}, {9505, nullptr, 8, &on_setting},
+                                     {9506, nullptr, 72, &on_setting},   {9507, nullptr, 1, nullptr},
+                                     {9508, nullptr, 1, nullptr},        {9509, nullptr, 1, nullptr},
+                                     {9510, nullptr, 8, &on_setting},    {9511, nullptr, 8, &on_setting},
+                                     {9512, nullptr, 8, &on_setting},    {9513, nullptr, 8, &on_setting},
+                                     {9514, nullptr, 8, &on_setting},    {9515, nullptr, 8, &on_setting},
+                                     {9516, nullptr, 8, &on_setting},    {9517, nullptr, 8, &on_setting},
+                                     {9518, nullptr, 8, &on_setting},    {9519, nullptr, 8, &on_setting},
+                                     {9520, nullptr, 8, &on_setting},
+                                 });
     return sensors;
+}
+
+void CGanttDrawManager::read_settings() {
+    for (const iSensor_row& row : m_pSensorClass->rows())
+        SensorSetExpression(row.id, "");
+    qEngine_resources::instance().get_templates().SetSensorsExpression(Gantt_settings::chart_template, *this);
+    OnSettingChanged();
+}
+
+void CGanttDrawManager::OnSettingChanged() {
+    Gantt_settings fresh;
+    fresh.bar_colour = m_settings.bar_colour;
+    fresh.descriptions = m_settings.descriptions;
+    fresh.links = m_settings.links;
+    for (const long id : {9500L, 9501L, 9502L, 9503L, 9504L, 9505L}) {
+        if (SensorGetExpression(id).empty())
+            continue;
+        // A setting that cannot be read keeps what it was.
+        const variant v = SensorGetValue(id);
+        try {
+            if (v.GetType() == variant::vt_string)
+                fresh.apply(id, std::atol(v.GetString().str().c_str()));
+            else if (!v.IsEmpty())
+                fresh.apply(id, static_cast<long>(Var2Double(v)));
+        } catch (...) {
+        }
+    }
+    m_settings = fresh;
+    redraw();
 }
 
 RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date end) const {
@@ -156,17 +222,38 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         shown.insert(row.item);
         m_order.push_back(row.item);
     }
+    // A task whose row went goes too, but not the one a drag holds: its tool still works on it.
+    std::vector<CShape*> gone;
     for (auto it = m_tasks.begin(); it != m_tasks.end();) {
-        if (shown.count(it->first)) {
+        if (shown.count(it->first) || it->first == m_drag.item) {
             ++it;
             continue;
         }
-        if (m_nSelected == it->first && !m_drag.item)
+        if (m_nSelected == it->first)
             m_nSelected = 0;
-        DeleteShape(it->second);
+        gone.push_back(it->second);
         it = m_tasks.erase(it);
     }
+    for (CShape* shape : gone)
+        DeleteShape(shape);
     load_links(rows);
+    lay_out_band(rows, container);
+}
+
+void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visible) {
+    if (!m_band_made) {
+        m_band_made = true;
+        std::unique_ptr<CShape> made = CreateRegisteredDrawObject(gantt_draw_object::between_rows, this);
+        if (dynamic_cast<Graphics_rows_painter*>(made.get()))
+            m_band = AddShape(std::move(made), -1);
+    }
+    if (!m_band)
+        return;
+    // The host's line between rows, or none.
+    const long style = 1 | (rows.separators ? 0 : 2) | ((rows.separator.width & 0xFF) << 8) |
+                       ((rows.separator.style & 0xFF) << 16);
+    m_band->OnEvent(gantt_event::row_separator_style, static_cast<long>(rows.separator.colour), style);
+    m_band->SetRect(visible);
 }
 
 void CGanttDrawManager::index_links(qCollection* links) {
@@ -220,6 +307,7 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows) {
                 if (!shape)
                     continue;
                 shape->SetShapeFlags(shape_flags::unbound, false);
+                shape->SetShapeFlags(shape_flags::not_trackable, true); // a link follows its bars
                 shape->set_item(end.link);
                 m_links[end.link] = shape;
             }
@@ -228,14 +316,17 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows) {
             kept.insert(end.link);
         }
     }
+    std::vector<CShape*> gone;
     for (auto it = m_links.begin(); it != m_links.end();) {
         if (kept.count(it->first)) {
             ++it;
             continue;
         }
-        DeleteShape(it->second);
+        gone.push_back(it->second);
         it = m_links.erase(it);
     }
+    for (CShape* shape : gone)
+        DeleteShape(shape);
 }
 
 CGanttTaskDo* CGanttDrawManager::find_task(std::uint32_t item) const noexcept {
@@ -324,7 +415,7 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     m_pContainer = &area.GetGraphItem();
     if (!m_settings_read) {
         m_settings_read = true;
-        m_settings.read_template();
+        read_settings();
     }
     const RECT& c = m_pContainer->get_rect();
     const bool across = rows->across;
@@ -349,7 +440,10 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         return;
     const int s = ::SaveDC(dc);
     ::IntersectClipRect(dc, body.left, body.top, body.right, body.bottom);
-    // Links under the bars, then the bars, their descriptions and the selection's handles.
+    // The rows' grounds and lines behind everything, then the links, then the bars, their
+    // descriptions and the selection's handles.
+    if (auto* band = dynamic_cast<Graphics_rows_painter*>(m_band))
+        band->paint_rows(dc, *rows, body);
     for (const auto& [key, link] : m_links)
         link->Draw(dc, 0, nullptr);
     ::SetBkMode(dc, TRANSPARENT);
@@ -372,6 +466,32 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     if (CGanttTaskDo* selected = find_task(m_nSelected)) {
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
             tracker->Draw(dc, nullptr);
+    }
+    // A new activity being drawn: a dotted bar over the days dragged, in the row pressed.
+    if (m_new_bar.shown) {
+        const std::int32_t r = across ? m_new_bar.from.x : m_new_bar.from.y;
+        for (const Graphics_row& row : rows->rows)
+            if (r >= row.start && r < row.end) {
+                const std::int32_t inset = std::max(1, (row.end - row.start) / 4);
+                const std::int32_t a = across ? m_new_bar.from.y : m_new_bar.from.x;
+                const std::int32_t b = across ? m_new_bar.to.y : m_new_bar.to.x;
+                const RECT bar =
+                    axis_rect(across, std::min(a, b), std::max(a, b) + 1, row.start + inset, row.end - inset);
+                gdi.SetPen(dc, PS_DOT, 1, m_settings.frame_colour);
+                ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+                ::Rectangle(dc, bar.left, bar.top, bar.right, bar.bottom);
+                break;
+            }
+    }
+    // A link being drawn: from the end of its bar the handle stands at, to the mouse.
+    if (const CGanttTaskDo* from = m_rubber.moved ? find_task(m_rubber.item) : nullptr) {
+        const RECT r = from->GetRect();
+        const bool finish = m_rubber.handle == CWFTaskTracker::end_link_handle;
+        const POINT start = across ? POINT{(r.left + r.right) / 2, finish ? r.bottom : r.top}
+                                   : POINT{finish ? r.right : r.left, (r.top + r.bottom) / 2};
+        gdi.SetPen(dc, PS_DOT, 1, m_settings.link_colour);
+        ::MoveToEx(dc, start.x, start.y, nullptr);
+        ::LineTo(dc, m_rubber.to.x, m_rubber.to.y);
     }
     // The progress line at the project's status date.
     if (qItem* project = project_of(*rows)) {
@@ -495,6 +615,7 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     if (!task || (code != 1 && code != 17 && code != 19) || task->data().start.IsNull())
         return false;
     load_task_scripts();
+    task->bind_template();
     m_script_error.clear();
     m_drag = Drag{};
     m_drag.item = item;
@@ -598,22 +719,302 @@ void CGanttDrawManager::end_drag(bool keep) {
     redraw();
 }
 
+void CGanttDrawManager::PutEvent(long code, CShape* shape) {
+    switch (code) {
+    case gantt_event::task_removed:
+        // A task destroyed or put to sleep by someone else is no longer the manager's to draw.
+        for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it)
+            if (it->second == shape) {
+                if (m_nSelected == it->first)
+                    m_nSelected = 0;
+                m_tasks.erase(it);
+                break;
+            }
+        redraw();
+        break;
+    case gantt_event::task_layer_invalidated:
+    case gantt_event::task_progress_changed:
+        redraw();
+        break;
+    default:
+        break;
+    }
+}
+
+void CGanttDrawManager::task_moved(CGanttTaskDo& task) {
+    for (const auto& [key, link] : m_links) {
+        if (link->predecessor() != task.get_item() && link->successor() != task.get_item())
+            continue;
+        const CGanttTaskDo* a = find_task(link->predecessor());
+        const CGanttTaskDo* b = find_task(link->successor());
+        if (a && b)
+            link->set_route(CGanttLinkDo::route(link->kind(), a->GetRect(), b->GetRect(), m_axis.across));
+    }
+    redraw();
+}
+
+bool CGanttDrawManager::rubber_link(CGanttTaskDo& task, long code, long a, long b) {
+    switch (code) {
+    case gantt_event::link_drag_begin:
+        if (a != CWFTaskTracker::start_link_handle && a != CWFTaskTracker::end_link_handle)
+            return false;
+        m_rubber = Rubber{task.get_item(), a, POINT{0, 0}, false};
+        return true;
+    case gantt_event::link_drag_to:
+        if (m_rubber.item != task.get_item())
+            return false;
+        m_rubber.to = POINT{static_cast<LONG>(a), static_cast<LONG>(b)};
+        m_rubber.moved = true;
+        redraw();
+        return true;
+    case gantt_event::link_drag_end:
+        if (m_rubber.item == 0)
+            return false;
+        m_rubber = Rubber{};
+        redraw();
+        return true;
+    default:
+        return false;
+    }
+}
+
+long CGanttDrawManager::description_extent(const CGanttTaskDo& task) const {
+    if (!m_settings.descriptions || m_axis.across || task.data().name.empty())
+        return 0;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{0, 0};
+    const std::string& text = task.data().name;
+    ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::DeleteDC(dc);
+    return size.cx + 4;
+}
+
+long CGanttDrawManager::replacement_tool(long requested, long requested_template, long& template_out) {
+    // Insert tools by the template of what they insert: an activity, or a description of a kind.
+    struct Insert {
+        long from, to, with;
+    };
+    static constexpr Insert inserts[] = {
+        {132072, gantt_tool::insert_activity, 134103},    {132081, gantt_tool::description_insert, 134106},
+        {132082, gantt_tool::description_insert, 134107}, {132083, gantt_tool::description_insert, 134104},
+        {132087, gantt_tool::description_insert, 134105}, {132088, gantt_tool::description_insert, 134109},
+        {132089, gantt_tool::description_insert, 134110},
+    };
+    switch (requested) {
+    case 50010:
+        for (const Insert& i : inserts)
+            if (i.from == requested_template) {
+                template_out = i.with;
+                return i.to;
+            }
+        return gantt_tool::pointer;
+    case 50013:
+    case 60000:
+        return gantt_tool::pointer;
+    case 50014:
+        template_out = 134092;
+        return gantt_tool::description_delayed_insert;
+    case 60236:
+        template_out = 131727385;
+        return gantt_tool::description_link;
+    default:
+        return requested;
+    }
+}
+
+CTool* CGanttDrawManager::tool_for(CGanttTaskDo& task, long code) {
+    CGraphicsManager* graphics = GetGraphManager();
+    if (code == 1)
+        return graphics ? graphics->GetTool(gantt_tool::mover) : nullptr;
+    auto* tracker = dynamic_cast<CSimpleRectTracker*>(task.GetTracker(nullptr));
+    return tracker && code ? tracker->GetTool(code, 0, nullptr) : nullptr;
+}
+
+bool CGanttDrawManager::start_tool(CGraphItemArea& area, CGanttTaskDo& task, long code, POINT point) {
+    CTool* tool = tool_for(task, code);
+    if (!tool)
+        return false;
+    SToolInitInfo context;
+    CWnd* window = area.GetGraphItem().get_window();
+    context.window = window ? window->m_hWnd : nullptr;
+    context.tracker = task.GetTracker(nullptr);
+    context.shape = &task;
+    tool->InitContext(context);
+    m_pTool = tool;
+    tool->OnLButtonDown(point.x, point.y, 0);
+    return true;
+}
+
+void CGanttDrawManager::end_tool(bool cancel, POINT point) {
+    CTool* tool = m_pTool;
+    m_pTool = nullptr;
+    if (!tool)
+        return;
+    if (cancel)
+        tool->OnKeyDown(VK_ESCAPE, 1);
+    else
+        tool->OnLButtonUp(point.x, point.y, 0);
+    tool->InitContext(SToolInitInfo{}); // the tool keeps no shape of this manager
+    // A tool that did not end the drag it began leaves it to be kept or taken back here.
+    if (m_drag.item)
+        end_drag(!cancel);
+    if (cancel)
+        take_press_back();
+}
+
+void CGanttDrawManager::take_press_back() {
+    if (!m_press.moved)
+        select(m_press.selected_before);
+    m_press = Press{};
+}
+
+namespace {
+
+int popup_menu_choice(HMENU menu, POINT screen, HWND owner) {
+    return ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, owner, nullptr);
+}
+
+CGanttDrawManager::Menu_chooser g_menu_chooser = &popup_menu_choice;
+
+} // namespace
+
+void CGanttDrawManager::set_menu_chooser(Menu_chooser chooser) noexcept {
+    g_menu_chooser = chooser ? chooser : &popup_menu_choice;
+}
+
+bool CGanttDrawManager::request_tool(long requested, long requested_template) {
+    long with = requested_template;
+    const long id = replacement_tool(requested, requested_template, with);
+    CGraphicsManager* graphics = GetGraphManager();
+    CTool* tool = graphics ? graphics->GetTool(id) : nullptr;
+    if (!tool && id != gantt_tool::pointer)
+        return false;
+    if (tool && with != requested_template)
+        tool->SetTemplate(with);
+    m_nTool = id;
+    return true;
+}
+
+void CGanttDrawManager::context_menu(CGraphItemArea& area, POINT point) {
+    CWnd* window = area.GetGraphItem().get_window();
+    HWND owner = window ? window->m_hWnd : nullptr;
+    CGraphicsManager* graphics = GetGraphManager();
+    const bool can_insert = graphics && graphics->GetTool(gantt_tool::insert_activity);
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenu(menu, MF_STRING | (m_nTool == gantt_tool::pointer ? MF_CHECKED : 0), menu_pointer,
+                 "Pointer");
+    ::AppendMenu(menu,
+                 MF_STRING | (can_insert ? 0 : MF_GRAYED) |
+                     (m_nTool == gantt_tool::insert_activity ? MF_CHECKED : 0),
+                 menu_insert_activity, "Insert activity");
+    POINT screen = point;
+    if (owner) {
+        ::ClientToScreen(owner, &screen);
+        if (::GetCapture() == owner)
+            ::ReleaseCapture();
+    }
+    const int chosen = g_menu_chooser(menu, screen, owner);
+    ::DestroyMenu(menu);
+    if (owner) // the keys come back to the sheet the menu was opened over
+        ::SetFocus(owner);
+    if (chosen == menu_pointer)
+        request_tool(50013, 0);
+    else if (chosen == menu_insert_activity && can_insert)
+        request_tool(50010, 132072);
+}
+
+bool CGanttDrawManager::start_ground_tool(CGraphItemArea& area, POINT point) {
+    CGraphicsManager* graphics = GetGraphManager();
+    CTool* tool = graphics ? graphics->GetTool(m_nTool) : nullptr;
+    if (!tool)
+        return false;
+    SToolInitInfo context;
+    CWnd* window = area.GetGraphItem().get_window();
+    context.window = window ? window->m_hWnd : nullptr;
+    context.tracker = &m_ground;
+    tool->InitContext(context);
+    m_pTool = tool;
+    tool->OnLButtonDown(point.x, point.y, 0);
+    return true;
+}
+
+bool CGanttDrawManager::Ground::day_at(POINT point, vq_date& day) const {
+    const CGanttDrawManager& m = m_manager;
+    if (m.m_range.empty())
+        return false;
+    const Time_axis& axis = m.m_axis;
+    const std::int32_t t = axis.across ? point.y : point.x;
+    if (t < axis.lo - axis_pad || t > axis.hi + axis_pad)
+        return false;
+    const vq_date at = m.m_range.first + static_cast<int>((t - axis.lo) * axis.minutes_per_pixel());
+    day = vq_date(at.GetYear(), at.GetMonth() + 1, at.GetDay());
+    return true;
+}
+
+qCollection* CGanttDrawManager::Ground::activities() const {
+    qItem* item = m_manager.m_ground_item ? qItem::from_handle(m_manager.m_ground_item) : nullptr;
+    return item && !item->is_deleted() ? item->get_owner_collection() : nullptr;
+}
+
+void CGanttDrawManager::Ground::show_new_bar(const POINT* from, const POINT* to) {
+    New_bar& bar = m_manager.m_new_bar;
+    bar.shown = from && to;
+    if (bar.shown) {
+        bar.from = *from;
+        bar.to = *to;
+    }
+    m_manager.redraw();
+}
+
 long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) {
     m_pContainer = &area.GetGraphItem();
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
+        if (m_pTool)
+            end_tool(false, point);
+        m_press = Press{m_nSelected, false};
         const Graphics_rows* rows = rows_of(area);
+        m_ground_item = 0;
+        for (std::size_t i = 0; rows && i < rows->rows.size() && !m_ground_item; ++i) {
+            const qItem* item = rows->rows[i].item ? qItem::from_handle(rows->rows[i].item) : nullptr;
+            if (item && !item->is_deleted() && item->get_owner_collection())
+                m_ground_item = rows->rows[i].item;
+        }
         const std::int32_t r = rows && rows->across ? point.x : point.y;
+        const bool in_body = rows && (r < rows->header_start || r >= rows->header_end);
+        // With the insert tool chosen, a press anywhere on the rows draws a new activity.
+        if (message == WM_LBUTTONDOWN && in_body && m_nTool == gantt_tool::insert_activity &&
+            start_ground_tool(area, point))
+            return 1;
         long code = 0;
-        CGanttTaskDo* task =
-            rows && (r < rows->header_start || r >= rows->header_end) ? task_at(point, code) : nullptr;
+        CGanttTaskDo* task = in_body ? task_at(point, code) : nullptr;
         select(task ? task->get_item() : 0);
-        if (task && message == WM_LBUTTONDOWN)
+        // The right button selects a bar; on the ground it offers the tools.
+        if (message == WM_RBUTTONDOWN) {
+            if (!task && in_body)
+                context_menu(area, point);
+            return 1;
+        }
+        // The part pressed decides the tool: the body moves the bar, an end stretches it, a link
+        // handle draws a link. Without the program's tools the bar is dragged here.
+        if (task && message == WM_LBUTTONDOWN && !start_tool(area, *task, code, point))
             begin_drag(task->get_item(), code, point);
         return 1;
     }
     case WM_MOUSEMOVE:
+        if (m_pTool) {
+            if (!(flags & MK_LBUTTON)) // the button came up where we did not see it
+                end_tool(false, point);
+            else if (::GetKeyState(VK_ESCAPE) < 0)
+                end_tool(true, point);
+            else {
+                m_press.moved = true;
+                m_pTool->OnMouseMove(point.x, point.y, 0);
+            }
+            return 1;
+        }
         if (!m_drag.item) {
             if (!(flags & (MK_LBUTTON | MK_RBUTTON)))
                 show_tip(area, point);
@@ -625,11 +1026,17 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
         }
         if (::GetKeyState(VK_ESCAPE) < 0) { // Escape while the mouse has the drag
             end_drag(false);
+            take_press_back();
             return 1;
         }
+        m_press.moved = true;
         drag_to(point);
         return 1;
     case WM_LBUTTONUP:
+        if (m_pTool) {
+            end_tool(false, point);
+            return 1;
+        }
         if (!m_drag.item)
             return 0;
         drag_to(point);
@@ -643,8 +1050,17 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
 long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT) {
     m_pContainer = &area.GetGraphItem();
     if (key == VK_ESCAPE) {
+        if (m_pTool) {
+            end_tool(true, POINT{0, 0});
+            return 1;
+        }
+        if (m_nTool != gantt_tool::pointer) { // back to the pointer
+            m_nTool = gantt_tool::pointer;
+            return 1;
+        }
         if (m_drag.item) {
             end_drag(false);
+            take_press_back();
             return 1;
         }
         if (!m_nSelected)

@@ -10,8 +10,11 @@
 
 #include "VorelGantt/gantt_axis.h"
 
+#include "figura/gantt_codes.h"
+
 #include "figura/CTimeLocShapeManager.h"
 #include "vqcore/vq_date.h"
+#include "vqkernel/fit_binding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +30,8 @@ class CGanttTaskDo;
 class Graphics_container;
 class iSensor_class;
 class qThread;
+class CTool;
+class CTracker;
 
 // How the column draws.
 struct Gantt_settings {
@@ -47,6 +52,8 @@ struct Gantt_settings {
     // The bars' corners: their radius in per cent of half the bar's thickness (0 square).
     int corner_radius = 0;
     bool shadow = false;
+    // Summary bars drawn as plain bars (9503).
+    bool no_summary_outline = false;
     // The progress line stands straight at the status date instead of bending to each task's progress.
     bool straight_progress_line = false;
 
@@ -55,20 +62,29 @@ struct Gantt_settings {
     // progress line. Each field is an expression read as a whole number; a
     // field missing or failing leaves its setting as it was.
     static constexpr const char* chart_template = "GanttChart";
-    void read_template();
+    // Takes the whole number of one numbered setting.
+    void apply(long sensor, long value);
 
     // A fade in per cent on the blend scale: 100 -> 126, 50 -> 63, 1 -> 1; out of range clamps.
     static int fade_to_alpha(long percent) noexcept;
 };
 
-class CGanttDrawManager : public CEntityShapeManager {
+class CGanttDrawManager : public CEntityShapeManager, public CFitClient {
 public:
     static constexpr const char* manager_name = "VorelGanttShapeManager";
 
     CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManager* pGraphicsManager);
     ~CGanttDrawManager() override;
 
+    // The chart's 29 bound values, whose expressions the chart template gives by number: the ruler
+    // and progress line (9000-9002), the location-change script (9007), repaints (9005, 9006), the
+    // bars' look (9500-9505), descriptions (9506-9508), location mode (9509) and sizes (9510-9520).
+    // A change of one the column draws with reads the settings again and redraws.
     static iSensor_class& sensor_class();
+    static constexpr int own_sensor_count = 29;
+    // Binds the chart template's expressions and reads the settings from them.
+    void read_settings();
+    void OnSettingChanged();
 
     const Gantt_settings& settings() const noexcept { return m_settings; }
     Gantt_settings& settings() noexcept { return m_settings; }
@@ -123,7 +139,46 @@ public:
     bool is_dragging() const noexcept { return m_drag.item != 0; }
     std::int32_t drag_days() const noexcept { return m_drag.days; }
 
+    // What a task tells the manager (figura/gantt_codes.h): it went (10001), it moved or changed its
+    // look (10002), its progress changed (10003).
+    void PutEvent(long code, CShape* shape);
+    // A task moved across the rows: its links are routed again.
+    void task_moved(CGanttTaskDo& task);
+    // The rubber line of a link being drawn from a task's link handle (257 the start, 258 the
+    // finish) to the mouse: begun, moved to (a, b), ended (the gantt_event link_drag codes).
+    bool rubber_link(CGanttTaskDo& task, long code, long a, long b);
+    bool has_rubber_link() const noexcept { return m_rubber.item != 0; }
+    // How far the task's description reaches past its bar, in pixels (0 without one).
+    long description_extent(const CGanttTaskDo& task) const;
+
+    // The tool that drags a part of a task: the tracker's own for its handles (the sizer for the
+    // ends, the link tools for the link handles), the mover for the bar's body; null when the
+    // program gave none.
+    CTool* tool_for(CGanttTaskDo& task, long code);
+    // The tool running a press now, if any.
+    CTool* active_tool() const noexcept { return m_pTool; }
+    // The Gantt tool a generic tool request stands for (the program's pointer, insert and
+    // description tools), with the template it is given (unchanged when `template_out` is left).
+    static long replacement_tool(long requested, long requested_template, long& template_out);
+
+    // The tool a press on the chart goes to: the pointer (60508), which selects and hands the bars'
+    // parts to their tools, or, chosen from the column's right-click menu, the activity insert tool
+    // (60500), which a press on the ground draws a new activity with. Escape goes back to the pointer.
+    long current_tool() const noexcept { return m_nTool; }
+    // Takes a generic tool request (the menu's 50013 the pointer, 50010 with template 132072 an
+    // activity) as the Gantt tool that stands for it; false when the program gave no such tool.
+    bool request_tool(long requested, long requested_template);
+    // The menu of a right click on the ground (not on a bar): "Pointer" and "Insert activity".
+    enum : int { menu_pointer = 1, menu_insert_activity = 2 };
+    // How the menu is shown and chosen from: the window system's popup, unless a test answers it.
+    using Menu_chooser = int (*)(HMENU menu, POINT screen, HWND owner);
+    static void set_menu_chooser(Menu_chooser chooser) noexcept;
+    // The new bar an insert drag is drawing, if any.
+    bool has_new_bar() const noexcept { return m_new_bar.shown; }
+
     void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override;
+    // The rows' grounds and lines behind the bars (draw object 63, when the program gives one).
+    CShape* row_band() const noexcept { return m_band; }
     long OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) override;
     long OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT repeat, UINT flags) override;
     void RedrawRects(const CShapeUpdateInfo& info) override;
@@ -147,6 +202,9 @@ private:
     CGanttTaskDo* task_at(POINT point, long& code);
     void draw_header(HDC dc, const RECT& header, const RECT& body);
     void release_drag_hold();
+    // Hands the press to the part's tool; false when there is none.
+    bool start_tool(CGraphItemArea& area, CGanttTaskDo& task, long code, POINT point);
+    void end_tool(bool cancel, POINT point);
     void show_tip(const CGraphItemArea& area, POINT point);
 
     iSensor_class* m_pSensorClass;
@@ -177,4 +235,43 @@ private:
     std::string m_task_tip, m_link_tip;
     std::uint32_t m_tip_item = 0; // the bar or link whose tip shows, and its text
     std::string m_tip_text;
+    // The chart's ground as the insert tool sees it.
+    class Ground : public Gantt_chart_ground {
+    public:
+        explicit Ground(CGanttDrawManager& manager) noexcept : m_manager(manager) {}
+        bool day_at(POINT point, vq_date& day) const override;
+        qCollection* activities() const override;
+        void show_new_bar(const POINT* from, const POINT* to) override;
+
+    private:
+        CGanttDrawManager& m_manager;
+    };
+    void context_menu(CGraphItemArea& area, POINT point);
+    bool start_ground_tool(CGraphItemArea& area, POINT point);
+
+    Ground m_ground{*this};
+    long m_nTool = gantt_tool::pointer;
+    struct New_bar {
+        bool shown = false;
+        POINT from{0, 0}, to{0, 0};
+    } m_new_bar;
+    std::uint32_t m_ground_item = 0; // an activity of the rows pressed: new ones join its collection
+    CTool* m_pTool = nullptr;        // the graphics manager's, running the press at hand
+    struct Rubber {
+        std::uint32_t item = 0; // the task it leaves
+        long handle = 0;
+        POINT to{0, 0};
+        bool moved = false;
+    } m_rubber;
+    // The press on a bar at hand: the selection before it, and whether the mouse has moved it since.
+    // A press taken back before it moved anything (Escape, or the sheet taking the gesture over as a
+    // row drag) puts the selection back as it was.
+    struct Press {
+        std::uint32_t selected_before = 0;
+        bool moved = false;
+    } m_press;
+    void take_press_back();
+    CShape* m_band = nullptr; // the rows' grounds and lines, a shape of the manager (draw object 63)
+    bool m_band_made = false; // asked for once
+    void lay_out_band(const Graphics_rows& rows, const RECT& visible);
 };

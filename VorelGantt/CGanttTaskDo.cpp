@@ -2,12 +2,55 @@
 
 #include "VorelGantt/CGanttDrawManager.h"
 
+#include "figura/gantt_codes.h"
+#include "vqcore/vq_number.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+void task_position_changed(CFitClient* client, long, long, long, void*) {
+    if (auto* task = dynamic_cast<CGanttTaskDo*>(client))
+        task->OnSensorChanged(false);
+}
+
+void task_progress_changed(CFitClient* client, long, long, long, void*) {
+    if (auto* task = dynamic_cast<CGanttTaskDo*>(client))
+        task->OnSensorChanged(true);
+}
+
+void task_value_ignored(CFitClient*, long, long, long, void*) {}
+
+} // namespace
+
 CGanttTaskDo::CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager, long)
-    : CWFTaskDo(pSensorClass, pManager) {
+    : CWFTaskDo(pSensorClass ? pSensorClass : &sensor_class(), pManager) {
     set_shape_kind(static_cast<short>(object_kind % 30000));
 }
 
 CGanttTaskDo::~CGanttTaskDo() = default;
+
+iSensor_class& CGanttTaskDo::sensor_class() {
+    // 10100 the tree's refresh request, 10101 the bracket outline, 8013 a look that moves the
+    // progress line, 10110/10111 the locations of location mode, 10120 the task steps, 10133 the
+    // faded look switched off.
+    static iSensor_class sensors("CGanttTaskDo", &CWFTaskDo::sensor_class(),
+                                 {
+                                     {10100, nullptr, 1, nullptr},
+                                     {10101, nullptr, 1, nullptr},
+                                     {8013, nullptr, 8, &task_progress_changed},
+                                     {10102, nullptr, 1028, &task_value_ignored},
+                                     {10103, nullptr, 1028, &task_value_ignored},
+                                     {10110, nullptr, 4, &task_position_changed},
+                                     {10111, nullptr, 4, &task_position_changed},
+                                     {10120, nullptr, 4, &task_position_changed},
+                                     {10133, nullptr, 8, &task_position_changed},
+                                 });
+    return sensors;
+}
 
 bool CGanttTaskDo::IsHorizontal() const {
     const CGanttDrawManager* m = gantt_manager();
@@ -16,7 +59,163 @@ bool CGanttTaskDo::IsHorizontal() const {
 
 COLORREF CGanttTaskDo::fill_colour() const {
     const CGanttDrawManager* m = gantt_manager();
-    if (m_bCritical)
+    if (IsCritical())
         return m ? m->settings().critical_colour : Gantt_settings{}.critical_colour;
     return CWFTaskDo::fill_colour();
+}
+
+std::int32_t CGanttTaskDo::GetStartKey() const {
+    return m_span_start != m_span_end ? m_span_start : m_data.start.GetData();
+}
+
+std::int32_t CGanttTaskDo::GetEndKey() const {
+    return m_span_start != m_span_end ? m_span_end : m_data.end.GetData();
+}
+
+void CGanttTaskDo::MeasureSpan(long cross_extent) {
+    RECT r = GetRect();
+    if (cross_extent > 0) { // the bar as thick as asked, around its middle
+        const long mid = IsHorizontal() ? (r.top + r.bottom) / 2 : (r.left + r.right) / 2;
+        (IsHorizontal() ? r.top : r.left) = static_cast<LONG>(mid - cross_extent / 2);
+        (IsHorizontal() ? r.bottom : r.right) = static_cast<LONG>(mid + cross_extent - cross_extent / 2);
+    }
+    // The description stands after the bar's end.
+    const CGanttDrawManager* m = gantt_manager();
+    const LONG text = m ? m->description_extent(*this) : 0;
+    if (IsHorizontal()) {
+        m_span_start = r.left;
+        m_span_end = r.right + text;
+    } else {
+        m_span_start = -r.bottom - text;
+        m_span_end = -r.top;
+    }
+}
+
+bool CGanttTaskDo::AddItem(std::uint32_t handle) {
+    const qItem* item = handle ? qItem::from_handle(handle) : nullptr;
+    if (!item || item->is_deleted())
+        return false;
+    m_represented.push_back(handle);
+    return true;
+}
+
+bool CGanttTaskDo::ContainsItem(std::uint32_t handle) const noexcept {
+    return std::find(m_represented.begin(), m_represented.end(), handle) != m_represented.end();
+}
+
+std::size_t CGanttTaskDo::RemoveItem(std::uint32_t handle) {
+    const auto it = std::find(m_represented.begin(), m_represented.end(), handle);
+    if (it != m_represented.end())
+        m_represented.erase(it);
+    return m_represented.size();
+}
+
+std::uint32_t CGanttTaskDo::owner_key() const {
+    qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
+    qCollection* collection = item ? item->get_owner_collection() : nullptr;
+    qItem* owner = collection ? collection->get_owner() : nullptr;
+    return owner ? owner->get_handle() : m_nItem;
+}
+
+void CGanttTaskDo::set_row_extent(long first, long last) {
+    RECT r = GetRect();
+    if (IsHorizontal()) {
+        r.top = static_cast<LONG>(first);
+        r.bottom = static_cast<LONG>(last);
+    } else {
+        r.left = static_cast<LONG>(first);
+        r.right = static_cast<LONG>(last);
+    }
+    const RECT before = GetDrawRect();
+    SetRect(r);
+    if (CGanttDrawManager* m = gantt_manager())
+        m->task_moved(*this);
+    RedrawShape(before);
+}
+
+bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
+    switch (nCode) {
+    case gantt_event::set_row_extent:
+        set_row_extent(a, a + std::max(0L, b));
+        return true;
+    case gantt_event::shift_across_rows: {
+        long first = 0, last = 0;
+        row_span(first, last);
+        set_row_extent(first + a, last + a);
+        return true;
+    }
+    case gantt_event::wake:
+        ReadData();
+        RedrawShape();
+        return true;
+    case gantt_event::sleep:
+        if (CGanttDrawManager* m = gantt_manager())
+            m->PutEvent(gantt_event::task_removed, this);
+        return true;
+    case gantt_event::measure_span:
+        MeasureSpan(a);
+        return true;
+    case gantt_event::add_represented_item:
+        return AddItem(static_cast<std::uint32_t>(a));
+    case gantt_event::rebuild_descriptions:
+        RedrawShape();
+        return true;
+    case gantt_event::link_drag_begin:
+    case gantt_event::link_drag_to:
+    case gantt_event::link_drag_end: {
+        CGanttDrawManager* m = gantt_manager();
+        return m && m->rubber_link(*this, nCode, a, b);
+    }
+    default:
+        return CWFTaskDo::OnEvent(nCode, a, b);
+    }
+}
+
+bool CGanttTaskDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) {
+    switch (nId) {
+    case gantt_property::start_key:
+        out = variant(static_cast<int>(GetStartKey()));
+        return true;
+    case gantt_property::end_key:
+        out = variant(static_cast<int>(GetEndKey()));
+        return true;
+    case gantt_property::horizontal:
+        out = variant(IsHorizontal());
+        return true;
+    case gantt_property::is_gantt_task:
+        out = variant(true);
+        return true;
+    case gantt_property::owner_key:
+        out = variant(static_cast<long>(owner_key()));
+        return true;
+    case gantt_property::task_start_date:
+        out = variant(m_data.start);
+        return true;
+    case gantt_property::task_end_date:
+        out = variant(m_data.end);
+        return true;
+    case gantt_property::start_location:
+    case gantt_property::end_location: {
+        double location = 0.0;
+        try {
+            const variant v = sensor_value(nId == gantt_property::start_location ? 10110 : 10111);
+            location = v.IsEmpty() ? 0.0 : Var2Double(v);
+        } catch (...) {
+            location = 0.0; // no number: no location
+        }
+        out = variant(vq_number(location));
+        return true;
+    }
+    case gantt_property::nearer_end: {
+        if (!pPoint)
+            return false;
+        const RECT r = GetRect();
+        const long at = IsHorizontal() ? pPoint->x : pPoint->y;
+        const long lo = IsHorizontal() ? r.left : r.top, hi = IsHorizontal() ? r.right : r.bottom;
+        out = variant(static_cast<int>(std::labs(at - lo) <= std::labs(hi - at) ? 17 : 19));
+        return true;
+    }
+    default:
+        return CWFTaskDo::getProperty(nId, out, pPoint, pArea);
+    }
 }

@@ -1,8 +1,16 @@
 // The task of a Gantt column: a task bar that follows the column's orientation (a transposed sheet
 // runs the bars down) and shows a critical task in the critical colour.
+//
+// The program's Gantt tools and knobs reach it only through events and properties (figura/
+// gantt_codes.h): they set and shift its extent across the rows (10500, 10501), have it measure its
+// span (10504), give it the items it stands for (10505), and read its rows, keys, dates and owner
+// (20001-20024).
 #pragma once
 
 #include "VorelGantt/CWFTaskDo.h"
+
+#include <cstdint>
+#include <vector>
 
 class CGanttTaskDo : public CWFTaskDo {
 public:
@@ -11,13 +19,43 @@ public:
     CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager, long nReserved = 0);
     ~CGanttTaskDo() override;
 
+    // The nine bound values a Gantt task adds to a task bar's.
+    static iSensor_class& sensor_class();
+    static constexpr int own_sensor_count = 9;
+
     bool IsHorizontal() const override;
-    bool IsCritical() const noexcept { return m_bCritical; }
+    bool IsCritical() const noexcept { return m_bCritical || m_data.critical; }
     void SetCritical(bool bCritical) noexcept { m_bCritical = bCritical; }
+
+    bool OnEvent(long nCode, long a, long b) override;
+    bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
+
+    // The order keys along time: the dates' day numbers, or the span measured with the descriptions
+    // when the bar has a fixed range.
+    std::int32_t GetStartKey() const;
+    std::int32_t GetEndKey() const;
+    // The bar's extent along time with what it draws beside it (its description), in pixels;
+    // `cross_extent` (pixels, 0 the bar's own) stands for its thickness meanwhile.
+    void MeasureSpan(long cross_extent);
+    std::int32_t span_start() const noexcept { return m_span_start; }
+    std::int32_t span_end() const noexcept { return m_span_end; }
+    // The items the task also stands for (a summary of several), by handle; a handle that names no
+    // item is refused.
+    bool AddItem(std::uint32_t handle);
+    bool ContainsItem(std::uint32_t handle) const noexcept;
+    std::size_t RemoveItem(std::uint32_t handle);
+    // The key of the item's owner (the owning item's handle, else the task's own), which keeps the
+    // bars of one owner together in an order.
+    std::uint32_t owner_key() const;
 
 protected:
     COLORREF fill_colour() const override;
 
 private:
+    // Sets the bar's extent across the rows, keeping it along time; tells the links.
+    void set_row_extent(long first, long last);
+
     bool m_bCritical = false;
+    std::vector<std::uint32_t> m_represented;
+    std::int32_t m_span_start = 0, m_span_end = 0;
 };

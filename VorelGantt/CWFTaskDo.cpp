@@ -5,9 +5,12 @@
 #include "VorelGantt/gantt_axis.h"
 
 #include "figura/blend.h"
+#include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
 #include "vqcore/variant.h"
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
@@ -18,14 +21,142 @@
 
 using vorel_gantt::item_property;
 
-CWFTaskDo::CWFTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager)
-    : CEntityDrawObject(pSensorClass ? pSensorClass : &sensor_class(), 20, pManager) {}
+namespace {
 
-CWFTaskDo::~CWFTaskDo() = default;
+// The handlers of the bar's bound values: what moves the bar, what changes its progress (the progress
+// line follows), and what changes only its look.
+void on_position(CFitClient* client, long, long, long, void*) {
+    if (auto* task = dynamic_cast<CWFTaskDo*>(client))
+        task->OnSensorChanged(false);
+}
+
+void on_progress(CFitClient* client, long, long, long, void*) {
+    if (auto* task = dynamic_cast<CWFTaskDo*>(client))
+        task->OnSensorChanged(true);
+}
+
+void on_look(CFitClient* client, long, long, long, void*) {
+    if (auto* task = dynamic_cast<CWFTaskDo*>(client))
+        task->OnSensorChanged(false);
+}
+
+// A whole number from a bound value: numbers truncated, text parsed, anything else 0.
+long to_long(const variant& v) {
+    if (v.IsEmpty())
+        return 0;
+    try {
+        if (v.GetType() == variant::vt_string)
+            return std::atol(v.GetString().str().c_str());
+        return static_cast<long>(Var2Double(v));
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+CWFTaskDo::CWFTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager)
+    : CEntityDrawObject(pSensorClass ? pSensorClass : &sensor_class(), 20, pManager) {
+    sensor_set_sensor_class(GetSensorClass());
+}
+
+CWFTaskDo::~CWFTaskDo() {
+    link(nullptr, 0);
+    if (CGanttDrawManager* m = gantt_manager())
+        m->PutEvent(gantt_event::task_removed, this);
+}
 
 iSensor_class& CWFTaskDo::sensor_class() {
-    static iSensor_class sensors("CWFTaskDo", &CEntityDrawObject::base_sensor_class(), {});
+    // Flags as the kernel takes them: 4 a value that places the bar, 8 one that changes its look,
+    // 129 and 1 an expression only read when wanted (the scripts, the switches of the tracker).
+    static iSensor_class sensors("CWFTaskDo", &CEntityDrawObject::base_sensor_class(),
+                                 {
+                                     {8000, nullptr, 4, &on_position}, {8001, nullptr, 4, &on_position},
+                                     {8002, nullptr, 4, &on_position}, {8003, nullptr, 4, &on_position},
+                                     {8004, nullptr, 8, &on_position}, {8009, nullptr, 8, &on_position},
+                                     {8010, nullptr, 8, &on_progress}, {8026, nullptr, 8, &on_progress},
+                                     {8027, nullptr, 8, &on_progress}, {8011, nullptr, 8, &on_look},
+                                     {8062, nullptr, 8, &on_look},     {8028, nullptr, 8, &on_look},
+                                     {8029, nullptr, 8, &on_look},     {8012, nullptr, 8, &on_position},
+                                     {8014, nullptr, 8, &on_progress}, {8022, nullptr, 4, &on_position},
+                                     {8023, nullptr, 4, &on_position}, {8030, nullptr, 8, &on_look},
+                                     {8031, nullptr, 8, &on_look},     {8033, nullptr, 8, &on_look},
+                                     {8032, nullptr, 8, &on_look},     {8035, nullptr, 8, &on_look},
+                                     {8036, nullptr, 8, &on_look},     {8037, nullptr, 8, &on_look},
+                                     {8038, nullptr, 8, &on_look},     {8039, nullptr, 8, &on_look},
+                                     {8040, nullptr, 8, &on_look},     {8041, nullptr, 8, &on_look},
+                                     {8200, nullptr, 8, &on_look},     {8201, nullptr, 8, &on_look},
+                                     {8202, nullptr, 8, &on_look},     {8203, nullptr, 8, &on_look},
+                                     {8204, nullptr, 8, &on_look},     {8050, nullptr, 8, &on_look},
+                                     {8049, nullptr, 8, &on_look},     {8051, nullptr, 8, &on_look},
+                                     {8052, nullptr, 8, &on_look},     {8053, nullptr, 8, &on_look},
+                                     {8054, nullptr, 8, &on_look},     {8008, nullptr, 8, &on_look},
+                                     {8005, nullptr, 129, nullptr},    {8006, nullptr, 129, nullptr},
+                                     {8007, nullptr, 129, nullptr},    {8024, nullptr, 129, nullptr},
+                                     {8900, nullptr, 129, nullptr},    {8901, nullptr, 129, nullptr},
+                                     {8902, nullptr, 129, nullptr},    {8060, nullptr, 8, &on_look},
+                                     {9201, nullptr, 8, &on_position}, {9202, nullptr, 8, &on_look},
+                                     {9200, nullptr, 8, &on_look},     {8600, nullptr, 8, &on_look},
+                                     {8601, nullptr, 8, &on_look},     {8080, nullptr, 8, &on_look},
+                                     {8081, nullptr, 8, &on_look},     {8061, nullptr, 8, &on_look},
+                                     {8020, nullptr, 8, &on_look},     {8021, nullptr, 8, &on_look},
+                                     {8300, nullptr, 8, &on_look},     {8303, nullptr, 8, &on_look},
+                                     {8301, nullptr, 8, &on_look},     {8302, nullptr, 8, &on_look},
+                                     {8025, nullptr, 8, &on_look},     {8380, nullptr, 8, &on_look},
+                                     {8400, nullptr, 8, &on_look},     {8401, nullptr, 8, &on_look},
+                                     {8402, nullptr, 8, &on_look},     {8960, nullptr, 8, &on_look},
+                                     {8964, nullptr, 8, &on_look},     {8965, nullptr, 8, &on_look},
+                                     {8966, nullptr, 8, &on_look},     {8970, nullptr, 8, &on_look},
+                                     {8971, nullptr, 8, &on_look},     {8972, nullptr, 8, &on_look},
+                                     {8973, nullptr, 8, &on_look},     {9001, nullptr, 8, &on_look},
+                                     {9100, nullptr, 8, &on_look},     {9500, nullptr, 129, nullptr},
+                                     {9600, nullptr, 8, &on_look},     {10105, nullptr, 1, nullptr},
+                                     {10106, nullptr, 1, nullptr},     {9601, nullptr, 1, nullptr},
+                                     {9602, nullptr, 1, nullptr},      {8260, nullptr, 8, &on_look},
+                                 });
     return sensors;
+}
+
+void CWFTaskDo::set_item(std::uint32_t nItem) {
+    m_nItem = nItem;
+    qItem* item = nItem ? qItem::from_handle(nItem) : nullptr;
+    if (item && item->is_deleted())
+        item = nullptr;
+    if (m_server.GetServerItem() == item)
+        return;
+    link(nullptr, 0);
+    m_server.SetServerItem(item);
+    SetDocumentItem(item); // what the program's tools read the activity by
+    if (!item)
+        return;
+    bind_template();
+    link(&m_server, 0);
+}
+
+void CWFTaskDo::bind_template() {
+    // Scripts the template no longer gives must not linger from an earlier binding.
+    for (const long script : {8005L, 8006L, 8007L, 8024L})
+        if (SensorIdToIdx(script) >= 0)
+            SensorSetExpression(script, "");
+    qEngine_resources::instance().get_templates().SetSensorsExpression(CGanttDrawManager::task_template,
+                                                                       *this);
+}
+
+bool CWFTaskDo::has_sensor_expression(long id) const {
+    return SensorIdToIdx(id) >= 0 && !SensorGetExpression(id).empty();
+}
+
+variant CWFTaskDo::sensor_value(long id) {
+    if (!has_sensor_expression(id) || !m_server.GetServerItem())
+        return variant();
+    return SensorGetValue(id);
+}
+
+void CWFTaskDo::OnSensorChanged(bool progress) {
+    ReadData();
+    if (CGanttDrawManager* m = gantt_manager())
+        m->PutEvent(progress ? gantt_event::task_progress_changed : gantt_event::task_layer_invalidated,
+                    this);
 }
 
 void CWFTaskDo::ReadData() {
@@ -33,11 +164,15 @@ void CWFTaskDo::ReadData() {
     const qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
     if (!item || item->is_deleted())
         return;
-    m_data.start = item_property(item, "Start").GetDate();
-    m_data.end = item_property(item, "End").GetDate();
+    // A bound value where the template gives one, else the activity's property of that meaning.
+    const auto value = [&](long id, const char* property) {
+        return has_sensor_expression(id) ? sensor_value(id) : item_property(item, property);
+    };
+    m_data.start = value(8000, "Start").GetDate();
+    m_data.end = value(8001, "End").GetDate();
     if (!m_data.start.IsNull() && !m_data.end.IsNull() && m_data.end < m_data.start)
         std::swap(m_data.start, m_data.end);
-    const variant progress = item_property(item, "Progress");
+    const variant progress = value(8010, "Progress");
     if (!progress.IsEmpty() && progress.GetType() != variant::vt_string) {
         try {
             m_data.progress = std::clamp(Var2Double(progress), 0.0, 100.0);
@@ -45,7 +180,13 @@ void CWFTaskDo::ReadData() {
             m_data.progress = 0.0; // a value that is no number shows no progress
         }
     }
-    m_data.milestone = !m_data.start.IsNull() && m_data.start == m_data.end;
+    m_data.milestone = has_sensor_expression(9201) ? to_long(sensor_value(9201)) != 0
+                                                   : !m_data.start.IsNull() && m_data.start == m_data.end;
+    if (m_data.milestone && m_data.end.IsNull())
+        m_data.end = m_data.start;
+    m_data.critical = to_long(sensor_value(8061)) != 0;
+    m_data.summary = to_long(sensor_value(8050)) != 0;
+    m_data.brackets = to_long(sensor_value(10101)) != 0;
     const variant code = item_property(item, "Code");
     const variant name = item_property(item, "Name");
     if (code.GetType() == variant::vt_string)
@@ -60,9 +201,15 @@ void CWFTaskDo::show_dates(vq_date start, vq_date end) noexcept {
     m_data.milestone = !start.IsNull() && start == end;
 }
 
-bool CWFTaskDo::RunScript(long script, std::string* error) {
+std::string CWFTaskDo::script_text(long script) const {
+    if (has_sensor_expression(script))
+        return SensorGetExpression(script);
     const CGanttDrawManager* m = gantt_manager();
-    const std::string text = m ? m->task_script(script) : std::string();
+    return m ? m->task_script(script) : std::string();
+}
+
+bool CWFTaskDo::RunScript(long script, std::string* error) {
+    const std::string text = script_text(script);
     if (text.empty())
         return true;
     qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
@@ -97,7 +244,7 @@ bool CWFTaskDo::ChangeDates(vq_date start, vq_date end, bool change_duration, st
 }
 
 bool CWFTaskDo::OnDragEnded(long hit, std::string* error) {
-    if (const CGanttDrawManager* m = gantt_manager(); !m || m->task_script(end_drag_script).empty())
+    if (script_text(end_drag_script).empty())
         return true;
     {
         Qarta_vm_commander vm;
@@ -135,12 +282,53 @@ COLORREF CWFTaskDo::frame_colour() const {
     return m ? m->settings().frame_colour : Gantt_settings{}.frame_colour;
 }
 
-void CWFTaskDo::diamond(const RECT& r, POINT (&points)[4]) noexcept {
-    const LONG cx = r.left + (r.right - r.left) / 2, cy = r.top + (r.bottom - r.top) / 2;
-    points[0] = POINT{cx, r.top};
-    points[1] = POINT{r.right, cy};
-    points[2] = POINT{cx, r.bottom};
-    points[3] = POINT{r.left, cy};
+int CWFTaskDo::outline(const RECT& r, Outline kind, bool horizontal, bool forward, POINT (&p)[8]) noexcept {
+    const LONG L = r.left, T = r.top, R = r.right, B = r.bottom;
+    int n = 0;
+    const auto add = [&](LONG x, LONG y) { p[n++] = POINT{x, y}; };
+    const LONG s = forward ? 1 : -1;
+    const LONG half_w = std::labs(R - L) / 2, half_h = std::labs(B - T) / 2;
+    const LONG d = horizontal ? std::min(half_h, half_w) : std::min(half_w, half_h);
+    switch (kind) {
+    case Outline::milestone: {
+        LONG c = B - T;
+        if (c % 2)
+            ++c;
+        const LONG h = c / 2;
+        add(L, T + h), add(L + h, T), add(L + c, T + h), add(L + h, T + c);
+        break;
+    }
+    case Outline::summary:
+        if (horizontal)
+            add(L, T), add(R, T), add(R, B), add(R - s * d, B - half_h), add(L + s * d, B - half_h),
+                add(L, B);
+        else
+            add(L, B), add(L, T), add(R, T), add(R - half_w, T + s * d), add(R - half_w, B - s * d),
+                add(R, B);
+        break;
+    case Outline::bracket:
+        if (horizontal)
+            add(L, T), add(L + s * d, T + half_h), add(R - s * d, T + half_h), add(R, T), add(R, B),
+                add(L, B);
+        else
+            add(L, B), add(L + half_w, B - s * d), add(L + half_w, T + s * d), add(L, T), add(R, T),
+                add(R, B);
+        break;
+    case Outline::bar:
+        add(L, B), add(L, T), add(R, T), add(R, B);
+        break;
+    }
+    add(p[0].x, p[0].y);
+    return n;
+}
+
+CWFTaskDo::Outline CWFTaskDo::outline_kind() const noexcept {
+    if (m_data.milestone)
+        return Outline::milestone;
+    const CGanttDrawManager* m = gantt_manager();
+    if (m_data.summary && !(m && m->settings().no_summary_outline))
+        return Outline::summary;
+    return m_data.brackets ? Outline::bracket : Outline::bar;
 }
 
 void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
@@ -148,12 +336,18 @@ void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
     if (r.right <= r.left || r.bottom <= r.top)
         return;
     const Gantt_settings s = gantt_manager() ? gantt_manager()->settings() : Gantt_settings{};
-    if (m_data.milestone) {
-        POINT points[4];
-        diamond(r, points);
-        gdi.SetPen(dc, PS_SOLID, 1, s.milestone_colour);
-        gdi.SetBrush(dc, s.milestone_colour);
-        ::Polygon(dc, points, 4);
+    const Outline kind = outline_kind();
+    if (kind != Outline::bar) {
+        // A milestone, a summary or a bracket: its outline filled, without rounding or progress.
+        POINT points[8];
+        RECT box = r;
+        if (kind == Outline::milestone) // the diamond stands on the rectangle's middle
+            box.left = r.left + (r.right - r.left) / 2 - (r.bottom - r.top + 1) / 2;
+        const int n = outline(box, kind, IsHorizontal(), IsScaleForward(), points);
+        const COLORREF colour = kind == Outline::milestone ? s.milestone_colour : frame_colour();
+        gdi.SetPen(dc, PS_SOLID, 1, colour);
+        gdi.SetBrush(dc, kind == Outline::milestone ? colour : fill_colour());
+        ::Polygon(dc, points, n - 1);
         return;
     }
     const COLORREF fill = fill_colour();
@@ -243,4 +437,53 @@ CTracker* CWFTaskDo::GetTracker(CDrawArea*) {
     CWFTaskTracker& plain = CWFTaskTracker::plain();
     plain.SetShape(this);
     return &plain;
+}
+
+bool CWFTaskDo::OnBeginTracking(long nKind, CDrawArea*) {
+    CGanttDrawManager* m = gantt_manager();
+    m_track = POINT{0, 0};
+    return m && m->begin_drag(m_nItem, nKind, m_track);
+}
+
+bool CWFTaskDo::Track(long dx, long dy, long, CDrawArea*) {
+    CGanttDrawManager* m = gantt_manager();
+    if (!m || !m->is_dragging())
+        return false;
+    m_track.x += dx;
+    m_track.y += dy;
+    m->drag_to(m_track);
+    return true;
+}
+
+bool CWFTaskDo::OnEndTracking(long nKind, CDrawArea*) {
+    CGanttDrawManager* m = gantt_manager();
+    if (!m || !m->is_dragging())
+        return false;
+    m->end_drag(nKind != 0);
+    return true;
+}
+
+void CWFTaskDo::row_span(long& first, long& last) const {
+    const RECT r = GetRect();
+    first = IsHorizontal() ? r.top : r.left;
+    last = IsHorizontal() ? r.bottom : r.right;
+}
+
+bool CWFTaskDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) {
+    long first = 0, last = 0;
+    switch (nId) {
+    case gantt_property::row_top:
+    case gantt_property::row_bottom:
+        row_span(first, last);
+        out = variant(static_cast<std::int32_t>(nId == gantt_property::row_top ? first : last));
+        return true;
+    case gantt_property::start_date:
+        out = variant(m_data.start);
+        return true;
+    case gantt_property::end_date:
+        out = variant(m_data.end);
+        return true;
+    default:
+        return CEntityDrawObject::getProperty(nId, out, pPoint, pArea);
+    }
 }

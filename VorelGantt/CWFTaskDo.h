@@ -1,10 +1,18 @@
 // A task bar: one activity drawn from its start to its end along the time axis, with its progress,
 // a diamond when it is a milestone, and its description beside it. Its place comes from the draw
 // manager, which lays the bars over the rows of the sheet beside it.
+//
+// What the bar shows is watched through its bound values (sensors), whose expressions the task
+// template ("GanttTask") gives by number: 8000 and 8001 the dates, 8010 the progress, 9201 the
+// milestone switch, 8061 the critical switch, 8050 the summary ends, 8005-8007 and 8024 the scripts
+// a drag runs, and the rest of the 84 the look. A value the template does not give is read from the
+// activity's own property of that meaning (Start, End, Progress), so a repository without the template
+// still draws. A change of a watched value redraws the column.
 #pragma once
 
 #include "figura/CEntityDrawObject.h"
 #include "vqcore/vq_date.h"
+#include "vqkernel/fit_binding.h"
 
 #include <cstdint>
 #include <string>
@@ -12,23 +20,37 @@
 
 class CGanttDrawManager;
 
-class CWFTaskDo : public CEntityDrawObject {
+class CWFTaskDo : public CEntityDrawObject, public CFitClient {
 public:
     // What the bar shows of its activity.
     struct Task_data {
         vq_date start, end;
         double progress = 0.0; // per cent, 0-100
         bool milestone = false;
+        bool critical = false; // 8061
+        bool summary = false;  // 8050: the summary ends of the outline
+        bool brackets = false; // 10101: the bracket ends of the outline
         std::string code, name;
     };
 
     CWFTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager);
     ~CWFTaskDo() override;
+    CWFTaskDo(const CWFTaskDo&) = delete;
+    CWFTaskDo& operator=(const CWFTaskDo&) = delete;
 
+    // The 84 bound values of a task bar, in their registration order.
     static iSensor_class& sensor_class();
+    static constexpr int own_sensor_count = 84;
 
     std::uint32_t get_item() const noexcept { return m_nItem; }
-    void set_item(std::uint32_t nItem) noexcept { m_nItem = nItem; }
+    // Binds the bar to an activity (by its handle; 0 none): the template's expressions are taken
+    // again and the values watch the activity.
+    void set_item(std::uint32_t nItem);
+    // Takes the task template's expressions again (it may have changed since the bar was bound).
+    void bind_template();
+    // A bound value as it stands; empty when the template gives no expression for it.
+    variant sensor_value(long id);
+    bool has_sensor_expression(long id) const;
     const Task_data& data() const noexcept { return m_data; }
     // Reads the activity's dates, progress, code and name again.
     void ReadData() override;
@@ -49,7 +71,9 @@ public:
     // the script failed or there is no activity.
     bool ChangeDates(vq_date start, vq_date end, bool change_duration, std::string* error = nullptr);
     // Runs one of the task's scripts with the variables as they stand; an empty script is skipped.
+    // The script is the bar's own bound expression of that number, else the draw manager's.
     bool RunScript(long script, std::string* error = nullptr);
+    std::string script_text(long script) const;
     // The begin and end of a drag of the part with this hit code: the end tells its script whether
     // the drag changed the duration (the finish end, 19 or 22).
     bool OnDragBegun(std::string* error = nullptr) { return RunScript(begin_drag_script, error); }
@@ -64,19 +88,47 @@ public:
     bool IsMilestone() const noexcept { return m_data.milestone; }
     virtual bool AllowsHitCode22() const { return false; }
 
-    // The milestone's diamond inside a rectangle: top, right, bottom, left.
-    static void diamond(const RECT& r, POINT (&points)[4]) noexcept;
+    // The outline of a bar in its rectangle, the last point repeating the first; answers how many
+    // points. A milestone is a diamond as high as the rectangle (one more when that is odd); a summary
+    // has its lower half cut away between ends slanting down, a bracket its upper half between ends
+    // slanting up (each slant as long as half the thinner side); any other bar is its rectangle. A
+    // bar along y (`horizontal` false) turns the shapes with it; a backward scale turns the slants.
+    enum class Outline { bar, milestone, summary, bracket };
+    static int outline(const RECT& r, Outline kind, bool horizontal, bool forward,
+                       POINT (&points)[8]) noexcept;
+    Outline outline_kind() const noexcept;
 
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
     long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
     // The plain tracker, or the one with link handles when the link tools are there.
     CTracker* GetTracker(CDrawArea* pArea) override;
 
+    // A drag by a tool: the begin names the part (the hit code: 1 the bar, 17 its start end, 19 its
+    // finish end), each step moves by (dx, dy) pixels since the last one, and the end keeps the dates
+    // (nKind non-zero) or takes them back (0). The draw manager runs the date scripts.
+    bool OnBeginTracking(long nKind, CDrawArea* pArea) override;
+    bool Track(long dx, long dy, long nHitCode, CDrawArea* pArea) override;
+    bool OnEndTracking(long nKind, CDrawArea* pArea) override;
+
+    // The bar's rows and dates as the tools read them: 20005 the first row coordinate it covers,
+    // 20001 the last, 20006 and 20007 its dates.
+    bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
+
+    // A watched value changed: the bar reads its activity again and the column draws again (a
+    // change of progress also tells the manager, for the progress line).
+    void OnSensorChanged(bool progress);
+
 protected:
     CGanttDrawManager* gantt_manager() const noexcept;
     virtual COLORREF fill_colour() const;
     virtual COLORREF frame_colour() const;
+    // The first and last coordinate across the rows the bar covers.
+    void row_span(long& first, long& last) const;
 
     std::uint32_t m_nItem = 0;
     Task_data m_data;
+
+private:
+    CFitServer m_server;
+    POINT m_track{0, 0}; // the way a tool's drag went so far
 };

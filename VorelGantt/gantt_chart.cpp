@@ -189,8 +189,11 @@ void CGanttChart::refresh_range() {
         return;
     Graphics_rows probe;
     for (int i = 0; i < c->GetElementsNo() && probe.rows.empty(); ++i)
-        if (qItem* item = c->GetAt(i); item && !item->is_deleted())
-            probe.rows.push_back(Graphics_row{item->get_handle(), 0, 0});
+        if (qItem* item = c->GetAt(i); item && !item->is_deleted()) {
+            Graphics_row row;
+            row.item = item->get_handle();
+            probe.rows.push_back(row);
+        }
     const Time_range range = range_of(probe);
     if (!range.empty())
         m_days = static_cast<long>((range.last.GetData() - range.first.GetData()) / minutes_per_day) + 1;
@@ -275,9 +278,11 @@ void CGanttChart::lay_out_rows() {
             break;
         // Group rows and rows outside the row window carry no bar.
         const kernel::handle_t item = row->IsGroup() || !RowShowsBar(*row) ? 0 : row->item();
-        m_rows.rows.push_back(
-            Graphics_row{item, static_cast<std::int32_t>(top),
-                         static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP())});
+        Graphics_row laid;
+        laid.item = item;
+        laid.start = static_cast<std::int32_t>(top);
+        laid.end = static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP());
+        m_rows.rows.push_back(laid);
     }
 }
 

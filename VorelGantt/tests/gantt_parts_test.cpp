@@ -152,3 +152,62 @@ TEST(GanttLink, KindsAndRoutes) {
         }
     }
 }
+
+TEST(TaskOutline, MilestonesSummariesAndBracketsByTheirCorners) {
+    using O = CWFTaskDo::Outline;
+    struct Case {
+        const char* what;
+        RECT r;
+        O kind;
+        bool horizontal, forward;
+        std::vector<POINT> want;
+    };
+    const std::vector<Case> cases = {
+        {"a 10 by 7 milestone: a diamond of 8",
+         {0, 0, 10, 7},
+         O::milestone,
+         true,
+         true,
+         {{0, 4}, {4, 0}, {8, 4}, {4, 8}, {0, 4}}},
+        {"a plain bar", {0, 0, 100, 10}, O::bar, true, true, {{0, 10}, {0, 0}, {100, 0}, {100, 10}, {0, 10}}},
+        {"a summary: the lower half cut between ends slanting down",
+         {0, 0, 100, 10},
+         O::summary,
+         true,
+         true,
+         {{0, 0}, {100, 0}, {100, 10}, {95, 5}, {5, 5}, {0, 10}, {0, 0}}},
+        {"a summary narrower than thick slants by half its width",
+         {0, 0, 6, 10},
+         O::summary,
+         true,
+         true,
+         {{0, 0}, {6, 0}, {6, 10}, {3, 5}, {3, 5}, {0, 10}, {0, 0}}},
+        {"a summary on a backward scale still slants inwards",
+         {100, 0, 0, 10},
+         O::summary,
+         true,
+         false,
+         {{100, 0}, {0, 0}, {0, 10}, {5, 5}, {95, 5}, {100, 10}, {100, 0}}},
+        {"a bracket: the upper half cut between ends slanting up",
+         {0, 0, 100, 10},
+         O::bracket,
+         true,
+         true,
+         {{0, 0}, {5, 5}, {95, 5}, {100, 0}, {100, 10}, {0, 10}, {0, 0}}},
+        {"a summary along y",
+         {0, 0, 10, 100},
+         O::summary,
+         false,
+         true,
+         {{0, 100}, {0, 0}, {10, 0}, {5, 5}, {5, 95}, {10, 100}, {0, 100}}},
+    };
+    for (const Case& c : cases) {
+        POINT p[8];
+        const int n = CWFTaskDo::outline(c.r, c.kind, c.horizontal, c.forward, p);
+        ASSERT_EQ(n, static_cast<int>(c.want.size())) << c.what;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(p[i].x, c.want[static_cast<std::size_t>(i)].x) << c.what << " point " << i;
+            EXPECT_EQ(p[i].y, c.want[static_cast<std::size_t>(i)].y) << c.what << " point " << i;
+        }
+    }
+}

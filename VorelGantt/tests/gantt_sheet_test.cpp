@@ -3,7 +3,12 @@
 // sheet, and a bar dragged to new dates (one undo step, Escape takes it back).
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/gantt_creators.h"
+
+#include "figura/gantt_codes.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
+#include "vqkernel/CTemplatesContainer.h"
 
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/tests/sheet_fixture.h"
@@ -60,6 +65,7 @@ protected:
         vorel_gantt::register_draw_manager();
         vorel_gantt::register_task();
         vorel_gantt::register_link();
+        install_gantt_tools(); // the program's mover and sizer take the presses on the bars
         end = activity->add_property("End", variant::vt_date);
         qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
         site_type->add_collection("Activities", activity_code);
@@ -279,10 +285,15 @@ TEST_F(Sheet_gantt, DraggingABarOrItsEndsMovesTheDatesByWholeDays) {
         const LONG dx = static_cast<LONG>(k.days * day *
                                           (container().get_rect().right - container().get_rect().left - 8));
         table.on_left_button_down(k.press, {});
+        ASSERT_NE(m->active_tool(), nullptr) << k.what << ": the press went to a tool";
+        EXPECT_EQ(m->active_tool()->GetToolId(),
+                  k.press.x == at(0.625, 1).x ? gantt_tool::mover : gantt_tool::sizer)
+            << k.what;
         table.on_mouse_move(POINT{k.press.x + dx / 2, k.press.y}, true);
         table.on_mouse_move(POINT{k.press.x + dx, k.press.y}, true);
         EXPECT_EQ(days_of(b, start, end), k.want) << k.what << ": written as the mouse goes";
         table.on_left_button_up(POINT{k.press.x + dx, k.press.y});
+        EXPECT_EQ(m->active_tool(), nullptr) << k.what << ": the release ends the tool's work";
         EXPECT_EQ(days_of(b, start, end), k.want) << k.what;
         const bool moved = k.want != std::pair<int, int>{20, 30};
         EXPECT_EQ(thread->undo_steps(), steps + (moved ? 1 : 0)) << k.what << ": one undo step";
@@ -314,6 +325,71 @@ TEST_F(Sheet_gantt, EscapeDuringADragPutsTheDatesBack) {
     EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << "the drag is over";
     EXPECT_FALSE(thread->has_open_transaction());
     EXPECT_EQ(thread->undo_steps(), made);
+}
+
+// Behind the bars the drawing shows the sheet's lines between the rows, as its cells do.
+TEST_F(Sheet_gantt, TheSheetsRowLinesRunBehindTheBars) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->row_band(), nullptr) << "the program's row band (draw object 63)";
+    const LONG x = at(0.95, 0).x; // right of every bar
+    const Sheet_rect second = table.cell_rect(0, 1);
+    const auto line_near = [&](LONG y) {
+        for (LONG d = -1; d <= 1; ++d)
+            if (pixel(POINT{x, y + d}) == GetSysColor(COLOR_BTNSHADOW))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(line_near(second.top)) << "the line between the first two rows";
+    EXPECT_TRUE(line_near(second.bottom)) << "the line under the second row";
+    EXPECT_EQ(pixel(POINT{x, (second.top + second.bottom) / 2}), RGB(255, 255, 255)) << "the row's ground";
+}
+
+// A bar dragged across the rows gives the gesture to the sheet, which drags its row: the press is
+// taken back whole, the selection included, so that the bars stand as they did before it.
+TEST_F(Sheet_gantt, ABarDraggedAcrossTheRowsHandsItsRowToTheSheetAndKeepsTheSelectionItHad) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    std::vector<std::int32_t> dragged;
+    table.hooks().row_drag = [&](Spreadsheet_table&, std::int32_t row, POINT) { dragged.push_back(row); };
+    const POINT p = at(0.625, 1);
+    struct Case {
+        const char* what;
+        qItem* before; // selected before the press
+    } cases[] = {{"nothing selected", nullptr}, {"another bar selected", a}, {"the bar itself", b}};
+    for (const Case& k : cases) {
+        dragged.clear();
+        table.on_key_down(VK_ESCAPE, {}); // nothing selected
+        if (k.before) {
+            const RECT r = m->find_task(k.before->get_handle())->GetRect();
+            const POINT on{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            table.on_left_button_down(on, {});
+            table.on_left_button_up(on);
+        }
+        const std::uint32_t before = k.before ? k.before->get_handle() : 0u;
+        ASSERT_EQ(m->selected(), before) << k.what;
+        table.on_left_button_down(p, {});
+        EXPECT_EQ(m->selected(), b->get_handle()) << k.what << ": the press selects the bar";
+        table.on_mouse_move(POINT{p.x + 1, p.y + 2}, true); // not yet known
+        EXPECT_TRUE(dragged.empty()) << k.what;
+        table.on_mouse_move(POINT{p.x + 1, p.y + 8}, true);
+        EXPECT_EQ(dragged, std::vector<std::int32_t>{1}) << k.what << ": the sheet drags B's row";
+        EXPECT_EQ(m->active_tool(), nullptr) << k.what << ": the drawing gave the press up";
+        EXPECT_EQ(m->selected(), before) << k.what << ": the selection is as before the press";
+        table.on_left_button_up(POINT{p.x + 1, p.y + 8});
+        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << k.what;
+        EXPECT_EQ(thread->undo_steps(), made) << k.what;
+    }
+    // A press that moved the bar before Escape took it back keeps the bar selected.
+    table.on_key_down(VK_ESCAPE, {});
+    table.on_left_button_down(p, {});
+    table.on_mouse_move(POINT{p.x + 40, p.y}, true);
+    EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+    table.on_left_button_up(POINT{p.x + 40, p.y});
+    EXPECT_EQ(m->selected(), b->get_handle());
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30}));
 }
 
 // The repository's task template gives the drag's scripts: each step hands the dates and the
@@ -413,8 +489,9 @@ TEST_F(Sheet_gantt, TheChartTemplateSetsTheBarsLook) {
     for (const Case& k : cases) {
         f->SetProperty(thread, "Key", variant(k.key));
         f->SetProperty(thread, "Expression", variant(k.text));
-        Gantt_settings settings;
-        settings.read_template();
+        CGanttDrawManager probe(nullptr, nullptr);
+        probe.read_settings();
+        const Gantt_settings& settings = probe.settings();
         EXPECT_EQ(k.number ? settings.*k.number : static_cast<int>(settings.*k.flag), k.want)
             << k.key << " = " << k.text;
     }
@@ -455,6 +532,227 @@ TEST_F(Sheet_gantt, TheAxisAndTheLinksFollowChangesMadeBetweenPaints) {
     const RECT rc = m->find_task(c->get_handle())->GetRect();
     EXPECT_EQ(pixel(POINT{rc.left - 6, (rc.top + rc.bottom) / 2}), m->settings().link_colour)
         << "the link now ends at C";
+}
+
+// The task template's numbered expressions are the bars' bound values: the dates, the progress and the
+// critical switch come from them, and a change of what they read shows at the next paint.
+TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
+    qItem* tmpl = add_template(CGanttDrawManager::task_template);
+    add_field(tmpl, "8010", "50");
+    add_field(tmpl, "8061", "self.Name = \"B\"");
+    add_field(tmpl, "9201", "self.Name = \"A\"");
+    add_field(tmpl, "8050", "self.Name = \"B2\"");
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const CGanttTaskDo* ta = m->find_task(a->get_handle());
+    const CGanttTaskDo* tb = m->find_task(b->get_handle());
+    ASSERT_TRUE(ta && tb);
+    EXPECT_TRUE(ta->IsMilestone()) << "9201 makes A a milestone though its dates differ";
+    EXPECT_FALSE(tb->IsMilestone());
+    EXPECT_TRUE(tb->IsCritical());
+    EXPECT_FALSE(ta->IsCritical());
+    EXPECT_DOUBLE_EQ(tb->data().progress, 50.0);
+    const RECT r = tb->GetRect();
+    EXPECT_EQ(pixel(POINT{r.left + 3, r.top + 2}), m->settings().critical_colour);
+    EXPECT_EQ(pixel(POINT{r.left + (r.right - r.left) / 4, (r.top + r.bottom) / 2}),
+              m->settings().progress_colour)
+        << "half done";
+
+    b->set_property(thread, name, variant("B2"));
+    thread->commit_transaction();
+    paint();
+    EXPECT_FALSE(m->find_task(b->get_handle())->IsCritical()) << "the switch follows the name";
+    // Now a summary: its lower half is cut away between slanting ends.
+    const RECT rs = m->find_task(b->get_handle())->GetRect();
+    const LONG mid_x = (rs.left + rs.right) / 2;
+    EXPECT_EQ(pixel(POINT{mid_x, rs.top + 2}), m->settings().bar_colour);
+    EXPECT_NE(pixel(POINT{mid_x, rs.bottom - 2}), m->settings().bar_colour) << "the summary's lower half";
+    // Without the template, the activity's own dates and no progress.
+    EXPECT_EQ(CWFTaskDo::sensor_class().rows().size() - CEntityDrawObject::base_sensor_class().rows().size(),
+              static_cast<std::size_t>(CWFTaskDo::own_sensor_count));
+    EXPECT_EQ(CGanttTaskDo::sensor_class().rows().size() - CWFTaskDo::sensor_class().rows().size(),
+              static_cast<std::size_t>(CGanttTaskDo::own_sensor_count));
+    EXPECT_EQ(CGanttDrawManager::sensor_class().rows().size(),
+              static_cast<std::size_t>(CGanttDrawManager::own_sensor_count));
+}
+
+// What the program's knobs and tools ask of a task through numbers: its rows, keys, dates and owner,
+// and the events that place it across the rows. Its links follow it.
+TEST_F(Sheet_gantt, ATaskAnswersTheKnobsPropertiesAndEvents) {
+    qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
+    ab->SetProperty(thread, "Predecessor", variant(a));
+    ab->SetProperty(thread, "Successor", variant(b));
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    CGanttTaskDo* tb = m->find_task(b->get_handle());
+    ASSERT_NE(tb, nullptr);
+    const RECT r = tb->GetRect();
+    struct Case {
+        long id;
+        long want;
+    } properties[] = {
+        {gantt_property::row_top, r.top},
+        {gantt_property::row_bottom, r.bottom},
+        {gantt_property::horizontal, 1},
+        {gantt_property::is_gantt_task, 1},
+        {gantt_property::start_key, tb->data().start.GetData()},
+        {gantt_property::end_key, tb->data().end.GetData()},
+        {gantt_property::owner_key, static_cast<long>(site->get_handle())},
+    };
+    for (const Case& k : properties) {
+        variant v;
+        ASSERT_TRUE(tb->getProperty(k.id, v, nullptr, nullptr)) << k.id;
+        EXPECT_EQ(v.ToLong(), k.want) << k.id;
+    }
+    variant date;
+    ASSERT_TRUE(tb->getProperty(gantt_property::task_start_date, date, nullptr, nullptr));
+    EXPECT_EQ(date.GetDate(), vq_date(2027, 1, 21));
+    EXPECT_FALSE(tb->getProperty(29999, date, nullptr, nullptr)) << "an unknown number is not answered";
+
+    const LONG entered = m->find_link(ab->get_handle())->get_route().back().y;
+    ASSERT_TRUE(tb->OnEvent(gantt_event::set_row_extent, 150, 12));
+    EXPECT_EQ(tb->GetRect().top, 150);
+    EXPECT_EQ(tb->GetRect().bottom, 162);
+    EXPECT_EQ(tb->GetRect().left, r.left) << "along time it stays";
+    ASSERT_TRUE(tb->OnEvent(gantt_event::shift_across_rows, -10, 0));
+    EXPECT_EQ(tb->GetRect().top, 140);
+    EXPECT_NE(entered, 146);
+    EXPECT_EQ(m->find_link(ab->get_handle())->get_route().back().y, 146) << "the link follows its end";
+
+    EXPECT_TRUE(tb->OnEvent(gantt_event::add_represented_item, static_cast<long>(c->get_handle()), 0));
+    EXPECT_TRUE(tb->ContainsItem(c->get_handle()));
+    EXPECT_FALSE(tb->OnEvent(gantt_event::add_represented_item, 0x7ffffff0, 0)) << "no item has that handle";
+    ASSERT_TRUE(tb->OnEvent(gantt_event::measure_span, 0, 0));
+    EXPECT_EQ(tb->span_start(), r.left);
+    EXPECT_GT(tb->span_end(), r.right) << "the description stands after the bar";
+}
+
+// Dragged from a selected bar's finish link handle and let go on another bar, the program's link tool
+// adds a link from the one to the other, its kind by the nearer end of the target, as one undo step;
+// a release on nothing, on the bar itself, or a link made already, makes none.
+TEST_F(Sheet_gantt, ALinkIsDrawnFromABarsLinkHandleToAnotherBar) {
+    qCollection* links = site->get_collection("Links");
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const RECT ra = m->find_task(a->get_handle())->GetRect(), rb = m->find_task(b->get_handle())->GetRect();
+    const LONG mid_b = (rb.top + rb.bottom) / 2;
+    struct Case {
+        const char* what;
+        POINT release;
+        const char* kind; // of the new link; null for none
+    } cases[] = {
+        {"on B's start: finish to start", POINT{rb.left + 2, mid_b}, "FS"},
+        {"on B's finish: finish to finish", POINT{rb.right - 2, mid_b}, "FF"},
+        {"the same link again: none", POINT{rb.left + 3, mid_b}, nullptr},
+        {"on nothing: none", POINT{rb.left + 2, (ra.top + ra.bottom) / 2 + 60}, nullptr},
+        {"on A itself: none", POINT{(ra.left + ra.right) / 2, (ra.top + ra.bottom) / 2}, nullptr},
+    };
+    for (const Case& k : cases) {
+        const int before = links->GetElementsNo();
+        const std::size_t steps = thread->undo_steps();
+        // A selected bar carries its link handles.
+        const POINT on_a{(ra.left + ra.right) / 2, (ra.top + ra.bottom) / 2};
+        table.on_left_button_down(on_a, {});
+        table.on_left_button_up(on_a);
+        paint();
+        auto* tracker = dynamic_cast<CWFTaskTracker*>(m->find_task(a->get_handle())->GetTracker(nullptr));
+        ASSERT_TRUE(tracker && tracker->has_link_handles()) << k.what;
+        const POINT handle = tracker->GetTrackItemPos(1, nullptr); // the finish end's
+        table.on_left_button_down(handle, {});
+        ASSERT_NE(m->active_tool(), nullptr) << k.what;
+        EXPECT_EQ(m->active_tool()->GetToolId(), gantt_tool::end_link) << k.what;
+        table.on_mouse_move(POINT{(handle.x + k.release.x) / 2, (handle.y + k.release.y) / 2}, true);
+        table.on_mouse_move(k.release, true);
+        EXPECT_TRUE(m->has_rubber_link()) << k.what << ": the rubber line follows the mouse";
+        table.on_left_button_up(k.release);
+        EXPECT_FALSE(m->has_rubber_link()) << k.what;
+        EXPECT_EQ(links->GetElementsNo(), before + (k.kind ? 1 : 0)) << k.what;
+        EXPECT_EQ(thread->undo_steps(), steps + (k.kind ? 1 : 0)) << k.what << ": one undo step";
+        EXPECT_FALSE(thread->has_open_transaction()) << k.what;
+        if (k.kind) {
+            qItem* made = links->GetAt(links->GetElementsNo() - 1);
+            variant from, to;
+            made->GetProperty(thread, "Predecessor", from);
+            made->GetProperty(thread, "Successor", to);
+            EXPECT_EQ(from.GetItem(), a) << k.what;
+            EXPECT_EQ(to.GetItem(), b) << k.what;
+            EXPECT_EQ(made->getQString("Kind").str(), k.kind) << k.what;
+        }
+        paint();
+    }
+    EXPECT_EQ(m->link_count(), 2u) << "both new links are drawn";
+
+    // Escape while drawing: no link, no rubber line.
+    const int before = links->GetElementsNo();
+    const POINT handle = CWFTaskTracker::links().GetTrackItemPos(1, nullptr);
+    table.on_left_button_down(handle, {});
+    table.on_mouse_move(POINT{rb.left + 2, mid_b}, true);
+    EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+    EXPECT_FALSE(m->has_rubber_link());
+    table.on_left_button_up(POINT{rb.left + 2, mid_b});
+    EXPECT_EQ(links->GetElementsNo(), before);
+}
+
+// "Insert activity" from the column's right-click menu: a drag along a row adds an activity over the
+// whole days it covered, as one undo step; a drag shorter than a day adds none; Escape goes back to the
+// pointer, with which the ground draws nothing.
+TEST_F(Sheet_gantt, TheMenusInsertToolDrawsANewActivityOverTheDaysDragged) {
+    static int choice = 0, shown = 0;
+    CGanttDrawManager::set_menu_chooser([](HMENU, POINT, HWND) { return ++shown, choice; });
+    qCollection* activities = site->get_collection("Activities");
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const double day = 1.0 / 40;
+    choice = CGanttDrawManager::menu_insert_activity;
+    EXPECT_TRUE(table.on_right_button_down(at(0.625, 1)));
+    EXPECT_EQ(shown, 0) << "on a bar the right button selects it";
+    EXPECT_EQ(m->selected(), b->get_handle());
+    EXPECT_TRUE(table.on_right_button_down(at(0.5, 2)));
+    EXPECT_EQ(shown, 1) << "on the ground it offers the tools";
+    EXPECT_EQ(m->current_tool(), gantt_tool::insert_activity);
+
+    struct Case {
+        const char* what;
+        double from, to;          // days from 1 January
+        int want_start, want_end; // -1: none made
+    } cases[] = {
+        {"two and a half to six and a half: 3 to 7 January", 2.5, 6.5, 2, 6},
+        {"dragged backwards: the same", 6.5, 2.5, 2, 6},
+        {"within one day: none", 4.2, 4.7, -1, -1},
+    };
+    for (const Case& k : cases) {
+        const int before = activities->GetElementsNo();
+        const std::size_t steps = thread->undo_steps();
+        table.on_left_button_down(at(k.from * day, 2), {});
+        table.on_mouse_move(at((k.from + k.to) / 2 * day, 2), true);
+        table.on_mouse_move(at(k.to * day, 2), true);
+        EXPECT_TRUE(m->has_new_bar()) << k.what << ": the new bar follows the mouse";
+        table.on_left_button_up(at(k.to * day, 2));
+        EXPECT_FALSE(m->has_new_bar()) << k.what;
+        const bool made = k.want_start >= 0;
+        ASSERT_EQ(activities->GetElementsNo(), before + (made ? 1 : 0)) << k.what;
+        EXPECT_EQ(thread->undo_steps(), steps + (made ? 1 : 0)) << k.what << ": one undo step";
+        if (made) {
+            EXPECT_EQ(days_of(activities->GetAt(before), start, end),
+                      (std::pair<int, int>{k.want_start, k.want_end}))
+                << k.what;
+        }
+        paint();
+    }
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << "the bars pressed over stay";
+
+    EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+    EXPECT_EQ(m->current_tool(), gantt_tool::pointer) << "Escape goes back to the pointer";
+    const int before = activities->GetElementsNo();
+    table.on_left_button_down(at(2.5 * day, 2), {});
+    table.on_mouse_move(at(6.5 * day, 2), true);
+    table.on_left_button_up(at(6.5 * day, 2));
+    EXPECT_EQ(activities->GetElementsNo(), before) << "the pointer draws nothing on the ground";
+    CGanttDrawManager::set_menu_chooser(nullptr);
 }
 
 TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {

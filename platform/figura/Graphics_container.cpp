@@ -43,6 +43,8 @@ POINT CGraphItemArea::AreaLP2Medium(POINT logical) const noexcept {
 
 Link_target_tool::~Link_target_tool() = default;
 
+Graphics_rows_painter::~Graphics_rows_painter() = default;
+
 Graphics_container::Graphics_container(Graphics_container_holder* host) : m_pHost(host) {}
 
 Graphics_container::~Graphics_container() = default;

@@ -36,16 +36,40 @@ struct Orientation_info {
     friend bool operator==(const Orientation_info&, const Orientation_info&) = default;
 };
 
+// A line of the host's rows: its colour, width in pixels and pen style (0 solid).
+struct Graphics_pen {
+    COLORREF colour = 0;
+    int width = 1;
+    int style = 0;
+    friend bool operator==(const Graphics_pen&, const Graphics_pen&) = default;
+};
+
 // The rows a host lays its drawings over (a sheet's rows beside its drawing column): each row's item
-// (a kernel handle, 0 for a row without one) and its band along the row axis, in the host's pixels.
+// (a kernel handle, 0 for a row without one) and its band along the row axis, in the host's pixels;
+// how the host shows the row behind its cells: its ground (0x1000000, transparent, for none) and the
+// line along its leading edge when the row has one of its own (a group's border, a row's pen).
 struct Graphics_row {
+    static constexpr COLORREF transparent = 0x1000000;
     std::uint32_t item = 0;
     std::int32_t start = 0, end = 0;
+    COLORREF ground = transparent;
+    bool own_line = false;
+    Graphics_pen line{};
 };
 struct Graphics_rows {
     bool across = false;                           // the row axis runs along x (a transposed sheet)
     std::int32_t header_start = 0, header_end = 0; // the header band along the row axis
     std::vector<Graphics_row> rows;
+    // Whether the host draws lines between its rows, and the line of a row without one of its own.
+    bool separators = false;
+    Graphics_pen separator{0xA0A0A0, 1, 0};
+};
+
+// A shape that paints a host's rows behind a drawing (their grounds and the lines between them).
+class Graphics_rows_painter {
+public:
+    virtual ~Graphics_rows_painter();
+    virtual void paint_rows(HDC dc, const Graphics_rows& rows, const RECT& visible) = 0;
 };
 
 // What a container asks of the window that hosts it.

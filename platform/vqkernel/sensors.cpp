@@ -348,7 +348,8 @@ bool split_path(std::string_view text, std::vector<std::string_view>& names) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == '.') {
-            if (i == start)
+            // A name starts with a letter: "40" is a number, not a property of nothing.
+            if (i == start || (text[start] >= '0' && text[start] <= '9'))
                 return false;
             names.push_back(text.substr(start, i - start));
             start = i + 1;

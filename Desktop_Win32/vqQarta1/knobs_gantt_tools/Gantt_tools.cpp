@@ -1,8 +1,13 @@
 #include "knobs_gantt_tools/Gantt_tools.h"
 
 #include "knobs_gantt_tools/Autoscroll_tool.h"
+#include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Mover_task_tool.h"
 
+#include "figura/CGraphicsManager.h"
+#include "knobs_gantt_tools/Gantt_insert_activity_tool.h"
+#include "knobs_gantt_tools/Gantt_link_tool.h"
+#include "knobs_gantt_tools/Task_track_tool.h"
 #include "win32/win32_kernel.h"
 
 namespace {
@@ -21,4 +26,21 @@ std::unique_ptr<Drawing_drag_latch> make_mover() {
 void install_gantt_tools() {
     install_drawing_autoscroll(&make_autoscroll);
     install_drawing_drag_latch(&make_mover);
+    // The rows behind the Gantt column's bars.
+    Between_rows_shape::register_creator();
+    // The tools the Gantt plug-in's task bars hand their parts to.
+    if (Graph_resources* resources = Graph_resources::get_instance();
+        resources && resources->m_pGraphicsManager) {
+        CGraphicsManager& graphics = *resources->m_pGraphicsManager;
+        graphics.add_tool_creator(Mover_task_tool::tool_id, []() -> CTool* { return new Mover_task_tool; });
+        graphics.add_tool_creator(Sizer_task_tool::tool_id, []() -> CTool* { return new Sizer_task_tool; });
+        graphics.add_tool_creator(Gantt_insert_activity_tool::tool_id,
+                                  []() -> CTool* { return new Gantt_insert_activity_tool; });
+        graphics.add_tool_creator(Gantt_link_tool::start_tool_id, []() -> CTool* {
+            return new Gantt_link_tool(Gantt_link_tool::start_tool_id);
+        });
+        graphics.add_tool_creator(Gantt_link_tool::end_tool_id, []() -> CTool* {
+            return new Gantt_link_tool(Gantt_link_tool::end_tool_id);
+        });
+    }
 }

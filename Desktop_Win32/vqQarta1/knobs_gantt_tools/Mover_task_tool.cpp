@@ -1,5 +1,8 @@
 #include "knobs_gantt_tools/Mover_task_tool.h"
 
+#include "figura/CEntityDrawObject.h"
+#include "figura/gantt_codes.h"
+
 #include <cstdlib>
 #include <utility>
 
@@ -20,4 +23,16 @@ Drawing_drag_latch::Direction Mover_task_tool::move(POINT at) {
         return undecided;
     m_direction = along < across ? across_rows : along_time;
     return m_direction;
+}
+
+long Mover_task_tool::press_code(int x, int y) {
+    // The bar's own axis decides which way is time: a bar along y stands in a transposed sheet.
+    bool horizontal = true;
+    if (auto* shape = dynamic_cast<CEntityDrawObject*>(this->shape())) {
+        variant v;
+        if (shape->getProperty(gantt_property::horizontal, v, nullptr, nullptr))
+            horizontal = v.ToLong() != 0;
+    }
+    press(POINT{x, y}, !horizontal);
+    return shape_hit::body;
 }

@@ -3,18 +3,29 @@
 // movement decide once per gesture: up to 2 pixels along time and 4 across the rows leave it open;
 // 3 along time, or 5 across with less along time, settle it (a diagonal counts as time). Where the
 // rows run along x (a transposed sheet) the two axes change places.
+//
+// As the program's mover (tool 60505) it moves the pressed bar along time once the gesture is known
+// to go that way; a gesture across the rows leaves the bar where it was (the sheet drags the row).
 #pragma once
 
+#include "knobs_gantt_tools/Task_track_tool.h"
 #include "sheet_view/Drawing_drag_latch.h"
 
-class Mover_task_tool : public Drawing_drag_latch {
+class Mover_task_tool : public Task_track_tool, public Drawing_drag_latch {
 public:
+    static constexpr long tool_id = 60505;
     static constexpr int time_threshold = 3;
     static constexpr int rows_threshold = 5;
+
+    Mover_task_tool() noexcept : Task_track_tool(tool_id) {}
 
     void press(POINT at, bool rows_across) override;
     Direction move(POINT at) override;
     Direction direction() const noexcept { return m_direction; }
+
+protected:
+    long press_code(int x, int y) override;
+    bool takes_move(POINT at) override { return move(at) == along_time; }
 
 private:
     POINT m_press{0, 0};

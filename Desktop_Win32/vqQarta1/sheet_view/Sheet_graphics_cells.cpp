@@ -411,6 +411,8 @@ void Sheet_graphics_cells::lay_out_rows(const Sheet_view_geometry& g) {
         Graphics_cell_row row;
         std::tie(row.start, row.end) = ordered(along(start), along(start + g.row_height(i)));
         row.item = m_row_items ? m_row_items(i) : 0;
+        if (m_row_looks)
+            m_row_looks(i, row);
         m_rows.rows.push_back(row);
     }
 }
@@ -486,7 +488,9 @@ bool Sheet_graphics_cells::shape_under(POINT point) const {
     if (!manager)
         return false;
     HitTestInfo info;
-    return manager->ShapeAtPoint(point.x, point.y, 0, 2, &info, nullptr) != nullptr && info.code == 1;
+    // Only a shape the drag may move (a bar, not the link line under a bar's link handle).
+    const CShape* shape = manager->ShapeAtPoint(point.x, point.y, 0, 2, &info, nullptr);
+    return shape && info.code == 1 && shape->CanBeTracked(nullptr);
 }
 
 bool Sheet_graphics_cells::has_pending_update() const {

@@ -71,6 +71,14 @@ public:
     // Where the drawings learn which item a loaded row shows.
     using Row_item_source = std::function<kernel::handle_t(std::int32_t row)>;
     void set_row_items(Row_item_source source) { m_row_items = std::move(source); }
+    // How each row shows behind the drawings (its ground, its own line), and the line between rows
+    // without one: the sheet gives them while it paints; without them the rows show nothing.
+    using Row_look_source = std::function<void(std::int32_t row, Graphics_row& look)>;
+    void set_row_looks(Row_look_source source, const Graphics_pen& separator, bool separators) {
+        m_row_looks = std::move(source);
+        m_rows.separator = separator;
+        m_rows.separators = separators;
+    }
     // The rows as the last paint laid them out.
     const Graphics_cell_rows& rows() const noexcept { return m_rows; }
     const Graphics_rows* get_container_rows() const noexcept override { return &m_rows; }
@@ -165,6 +173,7 @@ private:
     bool m_fixed_orientation = false;
     std::vector<Graphics_cell_record> m_records; // ascending container id
     Row_item_source m_row_items;
+    Row_look_source m_row_looks;
     Graphics_cell_rows m_rows;
     RECT m_limits{0, 0, 0, 0};
 };

@@ -411,6 +411,9 @@ void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
         return;
     Frame_row_drag_source source(*m_open->source, row,
                                  [this](IVQDragNdrop::Expression which) { run_row_drag_script(which); });
+    // What the press changed before it became a row drag (a drawing that gave the press up) shows
+    // before the row's picture does.
+    UpdateWindow();
     // The picture is taken from the sheet as it is drawn now.
     const RECT client = m_table.client();
     HDC screen = ::GetDC(m_hWnd);

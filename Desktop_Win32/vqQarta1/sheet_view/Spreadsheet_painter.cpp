@@ -783,6 +783,36 @@ void Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row
     SetBkMode(m_holder.dc, TRANSPARENT);
 }
 
+Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
+    Row_band band;
+    const Tree_data_item* rec = row >= 0 && row < row_count() ? m_source.row_record(row) : nullptr;
+    if (!rec)
+        return band;
+    const bool group = (rec->flags & Tree_data_item::flag_group_own_value) != 0;
+    if (group && m_settings.show_headlines) {
+        band.ground = get_group_attributes(row, group_identity(*rec)).back_colour;
+    } else if (const Cell_font* f = m_fonts.get_cell_font(Cell_font_row{rec, row, {}, false}, 1);
+               f && (f->flags & Cell_font::has_background) && !is_transparent(f->background)) {
+        band.ground = f->background;
+    }
+    if (!group)
+        return band;
+    Sheet_pen pen;
+    if (row_attribute_pen(row, pen)) {
+        band.own_line = true;
+    } else if (const Sheet_group_attributes& g = get_group_attributes(row, group_identity(*rec));
+               has_border_line(g)) {
+        band.own_line = true;
+        pen = border_pen(g);
+    }
+    if (band.own_line) {
+        band.line_colour = pen.colour;
+        band.line_width = pen.width;
+        band.line_style = pen.style;
+    }
+    return band;
+}
+
 void Spreadsheet_painter::paint_row_lines() {
     Sheet_rect zone;
     get_range_rect(0, -1, -1, -1, zone, band_rows);

@@ -308,6 +308,16 @@ public:
     // the column axis, over whatever was painted on them after the cells; false when grid lines are
     // hidden or the cell has no rectangle.
     bool redraw_cell_edges(std::int32_t column, std::int32_t row, std::uint32_t bands = 0);
+    // How a row shows behind a drawing laid over it, as the background and row-line passes show it
+    // under the cells: its ground (0x1000000 for none) and the line along its leading edge when the
+    // row has one of its own (a row attribute's pen, its group's border).
+    struct Row_band {
+        COLORREF ground = 0x1000000;
+        bool own_line = false;
+        COLORREF line_colour = 0;
+        int line_width = 1, line_style = 0;
+    };
+    Row_band row_band(std::int32_t row);
 
     // The columns and rows a rectangle in sheet units meets, the last row extended over the headline
     // bands and zero-height rows after it and one row more.

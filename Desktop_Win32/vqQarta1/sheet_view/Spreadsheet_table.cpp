@@ -207,10 +207,23 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
                               Sheet_rect{update.left, update.top, update.right, update.bottom}, 0,
                               himetric_ratio, himetric_ratio);
         p.paint(nullptr);
+        // The drawings show the rows' grounds and lines behind them as the cells do.
+        const Graphics_pen separator{m_settings.row_line_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW)
+                                                                               : m_settings.row_line_colour,
+                                     1, PS_SOLID};
+        m_graphics.set_row_looks(
+            [&p](std::int32_t row, Graphics_row& look) {
+                const Spreadsheet_painter::Row_band band = p.row_band(row);
+                look.ground = band.ground;
+                look.own_line = band.own_line;
+                look.line = Graphics_pen{band.line_colour, band.line_width, band.line_style};
+            },
+            separator, m_settings.row_lines);
         // A drawing covers its column's grid lines: they are drawn again over it.
         m_graphics.paint(dc, geometry(), m_client, update, false, [&p](const Graphics_cell_record& r) {
             p.redraw_cell_edges(r.first_column, r.first_row, r.bands);
         });
+        m_graphics.set_row_looks(nullptr, separator, m_settings.row_lines); // the painter goes
     }
     if (m_editor.is_active()) {
         HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));

@@ -61,4 +61,15 @@ TEST_F(Kernel_fixture, CreationTextsAndSensorExpressionsRunOnTheScriptMachine) {
     EXPECT_EQ(calls, 1) << "the script's reads were recorded";
     EXPECT_EQ(client.SensorGetValue(1).ToLong(), 11);
     client.sensor_set_sensor_class(nullptr);
+
+    // Without an item a number is still a number, not a path through nothing.
+    CFitClient unbound;
+    unbound.sensor_set_sensor_class(&cls);
+    for (const char* text : {"40", " 7 ", "40 + 2"}) {
+        unbound.SensorSetExpression(1, text);
+        EXPECT_FALSE(unbound.SensorGetValue(1).IsEmpty()) << text;
+    }
+    unbound.SensorSetExpression(1, "self.Name");
+    EXPECT_TRUE(unbound.SensorGetValue(1).IsEmpty()) << "a path through nothing is empty";
+    unbound.sensor_set_sensor_class(nullptr);
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace x11test {
@@ -136,6 +137,14 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     ASSERT_GE(look.first_bar.first, 0);
     EXPECT_GT(look.link_pixels, 60) << "the links between the bars";
     EXPECT_GT(look.progress_pixels, 60) << "the progress line at the status date";
+    // Behind the bars the sheet's lines between its rows run across the chart, as between its cells
+    // (the system's button shadow, RGB(160, 160, 160)): one for each row down the chart's right part.
+    {
+        const std::vector<unsigned long> right =
+            screen_pixels(dpy(), Box{c.x + c.w - 40, c.y + c.h / 4, 1, c.h / 2});
+        const auto lines = std::count(right.begin(), right.end(), 0xA0A0A0UL);
+        EXPECT_GE(lines, 15) << "no row lines behind the bars";
+    }
 
     // The third bar from the top (the first one's dates bound the time axis, which moves with them).
     // Named apart rather than bound: the lambdas below use them.
@@ -149,18 +158,25 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     const int three_days = static_cast<int>(std::lround((bar.second - bar.first + 2) / 2.0));
     const int two_days = three_days * 2 / 3;
     const int mid = (bar.first + bar.second) / 2;
-    // A selected bar carries black handles on its corners: the span they cover on the bar's top row,
-    // {-1, -1} when there are none.
+    // A selected bar carries black square handles on its corners: the span they cover on the bar's
+    // top row, {-1, -1} when there are none. (The round link handles beside its ends are no squares:
+    // their outline crosses the row in short runs.)
     const auto handles = [&] {
         const int from = std::max(0, bar.first - 40), to = std::min(c.w, bar.second + 60);
         const std::vector<unsigned long> px = screen_pixels(dpy(), Box{c.x + from, c.y + y, to - from, 1});
         std::pair<int, int> span{-1, -1};
-        for (int i = 0; i < static_cast<int>(px.size()); ++i)
-            if (px[static_cast<std::size_t>(i)] == 0x000000u) {
-                if (span.first < 0)
-                    span.first = from + i;
-                span.second = from + i;
+        for (int i = 0, run = 0; i <= static_cast<int>(px.size()); ++i) {
+            if (i < static_cast<int>(px.size()) && px[static_cast<std::size_t>(i)] == 0x000000u) {
+                ++run;
+                continue;
             }
+            if (run >= 5) {
+                if (span.first < 0)
+                    span.first = from + i - run;
+                span.second = from + i - 1;
+            }
+            run = 0;
+        }
         return span;
     };
     const auto handles_at = [&](int left, int right, const char* what) {
@@ -220,6 +236,39 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().key("ctrl+z");
     handles_at(at_rest.first, at_rest.second, "Ctrl+Z undoes the stretch");
 
+    // From the round link handle beside its finish end, the selected bar is linked to the bar two rows
+    // down: a rubber line follows the pointer, and the new link is drawn from the one to the other;
+    // Ctrl+Z takes it back.
+    // The handle stands 12 pixels past the bar's finish (its frame one pixel past the last blue one),
+    // half way down the bar: its frame's bottom row is found down a quarter of the bar, between the
+    // square handles.
+    std::optional<std::pair<int, int>> link_handle;
+    {
+        const int down_x = bar.first + (bar.second - bar.first) / 4;
+        const std::vector<unsigned long> down = screen_pixels(dpy(), Box{c.x + down_x, c.y + y, 1, 30});
+        for (int j = 1; j < static_cast<int>(down.size()) && !link_handle; ++j)
+            if (down[static_cast<std::size_t>(j)] == 0x1E325Au) // RGB(30, 50, 90), the frame
+                link_handle = std::pair{bar.second + 14, (y - 1 + y + j) / 2};
+    }
+    ASSERT_TRUE(link_handle) << "no link handle beside the selected bar's finish";
+    const std::pair<int, int> target = tops[4];
+    const int unlinked = look_at_gantt(dpy(), c).link_pixels;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    input().press(c.x + link_handle->first, c.y + link_handle->second);
+    input().move(c.x + link_handle->first + 4, c.y + link_handle->second + 1);
+    input().move(c.x + target.first + 2, c.y + target.second + 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    shot("link-drawn");
+    input().release();
+    EXPECT_TRUE(wait_until([&] { return look_at_gantt(dpy(), c).link_pixels > unlinked + 8; }))
+        << "no new link drawn";
+    shot("link-made");
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] { return look_at_gantt(dpy(), c).link_pixels <= unlinked + 2; }))
+        << "Ctrl+Z left the link";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+
     // Down moves the selection to the next bar: this bar's handles go.
     input().key("Down");
     EXPECT_TRUE(wait_until([&] { return handles().first < 0; })) << "Down left the selection on the bar";
@@ -267,16 +316,55 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     shot("link-tip");
     input().move(c.x + mid, c.y + y + 60);
 
+    // "Insert activity" from the column's right-click menu, then a drag along the ground right of the
+    // bar: a new activity over the days dragged, its bar where they lie in a new row at the top of the
+    // sheet (it has no code, and the sheet is sorted by code); Ctrl+Z takes it back and Escape gives
+    // the pointer back.
+    const int new_left = bar.second + 12 * one_day, new_right = bar.second + 16 * one_day;
+    const auto first_bar_left = [&] {
+        const std::vector<std::pair<int, int>> now = bar_tops(dpy(), c);
+        return now.empty() ? -1 : now.front().first;
+    };
+    const int first_left = first_bar_left();
+    ASSERT_GT(std::abs(first_left - new_left), 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::optional<Top_window> menu;
+    {
+        const std::set<Window> known = known_windows();
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            input().click(c.x + new_left, c.y + y + 2, 3);
+            menu = wait_window([&](const Top_window& w) { return known.count(w.id) == 0; },
+                               std::chrono::seconds(4));
+        }
+    }
+    ASSERT_TRUE(menu) << "no menu on the Gantt column";
+    shot("gantt-menu");
+    input().click(menu->client.x + menu->client.w / 2, menu->client.y + menu->client.h * 3 / 4);
+    EXPECT_TRUE(wait_gone(menu->id));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    input().drag(c.x + new_left, c.y + y + 2, c.x + new_right, c.y + y + 2);
+    EXPECT_TRUE(wait_until([&] { return std::abs(first_bar_left() - new_left) <= 4; }))
+        << "no new bar at the top over the days dragged";
+    shot("activity-inserted");
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] { return first_bar_left() == first_left; })) << "Ctrl+Z left the new activity";
+    input().key("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+
     // A drag held near the bottom of the rows scrolls the sheet on, once the pointer has moved inside
-    // that band, until the button comes up. The band lies just above the horizontal scroll bar's thumb
-    // (bluish, its shade following the pointer), which lies under the chart once the sheet is at End.
+    // that band, until the button comes up. The band lies just above the horizontal scroll bar's thumb,
+    // which lies under the chart once the sheet is at End. The thumb is found by its raised frame: a
+    // light edge over a white one at its top, a grey edge over a dark one at its bottom, a bar's
+    // thickness apart. (Its inside is lit while the pointer is near and fades at rest: no guide.)
     const std::vector<unsigned long> column = screen_pixels(dpy(), Box{c.x + mid, c.y, 1, c.h});
-    const auto bluish = [](unsigned long p) { return (p & 0xFF) > ((p >> 16) & 0xFF) + 40; };
+    const auto at = [&](int i) { return column[static_cast<std::size_t>(i)]; };
     int thumb_top = -1;
-    for (int i = c.h - 1, run = 0; i > y && thumb_top < 0; --i) {
-        run = !column.empty() && bluish(column[static_cast<std::size_t>(i)]) ? run + 1 : 0;
-        if (run >= 8 && !bluish(column[static_cast<std::size_t>(i - 1)]))
-            thumb_top = i;
+    for (int i = c.h - 1; i > y + 20 && thumb_top < 0 && !column.empty(); --i) {
+        if (at(i) != 0x696969u || at(i - 1) != 0xA0A0A0u) // RGB(105,105,105) under RGB(160,160,160)
+            continue;
+        for (int top = i - 12; top >= i - 20 && top > y && thumb_top < 0; --top)
+            if (at(top) == 0xE3E3E3u && at(top + 1) == 0xFFFFFFu) // RGB(227,227,227) over white
+                thumb_top = top;
     }
     ASSERT_GT(thumb_top, y + 40) << "no horizontal scroll bar below the rows";
     const int band_y = thumb_top - 8;

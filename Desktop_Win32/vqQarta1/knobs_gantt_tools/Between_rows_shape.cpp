@@ -1,0 +1,123 @@
+#include "knobs_gantt_tools/Between_rows_shape.h"
+
+#include "figura/CGraphicsManager.h"
+#include "figura/gantt_codes.h"
+#include "figura/gdi_objects.h"
+#include "vqkernel/sensors.h"
+#include "win32/win32_gdi.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+Graphics_pen default_separator() {
+    return Graphics_pen{GetSysColor(COLOR_BTNSHADOW), 1, PS_SOLID};
+}
+
+void repaint(CFitClient* client, long, long, long, void*) {
+    if (auto* band = dynamic_cast<Between_rows_shape*>(client))
+        band->RedrawShape();
+}
+
+CShape* create_band(CShapeManager* manager) {
+    return new (std::nothrow) Between_rows_shape(manager);
+}
+
+} // namespace
+
+Between_rows_shape::Between_rows_shape(CShapeManager* pManager)
+    : CEntityDrawObject(&sensor_class(), 2, pManager), m_separator(default_separator()) {
+    sensor_set_sensor_class(&sensor_class());
+    SetZOrder(z_order);
+}
+
+Between_rows_shape::~Between_rows_shape() = default;
+
+iSensor_class& Between_rows_shape::sensor_class() {
+    static iSensor_class sensors("Between_rows_shape", &CEntityDrawObject::base_sensor_class(),
+                                 {
+                                     {1, nullptr, 0x448, &repaint},
+                                     {2, nullptr, 0x448, &repaint},
+                                     {3, nullptr, 0x448, &repaint},
+                                 });
+    return sensors;
+}
+
+void Between_rows_shape::register_creator() {
+    RegisterDrawObjectCreator(&create_band, object_id);
+}
+
+void Between_rows_shape::SetRect(const RECT& rect, CDrawArea*, long) {
+    m_visible = rect;
+}
+
+RECT Between_rows_shape::GetRect(const CDrawArea*, long) const {
+    return m_visible;
+}
+
+bool Between_rows_shape::OnEvent(long nCode, long a, long b) {
+    if (nCode != gantt_event::row_separator_style)
+        return CEntityDrawObject::OnEvent(nCode, a, b);
+    if (!(b & 1)) { // no style given: the defaults
+        m_separator = default_separator();
+        m_hidden = false;
+        return true;
+    }
+    m_hidden = (b & 2) != 0;
+    m_separator.colour = static_cast<COLORREF>(a) & 0xFFFFFF;
+    m_separator.width = static_cast<int>(std::max(1L, (b >> 8) & 0xFF));
+    m_separator.style = static_cast<int>((b >> 16) & 0xFF);
+    return true;
+}
+
+void Between_rows_shape::paint_rows(HDC dc, const Graphics_rows& rows, const RECT& visible) {
+    RECT area;
+    if (!::IntersectRect(&area, &visible, &m_visible))
+        return;
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    const bool across = rows.across;
+    const auto edge = [&](std::int32_t at) {
+        if (across) {
+            ::MoveToEx(dc, at, area.top, nullptr);
+            ::LineTo(dc, at, area.bottom);
+        } else {
+            ::MoveToEx(dc, area.left, at, nullptr);
+            ::LineTo(dc, area.right, at);
+        }
+    };
+    const bool plain_lines = !m_hidden;
+    const auto select = [&](const Graphics_pen& pen) { gdi.SetPen(dc, pen.style, pen.width, pen.colour); };
+    bool any_drawn = false;
+    std::int32_t last_edge = 0;
+    bool special_before = true; // the first plain line selects the band's pen
+    for (const Graphics_row& row : rows.rows) {
+        if (!(row.ground & Graphics_row::transparent)) {
+            const RECT r = across ? RECT{row.start, area.top, row.end, area.bottom}
+                                  : RECT{area.left, row.start, area.right, row.end};
+            HBRUSH brush = ::CreateSolidBrush(row.ground);
+            ::FillRect(dc, &r, brush);
+            ::DeleteObject(brush);
+        }
+        // A row of no height shares its edge with the next: the edge is drawn once.
+        const bool to_draw = !any_drawn || row.start != last_edge;
+        if (row.own_line)
+            select(row.line);
+        else if (plain_lines && special_before)
+            select(m_separator);
+        if (to_draw && (row.own_line || plain_lines)) {
+            edge(row.start);
+            any_drawn = true;
+        }
+        special_before = row.own_line;
+        last_edge = row.start;
+    }
+    // The closing line under the last row, or along the rows' origin when there are none.
+    if (plain_lines) {
+        if (special_before)
+            select(m_separator);
+        edge(rows.rows.empty() ? rows.header_end : rows.rows.back().end);
+    }
+    ::RestoreDC(dc, saved);
+}

@@ -1,0 +1,45 @@
+// The rows of a sheet's Gantt column behind its bars (draw object 63): each row's ground in its group's
+// or its own colour, and the line along each row's leading edge, in the row's own pen (a group's
+// border, a row's line) or else the band's; a closing line runs under the last row. The band covers
+// the visible chart, is never selected, answers no mouse and stands behind everything else of the
+// chart (z 1950). Its manager hands it the host's rows when it paints (Graphics_rows_painter).
+//
+// Its three bound values only repaint it; the second asks for the rows' grounds to be painted by the
+// chart's calendar shape where its pattern leaves them clear. The program's charts have no calendar
+// shape yet: the grounds are filled plainly.
+#pragma once
+
+#include "figura/CEntityDrawObject.h"
+#include "figura/Graphics_container.h"
+#include "vqkernel/fit_binding.h"
+
+class Between_rows_shape : public CEntityDrawObject, public CFitClient, public Graphics_rows_painter {
+public:
+    static constexpr long object_id = 63;
+    static constexpr long z_order = 1950;
+
+    explicit Between_rows_shape(CShapeManager* pManager);
+    ~Between_rows_shape() override;
+
+    static iSensor_class& sensor_class();
+    // Registers draw object 63 with the graphics library.
+    static void register_creator();
+
+    // The visible chart it covers, as its manager lays it out.
+    void SetRect(const RECT& rect, CDrawArea* pArea = nullptr, long nLayer = 10) override;
+    RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const override;
+    long HitTest(int, int, long, long, HitTestInfo*, CDrawArea*) override { return 0; }
+    bool CanBeSelected(const CDrawArea*) const override { return false; }
+    // 10607: the line between rows (gantt_event::row_separator_style); anything else to the base.
+    bool OnEvent(long nCode, long a, long b) override;
+    // The rows' grounds, then the lines between them, clipped to the visible chart.
+    void paint_rows(HDC dc, const Graphics_rows& rows, const RECT& visible) override;
+
+    const Graphics_pen& separator_pen() const noexcept { return m_separator; }
+    bool separators_hidden() const noexcept { return m_hidden; }
+
+private:
+    Graphics_pen m_separator;
+    bool m_hidden = false;
+    RECT m_visible{0, 0, 0, 0};
+};

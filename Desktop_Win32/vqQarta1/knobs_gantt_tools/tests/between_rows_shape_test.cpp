@@ -1,0 +1,129 @@
+#include "knobs_gantt_tools/Between_rows_shape.h"
+
+#include "figura/CGraphicsManager.h"
+#include "figura/gantt_codes.h"
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr COLORREF white = RGB(255, 255, 255), red = RGB(220, 0, 0), blue = RGB(0, 0, 200);
+constexpr COLORREF shadow = RGB(160, 160, 160), green = RGB(0, 150, 0);
+
+struct Surface {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 100);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    Surface() {
+        const RECT all{0, 0, 200, 100};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~Surface() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
+};
+
+Graphics_row row(std::int32_t start, std::int32_t end, COLORREF ground = Graphics_row::transparent,
+                 const Graphics_pen* own = nullptr) {
+    Graphics_row r;
+    r.start = start;
+    r.end = end;
+    r.ground = ground;
+    r.own_line = own != nullptr;
+    if (own)
+        r.line = *own;
+    return r;
+}
+
+// Rows at 10-30 (red ground), 30-50 (its own blue line), 50-50 (no height) and 50-70.
+Graphics_rows four_rows() {
+    const Graphics_pen own{blue, 1, PS_SOLID};
+    Graphics_rows rows;
+    rows.header_end = 10;
+    rows.rows = {row(10, 30, red), row(30, 50, Graphics_row::transparent, &own), row(50, 50), row(50, 70)};
+    return rows;
+}
+
+TEST(Between_rows_shape, PaintsTheRowsGroundsAndTheLinesBetweenThemInTheirOwnOrTheBandsPen) {
+    const RECT visible{0, 0, 200, 100};
+    struct Case {
+        const char* what;
+        long style;     // the separator record of event 10607
+        COLORREF plain; // the colour of a line without its own pen, white for none
+    } cases[] = {
+        {"no record: the defaults", 0, shadow},
+        {"a green record", 1 | (1 << 8), green},
+        {"hidden lines", 1 | 2 | (1 << 8), white},
+    };
+    for (const Case& k : cases) {
+        Between_rows_shape band(nullptr);
+        band.SetRect(visible);
+        ASSERT_TRUE(band.OnEvent(gantt_event::row_separator_style, static_cast<long>(green), k.style));
+        Surface s;
+        band.paint_rows(s.dc, four_rows(), visible);
+        EXPECT_EQ(s.at(100, 20), red) << k.what << ": the first row's ground";
+        EXPECT_EQ(s.at(100, 40), white) << k.what << ": a transparent ground is not filled";
+        EXPECT_EQ(s.at(100, 10), k.plain == white ? red : k.plain) << k.what << ": the first row's edge";
+        EXPECT_EQ(s.at(100, 30), blue) << k.what << ": a row's own line";
+        EXPECT_EQ(s.at(100, 50), k.plain) << k.what << ": the band's pen again after it";
+        EXPECT_EQ(s.at(100, 70), k.plain) << k.what << ": the closing line under the last row";
+        EXPECT_EQ(s.at(100, 80), white) << k.what;
+    }
+}
+
+TEST(Between_rows_shape, WithoutRowsDrawsTheOriginLineAndAcrossItDrawsUpright) {
+    const RECT visible{0, 0, 200, 100};
+    Between_rows_shape band(nullptr);
+    band.SetRect(visible);
+    {
+        Surface s;
+        Graphics_rows none;
+        none.header_end = 12;
+        band.paint_rows(s.dc, none, visible);
+        EXPECT_EQ(s.at(50, 12), shadow);
+        EXPECT_EQ(s.at(50, 13), white);
+    }
+    {
+        Surface s;
+        Graphics_rows across;
+        across.across = true;
+        across.rows = {row(20, 60, red)};
+        band.paint_rows(s.dc, across, visible);
+        EXPECT_EQ(s.at(40, 50), red);
+        EXPECT_EQ(s.at(20, 50), shadow);
+        EXPECT_EQ(s.at(60, 50), shadow);
+        EXPECT_EQ(s.at(80, 50), white);
+    }
+    {
+        // Only the visible chart is painted.
+        Surface s;
+        band.SetRect(RECT{0, 0, 100, 100});
+        Graphics_rows rows;
+        rows.rows = {row(10, 30, red)};
+        band.paint_rows(s.dc, rows, visible);
+        EXPECT_EQ(s.at(50, 20), red);
+        EXPECT_EQ(s.at(150, 20), white);
+    }
+}
+
+TEST(Between_rows_shape, IsDrawObject63BehindEverythingAndTakesNoPress) {
+    Between_rows_shape::register_creator();
+    std::unique_ptr<CShape> made = CreateRegisteredDrawObject(gantt_draw_object::between_rows, nullptr);
+    auto* band = dynamic_cast<Between_rows_shape*>(made.get());
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->GetZOrder(), 1950);
+    band->SetRect(RECT{0, 0, 200, 100});
+    EXPECT_EQ(band->HitTest(50, 50, 0, 2, nullptr, nullptr), 0);
+    EXPECT_FALSE(band->CanBeSelected(nullptr));
+    EXPECT_EQ(band->GetRect().right, 200);
+    // Another event goes to the base.
+    EXPECT_FALSE(band->OnEvent(gantt_event::rebuild_descriptions, 0, 0));
+}
+
+} // namespace

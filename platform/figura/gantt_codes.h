@@ -1,0 +1,110 @@
+// The numbers through which the program's Gantt tools and knobs talk to the task and link shapes of
+// the Gantt plug-in, which they never link: events sent to a shape's OnEvent (code, a, b) and the
+// properties a shape answers through getProperty. Both sides name them from here, once.
+#pragma once
+
+#include "figura/CTool.h"
+#include "vqcore/vq_date.h"
+
+class qCollection;
+
+namespace gantt_event {
+enum : long {
+    // To the draw manager, from a task: a task came (or was refreshed), went, was laid out again, its
+    // progress changed. `a` is unused; the task is the sender.
+    task_refreshed = 10000,
+    task_removed = 10001,
+    task_layer_invalidated = 10002,
+    task_progress_changed = 10003,
+    // To a task: set the bar's extent across the rows to a .. a + b (chart units of the rows).
+    set_row_extent = 10500,
+    // To a task: shift the bar across the rows by a.
+    shift_across_rows = 10501,
+    // To a task: wake its bound values and read everything again; put them to sleep.
+    wake = 10502,
+    sleep = 10503,
+    // To a task: measure its span along time with its descriptions (a: an extent across, or 0).
+    measure_span = 10504,
+    // To a task: it also stands for the item of handle a.
+    add_represented_item = 10505,
+    // To a link: recompute the route (one of its tasks moved).
+    link_follow = 10507,
+    // To a task, from the link tool: a new link is drawn from its link handle a (257 the start, 258
+    // the finish); the rubber line follows the point (a, b); the drawing ends.
+    link_drag_begin = 10510,
+    link_drag_to = 10511,
+    link_drag_end = 10512,
+    // To a task: build its descriptions again.
+    rebuild_descriptions = 10611,
+    // To a task: report a tracked position instead of its own (summary values of a group row).
+    tracked_position = 10613,
+    // To the row band: the line between rows. `a` the colour; `b` bit 0 the style is given (else the
+    // defaults come back), bit 1 the lines are hidden, bits 8-15 the width, bits 16-23 the pen style.
+    row_separator_style = 10607,
+};
+} // namespace gantt_event
+
+// The draw objects of the Gantt column by number.
+namespace gantt_draw_object {
+enum : long {
+    task = 8000,
+    link = 62,
+    // The rows' grounds and lines behind the bars.
+    between_rows = 63,
+};
+} // namespace gantt_draw_object
+
+namespace gantt_property {
+enum : long {
+    row_bottom = 20001, // the last row coordinate the bar covers (whole number)
+    start_key = 20002,  // the order keys of the bar along time (32-bit)
+    end_key = 20003,
+    row_top = 20005,    // the first row coordinate the bar covers (whole number)
+    start_date = 20006, // the bar's dates as it stands
+    end_date = 20007,
+    horizontal = 20013, // the bar runs along x
+    is_gantt_task = 20019,
+    owner_key = 20020, // a stable 32-bit key of the item's owner, so that bars of one owner stay together
+    task_start_date = 20021,
+    task_end_date = 20022,
+    start_location = 20023,
+    end_location = 20024,
+    // Which end of the bar lies nearer the point asked with: 17 the start end, 19 the finish end.
+    nearer_end = 20030,
+};
+} // namespace gantt_property
+
+// The tools the program gives the Gantt plug-in, by number.
+namespace gantt_tool {
+enum : long {
+    insert_activity = 60500,
+    start_link = 60501,
+    end_link = 60502,
+    mover = 60505,
+    description_insert = 60506,
+    description_link = 60507,
+    pointer = 60508,
+    description_delayed_insert = 60509,
+    sizer = 60510,
+    // The custom tool that lays overlapping bars of a row in lanes.
+    task_arranger = 111,
+};
+} // namespace gantt_tool
+
+// The ground of a Gantt column as the insert tool sees it: a press on it names this as its tracker.
+// The chart says which day lies under a point, where new activities go, and shows the bar a drag is
+// drawing.
+class Gantt_chart_ground : public CTracker {
+public:
+    Gantt_chart_ground() noexcept = default;
+    ~Gantt_chart_ground() override = default;
+    Gantt_chart_ground(const Gantt_chart_ground&) = delete;
+    Gantt_chart_ground& operator=(const Gantt_chart_ground&) = delete;
+
+    // The day (at midnight) under a point of the time axis; false off the axis.
+    virtual bool day_at(POINT point, vq_date& day) const = 0;
+    // The collection the rows' activities belong to; null when the rows have none.
+    virtual qCollection* activities() const = 0;
+    // The new bar a drag draws, from one point to the other; without points, none.
+    virtual void show_new_bar(const POINT* from, const POINT* to) = 0;
+};
