@@ -325,7 +325,10 @@ void register_presentation_type(kernel::script::Script_namespace& ns) {
         b.define_internal_type("ColumnsSet");
     if (b.set_current_symbol("Presentation"))
         return;
-    b.define_internal_type("Presentation");
+    Script_type* type = b.define_internal_type("Presentation");
+    // Only the views hand presentations out: `new Presentation` gives null.
+    if (type)
+        type->item_maker = [](Ref<Script_type>) { return Ref<Script_item>(); };
     declare_members(b);
 }
 
