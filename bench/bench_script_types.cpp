@@ -1,14 +1,35 @@
 // A member of the system object called from a script loop against a module routine called the same way:
 // the member call must cost at most 120 ns more than the routine call. Both do nothing but answer 0, so
 // the difference is the cost of reaching the member.
+// A script's "ExpandAll" over a sheet's presentation of 100k activities in 1000 groups, collapsed before
+// each run: at most 30 ms.
+#include "script_types/Presentation_script_type.h"
+#include "script_types/Script_types.h"
 #include "script_types/System_object.h"
 
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
+
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/collector_instructions.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_parser.h"
 
+#include "vqcore/update_request.h"
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 using namespace kernel::script;
 
@@ -45,6 +66,91 @@ void BM_ModuleRoutineCall(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * calls);
 }
 BENCHMARK(BM_ModuleRoutineCall)->Unit(benchmark::kMicrosecond);
+
+// The default repository and a project whose activities lie in groups of 100 by name.
+struct Grouped_project {
+    qThread* thread = nullptr;
+    qCollection* activities = nullptr;
+    Auto_collector_instructions code{source_kind_owned_collection};
+    ipointer<Presentation_contract> contract;
+
+    explicit Grouped_project(int count) {
+        auto& engine = qEngine_resources::instance();
+        engine.unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+        if (qarta_archive::instance().open_repository(thread, "Vorel20.qvr", folder,
+                                                      qarta_archive::repository_default) !=
+            qarta_archive::result_loaded)
+            return;
+        qType* project_type = engine.get_qtype("tl_Project");
+        if (!project_type || !script_types::install_script_types())
+            return;
+        thread->set_journaling(false);
+        qItem* project = engine.create_item(thread, project_type);
+        activities = project->get_collection("Activities");
+        for (int i = 0; i < count; ++i) {
+            qItem* item = activities->CreateNewElement(thread);
+            item->SetProperty(thread, "Name", variant(("G" + std::to_string(i / 100)).c_str()));
+            item->SetProperty(thread, "Code", variant(("A" + std::to_string(i)).c_str()));
+        }
+        code.group_levels() = {{"self.Name", Collector_sort_direction::ascending, ""}};
+        code.sort_keys() = {{"self.Code", Collector_sort_direction::ascending}};
+        code.set_expand_level(1);
+        contract = ipointer<Presentation_contract>(new Presentation_contract());
+        contract->set_knob_parameter_text(vq_string("Activities"));
+        contract->set_source_collection(activities);
+        contract->set_collector_instructions(&code);
+        contract->set_force_synchronous(true);
+    }
+    ~Grouped_project() {
+        contract = ipointer<Presentation_contract>();
+        qarta_archive::instance().close_repositories();
+        presentation_library.unload_all();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+};
+
+// A view that shows the presentation and takes the refreshes.
+class Bench_view : public User_assistance_interface {
+public:
+    long get_presentation_info(Presentation_info_record*) override { return 1; }
+};
+
+void BM_ExpandAll100k(benchmark::State& state) {
+    Grouped_project project(100000);
+    if (!project.contract) {
+        state.SkipWithError("the default repository did not load");
+        return;
+    }
+    Bench_view view;
+    auto alive = std::make_shared<char>();
+    Table_tool_scripts::Call call;
+    call.contract = project.contract.get();
+    call.holder = &view;
+    call.alive = alive;
+    Ref<script_types::iPresentation> p = script_types::make_presentation(call);
+    Tree_data_index_set* rows = Presentation_resolver(project.contract.get()).get_active_set();
+    if (!p || !rows) {
+        state.SkipWithError("no presentation");
+        return;
+    }
+    Qarta_vm_commander vm;
+    Value out;
+    for (auto _ : state) {
+        p->call_member(vm.machine(), member_name("CollapseAll"), Args(), out);
+        const auto start = std::chrono::steady_clock::now();
+        p->call_member(vm.machine(), member_name("ExpandAll"), Args(), out);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        (void)thread_update_requests()->take(&view);
+    }
+    state.counters["rows"] = static_cast<double>(rows->size());
+}
+BENCHMARK(BM_ExpandAll100k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

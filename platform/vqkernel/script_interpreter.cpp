@@ -346,6 +346,12 @@ Value* Qarta_vm_access::get_variable_ptr(const std::string& name, unsigned) cons
 
 bool Qarta_vm_ui::ucall_vm_iitem_operation(Script_machine& machine, Script_item& item, int index, Args args,
                                            Value* result) {
+    // A type that declares events is raised by event id: the entry of its event table, whatever the
+    // order in which the events were declared. An id it does not declare, or one without a handler in
+    // the scripts, calls nothing.
+    for (const auto& m : item.type().members())
+        if (m->kind == Script_type::Member::event)
+            return machine.raise_event(item, index, args, result);
     int i = 0;
     for (const auto& m : item.type().members()) {
         if (m->kind != Script_type::Member::operation && m->kind != Script_type::Member::event)

@@ -130,8 +130,9 @@ private:
 
 class Qarta_vm_ui {
 public:
-    // Calls the operation at `index` in the item type's member table (operations and events in
-    // declaration order). False when there is none or the script defines no handler for it.
+    // Calls the item's handler of the event with id `index` when its type declares events, else the
+    // operation at `index` in the type's member table (in declaration order). False when there is none
+    // or the script defines no handler for it.
     static bool ucall_vm_iitem_operation(kernel::script::Script_machine& machine,
                                          kernel::script::Script_item& item, int index,
                                          kernel::script::Args args, kernel::script::Value* result = nullptr);

@@ -1244,9 +1244,11 @@ Value Script_machine::eval(const Node* n) {
         Script_type* t = ns_->find_type(n->name);
         if (!t)
             error(n, err_unknown_name, "no type '" + n->text + "'");
-        if (t->item_maker)
-            if (Ref<Script_item> made = t->item_maker(Ref<Script_type>(t)))
-                return Value::from_object(Ref<Script_object>(made.get()));
+        // A type with its own maker makes its items there; one that makes none for scripts gives null.
+        if (t->item_maker) {
+            Ref<Script_item> made = t->item_maker(Ref<Script_type>(t));
+            return made ? Value::from_object(Ref<Script_object>(made.get())) : Value();
+        }
         return Value::from_object(make_ref<Script_item>(Ref<Script_type>(t)));
     }
     case Nk::error:

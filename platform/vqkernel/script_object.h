@@ -173,7 +173,8 @@ public:
     const Routine* event_handler(int id) const;
     void clear_script_methods();
     // Makes the items that `new` creates, for types whose items carry more than field slots; none
-    // makes plain items.
+    // makes plain items. A maker that answers null makes `new` give null: scripts cannot create such
+    // items, only the program hands them out.
     std::function<Ref<Script_item>(Ref<Script_type>)> item_maker;
 
 private:

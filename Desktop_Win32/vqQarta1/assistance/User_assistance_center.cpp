@@ -1,5 +1,7 @@
 #include "assistance/User_assistance_center.h"
 
+#include "assistance/Ui_script_request.h"
+
 #include "assistance/Assistance_jobs.h"
 #include "assistance/Physics_sim.h"
 
@@ -576,8 +578,13 @@ void User_assistance_center::carry_out(Asr_message& message) {
         }
         break;
     case asr::script_command:
-        if (Assistance_host* host = assistance_host())
-            host->run_command(message.text);
+        if (Assistance_host* host = assistance_host()) {
+            // A script's request names the item the text runs on.
+            if (const auto* request = dynamic_cast<const Asr_assistance_qvm_message*>(&message))
+                host->run_command_on(message.text, request->item, request->unlock_items);
+            else
+                host->run_command(message.text);
+        }
         break;
     case asr::current_lesson_job:
         if (auto* jm = dynamic_cast<Asr_animation_job_message*>(&message)) {

@@ -10,6 +10,7 @@
 
 #include "assistance/Animation_job.h"
 #include "vqcore/asr_message_list.h"
+#include "vqkernel/script_value.h"
 
 #include <windows.h>
 
@@ -36,6 +37,10 @@ public:
     virtual bool push_button(HWND button) = 0;
     // Runs a script command on the user-interface thread (code 128); false on a script error.
     virtual bool run_command(const std::string& script) = 0;
+    // Runs a script's request on the user-interface thread with `self` the given item (none: the
+    // project); `unlock_items` lets the text change items that views hold locked, for this run only.
+    virtual bool run_command_on(const std::string& script, const kernel::script::Value& self,
+                                bool unlock_items) = 0;
     // Shows a text to the user (code 33).
     virtual void show_message(const std::string& text) = 0;
 };

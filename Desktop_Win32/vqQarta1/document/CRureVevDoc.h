@@ -18,6 +18,7 @@
 #include "vqcore/err_exeption.h"
 #include "vqcore/h_ptr.h"
 #include "vqcore/vq_string.h"
+#include "vqkernel/script_value.h"
 
 #include <cstdint>
 #include <memory>
@@ -127,6 +128,8 @@ public:
     // Runs statements as the project's own programs run: on the document's interpreter with `self` the
     // project item, what they changed committed. False with the script's error text.
     bool RunProjectText(const std::string& text, std::string& error);
+    // Runs a text with `self` the given value, committing what it changed; false with the error's text.
+    bool RunTextOn(const std::string& text, const kernel::script::Value& self, std::string& error);
     // How another document opened this one: bit 1 (open_mode_background) in the background.
     enum : int { open_mode_main_document = 0x1, open_mode_background = 0x2 };
     void SetOpenMode(int mode) noexcept { m_nOpenMode = mode; }

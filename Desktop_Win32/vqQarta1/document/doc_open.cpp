@@ -204,6 +204,15 @@ qItem* CRureVevDoc::GetProjectItem() const {
 }
 
 bool CRureVevDoc::RunProjectText(const std::string& text, std::string& error) {
+    qItem* project = GetProjectItem();
+    return RunTextOn(text,
+                     project != nullptr
+                         ? kernel::script::Value::from_object(kernel::binding::item_object(project))
+                         : kernel::script::Value(),
+                     error);
+}
+
+bool CRureVevDoc::RunTextOn(const std::string& text, const kernel::script::Value& self, std::string& error) {
     error.clear();
     Qvm_interpreter* vm = GetBasicInterpreter();
     if (vm == nullptr) {
@@ -211,10 +220,7 @@ bool CRureVevDoc::RunProjectText(const std::string& text, std::string& error) {
         return false;
     }
     const kernel::script::Value previous = vm->GetSelfRef();
-    qItem* project = GetProjectItem();
-    vm->SetSelfRef(project != nullptr
-                       ? kernel::script::Value::from_object(kernel::binding::item_object(project))
-                       : kernel::script::Value());
+    vm->SetSelfRef(self);
     kernel::script::Value result;
     bool ok = false;
     try {

@@ -289,6 +289,15 @@ bool iPresentation::has_holders() const {
     return false;
 }
 
+void iPresentation::add_view(const Table_tool_scripts::Call& call) {
+    if (!call.holder)
+        return;
+    for (const Holder& h : m_holders)
+        if (h.target == call.holder && !h.alive.expired())
+            return;
+    m_holders.insert(m_holders.begin(), Holder{call.holder, call.alive});
+}
+
 void iPresentation::redraw_groups() const {
     if (m_redraw_groups)
         m_redraw_groups();
@@ -325,7 +334,10 @@ void register_presentation_type(kernel::script::Script_namespace& ns) {
         b.define_internal_type("ColumnsSet");
     if (b.set_current_symbol("Presentation"))
         return;
-    b.define_internal_type("Presentation");
+    Script_type* type = b.define_internal_type("Presentation");
+    // Only the views hand presentations out: `new Presentation` gives null.
+    if (type)
+        type->item_maker = [](Ref<Script_type>) { return Ref<Script_item>(); };
     declare_members(b);
 }
 
@@ -363,6 +375,81 @@ Spreadsheet_frame* frame_showing(const std::string& name) {
         if (f->is_open() && f->presentation_name() == name)
             return f;
     return nullptr;
+}
+
+// The signature of what a sheet shows: kind 1 with its id, kind 2 with its name, 0 for none.
+struct Shown_signature {
+    int kind = 0;
+    std::int32_t id = 0;
+    std::string name;
+};
+
+Shown_signature shown_signature(Spreadsheet_frame& frame) {
+    Shown_signature shown;
+    const Table_tool_scripts::Call call = frame.tool_call();
+    if (!call.contract)
+        return shown;
+    const Presentation_signature* s = Presentation_resolver(call.contract).get_signature();
+    if (!s)
+        return shown;
+    shown.kind = s->get_kind();
+    if (shown.kind == Presentation_signature::kind_id)
+        shown.id = s->get_id();
+    else if (shown.kind == Presentation_signature::kind_string)
+        shown.name = s->get_name().str();
+    return shown;
+}
+
+// One object over every open sheet that shows the presentation of the signature (a whole number: by
+// id, a text: by name); the first found makes it, all of them are refreshed by it. Null for any other
+// signature or when no sheet shows it.
+Value find_active_presentation(const Value& signature) {
+    const bool by_id = signature.type() == kernel::script::Vt::long_;
+    if (!by_id && signature.type() != kernel::script::Vt::text)
+        return Value();
+    Ref<iPresentation> found;
+    // The newest sheet first, as the views are listed.
+    const std::vector<Spreadsheet_frame*>& frames = Spreadsheet_frame::frames_of_thread();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        Spreadsheet_frame* f = *it;
+        if (!f->is_open())
+            continue;
+        const Shown_signature shown = shown_signature(*f);
+        const bool same =
+            by_id ? shown.kind == Presentation_signature::kind_id && shown.id == signature.raw_long()
+                  : shown.kind == Presentation_signature::kind_string && shown.name == signature.raw_text();
+        if (!same)
+            continue;
+        if (!found)
+            found = make_presentation(f->tool_call());
+        else
+            found->add_view(f->tool_call());
+        if (!found)
+            return Value();
+    }
+    return found ? Value::from_object(Ref<Script_object>(found.get())) : Value();
+}
+
+// A line per sheet of the thread, the newest first, numbered: its presentation's id or name; sheets
+// that show none count but say nothing.
+std::string describe_active_presentations() {
+    const std::vector<Spreadsheet_frame*>& frames = Spreadsheet_frame::frames_of_thread();
+    if (frames.empty())
+        return "\n Currently there is no active presentation.\n";
+    std::string text;
+    int n = 0;
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        Spreadsheet_frame* f = *it;
+        ++n;
+        if (!f->is_open())
+            continue;
+        const Shown_signature shown = shown_signature(*f);
+        if (shown.kind == Presentation_signature::kind_id)
+            text += "\n" + std::to_string(n) + ". " + std::to_string(shown.id);
+        else if (shown.kind == Presentation_signature::kind_string)
+            text += "\n" + std::to_string(n) + ". " + shown.name;
+    }
+    return text;
 }
 
 // Collector instructions a header let go: sheets still open over the presentation may hold them until
@@ -477,6 +564,13 @@ void register_gui_presentation_members(kernel::script::Script_namespace& ns) {
     b.arg("NewAutoExpandLevel", "integer", true);
     static const Value unlocked = Value::from_bool(false);
     b.arg("LockRefreshing", "boolean", true, &unlocked);
+    b.ioperation(
+        "FindActivePresentation", 1, "Presentation",
+        [](Script_machine&, Script_item&, Args a) { return find_active_presentation(a[0]); }, 0x40);
+    b.arg("Signature", "variant", false);
+    b.ioperation("DescribeActivePresentations", 0, result_string, [](Script_machine&, Script_item&, Args) {
+        return Value::from_text(describe_active_presentations());
+    });
 }
 
 } // namespace script_types

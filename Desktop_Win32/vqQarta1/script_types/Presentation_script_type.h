@@ -37,6 +37,8 @@ public:
     // Queues the command for every live holder that still shows a presentation; answers how many.
     int refresh_views(std::uint32_t command, unsigned gates);
     bool has_holders() const;
+    // Adds the view of the call at the front of the views to refresh, unless it is there already.
+    void add_view(const Table_tool_scripts::Call& call);
     // The view's own redraw of group rows (kept as long as the object lives).
     void redraw_groups() const;
 
@@ -59,7 +61,8 @@ void register_presentation_type(kernel::script::Script_namespace& ns);
 // A new object for the call's presentation; null when the type is not registered.
 kernel::script::Ref<iPresentation> make_presentation(const Table_tool_scripts::Call& call);
 
-// "gui" members that hand out presentations: GetActivePresentation and RefreshActiveView.
+// "gui" members that hand out presentations: GetActivePresentation, FindActivePresentation,
+// DescribeActivePresentations, RefreshActiveView and CopyCollectorCodeFromPattern.
 void register_gui_presentation_members(kernel::script::Script_namespace& ns);
 
 } // namespace script_types

@@ -1,9 +1,12 @@
 #include "script_types/Script_types.h"
 
 #include "script_types/Automation.h"
+#include "script_types/Gui_tool_type.h"
 #include "script_types/Ole_object.h"
 #include "script_types/Presentation_script_type.h"
 #include "script_types/System_object.h"
+
+#include "sheet_view/Group_attributes_cache.h"
 
 #include "vqkernel/script_machine.h"
 
@@ -25,6 +28,10 @@ bool install_script_types() {
             if (auto* p = dynamic_cast<iPresentation*>(&object))
                 p->suppress(delta);
         }});
+    // The views' event sink and the types its events and the group rows hand to scripts.
+    Table_tool_scripts::register_grouping_criterions_type(ns);
+    Group_attributes_cache::register_script_types(ns);
+    register_gui_tool_type(ns);
     return true;
 }
 

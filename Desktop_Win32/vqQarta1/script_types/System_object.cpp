@@ -5,6 +5,8 @@
 #include "script_types/Environment_report.h"
 #include "script_types/File_dialogs.h"
 #include "script_types/Project_messages.h"
+#include "script_types/Reserved_operations.h"
+#include "script_types/Ui_thread_requests.h"
 #include "script_types/User_dialogs.h"
 
 #include "vqkernel/script_error.h"
@@ -205,9 +207,6 @@ using kernel::script::Args;
 using kernel::script::Script_machine;
 using kernel::script::Value;
 
-Value no_result(Script_machine&, Args) {
-    return Value();
-}
 Value zero(Script_machine&, Args) {
     return Value::from_long(0);
 }
@@ -271,10 +270,6 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
             return Value::from_text(environment_report(Environment_facts::gather()));
         },
         0, 0);
-    // Places kept for operations that went: they take what they are given and do nothing.
-    for (const char* reserved : {"Reserved1", "Reserved2", "Reserved3", "Reserved4", "Reserved5", "Reserved6",
-                                 "Reserved7", "Reserved8", "Reserved9", "DoNothing"})
-        system->set_function(reserved, no_result, 0, -1);
     system->set_function("ReturnZero", zero, 0, -1);
     system->set_function("GetVisibleTime", get_visible_time, 1, 3);
     system->set_function("GetVisibleLen", get_visible_len, 2, 3);
@@ -285,6 +280,8 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_project_messages(*system);
     install_user_dialogs(*system);
     install_comparison_panel(*system);
+    install_ui_thread_requests(*system);
+    install_reserved_operations(*system);
     return true;
 }
 

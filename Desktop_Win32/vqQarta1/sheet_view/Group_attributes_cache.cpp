@@ -18,82 +18,129 @@ unsigned c_random() {
     return static_cast<unsigned>(std::rand());
 }
 
-using kernel::script::Name_table;
 using kernel::script::Value;
 
-struct Long_field {
+using kernel::script::Ref;
+using kernel::script::Script_item;
+using kernel::script::Script_type;
+
+// A script's view of one group's attributes while its handler runs; detached afterwards, it answers
+// the neutral values and changes nothing.
+class iGroup_attributes : public Script_item {
+public:
+    iGroup_attributes(Ref<Script_type> type, Sheet_group_attributes* record)
+        : Script_item(std::move(type)), record(record) {}
+    Sheet_group_attributes* record;
+};
+
+Sheet_group_attributes* record_of(Script_item& item) {
+    auto* a = dynamic_cast<iGroup_attributes*>(&item);
+    return a ? a->record : nullptr;
+}
+
+std::int32_t whole(const Value& v) {
+    return static_cast<std::int32_t>(kernel::script::to_long(v));
+}
+
+// The properties in the order the type declares them: whole numbers (colours as their 32 bits, line
+// widths and styles as one unsigned byte) and two texts.
+struct Long_property {
     const char* name;
     std::int32_t Sheet_group_attributes::*field;
 };
-struct Colour_field {
+struct Colour_property {
     const char* name;
     COLORREF Sheet_group_attributes::*field;
 };
-struct Byte_field {
+struct Byte_property {
     const char* name;
     std::uint8_t Sheet_group_attributes::*field;
 };
+struct Text_property {
+    const char* name;
+    std::string Sheet_group_attributes::*field;
+};
 
-constexpr Long_field long_fields[] = {
-    {"PictureId", &Sheet_group_attributes::picture_id},
-    {"HeadlineTopMargin", &Sheet_group_attributes::headline_top_margin},
-    {"HeadlineHeight", &Sheet_group_attributes::headline_height},
-    {"HeadlineBottomMargin", &Sheet_group_attributes::headline_bottom_margin},
-    {"FontSize", &Sheet_group_attributes::font_size},
-    {"PictureFixedHeight", &Sheet_group_attributes::picture_fixed_height},
-};
-constexpr Colour_field colour_fields[] = {
-    {"BackColor", &Sheet_group_attributes::back_colour},
-    {"SeparatorLineColor", &Sheet_group_attributes::separator_colour},
-    {"BorderLineColor", &Sheet_group_attributes::border_colour},
-    {"FontColor", &Sheet_group_attributes::font_colour},
-};
-constexpr Byte_field byte_fields[] = {
-    {"SeparatorLineWidth", &Sheet_group_attributes::separator_width},
-    {"SeparatorLineStyle", &Sheet_group_attributes::separator_style},
-    {"BorderLineWidth", &Sheet_group_attributes::border_width},
-    {"BorderLineStyle", &Sheet_group_attributes::border_style},
-};
-constexpr const char* margin_names[4] = {"PictureMarginLeft", "PictureMarginTop", "PictureMarginRight",
-                                         "PictureMarginBottom"};
-
-void put(Name_table& t, const Sheet_group_attributes& a) {
-    for (const Long_field& f : long_fields)
-        t.set_value(f.name, Value::from_long(a.*f.field));
-    for (const Colour_field& f : colour_fields)
-        t.set_value(f.name, Value::from_long(static_cast<std::int32_t>(a.*f.field)));
-    for (const Byte_field& f : byte_fields)
-        t.set_value(f.name, Value::from_long(a.*f.field));
-    for (int i = 0; i < 4; ++i)
-        t.set_value(margin_names[i], Value::from_long(a.picture_margins[i]));
-    t.set_value("Label", Value::from_text(a.label));
-    t.set_value("Options", Value::from_long(static_cast<std::int32_t>(a.options)));
-    t.set_value("FontName", Value::from_text(a.font_name));
+void declare_long(Name_space_builder& b, const char* name, std::int32_t Sheet_group_attributes::*field) {
+    b.iproperty(
+        name, "long",
+        [field](Script_item& item) {
+            const Sheet_group_attributes* r = record_of(item);
+            return Value::from_long(r ? r->*field : 0);
+        },
+        [field](Script_item& item, const Value& v) {
+            if (Sheet_group_attributes* r = record_of(item))
+                r->*field = whole(v);
+        });
 }
 
-void take(kernel::script::Script_machine& m, Name_table& t, Sheet_group_attributes& a) {
-    using kernel::script::member_name;
-    Value v;
-    auto get = [&](const char* name) { return t.get_member(m, member_name(name), v); };
-    for (const Long_field& f : long_fields)
-        if (get(f.name))
-            a.*f.field = kernel::script::to_long(v);
-    for (const Colour_field& f : colour_fields)
-        if (get(f.name))
-            a.*f.field = static_cast<COLORREF>(kernel::script::to_long(v));
-    for (const Byte_field& f : byte_fields)
-        if (get(f.name))
-            a.*f.field = static_cast<std::uint8_t>(kernel::script::to_long(v));
-    for (int i = 0; i < 4; ++i)
-        if (get(margin_names[i]))
-            a.picture_margins[i] = kernel::script::to_long(v);
-    if (get("Label"))
-        a.label = kernel::script::to_text(v);
-    if (get("Options"))
-        a.options = static_cast<std::uint32_t>(kernel::script::to_long(v));
-    if (get("FontName"))
-        a.font_name = kernel::script::to_text(v);
+void declare_colour(Name_space_builder& b, const char* name, COLORREF Sheet_group_attributes::*field) {
+    b.iproperty(
+        name, "long",
+        [field](Script_item& item) {
+            const Sheet_group_attributes* r = record_of(item);
+            return Value::from_long(r ? static_cast<std::int32_t>(r->*field) : 0);
+        },
+        [field](Script_item& item, const Value& v) {
+            if (Sheet_group_attributes* r = record_of(item))
+                r->*field = static_cast<COLORREF>(whole(v));
+        });
 }
+
+void declare_byte(Name_space_builder& b, const char* name, std::uint8_t Sheet_group_attributes::*field) {
+    b.iproperty(
+        name, "long",
+        [field](Script_item& item) {
+            const Sheet_group_attributes* r = record_of(item);
+            return Value::from_long(r ? r->*field : 0);
+        },
+        [field](Script_item& item, const Value& v) {
+            if (Sheet_group_attributes* r = record_of(item))
+                r->*field = static_cast<std::uint8_t>(static_cast<std::uint32_t>(whole(v)) & 0xFF);
+        });
+}
+
+void declare_text(Name_space_builder& b, const char* name, std::string Sheet_group_attributes::*field) {
+    b.iproperty(
+        name, "string",
+        [field](Script_item& item) {
+            const Sheet_group_attributes* r = record_of(item);
+            return Value::from_text(r ? r->*field : std::string());
+        },
+        [field](Script_item& item, const Value& v) {
+            if (Sheet_group_attributes* r = record_of(item))
+                r->*field = kernel::script::to_text(v);
+        });
+}
+
+void declare_options(Name_space_builder& b) {
+    b.iproperty(
+        "Options", "long",
+        [](Script_item& item) {
+            const Sheet_group_attributes* r = record_of(item);
+            return Value::from_long(r ? static_cast<std::int32_t>(r->options) : 0);
+        },
+        [](Script_item& item, const Value& v) {
+            if (Sheet_group_attributes* r = record_of(item))
+                r->options = static_cast<std::uint32_t>(whole(v));
+        });
+}
+
+void declare_margin(Name_space_builder& b, const char* name, int side) {
+    b.iproperty(
+        name, "long",
+        [side](Script_item& item) {
+            const Sheet_group_attributes* r = record_of(item);
+            return Value::from_long(r ? r->picture_margins[side] : 0);
+        },
+        [side](Script_item& item, const Value& v) {
+            if (Sheet_group_attributes* r = record_of(item))
+                r->picture_margins[side] = whole(v);
+        });
+}
+
+// The event of a groups-attributes handler.
+constexpr int ask_for_group_attributes = 0;
 
 } // namespace
 
@@ -130,23 +177,30 @@ Group_attributes_cache::Handler Group_attributes_cache::script_handler(kernel::s
         if (!item)
             return false;
         Qarta_vm_commander vm;
-        auto object = kernel::script::make_ref<Name_table>("GroupAttributes");
-        put(*object, attributes);
+        kernel::script::Script_namespace& ns = vm.machine().ns();
+        Script_type* type = ns.find_type("GroupAttributes");
+        if (!type) {
+            // A namespace the program's start-up did not fill: the type is ours to declare.
+            register_script_types(ns);
+            type = ns.find_type("GroupAttributes");
+        }
+        if (!type)
+            return false;
+        auto object = kernel::script::make_ref<iGroup_attributes>(Ref<Script_type>(type), &attributes);
         const Value args[] = {Value::from_text(name), Value::from_long(key_count), Value::from_long(span),
                               Value::from_long(index), Value::from_object(object.get())};
         Value result;
+        bool ran = false;
         try {
-            if (!Qarta_vm_ui::ucall_vm_iitem_operation(vm.machine(), *item, 0, kernel::script::Args(args, 5),
-                                                       &result))
-                return false;
+            ran = Qarta_vm_ui::ucall_vm_iitem_operation(vm.machine(), *item, ask_for_group_attributes,
+                                                        kernel::script::Args(args, 5), &result);
         } catch (const std::exception&) {
             // A failing handler leaves the group to the random colour.
-            return false;
+            ran = false;
         }
-        if (kernel::script::to_long(result) == 0)
-            return false;
-        take(vm.machine(), *object, attributes);
-        return true;
+        // The group's attributes belong to the sheet: a script that keeps the object keeps nothing.
+        object->record = nullptr;
+        return ran && kernel::script::to_long(result) != 0;
     };
 }
 
@@ -154,4 +208,43 @@ Group_attributes_cache::Handler Group_attributes_cache::handler_of(h_target* pre
     if (const auto* script = dynamic_cast<const Group_attributes_script*>(presentation_handler))
         return script_handler(script->object());
     return {};
+}
+
+void Group_attributes_cache::register_script_types(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    if (!b.set_current_symbol("GroupAttributes")) {
+        if (Script_type* type = b.define_internal_type("GroupAttributes")) {
+            // Only the sheets hand these out, over a group's attributes.
+            type->item_maker = [](Ref<Script_type>) { return Ref<Script_item>(); };
+            declare_colour(b, "BackColor", &Sheet_group_attributes::back_colour);
+            declare_long(b, "PictureId", &Sheet_group_attributes::picture_id);
+            declare_text(b, "Label", &Sheet_group_attributes::label);
+            declare_options(b);
+            declare_margin(b, "PictureMarginLeft", 0);
+            declare_margin(b, "PictureMarginTop", 1);
+            declare_margin(b, "PictureMarginRight", 2);
+            declare_margin(b, "PictureMarginBottom", 3);
+            declare_long(b, "HeadlineTopMargin", &Sheet_group_attributes::headline_top_margin);
+            declare_long(b, "HeadlineHeight", &Sheet_group_attributes::headline_height);
+            declare_long(b, "HeadlineBottomMargin", &Sheet_group_attributes::headline_bottom_margin);
+            declare_byte(b, "SeparatorLineWidth", &Sheet_group_attributes::separator_width);
+            declare_byte(b, "SeparatorLineStyle", &Sheet_group_attributes::separator_style);
+            declare_colour(b, "SeparatorLineColor", &Sheet_group_attributes::separator_colour);
+            declare_byte(b, "BorderLineWidth", &Sheet_group_attributes::border_width);
+            declare_byte(b, "BorderLineStyle", &Sheet_group_attributes::border_style);
+            declare_colour(b, "BorderLineColor", &Sheet_group_attributes::border_colour);
+            declare_text(b, "FontName", &Sheet_group_attributes::font_name);
+            declare_long(b, "FontSize", &Sheet_group_attributes::font_size);
+            declare_colour(b, "FontColor", &Sheet_group_attributes::font_colour);
+            declare_long(b, "PictureFixedHeight", &Sheet_group_attributes::picture_fixed_height);
+        }
+    }
+    if (!b.set_current_symbol("GanttGroupsAttributes") && b.define_internal_type("GanttGroupsAttributes")) {
+        b.ocl_callback(ask_for_group_attributes, "AskForGroupAttributes", 5, "long");
+        b.arg("GroupName", "string", false);
+        b.arg("GroupCriterionNo", "integer", true);
+        b.arg("Level", "integer", true);
+        b.arg("GroupOrdinal", "integer", true);
+        b.arg("Attributes", "GroupAttributes", true);
+    }
 }

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace kernel::script {
+class Script_namespace;
+}
+
 struct Sheet_group_attributes {
     COLORREF back_colour = 0xFFFFFF;
     std::int32_t picture_id = 0;
@@ -72,12 +76,18 @@ public:
     void clear() noexcept { m_groups.clear(); }
     std::size_t size() const noexcept { return m_groups.size(); }
 
-    // A handler over a script object whose type's first operation takes (name, n, span, index, obj)
-    // with a "GroupAttributes" object and answers a whole number (0 declines).
+    // A handler over a script object: the event "AskForGroupAttributes" of a "GanttGroupsAttributes"
+    // object, or the first operation of another type, takes (name, n, span, index, obj) with a
+    // "GroupAttributes" object over the group's attributes and answers a whole number (0 declines). The
+    // object reaches the attributes only during the call: one a script keeps reads and changes nothing.
     static Handler script_handler(kernel::script::Value handler_object);
     // The handler for what a presentation keeps as its groups-attributes handler; none for nothing or
     // for an object the cache cannot call.
     static Handler handler_of(h_target* presentation_handler);
+
+    // Declares "GroupAttributes" (properties over one group's attributes; scripts cannot make one) and
+    // "GanttGroupsAttributes" (the event "AskForGroupAttributes", id 0) once per namespace.
+    static void register_script_types(kernel::script::Script_namespace& ns);
 
 private:
     struct Entry {

@@ -16,7 +16,6 @@
 #include <exception>
 
 using kernel::script::Args;
-using kernel::script::Name_table;
 using kernel::script::Ref;
 using kernel::script::Script_item;
 using kernel::script::Script_machine;
@@ -41,44 +40,81 @@ Ref<Script_object> Table_tool_scripts::make_presentation_object(const Call& call
     return maker.make ? maker.make(call) : Ref<Script_object>();
 }
 
+namespace {
+
+// A script's handle on a presentation's grouping criterions; it keeps them alive.
+class iGantt_grouping_criterions : public Script_item {
+public:
+    using Script_item::Script_item;
+    ipointer<Gantt_grouping_criterions> criterions;
+};
+
+Gantt_grouping_criterions* criterions_of(Script_item& item) {
+    auto* c = dynamic_cast<iGantt_grouping_criterions*>(&item);
+    return c ? c->criterions.get() : nullptr;
+}
+
+std::int32_t number(const Value& v) {
+    return static_cast<std::int32_t>(kernel::script::to_long(v));
+}
+
+// An operation over the criterions; an object a script made itself has none and does nothing.
+template <class F> kernel::script::Script_type::Operation over_criterions(F f) {
+    return [f](Script_machine&, Script_item& item, Args a) {
+        Gantt_grouping_criterions* c = criterions_of(item);
+        return c ? f(*c, a) : Value::from_long(0);
+    };
+}
+
+} // namespace
+
+void Table_tool_scripts::register_grouping_criterions_type(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    if (b.set_current_symbol("GanttGroupingCriterions"))
+        return;
+    kernel::script::Script_type* type = b.define_internal_type("GanttGroupingCriterions");
+    if (!type)
+        return;
+    type->item_maker = [](Ref<kernel::script::Script_type> t) {
+        auto item = kernel::script::make_ref<iGantt_grouping_criterions>(std::move(t));
+        item->criterions = ipointer<Gantt_grouping_criterions>(new Gantt_grouping_criterions());
+        return Ref<Script_item>(item.get());
+    };
+    b.ioperation("ClearAllExceptions", 0, 0x40001ul, over_criterions([](Gantt_grouping_criterions& c, Args) {
+                     c.clear_all_exceptions();
+                     return Value();
+                 }));
+    b.ioperation("ClearExceptions", 1, 0x40001ul, over_criterions([](Gantt_grouping_criterions& c, Args a) {
+                     c.clear_exceptions(number(a[0]));
+                     return Value();
+                 }));
+    b.arg("criterionNo", "integer", true);
+    b.ioperation("SetRibbonColumnOrigin", 2, 0x40001ul,
+                 over_criterions([](Gantt_grouping_criterions& c, Args a) {
+                     c.set_ribbon_column_origin(number(a[0]), number(a[1]));
+                     return Value();
+                 }));
+    b.arg("criterionNo", "integer", true);
+    b.arg("origin", "integer", true);
+    b.ioperation("GetTreeDepth", 0, 0x40003ul, over_criterions([](Gantt_grouping_criterions& c, Args) {
+                     return Value::from_long(c.get_tree_depth());
+                 }));
+    // A number outside 0 to 12 has depth 0.
+    b.ioperation("GetCriterionDepth", 1, 0x40003ul, over_criterions([](Gantt_grouping_criterions& c, Args a) {
+                     return Value::from_long(c.get_criterion_depth(number(a[0])));
+                 }));
+    b.arg("criterionNo", "integer", true);
+}
+
 Ref<Script_object>
 Table_tool_scripts::make_grouping_criterions_object(Gantt_grouping_criterions& criterions) {
-    auto g = kernel::script::make_ref<Name_table>("GanttGroupingCriterions");
-    const ipointer<Gantt_grouping_criterions> held(&criterions);
-    const auto number = [](Args a, std::size_t i) {
-        return static_cast<std::int32_t>(kernel::script::to_long(a[i]));
-    };
-    g->set_function(
-        "ClearAllExceptions",
-        [held](Script_machine&, Args) {
-            held->clear_all_exceptions();
-            return Value();
-        },
-        0, 0);
-    g->set_function(
-        "ClearExceptions",
-        [held, number](Script_machine&, Args a) {
-            held->clear_exceptions(number(a, 0));
-            return Value();
-        },
-        1, 1);
-    g->set_function(
-        "SetRibbonColumnOrigin",
-        [held, number](Script_machine&, Args a) {
-            held->set_ribbon_column_origin(number(a, 0), number(a, 1));
-            return Value();
-        },
-        2, 2);
-    g->set_function(
-        "GetTreeDepth", [held](Script_machine&, Args) { return Value::from_long(held->get_tree_depth()); }, 0,
-        0);
-    g->set_function(
-        "GetCriterionDepth",
-        [held, number](Script_machine&, Args a) {
-            return Value::from_long(held->get_criterion_depth(number(a, 0)));
-        },
-        1, 1);
-    return Ref<Script_object>(g.get());
+    Qarta_vm_commander vm;
+    kernel::script::Script_type* type = vm.machine().ns().find_type("GanttGroupingCriterions");
+    if (!type)
+        return {};
+    auto item = kernel::script::make_ref<iGantt_grouping_criterions>(Ref<kernel::script::Script_type>(type));
+    item->criterions = ipointer<Gantt_grouping_criterions>(&criterions);
+    return Ref<Script_object>(item.get());
 }
 
 bool Table_tool_scripts::run(Position position, const Call& call, std::string* error) {

@@ -15,6 +15,9 @@
 class Gantt_grouping_criterions;
 class Presentation_contract;
 class User_assistance_interface;
+namespace kernel::script {
+class Script_namespace;
+}
 
 class Table_tool_scripts {
 public:
@@ -63,6 +66,10 @@ public:
     // The object handed to the group-attributes script: type "GanttGroupingCriterions", whose
     // operations ClearAllExceptions, ClearExceptions(criterionNo), SetRibbonColumnOrigin(criterionNo,
     // origin), GetTreeDepth and GetCriterionDepth(criterionNo) work on the criterions (kept alive by it).
+    // Null before the type is declared.
     static kernel::script::Ref<kernel::script::Script_object>
     make_grouping_criterions_object(Gantt_grouping_criterions& criterions);
+    // Declares "GanttGroupingCriterions" once per namespace; `new GanttGroupingCriterions` makes
+    // criterions of its own.
+    static void register_grouping_criterions_type(kernel::script::Script_namespace& ns);
 };

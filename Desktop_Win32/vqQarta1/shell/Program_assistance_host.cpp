@@ -91,6 +91,24 @@ bool Program_assistance_host::run_command(const std::string& script) {
     return ok;
 }
 
+bool Program_assistance_host::run_command_on(const std::string& script, const kernel::script::Value& self,
+                                             bool /*unlock_items*/) {
+    // The kernel here has no program-wide switch of exclusive item locking to turn off for the run: the
+    // request runs as any project text does, under the locks its own statements take.
+    CRureVevApp* app = dynamic_cast<CRureVevApp*>(AfxGetApp());
+    CRureVevDoc* doc = app ? app->GetFirstProjectDocument() : nullptr;
+    if (!doc)
+        return false;
+    if (self.is_nullish())
+        return run_command(script);
+    std::string error;
+    const bool ok = doc->RunTextOn(script, self, error);
+    if (!ok)
+        std::cerr << "script request: " << (error.empty() ? std::string("the script failed") : error)
+                  << std::endl;
+    return ok;
+}
+
 void Program_assistance_host::show_message(const std::string& text) {
     if (informer)
         informer->MessageBoxA(text.c_str(), 0);

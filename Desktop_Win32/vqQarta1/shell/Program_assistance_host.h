@@ -10,6 +10,8 @@ public:
     HWND find_control(unsigned control_id) override;
     bool push_button(HWND button) override;
     bool run_command(const std::string& script) override;
+    bool run_command_on(const std::string& script, const kernel::script::Value& self,
+                        bool unlock_items) override;
     void show_message(const std::string& text) override;
 
     // The program's host, registered with the assistance while the application runs.

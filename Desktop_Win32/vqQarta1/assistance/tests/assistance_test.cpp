@@ -3,6 +3,7 @@
 #include "assistance/Lesson_hint_frame.h"
 #include "assistance/Physics_sim.h"
 #include "assistance/Scroll_animator.h"
+#include "assistance/Ui_script_request.h"
 #include "assistance/User_assistance_center.h"
 
 #include "vqkernel/Qarta_services.h"
@@ -53,6 +54,39 @@ protected:
     qThread* thread = nullptr;
     User_assistance_center centre;
 };
+
+// A host that records the commands it is asked to run.
+class Recording_host : public Assistance_host {
+public:
+    HWND find_control(unsigned) override { return nullptr; }
+    bool push_button(HWND) override { return false; }
+    bool run_command(const std::string& script) override {
+        runs.push_back("plain " + script);
+        return true;
+    }
+    bool run_command_on(const std::string& script, const kernel::script::Value& self, bool unlock) override {
+        runs.push_back(script + " on " + kernel::script::to_text(self) + (unlock ? " unlocked" : ""));
+        return true;
+    }
+    void show_message(const std::string&) override {}
+    std::vector<std::string> runs;
+};
+
+TEST_F(Centre, AScriptsRequestRunsOnTheItemAtTheNextIdlePass) {
+    Recording_host host;
+    set_assistance_host(&host);
+    ASSERT_TRUE(post_script_to_ui_thread("a = 1", kernel::script::Value::from_text("item"), 7, 9, true));
+    ASSERT_TRUE(post_script_to_ui_thread("b = 2", kernel::script::Value(), 0, 0, false));
+    EXPECT_TRUE(host.runs.empty()) << "nothing runs before the idle pass";
+    EXPECT_TRUE(centre.on_idle());
+    EXPECT_TRUE(centre.on_idle());
+    EXPECT_EQ(host.runs, (std::vector<std::string>{"a = 1 on item unlocked", "b = 2 on "}));
+    EXPECT_FALSE(centre.on_idle());
+    set_assistance_host(nullptr);
+    EXPECT_TRUE(post_script_to_ui_thread("c = 3", kernel::script::Value(), 0, 0, false));
+    EXPECT_TRUE(centre.on_idle()) << "without a host the request is taken and dropped";
+    EXPECT_EQ(host.runs.size(), 2u);
+}
 
 TEST_F(Centre, AnIdlePassCarriesOutOneMessageAndStartsAndStopsItsThreads) {
     int ran = 0;

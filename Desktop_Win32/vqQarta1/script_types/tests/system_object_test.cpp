@@ -70,6 +70,42 @@ TEST(SystemObject, ScriptsReachTheBoundOperationsByName) {
     EXPECT_NE(report.find("script_types_tests "), std::string::npos) << "the running program is listed";
 }
 
+// The reserved places answer their fixed neutral values whatever they get; a report range with no end
+// is the one day of its start.
+TEST(SystemObject, ReservedPlacesAndTheReportRange) {
+    using namespace kernel::script;
+    Script_namespace ns;
+    ASSERT_TRUE(install_system_object(ns));
+    Script_machine machine(std::make_shared<Script_namespace>());
+    const auto call = [&](const char* name, std::vector<Value> args) {
+        Value out = Value::from_text("unset");
+        EXPECT_TRUE(ns.system().call_member(machine, member_name(name), Args(args.data(), args.size()), out))
+            << name;
+        return out;
+    };
+    const std::vector<Value> many = {Value::from_long(1), Value::from_text("x"), Value(),
+                                     Value::from_long(4), Value::from_long(5),   Value::from_long(6),
+                                     Value::from_long(7), Value::from_long(8)};
+    const struct {
+        const char* name;
+        const char* answer; // its text; "" for nothing
+    } cases[] = {{"Reserved1", ""},      {"Reserved5", ""},  {"Reserved6", "0"}, {"Reserved7", "0"},
+                 {"Reserved8", "False"}, {"Reserved9", "0"}, {"DoNothing", ""}};
+    for (const auto& c : cases) {
+        const Value out = call(c.name, many);
+        EXPECT_EQ(out.is_nullish() ? std::string() : to_text(out), c.answer) << c.name;
+    }
+    const auto global = [&](const char* name) { return to_text(*machine.global_slot(name)); };
+    call("PrintWithReportRange", {Value::from_text("Report"), Value::from_long(3),
+                                  Value::from_text("2026-01-05"), Value::from_text("")});
+    EXPECT_EQ(global("g_aRepRangeFrom"), "2026-01-05");
+    EXPECT_EQ(global("g_aRepRangeTo"), "2026-01-05") << "no end: the start";
+    EXPECT_EQ(global("g_nReportFlags"), "3");
+    call("PrintWithReportRange",
+         {Value(), Value::from_long(0), Value::from_text("A1"), Value::from_text("A9")});
+    EXPECT_EQ(global("g_aRepRangeTo"), "A9");
+}
+
 // Without a chart's calendar, the visible time is plain date arithmetic in minutes; arguments that are
 // no dates are error 50 naming the operation and the argument.
 TEST(SystemObject, VisibleTimeIsPlainDateArithmeticWithoutAChart) {

@@ -1556,6 +1556,10 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
     const auto columns = [&] { return frame->table_presenter()->column_preset()->get_columns_count(); };
     ASSERT_EQ(rows(), 5);
     const std::int32_t all_columns = columns();
+    // The open sheets, as "gui" lists them.
+    kernel::script::Value described;
+    ASSERT_TRUE(vm->Evaluate(described, "gui.DescribeActivePresentations()", VM_EVALUATE));
+    EXPECT_EQ(kernel::script::to_text(described), "\n1. Activities");
 
     EXPECT_EQ(run("GroupActiveSheet(\"Activities grouped by start location\", 2)"), 1);
     EXPECT_EQ(rows(), 6) << "the group of activities without a location, opened to level 2";

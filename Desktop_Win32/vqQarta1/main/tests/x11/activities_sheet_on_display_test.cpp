@@ -22,23 +22,6 @@ std::string bytes_of(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Where the sheet's rows start below its header band, looking around column x: the first run of white
-// lines from the top.
-int first_row_top(const std::vector<int>& grey, int width, int height, int x) {
-    for (int y = 0; y + 4 < height; ++y) {
-        bool white = true;
-        for (int dy = 0; dy < 4 && white; ++dy) {
-            int n = 0;
-            for (int dx = -30; dx < 30; ++dx)
-                n += grey[static_cast<std::size_t>((y + dy) * width + x + dx)] > 250 ? 1 : 0;
-            white = n > 40;
-        }
-        if (white)
-            return y;
-    }
-    return -1;
-}
-
 // Where the name column ends: the sheet's third column line (its left border, the code's end, the
 // name's end) on the first row's top line, above the text.
 int name_column_end(const std::vector<int>& grey, int width, int rows_top, int x) {
@@ -70,7 +53,7 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
         const int x = c.w * 3 / 4;
         const std::vector<int> before = grey_levels(dpy(), c);
         ASSERT_FALSE(before.empty());
-        const int rows_top = first_row_top(before, c.w, c.h, x);
+        const int rows_top = sheet_rows_top(before, c.w, c.h, x);
         ASSERT_GT(rows_top, 14) << "no header band found";
         const int edge = name_column_end(before, c.w, rows_top, x);
         ASSERT_GT(edge, 0) << "no name column in the first row";
@@ -126,7 +109,7 @@ TEST_P(OnDisplay, AHeaderDraggedPastTheNextOneMovesItsColumn) {
     const int x = c.w * 3 / 4;
     const std::vector<int> before = grey_levels(dpy(), c);
     ASSERT_FALSE(before.empty());
-    const int rows_top = first_row_top(before, c.w, c.h, x);
+    const int rows_top = sheet_rows_top(before, c.w, c.h, x);
     ASSERT_GT(rows_top, 14) << "no header band found";
     // The sheet's left border, the end of the code and the end of the name.
     const std::vector<int> edges = sheet_column_edges(before, c.w, rows_top + 1, x);

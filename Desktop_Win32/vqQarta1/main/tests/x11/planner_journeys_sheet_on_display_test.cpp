@@ -17,23 +17,6 @@
 namespace x11test {
 namespace {
 
-// Where the sheet's rows start below its header band around column x: the first four lines from the top
-// that are mostly white there.
-int sheet_rows_top(const std::vector<int>& grey, int width, int height, int x) {
-    for (int y = 0; y + 4 < height; ++y) {
-        bool white = true;
-        for (int dy = 0; dy < 4 && white; ++dy) {
-            int n = 0;
-            for (int dx = -30; dx < 30; ++dx)
-                n += grey[static_cast<std::size_t>((y + dy) * width + x + dx)] > 250 ? 1 : 0;
-            white = n > 40;
-        }
-        if (white)
-            return y;
-    }
-    return -1;
-}
-
 // The grey levels of a part of a larger picture.
 std::vector<int> part_of(const std::vector<int>& grey, int width, const Box& part) {
     std::vector<int> out;

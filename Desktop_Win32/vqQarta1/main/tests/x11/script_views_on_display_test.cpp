@@ -7,8 +7,8 @@
 #include "x_fixture.h"
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -18,37 +18,6 @@ namespace x11test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The lines of text in a band of the window: runs of pixel rows holding dark (text) pixels. The sheet's
-// column lines, dark from top to bottom, and its row lines, dark across, are left out.
-int text_lines(const std::vector<int>& grey, int width, int height) {
-    const auto dark = [&](int x, int y) { return grey[static_cast<std::size_t>(y * width + x)] < 150; };
-    std::vector<bool> grid(static_cast<std::size_t>(width), false);
-    for (int x = 0; x < width; ++x) {
-        int n = 0;
-        for (int y = 0; y < height; ++y)
-            n += dark(x, y) ? 1 : 0;
-        grid[static_cast<std::size_t>(x)] = n > height / 2;
-    }
-    // A line of text is a run of at least four pixel rows; its descenders join it.
-    int lines = 0;
-    int run = 0;
-    for (int y = 0; y <= height; ++y) {
-        int n = 0;
-        for (int x = 0; y < height && x < width; ++x)
-            n += !grid[static_cast<std::size_t>(x)] && dark(x, y) ? 1 : 0;
-        // A row's grid line runs across the whole band; text does not.
-        const bool text = n >= 1 && n < width * 3 / 5;
-        if (text) {
-            ++run;
-            continue;
-        }
-        if (run >= 4)
-            ++lines;
-        run = 0;
-    }
-    return lines;
-}
 
 struct Point {
     int x = 0, y = 0;
@@ -223,7 +192,8 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
 // "Compare notes with saved" shows both versions side by side.
 TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedOnes) {
     if (!GetParam())
-        GTEST_SKIP() << "without a window manager the maximised comparison window stays under the main window";
+        GTEST_SKIP()
+            << "without a window manager the maximised comparison window stays under the main window";
     const std::filesystem::path project =
         make_project("notes.qvp", "dim i, a\n"
                                   "for i = 1 to 2\n"

@@ -625,6 +625,53 @@ std::vector<int> sheet_column_edges(const std::vector<int>& grey, int width, int
     return edges;
 }
 
+int text_lines(const std::vector<int>& grey, int width, int height) {
+    const auto dark = [&](int x, int y) { return grey[static_cast<std::size_t>(y * width + x)] < 150; };
+    std::vector<bool> grid(static_cast<std::size_t>(width), false);
+    for (int x = 0; x < width; ++x) {
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            n += dark(x, y) ? 1 : 0;
+        grid[static_cast<std::size_t>(x)] = n > height / 2;
+    }
+    // A line of text is a run of at least four pixel rows; its descenders join it.
+    int lines = 0;
+    int run = 0;
+    for (int y = 0; y <= height; ++y) {
+        int n = 0;
+        for (int x = 0; y < height && x < width; ++x)
+            n += !grid[static_cast<std::size_t>(x)] && dark(x, y) ? 1 : 0;
+        // A row's grid line runs across the whole band; text does not.
+        const bool text = n >= 1 && n < width * 3 / 5;
+        if (text) {
+            ++run;
+            continue;
+        }
+        if (run >= 4)
+            ++lines;
+        run = 0;
+    }
+    return lines;
+}
+
+int sheet_rows_top(const std::vector<int>& grey, int width, int height, int x) {
+    if (x < 30 || x + 30 > width ||
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > grey.size())
+        return -1;
+    for (int y = 0; y + 4 < height; ++y) {
+        bool white = true;
+        for (int dy = 0; dy < 4 && white; ++dy) {
+            int n = 0;
+            for (int dx = -30; dx < 30; ++dx)
+                n += grey[static_cast<std::size_t>((y + dy) * width + x + dx)] > 250 ? 1 : 0;
+            white = n > 40;
+        }
+        if (white)
+            return y;
+    }
+    return -1;
+}
+
 // ---- Processes
 
 std::optional<long long> cpu_ticks(long pid) {

@@ -142,6 +142,15 @@ std::vector<int> grey_levels(Display* d, const Box& box);
 // each column. Empty when x is on neither.
 std::vector<int> sheet_column_edges(const std::vector<int>& grey, int width, int y, int x);
 
+// The lines of text in a band of the grey levels (width by height): runs of at least four pixel rows
+// holding dark (text) pixels. A sheet's column lines, dark from top to bottom, and its row lines, dark
+// across, are left out.
+int text_lines(const std::vector<int>& grey, int width, int height);
+
+// Where a sheet's rows start below its header band, looking around column x (30 pixels either side) of
+// the grey levels: the first run of four white lines from the top; -1 when there is none.
+int sheet_rows_top(const std::vector<int>& grey, int width, int height, int x);
+
 // utime + stime of a process in clock ticks; nullopt once it is gone.
 std::optional<long long> cpu_ticks(long pid);
 
