@@ -79,6 +79,28 @@ std::optional<Point> find_expand_mark(Display* d, const Box& box) {
     return std::nullopt;
 }
 
+// Where a text panel's caret stands: the middle of the first dark run, down a column of the box's
+// left edge, taller than any glyph of the panel's font (the caret spans the whole line). None while
+// the caret blinks off.
+std::optional<int> caret_y(Display* d, const Box& box) {
+    const std::vector<int> grey = grey_levels(d, box);
+    if (grey.empty())
+        return std::nullopt;
+    for (int x = 0; x < box.w; ++x) {
+        int run = 0;
+        for (int y = 0; y <= box.h; ++y) {
+            if (y < box.h && grey[static_cast<std::size_t>(y * box.w + x)] < 100) {
+                ++run;
+                continue;
+            }
+            if (run >= 14)
+                return box.y + y - run / 2;
+            run = 0;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
@@ -222,8 +244,6 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
 // An activity's "Details..." edits its notes; once the project is saved and the notes changed again,
 // "Compare notes with saved" shows both versions side by side.
 TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedOnes) {
-    if (!GetParam())
-        GTEST_SKIP() << "without a window manager the maximised comparison window stays under the main window";
     const std::filesystem::path project =
         make_project("notes.qvp", "dim i, a\n"
                                   "for i = 1 to 2\n"
@@ -285,6 +305,42 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
     const Box left{p.x + 10, p.y + 10, p.w / 2 - 30, p.h - 40};
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), left) > 2; }));
     shot("compare-shown");
+    // The window is over the main window, and still so after a while.
+    const auto above_main = [&] {
+        const std::optional<Top_window> now = again(panel->id), under = again(main->id);
+        return now && under && now->stack > under->stack;
+    };
+    EXPECT_TRUE(wait_until(above_main)) << "the comparison window is under the main window";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(above_main()) << "the comparison window went under the main window";
+
+    // A click on a panel gives it the keyboard, also after the other panel had it: F8 takes the left
+    // panel's caret from the top down to the added last line, Shift+F8 finds no change before it.
+    const Box left_edge{p.x, p.y + 4, 14, p.h - 8};
+    const Box right_edge{p.x + p.w / 2 - 10, p.y + 4, 30, p.h - 8};
+    const int lower = p.y + p.h / 2;
+    const auto caret_below = [&](const Box& edge, int y) {
+        return wait_until([&] { return caret_y(dpy(), edge).value_or(-1) > y; });
+    };
+    const auto caret_above = [&](const Box& edge, int y) {
+        return wait_until([&] { return caret_y(dpy(), edge).value_or(1 << 20) < y; });
+    };
+    input().click(right_edge.x + right_edge.w + 20, p.y + 40);
+    // Before the first letter of the line: the caret goes to the line's start.
+    input().click(p.x + 8, p.y + 40);
+    ASSERT_TRUE(caret_above(left_edge, lower)) << "no caret at the top of the left panel";
+    input().key("F8");
+    EXPECT_TRUE(caret_below(left_edge, lower)) << "F8 did not take the caret to the change";
+    shot("compare-next-change");
+    input().key("shift+F8");
+    EXPECT_TRUE(caret_below(left_edge, lower)) << "Shift+F8 left the only change";
+    // From the right panel, clicked at its top, F8 walks the left one again.
+    input().click(p.x + 8, p.y + 40);
+    ASSERT_TRUE(caret_above(left_edge, lower));
+    input().click(right_edge.x + right_edge.w + 20, p.y + 40);
+    input().key("F8");
+    EXPECT_TRUE(caret_below(left_edge, lower)) << "F8 in the right panel did not walk to the change";
+    shot("compare-next-change-from-right");
     EXPECT_TRUE(program_running());
 }
 
