@@ -4,6 +4,7 @@
 #include "script_types/Desktop_utilities.h"
 #include "script_types/Environment_report.h"
 #include "script_types/File_dialogs.h"
+#include "script_types/Presentation_columns.h"
 #include "script_types/Project_messages.h"
 #include "script_types/User_dialogs.h"
 
@@ -285,6 +286,7 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_project_messages(*system);
     install_user_dialogs(*system);
     install_comparison_panel(*system);
+    install_presentation_columns(*system);
     return true;
 }
 
