@@ -100,8 +100,8 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
     focus_activator.set_activated(true);
     EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 2001, 2003,
-                                              2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024}));
-    const Ids always{2001, 2003, 2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024};
+                                              2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2004, 2005}));
+    const Ids always{2001, 2003, 2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2004, 2005};
     EXPECT_EQ(collect(nullptr, m_project), always);
 }
 

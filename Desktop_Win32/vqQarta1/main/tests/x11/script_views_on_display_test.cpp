@@ -344,4 +344,48 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
     EXPECT_TRUE(program_running());
 }
 
+// The project's last operations: "Edit columns" opens the column editor over the activities sheet,
+// which "Annulla" closes, and "Trace output" shows the scripts' trace in a window of its own.
+TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
+    const std::filesystem::path project = make_project("columns.qvp", "dim a\n"
+                                                                      "a = self.Activities.CreateNewElement()\n"
+                                                                      "a.Name = \"Activity 1\"");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const Box band{c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }, 3s));
+    // From the bottom of the Operations menu: End, then Up as often as asked.
+    const auto choose_last = [&](int ups, const std::string& step, const std::string& title) {
+        input().click(band.x + band.w * 3 / 4, c.y + 121);
+        std::this_thread::sleep_for(700ms);
+        std::set<Window> known = known_windows();
+        input().key("alt+o");
+        const std::optional<Top_window> menu = wait_new_window(known);
+        if (!menu)
+            return std::optional<Top_window>();
+        input().key("End");
+        for (int i = 0; i < ups; ++i)
+            input().key("Up");
+        shot(step + "-chosen");
+        known = known_windows();
+        input().key("Return");
+        return wait_new_window_titled(known, title);
+    };
+    const std::optional<Top_window> editor = choose_last(1, "edit-columns", "Impostazioni foglio elettronico");
+    ASSERT_TRUE(editor) << "no column editor";
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 2; }));
+    shot("column-editor");
+    // "Annulla", right of "OK" at the bottom of the editor's 700 x 373 client area.
+    const Box& e = editor->client;
+    input().click(e.right() - (700 - 455), e.bottom() - (373 - 340 - 8));
+    EXPECT_TRUE(wait_gone(editor->id)) << "the column editor stayed";
+
+    const std::optional<Top_window> trace = choose_last(0, "trace", "Trace output");
+    ASSERT_TRUE(trace) << "no trace window";
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), trace->client) > 1; }));
+    shot("trace-output");
+    EXPECT_TRUE(program_running());
+}
+
 } // namespace x11test
