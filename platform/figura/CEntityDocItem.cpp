@@ -2,6 +2,7 @@
 
 #include "vqkernel/qItem.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -18,6 +19,18 @@ std::map<const qItem*, std::unique_ptr<CEntityDocItem>>& communicators() {
 
 CEntityDocItem::CEntityDocItem(qItem* pItem) {
     SetServerItem(pItem);
+}
+
+int CEntityDocItem::OnRun(long code, long index, CFitFace* sender, long extra) {
+    if (code != run_item_controls)
+        return CVQDocItem::OnRun(code, index, sender, extra);
+    // A client may unlink itself while it runs.
+    const std::vector<CFitClient*> clients = get_clients();
+    int answered = 0;
+    for (CFitClient* client : clients)
+        if (std::find(get_clients().begin(), get_clients().end(), client) != get_clients().end())
+            answered |= client->Run(code, index, this, extra);
+    return answered;
 }
 
 CEntityDocItem::~CEntityDocItem() {

@@ -22,6 +22,11 @@ public:
 
     qItem* GetQItem() const override { return GetServerItem(); }
 
+    // Code 8 goes on to every client that shows the item: each takes the item's present state (and
+    // what was typed into it).
+    enum : long { run_item_controls = 8 };
+    int OnRun(long code, long index, CFitFace* sender, long extra) override;
+
 private:
     explicit CEntityDocItem(qItem* pItem);
 };

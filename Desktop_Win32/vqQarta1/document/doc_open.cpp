@@ -382,6 +382,7 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
                                                 : nullptr,
                          0, app_type_link_slot);
     vqdoc::BindScriptSettings(*this);
+    vqdoc::BindScriptData(*this);
     // A project without the setting has no name of its own.
     kernel::script::Value name;
     m_strApplicationName.Empty();

@@ -14,7 +14,10 @@
 
 #include "mfc/afx_app.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/source_search.h"
@@ -175,6 +178,31 @@ void BindScriptSettings(CRureVevDoc& doc) {
     Qvm_interpreter* vm = doc.GetBasicInterpreter();
     if (vm && !vm->GetSettingsRef())
         vm->SetSettingsRef(kernel::script::make_ref<Script_settings>());
+}
+
+void BindScriptData(CRureVevDoc& doc) {
+    Qvm_interpreter* vm = doc.GetBasicInterpreter();
+    if (vm == nullptr)
+        return;
+    if (kernel::script::Script_object* bound = vm->GetDataRef()) {
+        const qItem* item = kernel::binding::object_item(bound);
+        if (item != nullptr && !item->is_deleted())
+            return;
+    }
+    qType* type = qEngine_resources::instance().get_qtype(std::string_view("ScriptData"));
+    if (type == nullptr)
+        return;
+    // Of the repository that defines the type, and kept out of the undo steps: the project's file
+    // never holds it.
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    const bool journaling = thread != nullptr && thread->is_journaling();
+    if (thread != nullptr)
+        thread->set_journaling(false);
+    qItem* item = qEngine_resources::instance().create_item(nullptr, type, 0, type->origin());
+    if (thread != nullptr)
+        thread->set_journaling(journaling);
+    if (item != nullptr)
+        vm->SetDataRef(kernel::binding::item_object(item));
 }
 
 int LoadFontLists(CRureVevDoc& doc) {

@@ -51,6 +51,9 @@ void InstallModuleSourceOpener();
 // The program's settings as scripts see them ("settings"): the installed fonts' names and scripts, listed
 // by the font manager the first time a script asks.
 void BindScriptSettings(CRureVevDoc& doc);
+// The interpreter's "data" item, where scripts leave their trace: one of the type "ScriptData" when the
+// repository has it, made anew when the one bound has gone.
+void BindScriptData(CRureVevDoc& doc);
 // Fills the kernel collections that "settings.FontNames" and "settings.FontScripts" give, when they are
 // kernel collections (a model that keeps them as item collections). Answers how many were filled.
 int LoadFontLists(CRureVevDoc& doc);

@@ -4,6 +4,7 @@
 #include "script_types/Desktop_utilities.h"
 #include "script_types/Environment_report.h"
 #include "script_types/File_dialogs.h"
+#include "script_types/Presentation_columns.h"
 #include "script_types/Project_messages.h"
 #include "script_types/Reserved_operations.h"
 #include "script_types/Ui_thread_requests.h"
@@ -282,6 +283,7 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_comparison_panel(*system);
     install_ui_thread_requests(*system);
     install_reserved_operations(*system);
+    install_presentation_columns(*system);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "forms/CUserDialog.h"
 #include "forms/modal_window.h"
 
+#include "figura/CEntityDocItem.h"
+
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
@@ -117,6 +119,32 @@ Value create_modeless_dialog(Script_machine&, Args args) {
     return Value::from_long(number);
 }
 
+// ShowTraceOutput(): the document's trace (its interpreter's data item) in the window "BasicOutput";
+// nothing without a data item.
+Value show_trace_output(Script_machine&, Args) {
+    CRureVevDoc* doc = dialog_document();
+    Qvm_interpreter* vm = doc != nullptr ? doc->GetBasicInterpreter() : nullptr;
+    kernel::script::Script_object* data = vm != nullptr ? vm->GetDataRef() : nullptr;
+    qItem* item = data != nullptr ? kernel::binding::object_item(data) : nullptr;
+    if (item == nullptr)
+        return Value::null();
+    auto* dialog = new CDevUserDialog;
+    dialog->SetDocument(doc);
+    dialog->SetResizable(true);
+    dialog->CreateModeless("BasicOutput", "Trace output", item, nullptr);
+    return Value::null();
+}
+
+// RunItemControl(item): the controls that show the item take what was typed into them.
+Value run_item_control(Script_machine&, Args args) {
+    qItem* item = context_item(args, 0);
+    if (item == nullptr || item->is_deleted())
+        return Value::null();
+    if (CFitServer* server = CEntityDocItem::CreateItemCommunicator(item))
+        server->Run(8, 0, nullptr, 0);
+    return Value::null();
+}
+
 } // namespace
 
 void install_user_dialogs(kernel::script::Name_table& system) {
@@ -130,6 +158,16 @@ void install_user_dialogs(kernel::script::Name_table& system) {
                                                                                                            : 0);
         },
         1, 1);
+    // A window number CreateModelessDialog gave, of a dialog that is still open.
+    system.set_function(
+        "IsWindowHandle",
+        [](Script_machine&, Args args) {
+            return Value::from_bool(opened_dialog(static_cast<std::int32_t>(kernel::script::to_long(args[0]))) !=
+                                    nullptr);
+        },
+        1, 1);
+    system.set_function("ShowTraceOutput", show_trace_output, 0, 0);
+    system.set_function("RunItemControl", run_item_control, 1, 1);
     system.set_function(
         "IsModalDialogOpen", [](Script_machine&, Args) { return Value::from_long(g_pModalWnd != nullptr ? 1 : 0); },
         0, 0);

@@ -40,6 +40,7 @@
 #include "shell/app_resource.h"
 #include "shell/app_startup.h"
 #include "shell/file_commands.h"
+#include "shell/frame_sheet_operations.h"
 #include "shell/instances.h"
 #include "shell/kernel_bridges.h"
 #include "shell/kick_idle.h"
@@ -576,6 +577,7 @@ BOOL CRureVevApp::InitInstance() {
     histograms::install_histogram_cells();
     install_gantt_tools();
     install_page_refresh();
+    shell::install_frame_sheet_operations(kernel::script::Script_machine::current().ns().system());
     Event_handler_set::InstallScriptOperations();
     CRureVevDoc::InstallStatisticsScriptOperations();
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);

@@ -76,4 +76,31 @@ TEST_F(Communicators, ClientsOfARemovedCommunicatorReadNoServer) {
     EXPECT_TRUE(again->get_clients().empty());
 }
 
+// Code 8 reaches every client of the item, each once, also when one of them unlinks another while
+// it runs; other codes stay with the communicator.
+TEST_F(Communicators, RunningTheItemsControlsReachesEachClientOnce) {
+    struct Counting : CFitClient {
+        int runs = 0;
+        CFitClient* unlinks = nullptr;
+        int OnRun(long code, long, CFitFace* sender, long) override {
+            runs += code == CEntityDocItem::run_item_controls && sender != nullptr ? 1 : 0;
+            if (unlinks != nullptr)
+                unlinks->link(nullptr, 0, 0);
+            return 1;
+        }
+    };
+    CEntityDocItem* ca = CEntityDocItem::CreateItemCommunicator(new_item("A"));
+    Counting first, second, third;
+    first.link(ca, 0, 0);
+    second.link(ca, 0, 0);
+    third.link(ca, 0, 0);
+    first.unlinks = &second;
+    EXPECT_EQ(ca->Run(CEntityDocItem::run_item_controls, 0, nullptr, 0), 1);
+    EXPECT_EQ(first.runs, 1);
+    EXPECT_EQ(second.runs, 0);
+    EXPECT_EQ(third.runs, 1);
+    EXPECT_EQ(ca->Run(2, 0, nullptr, 0), 0);
+    EXPECT_EQ(third.runs, 1);
+}
+
 } // namespace

@@ -19,6 +19,7 @@
 #include "shell/Page_refresh.h"
 #include "assistance/User_assistance_center.h"
 #include "shell/app_resource.h"
+#include "shell/frame_sheet_operations.h"
 #include "shell/instance_requests.h"
 #include "shell/product_texts.h"
 #include "vqframe/CModalSheet.h"
@@ -44,6 +45,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/repository_source.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/ui_storage.h"
 #include "win32/ctl_common.h"
 #include "win32/input_injection.h"
@@ -2057,6 +2059,55 @@ TEST_F(Auto_hide_page, OkWritesTheStatesAndThePersonalizeFlag) {
     EXPECT_FALSE(m_tabs->IsTabVisible(0));
     EXPECT_TRUE(m_tabs->IsTabVisible(1));
     EXPECT_EQ(m_tabs->GetStatistics()->personalize, 1);
+}
+
+// Scripts steer the sheets by key: hidden and shown, docked on an edge (an unknown edge is error 19), their
+// focus state read, and a key with no sheet yet remembered for when its sheet is made.
+TEST_F(Entity_sheets, ScriptsShowHideDockAndFocusSheetsByKey) {
+    shell::install_frame_sheet_operations(kernel::script::Script_machine::current().ns().system());
+    CEntityPropertySheet* sheet = make_sheet(821, 16, {m_general}, 60134);
+    Qvm_interpreter vm;
+    const auto run = [&](const std::string& text) {
+        kernel::script::Value result;
+        const bool ok = vm.Evaluate(result, text, VM_EVALUATE);
+        return ok ? kernel::script::to_long(result) : -1000 - (vm.GetLastError() ? vm.GetLastError()->code() : 0);
+    };
+    const auto shown = [&] { return (sheet->GetStyle() & WS_VISIBLE) != 0; };
+    run("system.ShowPropertySheet(16, 0)");
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(run("system.GetPropertySheetFocusState(16)"), 0) << "hidden";
+    run("system.ShowPropertySheet(16, 1)");
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(run("system.GetPropertySheetFocusState(16)"), 1) << "shown, the focus elsewhere";
+    EXPECT_EQ(run("system.GetPropertySheetFocusState(0)"), 1) << "key 0";
+    EXPECT_EQ(run("system.GetPropertySheetFocusState(99)"), 0) << "no sheet";
+    ::SetFocus(sheet->GetSafeHwnd());
+    EXPECT_EQ(run("system.GetPropertySheetFocusState(16)"), 2) << "the focus inside";
+    EXPECT_EQ(run("system.HidePropertySheet(16)"), 1);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(run("system.HidePropertySheet(99)"), 0);
+
+    EXPECT_EQ(run("system.DockPropertySheet(16, 1, 0)"), 1);
+    EXPECT_TRUE(shown()) << "docked where it is seen";
+    EXPECT_EQ(sheet->GetBarStyle() & CBRS_ALIGN_ANY, static_cast<DWORD>(CBRS_ALIGN_TOP));
+    EXPECT_EQ(run("system.DockPropertySheet(16, 4, 0)"), -1019) << "style 4";
+    EXPECT_EQ(run("system.DockPropertySheet(99, 0, 0)"), 0) << "no sheet";
+
+    const struct {
+        long mode, expected;
+    } modes[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {7, 7}, {-1, -1}};
+    for (const auto& m : modes)
+        EXPECT_EQ(shell::dock_mode(m.mode), m.expected) << m.mode;
+    const long flags[] = {CBRS_ALIGN_LEFT, CBRS_ALIGN_TOP, CBRS_ALIGN_RIGHT, CBRS_ALIGN_BOTTOM};
+    for (long style = 0; style < 4; ++style)
+        EXPECT_EQ(shell::dock_style_flag(style), flags[style]);
+
+    // A sheet not made yet: nothing now, the wish kept for it.
+    run("system.ShowPropertySheet(17, 1)");
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(17), nullptr);
+    EXPECT_EQ(run("system.DeletePropertySheet(16)"), 1);
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(16), nullptr);
+    CEntityPropertySheet::ClearVisibilityOverrides();
 }
 
 } // namespace

@@ -48,6 +48,28 @@ std::optional<Point> find_expand_mark(Display* d, const Box& box) {
     return std::nullopt;
 }
 
+// Where a text panel's caret stands: the middle of the first dark run, down a column of the box's
+// left edge, taller than any glyph of the panel's font (the caret spans the whole line). None while
+// the caret blinks off.
+std::optional<int> caret_y(Display* d, const Box& box) {
+    const std::vector<int> grey = grey_levels(d, box);
+    if (grey.empty())
+        return std::nullopt;
+    for (int x = 0; x < box.w; ++x) {
+        int run = 0;
+        for (int y = 0; y <= box.h; ++y) {
+            if (y < box.h && grey[static_cast<std::size_t>(y * box.w + x)] < 100) {
+                ++run;
+                continue;
+            }
+            if (run >= 14)
+                return box.y + y - run / 2;
+            run = 0;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
@@ -191,9 +213,6 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
 // An activity's "Details..." edits its notes; once the project is saved and the notes changed again,
 // "Compare notes with saved" shows both versions side by side.
 TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedOnes) {
-    if (!GetParam())
-        GTEST_SKIP()
-            << "without a window manager the maximised comparison window stays under the main window";
     const std::filesystem::path project =
         make_project("notes.qvp", "dim i, a\n"
                                   "for i = 1 to 2\n"
@@ -255,6 +274,86 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
     const Box left{p.x + 10, p.y + 10, p.w / 2 - 30, p.h - 40};
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), left) > 2; }));
     shot("compare-shown");
+    // The window is over the main window, and still so after a while.
+    const auto above_main = [&] {
+        const std::optional<Top_window> now = again(panel->id), under = again(main->id);
+        return now && under && now->stack > under->stack;
+    };
+    EXPECT_TRUE(wait_until(above_main)) << "the comparison window is under the main window";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(above_main()) << "the comparison window went under the main window";
+
+    // A click on a panel gives it the keyboard, also after the other panel had it: F8 takes the left
+    // panel's caret from the top down to the added last line, Shift+F8 finds no change before it.
+    const Box left_edge{p.x, p.y + 4, 14, p.h - 8};
+    const Box right_edge{p.x + p.w / 2 - 10, p.y + 4, 30, p.h - 8};
+    const int lower = p.y + p.h / 2;
+    const auto caret_below = [&](const Box& edge, int y) {
+        return wait_until([&] { return caret_y(dpy(), edge).value_or(-1) > y; });
+    };
+    const auto caret_above = [&](const Box& edge, int y) {
+        return wait_until([&] { return caret_y(dpy(), edge).value_or(1 << 20) < y; });
+    };
+    input().click(right_edge.x + right_edge.w + 20, p.y + 40);
+    // Before the first letter of the line: the caret goes to the line's start.
+    input().click(p.x + 8, p.y + 40);
+    ASSERT_TRUE(caret_above(left_edge, lower)) << "no caret at the top of the left panel";
+    input().key("F8");
+    EXPECT_TRUE(caret_below(left_edge, lower)) << "F8 did not take the caret to the change";
+    shot("compare-next-change");
+    input().key("shift+F8");
+    EXPECT_TRUE(caret_below(left_edge, lower)) << "Shift+F8 left the only change";
+    // From the right panel, clicked at its top, F8 walks the left one again.
+    input().click(p.x + 8, p.y + 40);
+    ASSERT_TRUE(caret_above(left_edge, lower));
+    input().click(right_edge.x + right_edge.w + 20, p.y + 40);
+    input().key("F8");
+    EXPECT_TRUE(caret_below(left_edge, lower)) << "F8 in the right panel did not walk to the change";
+    shot("compare-next-change-from-right");
+    EXPECT_TRUE(program_running());
+}
+
+// The project's last operations: "Edit columns" opens the column editor over the activities sheet,
+// which "Annulla" closes, and "Trace output" shows the scripts' trace in a window of its own.
+TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
+    const std::filesystem::path project = make_project("columns.qvp", "dim a\n"
+                                                                      "a = self.Activities.CreateNewElement()\n"
+                                                                      "a.Name = \"Activity 1\"");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const Box band{c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }, 3s));
+    // From the bottom of the Operations menu: End, then Up as often as asked.
+    const auto choose_last = [&](int ups, const std::string& step, const std::string& title) {
+        input().click(band.x + band.w * 3 / 4, c.y + 121);
+        std::this_thread::sleep_for(700ms);
+        std::set<Window> known = known_windows();
+        input().key("alt+o");
+        const std::optional<Top_window> menu = wait_new_window(known);
+        if (!menu)
+            return std::optional<Top_window>();
+        input().key("End");
+        for (int i = 0; i < ups; ++i)
+            input().key("Up");
+        shot(step + "-chosen");
+        known = known_windows();
+        input().key("Return");
+        return wait_new_window_titled(known, title);
+    };
+    const std::optional<Top_window> editor = choose_last(1, "edit-columns", "Impostazioni foglio elettronico");
+    ASSERT_TRUE(editor) << "no column editor";
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 2; }));
+    shot("column-editor");
+    // "Annulla", right of "OK" at the bottom of the editor's 700 x 373 client area.
+    const Box& e = editor->client;
+    input().click(e.right() - (700 - 455), e.bottom() - (373 - 340 - 8));
+    EXPECT_TRUE(wait_gone(editor->id)) << "the column editor stayed";
+
+    const std::optional<Top_window> trace = choose_last(0, "trace", "Trace output");
+    ASSERT_TRUE(trace) << "no trace window";
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), trace->client) > 1; }));
+    shot("trace-output");
     EXPECT_TRUE(program_running());
 }
 

@@ -1,0 +1,88 @@
+#include "script_types/Presentation_columns.h"
+
+#include "column_editor/Column_editor.h"
+#include "document/CRureVevDoc.h"
+#include "sheet_grids/Presentation_editors.h"
+
+#include "vqkernel/Qarta_services.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+
+#include "vqcore/vq_string.h"
+
+namespace script_types {
+
+namespace {
+
+using kernel::script::Args;
+using kernel::script::Script_machine;
+using kernel::script::Value;
+
+// The source kind of a presentation over a tree rooted at one item.
+constexpr int tree_source_kind = 5;
+
+CRureVevDoc* calling_project_document() {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    return thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
+}
+
+} // namespace
+
+std::uint32_t normalised_root_type_id(std::uint32_t type_id) {
+    const std::uint32_t kind = type_id & 0x3C0000u;
+    if (kind == 0)
+        return type_id;
+    if (kind == 0x80000u)
+        return type_id & 0x7FC1FFFFu;
+    return 0;
+}
+
+qItem* presentation_root_item(Presentation_header& header, qItem* fallback) {
+    auto* settings = header.get_component<General_spreadsheet_presentation_settings>(
+        General_spreadsheet_presentation_settings::type, 0);
+    const std::int32_t root_id = settings != nullptr ? settings->get_root_item_id() : 0;
+    if (root_id == 0)
+        return fallback;
+    const std::uint32_t type_id =
+        normalised_root_type_id(static_cast<std::uint32_t>(settings->get_root_item_type_id()));
+    qEngine_resources& engine = qEngine_resources::instance();
+    const qType* type = type_id != 0 ? engine.get_qtype(type_id) : nullptr;
+    if (type == nullptr || type->get_type_code() != type_id)
+        return nullptr;
+    qItem* root = engine.get_qitem(Qarta_server::get_current_calling_thread(), type_id,
+                                   static_cast<std::uint32_t>(root_id));
+    return root != nullptr && !root->is_deleted() ? root : nullptr;
+}
+
+namespace {
+
+// EditPresentationColumns(name): the column editor over the named presentation, run modally. Nothing
+// opens for a presentation the library does not have, or whose root item has gone.
+Value edit_presentation_columns_call(Script_machine&, Args args) {
+    const std::string name = kernel::script::to_text(args[0]);
+    if (name.empty())
+        return Value::null();
+    Presentation_header* header =
+        presentation_library.get_presentation(Presentation_signature_string(vq_string(name.c_str())));
+    if (header == nullptr)
+        return Value::null();
+    CRureVevDoc* doc = calling_project_document();
+    if (presentation_root_item(*header, doc != nullptr ? doc->GetProjectItem() : nullptr) == nullptr)
+        return Value::null();
+    edit_presentation_columns(header, tree_source_kind);
+    return Value::null();
+}
+
+} // namespace
+
+void install_presentation_columns(kernel::script::Name_table& system) {
+    system.set_function("EditPresentationColumns", edit_presentation_columns_call, 1, 1);
+}
+
+} // namespace script_types
