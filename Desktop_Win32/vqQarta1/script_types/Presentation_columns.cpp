@@ -1,4 +1,5 @@
 #include "script_types/Presentation_columns.h"
+#include "script_types/Project_messages.h"
 
 #include "column_editor/Column_editor.h"
 #include "document/CRureVevDoc.h"
@@ -26,11 +27,6 @@ using kernel::script::Value;
 
 // The source kind of a presentation over a tree rooted at one item.
 constexpr int tree_source_kind = 5;
-
-CRureVevDoc* calling_project_document() {
-    qThread* thread = Qarta_server::get_current_calling_thread();
-    return thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
-}
 
 } // namespace
 

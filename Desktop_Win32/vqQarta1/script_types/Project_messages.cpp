@@ -13,16 +13,16 @@
 
 namespace script_types {
 
+CRureVevDoc* calling_project_document() {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    return thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
+}
+
 namespace {
 
 using kernel::script::Args;
 using kernel::script::Script_machine;
 using kernel::script::Value;
-
-CRureVevDoc* calling_project_document() {
-    qThread* thread = Qarta_server::get_current_calling_thread();
-    return thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
-}
 
 qItem* message_item_argument(const Args& args, std::size_t at) {
     if (args.size() <= at)

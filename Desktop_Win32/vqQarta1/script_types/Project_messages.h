@@ -6,7 +6,12 @@ namespace kernel::script {
 class Name_table;
 }
 
+class CRureVevDoc;
+
 namespace script_types {
+
+// The project whose script is running on this thread, null outside one.
+CRureVevDoc* calling_project_document();
 
 void install_project_messages(kernel::script::Name_table& system);
 
