@@ -15,8 +15,6 @@ class CVQBar;
 #include <string>
 #include <vector>
 
-struct Desktop_state;
-
 class CCmdUI;
 class CRureVevChildFrame;
 class CRureVevView;
