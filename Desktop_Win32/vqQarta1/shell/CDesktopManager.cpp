@@ -194,12 +194,13 @@ bool CDesktopManager::StatusBarGeometry(RECT& client, RECT& pane) const {
 }
 
 void CDesktopManager::RebuildButtons(bool mark_by_ids) {
-    m_buttons.clear();
     CHistory* history = GetHistory();
     CMainFrame* main = desktop_main_frame();
     RECT client{}, pane{};
-    if (history == nullptr || main == nullptr || !StatusBarGeometry(client, pane))
+    if (history == nullptr || main == nullptr || !StatusBarGeometry(client, pane)) {
+        m_buttons.clear();
         return;
+    }
     HWND bar = main->GetStatusBar().GetSafeHwnd();
     std::vector<desktop_layout::Entry> entries;
     for (int i = 0; i < history->GetCount(); ++i) {
@@ -211,11 +212,25 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
                            item->get_type() != nullptr ? item->get_type()->GetName() : std::string(),
                            e->visit});
     }
+    std::vector<std::vector<long>> plan =
+        desktop_layout::plan_buttons(entries, pane.right - desktop_layout::band_left);
+    // The same row as before keeps its windows: the status bar's layout runs here on every resize.
+    const bool same = plan == GetButtonIds() &&
+                      std::all_of(m_buttons.begin(), m_buttons.end(),
+                                  [](const auto& b) { return ::IsWindow(b->GetSafeHwnd()) != FALSE; });
+    if (same) {
+        for (const auto& button : m_buttons)
+            button->SetCaption(CaptionOf(button->GetFirstId()), 0);
+        LayoutButtons(false);
+        if (mark_by_ids)
+            MarkCurrent();
+        return;
+    }
+    m_buttons.clear();
     CDesktopButton::Host host;
     host.clicked = [this](CDesktopButton& b) { OnButtonClicked(b); };
     host.context_menu = [this](CDesktopButton& b, POINT at) { OnButtonContextMenu(b, at); };
-    for (std::vector<long>& ids :
-         desktop_layout::plan_buttons(entries, pane.right - desktop_layout::band_left)) {
+    for (std::vector<long>& ids : plan) {
         auto button = std::make_unique<CDesktopButton>(ids.front());
         button->SetIds(std::move(ids));
         if (!button->Create(bar, host))
@@ -242,6 +257,11 @@ void CDesktopManager::LayoutButtons(bool redraw) {
             continue;
         }
         const RECT& r = row.rects[i];
+        RECT now{};
+        ::GetWindowRect(w, &now);
+        ::MapWindowPoints(nullptr, ::GetParent(w), reinterpret_cast<POINT*>(&now), 2);
+        if (::EqualRect(&now, &r) && ::IsWindowVisible(w))
+            continue;
         ::SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
@@ -471,15 +491,15 @@ void CDesktopManager::OnButtonContextMenu(CDesktopButton& button, POINT at) {
         ::SendMessageA(m_pDesktopList->GetSafeHwnd(), WM_COMMAND, chosen, 0);
 }
 
-void CDesktopManager::FillWindowMenu(std::vector<long>& ids, CVQMenuManager& menus) {
+void CDesktopManager::FillWindowMenu(std::vector<long>& ids,
+                                     const std::function<void(const std::string&, int)>& add) {
     ids.clear();
     std::vector<long> all;
     for (const auto& button : m_buttons)
         all.insert(all.end(), button->GetIds().begin(), button->GetIds().end());
     std::sort(all.begin(), all.end());
     for (std::size_t i = 0; i < all.size() && i < static_cast<std::size_t>(max_window_menu_entries); ++i) {
-        menus.addWindow2WindowMenu(GetEntryDisplayText(all[i]).c_str(), static_cast<int>(i), nullptr,
-                                   nullptr);
+        add(GetEntryDisplayText(all[i]).c_str(), static_cast<int>(i));
         ids.push_back(all[i]);
     }
 }

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,6 @@
 class CHistory;
 class CMDIDesktopList;
 class CRureVevDoc;
-class CVQMenuManager;
 class CVQPropertyExplorer;
 
 // The sheet button's description, as a script sets it.
@@ -79,8 +79,9 @@ public:
     CMDIDesktopList* GetDesktopList() const noexcept { return m_pDesktopList.get(); }
     // The entry ids of the buttons, left to right.
     std::vector<std::vector<long>> GetButtonIds() const;
-    // The Window menu: the buttons' entries by id, at most 65; their ids in menu order.
-    void FillWindowMenu(std::vector<long>& ids, CVQMenuManager& menus);
+    // The Window menu: the buttons' entries by id, at most 65, each handed to add with its index; their
+    // ids in menu order.
+    void FillWindowMenu(std::vector<long>& ids, const std::function<void(const std::string&, int)>& add);
     vq_string GetEntryDisplayText(long id) const;
 
     // ---- The sheet button

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 bool button_tooltips_enabled = true;
 bool text_reports_enabled = false;
@@ -1001,7 +1002,9 @@ void CMainFrame::RefreshFrame() {
 
 void CMainFrame::FillWindowMenu() {
     if (g_DesktopManager.IsEnabled()) {
-        g_DesktopManager.FillWindowMenu(m_desktopIds, menu_manager);
+        g_DesktopManager.FillWindowMenu(m_desktopIds, [](const std::string& text, int index) {
+            menu_manager.addWindow2WindowMenu(text.c_str(), index, nullptr, nullptr);
+        });
         return;
     }
     std::fill(std::begin(m_windowMenuHandles), std::end(m_windowMenuHandles), nullptr);
@@ -1019,6 +1022,29 @@ void CMainFrame::FillWindowMenu() {
     }
     if (more)
         menu_manager.addMoreeWindowsPos();
+}
+
+void CMainFrame::FillDesktopWindowMenu(HMENU popup) {
+    // The entries of the last opening go, with the separator before them.
+    bool removed = false;
+    for (int pos = ::GetMenuItemCount(popup) - 1; pos >= 0; --pos) {
+        const UINT id = ::GetMenuItemID(popup, pos);
+        if (id >= CVQMenuManager::first_window_id && id <= CVQMenuManager::more_windows_id) {
+            ::DeleteMenu(popup, static_cast<UINT>(pos), MF_BYPOSITION);
+            removed = true;
+        }
+    }
+    const int last = ::GetMenuItemCount(popup) - 1;
+    if (removed && last >= 0 &&
+        (::GetMenuState(popup, static_cast<UINT>(last), MF_BYPOSITION) & MF_SEPARATOR) != 0)
+        ::DeleteMenu(popup, static_cast<UINT>(last), MF_BYPOSITION);
+    bool first = true;
+    g_DesktopManager.FillWindowMenu(m_desktopIds, [&](const std::string& text, int index) {
+        if (std::exchange(first, false))
+            ::AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuA(popup, MF_STRING, CVQMenuManager::first_window_id + static_cast<UINT>(index),
+                      text.c_str());
+    });
 }
 
 HWND CMainFrame::GetWindowMenuHandle(int index) const {
@@ -1084,6 +1110,10 @@ void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) 
     CVQMDIFrame::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
     if (!bSysMenu && pPopupMenu)
         menu_manager.onInitSubMenu(pPopupMenu->m_hMenu, 1);
+    // With the desktops the window menu lists the opened items.
+    if (!bSysMenu && pPopupMenu && g_DesktopManager.IsEnabled() &&
+        ::GetMenuState(pPopupMenu->m_hMenu, ID_WINDOW_NEW, MF_BYCOMMAND) != static_cast<UINT>(-1))
+        FillDesktopWindowMenu(pPopupMenu->m_hMenu);
     // The operations are those of the moment the menu opens.
     if (!bSysMenu && pPopupMenu && m_pDocument &&
         pPopupMenu->m_hMenu == find_operations_popup(::GetMenu(m_hWnd)))

@@ -35,6 +35,16 @@ int outline_runs(Display* d, const Box& line) {
     return runs;
 }
 
+// Where each run of the outline grey starts along the line.
+std::vector<int> outline_starts(Display* d, const Box& line) {
+    const std::vector<unsigned long> px = screen_pixels(d, line);
+    std::vector<int> starts;
+    for (std::size_t i = 0; i < px.size(); ++i)
+        if ((px[i] & 0xFFFFFF) == tab_shadow && (i == 0 || (px[i - 1] & 0xFFFFFF) != tab_shadow))
+            starts.push_back(line.x + static_cast<int>(i));
+    return starts;
+}
+
 // Where the current item's tab starts; -1 when no tab shows sunken.
 int current_tab_x(Display* d, const Box& line) {
     const Extent e = colour_extent(d, line, tab_current);
@@ -128,9 +138,37 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
     window_menu = wait_new_window(known);
     ASSERT_TRUE(window_menu) << "no Window menu";
     shot("window-menu");
+    // Its three commands, then the four opened items.
+    EXPECT_GT(window_menu->client.h, 100) << "the Window menu lists no opened items";
+    // Escape closes the menu, a second one leaves the menu bar.
     input().key("Escape");
     EXPECT_TRUE(wait_gone(window_menu->id));
+    input().key("Escape");
     ASSERT_TRUE(wait_ready());
+
+    // Closing an item that is not on screen takes only its tab: the item on screen stays, even when the
+    // closed one was the least recently used (nothing visited before it).
+    input().key("ctrl+Tab");
+    ASSERT_TRUE(wait_ready());
+    ASSERT_TRUE(wait_until([&] { return current_tab(dpy(), line) == 3; }));
+    const std::vector<int> edges = outline_starts(dpy(), line);
+    ASSERT_GE(edges.size(), 3U);
+    known = known_windows();
+    input().click(edges[2] + 20, line.y, 3); // the second tab: the first activity opened
+    const std::optional<Top_window> tab_menu = wait_new_window(known);
+    ASSERT_TRUE(tab_menu) << "no context menu on the tab";
+    shot("tab-menu");
+    input().key("Down");
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(tab_menu->id));
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return outline_runs(dpy(), line) == four_tabs - 2; }))
+        << outline_runs(dpy(), line) << " outline runs after closing a tab";
+    EXPECT_EQ(current_tab(dpy(), line), 2) << "the item on screen is no longer the current one";
+    const Box page{main->client.x + main->client.w / 4, main->client.y + main->client.h / 3, 40, 40};
+    EXPECT_EQ(colour_extent(dpy(), page, 0xABABAB).count, 0)
+        << "the project window went: the bare desktop shows";
+    shot("tab-closed");
 
     // Opening more activities crowds the row: the activities fold into one tab, so there are fewer tabs
     // than opened items.
@@ -138,7 +176,7 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
         ASSERT_TRUE(open_activity(k)) << "activity " << k;
     shot("grouped-tabs");
     const int grouped = outline_runs(dpy(), line);
-    EXPECT_LT(grouped, four_tabs + 2 * 9) << "the thirteen items kept a tab each";
+    EXPECT_LT(grouped, four_tabs + 2 * 8) << "the twelve items kept a tab each";
     EXPECT_GE(current_tab_x(dpy(), line), 0) << "no tab shows the item on screen";
     EXPECT_TRUE(program_running());
 }
