@@ -1,5 +1,6 @@
 #include "desktop/Desktops.h"
 
+#include <map>
 #include <utility>
 
 namespace desktops {
@@ -35,6 +36,27 @@ void history_changed() {
 void close_item(long entry_id) {
     if (on && notices().close_item)
         notices().close_item(entry_id);
+}
+
+namespace {
+
+std::map<const void*, Texts>& texts_by_document() {
+    static std::map<const void*, Texts> texts;
+    return texts;
+}
+
+} // namespace
+
+void set_texts(const void* document, Texts texts) {
+    if (texts.source.empty() && texts.presentation.empty())
+        texts_by_document().erase(document);
+    else
+        texts_by_document()[document] = std::move(texts);
+}
+
+Texts texts_of(const void* document) {
+    const auto at = texts_by_document().find(document);
+    return at != texts_by_document().end() ? at->second : Texts{};
 }
 
 void reset() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace desktops {
 
@@ -19,5 +20,14 @@ void history_changed();
 void close_item(long entry_id);
 // Whether on or off: the desktops start again from the project just loaded.
 void reset();
+
+// What a project's model set up for its desktop: the data expression of the bare desktop's list and
+// the script that sets its look. Desktops are on while either is not empty.
+struct Texts {
+    std::string source;
+    std::string presentation;
+};
+void set_texts(const void* document, Texts texts);
+Texts texts_of(const void* document);
 
 } // namespace desktops

@@ -24,22 +24,6 @@ CDesktopManager g_DesktopManager;
 
 namespace {
 
-// The model's desktop texts are operations of the project's type; a type without them has no desktops.
-std::string desktop_model_text(CRureVevDoc* doc, const char* member) {
-    qItem* project = doc != nullptr ? doc->GetProjectItem() : nullptr;
-    Qvm_interpreter* vm = doc != nullptr ? doc->GetBasicInterpreter() : nullptr;
-    if (project == nullptr || vm == nullptr || project->get_type() == nullptr ||
-        project->get_type()->Lookup(member) != member_operation)
-        return {};
-    using kernel::script::Value;
-    const Value previous = vm->GetSelfRef();
-    vm->SetSelfRef(Value::from_object(kernel::binding::item_object(project)));
-    Value result;
-    const bool ok = vm->Evaluate(result, std::string("self.") + member, VM_EXECUTE);
-    vm->SetSelfRef(previous);
-    return ok && !result.is_nullish() ? kernel::script::to_text(result) : std::string();
-}
-
 void run_desktop_script(CRureVevDoc* doc, const std::string& text) {
     Qvm_interpreter* vm = doc != nullptr ? doc->GetBasicInterpreter() : nullptr;
     qItem* project = doc != nullptr ? doc->GetProjectItem() : nullptr;
@@ -127,8 +111,9 @@ CHistory* CDesktopManager::GetHistory() const {
 void CDesktopManager::ResetDesktops() {
     CMainFrame* main = desktop_main_frame();
     CRureVevDoc* doc = main != nullptr ? main->GetProjectDocument() : nullptr;
-    const std::string source = desktop_model_text(doc, "sys_DesktopSource");
-    const std::string presentation = desktop_model_text(doc, "sys_DesktopPresentation");
+    const desktops::Texts texts = desktops::texts_of(doc);
+    const std::string& source = texts.source;
+    const std::string& presentation = texts.presentation;
     desktops::set_enabled(doc != nullptr && (!source.empty() || !presentation.empty()));
     if (!IsEnabled()) {
         // Nothing stays hidden that no button could bring back.

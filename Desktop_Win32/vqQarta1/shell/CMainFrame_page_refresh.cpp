@@ -170,6 +170,19 @@ void install_desktop_members(kernel::script::Name_table& system) {
             return Value::null();
         },
         1, 1);
+    // The model's desktop: the bare desktop's data expression and the script of its look; the desktops
+    // follow at once.
+    system.set_function(
+        "InitDesktop",
+        [](Script_machine&, Args a) {
+            CRureVevDoc* doc = calling_project_document();
+            if (doc == nullptr)
+                return Value::null();
+            desktops::set_texts(doc, {kernel::script::to_text(a[0]), kernel::script::to_text(a[1])});
+            desktops::reset();
+            return Value::null();
+        },
+        4, 4);
     for (const char* name : {"RebuildDesktops1", "RebuildDesktops2", "RebuildDesktops3"})
         system.set_function(
             name,

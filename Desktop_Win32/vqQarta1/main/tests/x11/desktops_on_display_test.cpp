@@ -67,7 +67,16 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
     for (int i = 1; i <= 12; ++i)
         script += "a = self.Activities.CreateNewElement()\na.Name = \"Work " + std::to_string(i) + "\"\n";
     const std::filesystem::path project = make_project("tabs.qvp", script);
-    const std::optional<Top_window> main = open_project_window(project);
+    // The project's model switches its desktops on: the bare desktop lists the activities.
+    start_program({project.string(), "-e", "system.InitDesktop(\"self.Activities\", \"\", -1, \"\")"});
+    std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wait_until([&] {
+        const std::optional<Top_window> now = again(main->id);
+        return now && now->title.find("tabs.qvp") != std::string::npos;
+    }));
+    ASSERT_TRUE(wait_ready());
+    main = again(main->id);
     ASSERT_TRUE(main);
     const Box line = tab_line(*main);
     shot("opened");

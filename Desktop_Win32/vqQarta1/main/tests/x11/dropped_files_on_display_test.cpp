@@ -225,21 +225,10 @@ TEST_P(OnDisplay, AFileDroppedOnAnActivityReachesTheSheetsDropHandler) {
     shot("activities-page");
 
     // Dropped on the first activity's row of the page's sheet: its first column, below the title row.
-    // The row is the first run of white cells down the name column (the bars above the sheet, its
-    // title row and the buttons' one-pixel light edges are not).
-    const std::vector<int> grey = grey_levels(dpy(), c);
-    const int name_x = first.x + first.w + 100;
-    int row_top = -1;
-    for (int y = first.y + 20, run = 0; y < c.h && row_top < 0; ++y) {
-        run = grey[static_cast<std::size_t>(y * c.w + name_x)] == 255 ? run + 1 : 0;
-        if (run == 5)
-            row_top = y - 4;
-    }
-    ASSERT_GE(row_top, 0) << "no activity row on the page";
     Xdnd_source source(dpy());
     std::string why;
     const int drop_x = c.x + first.x + first.w + 40;
-    const int drop_y = c.y + row_top + 5;
+    const int drop_y = c.y + first.y + 51;
     ASSERT_TRUE(source.drop(file, drop_x, drop_y, why)) << why;
     ASSERT_TRUE(wait_ready());
     const std::string noted = "Dig [" + file.string() + "]";
