@@ -112,8 +112,8 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const int flat = rows();
     shot("flat");
 
-    // "Export activities..." of the project, on the menu of an activity (the eighth entry), asks for a file
-    // in the save dialog and writes the activities there.
+    // "Export activities..." of the project, on the menu of an activity (the ninth entry, after the
+    // activity's Open), asks for a file in the save dialog and writes the activities there.
     const std::filesystem::path exported = project.parent_path() / "exported-activities.txt";
     input().click(band.x + band.w * 3 / 4, c.y + 121);
     std::this_thread::sleep_for(700ms);
@@ -121,7 +121,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     input().key("alt+o");
     const std::optional<Top_window> menu = wait_new_window(known);
     ASSERT_TRUE(menu);
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 8; ++i)
         input().key("Down");
     shot("export-chosen");
     known = known_windows();
