@@ -3,6 +3,7 @@
 #include "desktop/Posted_requests.h"
 
 #include "figura/blend.h"
+#include "mfc/afx_gdi.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 

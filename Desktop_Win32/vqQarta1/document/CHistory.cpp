@@ -1,6 +1,6 @@
 #include "document/CHistory.h"
 
-#include "desktop/CDesktopManager.h"
+#include "desktop/Desktops.h"
 
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -18,7 +18,7 @@ int next_history_number = 1;
 std::uint32_t next_entry_id = 1;
 
 bool desktops_on() {
-    return CDesktopManager::IsEnabled();
+    return desktops::enabled();
 }
 
 } // namespace
@@ -79,8 +79,8 @@ void CHistory::RemoveDeadEntries(int* index) {
             erase_at(i, index);
     while (GetCount() > max_entries)
         erase_at(0, index);
-    if (GetCount() != before && desktops_on())
-        CDesktopManager::Refresh();
+    if (GetCount() != before)
+        desktops::history_changed();
 }
 
 void CHistory::RemoveEntryAt(int index) {
@@ -95,8 +95,7 @@ bool CHistory::Visit(qItem* item, std::int64_t page_id, bool activate) {
         if (CHistoryState* known = FindEntryByObject(item)) {
             m_nPosition = FindEntryIndexById(known->entry_id);
             StampVisit(*known);
-            if (activate)
-                CDesktopManager::instance().HistoryEntryNotice(2, known->entry_id);
+            (void)activate;
             return false;
         }
     } else if (m_nPosition >= 0) {

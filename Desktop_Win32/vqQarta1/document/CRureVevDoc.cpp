@@ -1,5 +1,6 @@
 #include "document/CRureVevDoc.h"
 #include "desktop/CSystemTrayNotifier.h"
+#include "desktop/Desktops.h"
 #include "document/build_commands.h"
 #include "document/build_output.h"
 #include "document/database_commands.h"
@@ -194,6 +195,8 @@ CRureVevDoc::CRureVevDoc() {
 CRureVevDoc::~CRureVevDoc() {
     // The project's tray window, icon and messages go first: a click must not reach a closed project.
     CSystemTrayNotifier::ForgetDocument(static_cast<void*>(this));
+    // A later project at the same address starts without this one's desktop.
+    desktops::set_texts(this, {});
     // Errors shown from now on keep their own texts rather than read a dictionary that is gone.
     err_exeption::ResetErrDescrSource(&m_dictionary);
     // The debugger window goes while the document it shows is still whole.

@@ -5,7 +5,7 @@
 #include "document/Document_host.h"
 #include "document/uiFocus_activator.h"
 
-#include "desktop/CDesktopManager.h"
+#include "desktop/Desktops.h"
 #include "desktop/status_bar.h"
 
 #include "figura/CEntityDocItem.h"
@@ -162,7 +162,7 @@ CView* CRureVevDoc::FindView(const vq_string& name) const {
     POSITION pos = GetFirstViewPosition();
     CView* first = pos != nullptr ? GetNextView(pos) : nullptr;
     Document_host* host = Document_host::get();
-    if (first == nullptr || CDesktopManager::IsEnabled() || host == nullptr)
+    if (first == nullptr || desktops::enabled() || host == nullptr)
         return first;
     pos = GetFirstViewPosition();
     while (pos != nullptr) {

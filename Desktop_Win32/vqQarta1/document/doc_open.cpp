@@ -11,7 +11,7 @@
 #include "document/CVQCommandLineInfo.h"
 #include "document/Document_host.h"
 
-#include "desktop/CDesktopManager.h"
+#include "desktop/Desktops.h"
 
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_frame.h"
@@ -414,7 +414,7 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
         ApplyToolbarPreset(false);
         RefreshUserInterface(bNewDocument ? 0 : 1, 1, 0);
         // The desktops place their frames themselves.
-        if (Document_host* host = Document_host::get(); host != nullptr && !CDesktopManager::IsEnabled()) {
+        if (Document_host* host = Document_host::get(); host != nullptr && !desktops::enabled()) {
             const std::vector<CView*> views = document_views(*this);
             for (auto it = views.rbegin(); it != views.rend(); ++it)
                 host->apply_saved_placement((*it)->GetParentFrame());
@@ -435,6 +435,8 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
         if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
             main != nullptr && main->GetSafeHwnd() != nullptr)
             main->RecalcLayout();
+        // The loaded model decides whether the project works with desktops.
+        desktops::reset();
     }
     if (!bNewDocument)
         SetFlag(flag_read_from_file);

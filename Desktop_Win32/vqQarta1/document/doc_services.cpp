@@ -12,7 +12,7 @@
 #include "document/Document_host.h"
 #include "document/pending_edits.h"
 
-#include "desktop/CDesktopManager.h"
+#include "desktop/Desktops.h"
 #include "desktop/status_bar.h"
 
 #include "figura/CEntityDocItem.h"
@@ -103,7 +103,7 @@ void CRureVevDoc::ProcessGoToRequests() {
     context.thread = GetCallingThread();
     context.interpreter = GetBasicInterpreter();
     context.activator = &vqdoc::focus_activator;
-    context.desktops_enabled = CDesktopManager::IsEnabled();
+    context.desktops_enabled = desktops::enabled();
     context.show_in_explorer = [this](h_target* target) { ExploreItem(target); };
     context.open_location = [this](std::uint32_t page, int line) { OpenScriptLocation(page, line); };
     m_goToQueue.process(context);
@@ -142,7 +142,7 @@ bool CRureVevDoc::GotoItem(h_target* pTarget, bool bActivatePage, bool bAppend, 
     options.activate_page = bActivatePage;
     options.append = bAppend;
     options.skip_hook = bSkipHook;
-    options.new_window = (::GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0 && !CDesktopManager::IsEnabled();
+    options.new_window = (::GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0 && !desktops::enabled();
     options.open_new_window = [this] {
         CDocTemplate* docTemplate = GetDocTemplate();
         if (docTemplate == nullptr)

@@ -175,8 +175,9 @@ private:
             if (bar.GetSafeHwnd() != nullptr)
                 bar.Invalidate(TRUE);
         };
-        static iSensor_class c("CInfoBarShownName", nullptr,
-                               {{sensor_name, &ids[0], 0x8, renamed}, {sensor_caption, &ids[1], 0x8, renamed}});
+        static iSensor_class c(
+            "CInfoBarShownName", nullptr,
+            {{sensor_name, &ids[0], 0x8, renamed}, {sensor_caption, &ids[1], 0x8, renamed}});
         return c;
     }
 
@@ -571,8 +572,8 @@ int CFormsExplorer::PropertyOfControl(HWND control) const {
         return -1;
     for (int no = 0; no < type->get_members_count(); ++no) {
         CControlDef field;
-        if (const qMember* m = type->get_member(no); m != nullptr && page_templates::property_field(*m, field) &&
-                                                     field.name == name)
+        if (const qMember* m = type->get_member(no);
+            m != nullptr && page_templates::property_field(*m, field) && field.name == name)
             return no;
     }
     return -1;
@@ -587,7 +588,8 @@ bool CFormsExplorer::EditPageType() {
 
 bool CFormsExplorer::FillPageMenu(HWND control, HMENU menu) {
     if (const int no = PropertyOfControl(control); no >= 0) {
-        const std::string text = "New page for \"" + m_active->GetItem()->get_type()->get_member(no)->name + "\"";
+        const std::string text =
+            "New page for \"" + m_active->GetItem()->get_type()->get_member(no)->name + "\"";
         ::AppendMenuA(menu, MF_STRING, ID_NEW_PAGE_TEMPLATE, text.c_str());
     }
     if (m_active != nullptr && m_active->GetDialogId() > 0 &&
@@ -622,8 +624,8 @@ void CFormsExplorer::OnContextMenu(CWnd* pWnd, CPoint pos) {
         }
         UINT command = 0;
         if (FillPageMenu(clicked, menu))
-            command = static_cast<UINT>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON,
-                                                         pos.x, pos.y, 0, m_hWnd, nullptr));
+            command = static_cast<UINT>(::TrackPopupMenu(
+                menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON, pos.x, pos.y, 0, m_hWnd, nullptr));
         ::DestroyMenu(menu);
         if (command != 0)
             RunPageCommand(command, clicked);
@@ -725,6 +727,8 @@ bool CFormsExplorer::Activate(CDynPropertyPage* page, int treeIndex, const std::
     RefreshContextToolbar();
     if (m_tree.GetSafeHwnd() != nullptr && m_tree.GetCurSel() != treeIndex)
         m_tree.SetCurSel(treeIndex);
+    if (addToHistory && m_onShown)
+        m_onShown(item, treeIndex);
     return true;
 }
 
@@ -793,8 +797,9 @@ void CFormsExplorer::Place() {
     // The context toolbar stands right under the info bar, as wide as it.
     if (const int height = ContextToolbarHeight(); height > 0) {
         const HWND bar = m_infoBar.GetSafeHwnd();
-        const LONG top =
-            bar != nullptr && (::GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE) == 0 ? 0 : info_bar_height + 2;
+        const LONG top = bar != nullptr && (::GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE) == 0
+                             ? 0
+                             : info_bar_height + 2;
         ::MoveWindow(m_contextToolbar->GetSafeHwnd(), tree_width + 2, top,
                      std::max<LONG>(0, client.right - tree_width - 2), height, TRUE);
     }
@@ -809,7 +814,7 @@ int CFormsExplorer::ContextToolbarHeight() const {
     if (toolbar == nullptr || (::GetWindowLongPtrA(toolbar, GWL_STYLE) & WS_VISIBLE) == 0)
         return 0;
     return m_contextToolbar->GetStyleEx() & CContextToolbarWnd::style_etched ? context_toolbar_etched_height
-                                                                            : context_toolbar_height;
+                                                                             : context_toolbar_height;
 }
 
 void CFormsExplorer::RefreshContextToolbar() {

@@ -11,6 +11,7 @@
 #include "win32/win32_gdi.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -162,6 +163,9 @@ public:
     bool GoBack();
     bool GoForward();
     CExplorerHistory& GetHistory() noexcept { return m_history; }
+    // Told of every item the explorer shows as a new step of the user's navigation, with the tree
+    // entry it shows it on (-1: the item's own page).
+    void SetShownHandler(std::function<void(qItem*, int)> handler) { m_onShown = std::move(handler); }
     CDynPropertyPage* GetActivePage() const noexcept { return m_active; }
     int GetActivePageIndex() const noexcept { return m_activeIndex; }
     CDynPropertyPage* GetPage(const std::string& name) const;
@@ -235,6 +239,7 @@ private:
     CDynPropertyPage* m_active = nullptr;
     int m_activeIndex = -1;
     CExplorerHistory m_history;
+    std::function<void(qItem*, int)> m_onShown;
     std::uint32_t m_projectHi = 0, m_projectLo = 0;
     std::unique_ptr<CTypeFolderServer> m_typeFolders;
     std::vector<Folder_entry> m_folderEntries;

@@ -1,7 +1,7 @@
 // The program's entry and its one application object.
-#include "desktop/CDesktopManager.h"
 #include "document/CVQCommandLineInfo.h"
 #include "forms/CInfoBarButton.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/instances.h"
 
@@ -18,8 +18,10 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     // The info bar's desktop buttons work on the program's desktops.
     CInfoBarButton::Desktop_actions desktops;
-    desktops.enabled = [] { return CDesktopManager::IsEnabled(); };
-    desktops.close_current = [] { CDesktopManager::CloseItem(-1); };
+    desktops.enabled = [] { return g_DesktopManager.IsEnabled(); };
+    desktops.close_current = [] { g_DesktopManager.CloseItem(-1); };
+    desktops.hide_current = [] { g_DesktopManager.MinimizeCurrentItem(); };
+    desktops.hide_all = [] { g_DesktopManager.MinimizeAll(); };
     CInfoBarButton::SetDesktopActions(std::move(desktops));
     theApp.SetProcessEndsWithRun(true);
     const int code = AfxWinMain(argc, argv);

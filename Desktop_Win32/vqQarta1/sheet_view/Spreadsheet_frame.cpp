@@ -4,6 +4,8 @@
 #include "sheet_view/Drag_object_image.h"
 #include "sheet_view/Drawing_autoscroll.h"
 #include "sheet_view/Frame_update_batch.h"
+
+#include "desktop/Expand_to_level_dialog.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Incremental_search.h"
 #include "sheet_view/Presentation_editing.h"
@@ -515,6 +517,11 @@ Spreadsheet_frame::Spreadsheet_frame() {
     };
     h.tool_script = [this](Spreadsheet_table&, int what) { run_tool_script(what); };
     h.row_drag = [this](Spreadsheet_table&, std::int32_t row, POINT start) { drag_row(row, start); };
+    // The expand-to-level commands ask the user for the level.
+    m_ask_level = [this](int& level) {
+        Expand_to_level_dialog dialog(GetSafeHwnd() != nullptr ? this : nullptr);
+        return dialog.DoModal() == IDOK && dialog.GetLevel(level);
+    };
 }
 
 Spreadsheet_frame::~Spreadsheet_frame() {

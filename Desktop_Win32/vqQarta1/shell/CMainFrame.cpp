@@ -1,17 +1,18 @@
 #include "shell/CMainFrame.h"
 
-#include "desktop/CDesktopManager.h"
+#include "assistance/User_assistance_center.h"
 #include "desktop/CSystemTrayNotifier.h"
+#include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
 #include "document/transactions.h"
-#include "forms/CProcessMonitor.h"
 #include "figura/CGraphicsManager.h"
+#include "forms/CProcessMonitor.h"
 #include "sheet_view/Drag_and_drop_tool.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
-#include "assistance/User_assistance_center.h"
 #include "shell/app_resource.h"
 #include "shell/app_startup.h"
 #include "shell/instance_requests.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 bool button_tooltips_enabled = true;
 bool text_reports_enabled = false;
@@ -224,7 +226,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CVQMDIFrame::PreCreateWindow(cs))
         return FALSE;
     // With desktops the frame has no caption of its own: the desktop strip takes its place.
-    if (CDesktopManager::IsEnabled())
+    if (g_DesktopManager.IsEnabled())
         cs.style &= ~static_cast<LONG>(WS_CAPTION | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     cs.style &= ~static_cast<LONG>(WS_CLIPSIBLINGS);
     cs.dwExStyle |= WS_EX_CONTEXTHELP;
@@ -288,12 +290,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
         m_pfnClientProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
             m_hWndMDIClient, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CMainFrame::mdi_client_proc)));
     }
-    CDesktopManager::instance().Attach(m_hWndMDIClient, m_wndStatusBar.GetSafeHwnd());
     m_positionIndicator.SetOutput([this](const vq_string& text) { SetPositionText(&text); });
     if (Graph_resources* resources = Graph_resources::get_instance())
         m_positionIndicator.SetGraphMan(resources->m_pGraphicsManager);
     RecalcLayout();
-    CDesktopManager::Refresh();
+    g_DesktopManager.Refresh();
     Clipboard_renderer::instance().set_owner_window(m_hWnd);
     win32::publish_window(m_hWnd);
     return 0;
@@ -346,8 +347,6 @@ void CMainFrame::active_child_changed() {
         return;
     HWND leaving = m_hActiveChild;
     m_hActiveChild = now;
-    if (CDesktopManager::IsEnabled())
-        CDesktopManager::instance().TrackItem(now);
     // The one leaving learns first, so that the arriving one is the last to claim the frame.
     for (HWND w : {leaving, now}) {
         if (!w || !::IsWindow(w))
@@ -362,8 +361,7 @@ void CMainFrame::OnDestroy() {
     win32::unpublish_window(m_hWnd);
     if (m_nHelpMode == help_active)
         ::PostMessageA(m_hWnd, WM_EXITHELPMODE, 0, 0);
-    CDesktopManager::DestroyDesktops();
-    CDesktopManager::instance().Attach(nullptr, nullptr);
+    g_DesktopManager.DestroyDesktops();
     CProcessMonitor::instance().attach_status_bar(nullptr, nullptr);
     m_positionIndicator.SetGraphMan(nullptr);
     if (Clipboard_renderer::instance().owner_window() == m_hWnd)
@@ -422,7 +420,7 @@ void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
         title = m_pDocument->GetApplicationName().str() + " ";
     g_main_title_prefix = get_main_title_prefix();
     const std::string product = g_main_title_prefix.c_str();
-    if (CDesktopManager::IsEnabled()) {
+    if (g_DesktopManager.IsEnabled()) {
         title += product;
         if (child) {
             const CString child_title = child->GetTitle();
@@ -887,7 +885,7 @@ LRESULT CMainFrame::OnSysColorChange(WPARAM, LPARAM) {
 void CMainFrame::OnSize(UINT nType, int cx, int cy) {
     CVQMDIFrame::OnSize(nType, cx, cy);
     if (AfxGetMainWnd())
-        CDesktopManager::Refresh();
+        g_DesktopManager.Refresh();
     // The status bar was laid out again: the monitor follows its pane.
     CProcessMonitor::instance().reposition();
 }
@@ -911,7 +909,7 @@ LRESULT CMainFrame::OnDestroyClipboard(WPARAM, LPARAM) {
 
 void CMainFrame::SetPaneWidth(int width) {
     m_nPaneWidth = width < 1 ? shell::kStatusPaneWidth : width;
-    CDesktopManager::Refresh();
+    g_DesktopManager.Refresh();
 }
 
 int CMainFrame::ResetPaneWidth() {
@@ -950,10 +948,10 @@ void CMainFrame::SetActiveDocument(CRureVevDoc* pDoc, bool bActivate) {
         if (!bActivate && m_pDocument) {
             m_pDocument = nullptr;
             menu_manager.OnDocumentActivated(nullptr, false);
-            CDesktopManager::DestroyDesktops();
+            g_DesktopManager.DestroyDesktops();
         }
     } else {
-        CDesktopManager::DestroyDesktops();
+        g_DesktopManager.DestroyDesktops();
         if (bActivate) {
             m_pDocument = pDoc;
             if (pDoc)
@@ -961,7 +959,7 @@ void CMainFrame::SetActiveDocument(CRureVevDoc* pDoc, bool bActivate) {
             Invalidate();
             RecalcLayout();
             SetDocumentMenus();
-            CDesktopManager::ResetDesktops();
+            g_DesktopManager.ResetDesktops();
         }
     }
     if (m_pDocument && !m_pDocument->IsDeveloperPanelEnabled() && m_pDeveloperPanel &&
@@ -970,15 +968,15 @@ void CMainFrame::SetActiveDocument(CRureVevDoc* pDoc, bool bActivate) {
 }
 
 void CMainFrame::ResetForProjectClose(unsigned explore_flags) {
-    if (!CDesktopManager::IsEnabled()) {
+    if (!g_DesktopManager.IsEnabled()) {
         // Only the active child frame stays.
         CMDIChildWnd* active = MDIGetActive();
         for (HWND w : mdi_children(m_hWndMDIClient, SIZE_MAX))
             if (!active || w != active->GetSafeHwnd())
                 ::DestroyWindow(w);
     }
-    CDesktopManager::ClearHistory(explore_flags);
-    CDesktopManager::DestroyDesktops();
+    g_DesktopManager.ClearHistory(explore_flags);
+    g_DesktopManager.DestroyDesktops();
     if (m_hWndMDIClient) {
         MDISetMenu(m_hMenuDefault, nullptr);
         ::SendMessageA(m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);
@@ -989,7 +987,7 @@ void CMainFrame::ResetForProjectClose(unsigned explore_flags) {
 }
 
 void CMainFrame::PrepareForProjectOpen() {
-    CDesktopManager::ResetDesktops();
+    g_DesktopManager.ResetDesktops();
     if (m_pDocument)
         SetDocumentMenus();
     OnUpdateFrameTitle(TRUE);
@@ -1003,8 +1001,10 @@ void CMainFrame::RefreshFrame() {
 }
 
 void CMainFrame::FillWindowMenu() {
-    if (CDesktopManager::IsEnabled()) {
-        CDesktopManager::instance().FillWindowMenu(m_desktopIds);
+    if (g_DesktopManager.IsEnabled()) {
+        g_DesktopManager.FillWindowMenu(m_desktopIds, [](const std::string& text, int index) {
+            menu_manager.addWindow2WindowMenu(text.c_str(), index, nullptr, nullptr);
+        });
         return;
     }
     std::fill(std::begin(m_windowMenuHandles), std::end(m_windowMenuHandles), nullptr);
@@ -1024,21 +1024,41 @@ void CMainFrame::FillWindowMenu() {
         menu_manager.addMoreeWindowsPos();
 }
 
+void CMainFrame::FillDesktopWindowMenu(HMENU popup) {
+    // The entries of the last opening go, with the separator before them.
+    bool removed = false;
+    for (int pos = ::GetMenuItemCount(popup) - 1; pos >= 0; --pos) {
+        const UINT id = ::GetMenuItemID(popup, pos);
+        if (id >= CVQMenuManager::first_window_id && id <= CVQMenuManager::more_windows_id) {
+            ::DeleteMenu(popup, static_cast<UINT>(pos), MF_BYPOSITION);
+            removed = true;
+        }
+    }
+    const int last = ::GetMenuItemCount(popup) - 1;
+    if (removed && last >= 0 &&
+        (::GetMenuState(popup, static_cast<UINT>(last), MF_BYPOSITION) & MF_SEPARATOR) != 0)
+        ::DeleteMenu(popup, static_cast<UINT>(last), MF_BYPOSITION);
+    bool first = true;
+    g_DesktopManager.FillWindowMenu(m_desktopIds, [&](const std::string& text, int index) {
+        if (std::exchange(first, false))
+            ::AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuA(popup, MF_STRING, CVQMenuManager::first_window_id + static_cast<UINT>(index),
+                      text.c_str());
+    });
+}
+
 HWND CMainFrame::GetWindowMenuHandle(int index) const {
     return index >= 0 && index < max_window_entries ? m_windowMenuHandles[index] : nullptr;
 }
 
 void CMainFrame::OnWindowEntry(UINT nID) {
     const int index = static_cast<int>(nID - CVQMenuManager::first_window_id);
-    if (CDesktopManager::IsEnabled()) {
-        // An entry beyond the listed desktops goes to the first desktop.
-        CDesktopManager& desktops = CDesktopManager::instance();
-        const long id = static_cast<std::size_t>(index) < m_desktopIds.size() ? m_desktopIds[index] : 0;
-        int target = 0;
-        for (int i = 0; i < desktops.GetDesktopCount(); ++i)
-            if (desktops.GetDesktopId(i) == id)
-                target = i;
-        desktops.SwitchTo(target);
+    if (g_DesktopManager.IsEnabled()) {
+        // An entry listed when the menu opened; one whose item went since is not brought back.
+        if (index >= 0 && static_cast<std::size_t>(index) < m_desktopIds.size())
+            if (CHistory* history = g_DesktopManager.GetHistory();
+                history != nullptr && history->FindEntryById(m_desktopIds[static_cast<std::size_t>(index)]))
+                g_DesktopManager.ActivateHistoryEntry(m_desktopIds[static_cast<std::size_t>(index)], true);
         return;
     }
     HWND window = GetWindowMenuHandle(index);
@@ -1049,10 +1069,13 @@ void CMainFrame::OnWindowEntry(UINT nID) {
 
 void CMainFrame::OnUpdateWindowEntry(CCmdUI* pCmdUI) {
     const int index = static_cast<int>(pCmdUI->m_nID - CVQMenuManager::first_window_id);
-    if (CDesktopManager::IsEnabled()) {
+    if (g_DesktopManager.IsEnabled()) {
         const bool listed = index >= 0 && static_cast<std::size_t>(index) < m_desktopIds.size();
-        pCmdUI->SetCheck(
-            listed && m_desktopIds[index] == CDesktopManager::GetCurrentState().history_entry ? 1 : 0);
+        pCmdUI->SetCheck(listed && g_DesktopManager.GetHistory() != nullptr &&
+                                 static_cast<long>(g_DesktopManager.GetHistory()->GetCurrentEntryId()) ==
+                                     m_desktopIds[index]
+                             ? 1
+                             : 0);
         return;
     }
     HWND window = GetWindowMenuHandle(index);
@@ -1061,13 +1084,13 @@ void CMainFrame::OnUpdateWindowEntry(CCmdUI* pCmdUI) {
 }
 
 void CMainFrame::OnCloseOtherWindows() {
-    if (!CDesktopManager::IsEnabled()) {
+    if (!g_DesktopManager.IsEnabled()) {
         CMDIChildWnd* active = MDIGetActive();
         for (HWND w : mdi_children(m_hWndMDIClient, SIZE_MAX))
             if (!active || w != active->GetSafeHwnd())
                 ::DestroyWindow(w);
     }
-    CDesktopManager::ClearHistory(0);
+    g_DesktopManager.ClearHistory(0);
 }
 
 void CMainFrame::OnMenuCommand(UINT nID) {
@@ -1087,6 +1110,10 @@ void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) 
     CVQMDIFrame::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
     if (!bSysMenu && pPopupMenu)
         menu_manager.onInitSubMenu(pPopupMenu->m_hMenu, 1);
+    // With the desktops the window menu lists the opened items.
+    if (!bSysMenu && pPopupMenu && g_DesktopManager.IsEnabled() &&
+        ::GetMenuState(pPopupMenu->m_hMenu, ID_WINDOW_NEW, MF_BYCOMMAND) != static_cast<UINT>(-1))
+        FillDesktopWindowMenu(pPopupMenu->m_hMenu);
     // The operations are those of the moment the menu opens.
     if (!bSysMenu && pPopupMenu && m_pDocument &&
         pPopupMenu->m_hMenu == find_operations_popup(::GetMenu(m_hWnd)))

@@ -15,8 +15,6 @@ class CVQBar;
 #include <string>
 #include <vector>
 
-struct Desktop_state;
-
 class CCmdUI;
 class CRureVevChildFrame;
 class CRureVevView;
@@ -111,6 +109,8 @@ public:
     void RefreshFrame();
     // Lists the MDI children (at most 64, by handle) in the Window menu.
     void FillWindowMenu();
+    // The window menu's popup with the desktops on: its entries are the opened items.
+    void FillDesktopWindowMenu(HMENU popup);
     HWND GetWindowMenuHandle(int index) const;
 
     // ---- Timers and bars

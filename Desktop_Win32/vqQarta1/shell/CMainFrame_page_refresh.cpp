@@ -1,5 +1,6 @@
 #include "shell/Page_refresh.h"
 
+#include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevView.h"
@@ -141,6 +142,58 @@ void install_history_members(kernel::script::Name_table& system) {
         0, 0);
 }
 
+// The desktops' members: the sheet button, closing an item's window, rebuilding after the model changed
+// what the desktop shows.
+void install_desktop_members(kernel::script::Name_table& system) {
+    using kernel::script::Args;
+    using kernel::script::Script_machine;
+    using kernel::script::Value;
+    system.set_function(
+        "SetDesktopInfoButton",
+        [](Script_machine&, Args a) {
+            g_DesktopManager.SetSheetButton(!a[0].is_nullish(),
+                                            static_cast<int>(kernel::script::to_long(a[1])),
+                                            vq_string(kernel::script::to_text(a[2]).c_str()),
+                                            static_cast<int>(kernel::script::to_long(a[3])),
+                                            static_cast<int>(kernel::script::to_long(a[4])));
+            return Value::null();
+        },
+        5, 5);
+    system.set_function(
+        "CloseItemWindow",
+        [](Script_machine&, Args a) {
+            qItem* item = a[0].object() != nullptr ? kernel::binding::object_item(a[0].object()) : nullptr;
+            CHistory* history = g_DesktopManager.IsEnabled() ? g_DesktopManager.GetHistory() : nullptr;
+            if (const CHistory::CHistoryState* e =
+                    history != nullptr ? history->FindEntryByObject(item) : nullptr)
+                g_DesktopManager.CloseItem(static_cast<long>(e->entry_id));
+            return Value::null();
+        },
+        1, 1);
+    // The model's desktop: the bare desktop's data expression and the script of its look; the desktops
+    // follow at once.
+    system.set_function(
+        "InitDesktop",
+        [](Script_machine&, Args a) {
+            CRureVevDoc* doc = calling_project_document();
+            if (doc == nullptr)
+                return Value::null();
+            desktops::set_texts(doc, {kernel::script::to_text(a[0]), kernel::script::to_text(a[1])});
+            desktops::reset();
+            return Value::null();
+        },
+        4, 4);
+    for (const char* name : {"RebuildDesktops1", "RebuildDesktops2", "RebuildDesktops3"})
+        system.set_function(
+            name,
+            [](Script_machine&, Args) {
+                if (g_DesktopManager.IsEnabled())
+                    g_DesktopManager.Rebuild();
+                return Value::null();
+            },
+            0, 0);
+}
+
 } // namespace
 
 void install_page_refresh() {
@@ -148,4 +201,5 @@ void install_page_refresh() {
     kernel::script::Script_machine::current().ns().system().set_function("RefreshUserInterface",
                                                                          refresh_user_interface, 0, 1);
     install_history_members(kernel::script::Script_machine::current().ns().system());
+    install_desktop_members(kernel::script::Script_machine::current().ns().system());
 }

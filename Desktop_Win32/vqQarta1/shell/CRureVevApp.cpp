@@ -3,10 +3,11 @@
 
 #include "controls/CFitDlgControl.h"
 
+#include "assistance/User_assistance_center.h"
+#include "assistance/User_assistant.h"
 #include "charts/CEntityDrawingCtrl.h"
 #include "charts/chart_registrations.h"
 #include "controls/pending_edits_hook.h"
-#include "desktop/CDesktopManager.h"
 #include "document/CRureVevDoc.h"
 #include "document/document_tools.h"
 #include "document/pending_edits.h"
@@ -22,18 +23,17 @@
 #include "histograms/resource_allocation.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "script_ide/Script_outline.h"
+#include "script_types/Script_types.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
-#include "script_types/Script_types.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "shell/Application_document_host.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/Page_refresh.h"
-#include "assistance/User_assistance_center.h"
-#include "assistance/User_assistant.h"
 #include "shell/Program_assistance_host.h"
 #include "shell/about_box.h"
 #include "shell/app_command_line.h"
@@ -118,7 +118,7 @@ void forget_recent_file(CRecentFileList* list, const CString& name) {
 // The properties entry of a grid's or a drawing's menu: the property sheet of the current desktop.
 void show_current_desktop_sheet() {
     if (CMainFrame* frame = get_main_frame())
-        frame->ShowSheetForEdit(CDesktopManager::GetCurrentState().current);
+        frame->ShowSheetForEdit(g_DesktopManager.GetCurrentState().sheet_id);
 }
 
 } // namespace
@@ -532,7 +532,8 @@ BOOL CRureVevApp::InitInstance() {
     // The printer commander registers itself as a plug-in; naming it keeps it in the program.
     static_cast<void>(&mfc_printer_commander_registration);
     // So do the chart collection tools.
-    static_cast<void>(static_cast<Chart_collection_tools__register_dynamic_helper*>(&chart_collection_tools_registration));
+    static_cast<void>(
+        static_cast<Chart_collection_tools__register_dynamic_helper*>(&chart_collection_tools_registration));
     // The plug-in libraries register their creators as they load, before the activation below.
     for (const std::string& error : shell::load_plugin_libraries(Qvm_service::program_folder()))
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -1,11 +1,11 @@
 #include "shell/CRureVevChildFrame.h"
 
-#include "desktop/CDesktopManager.h"
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "qvm_os/app_state.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -162,7 +162,7 @@ int CRureVevChildFrame::Evaluate(kernel::script::Value& result, const std::strin
 BOOL CRureVevChildFrame::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CVQDockingChildFrame::PreCreateWindow(cs))
         return FALSE;
-    if (CDesktopManager::IsEnabled())
+    if (g_DesktopManager.IsEnabled())
         cs.style &= ~desktop_removed_styles;
     m_bAddToTitle = (cs.style & FWS_ADDTOTITLE) != 0;
     return TRUE;
@@ -194,7 +194,7 @@ int CRureVevChildFrame::OnCreate(LPCREATESTRUCT lpcs) {
                                                           dynamic_cast<CRureVevView*>(view) != nullptr)
                 first_window = false;
     }
-    if (CDesktopManager::IsEnabled() || first_window)
+    if (g_DesktopManager.IsEnabled() || first_window)
         ModifyStyle(0, WS_MAXIMIZE);
 
     if (CRureVevView* view = FindRureVevView())
@@ -239,7 +239,7 @@ void CRureVevChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
     main->OnUpdateFrameTitle(bAddToTitle);
     if (!m_bAddToTitle && (GetStyle() & FWS_ADDTOTITLE) == 0)
         return;
-    if (CDesktopManager::IsEnabled()) {
+    if (g_DesktopManager.IsEnabled()) {
         SetWindowText("");
     } else if (bAddToTitle) {
         const CString title = GetTitle();
@@ -276,8 +276,8 @@ void CRureVevChildFrame::OnClose() {
     if ((archive.m_nStartupFlags & qarta_archive::startup_kernel_started) == 0)
         global_app_state.set_state(Global_app_state::closing, true);
     // With desktops the desktop that shows this window decides what closing it means.
-    if (CDesktopManager::IsEnabled()) {
-        CDesktopManager::CloseItem(-1);
+    if (g_DesktopManager.IsEnabled()) {
+        g_DesktopManager.CloseItem(-1);
         return;
     }
     CloseFrame();

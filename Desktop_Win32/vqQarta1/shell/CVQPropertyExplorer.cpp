@@ -1,5 +1,7 @@
 #include "shell/CVQPropertyExplorer.h"
 
+#include "shell/CDesktopManager.h"
+
 #include "document/CRureVevDoc.h"
 #include "forms/CFormsExplorer.h"
 #include "shell/CRureVevView.h"
@@ -137,6 +139,31 @@ void CVQPropertyExplorer::ExploreItem(int, qItem* pItem, int bAddToHistory) {
         frame->OnUpdateFrameTitle(TRUE);
 }
 
+void CVQPropertyExplorer::OnItemShown(qItem* pItem, int nTreeIndex) {
+    if (m_bNavigating || pItem == nullptr)
+        return;
+    const CHistory::CHistoryState* current = m_history.FindEntryById(m_history.GetCurrentEntryId());
+    // Another page of the item on screen is no new step: the entry only remembers the page.
+    if (current == nullptr || current->GetKernelItem() != pItem)
+        m_history.Visit(pItem, current != nullptr ? current->page_id : 0, true);
+    // The entry is shown again on the page the user leaves it on.
+    m_history.SetCurrentEntryPage(nTreeIndex + 1);
+    g_DesktopManager.OnItemExplored();
+}
+
+void CVQPropertyExplorer::GoToHistoryEntry(long nId, bool bCountVisit) {
+    std::int64_t page = 0;
+    qItem* item = m_history.GoToEntry(nId, page, bCountVisit);
+    if (item == nullptr)
+        return;
+    m_bNavigating = true;
+    ExploreItem(0, item, 0);
+    if (m_forms != nullptr && m_forms->GetSafeHwnd() != nullptr &&
+        (page <= 0 || !m_forms->ShowPage(static_cast<int>(page - 1), item, true)))
+        m_forms->ShowItem(item, true);
+    m_bNavigating = false;
+}
+
 void CVQPropertyExplorer::Rebuild(BOOL) {
     if (m_bInitialised)
         FillTree();
@@ -227,6 +254,7 @@ void CVQPropertyExplorer::FillTree() {
     if (has_pages) {
         if (m_forms == nullptr) {
             m_forms = std::make_unique<CFormsExplorer>(m_pDocument);
+            m_forms->SetShownHandler([this](qItem* item, int tree_index) { OnItemShown(item, tree_index); });
             if (!m_forms->Create(this, GetInsideRect(), IDC_DOCUMENT_TREE + 1))
                 m_forms.reset();
         }

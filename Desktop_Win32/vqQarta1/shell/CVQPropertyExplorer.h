@@ -78,6 +78,11 @@ public:
     // The document tree; there is always one, created with the bar's window.
     CListBox& GetGridControl() noexcept { return m_tree; }
     CHistory& GetHistory() noexcept { return m_history; }
+    // The user opened an item in the pages (on that tree entry, -1 its own page): a step of the history.
+    void OnItemShown(qItem* pItem, int nTreeIndex);
+    // Shows the entry's item again on the page it was left on; -1 leaves no entry current. With
+    // bCountVisit the entry becomes the most recently used.
+    void GoToHistoryEntry(long nId, bool bCountVisit);
 
     // Fills the document tree from the document on the first call only.
     void OnInit(int nReserved1, int nReserved2);
@@ -133,6 +138,8 @@ private:
     BOOL m_bInitialised = FALSE;
     BOOL m_bTreeEnabled = TRUE;
     BOOL m_bTreeShown = TRUE;
+    // Set while the explorer itself moves through its history: the pages' notices are not new steps.
+    bool m_bNavigating = false;
 };
 
 // The data-binding part of the property explorer of the window's project frame, as the explorer answers

@@ -1,13 +1,13 @@
 #include "shell/app_pump.h"
 
-#include "controls/CFitDlgControl.h"
-#include "desktop/CDesktopManager.h"
-#include "document/CRureVevDoc.h"
-#include "script_ide/Script_module_window.h"
-#include "shell/CRureVevApp.h"
-#include "shell/Tooltip_list.h"
 #include "assistance/User_assistance_center.h"
 #include "assistance/User_assistant.h"
+#include "controls/CFitDlgControl.h"
+#include "document/CRureVevDoc.h"
+#include "script_ide/Script_module_window.h"
+#include "shell/CDesktopManager.h"
+#include "shell/CRureVevApp.h"
+#include "shell/Tooltip_list.h"
 #include "shell/kick_idle.h"
 
 #include "qvm_os/process_point.h"
@@ -85,6 +85,10 @@ BOOL CRureVevApp::PreTranslateMessage(MSG* pMsg) {
         if (centre->is_recording() && centre->filter_recording_message(pMsg))
             return TRUE;
     }
+    // The desktops' switching keys come before any control's own keys: Ctrl+Tab and Alt with an arrow
+    // switch items wherever the focus is.
+    if (g_DesktopManager.PreTranslateKey(pMsg))
+        return TRUE;
     // A form control that takes its keys itself (a text editor) gets them before any dialog, hot key or
     // accelerator does.
     if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR || pMsg->message == WM_SYSKEYDOWN)
@@ -93,8 +97,6 @@ BOOL CRureVevApp::PreTranslateMessage(MSG* pMsg) {
                 return FALSE;
     CRureVevDoc* doc = GetFirstProjectDocument();
     CSplashWnd::PreTranslateAppMessage(pMsg);
-    if (CDesktopManager::IsEnabled(0) && desktop_key_filter(pMsg))
-        return TRUE;
 
     Process_point filtering(point_dispatching);
     switch (pMsg->message) {

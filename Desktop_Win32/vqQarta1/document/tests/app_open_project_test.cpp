@@ -2,7 +2,7 @@
 // project window coming back where the workspace left it.
 #include "document_test_support.h"
 
-#include "desktop/CDesktopManager.h"
+#include "desktop/Desktops.h"
 #include "document/CRureVevDoc.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
@@ -301,7 +301,7 @@ TEST_F(App_open_project, ShiftWithAChangedProjectOpenKeepsItWhenTheUserCancels) 
 // filling the client as the main window changes size.
 TEST_F(App_open_project, WithTheDesktopsTheProjectWindowOpensMaximisedAndFollowsTheFrame) {
     save_project_at(CRect(12, 34, 412, 334));
-    CDesktopManager::instance().Enable(true);
+    desktops::set_enabled(true);
     CDocument* doc = m_app->OpenDocumentFile(project().c_str());
     ASSERT_NE(doc, nullptr);
     CRureVevChildFrame* frame = first_frame(*doc);
@@ -316,5 +316,5 @@ TEST_F(App_open_project, WithTheDesktopsTheProjectWindowOpensMaximisedAndFollows
     frame->GetClientRect(&child);
     EXPECT_GE(child.right - child.left, client.right - client.left);
     EXPECT_GE(child.bottom - child.top, client.bottom - client.top);
-    CDesktopManager::instance().Enable(false);
+    desktops::set_enabled(false);
 }

@@ -74,11 +74,13 @@ protected:
 };
 
 TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
-    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 2001, 2003,
-                                              2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(collect(m_dig, m_project),
+              (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
+                   1220, 2001, 2003, 2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2004, 2005}));
     EXPECT_EQ(m_ops.back()->origin, User_operation_info::origin_context);
-    EXPECT_EQ(collect(m_pour, m_project), (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 2001, 2003,
-                                               2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(collect(m_pour, m_project),
+              (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
+                   1220, 2001, 2003, 2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2004, 2005}));
     // The sheet's operations are the project's: a group row, which focuses no activity, offers them.
     const Ids project_own{2001, 2003, 2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2004, 2005};
     EXPECT_EQ(collect(m_project, m_project), project_own) << "the item is the context item";
@@ -99,8 +101,9 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     UOKernel::instance().InvalidateMenus();
     EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
     focus_activator.set_activated(true);
-    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 2001, 2003,
-                                              2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(collect(m_dig, m_project),
+              (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
+                   1220, 2001, 2003, 2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2004, 2005}));
     const Ids always{2001, 2003, 2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024, 2004, 2005};
     EXPECT_EQ(collect(nullptr, m_project), always);
 }
@@ -110,8 +113,8 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
     focus_activator.set_focus(m_dig, nullptr, 0);
     focus_activator.set_focus(m_pour, nullptr, uiFocus_activator::focus_move_previous);
     EXPECT_EQ(collect(nullptr, m_project, context_ops_focused_item),
-              (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 2001, 2003, 2002, 1020, 1025, 1026, 1021, 1022,
-                   1023, 1024, 2004, 2005}));
+              (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220,
+                   2001, 2003, 2002, 1020, 1025, 1026, 1021, 1022, 1023, 1024}));
     const Multicontext_evaluator* red = m_ids.look_up(1012);
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(red->get_items(), (std::vector<qItem*>{m_pour, m_dig})) << "bound to both";
@@ -128,9 +131,10 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
 TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) {
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 18);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 19);
     EXPECT_EQ(menu_text(popup),
-              "Mark as complete|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with saved|Details...|-|Add activity|Export "
+              "Mark as complete|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with "
+              "saved|Details...|Open|-|Add activity|Export "
               "activities...|Mostrami: aggiungi un'attività|-|Group "
               "by start location|No grouping|Collapse all|Expand to level 2|Save columns as "
               "'Planning'|Reset columns|Edit columns|Trace output");
@@ -148,16 +152,17 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     EXPECT_FALSE(menu.Run(complete)) << "no longer offered for a complete activity";
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 18);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 19);
     EXPECT_EQ(menu_text(popup),
-              "Reset progress|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with saved|Details...|-|Add activity|Export activities...|Mostrami: "
+              "Reset progress|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with "
+              "saved|Details...|Open|-|Add activity|Export activities...|Mostrami: "
               "aggiungi un'attività|-|Group "
               "by start location|No grouping|Collapse all|Expand to level 2|Save columns as "
               "'Planning'|Reset columns|Edit columns|Trace output");
     const std::size_t before = activity_names().size();
-    EXPECT_TRUE(menu.Run(Operation_menu::first_command + 7));
+    EXPECT_TRUE(menu.Run(Operation_menu::first_command + 8));
     EXPECT_EQ(activity_names().size(), before + 1);
-    EXPECT_FALSE(menu.Run(Operation_menu::first_command + 18)) << "not an entry";
+    EXPECT_FALSE(menu.Run(Operation_menu::first_command + 19)) << "not an entry";
 
     EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 11);
     EXPECT_EQ(menu_text(popup),
@@ -197,11 +202,11 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     quoted->setQString("IconExpr", vq_string("self.Progress + 40"));
     quoted->setQLong("IconKey", 7);
     UOKernel::instance().InvalidateMenus();
-    EXPECT_EQ(build_operation_status_items(m_doc), 9)
-        << "1001, 1011, 1012, 1013, 1031, 1032, 1033, 1034, 9100; headers get none, and the sheet's are the "
-           "project's";
+    EXPECT_EQ(build_operation_status_items(m_doc), 10) << "1001, 1011, 1012, 1013, 1031, 1032, 1033, 1034, "
+                                                          "1220, 9100; headers get none, and the sheet's are "
+                                                          "the project's";
     qCollection* all = status_type->GetQAllItemCollection();
-    ASSERT_EQ(all->GetElementsNo(), 9);
+    ASSERT_EQ(all->GetElementsNo(), 10);
     std::map<long, qItem*> by_id;
     for (int i = 0; i < all->GetElementsNo(); ++i)
         by_id[all->GetAt(i)->getQLong("OperationId")] = all->GetAt(i);
@@ -218,7 +223,7 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     by_id[1012]->setQLong("StatusKey", 1);
     by_id[1013]->setQLong("StatusKey", 2);
     by_id[1001]->setQLong("StatusKey", 0x31);
-    EXPECT_EQ(apply_operation_status_items(m_doc), 8) << "all but the forged one";
+    EXPECT_EQ(apply_operation_status_items(m_doc), 9) << "all but the forged one";
     SOperationStat s;
     stats.GetOperationStat(1012, s);
     EXPECT_EQ(s.state, 1);

@@ -2,7 +2,7 @@
 
 #include "document_test_support.h"
 
-#include "desktop/CDesktopManager.h"
+#include "desktop/Desktops.h"
 
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
@@ -21,7 +21,7 @@ protected:
         m_history.SetDocument(m_doc);
     }
     void TearDown() override {
-        CDesktopManager::instance().Enable(false);
+        desktops::set_enabled(false);
         Document_fixture::TearDown();
     }
     qItem* item(const std::string& name) { return m_items.at(name); }
@@ -66,7 +66,7 @@ TEST_F(History, WithoutDesktopsAVisitDropsTheEntriesAhead) {
 }
 
 TEST_F(History, WithDesktopsBackFollowsTheVisitOrder) {
-    CDesktopManager::instance().Enable(true);
+    desktops::set_enabled(true);
     visit("ABC");
     EXPECT_EQ(back(), "B");
     visit("D");

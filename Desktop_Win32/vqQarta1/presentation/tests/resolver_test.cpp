@@ -343,6 +343,7 @@ TEST_F(Resolver_test, SettingsReadAndWrittenBack) {
     }
     EXPECT_EQ(r.get_options_item(), nullptr) << "nothing found for the last text";
 
+    s->add_expression_def_long(0, 0, 98);
     EXPECT_FALSE(r.needs_groups_attributes_handler());
     s->add_expression_def_long(1, 0, 98);
     EXPECT_TRUE(r.needs_groups_attributes_handler()) << "the settings say one belongs here";

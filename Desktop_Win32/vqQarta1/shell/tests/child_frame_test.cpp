@@ -2,7 +2,7 @@
 // held-back activation, and closing the last window of a project restarting the program.
 #include "frame_test_support.h"
 
-#include "desktop/CDesktopManager.h"
+#include "desktop/Desktops.h"
 
 #include "mfc/afx_archive.h"
 #include "mfc/afx_exception.h"
@@ -292,7 +292,7 @@ TEST_F(Child_frame, FirstWindowOfAProjectOpensMaximisedAndFollowsTheClient) {
         SCOPED_TRACE(desktops         ? "placed by the desktops"
                      : with_placement ? "with a saved placement"
                                       : "plain");
-        CDesktopManager::instance().Enable(desktops);
+        desktops::set_enabled(desktops);
         auto* frame = dynamic_cast<CRureVevChildFrame*>(m_template->CreateNewFrame(m_doc, nullptr));
         ASSERT_NE(frame, nullptr);
         m_frames.push_back(frame->GetSafeHwnd());
@@ -314,6 +314,6 @@ TEST_F(Child_frame, FirstWindowOfAProjectOpensMaximisedAndFollowsTheClient) {
         EXPECT_GE(child.bottom - child.top, client.bottom - client.top);
         frame->DestroyWindow();
         m_frames.clear();
-        CDesktopManager::instance().Enable(false);
+        desktops::set_enabled(false);
     }
 }

@@ -4,8 +4,9 @@
 #include "services_test_support.h"
 #include "shell_test_support.h"
 
+#include "assistance/User_assistance_center.h"
 #include "controls/CVQEditBoxCtrl.h"
-#include "desktop/CDesktopManager.h"
+#include "desktop/Desktops.h"
 #include "document/CRureVevDoc.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
@@ -17,7 +18,6 @@
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/Page_refresh.h"
-#include "assistance/User_assistance_center.h"
 #include "shell/app_resource.h"
 #include "shell/frame_sheet_operations.h"
 #include "shell/instance_requests.h"
@@ -59,10 +59,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -554,7 +554,8 @@ TEST_F(Main_frame, NoTwoItemsOfAMenuShareTheirLetter) {
                 const std::size_t amp = item.find('&');
                 if (amp == std::string::npos || amp + 1 >= item.size() || item[amp + 1] == '&')
                     continue;
-                const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(item[amp + 1])));
+                const char letter =
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(item[amp + 1])));
                 const auto [at, fresh] = letters.emplace(letter, item);
                 EXPECT_TRUE(fresh) << "menu " << id << ", popup " << p << ": \"" << item << "\" and \""
                                    << at->second << "\" share their letter";
@@ -577,12 +578,12 @@ TEST_F(Main_frame, MaximisedWindowOfTheTemplateLendsNoResourceTextToTheTitle) {
 
 TEST_F(Main_frame, TitleWithDesktopsNamesTheWindowInBrackets) {
     const std::string product = get_main_title_prefix().c_str();
-    CDesktopManager::instance().Enable(true);
+    desktops::set_enabled(true);
     CRureVevChildFrame* child = open_child("Pianta");
     ASSERT_NE(child, nullptr);
     m_frame->OnUpdateFrameTitle(TRUE);
     const std::string window = child->GetTitle().str();
-    CDesktopManager::instance().Enable(false);
+    desktops::set_enabled(false);
     EXPECT_EQ(frame_text(), window.empty() ? "Vorel 11.1 MR2" : product + "[" + window + "]");
 }
 
@@ -968,116 +969,6 @@ TEST_F(Main_frame, AProjectsWindowIsBroughtToTheTopOfTheOthers) {
     EXPECT_EQ(top(), windows[0]->GetSafeHwnd());
     for (CRureVevChildFrame* frame : windows)
         frame->DestroyWindow();
-}
-
-class Desktops : public Main_frame {
-protected:
-    void SetUp() override {
-        Main_frame::SetUp();
-        ASSERT_NO_FATAL_FAILURE();
-        m_frame->ShowWindow(SW_SHOW);
-        CDesktopManager::instance().Enable(true);
-    }
-    void TearDown() override {
-        CDesktopManager::instance().Enable(false);
-        CDesktopManager::DestroyDesktops();
-        Main_frame::TearDown();
-    }
-    CDesktopManager& desktops = CDesktopManager::instance();
-};
-
-TEST_F(Main_frame, DesktopsAreOffUnlessSwitchedOn) {
-    EXPECT_FALSE(CDesktopManager::IsEnabled());
-    EXPECT_EQ(CDesktopManager::GetCurrentState().enabled, 0);
-    EXPECT_EQ(CDesktopManager::instance().GetButtonStrip(), nullptr);
-}
-
-TEST_F(Desktops, EachDesktopShowsOnlyItsOwnWindows) {
-    ASSERT_TRUE(::IsWindow(desktops.GetButtonStrip()));
-    EXPECT_EQ(::GetParent(desktops.GetButtonStrip()), m_frame->GetStatusBar().GetSafeHwnd());
-    Probe_child* first = open_child<Probe_child>("Gantt");
-    ASSERT_NE(first, nullptr);
-    desktops.AddDesktop("2");
-    ASSERT_TRUE(desktops.SwitchTo(1));
-    EXPECT_FALSE(first->IsWindowVisible());
-    Probe_child* second = open_child<Probe_child>("Diagramma");
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(desktops.DesktopOfItem(second->GetSafeHwnd()), 1);
-    // Alt+Left goes back round to the first desktop.
-    MSG key{m_hwnd, WM_SYSKEYDOWN, VK_LEFT, 0, 0, {}};
-    EXPECT_TRUE(desktop_key_filter(&key));
-    EXPECT_EQ(desktops.GetCurrentDesktop(), 0);
-    EXPECT_TRUE(first->IsWindowVisible());
-    EXPECT_FALSE(second->IsWindowVisible());
-    EXPECT_EQ(m_frame->MDIGetActive(), first);
-    const Desktop_state state = CDesktopManager::GetCurrentState();
-    EXPECT_EQ(state.count, 2);
-    EXPECT_EQ(state.current, desktops.GetDesktopId(0));
-    // Switching desktops off brings every window back.
-    desktops.Enable(false);
-    EXPECT_TRUE(second->IsWindowVisible());
-    EXPECT_EQ(desktops.GetButtonStrip(), nullptr);
-}
-
-TEST_F(Desktops, WindowMenuListsTheDesktopsAndSwitchesBetweenThem) {
-    desktops.AddDesktop("2");
-    desktops.AddDesktop("3");
-    m_frame->FillWindowMenu();
-    ASSERT_EQ(m_frame->GetDesktopIds().size(), 3U);
-    command(CVQMenuManager::first_window_id + 2);
-    EXPECT_EQ(desktops.GetCurrentDesktop(), 2);
-    EXPECT_EQ(update(CVQMenuManager::first_window_id + 2).checked, 1);
-    EXPECT_EQ(update(CVQMenuManager::first_window_id).checked, 0);
-    // An entry beyond the listed desktops goes to the first one.
-    command(CVQMenuManager::first_window_id + 10);
-    EXPECT_EQ(desktops.GetCurrentDesktop(), 0);
-    EXPECT_EQ(update(CVQMenuManager::first_window_id).checked, 1);
-}
-
-TEST_F(Desktops, TheButtonsKeepToTheirPaneWhenTheFrameIsResized) {
-    HWND bar = m_frame->GetStatusBar().GetSafeHwnd();
-    for (int width : {640, 900}) {
-        m_frame->SetWindowPos(nullptr, 0, 0, width, 500, SWP_NOZORDER | SWP_NOMOVE);
-        RECT pane{};
-        ASSERT_TRUE(::SendMessageA(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&pane)));
-        RECT strip{};
-        ::GetWindowRect(desktops.GetButtonStrip(), &strip);
-        ::MapWindowPoints(nullptr, bar, reinterpret_cast<POINT*>(&strip), 2);
-        EXPECT_EQ(strip.left, pane.left + 1) << width;
-        EXPECT_EQ(strip.right, pane.right - 1) << width;
-    }
-}
-
-TEST_F(Desktops, AProjectOpeningOrClosingStartsTheListAgain) {
-    Probe_child* a = open_child<Probe_child>("A");
-    ASSERT_NE(a, nullptr);
-    desktops.AddDesktop("2");
-    desktops.SwitchTo(1);
-    EXPECT_FALSE(a->IsWindowVisible());
-    m_frame->PrepareForProjectOpen();
-    EXPECT_EQ(desktops.GetDesktopCount(), 1);
-    EXPECT_TRUE(a->IsWindowVisible());
-    EXPECT_TRUE(::IsWindow(desktops.GetButtonStrip()));
-    m_frame->ResetForProjectClose(0x10000);
-    EXPECT_EQ(desktops.GetDesktopCount(), 0);
-    EXPECT_EQ(desktops.GetButtonStrip(), nullptr);
-    EXPECT_TRUE(a->IsWindowVisible());
-}
-
-TEST_F(Desktops, ClosingTheCurrentItemAndClearingTheHistory) {
-    Probe_child* a = open_child<Probe_child>("A");
-    desktops.AddDesktop("2");
-    desktops.SwitchTo(1);
-    Probe_child* b = open_child<Probe_child>("B");
-    ASSERT_TRUE(a && b);
-    const HWND hb = b->GetSafeHwnd();
-    EXPECT_TRUE(CDesktopManager::CloseItem(-1));
-    EXPECT_FALSE(::IsWindow(hb));
-    // The history cleared: one desktop holding every window left.
-    CDesktopManager::ClearHistory(0);
-    EXPECT_EQ(desktops.GetDesktopCount(), 1);
-    EXPECT_EQ(desktops.DesktopOfItem(a->GetSafeHwnd()), 0);
-    EXPECT_TRUE(a->IsWindowVisible());
 }
 
 // Sheet bars in panel mode: alone on an edge a bar takes a sensible width, a second one shares the

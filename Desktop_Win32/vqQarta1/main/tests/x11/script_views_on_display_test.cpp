@@ -103,8 +103,8 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const int flat = rows();
     shot("flat");
 
-    // "Export activities..." of the project, on the menu of an activity (the eighth entry), asks for a file
-    // in the save dialog and writes the activities there.
+    // "Export activities..." of the project, on the menu of an activity (the ninth entry, after the
+    // activity's Open), asks for a file in the save dialog and writes the activities there.
     const std::filesystem::path exported = project.parent_path() / "exported-activities.txt";
     input().click(band.x + band.w * 3 / 4, c.y + 121);
     std::this_thread::sleep_for(700ms);
@@ -112,7 +112,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     input().key("alt+o");
     const std::optional<Top_window> menu = wait_new_window(known);
     ASSERT_TRUE(menu);
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 8; ++i)
         input().key("Down");
     shot("export-chosen");
     known = known_windows();
@@ -130,9 +130,10 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     EXPECT_NE(text.find("Activity 6"), std::string::npos) << text;
     EXPECT_TRUE(wait_gone(menu->id));
 
-    // An operation of the Operations menu, counted up from its last entry (the sheet's operations close
-    // the menu, whatever the row offers before them), on the focused row; on the second row's when
-    // `click` (an activity, or the first group once the groups are closed).
+    // An operation of the Operations menu, counted up from its last entry (the sheet's operations and
+    // then the project's "Edit columns" and "Trace output" close the menu, whatever the row offers
+    // before them), on the focused row; on the second row's when `click` (an activity, or the first
+    // group once the groups are closed).
     const auto operation = [&](int ups, const std::string& step, bool click) {
         if (click) {
             // The name of the second row: under the title, menu and tool bars and the sheet's header.
@@ -152,10 +153,10 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
         input().key("Return");
         return wait_gone(menu->id);
     };
-    ASSERT_TRUE(operation(5, "group", true));
+    ASSERT_TRUE(operation(7, "group", true));
     EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines: no group rows";
     shot("grouped");
-    ASSERT_TRUE(operation(3, "collapse", true));
+    ASSERT_TRUE(operation(5, "collapse", true));
     EXPECT_TRUE(wait_until([&] { return rows() == 3; })) << rows() << " lines after collapsing";
     shot("collapsed");
     // The first group's expand mark, at the start of its row's label: a click opens the group, a second
@@ -168,7 +169,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     input().click(mark->x, mark->y);
     EXPECT_TRUE(wait_until([&] { return rows() == 3; })) << rows() << " lines after closing it again";
     // A group row offers the sheet's operations as an activity does.
-    ASSERT_TRUE(operation(2, "expand", true));
+    ASSERT_TRUE(operation(4, "expand", true));
     EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines after expanding";
     shot("expanded");
 

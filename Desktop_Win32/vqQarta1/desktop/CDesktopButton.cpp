@@ -1,0 +1,230 @@
+#include "desktop/CDesktopButton.h"
+
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* object_property = "VQDesktopButton.object";
+
+COLORREF tab_mix(COLORREF a, COLORREF b) {
+    return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2,
+               (GetBValue(a) + GetBValue(b)) / 2);
+}
+
+void tab_line(HDC dc, int x0, int y0, int x1, int y1) {
+    ::MoveToEx(dc, x0, y0, nullptr);
+    ::LineTo(dc, x1, y1);
+}
+
+bool register_button_class() {
+    WNDCLASSA existing{};
+    if (::GetClassInfoA(nullptr, CDesktopButton::window_class, &existing))
+        return true;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = CDesktopButton::window_class;
+    return ::RegisterClassA(&wc) != 0;
+}
+
+} // namespace
+
+CDesktopButton::CDesktopButton(long first_id) {
+    m_ids.push_back(first_id);
+}
+
+CDesktopButton::~CDesktopButton() {
+    if (m_hWnd != nullptr && ::IsWindow(m_hWnd)) {
+        ::RemovePropA(m_hWnd, object_property);
+        ::DestroyWindow(m_hWnd);
+    }
+}
+
+bool CDesktopButton::Create(HWND status_bar, const Host& host) {
+    if (!register_button_class())
+        return false;
+    m_host = host;
+    m_hWnd = ::CreateWindowExA(0, window_class, "", WS_CHILD | WS_TABSTOP, 0, 0, 5, 5, status_bar,
+                               reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    if (m_hWnd == nullptr)
+        return false;
+    ::SetPropA(m_hWnd, object_property, reinterpret_cast<HANDLE>(this));
+    ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CDesktopButton::window_proc));
+    return true;
+}
+
+CDesktopButton* CDesktopButton::FromHandle(HWND hwnd) {
+    return hwnd != nullptr && ::IsWindow(hwnd)
+               ? reinterpret_cast<CDesktopButton*>(::GetPropA(hwnd, object_property))
+               : nullptr;
+}
+
+int CDesktopButton::IndexOf(long id) const noexcept {
+    const auto at = std::find(m_ids.begin(), m_ids.end(), id);
+    return at == m_ids.end() ? -1 : static_cast<int>(at - m_ids.begin());
+}
+
+void CDesktopButton::SetCaption(const std::string& caption, int icon_id) {
+    if (caption == m_caption && icon_id == m_iconId)
+        return;
+    m_caption = caption;
+    m_iconId = icon_id;
+    RepaintNow();
+}
+
+void CDesktopButton::SetCheck(bool checked) {
+    if (checked == m_checked)
+        return;
+    m_checked = checked;
+    RepaintNow();
+}
+
+void CDesktopButton::SetHighlight(bool on, long id) {
+    m_highlighted = on;
+    m_highlightedId = on ? id : -1;
+    RepaintNow();
+}
+
+void CDesktopButton::RepaintNow() {
+    if (m_hWnd == nullptr || !::IsWindow(m_hWnd))
+        return;
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    ::UpdateWindow(m_hWnd);
+}
+
+void CDesktopButton::Draw(HDC dc, const RECT& client) {
+    const int saved = ::SaveDC(dc);
+    const bool sunken = m_pressed || m_checked;
+    const COLORREF hi = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF sh = ::GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const COLORREF sel = ::GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF light = tab_mix(face, RGB(255, 255, 255));
+    const COLORREF mid = tab_mix(face, sh);
+    const int L = client.left, T = client.top, Rt = client.right - 1, B = client.bottom - 1;
+
+    HBRUSH light_brush = ::CreateSolidBrush(light);
+    ::FillRect(dc, &client, light_brush);
+    const POINT octagon[] = {{L, T + 2},  {L + 2, T},  {Rt - 2, T}, {Rt, T + 2},
+                             {Rt, B - 2}, {Rt - 2, B}, {L + 2, B},  {L, B - 2}};
+    HBRUSH fill = ::CreateSolidBrush(m_highlighted ? sel : (sunken ? mid : face));
+    HPEN shadow_pen = ::CreatePen(PS_SOLID, 0, sh);
+    HPEN hi_pen = ::CreatePen(PS_SOLID, 0, hi);
+    HPEN face_pen = ::CreatePen(PS_SOLID, 0, face);
+    ::SelectObject(dc, fill);
+    ::SelectObject(dc, shadow_pen);
+    ::Polygon(dc, octagon, 8);
+    if (!sunken) {
+        if (!m_highlighted) {
+            RECT upper{L + 1, T + 1, Rt, (T + B) / 2};
+            ::FillRect(dc, &upper, light_brush);
+        }
+        ::SelectObject(dc, face_pen);
+        tab_line(dc, L + 2, T, Rt - 2, T);
+        ::SelectObject(dc, hi_pen);
+        tab_line(dc, L + 1, B - 2, L + 1, T + 2);
+        tab_line(dc, L + 2, T + 1, Rt - 2, T + 1);
+        tab_line(dc, Rt - 1, T + 2, Rt - 1, B - 2);
+    } else {
+        ::SelectObject(dc, shadow_pen);
+        tab_line(dc, L + 1, B - 2, L + 1, T + 2);
+        tab_line(dc, L + 2, T + 1, Rt - 2, T + 1);
+    }
+
+    RECT text = client;
+    text.left = client.left + 3;
+    text.right = m_ids.size() > 1 ? std::max(text.left, client.right - 10) : client.right - 2;
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    ::SetTextColor(dc, m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : ::GetSysColor(COLOR_BTNTEXT));
+    ::DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &text,
+               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    RECT measured = text;
+    ::DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &measured,
+               DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    m_truncated = (text.right - text.left) < (measured.right - measured.left);
+
+    if (m_ids.size() > 1) {
+        // The group's mark: a small triangle pointing down.
+        HPEN text_pen =
+            ::CreatePen(PS_SOLID, 0, m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
+        ::SelectObject(dc, text_pen);
+        const int cx = (text.right + client.right - 1) / 2;
+        const int cy = (client.top + client.bottom) / 2;
+        tab_line(dc, cx - 2, cy - 1, cx + 3, cy - 1);
+        tab_line(dc, cx - 1, cy, cx + 2, cy);
+        tab_line(dc, cx, cy + 1, cx + 1, cy + 1);
+        ::RestoreDC(dc, saved);
+        ::DeleteObject(text_pen);
+    } else {
+        ::RestoreDC(dc, saved);
+    }
+    for (HGDIOBJ o :
+         {static_cast<HGDIOBJ>(light_brush), static_cast<HGDIOBJ>(fill), static_cast<HGDIOBJ>(shadow_pen),
+          static_cast<HGDIOBJ>(hi_pen), static_cast<HGDIOBJ>(face_pen)})
+        ::DeleteObject(o);
+}
+
+LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    CDesktopButton* self = FromHandle(hwnd);
+    if (self == nullptr)
+        return ::DefWindowProcA(hwnd, msg, wp, lp);
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        RECT client;
+        ::GetClientRect(hwnd, &client);
+        self->Draw(dc, client);
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_LBUTTONDOWN:
+        self->m_pressed = true;
+        ::SetCapture(hwnd);
+        self->RepaintNow();
+        return 0;
+    case WM_LBUTTONUP: {
+        const bool was = self->m_pressed;
+        self->m_pressed = false;
+        if (::GetCapture() == hwnd)
+            ::ReleaseCapture();
+        RECT client;
+        ::GetClientRect(hwnd, &client);
+        const POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        self->RepaintNow();
+        if (was && ::PtInRect(&client, at) && self->m_host.clicked)
+            self->m_host.clicked(*self);
+        return 0;
+    }
+    case WM_CONTEXTMENU: {
+        POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        if (lp == -1) {
+            RECT r;
+            ::GetWindowRect(hwnd, &r);
+            at = {r.left, r.top};
+        }
+        if (self->m_host.context_menu)
+            self->m_host.context_menu(*self, at);
+        return 0;
+    }
+    case WM_RBUTTONUP: {
+        POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ::ClientToScreen(hwnd, &at);
+        ::SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(at.x, at.y));
+        return 0;
+    }
+    case WM_NCDESTROY:
+        ::RemovePropA(hwnd, object_property);
+        self->m_hWnd = nullptr;
+        break;
+    default:
+        break;
+    }
+    return ::DefWindowProcA(hwnd, msg, wp, lp);
+}

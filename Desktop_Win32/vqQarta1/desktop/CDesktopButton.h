@@ -1,0 +1,73 @@
+// One tab-like button of the desktops in the main window's status bar: it stands for one opened item
+// (one entry of the project window's navigation history) or, when the row is crowded, for all opened
+// items of one entity type (a group, marked with a small triangle). The desktop manager creates, places
+// and deletes the buttons and tells them what they show; a click and the context menu go back to it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CDesktopButton {
+public:
+    static constexpr const char* window_class = "VQDesktopButton";
+    // The context menu's commands as the desktop list receives them (the low 16 bits of 80000, 80001).
+    enum : UINT { ID_CLOSE_GROUP = 14464, ID_CLOSE_ITEM = 14465 };
+
+    struct Host {
+        std::function<void(CDesktopButton&)> clicked;
+        std::function<void(CDesktopButton&, POINT)> context_menu; // screen point
+    };
+
+    explicit CDesktopButton(long first_id);
+    ~CDesktopButton();
+    CDesktopButton(const CDesktopButton&) = delete;
+    CDesktopButton& operator=(const CDesktopButton&) = delete;
+
+    bool Create(HWND status_bar, const Host& host);
+    HWND GetSafeHwnd() const noexcept { return m_hWnd; }
+    static CDesktopButton* FromHandle(HWND hwnd);
+
+    // ---- The entries
+    const std::vector<long>& GetIds() const noexcept { return m_ids; }
+    void SetIds(std::vector<long> ids) { m_ids = std::move(ids); }
+    void AddId(long id) { m_ids.push_back(id); }
+    int GetCount() const noexcept { return static_cast<int>(m_ids.size()); }
+    int IndexOf(long id) const noexcept;
+    bool Holds(long id) const noexcept { return IndexOf(id) >= 0; }
+    long GetFirstId() const noexcept { return m_ids.empty() ? -1 : m_ids.front(); }
+    long GetLastId() const noexcept { return m_ids.empty() ? -1 : m_ids.back(); }
+    bool IsGroup() const noexcept { return m_ids.size() > 1; }
+
+    // ---- What it shows
+    void SetCaption(const std::string& caption, int icon_id);
+    const std::string& GetCaption() const noexcept { return m_caption; }
+    void SetCheck(bool checked);
+    bool GetCheck() const noexcept { return m_checked; }
+    // The switch loop's highlight, on the entry it stands on.
+    void SetHighlight(bool on, long id);
+    bool IsHighlighted() const noexcept { return m_highlighted; }
+    long GetHighlightedId() const noexcept { return m_highlightedId; }
+    // Set by every paint: the caption did not fit (its tooltip then shows it whole).
+    bool IsCaptionTruncated() const noexcept { return m_truncated; }
+    void RepaintNow();
+
+    // Paints on any device context over the rectangle (also what WM_PAINT does).
+    void Draw(HDC dc, const RECT& rect);
+
+private:
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+    HWND m_hWnd = nullptr;
+    Host m_host;
+    std::vector<long> m_ids;
+    std::string m_caption;
+    int m_iconId = 0;
+    bool m_checked = false;
+    bool m_highlighted = false;
+    long m_highlightedId = -1;
+    bool m_truncated = false;
+    bool m_pressed = false;
+};

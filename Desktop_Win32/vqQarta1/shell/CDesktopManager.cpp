@@ -1,0 +1,659 @@
+#include "shell/CDesktopManager.h"
+
+#include "shell/CMDIDesktopList.h"
+#include "shell/CMainFrame.h"
+#include "shell/CRureVevChildFrame.h"
+#include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
+
+#include "desktop/Desktop_layout.h"
+#include "desktop/Desktops.h"
+#include "document/CHistory.h"
+#include "document/CRureVevDoc.h"
+#include "document/pending_edits.h"
+#include "figura/menu_manager.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+#include "win32/win32_menus.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
+
+CDesktopManager g_DesktopManager;
+
+namespace {
+
+void run_desktop_script(CRureVevDoc* doc, const std::string& text) {
+    Qvm_interpreter* vm = doc != nullptr ? doc->GetBasicInterpreter() : nullptr;
+    qItem* project = doc != nullptr ? doc->GetProjectItem() : nullptr;
+    if (vm == nullptr || text.empty())
+        return;
+    using kernel::script::Value;
+    const Value previous = vm->GetSelfRef();
+    if (project != nullptr)
+        vm->SetSelfRef(Value::from_object(kernel::binding::item_object(project)));
+    Value ignored;
+    vm->Evaluate(ignored, text, VM_EXECUTE);
+    vm->SetSelfRef(previous);
+}
+
+CMainFrame* desktop_main_frame() {
+    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+}
+
+// The project frames of the main frame's document, each with its explorer.
+std::vector<std::pair<CFrameWnd*, CVQPropertyExplorer*>> desktop_project_frames() {
+    std::vector<std::pair<CFrameWnd*, CVQPropertyExplorer*>> frames;
+    CMainFrame* main = desktop_main_frame();
+    CRureVevDoc* doc = main != nullptr ? main->GetProjectDocument() : nullptr;
+    if (doc == nullptr)
+        return frames;
+    POSITION pos = doc->GetFirstViewPosition();
+    while (pos != nullptr) {
+        CView* view = doc->GetNextView(pos);
+        CFrameWnd* frame = view != nullptr ? view->GetParentFrame() : nullptr;
+        CVQPropertyExplorer* explorer = property_explorer_of_window(view);
+        if (frame == nullptr || frame->GetSafeHwnd() == nullptr || explorer == nullptr)
+            continue;
+        if (std::none_of(frames.begin(), frames.end(), [&](const auto& f) { return f.first == frame; }))
+            frames.emplace_back(frame, explorer);
+    }
+    return frames;
+}
+
+// Whose focus window is inside the frame.
+bool desktop_holds_focus(HWND frame) {
+    HWND focus = ::GetFocus();
+    return focus != nullptr && (focus == frame || ::IsChild(frame, focus));
+}
+
+bool desktop_key_down(int vk) {
+    return ::GetKeyState(vk) < 0;
+}
+
+} // namespace
+
+CDesktopManager::CDesktopManager() {
+    desktops::Notices notices;
+    notices.history_changed = [this] { OnHistoryChanged(); };
+    notices.close_item = [this](long id) { CloseItem(id); };
+    notices.reset = [this] {
+        DestroyDesktops();
+        ResetDesktops();
+    };
+    desktops::install(std::move(notices));
+}
+
+CDesktopManager::~CDesktopManager() {
+    desktops::install({});
+}
+
+CVQPropertyExplorer* CDesktopManager::GetExplorer() const {
+    CMainFrame* main = desktop_main_frame();
+    if (main == nullptr || main->GetSafeHwnd() == nullptr)
+        return nullptr;
+    if (auto* child = dynamic_cast<CRureVevChildFrame*>(main->MDIGetActive()))
+        if (CVQPropertyExplorer* explorer = child->GetExplorer())
+            return explorer;
+    // With every item put away the project window is hidden and may be no longer the active one.
+    const auto frames = desktop_project_frames();
+    return frames.empty() ? nullptr : frames.front().second;
+}
+
+CHistory* CDesktopManager::GetHistory() const {
+    CVQPropertyExplorer* explorer = GetExplorer();
+    return explorer != nullptr ? &explorer->GetHistory() : nullptr;
+}
+
+// ---- On and off ------------------------------------------------------------------------------------
+
+void CDesktopManager::ResetDesktops() {
+    CMainFrame* main = desktop_main_frame();
+    CRureVevDoc* doc = main != nullptr ? main->GetProjectDocument() : nullptr;
+    const desktops::Texts texts = desktops::texts_of(doc);
+    const std::string& source = texts.source;
+    const std::string& presentation = texts.presentation;
+    desktops::set_enabled(doc != nullptr && (!source.empty() || !presentation.empty()));
+    if (!IsEnabled()) {
+        // Nothing stays hidden that no button could bring back.
+        for (const auto& [frame, explorer] : desktop_project_frames())
+            if (!frame->IsWindowVisible())
+                frame->ActivateFrame(-1);
+        return;
+    }
+    UpdateChildWindows(false);
+    if (main->m_hWndMDIClient != nullptr && m_pDesktopList == nullptr) {
+        m_pDesktopList = std::make_unique<CMDIDesktopList>();
+        if (!m_pDesktopList->SubclassWindow(main->m_hWndMDIClient))
+            m_pDesktopList.reset();
+    }
+    // The presentation sets the desktop's look for the list; its result is of no use.
+    run_desktop_script(doc, presentation);
+    if (m_pDesktopList != nullptr) {
+        m_pDesktopList->SetCreateParams(doc, source, 0);
+        m_pDesktopList->RefreshContent();
+    }
+    Refresh();
+}
+
+void CDesktopManager::DestroyDesktops() {
+    m_sheetButton.reset();
+    m_hSheetButton = nullptr;
+    m_pDesktopList.reset();
+    m_buttons.clear();
+    if (!IsEnabled())
+        return;
+    desktops::set_enabled(false);
+    if (CMainFrame* main = desktop_main_frame(); main != nullptr && main->GetSafeHwnd() != nullptr) {
+        main->OnUpdateFrameTitle(FALSE);
+        ::DrawMenuBar(main->GetSafeHwnd());
+    }
+}
+
+void CDesktopManager::Rebuild() {
+    if (!IsEnabled())
+        return;
+    DestroyDesktops();
+    ResetDesktops();
+}
+
+void CDesktopManager::Refresh() {
+    if (!IsEnabled())
+        return;
+    RebuildButtons(true);
+    LayoutButtons(true);
+}
+
+bool CDesktopManager::StatusBarGeometry(RECT& client, RECT& pane) const {
+    CMainFrame* main = desktop_main_frame();
+    if (main == nullptr || main->GetStatusBar().GetSafeHwnd() == nullptr)
+        return false;
+    CStatusBar& bar = main->GetStatusBar();
+    ::GetClientRect(bar.GetSafeHwnd(), &client);
+    const int index = std::max(0, bar.CommandToIndex(0));
+    bar.GetItemRect(index, &pane);
+    pane.top = client.top;
+    pane.bottom = client.bottom;
+    return true;
+}
+
+void CDesktopManager::RebuildButtons(bool mark_by_ids) {
+    CHistory* history = GetHistory();
+    CMainFrame* main = desktop_main_frame();
+    RECT client{}, pane{};
+    if (history == nullptr || main == nullptr || !StatusBarGeometry(client, pane)) {
+        m_buttons.clear();
+        return;
+    }
+    HWND bar = main->GetStatusBar().GetSafeHwnd();
+    std::vector<desktop_layout::Entry> entries;
+    for (int i = 0; i < history->GetCount(); ++i) {
+        const CHistory::CHistoryState* e = history->GetEntryAt(i);
+        qItem* item = e->GetKernelItem();
+        if (item == nullptr)
+            continue;
+        entries.push_back({static_cast<long>(e->entry_id),
+                           item->get_type() != nullptr ? item->get_type()->GetName() : std::string(),
+                           e->visit});
+    }
+    std::vector<std::vector<long>> plan =
+        desktop_layout::plan_buttons(entries, pane.right - desktop_layout::band_left);
+    // The same row as before keeps its windows: the status bar's layout runs here on every resize.
+    const bool same = plan == GetButtonIds() &&
+                      std::all_of(m_buttons.begin(), m_buttons.end(),
+                                  [](const auto& b) { return ::IsWindow(b->GetSafeHwnd()) != FALSE; });
+    if (same) {
+        for (const auto& button : m_buttons)
+            button->SetCaption(CaptionOf(button->GetFirstId()), 0);
+        LayoutButtons(false);
+        if (mark_by_ids)
+            MarkCurrent();
+        return;
+    }
+    m_buttons.clear();
+    CDesktopButton::Host host;
+    host.clicked = [this](CDesktopButton& b) { OnButtonClicked(b); };
+    host.context_menu = [this](CDesktopButton& b, POINT at) { OnButtonContextMenu(b, at); };
+    for (std::vector<long>& ids : plan) {
+        auto button = std::make_unique<CDesktopButton>(ids.front());
+        button->SetIds(std::move(ids));
+        if (!button->Create(bar, host))
+            continue;
+        button->SetCaption(CaptionOf(button->GetFirstId()), 0);
+        m_buttons.push_back(std::move(button));
+    }
+    LayoutButtons(false);
+    if (mark_by_ids)
+        MarkCurrent();
+    ::InvalidateRect(bar, nullptr, TRUE);
+}
+
+void CDesktopManager::LayoutButtons(bool redraw) {
+    RECT client{}, pane{};
+    if (m_buttons.empty() || !StatusBarGeometry(client, pane))
+        return;
+    const desktop_layout::Row row = desktop_layout::lay_out(static_cast<int>(m_buttons.size()), pane.right,
+                                                            client.bottom - client.top, true);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        HWND w = m_buttons[i]->GetSafeHwnd();
+        if (static_cast<int>(i) < row.first_visible) {
+            ::ShowWindow(w, SW_HIDE);
+            continue;
+        }
+        const RECT& r = row.rects[i];
+        RECT now{};
+        ::GetWindowRect(w, &now);
+        ::MapWindowPoints(nullptr, ::GetParent(w), reinterpret_cast<POINT*>(&now), 2);
+        if (::EqualRect(&now, &r) && ::IsWindowVisible(w))
+            continue;
+        ::SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    }
+    if (redraw)
+        if (CMainFrame* main = desktop_main_frame())
+            ::InvalidateRect(main->GetStatusBar().GetSafeHwnd(), nullptr, TRUE);
+}
+
+void CDesktopManager::UpdateChildWindows(bool hide_all) {
+    CMainFrame* main = desktop_main_frame();
+    for (const auto& [frame, explorer] : desktop_project_frames()) {
+        CHistory& history = explorer->GetHistory();
+        auto* child = dynamic_cast<CRureVevChildFrame*>(frame);
+        if (!hide_all && history.GetCurrentEntryId() != 0) {
+            // Only a hidden frame is brought back: a shown one keeps the focus where the user has it.
+            if (!frame->IsWindowVisible()) {
+                if (child != nullptr)
+                    child->DeferActivation(FALSE);
+                frame->ActivateFrame(-1);
+            }
+            continue;
+        }
+        // A frame that has shown nothing yet is still being set up: it is left alone.
+        if (!hide_all && history.GetCount() == 0)
+            continue;
+        if (!frame->IsWindowVisible())
+            continue;
+        const bool had_focus = desktop_holds_focus(frame->GetSafeHwnd());
+        frame->ShowWindow(SW_HIDE);
+        // The keys go on reaching the program: the bare desktop takes them.
+        if (had_focus && main != nullptr && main->m_hWndMDIClient != nullptr)
+            ::SetFocus(main->m_hWndMDIClient);
+    }
+}
+
+// ---- The items -------------------------------------------------------------------------------------
+
+std::string CDesktopManager::CaptionOf(long id) const {
+    return GetEntryDisplayText(id).c_str();
+}
+
+vq_string CDesktopManager::GetEntryDisplayText(long id) const {
+    CHistory* history = GetHistory();
+    const CHistory::CHistoryState* e = history != nullptr ? history->FindEntryById(id) : nullptr;
+    qItem* item = e != nullptr ? e->GetKernelItem() : nullptr;
+    return item != nullptr ? item->GetDisplayText() : vq_string();
+}
+
+void CDesktopManager::MarkCurrent() {
+    CHistory* history = GetHistory();
+    const long current = history != nullptr ? static_cast<long>(history->GetCurrentEntryId()) : 0;
+    for (const auto& button : m_buttons) {
+        if (button->IsGroup() && history != nullptr) {
+            // A group shows its most recently visited entry first.
+            std::vector<long> ids = button->GetIds();
+            std::stable_sort(ids.begin(), ids.end(), [&](long a, long b) {
+                const auto* ea = history->FindEntryById(a);
+                const auto* eb = history->FindEntryById(b);
+                return (ea != nullptr ? ea->visit : 0) > (eb != nullptr ? eb->visit : 0);
+            });
+            button->SetIds(std::move(ids));
+            button->SetCaption(CaptionOf(button->GetFirstId()), 0);
+        }
+        button->SetCheck(current != 0 && button->Holds(current));
+    }
+}
+
+CDesktopButton* CDesktopManager::FindButtonByEntry(long id) const {
+    for (const auto& button : m_buttons)
+        if (button->Holds(id))
+            return button.get();
+    return nullptr;
+}
+
+std::vector<std::vector<long>> CDesktopManager::GetButtonIds() const {
+    std::vector<std::vector<long>> ids;
+    for (const auto& button : m_buttons)
+        ids.push_back(button->GetIds());
+    return ids;
+}
+
+void CDesktopManager::ActivateHistoryEntry(long id, bool count_visit) {
+    CVQPropertyExplorer* explorer = GetExplorer();
+    if (explorer == nullptr)
+        return;
+    explorer->GoToHistoryEntry(id, count_visit);
+    MarkCurrent();
+    UpdateChildWindows(false);
+}
+
+void CDesktopManager::CloseItem(long id) {
+    CVQPropertyExplorer* explorer = GetExplorer();
+    if (explorer == nullptr)
+        return;
+    CHistory& history = explorer->GetHistory();
+    history.RemoveDeadEntries();
+    const long current =
+        history.GetCurrentEntryId() != 0 ? static_cast<long>(history.GetCurrentEntryId()) : -1;
+    if (id < 0)
+        id = current;
+    const int index = history.FindEntryIndexById(id);
+    if (id < 0 || index < 0)
+        return;
+    if (id == current) {
+        const long previous = history.FindPreviousVisitedId(id);
+        explorer->GoToHistoryEntry(previous, true);
+        // The bare desktop shows only when nothing is left to show: closing another entry leaves the
+        // current item where it is.
+        if (previous == -1)
+            UpdateChildWindows(true);
+    }
+    history.RemoveEntryAt(history.FindEntryIndexById(id));
+    RebuildButtons(true);
+}
+
+void CDesktopManager::CloseGroup(CDesktopButton& button) {
+    CVQPropertyExplorer* explorer = GetExplorer();
+    if (explorer == nullptr)
+        return;
+    CHistory& history = explorer->GetHistory();
+    const std::vector<long> ids = button.GetIds();
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        history.RemoveEntryAt(history.FindEntryIndexById(*it));
+    if (history.GetCurrentEntryId() == 0 || history.FindEntryById(history.GetCurrentEntryId()) == nullptr) {
+        explorer->GoToHistoryEntry(-1, false);
+        UpdateChildWindows(true);
+    } else {
+        explorer->GoToHistoryEntry(static_cast<long>(history.GetCurrentEntryId()), true);
+    }
+    RebuildButtons(true);
+}
+
+void CDesktopManager::MinimizeCurrentItem() {
+    CVQPropertyExplorer* explorer = GetExplorer();
+    if (explorer == nullptr)
+        return;
+    CHistory& history = explorer->GetHistory();
+    history.RemoveDeadEntries();
+    const long current = static_cast<long>(history.GetCurrentEntryId());
+    if (current == 0)
+        return;
+    const long previous = history.FindPreviousVisitedId(current);
+    explorer->GoToHistoryEntry(previous, false);
+    history.ForgetVisit(current);
+    if (previous == -1)
+        UpdateChildWindows(true);
+    MarkCurrent();
+}
+
+void CDesktopManager::MinimizeAll() {
+    CVQPropertyExplorer* explorer = GetExplorer();
+    if (explorer == nullptr)
+        return;
+    CHistory& history = explorer->GetHistory();
+    history.RemoveDeadEntries();
+    explorer->GoToHistoryEntry(-1, true);
+    history.ForgetAllVisits();
+    MarkCurrent();
+    UpdateChildWindows(true);
+    if (m_pDesktopList != nullptr && m_pDesktopList->GetSafeHwnd() != nullptr)
+        ::SetFocus(m_pDesktopList->GetSafeHwnd());
+}
+
+void CDesktopManager::ClearHistory(unsigned) {
+    CVQPropertyExplorer* explorer = GetExplorer();
+    if (explorer == nullptr)
+        return;
+    explorer->GoToHistoryEntry(-1, false);
+    explorer->GetHistory().Clear();
+    if (!IsEnabled())
+        return;
+    UpdateChildWindows(true);
+    RebuildButtons(true);
+}
+
+void CDesktopManager::OnItemExplored() {
+    if (!IsEnabled())
+        return;
+    RebuildButtons(true);
+    UpdateChildWindows(false);
+}
+
+void CDesktopManager::OnHistoryChanged() {
+    if (!IsEnabled())
+        return;
+    RebuildButtons(true);
+    UpdateChildWindows(false);
+}
+
+void CDesktopManager::OnButtonClicked(CDesktopButton& button) {
+    flush_all_edited_data(0);
+    if (button.IsGroup()) {
+        // The group's items, most recent first, in a list above the button.
+        HMENU menu = ::CreatePopupMenu();
+        const std::vector<long> ids = button.GetIds();
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), GetEntryDisplayText(ids[i]).c_str());
+        RECT r{};
+        ::GetWindowRect(button.GetSafeHwnd(), &r);
+        const UINT chosen =
+            static_cast<UINT>(::TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                               r.left, r.top, 0, button.GetSafeHwnd(), nullptr));
+        ::DestroyMenu(menu);
+        // The button may be gone by now: only the chosen id is used.
+        if (chosen >= 1 && chosen <= ids.size())
+            ActivateHistoryEntry(ids[chosen - 1], true);
+        return;
+    }
+    if (!button.GetCheck())
+        ActivateHistoryEntry(button.GetFirstId(), true);
+    else
+        MinimizeCurrentItem();
+}
+
+void CDesktopManager::OnButtonContextMenu(CDesktopButton& button, POINT at) {
+    if (m_pDesktopList == nullptr)
+        return;
+    HMENU menu = ::CreatePopupMenu();
+    if (button.IsGroup())
+        ::AppendMenuA(menu, MF_STRING, CDesktopButton::ID_CLOSE_GROUP, "Close group");
+    ::AppendMenuA(menu, MF_STRING, CDesktopButton::ID_CLOSE_ITEM, "Chiudi elemento");
+    m_pDesktopList->SetContextButton(button.GetSafeHwnd());
+    const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y,
+                                                           0, m_pDesktopList->GetSafeHwnd(), nullptr));
+    ::DestroyMenu(menu);
+    if (chosen != 0 && m_pDesktopList != nullptr)
+        ::SendMessageA(m_pDesktopList->GetSafeHwnd(), WM_COMMAND, chosen, 0);
+}
+
+void CDesktopManager::FillWindowMenu(std::vector<long>& ids,
+                                     const std::function<void(const std::string&, int)>& add) {
+    ids.clear();
+    std::vector<long> all;
+    for (const auto& button : m_buttons)
+        all.insert(all.end(), button->GetIds().begin(), button->GetIds().end());
+    std::sort(all.begin(), all.end());
+    for (std::size_t i = 0; i < all.size() && i < static_cast<std::size_t>(max_window_menu_entries); ++i) {
+        add(GetEntryDisplayText(all[i]).c_str(), static_cast<int>(i));
+        ids.push_back(all[i]);
+    }
+}
+
+// ---- The sheet button ------------------------------------------------------------------------------
+
+void CDesktopManager::SetSheetButton(bool visible, int icon_id, const vq_string& caption, int sheet_id,
+                                     int width) {
+    m_state.visible = visible;
+    m_state.icon_id = icon_id;
+    m_state.caption = caption;
+    m_state.sheet_id = sheet_id;
+    m_state.width = width;
+    m_state.valid = true;
+    CreateSheetButton();
+    ApplySheetButton();
+}
+
+void CDesktopManager::CreateSheetButton() {
+    CMainFrame* main = desktop_main_frame();
+    if (m_hSheetButton != nullptr || main == nullptr || main->GetProjectDocument() == nullptr ||
+        main->GetStatusBar().GetSafeHwnd() == nullptr)
+        return;
+    auto button = std::make_unique<CDesktopButton>(-1);
+    CDesktopButton::Host host;
+    host.clicked = [this](CDesktopButton&) { ShowStateSheet(); };
+    if (!button->Create(main->GetStatusBar().GetSafeHwnd(), host))
+        return;
+    m_hSheetButton = button->GetSafeHwnd();
+    m_sheetButton = std::move(button);
+}
+
+void CDesktopManager::ApplySheetButton() {
+    auto* button = CDesktopButton::FromHandle(m_hSheetButton);
+    if (button == nullptr)
+        return;
+    button->SetCaption(m_state.caption.c_str(), m_state.icon_id);
+    RECT client{}, pane{};
+    StatusBarGeometry(client, pane);
+    ::SetWindowPos(m_hSheetButton, nullptr, 0, 0, m_state.width, client.bottom - client.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(m_hSheetButton, m_state.visible ? SW_SHOW : SW_HIDE);
+    button->RepaintNow();
+}
+
+void CDesktopManager::ShowStateSheet() {
+    CMainFrame* main = desktop_main_frame();
+    if (main != nullptr && main->FindEntityPropertySheet(m_state.sheet_id) != nullptr)
+        main->ShowSheetForEdit(m_state.sheet_id);
+}
+
+// ---- The switching keys ----------------------------------------------------------------------------
+
+bool CDesktopManager::PreTranslateKey(const MSG* msg) {
+    if (msg == nullptr || !IsEnabled() || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
+        return false;
+    const bool alt_arrow =
+        (msg->lParam & (1 << 29)) != 0 && (msg->wParam == VK_RIGHT || msg->wParam == VK_LEFT);
+    const bool ctrl_tab = desktop_key_down(VK_CONTROL) && msg->wParam == VK_TAB;
+    if (!alt_arrow && (!ctrl_tab || desktop_key_down(VK_SHIFT)))
+        return false;
+    RunSwitchLoop(ctrl_tab || msg->wParam == VK_RIGHT, ctrl_tab);
+    return true;
+}
+
+long CDesktopManager::GetPreviousInButtonOrder(long id) const {
+    return desktop_layout::previous_in_button_order(GetButtonIds(), id);
+}
+
+long CDesktopManager::GetNextInButtonOrder(long id) const {
+    return desktop_layout::next_in_button_order(GetButtonIds(), id);
+}
+
+long CDesktopManager::MoveHighlight(long new_id, long old_id) {
+    ClearHighlight(old_id);
+    if (CDesktopButton* button = FindButtonByEntry(new_id))
+        button->SetHighlight(true, new_id);
+    return new_id;
+}
+
+void CDesktopManager::ClearHighlight(long id) {
+    if (id == -1)
+        return;
+    if (CDesktopButton* button = FindButtonByEntry(id))
+        button->SetHighlight(false, -1);
+}
+
+void CDesktopManager::CommitSwitch(long sel) {
+    if (sel == -1)
+        return;
+    if (CVQPropertyExplorer* explorer = GetExplorer())
+        explorer->GoToHistoryEntry(sel, true);
+    UpdateChildWindows(false);
+    MarkCurrent();
+    ClearHighlight(sel);
+}
+
+void CDesktopManager::RunSwitchLoop(bool forward, bool by_ctrl_tab) {
+    CHistory* history = GetHistory();
+    if (history == nullptr)
+        return;
+    history->RemoveDeadEntries();
+    const long current =
+        history->GetCurrentEntryId() != 0 ? static_cast<long>(history->GetCurrentEntryId()) : -1;
+    long sel = -1;
+    if (by_ctrl_tab) {
+        long id = forward ? history->FindPreviousVisitedId(current) : history->FindNextVisitedId(current);
+        if (id == -1)
+            id = forward ? history->GetMostRecentId() : history->GetLeastRecentId();
+        sel = id == -1 ? current : MoveHighlight(id, current);
+    } else {
+        const long id = forward ? GetNextInButtonOrder(current) : GetPreviousInButtonOrder(current);
+        if (id != -1)
+            sel = MoveHighlight(id, -1);
+    }
+    for (;;) {
+        // The switch ends when the program lost the keyboard: no window of it has the focus, nor is active
+        // (keys go to the active window while none has the focus).
+        if (::GetFocus() == nullptr && ::GetActiveWindow() == nullptr) {
+            ClearHighlight(sel);
+            return;
+        }
+        MSG msg;
+        const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0 || msg.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            ClearHighlight(sel);
+            return;
+        }
+        switch (msg.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            if (msg.wParam == VK_ESCAPE && msg.lParam != 0) {
+                ClearHighlight(sel);
+                return;
+            }
+            const bool alt_arrow =
+                (msg.lParam & (1 << 29)) != 0 && (msg.wParam == VK_RIGHT || msg.wParam == VK_LEFT);
+            const bool ctrl_tab = desktop_key_down(VK_CONTROL) && msg.wParam == VK_TAB;
+            if (by_ctrl_tab && ctrl_tab) {
+                const bool back = desktop_key_down(VK_SHIFT);
+                long id = back ? history->FindNextVisitedId(sel) : history->FindPreviousVisitedId(sel);
+                if (id == -1)
+                    id = back ? history->GetLeastRecentId() : history->GetMostRecentId();
+                if (id != -1)
+                    sel = MoveHighlight(id, sel);
+            } else if (!by_ctrl_tab && alt_arrow) {
+                const long id =
+                    msg.wParam == VK_RIGHT ? GetNextInButtonOrder(sel) : GetPreviousInButtonOrder(sel);
+                if (id != -1)
+                    sel = MoveHighlight(id, sel);
+            }
+            break;
+        }
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            if ((by_ctrl_tab && msg.wParam == VK_CONTROL) || (!by_ctrl_tab && msg.wParam == VK_MENU)) {
+                CommitSwitch(sel);
+                return;
+            }
+            break;
+        case msg_commit:
+            if (msg.wParam != 0)
+                ActivateHistoryEntry(static_cast<long>(msg.wParam), true);
+            ClearHighlight(sel);
+            return;
+        default:
+            ::DispatchMessageA(&msg);
+            break;
+        }
+    }
+}

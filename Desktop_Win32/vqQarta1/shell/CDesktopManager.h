@@ -1,0 +1,123 @@
+// The MDI desktops. With a project whose model defines a desktop (a desktop source or presentation),
+// every item the project window opens is an entry of its explorer's navigation history and gets a
+// tab-like button in the status bar, like a task bar: one per item, or one per entity type when the row
+// is crowded. A click brings the item back (or, on the current item, puts it away), Ctrl+Tab walks the
+// items by last use and Alt with Left or Right by button order, the Window menu lists them; when no item
+// is left to show, the project window is hidden and the bare desktop shows. The manager keeps nothing
+// of its own: the buttons mirror the history of the moment.
+#pragma once
+
+#include "desktop/CDesktopButton.h"
+#include "desktop/Desktops.h"
+#include "vqcore/vq_string.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CHistory;
+class CMDIDesktopList;
+class CRureVevDoc;
+class CVQPropertyExplorer;
+
+// The sheet button's description, as a script sets it.
+struct SDesktopState {
+    bool visible = true;
+    int icon_id = -1;
+    vq_string caption;
+    int sheet_id = -1;
+    int width = 20;
+    bool valid = false;
+};
+
+class CDesktopManager {
+public:
+    // Commands that the switch loop takes from the queue (posted by a group's popup list).
+    enum : UINT {
+        msg_previous_button = 0x80FA,
+        msg_next_button = 0x80FB,
+        msg_previous_visited = 0x80FC,
+        msg_next_visited = 0x80FD,
+        msg_commit = 0x80FE
+    };
+    static constexpr int max_window_menu_entries = 65;
+
+    CDesktopManager();
+    ~CDesktopManager();
+    CDesktopManager(const CDesktopManager&) = delete;
+    CDesktopManager& operator=(const CDesktopManager&) = delete;
+
+    bool IsEnabled(int = 0) const noexcept { return desktops::enabled(); }
+    // On when the main frame's project defines a desktop source or presentation.
+    void ResetDesktops();
+    void DestroyDesktops();
+    void Rebuild();
+    void Refresh();
+    void RebuildButtons(bool mark_by_ids);
+    void LayoutButtons(bool redraw);
+    // Shows the project windows whose history holds entries, hides the others (all of them when asked).
+    void UpdateChildWindows(bool hide_all);
+
+    // ---- The items
+    void ActivateHistoryEntry(long id, bool count_visit);
+    // -1: the current entry.
+    void CloseItem(long id);
+    void MinimizeCurrentItem();
+    void MinimizeAll();
+    void ClearHistory(unsigned explore_flags);
+    void OnItemExplored();
+    void OnHistoryChanged();
+    // Closes every entry of the button (its context menu's "Close group").
+    void CloseGroup(CDesktopButton& button);
+
+    CDesktopButton* FindButtonByEntry(long id) const;
+    bool HasButtons() const noexcept { return !m_buttons.empty(); }
+    const std::vector<std::unique_ptr<CDesktopButton>>& GetButtons() const noexcept { return m_buttons; }
+    CMDIDesktopList* GetDesktopList() const noexcept { return m_pDesktopList.get(); }
+    // The entry ids of the buttons, left to right.
+    std::vector<std::vector<long>> GetButtonIds() const;
+    // The Window menu: the buttons' entries by id, at most 65, each handed to add with its index; their
+    // ids in menu order.
+    void FillWindowMenu(std::vector<long>& ids, const std::function<void(const std::string&, int)>& add);
+    vq_string GetEntryDisplayText(long id) const;
+
+    // ---- The sheet button
+    void SetSheetButton(bool visible, int icon_id, const vq_string& caption, int sheet_id, int width);
+    SDesktopState GetCurrentState() const { return m_state; }
+    HWND GetSheetButton() const noexcept { return m_hSheetButton; }
+
+    // ---- The switching keys
+    // True when the message started the switch loop (and was used up by it).
+    bool PreTranslateKey(const MSG* msg);
+    void RunSwitchLoop(bool forward, bool by_ctrl_tab);
+    long GetPreviousInButtonOrder(long id) const;
+    long GetNextInButtonOrder(long id) const;
+
+    // The navigation history the desktops follow: the one of the active project window's explorer.
+    CHistory* GetHistory() const;
+    CVQPropertyExplorer* GetExplorer() const;
+
+private:
+    long MoveHighlight(long new_id, long old_id);
+    void ClearHighlight(long id);
+    void MarkCurrent();
+    void CreateSheetButton();
+    void ApplySheetButton();
+    void ShowStateSheet();
+    void OnButtonClicked(CDesktopButton& button);
+    void OnButtonContextMenu(CDesktopButton& button, POINT at);
+    void CommitSwitch(long sel);
+    bool StatusBarGeometry(RECT& client, RECT& pane) const;
+    std::string CaptionOf(long id) const;
+
+    std::vector<std::unique_ptr<CDesktopButton>> m_buttons;
+    std::unique_ptr<CMDIDesktopList> m_pDesktopList;
+    std::unique_ptr<CDesktopButton> m_sheetButton;
+    HWND m_hSheetButton = nullptr;
+    SDesktopState m_state;
+};
+
+extern CDesktopManager g_DesktopManager;
