@@ -18,24 +18,11 @@ using namespace std::chrono_literals;
 // expanding to level 2.
 TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
     const std::filesystem::path project =
-        make_project("tools.qvp", "dim i, a, pier, portal\n"
-                                  "pier = self.Locations.CreateNewElement()\n"
-                                  "pier.Name = \"Pier\"\n"
-                                  "portal = self.Locations.CreateNewElement()\n"
-                                  "portal.Name = \"Portal\"\n"
-                                  "for i = 1 to 6\n"
-                                  "  a = self.Activities.CreateNewElement()\n"
-                                  "  a.Code = \"A\" & i\n"
-                                  "  a.Name = \"Activity \" & i\n"
-                                  "  a.StartLocation = pier\n"
-                                  "  if i mod 2 = 0 then\n"
-                                  "    a.StartLocation = portal\n"
-                                  "  end if\n"
-                                  "next");
+        make_project("tools.qvp", two_place_activities);
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    const Box band{c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
+    const Box band = sheet_name_band(c);
     const auto rows = [&] {
         const std::vector<int> grey = grey_levels(dpy(), band);
         return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
@@ -73,11 +60,7 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
 
     // An operation of the Operations menu counted up from its end, on the second row.
     const auto operation = [&](int ups, const std::string& step) {
-        input().click(band.x + band.w * 3 / 4, c.y + 121);
-        std::this_thread::sleep_for(700ms);
-        std::set<Window> known = known_windows();
-        input().key("alt+o");
-        const std::optional<Top_window> menu = wait_new_window(known);
+        const std::optional<Top_window> menu = operations_menu_on_second_row(band, c);
         if (!menu)
             return false;
         input().key("End");

@@ -73,27 +73,12 @@ std::optional<int> caret_y(Display* d, const Box& box) {
 } // namespace
 
 TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
-    // Six activities at two places, alternating.
     const std::filesystem::path project =
-        make_project("views.qvp", "dim i, a, pier, portal\n"
-                                  "pier = self.Locations.CreateNewElement()\n"
-                                  "pier.Name = \"Pier\"\n"
-                                  "portal = self.Locations.CreateNewElement()\n"
-                                  "portal.Name = \"Portal\"\n"
-                                  "for i = 1 to 6\n"
-                                  "  a = self.Activities.CreateNewElement()\n"
-                                  "  a.Code = \"A\" & i\n"
-                                  "  a.Name = \"Activity \" & i\n"
-                                  "  a.StartLocation = pier\n"
-                                  "  if i mod 2 = 0 then\n"
-                                  "    a.StartLocation = portal\n"
-                                  "  end if\n"
-                                  "next");
+        make_project("views.qvp", two_place_activities);
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    // The band of the sheet's code and name columns, right of the explorer and above the scroll bar.
-    const Box band{c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
+    const Box band = sheet_name_band(c);
     const auto rows = [&] {
         const std::vector<int> grey = grey_levels(dpy(), band);
         return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
@@ -135,14 +120,14 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     // before them), on the focused row; on the second row's when `click` (an activity, or the first
     // group once the groups are closed).
     const auto operation = [&](int ups, const std::string& step, bool click) {
+        std::optional<Top_window> menu;
         if (click) {
-            // The name of the second row: under the title, menu and tool bars and the sheet's header.
-            input().click(band.x + band.w * 3 / 4, c.y + 121);
-            std::this_thread::sleep_for(700ms); // the row becomes the menu's item once activated
+            menu = operations_menu_on_second_row(band, c);
+        } else {
+            const std::set<Window> known = known_windows();
+            input().key("alt+o");
+            menu = wait_new_window(known);
         }
-        std::set<Window> known = known_windows();
-        input().key("alt+o");
-        const std::optional<Top_window> menu = wait_new_window(known);
         shot(step + "-menu");
         if (!menu)
             return false;
@@ -223,22 +208,18 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    const Box band{c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
+    const Box band = sheet_name_band(c);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }, 3s));
 
     // An operation of the activity's menu, by its place from the top.
     const auto choose = [&](int downs, const std::string& step, const std::string& title) {
-        input().click(band.x + band.w * 3 / 4, c.y + 121);
-        std::this_thread::sleep_for(700ms);
-        std::set<Window> known = known_windows();
-        input().key("alt+o");
-        const std::optional<Top_window> menu = wait_new_window(known);
+        const std::optional<Top_window> menu = operations_menu_on_second_row(band, c);
         if (!menu)
             return std::optional<Top_window>();
         for (int i = 0; i < downs; ++i)
             input().key("Down");
         shot(step + "-chosen");
-        known = known_windows();
+        const std::set<Window> known = known_windows();
         input().key("Return");
         return wait_new_window_titled(known, title);
     };
@@ -323,22 +304,18 @@ TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    const Box band{c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
+    const Box band = sheet_name_band(c);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }, 3s));
     // From the bottom of the Operations menu: End, then Up as often as asked.
     const auto choose_last = [&](int ups, const std::string& step, const std::string& title) {
-        input().click(band.x + band.w * 3 / 4, c.y + 121);
-        std::this_thread::sleep_for(700ms);
-        std::set<Window> known = known_windows();
-        input().key("alt+o");
-        const std::optional<Top_window> menu = wait_new_window(known);
+        const std::optional<Top_window> menu = operations_menu_on_second_row(band, c);
         if (!menu)
             return std::optional<Top_window>();
         input().key("End");
         for (int i = 0; i < ups; ++i)
             input().key("Up");
         shot(step + "-chosen");
-        known = known_windows();
+        const std::set<Window> known = known_windows();
         input().key("Return");
         return wait_new_window_titled(known, title);
     };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -243,6 +244,15 @@ void OnDisplay::shot(const std::string& step) {
     std::ostringstream name;
     name << std::setw(2) << std::setfill('0') << ++m_shot_number << "-" << step << ".png";
     EXPECT_TRUE(save_screen_png(dpy(), m_shots / name.str())) << "picture " << name.str();
+}
+
+std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& band, const Box& c) {
+    input().click(band.x + band.w * 3 / 4, c.y + 121);
+    // The row becomes the menu's item once activated.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::set<Window> known = known_windows();
+    input().key("alt+o");
+    return wait_new_window(known);
 }
 
 std::optional<OnDisplay::Page_tree> OnDisplay::page_tree(const Top_window& main) {

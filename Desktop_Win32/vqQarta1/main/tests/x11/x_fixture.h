@@ -88,6 +88,27 @@ protected:
     std::optional<Page_tree> page_tree(const Top_window& main);
     // Clicks the tree's entry (0: the project) and waits until it shows chosen.
     bool choose_page(const Page_tree& tree, int entry);
+    // The band of the activities sheet's code and name columns in the project window's client c: right of
+    // the explorer and above the scroll bar.
+    static Box sheet_name_band(const Box& c) { return {c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4}; }
+    // A project script: six activities A1 to A6 at two places, "Pier" and "Portal", alternating.
+    static constexpr const char* two_place_activities = "dim i, a, pier, portal\n"
+                                                        "pier = self.Locations.CreateNewElement()\n"
+                                                        "pier.Name = \"Pier\"\n"
+                                                        "portal = self.Locations.CreateNewElement()\n"
+                                                        "portal.Name = \"Portal\"\n"
+                                                        "for i = 1 to 6\n"
+                                                        "  a = self.Activities.CreateNewElement()\n"
+                                                        "  a.Code = \"A\" & i\n"
+                                                        "  a.Name = \"Activity \" & i\n"
+                                                        "  a.StartLocation = pier\n"
+                                                        "  if i mod 2 = 0 then\n"
+                                                        "    a.StartLocation = portal\n"
+                                                        "  end if\n"
+                                                        "next";
+    // Clicks the sheet's second row (the band's, under the bars and the header) and opens the Operations
+    // menu on it with Alt+O; none when no menu came.
+    std::optional<Top_window> operations_menu_on_second_row(const Box& band, const Box& c);
 
     // The dialog checks every dialog of the program must pass: at least min_w x min_h, whole on the
     // screen, owned by (transient for) owner and above it, and still so after a while.
