@@ -42,39 +42,10 @@ std::int32_t whole(const Value& v) {
     return static_cast<std::int32_t>(kernel::script::to_long(v));
 }
 
-// The properties in the order the type declares them: whole numbers (colours as their 32 bits, line
-// widths and styles as one unsigned byte) and two texts.
-struct Long_property {
-    const char* name;
-    std::int32_t Sheet_group_attributes::*field;
-};
-struct Colour_property {
-    const char* name;
-    COLORREF Sheet_group_attributes::*field;
-};
-struct Byte_property {
-    const char* name;
-    std::uint8_t Sheet_group_attributes::*field;
-};
-struct Text_property {
-    const char* name;
-    std::string Sheet_group_attributes::*field;
-};
-
-void declare_long(Name_space_builder& b, const char* name, std::int32_t Sheet_group_attributes::*field) {
-    b.iproperty(
-        name, "long",
-        [field](Script_item& item) {
-            const Sheet_group_attributes* r = record_of(item);
-            return Value::from_long(r ? r->*field : 0);
-        },
-        [field](Script_item& item, const Value& v) {
-            if (Sheet_group_attributes* r = record_of(item))
-                r->*field = whole(v);
-        });
-}
-
-void declare_colour(Name_space_builder& b, const char* name, COLORREF Sheet_group_attributes::*field) {
+// A whole-number property: read as its 32 bits, written back truncated to the field's width (colours
+// keep their 32 bits, line widths and styles one unsigned byte).
+template <class T>
+void declare_whole(Name_space_builder& b, const char* name, T Sheet_group_attributes::*field) {
     b.iproperty(
         name, "long",
         [field](Script_item& item) {
@@ -83,20 +54,7 @@ void declare_colour(Name_space_builder& b, const char* name, COLORREF Sheet_grou
         },
         [field](Script_item& item, const Value& v) {
             if (Sheet_group_attributes* r = record_of(item))
-                r->*field = static_cast<COLORREF>(whole(v));
-        });
-}
-
-void declare_byte(Name_space_builder& b, const char* name, std::uint8_t Sheet_group_attributes::*field) {
-    b.iproperty(
-        name, "long",
-        [field](Script_item& item) {
-            const Sheet_group_attributes* r = record_of(item);
-            return Value::from_long(r ? r->*field : 0);
-        },
-        [field](Script_item& item, const Value& v) {
-            if (Sheet_group_attributes* r = record_of(item))
-                r->*field = static_cast<std::uint8_t>(static_cast<std::uint32_t>(whole(v)) & 0xFF);
+                r->*field = static_cast<T>(static_cast<std::uint32_t>(whole(v)));
         });
 }
 
@@ -110,19 +68,6 @@ void declare_text(Name_space_builder& b, const char* name, std::string Sheet_gro
         [field](Script_item& item, const Value& v) {
             if (Sheet_group_attributes* r = record_of(item))
                 r->*field = kernel::script::to_text(v);
-        });
-}
-
-void declare_options(Name_space_builder& b) {
-    b.iproperty(
-        "Options", "long",
-        [](Script_item& item) {
-            const Sheet_group_attributes* r = record_of(item);
-            return Value::from_long(r ? static_cast<std::int32_t>(r->options) : 0);
-        },
-        [](Script_item& item, const Value& v) {
-            if (Sheet_group_attributes* r = record_of(item))
-                r->options = static_cast<std::uint32_t>(whole(v));
         });
 }
 
@@ -216,27 +161,27 @@ void Group_attributes_cache::register_script_types(kernel::script::Script_namesp
         if (Script_type* type = b.define_internal_type("GroupAttributes")) {
             // Only the sheets hand these out, over a group's attributes.
             type->item_maker = [](Ref<Script_type>) { return Ref<Script_item>(); };
-            declare_colour(b, "BackColor", &Sheet_group_attributes::back_colour);
-            declare_long(b, "PictureId", &Sheet_group_attributes::picture_id);
+            declare_whole(b, "BackColor", &Sheet_group_attributes::back_colour);
+            declare_whole(b, "PictureId", &Sheet_group_attributes::picture_id);
             declare_text(b, "Label", &Sheet_group_attributes::label);
-            declare_options(b);
+            declare_whole(b, "Options", &Sheet_group_attributes::options);
             declare_margin(b, "PictureMarginLeft", 0);
             declare_margin(b, "PictureMarginTop", 1);
             declare_margin(b, "PictureMarginRight", 2);
             declare_margin(b, "PictureMarginBottom", 3);
-            declare_long(b, "HeadlineTopMargin", &Sheet_group_attributes::headline_top_margin);
-            declare_long(b, "HeadlineHeight", &Sheet_group_attributes::headline_height);
-            declare_long(b, "HeadlineBottomMargin", &Sheet_group_attributes::headline_bottom_margin);
-            declare_byte(b, "SeparatorLineWidth", &Sheet_group_attributes::separator_width);
-            declare_byte(b, "SeparatorLineStyle", &Sheet_group_attributes::separator_style);
-            declare_colour(b, "SeparatorLineColor", &Sheet_group_attributes::separator_colour);
-            declare_byte(b, "BorderLineWidth", &Sheet_group_attributes::border_width);
-            declare_byte(b, "BorderLineStyle", &Sheet_group_attributes::border_style);
-            declare_colour(b, "BorderLineColor", &Sheet_group_attributes::border_colour);
+            declare_whole(b, "HeadlineTopMargin", &Sheet_group_attributes::headline_top_margin);
+            declare_whole(b, "HeadlineHeight", &Sheet_group_attributes::headline_height);
+            declare_whole(b, "HeadlineBottomMargin", &Sheet_group_attributes::headline_bottom_margin);
+            declare_whole(b, "SeparatorLineWidth", &Sheet_group_attributes::separator_width);
+            declare_whole(b, "SeparatorLineStyle", &Sheet_group_attributes::separator_style);
+            declare_whole(b, "SeparatorLineColor", &Sheet_group_attributes::separator_colour);
+            declare_whole(b, "BorderLineWidth", &Sheet_group_attributes::border_width);
+            declare_whole(b, "BorderLineStyle", &Sheet_group_attributes::border_style);
+            declare_whole(b, "BorderLineColor", &Sheet_group_attributes::border_colour);
             declare_text(b, "FontName", &Sheet_group_attributes::font_name);
-            declare_long(b, "FontSize", &Sheet_group_attributes::font_size);
-            declare_colour(b, "FontColor", &Sheet_group_attributes::font_colour);
-            declare_long(b, "PictureFixedHeight", &Sheet_group_attributes::picture_fixed_height);
+            declare_whole(b, "FontSize", &Sheet_group_attributes::font_size);
+            declare_whole(b, "FontColor", &Sheet_group_attributes::font_colour);
+            declare_whole(b, "PictureFixedHeight", &Sheet_group_attributes::picture_fixed_height);
         }
     }
     if (!b.set_current_symbol("GanttGroupsAttributes") && b.define_internal_type("GanttGroupsAttributes")) {
