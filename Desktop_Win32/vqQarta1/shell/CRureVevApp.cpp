@@ -590,8 +590,14 @@ BOOL CRureVevApp::InitInstance() {
 
     AddDocTemplate(new CMultiDocTemplate(IDR_PROJECT_TYPE, RUNTIME_CLASS(CRureVevDoc),
                                          RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));
-    AddDocTemplate(new CMultiDocTemplate(IDR_TEMPLATE_TYPE, RUNTIME_CLASS(CRureVevDoc),
-                                         RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));
+    // A template is a project being prepared, and a project made from one starts as its copy: both are
+    // worked on with the project's menu.
+    auto* templates = new CMultiDocTemplate(IDR_TEMPLATE_TYPE, RUNTIME_CLASS(CRureVevDoc),
+                                            RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView));
+    CMenu project_menu;
+    if (project_menu.LoadMenu(IDR_PROJECT_TYPE))
+        templates->m_hMenuShared = project_menu.Detach();
+    AddDocTemplate(templates);
 
     // The user's choices from the last session, before the toolbar is made with or without tips.
     button_tooltips_enabled = GetProfileInt("Settings", "ButtonToolTips", 1) != 0;

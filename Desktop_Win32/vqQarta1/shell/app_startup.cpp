@@ -116,7 +116,15 @@ void copy_folders_to_frame_app(CRureVevApp& app) {
         repositories = settings.GetProgramFolder();
     app.SetDefaultRepositoryPath(repositories);
     app.SetBasicModulesPath(settings.GetBasicModulesPath());
-    app.SetDefaultTemplatePath(settings.GetDefaultTemplatePath());
+    // Without a configured folder the templates are those shipped beside the program.
+    vq_string templates = settings.GetDefaultTemplatePath();
+    if (templates.IsEmpty() && !settings.GetProgramFolder().IsEmpty()) {
+        templates = settings.GetProgramFolder();
+        if (templates[templates.GetLength() - 1] != '/')
+            templates += "/";
+        templates += "templates/";
+    }
+    app.SetDefaultTemplatePath(templates);
     app.SetDefaultProjectPath(settings.GetDefaultProjectPath());
     app.SetUpgradeRepositoryPath(settings.GetUpgradeRepositoryPath());
     app.SetUpdateExePath(settings.GetUpdateExePath());

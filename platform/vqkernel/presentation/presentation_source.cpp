@@ -336,8 +336,8 @@ private:
     void collector(const Parsed& head) {
         no_value(head);
         if (head.words.size() < 2)
-            fail(*head.at, "'collector <type> [kind <k>] [attribute <n>] [default] [active] [preset "
-                           "\"name\"]' expected");
+            fail(*head.at, "'collector <type> [kind <k>] [attribute <n>] [in <owner>.<collection>] [default] "
+                           "[active] [preset \"name\"]' expected");
         qType* type = type_named(head, head.words[1]);
         std::vector<std::string> rest;
         Roles r = roles(head, 2, &rest);
@@ -358,6 +358,17 @@ private:
                     static_cast<std::uint16_t>(parse_number(head, v, 0, 0xFFFF, "attribute index"));
             } else if (w == "preset") {
                 r.preset_name = v;
+            } else if (w == "in") {
+                // An owner type's collection of these items: "in tl_Project.Activities" names the source a
+                // view of a project's activities resolves to.
+                const std::size_t dot = v.find('.');
+                qType* owner = dot == std::string::npos ? nullptr : type_named(head, v.substr(0, dot));
+                const int member = owner ? owner->get_member_no(std::string_view(v).substr(dot + 1)) : -1;
+                if (member < 0 || owner->Lookup(std::string_view(v).substr(dot + 1)) != member_collection)
+                    fail(*head.at, "'in' names no collection: '" + v + "'");
+                kind = 4;
+                d.type_id = owner->get_type_code();
+                d.attribute_index = static_cast<std::uint16_t>(member);
             } else {
                 fail(*head.at, "unknown collector option '" + w + "'");
             }
@@ -376,7 +387,7 @@ private:
         auto instructions = std::make_unique<Auto_collector_instructions>(kind);
         instructions->set_source_descriptor(d);
         instructions->set_code_number(Auto_collector_instructions::code_used_as_stored);
-        instructions->set_row_type_id(d.type_id);
+        instructions->set_row_type_id(type->get_type_code());
         nested(head, [&](const Parsed& p) {
             const std::string& w = p.words.empty() ? std::string() : p.words[0];
             if (w == "tree" || w == "none_group" || w == "others_group") {

@@ -122,6 +122,41 @@ TEST_F(Presentation_source_fixture, ABlockBuildsSettingsPresetsAndCollectors) {
     EXPECT_STREQ(default_one->preset_name.c_str(), "AUTO 1078464259 0");
 }
 
+// A collector for an owner's collection is filed where a view of that collection looks: kind 4, the
+// owner's type and the collection's member number; its rows stay of the named type.
+TEST_F(Presentation_source_fixture, ACollectorInAnOwnersCollectionIsFiledUnderTheOwnerAndTheMember) {
+    std::vector<std::string> errors;
+    ASSERT_TRUE(compile("type 0x40480F04 Site\n"
+                        "  property Name text\n"
+                        "  collection Things of Thing\n"
+                        "end\n"
+                        "presentation \"Site things\"\n"
+                        "  collector Thing in Site.Things default active\n"
+                        "    sort asc = self.Start\n"
+                        "  end\n"
+                        "end\n",
+                        errors))
+        << errors[0];
+    Presentation_header* h =
+        presentation_library.find_presentation(Presentation_signature_string("Site things"), origin);
+    ASSERT_NE(h, nullptr);
+    qType* site = qEngine_resources::instance().get_qtype("Site");
+    ASSERT_NE(site, nullptr);
+    Source_descriptor d;
+    d.type_id = site->get_type_code();
+    d.attribute_index = static_cast<std::uint16_t>(site->get_member_no("Things"));
+    auto* instructions = h->get_component<Auto_collector_instructions>(4, d);
+    ASSERT_NE(instructions, nullptr);
+    EXPECT_EQ(instructions->get_row_type_id(), 0x40480F03u);
+    EXPECT_EQ(instructions->get_sort_keys().at(0).expression, "self.Start");
+    EXPECT_EQ(h->get_component<Auto_collector_instructions>(3, thing_source), nullptr);
+    Auto_collector_instructions* default_one = nullptr;
+    Component_array<Auto_collector_instructions>(h->get_base_content_array()).find_default(4, d, &default_one);
+    ASSERT_NE(default_one, nullptr);
+    EXPECT_EQ(default_one->preset_name.str(),
+              "AUTO " + std::to_string(d.type_id) + " " + std::to_string(d.attribute_index));
+}
+
 TEST_F(Presentation_source_fixture, MalformedBlocksNameFileAndLineAndLeaveNothing) {
     struct Case {
         const char* name;
@@ -170,6 +205,10 @@ TEST_F(Presentation_source_fixture, MalformedBlocksNameFileAndLineAndLeaveNothin
          "p.qvrs:6: source kind 7 is not"},
         {"saved collector without name", "presentation \"A\"\n  collector Thing\n  end\nend\n",
          "p.qvrs:6: a saved collector needs"},
+        {"in without a collection", "presentation \"A\"\n  collector Thing in Thing.Name active\n  end\nend\n",
+         "p.qvrs:6: 'in' names no collection"},
+        {"in without an owner", "presentation \"A\"\n  collector Thing in Things active\n  end\nend\n",
+         "p.qvrs:6: 'in' names no collection"},
         {"display before group",
          "presentation \"A\"\n  collector Thing active\n    display = x\n  end\nend\n",
          "p.qvrs:7: 'display' follows"},
@@ -212,16 +251,20 @@ TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel
         const char* presentation;
         const char* type;
         std::vector<std::string> captions;
+        const char* first_sort_key; // of the collector a project's collection of these items resolves to
     } cases[] = {
         {"Activities",
          "Activity",
          {"Code", "Name", "Start", "End", "Duration", "Predecessors", "Start location", "End location",
-          "Progress", "Resources", "Gantt"}},
-        {"Resources", "Resource", {"Name", "Kind", "Capacity", "Cost per hour", "Calendar"}},
-        {"Locations", "Location", {"Name", "Chainage"}},
-        {"Calendars", "Calendar", {"Name", "Workday start", "Workday end", "Working days"}},
-        {"Links", "Link", {"Predecessor", "Successor", "Kind", "Lag"}},
+          "Progress", "Resources", "Gantt"},
+         "self.Code"},
+        {"Resources", "Resource", {"Name", "Kind", "Capacity", "Cost per hour", "Calendar"}, "self.Name"},
+        {"Locations", "Location", {"Name", "Chainage"}, "self.Chainage"},
+        {"Calendars", "Calendar", {"Name", "Workday start", "Workday end", "Working days"}, "self.Name"},
+        {"Links", "Link", {"Predecessor", "Successor", "Kind", "Lag"}, "self.Predecessor.Code"},
     };
+    qType* project = engine.get_qtype("tl_Project");
+    ASSERT_NE(project, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.presentation);
         const Presentation_signature_string sig(c.presentation);
@@ -240,14 +283,17 @@ TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel
                     << e.text.c_str();
         }
         EXPECT_EQ(captions, c.captions);
+        // A sheet of the project's collection resolves to kind 4 under the project's type and the
+        // collection's member number; that is where its sorting must be found.
         Source_descriptor d;
-        d.type_id = engine.get_qtype(c.type)->get_type_code();
-        d.flags = Source_descriptor::flag_plain_collection;
-        auto* instructions = h->get_component<Auto_collector_instructions>(3, d);
+        d.type_id = project->get_type_code();
+        d.attribute_index = static_cast<std::uint16_t>(project->get_member_no(c.presentation));
+        auto* instructions = h->get_component<Auto_collector_instructions>(4, d);
         ASSERT_NE(instructions, nullptr);
         EXPECT_TRUE(instructions->is_usable());
-        EXPECT_EQ(instructions->get_row_type_id(), d.type_id);
-        EXPECT_FALSE(instructions->get_sort_keys().empty());
+        EXPECT_EQ(instructions->get_row_type_id(), engine.get_qtype(c.type)->get_type_code());
+        ASSERT_FALSE(instructions->get_sort_keys().empty());
+        EXPECT_EQ(instructions->get_sort_keys()[0].expression, c.first_sort_key);
     }
     // Saved presets beside the standard ones.
     Presentation_header* activities =

@@ -539,7 +539,7 @@ TEST_F(Main_frame, KeysTheMenusShowAreTheFramesAccelerators) {
 }
 
 TEST_F(Main_frame, NoTwoItemsOfAMenuShareTheirLetter) {
-    for (const UINT id : {IDR_MAINFRAME, IDR_PROJECT_TYPE, IDR_TEMPLATE_TYPE}) {
+    for (const UINT id : {IDR_MAINFRAME, IDR_PROJECT_TYPE}) {
         CMenu bar;
         ASSERT_TRUE(bar.LoadMenu(id)) << id;
         for (int p = 0; p < ::GetMenuItemCount(bar.m_hMenu); ++p) {

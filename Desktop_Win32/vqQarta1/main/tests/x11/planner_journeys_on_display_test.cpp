@@ -337,6 +337,47 @@ TEST_P(PlannerJourney, InsertAddsARowTheRowMenuDeletesOneAndUndoBringsItBack) {
     EXPECT_TRUE(program_running());
 }
 
+// The example project shipped beside the program is the third entry of the new-project page: it opens as
+// a new project whose sheet shows its 24 activities by their codes: phase by phase, each section by
+// section, and copies them as a project does.
+TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivitiesInCodeOrder) {
+    start_program();
+    std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main) << "no main window appeared";
+    const std::optional<Top_window> sheet = wait_new_window({main->id});
+    ASSERT_TRUE(sheet) << "the start sheet did not appear";
+    point_at(*sheet);
+    input().key("Escape");
+    ASSERT_TRUE(wait_gone(sheet->id));
+    point_at(*main);
+    input().key("ctrl+n");
+    const std::optional<Top_window> new_sheet = wait_new_window({main->id});
+    ASSERT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
+    point_at(*new_sheet);
+    // After the blank project and the search for more templates.
+    input().key("Down");
+    input().key("Down");
+    shot("example-chosen");
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(new_sheet->id)) << "Enter on the example left the sheet open";
+    // A new untitled project: the template's own name never shows in the title.
+    ASSERT_TRUE(wait_until([&] {
+        main = again(main->id);
+        return main && main->title.rfind("Untitled", 0) == 0;
+    })) << "no new project was made from the example: " << (main ? main->title : std::string("no window"));
+    ASSERT_TRUE(wait_ready());
+    const Point at = sheet_point(*main);
+    shot("example-project");
+
+    input().click(at.x, at.y);
+    const auto rows = rows_when([](const auto& r) { return r.size() >= 24; });
+    ASSERT_EQ(rows.size(), 24u) << "the example's activities are not all in the sheet";
+    EXPECT_EQ(cell(rows, 0, c_code), "10.1");
+    EXPECT_EQ(cell(rows, 23, c_code), "40.6");
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_LT(cell(rows, i - 1, c_code), cell(rows, i, c_code)) << "row " << i << " is out of code order";
+}
+
 INSTANTIATE_TEST_SUITE_P(X, PlannerJourney, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "openbox" : "bare");

@@ -1,0 +1,74 @@
+' The example project of the start sheet's "Nuovo progetto" page: a road of six kilometres built section
+' by section (earthworks, sub-base, paving, markings), with its crews, machines and links.
+dim k, a, prev, here, l, crew, roller, paver, x, phase, start, before
+self.Name = "Example road"
+self.Start = #2027-03-01#
+crew = self.Resources.CreateNewElement()
+crew.Name = "Earthworks crew"
+crew.Capacity = 2
+crew.CostPerHour = 45
+roller = self.Resources.CreateNewElement()
+roller.Name = "Roller"
+roller.Capacity = 1
+roller.CostPerHour = 60
+paver = self.Resources.CreateNewElement()
+paver.Name = "Paver"
+paver.Capacity = 1
+paver.CostPerHour = 90
+for k = 0 to 6
+  here = self.Locations.CreateNewElement()
+  here.Name = "KM " & k
+  here.Chainage = k * 1000
+  if k > 0 then
+    before = 0
+    for phase = 1 to 4
+      a = self.Activities.CreateNewElement()
+      if phase = 1 then
+        a.Name = "Earthworks KM " & (k - 1) & "-" & k
+        a.Code = "10." & k
+        start = #2027-03-01# + (k - 1) * 5 * 1440
+        a.End = start + 8 * 1440
+      elseif phase = 2 then
+        a.Name = "Sub-base KM " & (k - 1) & "-" & k
+        a.Code = "20." & k
+        start = #2027-03-01# + (10 + (k - 1) * 4) * 1440
+        a.End = start + 6 * 1440
+      elseif phase = 3 then
+        a.Name = "Paving KM " & (k - 1) & "-" & k
+        a.Code = "30." & k
+        start = #2027-03-01# + (24 + (k - 1) * 3) * 1440
+        a.End = start + 3 * 1440
+      else
+        a.Name = "Markings KM " & (k - 1) & "-" & k
+        a.Code = "40." & k
+        start = #2027-03-01# + (36 + (k - 1) * 2) * 1440
+        a.End = start + 2 * 1440
+      end if
+      a.Start = start
+      a.StartLocation = prev
+      a.EndLocation = here
+      x = a.Assignments.CreateNewElement()
+      if phase = 1 then
+        x.Resource = crew
+        x.Units = 2
+      elseif phase = 2 then
+        x.Resource = roller
+        x.Units = 1
+      elseif phase = 3 then
+        x.Resource = paver
+        x.Units = 1
+      else
+        x.Resource = crew
+        x.Units = 1
+      end if
+      if phase > 1 then
+        l = self.Links.CreateNewElement()
+        l.Predecessor = before
+        l.Successor = a
+        l.Kind = "FS"
+      end if
+      before = a
+    next
+  end if
+  prev = here
+next
