@@ -58,6 +58,7 @@ public:
         doc_opened_by_application = 0x8,
         doc_loaded_into_existing = 0x10,
         doc_closed = 0x20,
+        doc_from_template = 0x80, // a new project made from a template, not yet saved under a name
         doc_saving = 0x100,
     };
     // Document-type word.

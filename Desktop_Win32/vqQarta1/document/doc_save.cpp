@@ -94,6 +94,12 @@ std::string default_project_folder(CAppStartupSettings* settings) {
     return settings != nullptr ? settings->GetDefaultProjectPath().str() : std::string();
 }
 
+// A project made from a template has a name of its own once the planner gave one: later saves write
+// to it without asking again.
+void forget_template_origin() {
+    qarta_archive::instance().m_nDocumentState &= ~qarta_archive::doc_from_template;
+}
+
 void write_recent_files(CRecentFileList* list, const std::string* add = nullptr) {
     if (list == nullptr)
         return;
@@ -235,6 +241,7 @@ BOOL CRureVevDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
     if (bReplace) {
         SetPathName(name, TRUE);
         SetFlag(flag_plain_document, false);
+        forget_template_origin();
     }
     return TRUE;
 }
@@ -262,6 +269,7 @@ void CRureVevDoc::OnFileSave() {
         path = dialog.get_file_name();
         SetPathName(path.c_str(), TRUE);
         SetFlag(flag_plain_document, false);
+        forget_template_origin();
         path = GetPathName().str();
     } else if (settings != nullptr && settings->GetMakeBackup()) {
         MakeSaveBackups();
@@ -324,6 +332,7 @@ void CRureVevDoc::OnFileSaveAs() {
     }
     SetPathName(name.c_str(), TRUE);
     SetFlag(flag_plain_document, false);
+    forget_template_origin();
     ArmSaveTimer(GetPathName().str(), qarta_archive::save_copy, false);
     write_recent_files(RecentFileList());
 }

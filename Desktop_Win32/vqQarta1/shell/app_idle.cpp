@@ -31,7 +31,6 @@ enum : int { point_idle = 39, point_idle_step = 23 };
 enum : std::uint32_t {
     startup_auto_save_a = 0x80,
     startup_auto_save_b = 0x20000000,
-    doc_from_template = 0x80
 };
 
 qarta_archive& archive() {
@@ -204,7 +203,7 @@ bool CRureVevApp::RunIdleStep(LONG lCount) {
                 CVQSuperDoc* doc = timer.m_pDocument ? timer.m_pDocument : thread->m_pDocument;
                 timer.m_pDocument = doc;
                 if (doc) {
-                    if ((arc.m_nDocumentState & doc_from_template) &&
+                    if ((arc.m_nDocumentState & qarta_archive::doc_from_template) &&
                         !(timer.m_nMode & qarta_archive::save_copy)) {
                         g_pDocument2SaveAs = doc;
                     } else {

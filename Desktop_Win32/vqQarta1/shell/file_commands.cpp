@@ -250,7 +250,7 @@ CDocument* new_document_from_template(CRureVevApp& app, const std::string& path)
 }
 
 void prepare_document_from_template(CDocument* pDoc) {
-    qarta_archive::instance().m_nDocumentState |= 0x80;
+    qarta_archive::instance().m_nDocumentState |= qarta_archive::doc_from_template;
     if (pDoc == nullptr)
         return;
     if (auto* vqdoc = dynamic_cast<CVQDoc*>(pDoc))

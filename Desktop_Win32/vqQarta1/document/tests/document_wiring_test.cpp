@@ -214,12 +214,14 @@ TEST_F(Document_wiring, ProjectMadeFromASavedTemplateGetsANewIdentity) {
     EXPECT_FALSE(same_guid(document_identity(doc).guid, original));
     EXPECT_FALSE(same_guid(document_identity(doc).guid, GUID{}));
     EXPECT_EQ(activity_names(), Names{"Dig"});
-    qarta_archive::instance().m_nDocumentState &= ~0x80u;
+    EXPECT_TRUE(qarta_archive::instance().m_nDocumentState & qarta_archive::doc_from_template);
 
-    // Saved under a name of its own, the new project is read back with its new identity.
+    // Saved under a name of its own, the new project is read back with its new identity, and later
+    // saves write to that name without asking for one again.
     const GUID fresh = document_identity(doc).guid;
     const std::string file = path("projects/fresh.qvp");
     ASSERT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();
+    EXPECT_FALSE(qarta_archive::instance().m_nDocumentState & qarta_archive::doc_from_template);
     doc->OnCloseDocument();
     ASSERT_TRUE(doc->OnOpenDocument(file.c_str()));
     EXPECT_TRUE(same_guid(document_identity(doc).guid, fresh));

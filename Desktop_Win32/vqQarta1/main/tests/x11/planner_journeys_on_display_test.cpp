@@ -376,6 +376,34 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
     EXPECT_EQ(cell(rows, 23, c_code), "40.6");
     for (std::size_t i = 1; i < rows.size(); ++i)
         EXPECT_LT(cell(rows, i - 1, c_code), cell(rows, i, c_code)) << "row " << i << " is out of code order";
+
+    // Ctrl+S asks once for the new project's name and writes it there; the next Ctrl+S asks nothing.
+    point_at(*main);
+    std::set<Window> known = known_windows();
+    input().key("ctrl+s");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    ASSERT_TRUE(save) << "Ctrl+S on the new project did not ask for a file name";
+    point_at(*save);
+    input().type("road");
+    input().key("Return");
+    std::filesystem::path saved;
+    ASSERT_TRUE(wait_until([&] {
+        saved = find_file(m_scratch, "road.qvp");
+        return !saved.empty() && std::filesystem::file_size(saved) > 0;
+    })) << "no road.qvp was written";
+    EXPECT_TRUE(wait_gone(save->id));
+    known = known_windows();
+    const auto asks_again = [&] {
+        return wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Save As"; },
+                           std::chrono::seconds(2))
+            .has_value();
+    };
+    EXPECT_FALSE(asks_again()) << "the project was named, yet its save asked for a name again";
+    shot("saved");
+    point_at(*main);
+    input().key("ctrl+s");
+    EXPECT_FALSE(asks_again()) << "a second Ctrl+S asked for a name";
+    EXPECT_TRUE(program_running());
 }
 
 INSTANTIATE_TEST_SUITE_P(X, PlannerJourney, ::testing::Values(false, true),
