@@ -80,6 +80,29 @@ protected:
         return row < rows.size() && column < rows[row].size() ? rows[row][column] : std::string();
     }
 
+    // Ctrl+S on a project without a name: the save dialog asks for one, the name typed is taken and the
+    // project is written under it in the scratch folder. The file written; empty when any step failed.
+    std::filesystem::path save_under_new_name(const Top_window& main, const std::string& name) {
+        point_at(main);
+        const std::set<Window> known = known_windows();
+        input().key("ctrl+s");
+        const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+        shot("save-as");
+        EXPECT_TRUE(save) << "Ctrl+S on a new project did not ask for a file name";
+        if (!save)
+            return {};
+        point_at(*save);
+        input().type(name);
+        input().key("Return");
+        std::filesystem::path saved;
+        EXPECT_TRUE(wait_until([&] {
+            saved = find_file(m_scratch, name + ".qvp");
+            return !saved.empty() && std::filesystem::file_size(saved) > 0;
+        })) << "no " << name << ".qvp was written";
+        EXPECT_TRUE(wait_gone(save->id));
+        return saved;
+    }
+
     // The project window's sheet: right of the explorer, in the middle of the window.
     struct Point {
         int x, y;
@@ -179,21 +202,8 @@ TEST_P(PlannerJourney, ANewBlankProjectTakesActivitiesLinksAndDurationsAndOpensA
     }
 
     // Ctrl+S on the new project asks for a name.
-    point_at(*main);
-    std::set<Window> known = known_windows();
-    input().key("ctrl+s");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
-    shot("save-as");
-    ASSERT_TRUE(save) << "Ctrl+S on a new project did not ask for a file name";
-    point_at(*save);
-    input().type("journey");
-    input().key("Return");
-    std::filesystem::path saved;
-    ASSERT_TRUE(wait_until([&] {
-        saved = find_file(m_scratch, "journey.qvp");
-        return !saved.empty() && std::filesystem::file_size(saved) > 0;
-    })) << "no journey.qvp was written";
-    EXPECT_TRUE(wait_gone(save->id));
+    const std::filesystem::path saved = save_under_new_name(*main, "journey");
+    ASSERT_FALSE(saved.empty());
     shot("saved");
     EXPECT_EQ(close_program(), 0) << "the program did not end when its window was closed";
 
@@ -378,21 +388,8 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
         EXPECT_LT(cell(rows, i - 1, c_code), cell(rows, i, c_code)) << "row " << i << " is out of code order";
 
     // Ctrl+S asks once for the new project's name and writes it there; the next Ctrl+S asks nothing.
-    point_at(*main);
-    std::set<Window> known = known_windows();
-    input().key("ctrl+s");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
-    ASSERT_TRUE(save) << "Ctrl+S on the new project did not ask for a file name";
-    point_at(*save);
-    input().type("road");
-    input().key("Return");
-    std::filesystem::path saved;
-    ASSERT_TRUE(wait_until([&] {
-        saved = find_file(m_scratch, "road.qvp");
-        return !saved.empty() && std::filesystem::file_size(saved) > 0;
-    })) << "no road.qvp was written";
-    EXPECT_TRUE(wait_gone(save->id));
-    known = known_windows();
+    ASSERT_FALSE(save_under_new_name(*main, "road").empty());
+    const std::set<Window> known = known_windows();
     const auto asks_again = [&] {
         return wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Save As"; },
                            std::chrono::seconds(2))
