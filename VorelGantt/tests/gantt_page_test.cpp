@@ -13,6 +13,7 @@
 #include "vqcore/vq_memory.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/tests/png_picture.h"
+#include "knobs_gantt_tools/Between_rows_shape.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -713,6 +714,7 @@ TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
 // group bands, buttons, tree lines, cells, the time scale, bars, scroll bars and splitter. Fonts may
 // render a little differently from one system to another; the rest may not.
 TEST_F(Gantt_tree_fixture, ThePagePaintsItsTreeBarsScrollBarsAndSplitterAsKept) {
+    Between_rows_shape::register_creator(); // the row grid under the bars, as the program has it
     vorel_gantt::register_draw_manager();
     vorel_gantt::register_task();
     vorel_gantt::register_link();

@@ -106,6 +106,14 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     const auto colour_at = [&](int x, int y) { return screen_pixels(dpy(), Box{x, y, 1, 1})[0]; };
     EXPECT_EQ(colour_at(band.left + 2, first_top + row_h + 2), completed_band);
     EXPECT_EQ(colour_at(band.left + 2, first_top + 2 * row_h + 2), 0xFFFFFFUL);
+    // Beside the tree the group's row keeps its band over the working days and the calendar's shading
+    // (RGB(236, 236, 236) under an RGB(200, 200, 200) hatch) over the days off.
+    {
+        const std::vector<unsigned long> row = screen_pixels(dpy(), Box{s0 + 4, first_top + row_h / 2, 150, 1});
+        const auto has = [&](unsigned long colour) { return std::count(row.begin(), row.end(), colour); };
+        EXPECT_GT(has(group_band), 40) << "the group's band beside the tree";
+        EXPECT_GT(has(0xECECECUL) + has(0xC8C8C8UL), 6) << "no days off shaded in the group's row";
+    }
     shot("page");
 
     // The group's button closes it: the second group's row comes right under it; the button opens it again.
