@@ -1,5 +1,6 @@
 #include "VorelGantt/CGanttDrawManager.h"
 
+#include "VorelGantt/CCalendarDo.h"
 #include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/CWFTaskTracker.h"
@@ -237,7 +238,33 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     for (CShape* shape : gone)
         DeleteShape(shape);
     load_links(rows);
+    lay_out_calendar(rows, container);
     lay_out_band(rows, container);
+}
+
+void CGanttDrawManager::lay_out_calendar(const Graphics_rows& rows, const RECT& visible) {
+    if (!m_calendar) {
+        auto made = std::make_unique<CCalendarDo>(this);
+        m_calendar = static_cast<CCalendarDo*>(AddShape(std::move(made), BottomLayerId));
+        if (!m_calendar)
+            return;
+        m_calendar->SetShapeFlags(shape_flags::unbound, false);
+    }
+    // The calendar is read again when the project or its data changed.
+    const qItem* project = project_of(rows);
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    if (project != m_calendar_project || stamp != m_calendar_stamp) {
+        m_calendar_project = project;
+        m_calendar_stamp = stamp;
+        m_calendar->set_project(const_cast<qItem*>(project));
+    }
+    const std::int32_t header_end = rows.header_end;
+    RECT body = visible;
+    if (rows.across)
+        body.left = std::max(body.left, static_cast<LONG>(header_end));
+    else
+        body.top = std::max(body.top, static_cast<LONG>(header_end));
+    m_calendar->lay_out(m_axis, body);
 }
 
 void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visible) {
@@ -246,6 +273,8 @@ void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visi
         std::unique_ptr<CShape> made = CreateRegisteredDrawObject(gantt_draw_object::between_rows, this);
         if (dynamic_cast<Graphics_rows_painter*>(made.get()))
             m_band = AddShape(std::move(made), -1);
+        if (auto* bound = dynamic_cast<CFitClient*>(m_band))
+            qEngine_resources::instance().get_templates().SetSensorsExpression(row_band_template, *bound);
     }
     if (!m_band)
         return;
@@ -440,8 +469,10 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         return;
     const int s = ::SaveDC(dc);
     ::IntersectClipRect(dc, body.left, body.top, body.right, body.bottom);
-    // The rows' grounds and lines behind everything, then the links, then the bars, their
-    // descriptions and the selection's handles.
+    // The calendar's days off and the rows' grounds and lines behind everything, then the links, then
+    // the bars, their descriptions and the selection's handles.
+    if (m_calendar)
+        m_calendar->Draw(dc, 0, nullptr);
     if (auto* band = dynamic_cast<Graphics_rows_painter*>(m_band))
         band->paint_rows(dc, *rows, body);
     for (const auto& [key, link] : m_links)

@@ -25,6 +25,7 @@
 
 class qCollection;
 
+class CCalendarDo;
 class CGanttLinkDo;
 class CGanttTaskDo;
 class Graphics_container;
@@ -179,6 +180,11 @@ public:
     void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override;
     // The rows' grounds and lines behind the bars (draw object 63, when the program gives one).
     CShape* row_band() const noexcept { return m_band; }
+    // The project calendar's days off behind the rows (shape kind 12), made with the first rows laid.
+    CCalendarDo* calendar_shape() const noexcept { return m_calendar; }
+    // The row band's bound values come from this template of the repository ("2" not 0: the rows'
+    // grounds leave the calendar's days off shaded).
+    static constexpr const char* row_band_template = "GanttRowBand";
     long OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) override;
     long OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT repeat, UINT flags) override;
     void RedrawRects(const CShapeUpdateInfo& info) override;
@@ -274,4 +280,8 @@ private:
     CShape* m_band = nullptr; // the rows' grounds and lines, a shape of the manager (draw object 63)
     bool m_band_made = false; // asked for once
     void lay_out_band(const Graphics_rows& rows, const RECT& visible);
+    CCalendarDo* m_calendar = nullptr; // a shape of the manager
+    const qItem* m_calendar_project = nullptr;
+    std::uint64_t m_calendar_stamp = 0;
+    void lay_out_calendar(const Graphics_rows& rows, const RECT& visible);
 };

@@ -41,7 +41,9 @@ iSensor_class gantt_item_sensors{
         {Item::on_delete, nullptr, read_on_demand, nullptr},
         {Item::sort_keys, nullptr, read_on_demand, nullptr},
         {Item::on_f3, nullptr, read_on_demand, nullptr},
+        {Item::row_numbers, nullptr, read_on_demand, nullptr},
         {Item::expand_state_kept, nullptr, read_on_demand, nullptr},
+        {Item::row_number_width, nullptr, read_on_demand, nullptr},
         {Item::splitter_script, nullptr, read_on_demand, nullptr},
         {Item::scroll_bars, nullptr, read_on_demand, nullptr},
         {Item::row_window_start, nullptr, read_on_demand, nullptr},
@@ -344,6 +346,7 @@ bool CGanttGridItem::Init() {
         if (columns_spec.empty())
             columns_spec = "Name|Name|4200;Code|Code|1500;Start|Start|2300;End|End|2300";
         m_chart.Tree().SetColumns(columns_spec);
+        m_chart.Tree().SetRowNumberColumn(sensor_long(row_numbers, 0) != 0, sensor_long(row_number_width, 800));
         m_chart.Tree().SetRowScripts(
             sensor_text(on_delete), sensor_text(on_f3),
             [this](const std::string& script, qItem* item) { return run_row_script(script, item); });

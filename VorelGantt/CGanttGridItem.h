@@ -28,7 +28,9 @@ public:
         on_delete = 302,         // run by Delete for each selected row, the row's activity as "self"
         sort_keys = 320,         // "member;1;*expression;0": the keys rows are ordered by, 1 ascending
         on_f3 = 322,             // run by F3 for the first selected row
+        row_numbers = 331,       // non-zero: a column of row numbers before the others
         expand_state_kept = 360, // non-zero: the expand state is kept on the project
+        row_number_width = 380,  // its width, hundredths of a millimetre (800 when not given)
         splitter_script = 540,   // run when the splitter is let go, the band's width in UserInput
         scroll_bars = 560,       // non-zero: the chart scrolls with its own bars
         row_window_start = 570,  // with 572 set, rows before this one show no bars and take no room

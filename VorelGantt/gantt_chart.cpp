@@ -264,13 +264,16 @@ void CGanttChart::lay_out_rows() {
     m_rows.header_start = m_chart_area.top;
     m_rows.header_end = m_chart_area.top + m_tree.HeaderHeight();
     m_rows.rows.clear();
+    // The lines between the rows, drawn with the grounds by the chart's row band under the bars.
+    m_rows.separators = true;
+    m_rows.separator = Graphics_pen{RGB(228, 228, 228), 1, PS_SOLID};
     const RECT v = GetVisibleRect();
     const auto& list = m_tree.Rows();
     const long rel0 = m_origin.y;
     auto it = std::upper_bound(list.begin(), list.end(), rel0,
                                [](long y, const CGanttTreeRow* r) { return y < r->GetBottomDP(); });
     for (; it != list.end(); ++it) {
-        const CGanttTreeRow* row = *it;
+        CGanttTreeRow* row = *it;
         if (!row->IsRowVisible())
             continue;
         const long top = v.top - m_origin.y + row->GetTopDP();
@@ -282,6 +285,14 @@ void CGanttChart::lay_out_rows() {
         laid.item = item;
         laid.start = static_cast<std::int32_t>(top);
         laid.end = static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP());
+        // The row grid: the selected row, group rows and rows whose presentation has a band keep a
+        // ground of their own; the others show the chart's.
+        const Gantt_row_presentation* shown_as = m_tree.PresentationOf(*row);
+        const bool own_band = shown_as != nullptr && shown_as->has_band;
+        if (row->selected || row->IsGroup() || own_band)
+            laid.ground = row->selected ? RGB(220, 230, 250)
+                          : own_band    ? shown_as->band_colour
+                                        : m_look.group_band_colour;
         m_rows.rows.push_back(laid);
     }
 }
@@ -297,38 +308,7 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
         ::FillRect(dc, &m_chart_area, white);
         ::DeleteObject(white);
         lay_out_rows();
-        // The row grid: group bands and the lines between rows, under the bars.
-        const int saved = ::SaveDC(dc);
-        const RECT v = GetVisibleRect();
-        ::IntersectClipRect(dc, v.left, v.top, v.right, v.bottom);
-        HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(228, 228, 228));
-        HGDIOBJ old = ::SelectObject(dc, pen);
-        std::size_t k = 0;
-        const auto& list = m_tree.Rows();
-        for (const Graphics_row& r : m_rows.rows) {
-            // The rows laid out are the shown ones in order; their tree rows are found by position.
-            while (k < list.size() &&
-                   !(list[k]->IsRowVisible() && v.top - m_origin.y + list[k]->GetTopDP() == r.start))
-                ++k;
-            if (k < list.size()) {
-                CGanttTreeRow* row = list[k];
-                RECT band{v.left, r.start, v.right, r.end};
-                const Gantt_row_presentation* shown_as = m_tree.PresentationOf(*row);
-                const bool own_band = shown_as != nullptr && shown_as->has_band;
-                if (row->selected || row->IsGroup() || own_band) {
-                    HBRUSH b = ::CreateSolidBrush(row->selected ? RGB(220, 230, 250)
-                                                  : own_band    ? shown_as->band_colour
-                                                                : m_look.group_band_colour);
-                    ::FillRect(dc, &band, b);
-                    ::DeleteObject(b);
-                }
-            }
-            ::MoveToEx(dc, v.left, r.end - 1, nullptr);
-            ::LineTo(dc, v.right, r.end - 1);
-        }
-        ::SelectObject(dc, old);
-        ::DeleteObject(pen);
-        ::RestoreDC(dc, saved);
+        // The rows' grounds and lines, the calendar's days off and the bars, by the chart's manager.
         // The bars over the rows: the time axis spans the whole chart, shifted by the scroll.
         const long left = m_chart_area.left - m_origin.x;
         m_container.set_rect(make_rect(left, m_chart_area.top, left + chart_width(), m_chart_area.bottom),

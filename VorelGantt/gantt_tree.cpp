@@ -205,6 +205,11 @@ RECT CGanttTreeRow::GetCellRect(int n) const {
     return r;
 }
 
+long CGanttTreeRow::GetNumberIndex() const {
+    const CGanttChart* chart = m_tree.chart();
+    return chart == nullptr || chart->settings().scroll_bars ? visible_index : index;
+}
+
 long CGanttTreeRow::GetIndent() const {
     const long step = himetric_to_px(CGanttTree::level_step_himetric);
     return static_cast<long>(step * (level - 1 + 1.5));
@@ -364,7 +369,7 @@ HFONT CGanttTree::PresentationFont(const Gantt_row_presentation& p) {
 }
 
 void CGanttTree::SetColumns(const std::string& spec) {
-    m_columns.clear();
+    m_data_columns.clear();
     std::size_t at = 0;
     while (at <= spec.size()) {
         std::size_t semi = spec.find(';', at);
@@ -382,7 +387,36 @@ void CGanttTree::SetColumns(const std::string& spec) {
             a == std::string::npos ? c.caption : part.substr(a + 1, b == std::string::npos ? b : b - a - 1);
         if (b != std::string::npos)
             c.width = std::max(min_column_width, std::atol(part.c_str() + b + 1));
-        c.tree_column = m_columns.empty();
+        c.tree_column = m_data_columns.empty();
+        m_data_columns.push_back(std::move(c));
+    }
+    rebuild_columns();
+}
+
+void CGanttTree::SetRowNumberColumn(bool on, long width) {
+    m_row_numbers = on;
+    m_row_number_width = std::max(min_column_width, width);
+    rebuild_columns();
+}
+
+void CGanttTree::rebuild_columns() {
+    // A column found again keeps the width the user gave it.
+    std::vector<long> kept;
+    for (const CGanttTreeColumn& c : m_columns)
+        kept.push_back(c.width);
+    const bool had_numbers = HasRowNumberColumn();
+    const std::size_t data_from = had_numbers ? 1 : 0;
+    m_columns.clear();
+    if (m_row_numbers) {
+        CGanttTreeColumn numbers;
+        numbers.row_number = true;
+        numbers.width = had_numbers && !kept.empty() ? kept.front() : m_row_number_width;
+        m_columns.push_back(std::move(numbers));
+    }
+    for (std::size_t i = 0; i < m_data_columns.size(); ++i) {
+        CGanttTreeColumn c = m_data_columns[i];
+        if (data_from + i < kept.size() && kept.size() - data_from == m_data_columns.size())
+            c.width = kept[data_from + i];
         m_columns.push_back(std::move(c));
     }
     LayoutColumns();
@@ -817,14 +851,25 @@ HCURSOR CGanttTree::CursorAt(POINT p) const {
         return nullptr;
     const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
     const CGanttTreeRow* row = p.y >= RowsTop() ? RowAtY(p.y) : nullptr;
+    const auto own_cursor = [](UINT number) {
+        const LPCTSTR id = MAKEINTRESOURCE(number);
+        return ::LoadCursor(
+            AfxFindResourceHandle(id, reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(mfc::rc::cursor))), id);
+    };
+    // A row's number points to the row: the hand, never the drag cursor.
+    if (row != nullptr && HasRowNumberColumn()) {
+        const RECT number = row->GetCellRect(0);
+        if (::PtInRect(&number, p)) {
+            const HCURSOR hand = own_cursor(hand_cursor);
+            return hand != nullptr ? hand : arrow;
+        }
+    }
     if (row == nullptr || !row->selected)
         return arrow;
     const std::size_t selected = static_cast<std::size_t>(
         std::count_if(m_list.begin(), m_list.end(), [](const CGanttTreeRow* r) { return r->selected; }));
-    const LPCTSTR id = MAKEINTRESOURCE(selected > 1 ? drag_many_cursor : drag_one_cursor);
     // The cursors are the plug-in's resources; without them the arrow stays.
-    const HCURSOR own =
-        ::LoadCursor(AfxFindResourceHandle(id, reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(mfc::rc::cursor))), id);
+    const HCURSOR own = own_cursor(selected > 1 ? drag_many_cursor : drag_one_cursor);
     return own != nullptr ? own : arrow;
 }
 
@@ -1096,6 +1141,19 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
                                                  : look.text_colour);
         for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
             RECT cell = row->GetCellRect(c);
+            if (m_columns[static_cast<std::size_t>(c)].row_number) {
+                // The row's number on the tree's background, light yellow while the row is selected.
+                fill(dc, cell, row->selected ? RGB(255, 255, 206) : look.header_colour);
+                const std::string number = std::to_string(row->GetNumberIndex() + 1);
+                const COLORREF was = ::SetTextColor(dc, look.text_colour);
+                HGDIOBJ font = ::SelectObject(dc, tree_font(false));
+                cell.right -= 4;
+                ::DrawText(dc, number.c_str(), static_cast<int>(number.size()), &cell,
+                           DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                ::SelectObject(dc, font);
+                ::SetTextColor(dc, was);
+                continue;
+            }
             cell.left += 3;
             cell.right -= 2;
             const std::string text = row->GetCellDescription(c);
@@ -1166,8 +1224,9 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
             ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
             ::Polygon(dc, tip, 3);
         }
-        ::DrawText(dc, c.caption.c_str(), static_cast<int>(c.caption.size()), &r,
-                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        if (!c.row_number)
+            ::DrawText(dc, c.caption.c_str(), static_cast<int>(c.caption.size()), &r,
+                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
         if (look.separator_lines) {
             ::SelectObject(dc, grid_pen);
             line(dc, x0 + c.PixelEnd() - 1, header.top + 2, x0 + c.PixelEnd() - 1, header.bottom - 2);

@@ -169,6 +169,9 @@ public:
     // In the window's pixels (the tree's scroll included).
     RECT GetRowRect() const;
     RECT GetCellRect(int column) const;
+    // The number the row-number column shows, less one: the row's place among the shown rows when the
+    // chart scrolls with its own bars, else its place among all rows.
+    long GetNumberIndex() const;
     RECT GetLevelCellRect(long k, bool square) const;
     RECT GetButtonRect() const;
     long GetIndent() const;
@@ -188,6 +191,8 @@ public:
     std::string expression; // a member name, or an expression over the row's item ("self")
     long width = 2000;      // hundredths of a millimetre
     bool tree_column = false;
+    // The row-number column: the rows' numbers on the tree's background, no caption, no order.
+    bool row_number = false;
     long start = 0, end = 0; // from the tree's left edge, hundredths of a millimetre
     long PixelStart() const noexcept { return himetric_to_px(start); }
     long PixelEnd() const noexcept { return himetric_to_px(end); }
@@ -207,6 +212,9 @@ public:
     Gantt_tree_source& source() noexcept { return m_source; }
     // "Code|Code|1500;Name|Name|4000" (caption, member or expression, width); the first is the tree's.
     void SetColumns(const std::string& spec);
+    // A row-number column before the others (of that width, hundredths of a millimetre), or none.
+    void SetRowNumberColumn(bool on, long width = 800);
+    bool HasRowNumberColumn() const noexcept { return !m_columns.empty() && m_columns.front().row_number; }
     std::vector<CGanttTreeColumn>& Columns() noexcept { return m_columns; }
     void LayoutColumns();
     long TotalColumnWidth() const noexcept { return m_total_width; }
@@ -294,10 +302,12 @@ public:
 
     // ---- cursors
     // The plug-in's own cursors: dragging one selected row, dragging several.
-    enum : UINT { drag_one_cursor = 1004, drag_many_cursor = 1005 };
-    // The cursor over a point of the window: the arrow over the header and over rows that are not
-    // selected, the drag cursor over a selected row (one document for one selected row, a stack for
-    // several). Null when the point lies outside the tree.
+    // The plug-in's own cursors: dragging one selected row, dragging several, and the pointing hand over
+    // a row's number.
+    enum : UINT { drag_one_cursor = 1004, drag_many_cursor = 1005, hand_cursor = 1006 };
+    // The cursor over a point of the window: the hand over a row's number, the arrow over the header
+    // and over rows that are not selected, the drag cursor over a selected row (one document for one
+    // selected row, a stack for several). Null when the point lies outside the tree.
     HCURSOR CursorAt(POINT p) const;
     // Shows that cursor; false outside the tree.
     bool UpdateCursor(POINT p) const;
@@ -326,6 +336,10 @@ private:
     CGanttChart* m_chart;
     Gantt_tree_source m_source;
     std::vector<CGanttTreeColumn> m_columns;
+    void rebuild_columns();
+    std::vector<CGanttTreeColumn> m_data_columns; // as the spec gave them
+    bool m_row_numbers = false;
+    long m_row_number_width = 800;
     std::vector<Sort_key> m_sort_keys;
     long m_total_width = 0;
     std::unique_ptr<CGanttTreeRow> m_root;

@@ -13,6 +13,7 @@
 #include "vqcore/vq_memory.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/tests/png_picture.h"
+#include "knobs_gantt_tools/Between_rows_shape.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -434,6 +435,85 @@ TEST_F(Gantt_tree_fixture, ASelectedRowShowsThePluginsDragCursor) {
     EXPECT_FALSE(tree.UpdateCursor(POINT{350, 50}));
 }
 
+// A row-number column stands before the others: it shows each row's number on the tree's background
+// (its place among the shown rows when the chart scrolls with its own bars, else among all rows),
+// takes no caption and no order, keeps the width the user gave it, and the pointing hand shows over
+// it, also over a selected row.
+TEST_F(Gantt_tree_fixture, ARowNumberColumnNumbersTheRowsAndShowsThePointingHand) {
+    tree.SetTreeRect(RECT{0, 0, 400, 400});
+    tree.SetRowNumberColumn(true, 700);
+    ASSERT_TRUE(tree.HasRowNumberColumn());
+    ASSERT_EQ(tree.Columns().size(), 3u);
+    EXPECT_TRUE(tree.Columns()[0].row_number);
+    EXPECT_FALSE(tree.Columns()[0].tree_column);
+    EXPECT_TRUE(tree.Columns()[1].tree_column) << "the tree's lines go to the first data column";
+    EXPECT_EQ(tree.Columns()[1].start, 700);
+    EXPECT_EQ(row("A1")->GetCellDescription(0), "") << "the number is drawn, not a text of the row";
+    // Its title orders nothing.
+    tree.SortByColumn(0);
+    EXPECT_EQ(tree.SortedColumn(), -1);
+
+    // Without a chart the shown rows are numbered.
+    tree.HideChildren(row("KM0"));
+    EXPECT_EQ(row("KM1")->GetNumberIndex(), 1);
+
+    const HINSTANCE module = mfc::rc::module_handle("VorelGantt");
+    ASSERT_NE(module, nullptr);
+    const HCURSOR hand = ::LoadCursor(module, MAKEINTRESOURCE(CGanttTree::hand_cursor));
+    const HCURSOR one = ::LoadCursor(module, MAKEINTRESOURCE(CGanttTree::drag_one_cursor));
+    ASSERT_NE(hand, nullptr);
+    const RECT r = row("KM1")->GetRowRect();
+    const LONG y = (r.top + r.bottom) / 2;
+    tree.SelectRow(row("KM1"), false);
+    EXPECT_EQ(tree.CursorAt(POINT{10, y}), hand) << "over the number of a selected row";
+    EXPECT_EQ(tree.CursorAt(POINT{150, y}), one) << "over the rest of a selected row";
+    EXPECT_EQ(tree.CursorAt(POINT{10, 5}), ::LoadCursor(nullptr, IDC_ARROW)) << "over the header";
+
+    // Painted: the numbers' ground is the tree's background, light yellow for a selected row.
+    {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, 400, 400);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        tree.Draw(dc, RECT{0, 0, 400, 400});
+        const RECT b1 = row("B1")->GetRowRect();
+        EXPECT_EQ(GetPixel(dc, 2, (b1.top + b1.bottom) / 2), Gantt_row_look{}.header_colour);
+        EXPECT_EQ(GetPixel(dc, 2, y), RGB(255, 255, 206));
+        EXPECT_EQ(GetPixel(dc, 150, y), Gantt_row_look{}.selection_colour) << "the selected row's band";
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+
+    // A width dragged stays through a new column list; the column goes when asked.
+    tree.Columns()[0].width = 1000;
+    tree.LayoutColumns();
+    tree.SetColumns("Name|Name|4000;Code|Code|1500;End|End|2000");
+    EXPECT_EQ(tree.Columns()[0].width, 1000);
+    EXPECT_EQ(tree.Columns().size(), 4u);
+    tree.SetRowNumberColumn(false);
+    EXPECT_FALSE(tree.HasRowNumberColumn());
+    EXPECT_TRUE(tree.Columns()[0].tree_column);
+    EXPECT_EQ(tree.CursorAt(POINT{10, y}), one);
+}
+
+// In a chart the row numbers follow its scrolling: the shown rows with its own bars, all rows without.
+TEST_F(Gantt_tree_fixture, ChartRowNumbersCountShownRowsOnlyWhenTheChartScrollsItself) {
+    for (const bool own_bars : {true, false}) {
+        CGanttChart chart;
+        CGanttChart::Settings settings;
+        settings.scroll_bars = own_bars;
+        chart.Init(nullptr, settings);
+        chart.Tree().SetColumns("Name|Name|3000");
+        chart.Tree().SetRowNumberColumn(true);
+        chart.Tree().source().set(activities, "StartLocation");
+        chart.Tree().RebuildRows(true);
+        chart.Tree().HideChildren(chart.Tree().Rows()[0]);
+        const CGanttTreeRow* second_group = chart.Tree().Rows()[4];
+        ASSERT_TRUE(second_group->IsGroup());
+        EXPECT_EQ(second_group->GetNumberIndex() + 1, own_bars ? 2 : 5) << own_bars;
+    }
+}
+
 TEST_F(Gantt_tree_fixture, DeleteRunsForTheSelectedActivitiesOnlyAndNeverForAGroup) {
     std::vector<std::string> ran;
     tree.SetRowScripts("self.delete()", "f3", [&](const std::string& script, qItem* item) {
@@ -713,6 +793,7 @@ TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
 // group bands, buttons, tree lines, cells, the time scale, bars, scroll bars and splitter. Fonts may
 // render a little differently from one system to another; the rest may not.
 TEST_F(Gantt_tree_fixture, ThePagePaintsItsTreeBarsScrollBarsAndSplitterAsKept) {
+    Between_rows_shape::register_creator(); // the row grid under the bars, as the program has it
     vorel_gantt::register_draw_manager();
     vorel_gantt::register_task();
     vorel_gantt::register_link();

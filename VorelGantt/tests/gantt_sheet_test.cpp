@@ -1,12 +1,14 @@
 // The Gantt column of a sheet: a bar per row from its activity's start to its end over the dates of
 // the whole collection, links between the bars, the mouse and keys that reach the drawing before the
 // sheet, and a bar dragged to new dates (one undo step, Escape takes it back).
+#include "VorelGantt/CCalendarDo.h"
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/gantt_creators.h"
 
 #include "figura/gantt_codes.h"
+#include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "vqkernel/CTemplatesContainer.h"
 
@@ -344,6 +346,29 @@ TEST_F(Sheet_gantt, TheSheetsRowLinesRunBehindTheBars) {
     EXPECT_TRUE(line_near(second.top)) << "the line between the first two rows";
     EXPECT_TRUE(line_near(second.bottom)) << "the line under the second row";
     EXPECT_EQ(pixel(POINT{x, (second.top + second.bottom) / 2}), RGB(255, 255, 255)) << "the row's ground";
+}
+
+// Behind the rows the project calendar's days off are shaded: a project without a calendar of its own
+// works Monday to Friday. The row band leaves them shaded when the repository's template asks it to.
+TEST_F(Sheet_gantt, TheProjectCalendarsDaysOffAreShadedBehindTheRows) {
+    qItem* band_template = add_template(CGanttDrawManager::row_band_template);
+    add_field(band_template, "2", "1");
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->calendar_shape(), nullptr);
+    EXPECT_EQ(m->calendar_shape()->GetShapeKind(), Calendar_shape::shape_kind);
+    // 1 January 2027 is a Friday; the range runs to 10 February, so 40 days wide. Row 1 ("B", from
+    // day 20) leaves the first days clear of bars.
+    const auto day = [&](double d) { return at(d / 40.0, 1); };
+    EXPECT_NE(pixel(day(1.5)), RGB(255, 255, 255)) << "Saturday 2 January";
+    EXPECT_NE(pixel(day(2.5)), RGB(255, 255, 255)) << "Sunday 3 January";
+    EXPECT_EQ(pixel(day(3.5)), RGB(255, 255, 255)) << "Monday 4 January";
+    EXPECT_EQ(pixel(day(7.5)), RGB(255, 255, 255)) << "Friday 8 January";
+    auto* band = dynamic_cast<Between_rows_shape*>(m->row_band());
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->calendar_shape(), static_cast<Calendar_shape*>(m->calendar_shape()))
+        << "the band paints the rows' grounds through the calendar";
 }
 
 // A bar dragged across the rows gives the gesture to the sheet, which drags its row: the press is

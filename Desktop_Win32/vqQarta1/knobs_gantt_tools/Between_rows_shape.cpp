@@ -7,6 +7,7 @@
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -32,7 +33,48 @@ Between_rows_shape::Between_rows_shape(CShapeManager* pManager)
     SetZOrder(z_order);
 }
 
-Between_rows_shape::~Between_rows_shape() = default;
+Between_rows_shape::~Between_rows_shape() {
+    if (m_calendar)
+        m_calendar->remove_observer(this);
+}
+
+void Between_rows_shape::on_calendar_changed(Calendar_shape&) {
+    RedrawShape();
+}
+
+void Between_rows_shape::on_calendar_gone(Calendar_shape& calendar) {
+    if (m_calendar == &calendar)
+        m_calendar = nullptr;
+}
+
+Calendar_shape* Between_rows_shape::ground_painter() {
+    long wanted = 0;
+    try {
+        const variant v = SensorGetValue(2);
+        if (v.GetType() == variant::vt_string)
+            wanted = std::atol(v.GetString().str().c_str());
+        else if (!v.IsEmpty())
+            wanted = static_cast<long>(Var2Double(v));
+    } catch (...) {
+        wanted = 0;
+    }
+    if (!wanted)
+        return nullptr;
+    if (!m_observing) {
+        m_observing = true;
+        CShapeManager* manager = GetShapeManager();
+        for (CShape* shape = manager ? manager->get_first() : nullptr; shape; shape = manager->get_next(shape)) {
+            if (shape->GetShapeKind() != Calendar_shape::shape_kind)
+                continue;
+            if (auto* calendar = dynamic_cast<Calendar_shape*>(shape)) {
+                m_calendar = calendar;
+                calendar->add_observer(this);
+                break;
+            }
+        }
+    }
+    return m_calendar;
+}
 
 iSensor_class& Between_rows_shape::sensor_class() {
     static iSensor_class sensors("Between_rows_shape", &CEntityDrawObject::base_sensor_class(),
@@ -92,13 +134,19 @@ void Between_rows_shape::paint_rows(HDC dc, const Graphics_rows& rows, const REC
     bool any_drawn = false;
     std::int32_t last_edge = 0;
     bool special_before = true; // the first plain line selects the band's pen
+    Calendar_shape* painter = ground_painter();
     for (const Graphics_row& row : rows.rows) {
         if (!(row.ground & Graphics_row::transparent)) {
             const RECT r = across ? RECT{row.start, area.top, row.end, area.bottom}
                                   : RECT{area.left, row.start, area.right, row.end};
-            HBRUSH brush = ::CreateSolidBrush(row.ground);
-            ::FillRect(dc, &r, brush);
-            ::DeleteObject(brush);
+            if (painter) {
+                painter->fill_with_color_where_pattern_is_transparent(dc, r, row.ground, 0, nullptr);
+            } else {
+                HBRUSH brush = ::CreateSolidBrush(row.ground);
+                ::FillRect(dc, &r, brush);
+                ::DeleteObject(brush);
+            }
+            ::SetBkMode(dc, TRANSPARENT);
         }
         // A row of no height shares its edge with the next: the edge is drawn once.
         const bool to_draw = !any_drawn || row.start != last_edge;

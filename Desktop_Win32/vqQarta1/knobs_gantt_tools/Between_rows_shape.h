@@ -4,16 +4,19 @@
 // the visible chart, is never selected, answers no mouse and stands behind everything else of the
 // chart (z 1950). Its manager hands it the host's rows when it paints (Graphics_rows_painter).
 //
-// Its three bound values only repaint it; the second asks for the rows' grounds to be painted by the
-// chart's calendar shape where its pattern leaves them clear. The program's charts have no calendar
-// shape yet: the grounds are filled plainly.
+// Its three bound values only repaint it; the second, when not 0, has the rows' grounds painted by the
+// chart's calendar shape (shape kind 12) where its pattern leaves them clear, so the days off stay
+// shaded inside coloured rows. The band looks for that shape once, at the first paint that asks for
+// it, and forgets it when the calendar goes; without one the grounds are filled plainly.
 #pragma once
 
 #include "figura/CEntityDrawObject.h"
+#include "figura/Calendar_shape.h"
 #include "figura/Graphics_container.h"
 #include "vqkernel/fit_binding.h"
 
-class Between_rows_shape : public CEntityDrawObject, public CFitClient, public Graphics_rows_painter {
+class Between_rows_shape : public CEntityDrawObject, public CFitClient, public Graphics_rows_painter,
+                          public Calendar_shape_observer {
 public:
     static constexpr long object_id = 63;
     static constexpr long z_order = 1950;
@@ -35,6 +38,12 @@ public:
     // The rows' grounds, then the lines between them, clipped to the visible chart.
     void paint_rows(HDC dc, const Graphics_rows& rows, const RECT& visible) override;
 
+    // The calendar does nothing to the band but repaint it when it changes.
+    void on_calendar_changed(Calendar_shape& calendar) override;
+    void on_calendar_gone(Calendar_shape& calendar) override;
+    // The calendar shape the grounds are painted through (none until a paint asked for it).
+    Calendar_shape* calendar_shape() const noexcept { return m_calendar; }
+
     const Graphics_pen& separator_pen() const noexcept { return m_separator; }
     bool separators_hidden() const noexcept { return m_hidden; }
 
@@ -42,4 +51,8 @@ private:
     Graphics_pen m_separator;
     bool m_hidden = false;
     RECT m_visible{0, 0, 0, 0};
+    Calendar_shape* m_calendar = nullptr; // observed, not owned
+    bool m_observing = false;             // the calendar shape was looked for
+    // The calendar shape to paint the grounds through, when bound value 2 asks for it.
+    Calendar_shape* ground_painter();
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -124,6 +125,91 @@ TEST(Between_rows_shape, IsDrawObject63BehindEverythingAndTakesNoPress) {
     EXPECT_EQ(band->GetRect().right, 200);
     // Another event goes to the base.
     EXPECT_FALSE(band->OnEvent(gantt_event::rebuild_descriptions, 0, 0));
+}
+
+// A calendar whose pattern covers x 100 and beyond: a ground is filled left of it only.
+class Half_calendar : public CShape, public Calendar_shape {
+public:
+    explicit Half_calendar(CShapeManager* manager) : CShape(manager) { set_shape_kind(shape_kind); }
+    void fill_with_color_where_pattern_is_transparent(HDC dc, const RECT& rect, COLORREF colour, int,
+                                                      CDrawArea*) override {
+        RECT clear = rect;
+        clear.right = std::min<LONG>(clear.right, 100);
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &clear, brush);
+        DeleteObject(brush);
+        ++fills;
+    }
+    int fills = 0;
+};
+
+TEST(Between_rows_shape, PaintsTheGroundsThroughTheChartsCalendarWhenItsSecondValueAsks) {
+    const RECT visible{0, 0, 200, 100};
+    struct Case {
+        const char* what;
+        const char* second; // the expression of bound value 2
+        bool calendar;      // the chart has a calendar shape
+        COLORREF right;     // a ground's colour past the calendar's pattern
+    } cases[] = {
+        {"value 2 off: plain grounds", "0", true, red},
+        {"value 2 on: the days off stay clear", "1", true, white},
+        {"value 2 on without a calendar: plain grounds", "1", false, red},
+    };
+    for (const Case& k : cases) {
+        CShapeManager manager;
+        Half_calendar* calendar =
+            k.calendar ? static_cast<Half_calendar*>(manager.AddShape(std::make_unique<Half_calendar>(&manager), 0))
+                       : nullptr;
+        auto* band = static_cast<Between_rows_shape*>(
+            manager.AddShape(std::make_unique<Between_rows_shape>(&manager), 0));
+        ASSERT_NE(band, nullptr);
+        band->SetRect(visible);
+        ASSERT_TRUE(band->SensorSetExpression(2, k.second)) << k.what;
+        Surface s;
+        band->paint_rows(s.dc, four_rows(), visible);
+        EXPECT_EQ(s.at(50, 20), red) << k.what;
+        EXPECT_EQ(s.at(150, 20), k.right) << k.what;
+        EXPECT_EQ(s.at(150, 30), blue) << k.what << ": the lines are drawn over it all";
+        if (calendar) {
+            const bool asked = k.second[0] == '1';
+            EXPECT_EQ(calendar->observers().size(), asked ? 1u : 0u) << k.what;
+        }
+    }
+}
+
+TEST(Between_rows_shape, ForgetsACalendarThatGoesAndLeavesOneItOutlives) {
+    const RECT visible{0, 0, 200, 100};
+    {
+        // The calendar goes first: the band paints plainly afterwards and leaves nothing behind.
+        CShapeManager manager;
+        auto* calendar = manager.AddShape(std::make_unique<Half_calendar>(&manager), 0);
+        auto* band = static_cast<Between_rows_shape*>(
+            manager.AddShape(std::make_unique<Between_rows_shape>(&manager), 0));
+        band->SetRect(visible);
+        ASSERT_TRUE(band->SensorSetExpression(2, "1"));
+        Surface s;
+        band->paint_rows(s.dc, four_rows(), visible);
+        ASSERT_NE(band->calendar_shape(), nullptr);
+        ASSERT_TRUE(manager.DeleteShape(calendar));
+        EXPECT_EQ(band->calendar_shape(), nullptr);
+        Surface after;
+        band->paint_rows(after.dc, four_rows(), visible);
+        EXPECT_EQ(after.at(150, 20), red);
+    }
+    {
+        // The band goes first: the calendar no longer holds it.
+        CShapeManager manager;
+        auto* calendar = static_cast<Half_calendar*>(manager.AddShape(std::make_unique<Half_calendar>(&manager), 0));
+        auto* band = static_cast<Between_rows_shape*>(
+            manager.AddShape(std::make_unique<Between_rows_shape>(&manager), 0));
+        band->SetRect(visible);
+        ASSERT_TRUE(band->SensorSetExpression(2, "1"));
+        Surface s;
+        band->paint_rows(s.dc, four_rows(), visible);
+        ASSERT_EQ(calendar->observers().size(), 1u);
+        ASSERT_TRUE(manager.DeleteShape(band));
+        EXPECT_TRUE(calendar->observers().empty());
+    }
 }
 
 } // namespace

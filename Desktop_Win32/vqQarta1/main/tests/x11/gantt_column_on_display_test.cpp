@@ -93,6 +93,27 @@ std::vector<std::pair<int, int>> bar_tops(Display* d, const Box& box) {
     return tops;
 }
 
+// The most bands of the calendar's days off that one line of the box crosses: runs of its ground or
+// hatch at least two pixels wide.
+int calendar_bands(Display* d, const Box& box) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    int most = 0;
+    for (int y = 0; y < box.h && !px.empty(); y += 3) {
+        int bands = 0, run = 0;
+        for (int x = 0; x <= box.w; ++x) {
+            const unsigned long p = x < box.w ? px[static_cast<std::size_t>(y * box.w + x)] : 0;
+            if (p == 0xECECECUL || p == 0xC8C8C8UL) {
+                ++run;
+                continue;
+            }
+            bands += run >= 2 ? 1 : 0;
+            run = 0;
+        }
+        most = std::max(most, bands);
+    }
+    return most;
+}
+
 } // namespace
 
 TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMovesItsDates) {
@@ -145,6 +166,10 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
         const auto lines = std::count(right.begin(), right.end(), 0xA0A0A0UL);
         EXPECT_GE(lines, 15) << "no row lines behind the bars";
     }
+    // Behind the rows the project calendar's days off are shaded, a band for each weekend in the
+    // calendar's ground and hatch (RGB(236, 236, 236), RGB(200, 200, 200)).
+    EXPECT_GE(calendar_bands(dpy(), Box{c.x + c.w - 260, c.y + c.h / 4, 230, c.h / 2}), 4)
+        << "no weekends shaded behind the rows";
 
     // The third bar from the top (the first one's dates bound the time axis, which moves with them).
     // Named apart rather than bound: the lambdas below use them.

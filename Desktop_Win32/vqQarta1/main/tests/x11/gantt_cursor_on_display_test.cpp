@@ -1,6 +1,7 @@
 // The Gantt page's own cursors on a real X server, as the X server has them: over a selected activity
 // the pointer shows the page's drag cursor (a document, 32 x 32 with its hot spot at the arrow's tip),
-// over several selected the stack of documents, and elsewhere in the tree the display's arrow.
+// over several selected the stack of documents, over a row's number the pointing hand, and elsewhere in
+// the tree the display's arrow.
 #include "x_fixture.h"
 
 #include <X11/extensions/Xfixes.h>
@@ -110,6 +111,18 @@ TEST_P(OnDisplay, TheGanttPageShowsItsDragCursorsOverSelectedActivities) {
     input().move(x + 5, third);
     ASSERT_TRUE(wait_until([&] { return shown_cursor(dpy()) == many; }));
     shot("drag-many");
+
+    // The rows' numbers stand before the tree: over a row's number, selected or not, the pointing hand
+    // (32 x 32, its finger's tip the hot spot at (11, 3)).
+    for (const int y : {second, first_top + 4 * row_h + row_h / 2}) {
+        input().move(band.left - 12, y);
+        std::optional<Shown_cursor> hand;
+        ASSERT_TRUE(wait_until([&] {
+            hand = shown_cursor(dpy());
+            return hand && hand->width == 32 && hand->height == 32 && hand->hot_x == 11 && hand->hot_y == 3;
+        })) << "no pointing hand over the number of the row at " << y;
+    }
+    shot("hand");
 }
 
 } // namespace x11test

@@ -106,6 +106,16 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     const auto colour_at = [&](int x, int y) { return screen_pixels(dpy(), Box{x, y, 1, 1})[0]; };
     EXPECT_EQ(colour_at(band.left + 2, first_top + row_h + 2), completed_band);
     EXPECT_EQ(colour_at(band.left + 2, first_top + 2 * row_h + 2), 0xFFFFFFUL);
+    // Before the tree the rows' numbers stand on the tree's background.
+    EXPECT_EQ(colour_at(band.left - 20, first_top + 2 * row_h + 2), 0xECECECUL) << "no row numbers";
+    // Beside the tree the group's row keeps its band over the working days and the calendar's shading
+    // (RGB(236, 236, 236) under an RGB(200, 200, 200) hatch) over the days off.
+    {
+        const std::vector<unsigned long> row = screen_pixels(dpy(), Box{s0 + 4, first_top + row_h / 2, 150, 1});
+        const auto has = [&](unsigned long colour) { return std::count(row.begin(), row.end(), colour); };
+        EXPECT_GT(has(group_band), 40) << "the group's band beside the tree";
+        EXPECT_GT(has(0xECECECUL) + has(0xC8C8C8UL), 6) << "no days off shaded in the group's row";
+    }
     shot("page");
 
     // The group's button closes it: the second group's row comes right under it; the button opens it again.
@@ -118,18 +128,19 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     ASSERT_TRUE(wait_until([&] { return groups().size() == 1; })) << "the group did not open again";
     shot("expanded");
 
-    // The splitter follows a drag; a drag given up with Escape leaves it where it was.
+    // The splitter follows a drag (wide enough for the row numbers and the first two titles); a drag
+    // given up with Escape leaves it where it was.
     const int drag_y = first_top + 5 * row_h;
-    input().drag(s0, drag_y, s0 + 60, drag_y);
-    ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == s0 + 60; }))
+    input().drag(s0, drag_y, s0 + 100, drag_y);
+    ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == s0 + 100; }))
         << "the splitter did not move";
-    input().press(s0 + 60, drag_y);
+    input().press(s0 + 100, drag_y);
     input().move(s0 + 20, drag_y);
     ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == s0 + 20; }));
     input().key("Escape");
     input().release();
-    ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == s0 + 60; })) << "Escape kept the drag";
-    const int s1 = s0 + 60;
+    ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == s0 + 100; })) << "Escape kept the drag";
+    const int s1 = s0 + 100;
 
     // A column's edge in the header: the first column widens by a drag, and Escape gives a drag up.
     const int header_y = first_top - header_h / 2;
