@@ -13,6 +13,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -242,9 +243,19 @@ Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
     Quad_rect near;
     m_pConverter->device_to_data_rect(near, RECT{x - reach, y - reach, x + reach + 1, y + reach + 1});
     Quad_element_info* best = nullptr;
+    // The spot in data units, a unit wider each way for the rounding between the units: a line whose
+    // outline misses it lies farther from the point than a shape's hit reaches.
+    Quad_rect spot = near;
+    spot.normalize();
+    spot.left = spot.left > INT32_MIN ? spot.left - 1 : spot.left;
+    spot.top = spot.top > INT32_MIN ? spot.top - 1 : spot.top;
+    spot.right = spot.right < INT32_MAX ? spot.right + 1 : spot.right;
+    spot.bottom = spot.bottom < INT32_MAX ? spot.bottom + 1 : spot.bottom;
     // A node may be far larger than the spot: only elements whose own rectangle meets it are asked.
     m_pQuadIndex->query_meeting(near, [&](Quad_element_info& e) {
         if (best && !drawn_above(e, *best))
+            return;
+        if (!outline_meets(e, spot))
             return;
         CShape* shape = e.info.shape;
         if (!shape || shape->HitTest(x, y, shape_hit::kind_any_body, 2, nullptr, this) < shape_hit::body)

@@ -798,3 +798,24 @@ std::string Quad_index::check_invariants() const {
     });
     return fault;
 }
+
+bool outline_meets(const Quad_element_info& element, const Quad_rect& r) noexcept {
+    if (element.outline == Quad_element_info::outline_unknown)
+        return true;
+    const Quad_rect& e = element.rect;
+    if (e.right < r.left || e.left > r.right || e.bottom < r.top || e.top > r.bottom)
+        return false;
+    // The line from a to b meets the rectangle its box meets unless all four corners lie on one side.
+    const bool falling = element.outline == Quad_element_info::outline_falling;
+    const __int128 ax = e.left, ay = falling ? e.top : e.bottom;
+    const __int128 dx = __int128{e.right} - e.left,
+                   dy = falling ? __int128{e.bottom} - e.top : __int128{e.top} - e.bottom;
+    int above = 0, below = 0;
+    for (const auto& [x, y] : {std::pair{r.left, r.top}, std::pair{r.right, r.top},
+                               std::pair{r.left, r.bottom}, std::pair{r.right, r.bottom}}) {
+        const __int128 side = dx * (y - ay) - dy * (x - ax);
+        above += side > 0;
+        below += side < 0;
+    }
+    return above < 4 && below < 4;
+}

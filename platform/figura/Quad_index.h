@@ -63,9 +63,21 @@ struct Quad_element_info {
     std::uint8_t sign_mask = 0; // bits 0-3 the index's, 4-7 the owner's
     std::int8_t level = -1;
     std::uint8_t draw_flags = 0;
+    // What the element's shape draws of its rectangle, when its owner knows: a line from corner to
+    // corner. A hit test passes over an element whose line misses the spot without asking the shape.
+    enum : std::uint8_t {
+        outline_unknown = 0,
+        outline_falling = 1, // (left, top) to (right, bottom)
+        outline_rising = 2,  // (left, bottom) to (right, top)
+    };
+    std::uint8_t outline = outline_unknown;
     // The query that last reported the element (de-duplicates elements with several entries).
     std::uint32_t query_mark = 0;
 };
+
+// Whether the element's outline meets the rectangle (both in data units, the rectangle's edges inside);
+// true for an outline that is not known.
+bool outline_meets(const Quad_element_info& element, const Quad_rect& r) noexcept;
 
 // One element of a batch placed at once; the owner's way of placing it (status, level) travels along.
 struct Quad_placement {

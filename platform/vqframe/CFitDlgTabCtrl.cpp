@@ -37,6 +37,8 @@ void CTabDnDContext::Drop(const Tab_drag_info&) {}
 
 CPageCreator::~CPageCreator() = default;
 
+CUIHolder::~CUIHolder() = default;
+
 CFitDlgTabCtrl::CFitDlgTabCtrl() = default;
 CFitDlgTabCtrl::CFitDlgTabCtrl(const Multi_tab_ctrl_info& info) : CVQDlgTabCtrl(info) {}
 CFitDlgTabCtrl::~CFitDlgTabCtrl() = default;

@@ -34,6 +34,13 @@ public:
     virtual CVQPage* CreatePage(std::uint64_t nPageId, CString& caption) = 0;
 };
 
+// Whoever holds the user interface a tab control's pages are built from (the definitions and the document
+// they are built for); the page creator asks the tab control for it.
+class CUIHolder {
+public:
+    virtual ~CUIHolder();
+};
+
 class CFitDlgTabCtrl : public CVQDlgTabCtrl {
     DECLARE_DYNAMIC(CFitDlgTabCtrl)
 public:
@@ -49,6 +56,13 @@ public:
 
     void SetPageCreator(CPageCreator* pCreator) noexcept { m_pCreator = pCreator; }
     CPageCreator* GetPageCreator() const noexcept { return m_pCreator; }
+    // The creator's flag word: what kind of sheet asks for pages (bit 0 docked pages, bit 2 pages that do
+    // not work with the user-interface server).
+    void SetPageCreatorFlag(unsigned nFlags) noexcept { m_nCreatorFlags = nFlags; }
+    unsigned GetPageCreatorFlag() const noexcept { return m_nCreatorFlags; }
+    // Not owned; it outlives the pages the creator builds from it.
+    void SetUIHolder(CUIHolder* pHolder) noexcept { m_pUIHolder = pHolder; }
+    CUIHolder* GetUIHolder() const noexcept { return m_pUIHolder; }
     // With it set, PutPages keeps only the pages of the set.
     void SetCreateOnlyFromSet(BOOL bOnly) noexcept { m_bOnlyFromSet = bOnly; }
 
@@ -121,6 +135,8 @@ protected:
 
     std::vector<SSetEntry> m_set;
     CPageCreator* m_pCreator = nullptr;
+    unsigned m_nCreatorFlags = 0;
+    CUIHolder* m_pUIHolder = nullptr;
     BOOL m_bOnlyFromSet = FALSE;
     int m_nFullActivePage = 0;
     DWORD m_dwTabStyle = 0;

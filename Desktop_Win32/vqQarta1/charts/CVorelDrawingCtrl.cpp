@@ -139,8 +139,12 @@ bool CVorelDrawingCtrl::FollowFocus(qItem* item, Multiselection_container* choos
         static_cast<Multiselection_container*>(area) == chooser)
         return false;
     CShape* shape = tool->find_shape_by_item(item);
-    if (shape == nullptr || !area->ShowFollowedShape(shape))
+    CShapeManager* manager = area->GetShapeManager();
+    if (shape == nullptr || manager == nullptr || !manager->HoldsShape(shape))
         return false;
+    // The line may show its handles already (the sheet activated its row by itself before the planner
+    // chose it): the choice still brings it into view.
+    bool changed = area->ShowFollowedShape(shape);
     // A row the planner chose in another window brings its line into view, once for each choice. A sheet
     // also activates rows by itself (its first as it opens, its row again after a save); the view then
     // stays where the planner put it.
@@ -150,11 +154,14 @@ bool CVorelDrawingCtrl::FollowFocus(qItem* item, Multiselection_container* choos
         const RECT view = ViewRect();
         const POINT at = drawing_view::RevealTopLeft(area->GetLogTopLeft(), shape->GetDrawRect(area),
                                                      area->GetLogicalRect(), view);
-        if (at.x != area->GetLogTopLeft().x || at.y != area->GetLogTopLeft().y)
+        if (at.x != area->GetLogTopLeft().x || at.y != area->GetLogTopLeft().y) {
             ScrollTo(at.x, at.y);
+            changed = true;
+        }
     }
-    area->UpdateArea(0, 0, nullptr);
-    return true;
+    if (changed)
+        area->UpdateArea(0, 0, nullptr);
+    return changed;
 }
 
 void CVorelDrawingCtrl::AddHistogramLine() {

@@ -80,7 +80,8 @@ public:
 
     // An item chosen elsewhere (a row of a sheet) that this chart shows as a line: the line shows its
     // handles, and the selection stays with the one who chose; a choice the planner made there by hand
-    // also brings the line into view. False when the chart has no such line or made the choice itself.
+    // also brings the line into view, even when the line shows its handles already. False when the chart
+    // has no such line, made the choice itself, or had nothing to change.
     bool FollowFocus(qItem* item, Multiselection_container* chooser);
 
     // Sensor handlers.

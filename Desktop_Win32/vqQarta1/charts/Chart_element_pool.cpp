@@ -23,6 +23,7 @@ Quad_element_info* Chart_element_pool::push(const Quad_rect& rect, const Shape_i
     e->first_entry = nullptr;
     e->sign_mask = Quad_element_info::placed_rect;
     e->draw_flags = 0;
+    e->outline = Quad_element_info::outline_unknown;
     return e;
 }
 

@@ -384,6 +384,20 @@ void XY_chart_tool_base::attach_element_shape(Quad_element_info& e, std::int32_t
     line->set_element_handle(e.info.self);
     line->SetShapeFlags(shape_flags::unbound, false);
     e.info.shape = manager->AddShape(std::move(line));
+    note_outline(e);
+}
+
+void XY_chart_tool_base::note_outline(Quad_element_info& e) {
+    // Data units grow with the time and the chainage, as the element's rectangle was made; a milestone
+    // draws a mark round its point.
+    const auto* line = dynamic_cast<const Activity_line_shape*>(e.info.shape);
+    if (line == nullptr || line->IsMilestone()) {
+        e.outline = Quad_element_info::outline_unknown;
+        return;
+    }
+    const bool later = line->GetEnd() >= line->GetStart();
+    const bool farther = line->GetEndLocation() >= line->GetStartLocation();
+    e.outline = later == farther ? Quad_element_info::outline_falling : Quad_element_info::outline_rising;
 }
 
 bool XY_chart_tool_base::replace_item_element(const qItem* item) {
@@ -412,9 +426,11 @@ bool XY_chart_tool_base::replace_item_element(const qItem* item, Shape_property_
     const int status = item_rect(e->rect, level, item, kind, record);
     if (status < placement::no_element)
         place_element(*e, status, level);
+    e->outline = Quad_element_info::outline_unknown;
     if (drawn) {
-        if (auto* line = dynamic_cast<Activity_line_shape*>(e->info.shape))
-            line->ReadActivity(item, record);
+        if (auto* line = dynamic_cast<Activity_line_shape*>(e->info.shape);
+            line && line->ReadActivity(item, record))
+            note_outline(*e);
         if (m_pArea) {
             m_pArea->InvalidateLogRect(before);
             m_pArea->InvalidateLogRect(e->info.shape->GetDrawRect(m_pArea));

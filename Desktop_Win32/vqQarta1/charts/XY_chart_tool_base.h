@@ -221,6 +221,9 @@ public:
     virtual long collection_tool_id() const = 0;
 
 protected:
+    // What the element's shape draws of its rectangle, for the area's hit tests: an activity's line runs
+    // between two corners; anything else is left to its shape.
+    static void note_outline(Quad_element_info& e);
     virtual int item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                           const Shape_property_record& record) const = 0;
     // Where an element goes when it is made: step S of the handler.

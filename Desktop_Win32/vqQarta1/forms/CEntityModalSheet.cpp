@@ -47,46 +47,50 @@ qItem* dialog_definition_item(std::int32_t dialog_id) {
 
 // ---- The tab control
 
-// Makes a tab's page from the request of its identifier; a set restricted to one group gets no page of
-// another group.
-class CEntitySheetTabCtrl::Page_creator : public CPageCreator {
-public:
-    explicit Page_creator(CEntitySheetTabCtrl& tabs) : m_tabs(tabs) {}
-    CVQPage* CreatePage(std::uint64_t id, CString& caption) override {
-        const CPagesSet& set = m_tabs.m_pages;
-        const SPageRequestInfo* request = nullptr;
-        for (int i = 0; i < set.GetCount() && request == nullptr; ++i)
-            if (set.GetPtrAt(i)->id == id)
-                request = set.GetPtrAt(i);
-        if (request == nullptr || request->item == nullptr)
-            return nullptr;
-        if (set.IsSingleGroup() && request->group != set.GetGroup())
-            return nullptr;
-        const std::vector<CPageTemplate> templates = CUIStorage::instance().GetPageTemplates();
-        const CPageTemplate* t = find_template(templates, PageIdOf(id));
-        if (t == nullptr || CUIStorage::instance().GetDialogDef(t->dialog_id) == nullptr)
-            return nullptr;
-        caption = t->name.c_str();
-        return new CEntitySheetPage(*t, request->item, m_tabs.m_document);
-    }
+// A request of the set is a page definition of the item it names; a request without an item, or whose
+// dialog is gone, is none.
+bool CEntitySheetTabCtrl::GetPageInstance(std::uint64_t identifier, Dynamic_page_definition& out) const {
+    const SPageRequestInfo* request = nullptr;
+    for (int i = 0; i < m_pages.GetCount() && request == nullptr; ++i)
+        if (m_pages.GetPtrAt(i)->id == identifier)
+            request = m_pages.GetPtrAt(i);
+    if (request == nullptr || request->item == nullptr)
+        return false;
+    const std::vector<CPageTemplate> templates = CUIStorage::instance().GetPageTemplates();
+    const CPageTemplate* t = find_template(templates, PageIdOf(identifier));
+    if (t == nullptr || CUIStorage::instance().GetDialogDef(t->dialog_id) == nullptr)
+        return false;
+    out = Dynamic_page_definition{};
+    out.page = *t;
+    out.item = request->item;
+    out.pages_set = request->group;
+    return true;
+}
 
-private:
-    CEntitySheetTabCtrl& m_tabs;
-};
+// A set restricted to one group gets no page of another group.
+bool CEntitySheetTabCtrl::GetRestrictedPagesSet(std::int32_t& id) const {
+    if (!m_pages.IsSingleGroup())
+        return false;
+    id = m_pages.GetGroup();
+    return true;
+}
 
 BEGIN_MESSAGE_MAP(CEntitySheetTabCtrl, CFitDlgTabCtrl)
 ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CEntitySheetTabCtrl::CEntitySheetTabCtrl(const Multi_tab_ctrl_info& info)
-    : CFitDlgTabCtrl(info), m_creator(std::make_unique<Page_creator>(*this)) {
+    : CFitDlgTabCtrl(info), m_creator(std::make_unique<Dynamic_page_creator>(*this)) {
     SetPageCreator(m_creator.get());
+    SetPageCreatorFlag(page_creator_without_ui_server);
+    SetUIHolder(this);
 }
 
 CEntitySheetTabCtrl::~CEntitySheetTabCtrl() {
     // The pages go before the creator they came from.
     RemoveAllPages();
     SetPageCreator(nullptr);
+    SetUIHolder(nullptr);
 }
 
 void CEntitySheetTabCtrl::PrepareContextAllowedPages() {
@@ -148,6 +152,9 @@ BOOL CEntitySheetPage::OnInitDialog() {
     ::GetClientRect(m_hWnd, &client);
     m_page = std::make_unique<CDynPropertyPage>(m_document);
     m_page->SetPageTemplate(m_template);
+    m_page->SetPermanentActive(m_permanent);
+    m_page->GetPageServer().SetUserGate(m_permanent ? 0 : 1);
+    m_page->GetBuilder().SetWorksWithUIServer(m_withUIServer);
     if (!m_page->Create(this, client, 1)) {
         m_page.reset();
         return TRUE;

@@ -3,6 +3,7 @@
 // with Cancel.
 #pragma once
 
+#include "forms/Dynamic_page_creator.h"
 #include "forms/Page_collection.h"
 
 #include "vqframe/CFitDlgTabCtrl.h"
@@ -29,6 +30,12 @@ public:
     qItem* GetItem() const noexcept { return m_item.get(); }
     // Shows the item from now on; a page already built binds to it afresh.
     void Rebind(qItem* item);
+    // Given to the run-time page when it is made: a permanent page stays active for any item and opens
+    // no user gate; a page may work with the user-interface server.
+    void SetPermanentActive(bool on) noexcept { m_permanent = on; }
+    bool IsPermanentActive() const noexcept { return m_permanent; }
+    void SetColaborateWithUIServer(bool on) noexcept { m_withUIServer = on; }
+    bool GetColaborateWithUIServer() const noexcept { return m_withUIServer; }
 
     // The size the page's dialog definition asks for, not the host template's.
     CSize GetTemplateSize() const override;
@@ -42,13 +49,15 @@ private:
     CPageTemplate m_template;
     qItemPtr m_item;
     CVQSuperDoc* m_document;
+    bool m_permanent = false;
+    bool m_withUIServer = false;
     std::unique_ptr<CDynPropertyPage> m_page;
 };
 
 class CEntityModalSheet : public CModalSheet {
 public:
     // The tab control of an entity sheet: its tabs are the run-time pages of a page set.
-    class CEntitySheetTabCtrl : public CFitDlgTabCtrl {
+    class CEntitySheetTabCtrl : public CFitDlgTabCtrl, public Dynamic_page_holder {
     public:
         explicit CEntitySheetTabCtrl(const Multi_tab_ctrl_info& info);
         ~CEntitySheetTabCtrl() override;
@@ -60,16 +69,20 @@ public:
         // one group, in the order of their sort values.
         void PrepareContextAllowedPages();
 
+        // The holder of the sheet's pages: a request of the page set names the page and its item.
+        CVQSuperDoc* GetPageDocument() const override { return m_document; }
+        bool GetPageInstance(std::uint64_t identifier, Dynamic_page_definition& out) const override;
+        bool GetRestrictedPagesSet(std::int32_t& id) const override;
+
     protected:
         // A right click on a tab offers the definition of the page in front.
         afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
         DECLARE_MESSAGE_MAP()
 
     private:
-        class Page_creator;
         CVQSuperDoc* m_document = nullptr;
         CPagesSet m_pages;
-        std::unique_ptr<Page_creator> m_creator;
+        std::unique_ptr<Dynamic_page_creator> m_creator;
     };
 
     // Shows the definition of the page in front in the property explorer.

@@ -9,7 +9,7 @@
 #include "mfc/afx_dock.h"
 #include "mfc/afx_resource.h"
 #include "shell/CPageAutoHidePp.h"
-#include "shell/Entity_sheet_page_creator.h"
+#include "shell/Entity_sheet_page_holder.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/qEngine_resources.h"
@@ -131,16 +131,22 @@ CEntityPropertySheet::CEntityPropertySheet(const Multi_tab_ctrl_info& info, CRur
     tabs->EnableTabDnD(TRUE);
     tabs->SetExternalDnDContext(&entity_tab_drag_context);
     tabs->SetDocument(document);
-    if (s_pPageCreator == nullptr)
-        m_pFormsPageCreator = std::make_unique<Entity_sheet_page_creator>(document);
+    if (s_pPageCreator == nullptr) {
+        m_pPageHolder = std::make_unique<Entity_sheet_page_holder>(document);
+        m_pFormsPageCreator = std::make_unique<Dynamic_page_creator>(*tabs);
+        tabs->SetUIHolder(m_pPageHolder.get());
+        tabs->SetPageCreatorFlag(page_creator_docked);
+    }
     tabs->SetPageCreator(s_pPageCreator != nullptr ? s_pPageCreator : m_pFormsPageCreator.get());
 }
 
 CEntityPropertySheet::~CEntityPropertySheet() {
     // The tab control outlives this part of the sheet; it must not keep the creator that goes now.
     if (CExtTabCtrl* tabs = GetExtTabCtrl();
-        tabs != nullptr && tabs->GetPageCreator() == m_pFormsPageCreator.get())
+        tabs != nullptr && tabs->GetPageCreator() == m_pFormsPageCreator.get()) {
         tabs->SetPageCreator(nullptr);
+        tabs->SetUIHolder(nullptr);
+    }
 }
 
 BOOL CEntityPropertySheet::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, DWORD dwStyle) {

@@ -4,6 +4,7 @@
 // and onto another sheet.
 #pragma once
 
+#include "forms/Dynamic_page_creator.h"
 #include "shell/CExtTabCtrl.h"
 #include "vqframe/CVQPropertySheet.h"
 
@@ -127,7 +128,9 @@ private:
 
     static std::map<long, bool> s_visibilityOverrides;
     static CPageCreator* s_pPageCreator;
-    // The forms' pages of the document, unless a default creator was set.
+    // The forms' pages of the document, unless a default creator was set: built by the dynamic page
+    // creator from the holder's page instances.
+    std::unique_ptr<Dynamic_page_holder> m_pPageHolder;
     std::unique_ptr<CPageCreator> m_pFormsPageCreator;
 };
 

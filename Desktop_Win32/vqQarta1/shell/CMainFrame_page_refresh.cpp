@@ -5,7 +5,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
-#include "shell/Entity_sheet_page_creator.h"
+#include "shell/Entity_sheet_page_holder.h"
 
 #include "document/CRureVevDoc.h"
 #include "document/goto_queue.h"
@@ -29,9 +29,9 @@ int CMainFrame::RefreshSheetPageTabs() {
         // The forms' pages show what their template asks for now: the project may be another item
         // than when the page was made.
         Page_item_resolver item_of;
-        if (auto* creator = dynamic_cast<const Entity_sheet_page_creator*>(tabs->GetPageCreator()))
-            item_of = [creator](const CEntitySheetPage& page) {
-                return creator->ItemFor(page.GetPageTemplate());
+        if (auto* holder = dynamic_cast<const Entity_sheet_page_holder*>(tabs->GetUIHolder()))
+            item_of = [holder](const CEntitySheetPage& page) {
+                return holder->ItemFor(page.GetPageTemplate());
             };
         if (refresh_page_tabs(*tabs, item_of))
             ++refreshed;

@@ -298,3 +298,45 @@ TEST(QuadIndex, RandomAddAndRemoveKeepInvariantsAndQueriesFindEveryMeetingElemen
 }
 
 } // namespace
+
+TEST(QuadIndex, AnOutlineMeetsTheSpotsItsLineCrossesAndNoOtherPartOfItsRectangle) {
+    // A line over the rectangle (0, 0)-(100, 50), one way or the other.
+    struct Case {
+        const char* what;
+        std::uint8_t outline;
+        Quad_rect spot;
+        bool meets;
+    };
+    const Case cases[] = {
+        {"unknown: every spot of the box", Quad_element_info::outline_unknown, {80, 2, 82, 4}, true},
+        {"falling: on the line", Quad_element_info::outline_falling, {49, 24, 51, 26}, true},
+        {"falling: at its start corner", Quad_element_info::outline_falling, {-3, -3, 0, 0}, true},
+        {"falling: at its end corner", Quad_element_info::outline_falling, {100, 50, 104, 54}, true},
+        {"falling: the other corner", Quad_element_info::outline_falling, {96, 0, 100, 4}, false},
+        {"falling: beside the line", Quad_element_info::outline_falling, {50, 30, 52, 32}, false},
+        {"falling: a spot the line crosses corner to corner",
+         Quad_element_info::outline_falling,
+         {60, 20, 70, 40},
+         true},
+        {"rising: on the line", Quad_element_info::outline_rising, {49, 24, 51, 26}, true},
+        {"rising: the corner the falling line starts at",
+         Quad_element_info::outline_rising,
+         {-3, -3, 0, 0},
+         false},
+        {"rising: at its start corner", Quad_element_info::outline_rising, {-2, 50, 0, 52}, true},
+        {"rising: beside the line", Quad_element_info::outline_rising, {50, 30, 52, 32}, false},
+        {"outside the box", Quad_element_info::outline_falling, {200, 100, 210, 110}, false},
+    };
+    for (const Case& c : cases) {
+        Quad_element_info e;
+        e.rect = Quad_rect{0, 0, 100, 50};
+        e.outline = c.outline;
+        EXPECT_EQ(outline_meets(e, c.spot), c.meets) << c.what;
+    }
+    // Far apart corners do not overflow.
+    Quad_element_info wide;
+    wide.rect = Quad_rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    wide.outline = Quad_element_info::outline_rising;
+    EXPECT_TRUE(outline_meets(wide, Quad_rect{-1, -1, 1, 1}));
+    EXPECT_FALSE(outline_meets(wide, Quad_rect{INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX}));
+}

@@ -126,6 +126,28 @@ TEST_F(Time_location_chart, EveryActivityIsALineFromItsStartToItsEndAndFollowsTh
                     (line_of(c)->StartPoint().y + line_of(c)->EndPoint().y) / 2};
     EXPECT_EQ(area.HitTest(mid.x, mid.y, 0, 2), line_of(c));
     EXPECT_EQ(area.HitTest(mid.x, mid.y + 40, 0, 2), nullptr);
+    // Along each line, whichever way it runs through its rectangle, a point a few pixels off it (across
+    // the line) is a hit and one farther off is not. (Line b runs along a for its first half.)
+    struct Along {
+        qItem* item;
+        double at;
+        int off;
+        bool hit;
+    };
+    for (const Along& k : {Along{a, 0.1, 4, true}, Along{a, 0.75, -4, true}, Along{a, 0.9, 4, true},
+                           Along{a, 0.75, 12, false}, Along{c, 0.1, -4, true}, Along{c, 0.5, 4, true},
+                           Along{c, 0.9, -4, true}, Along{c, 0.5, -12, false}, Along{b, 0.5, 3, true}}) {
+        const POINT s = line_of(k.item)->StartPoint(), e = line_of(k.item)->EndPoint();
+        const double dx = e.x - s.x, dy = e.y - s.y, length = std::hypot(dx, dy);
+        const int x = static_cast<int>(std::lround(s.x + dx * k.at - dy / length * k.off));
+        const int y = static_cast<int>(std::lround(s.y + dy * k.at + dx / length * k.off));
+        CShape* hit = area.HitTest(x, y, 0, 2);
+        EXPECT_EQ(hit == line_of(k.item), k.hit) << "line "
+                                                 << (k.item == a   ? "a"
+                                                     : k.item == b ? "b"
+                                                                   : "c")
+                                                 << " at " << k.at << ", " << k.off << " px off";
+    }
 
     // A new activity, an edit and a deletion reach the chart at the idle pass.
     qItem* d = add_activity(10, 1, 2, 4);

@@ -1,5 +1,5 @@
 // The pages of the user toolbars' sheets come from the repository's page templates, through the forms.
-#include "shell/Entity_sheet_page_creator.h"
+#include "shell/Entity_sheet_page_holder.h"
 
 #include "document_test_support.h"
 
@@ -35,13 +35,21 @@ TEST_F(Entity_sheet_pages, APageInstanceIsTheTemplateOfItsNameShowingTheProject)
         return t.type_name == "tl_Project" && CUIStorage::instance().GetDialogDef(t.dialog_id) != nullptr;
     });
     ASSERT_NE(project_page, templates.end()) << "the default repository has pages of the project";
-    Entity_sheet_page_creator creator(m_doc);
-    EXPECT_EQ(creator.ItemFor(*project_page), m_doc->GetProjectItem());
+    // A docked sheet's tab control: the document's page instances through the dynamic page creator.
+    Entity_sheet_page_holder holder(m_doc);
+    EXPECT_EQ(holder.ItemFor(*project_page), m_doc->GetProjectItem());
+    CFitDlgTabCtrl tabs;
+    tabs.SetUIHolder(&holder);
+    tabs.SetPageCreatorFlag(page_creator_docked);
+    Dynamic_page_creator creator(tabs);
 
     CString caption;
     std::unique_ptr<CVQPage> page(creator.CreatePage(page_instance(project_page->name), caption));
-    ASSERT_NE(dynamic_cast<CEntitySheetPage*>(page.get()), nullptr);
+    auto* sheet_page = dynamic_cast<CEntitySheetPage*>(page.get());
+    ASSERT_NE(sheet_page, nullptr);
     EXPECT_EQ(std::string(static_cast<LPCTSTR>(caption)), project_page->name);
+    EXPECT_EQ(sheet_page->GetItem(), m_doc->GetProjectItem());
+    EXPECT_FALSE(sheet_page->GetColaborateWithUIServer()) << "docked pages keep away from the UI server";
 
     struct Case {
         const char* what;
@@ -59,12 +67,14 @@ TEST_F(Entity_sheet_pages, APageInstanceIsTheTemplateOfItsNameShowingTheProject)
     }
     CPageTemplate of_no_type = *project_page;
     of_no_type.type_name.clear();
-    EXPECT_EQ(creator.ItemFor(of_no_type), m_doc->GetProjectItem());
+    EXPECT_EQ(holder.ItemFor(of_no_type), m_doc->GetProjectItem());
     CPageTemplate of_other_type = *project_page;
     of_other_type.type_name = "Activity";
-    EXPECT_EQ(creator.ItemFor(of_other_type), nullptr) << "a page of another type has nothing to show here";
-    EXPECT_EQ(Entity_sheet_page_creator(nullptr).CreatePage(page_instance(project_page->name), caption),
-              nullptr);
+    EXPECT_EQ(holder.ItemFor(of_other_type), nullptr) << "a page of another type has nothing to show here";
+    Entity_sheet_page_holder without_document(nullptr);
+    tabs.SetUIHolder(&without_document);
+    EXPECT_EQ(creator.CreatePage(page_instance(project_page->name), caption), nullptr);
+    tabs.SetUIHolder(nullptr);
 }
 
 } // namespace

@@ -110,6 +110,11 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
             ::GetDlgItemTextA(sheet->GetSafeHwnd(), IDOK, close, sizeof close);
             EXPECT_STREQ(close, "Chiudi") << "an empty close text reads Chiudi";
             EXPECT_EQ(sheet->GetTabCtrl()->GetPageCount(), 1);
+            // The modal sheet's pages are made by the dynamic page creator: not permanent, their user
+            // gate open, away from the user-interface server.
+            ASSERT_NE(front_page(), nullptr);
+            EXPECT_FALSE(front_page()->GetBuilder().GetWorksWithUIServer());
+            EXPECT_EQ(front_page()->GetPageServer().GetUserGate(), 1);
             type_name("Site clearing");
             EXPECT_EQ(text_of(activity, "Name"), "Site clearing") << "the page writes at once";
             if (c.code == IDOK) {

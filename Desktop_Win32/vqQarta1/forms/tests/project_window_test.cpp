@@ -9,19 +9,25 @@
 #include "forms/CIconSetCtrl.h"
 #include "forms/CIconSetEdit.h"
 
+#include "charts/CVorelDrawingCtrl.h"
+#include "charts/XY_chart_tool_base.h"
+#include "charts/chart_registrations.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
-#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "figura/CDrawArea.h"
+#include "figura/CShape.h"
 #include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Spreadsheet_control.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "vqcore/tests/plugin_library.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQTextObject.h"
 #include "vqgrid/CVQXYEntityFactory.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
@@ -277,6 +283,106 @@ TEST_F(Project_window, TheOverviewShowsTheProjectsActivitiesInASheetCellOfItsXYG
     EXPECT_EQ(grid->GetXYFactory()->GetDataItem(), other);
     page->Rebind(doc->GetProjectItem());
     EXPECT_EQ(grid->GetXYFactory()->GetDataItem(), doc->GetProjectItem());
+}
+
+// The time-location page beside the activities sheet of a second project window: a row the planner
+// chooses in the sheet brings its line into view, once for each choice; rows activated without the
+// planner's hand leave the view where the planner put it.
+TEST_F(Project_window, ATimeLocationLineComesIntoViewForARowChosenByHandInTheSheet) {
+    ASSERT_EQ(m_archive.open_repository(m_pThread, path("bin/Vorel20.qvr"), ""),
+              qarta_archive::result_loaded);
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->OnNewDocument()) << doc->GetLastErrorText();
+    // "Late" runs half a year after the others: its line lies far to the right of the chart's view.
+    std::string error;
+    ASSERT_TRUE(doc->RunProjectText("dim i, a, k0, k1\n"
+                                    "k0 = self.Locations.CreateNewElement()\n"
+                                    "k0.Name = \"km 0\"\n"
+                                    "k0.Chainage = 0\n"
+                                    "k1 = self.Locations.CreateNewElement()\n"
+                                    "k1.Name = \"km 1\"\n"
+                                    "k1.Chainage = 1000\n"
+                                    "for i = 1 to 3\n"
+                                    "  a = self.Activities.CreateNewElement()\n"
+                                    "  a.Name = \"Early \" & i\n"
+                                    "  a.Start = #2027-03-01# + (i - 1) * 1440\n"
+                                    "  a.End = a.Start + 3 * 1440\n"
+                                    "  a.StartLocation = k0\n"
+                                    "  a.EndLocation = k1\n"
+                                    "next\n"
+                                    "a = self.Activities.CreateNewElement()\n"
+                                    "a.Name = \"Late\"\n"
+                                    "a.Start = #2027-03-01# + 180 * 1440\n"
+                                    "a.End = a.Start + 10 * 1440\n"
+                                    "a.StartLocation = k0\n"
+                                    "a.EndLocation = k1",
+                                    error))
+        << error;
+    // The chart tools, as the program registers them at start-up.
+    chart_collection_tools_registration.activate();
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qItem* late = activities->GetAt(activities->GetElementsNo() - 1);
+    ASSERT_EQ(text_of(late, "Name"), "Late");
+
+    show(doc);
+    ASSERT_TRUE(explorer->ShowPage("Time-location"));
+    win32::pump_messages();
+    auto* chart = dynamic_cast<CVorelDrawingCtrl*>(
+        explorer->GetActivePage()->GetBuilder().FindControlByName("TimeLocationChart"));
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->GetChartTool(), nullptr);
+    CDrawArea* area = chart->GetDrawArea();
+    ASSERT_NE(area, nullptr);
+    CShape* line = chart->GetChartTool()->find_shape_by_item(late);
+    ASSERT_NE(line, nullptr);
+    // From its start to its end (its handles and name may stick out past the drawing's end).
+    const auto shows_line = [&] {
+        const RECT r = line->GetRect(area);
+        const RECT view = chart->ViewRect();
+        const POINT at = area->GetLogTopLeft();
+        return r.left >= at.x && r.right <= at.x + (view.right - view.left);
+    };
+    const POINT start = area->GetLogTopLeft();
+    ASSERT_FALSE(shows_line()) << "the line must start out of view";
+
+    CFormsExplorer other(doc);
+    ASSERT_TRUE(other.Create(CWnd::FromHandle(host), RECT{0, 0, 900, 420}, 2));
+    other.SetProject(doc->GetProjectItem());
+    ASSERT_TRUE(other.ShowPage("Activities"));
+    auto* sheet = dynamic_cast<Spreadsheet_control*>(
+        other.GetActivePage()->GetBuilder().FindControlByName("Activities"));
+    ASSERT_NE(sheet, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors* presenter = sheet->table_presenter();
+    ASSERT_NE(presenter, nullptr);
+    const auto activate = [] { focus_activator.activate_pending(1); };
+
+    // Activated without a click (as a sheet activates its first row): the view stays.
+    focus_activator.set_focus(late, presenter, uiFocus_activator::focus_activate);
+    activate();
+    EXPECT_EQ(area->GetLogTopLeft().x, start.x) << "a row the planner did not choose moved the view";
+
+    // The planner clicks Late's row: the chart scrolls until the whole line shows.
+    std::int32_t row = -1;
+    for (std::int32_t r = 0; r < 4 && row < 0; ++r) {
+        presenter->click_cell(0, r, false);
+        if (focus_activator.focused_object() == late)
+            row = r;
+    }
+    ASSERT_GE(row, 0) << "no row of the sheet focuses Late";
+    activate();
+    EXPECT_TRUE(shows_line()) << "the chosen row's line did not come into view";
+    EXPECT_GT(area->GetLogTopLeft().x, start.x);
+
+    // Scrolled back by the planner, the view stays while the same choice is activated again; a new
+    // click on the row is a new choice and brings the line back.
+    chart->ScrollTo(start.x, start.y);
+    focus_activator.set_focus(late, presenter, uiFocus_activator::focus_activate);
+    activate();
+    EXPECT_FALSE(shows_line()) << "an old choice moved the view again";
+    presenter->click_cell(0, row, false);
+    activate();
+    EXPECT_TRUE(shows_line());
+    focus_activator.reset();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "shell/Entity_sheet_page_creator.h"
+#include "shell/Entity_sheet_page_holder.h"
 
 #include "document/CRureVevDoc.h"
 #include "forms/CEntityModalSheet.h"
@@ -7,24 +7,32 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/ui_storage.h"
 
-CVQPage* Entity_sheet_page_creator::CreatePage(std::uint64_t nPageId, CString& caption) {
+CVQSuperDoc* Entity_sheet_page_holder::GetPageDocument() const {
+    return m_pDocument;
+}
+
+bool Entity_sheet_page_holder::GetPageInstance(std::uint64_t nPageId, Dynamic_page_definition& out) const {
     User_page_info info;
     if (m_pDocument == nullptr || !GetUserPageInfo(nPageId, info))
-        return nullptr;
+        return false;
     const std::string name = static_cast<LPCTSTR>(info.name);
     for (const CPageTemplate& t : CUIStorage::instance().GetPageTemplates()) {
         if (t.name != name)
             continue;
         qItem* item = ItemFor(t);
         if (item == nullptr || CUIStorage::instance().GetDialogDef(t.dialog_id) == nullptr)
-            return nullptr;
-        caption = info.caption;
-        return new CEntitySheetPage(t, item, m_pDocument);
+            return false;
+        out = Dynamic_page_definition{};
+        out.page = t;
+        out.item = item;
+        out.undocked_mark = false;
+        out.docked_mark = true;
+        return true;
     }
-    return nullptr;
+    return false;
 }
 
-qItem* Entity_sheet_page_creator::ItemFor(const CPageTemplate& pageTemplate) const {
+qItem* Entity_sheet_page_holder::ItemFor(const CPageTemplate& pageTemplate) const {
     qItem* project = m_pDocument != nullptr ? m_pDocument->GetProjectItem() : nullptr;
     if (project == nullptr)
         return nullptr;

@@ -1,0 +1,40 @@
+#include "forms/Dynamic_page_creator.h"
+
+#include "forms/CEntityModalSheet.h"
+
+bool Dynamic_page_holder::GetRestrictedPagesSet(std::int32_t&) const {
+    return false;
+}
+
+bool DynamicPageWanted(const Dynamic_page_definition& definition, unsigned flags, bool restricted,
+                       std::int32_t pages_set) {
+    if (restricted)
+        return definition.pages_set == pages_set;
+    if (flags & page_creator_docked)
+        return definition.permanent || definition.docked_mark;
+    return definition.undocked_mark || !definition.docked_mark;
+}
+
+CVQPage* CreateDynamicPage(std::uint64_t identifier, CString& title, const void*, CFitDlgTabCtrl* owner,
+                           unsigned flags) {
+    auto* holder = owner != nullptr ? dynamic_cast<Dynamic_page_holder*>(owner->GetUIHolder()) : nullptr;
+    if (holder == nullptr)
+        return nullptr;
+    Dynamic_page_definition definition;
+    if (!holder->GetPageInstance(identifier, definition))
+        return nullptr;
+    std::int32_t pages_set = 0;
+    const bool restricted = holder->GetRestrictedPagesSet(pages_set);
+    if (!DynamicPageWanted(definition, flags, restricted, pages_set))
+        return nullptr;
+    auto* page = new CEntitySheetPage(definition.page, definition.item, holder->GetPageDocument());
+    page->SetPageIdentifier(identifier);
+    title = definition.page.name.c_str();
+    page->SetPermanentActive(definition.permanent);
+    page->SetColaborateWithUIServer((flags & (page_creator_docked | page_creator_without_ui_server)) == 0);
+    return page;
+}
+
+CVQPage* Dynamic_page_creator::CreatePage(std::uint64_t identifier, CString& caption) {
+    return CreateDynamicPage(identifier, caption, nullptr, &m_tabs, m_tabs.GetPageCreatorFlag());
+}
