@@ -1039,6 +1039,25 @@ bool CSuperGrid::OnPostFocusDemand(const CPostFocusSruct& request, int flag, con
     return CBaseGrid::OnPostFocusDemand(request, flag, pending);
 }
 
+void CSuperGrid::SetOwnerServer(CFitServer* owner, bool on) {
+    m_owner = owner;
+    m_bTellOwner = on;
+}
+
+CFitServer* CSuperGrid::GetOwnerServer() const noexcept {
+    return dynamic_cast<CFitServer*>(m_owner.get());
+}
+
+void CSuperGrid::OnFocusChanged(int oldShown, long oldData) {
+    CBaseGrid::OnFocusChanged(oldShown, oldData);
+    CFitServer* owner = m_bTellOwner ? GetOwnerServer() : nullptr;
+    Doc_item* focused = owner != nullptr ? GetFocusedItem() : nullptr;
+    qItem* item = focused != nullptr ? focused->GetQItem() : nullptr;
+    if (item == nullptr || item->is_deleted())
+        return;
+    owner->CallServer(call_explore_item, 0, item, nullptr, 0, 0, 0);
+}
+
 // ---- Background picture
 
 void CFitEntityGrid::SetBackgroundPicture(const variant& value) {
