@@ -1048,9 +1048,18 @@ CFitServer* CSuperGrid::GetOwnerServer() const noexcept {
     return dynamic_cast<CFitServer*>(m_owner.get());
 }
 
+LRESULT CSuperGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_LBUTTONDOWN && message != WM_KEYDOWN)
+        return CBaseGrid::WindowProc(message, wParam, lParam);
+    const bool outer = std::exchange(m_bUserMove, true);
+    const LRESULT result = CBaseGrid::WindowProc(message, wParam, lParam);
+    m_bUserMove = outer;
+    return result;
+}
+
 void CSuperGrid::OnFocusChanged(int oldShown, long oldData) {
     CBaseGrid::OnFocusChanged(oldShown, oldData);
-    CFitServer* owner = m_bTellOwner ? GetOwnerServer() : nullptr;
+    CFitServer* owner = m_bTellOwner && m_bUserMove ? GetOwnerServer() : nullptr;
     Doc_item* focused = owner != nullptr ? GetFocusedItem() : nullptr;
     qItem* item = focused != nullptr ? focused->GetQItem() : nullptr;
     if (item == nullptr || item->is_deleted())

@@ -236,9 +236,11 @@ public:
     bool OnPostFocusDemand(const CPostFocusSruct& request, int flag, const CPostFocusSruct* pending) override;
 
     // The server that owns the grid (the explorer): it is told, through `call_explore_item`, of each
-    // item the focus moves to, while `on` is set. Held by observer reference.
+    // item the user moves the focus to (a click or a key), while `on` is set. Held by observer reference.
     void SetOwnerServer(CFitServer* owner, bool on);
     CFitServer* GetOwnerServer() const noexcept;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void OnFocusChanged(int oldShown, long oldData) override;
@@ -247,4 +249,7 @@ private:
     Depth_function m_depth = nullptr;
     h_ptr m_owner;
     bool m_bTellOwner = false;
+    // Set while the grid handles the user's click or key: the rows re-read after a change of the data
+    // may move the focus too, and that is no choice of the user's.
+    bool m_bUserMove = false;
 };

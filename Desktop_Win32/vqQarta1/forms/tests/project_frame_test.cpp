@@ -170,8 +170,14 @@ TEST_F(Project_frame, TheItemTreeStandsBesideThePagesOnlyWhereTheSettingAllowsIt
         EXPECT_EQ(top->GetQItem(), m_project);
         EXPECT_EQ(second->GetQItem(), activity);
 
-        // Choosing the activity explores it and its page shows it.
+        // The rows read again after a change move the focus without exploring; the user's Down from the
+        // project to the activity explores it and its page shows it.
+        ASSERT_TRUE(grid.SetFocusedItem(top));
         ASSERT_TRUE(grid.SetFocusedItem(second));
+        EXPECT_NE(explorer->GetExploredItem(), activity) << "only the user's moves explore";
+        ASSERT_TRUE(grid.SetFocusedItem(top));
+        grid.SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_EQ(grid.GetFocusedItem(), second);
         EXPECT_EQ(explorer->GetExploredItem(), activity);
         EXPECT_EQ(pages->GetInfoBar().GetText().rfind("Activity", 0), 0u) << pages->GetInfoBar().GetText();
 
