@@ -1039,6 +1039,34 @@ bool CSuperGrid::OnPostFocusDemand(const CPostFocusSruct& request, int flag, con
     return CBaseGrid::OnPostFocusDemand(request, flag, pending);
 }
 
+void CSuperGrid::SetOwnerServer(CFitServer* owner, bool on) {
+    m_owner = owner;
+    m_bTellOwner = on;
+}
+
+CFitServer* CSuperGrid::GetOwnerServer() const noexcept {
+    return dynamic_cast<CFitServer*>(m_owner.get());
+}
+
+LRESULT CSuperGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_LBUTTONDOWN && message != WM_KEYDOWN)
+        return CBaseGrid::WindowProc(message, wParam, lParam);
+    const bool outer = std::exchange(m_bUserMove, true);
+    const LRESULT result = CBaseGrid::WindowProc(message, wParam, lParam);
+    m_bUserMove = outer;
+    return result;
+}
+
+void CSuperGrid::OnFocusChanged(int oldShown, long oldData) {
+    CBaseGrid::OnFocusChanged(oldShown, oldData);
+    CFitServer* owner = m_bTellOwner && m_bUserMove ? GetOwnerServer() : nullptr;
+    Doc_item* focused = owner != nullptr ? GetFocusedItem() : nullptr;
+    qItem* item = focused != nullptr ? focused->GetQItem() : nullptr;
+    if (item == nullptr || item->is_deleted())
+        return;
+    owner->CallServer(call_explore_item, 0, item, nullptr, 0, 0, 0);
+}
+
 // ---- Background picture
 
 void CFitEntityGrid::SetBackgroundPicture(const variant& value) {

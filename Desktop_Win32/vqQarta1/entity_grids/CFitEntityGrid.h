@@ -226,12 +226,30 @@ private:
 
 class CSuperGrid : public CBaseGrid {
 public:
+    // The server call by which the grid hands its owner the item the user moved to.
+    static constexpr long call_explore_item = 0xE0000000;
+
     // How deep an item lies in the explorer's tree; the explorer sets the rule (the base: 0).
     using Depth_function = int (*)(qItem* item);
     void SetDepthFunction(Depth_function f) noexcept { m_depth = f; }
     // A demand for a shallower or equally deep node does not override a pending deeper one.
     bool OnPostFocusDemand(const CPostFocusSruct& request, int flag, const CPostFocusSruct* pending) override;
 
+    // The server that owns the grid (the explorer): it is told, through `call_explore_item`, of each
+    // item the user moves the focus to (a click or a key), while `on` is set. Held by observer reference.
+    void SetOwnerServer(CFitServer* owner, bool on);
+    CFitServer* GetOwnerServer() const noexcept;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnFocusChanged(int oldShown, long oldData) override;
+
 private:
     Depth_function m_depth = nullptr;
+    h_ptr m_owner;
+    bool m_bTellOwner = false;
+    // Set while the grid handles the user's click or key: the rows re-read after a change of the data
+    // may move the focus too, and that is no choice of the user's.
+    bool m_bUserMove = false;
 };

@@ -13,6 +13,7 @@
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
 #include "shell/app_resource.h"
 #include "shell/app_startup.h"
 #include "shell/instance_requests.h"
@@ -1114,6 +1115,15 @@ void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) 
     if (!bSysMenu && pPopupMenu && g_DesktopManager.IsEnabled() &&
         ::GetMenuState(pPopupMenu->m_hMenu, ID_WINDOW_NEW, MF_BYCOMMAND) != static_cast<UINT>(-1))
         FillDesktopWindowMenu(pPopupMenu->m_hMenu);
+    // Where the settings allow the explorer's item tree, the view menu offers its toggle.
+    if (!bSysMenu && pPopupMenu && CVQPropertyExplorer::IsItemTreeAllowed() &&
+        ::GetMenuState(pPopupMenu->m_hMenu, ID_VIEW_STATUS_BAR, MF_BYCOMMAND) != static_cast<UINT>(-1) &&
+        ::GetMenuState(pPopupMenu->m_hMenu, CVQPropertyExplorer::ID_TOGGLE_TREE, MF_BYCOMMAND) ==
+            static_cast<UINT>(-1)) {
+        ::AppendMenuA(pPopupMenu->m_hMenu, MF_STRING, CVQPropertyExplorer::ID_TOGGLE_TREE,
+                      "&Albero degli elementi");
+        CVQMDIFrame::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+    }
     // The operations are those of the moment the menu opens.
     if (!bSysMenu && pPopupMenu && m_pDocument &&
         pPopupMenu->m_hMenu == find_operations_popup(::GetMenu(m_hWnd)))

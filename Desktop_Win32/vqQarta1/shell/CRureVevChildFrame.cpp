@@ -45,7 +45,21 @@ ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_WINDOWPOSCHANGED()
+ON_COMMAND(CVQPropertyExplorer::ID_TOGGLE_TREE, OnToggleItemTree)
+ON_UPDATE_COMMAND_UI(CVQPropertyExplorer::ID_TOGGLE_TREE, OnUpdateToggleItemTree)
 END_MESSAGE_MAP()
+
+void CRureVevChildFrame::OnToggleItemTree() {
+    if (m_pExplorer != nullptr && m_pExplorer->GetSafeHwnd() != nullptr)
+        m_pExplorer->SendMessage(WM_COMMAND, CVQPropertyExplorer::ID_TOGGLE_TREE, 0);
+}
+
+void CRureVevChildFrame::OnUpdateToggleItemTree(CCmdUI* pCmdUI) {
+    const bool has_tree =
+        m_pExplorer != nullptr && m_pExplorer->GetItemTreeControl().GetSafeHwnd() != nullptr;
+    pCmdUI->Enable(has_tree ? TRUE : FALSE);
+    pCmdUI->SetCheck(has_tree && m_pExplorer->IsItemTreeShown() ? 1 : 0);
+}
 
 CRureVevChildFrame::CRureVevChildFrame() = default;
 

@@ -75,6 +75,9 @@ protected:
     afx_msg void OnClose();
     afx_msg void OnDestroy();
     afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+    // The tree toggle goes to the explorer; it is offered while the explorer has its item tree.
+    afx_msg void OnToggleItemTree();
+    afx_msg void OnUpdateToggleItemTree(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -3,16 +3,21 @@
 #include "shell/CDesktopManager.h"
 
 #include "document/CRureVevDoc.h"
+#include "entity_grids/CSuperExplorerIF.h"
 #include "forms/CFormsExplorer.h"
 #include "shell/CRureVevView.h"
 
+#include "mfc/afx_app.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -31,6 +36,8 @@ int CVQExplorerServer::CallServer(long code, long id, void* arg, void** out, lon
         if (out != nullptr)
             *out = static_cast<CFitFace*>(m_owner.GetActivePage());
         return 1;
+    case CVQPropertyExplorer::call_explore_item:
+        return m_owner.ExploreChosenItem(static_cast<qItem*>(arg)) ? 1 : 0;
     case CVQPropertyExplorer::call_find_visible_page: {
         const auto* name = static_cast<const std::string*>(arg);
         CVQExplorerPage* page = name != nullptr ? m_owner.FindVisiblePage(*name) : nullptr;
@@ -82,11 +89,37 @@ BEGIN_MESSAGE_MAP(CVQPropertyExplorer, CVQBar)
 ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument) : m_pDocument(pDocument), m_server(*this) {
+namespace {
+// The explorers alive: the last one to close keeps whether the item tree was shown.
+int g_explorers = 0;
+} // namespace
+
+CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument)
+    : m_pDocument(pDocument), m_server(*this), m_treeGrid(std::make_unique<CSuperGrid>()),
+      m_treeFactory(std::make_unique<CSuperExplorerIF>()) {
     m_history.SetDocument(pDocument);
+    ++g_explorers;
+    // The tree's factory: focus goes to the port's items, whatever row shows them; tree cells with
+    // their lines.
+    m_treeFactory->SetFocusVirtual(true);
+    m_treeFactory->SetDocPortMode(0);
+    m_treeFactory->SetOptions(CSuperExplorerIF::option_tree_0x10, true);
+    // A tree lists items; it has no empty row for a new one.
+    m_treeFactory->SetPlaceholderRow(false);
 }
 
 CVQPropertyExplorer::~CVQPropertyExplorer() {
+    if (--g_explorers == 0 && m_treeControl.GetSafeHwnd() != nullptr)
+        if (CWinApp* app = AfxGetApp())
+            app->WriteProfileInt(tree_shown_section, tree_shown_setting, m_bShowItemTree ? 1 : 0);
+    if (m_treeControl.GetSafeHwnd() != nullptr) {
+        m_treeControl.ReleaseGrid();
+        m_treeControl.DestroyWindow();
+    }
+    m_treeGrid->SetOwnerServer(nullptr, false);
+    if (m_treeGrid->GetSafeHwnd() != nullptr)
+        m_treeGrid->DestroyWindow();
+    m_treeFactory->SetDocPort(nullptr);
     m_forms.reset();
     if (m_tree.GetSafeHwnd() != nullptr)
         m_tree.DestroyWindow();
@@ -103,18 +136,196 @@ BOOL CVQPropertyExplorer::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, 
         DestroyWindow();
         return FALSE;
     }
-    SetChildPosition(0);
+    if (IsItemTreeAllowed()) {
+        if (!m_treeControl.Create(item_tree_name, WS_CHILD | WS_TABSTOP, CRect(0, 0, 0, 0), this, IDC_ITEM_TREE) ||
+            !m_treeControl.InitGrid(m_treeFactory.get(), m_treeGrid.get())) {
+            DestroyWindow();
+            return FALSE;
+        }
+        m_treeGrid->SetRowSize(-1, tree_row_height);
+        // The user's choice in the tree comes to the explorer.
+        m_treeGrid->SetOwnerServer(&m_server, true);
+        CWinApp* app = AfxGetApp();
+        m_bShowItemTree = app == nullptr || app->GetProfileInt(tree_shown_section, tree_shown_setting, 1) != 0;
+        ShowItemTree(m_bShowItemTree);
+    }
+    PlaceChildren();
     return TRUE;
+}
+
+bool CVQPropertyExplorer::IsItemTreeAllowed() {
+    CWinApp* app = AfxGetApp();
+    return app != nullptr && app->GetProfileInt("", tree_allowed_setting, 0) != 0;
+}
+
+void CVQPropertyExplorer::ShowItemTree(bool bShow) {
+    if (!IsItemTreeAllowed() || m_treeControl.GetSafeHwnd() == nullptr) {
+        m_bShowItemTree = false;
+        return;
+    }
+    m_bShowItemTree = bShow;
+    m_treeControl.ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+    // The bar keeps its width: the tree takes its part of it from the pages.
+    PlaceChildren();
+    Invalidate();
+}
+
+void CVQPropertyExplorer::OnToggleTree() {
+    ShowItemTree(!m_bShowItemTree);
+}
+
+bool CVQPropertyExplorer::ExploreChosenItem(qItem* pItem) {
+    if (pItem == nullptr || pItem->is_deleted())
+        return false;
+    // The item on show is not explored again.
+    if (pItem == GetExploredItem())
+        return true;
+    if (CFormsExplorer* forms = GetFormsExplorer()) {
+        ExploreItem(0, pItem, 0);
+        // The pages show the item and record the step.
+        forms->ShowItem(pItem, true);
+    } else {
+        ExploreItem(0, pItem, 1);
+    }
+    return true;
+}
+
+CRect CVQPropertyExplorer::GetSplitterRect() const {
+    if (!m_bShowItemTree || m_treeControl.GetSafeHwnd() == nullptr)
+        return CRect(0, 0, 0, 0);
+    const CRect inside = GetInsideRect();
+    const int x = inside.left + m_nTreeWidth + 3;
+    return CRect(x, inside.top, x + 4, inside.bottom);
+}
+
+void CVQPropertyExplorer::PlaceChildren() {
+    if (GetSafeHwnd() == nullptr)
+        return;
+    const CRect inside = GetInsideRect();
+    int x0 = 0;
+    if (m_bShowItemTree && m_treeControl.GetSafeHwnd() != nullptr) {
+        m_treeControl.MoveWindow(inside.left, inside.top, m_nTreeWidth, inside.Height(), TRUE);
+        // The tree's one column fills the tree beside the scroll bar.
+        m_treeGrid->SetColSize(0, std::max(20, m_nTreeWidth - ::GetSystemMetrics(SM_CXVSCROLL) - 4));
+        x0 = m_nTreeWidth + tree_gap;
+    }
+    const int width = std::max(0, static_cast<int>(inside.Width()) - x0);
+    if (m_tree.GetSafeHwnd() != nullptr)
+        m_tree.MoveWindow(inside.left + x0, inside.top, width, inside.Height(), TRUE);
+    if (m_forms != nullptr && m_forms->GetSafeHwnd() != nullptr)
+        m_forms->MoveWindow(inside.left + x0, inside.top, width, inside.Height(), TRUE);
+}
+
+void CVQPropertyExplorer::ActualizeBar(int nFlags) {
+    CVQBar::ActualizeBar(nFlags);
+    // The bar puts its first child over the whole inside; the tree takes its part again.
+    if (m_treeControl.GetSafeHwnd() != nullptr)
+        PlaceChildren();
+}
+
+void CVQPropertyExplorer::PaintSplitter() {
+    const CRect r = GetSplitterRect();
+    if (r.IsRectEmpty())
+        return;
+    HDC dc = ::GetDC(m_hWnd);
+    if (dc == nullptr)
+        return;
+    auto fill = [dc](int x, int y, int w, int h, HBRUSH brush) {
+        const RECT part{x, y, x + w, y + h};
+        ::FillRect(dc, &part, brush);
+    };
+    HBRUSH light = ::GetSysColorBrush(COLOR_BTNHIGHLIGHT);
+    HBRUSH shadow = ::GetSysColorBrush(COLOR_BTNSHADOW);
+    HBRUSH black = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+    const int height = r.Height();
+    fill(r.left, r.top, 1, height, light);
+    fill(r.left, r.top, 4, 1, light);
+    fill(r.left + 3, r.top, 1, height, shadow);
+    fill(r.left + 4, r.top, 1, height, black);
+    fill(r.left, r.bottom - 1, 4, 1, black);
+    ::ReleaseDC(m_hWnd, dc);
+}
+
+bool CVQPropertyExplorer::OnSplitterMouse(UINT message, WPARAM, LPARAM lParam) {
+    const CPoint at(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    const CRect splitter = GetSplitterRect();
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        if (splitter.IsRectEmpty() || !splitter.PtInRect(at))
+            return false;
+        ::SetCapture(m_hWnd);
+        m_bTracking = true;
+        m_nTrackStartX = m_nTrackX = splitter.left;
+        ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
+        return true;
+    case WM_MOUSEMOVE: {
+        if (!m_bTracking) {
+            if (splitter.IsRectEmpty() || !splitter.PtInRect(at))
+                return false;
+            ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
+            return true;
+        }
+        const CRect inside = GetInsideRect();
+        const int x = std::clamp(static_cast<int>(at.x), static_cast<int>(inside.left) + 5,
+                                 static_cast<int>(inside.right) - 5);
+        // The splitter's middle follows the pointer.
+        m_nTrackX = x - 2;
+        ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
+        return true;
+    }
+    case WM_LBUTTONUP:
+        if (!m_bTracking)
+            return false;
+        m_bTracking = false;
+        ::ReleaseCapture();
+        m_nTreeWidth = std::max(0, m_nTreeWidth + m_nTrackX - m_nTrackStartX);
+        PlaceChildren();
+        Invalidate();
+        return true;
+    case WM_CAPTURECHANGED:
+        m_bTracking = false;
+        return false;
+    default:
+        return false;
+    }
+}
+
+LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_treeControl.GetSafeHwnd() != nullptr) {
+        switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == ID_TOGGLE_TREE && lParam == 0) {
+                OnToggleTree();
+                return 0;
+            }
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            if (OnSplitterMouse(message, wParam, lParam))
+                return 0;
+            break;
+        case WM_SETCURSOR:
+            // The cursor chosen on the last move over the splitter stays.
+            if (m_bTracking)
+                return TRUE;
+            break;
+        case WM_PAINT: {
+            const LRESULT done = CVQBar::WindowProc(message, wParam, lParam);
+            PaintSplitter();
+            return done;
+        }
+        default:
+            break;
+        }
+    }
+    return CVQBar::WindowProc(message, wParam, lParam);
 }
 
 void CVQPropertyExplorer::OnSize(UINT nType, int cx, int cy) {
     CVQBar::OnSize(nType, cx, cy);
-    if (m_tree.GetSafeHwnd() != nullptr)
-        SetChildPosition(0);
-    if (m_forms != nullptr && m_forms->GetSafeHwnd() != nullptr) {
-        const CRect inside = GetInsideRect();
-        m_forms->MoveWindow(inside.left, inside.top, inside.Width(), inside.Height(), TRUE);
-    }
+    PlaceChildren();
 }
 
 void CVQPropertyExplorer::OnInit(int, int) {
@@ -122,6 +333,24 @@ void CVQPropertyExplorer::OnInit(int, int) {
         return;
     m_bInitialised = TRUE;
     FillTree();
+}
+
+void CVQPropertyExplorer::AttachItemTree() {
+    if (m_treeControl.GetSafeHwnd() == nullptr)
+        return;
+    auto* project_doc = dynamic_cast<CRureVevDoc*>(m_pDocument);
+    qItem* root = project_doc != nullptr ? project_doc->GetProjectItem() : nullptr;
+    if (m_docPort == nullptr)
+        m_docPort = std::make_unique<CSuperDocPort>(m_pDocument);
+    if (m_docPort->GetRootItem() != root) {
+        // The project on top, its own items open below it.
+        m_docPort->SetRootItem(root, true);
+        m_docPort->SetExpandLevel(1);
+    }
+    if (m_treeFactory->GetDocPort() != m_docPort.get())
+        m_treeFactory->SetDocPort(m_docPort.get());
+    m_docPort->SetGridServer(m_treeGrid.get());
+    m_treeGrid->RereadRows(-1, 1, 1);
 }
 
 void CVQPropertyExplorer::ExploreItem(int, qItem* pItem, int bAddToHistory) {
@@ -271,4 +500,8 @@ void CVQPropertyExplorer::FillTree() {
     m_tree.ResetContent();
     for (const std::string& text : BuildTreeTexts())
         m_tree.AddString(text.c_str());
+    if (m_treeControl.GetSafeHwnd() != nullptr) {
+        AttachItemTree();
+        ShowItemTree(m_bShowItemTree);
+    }
 }

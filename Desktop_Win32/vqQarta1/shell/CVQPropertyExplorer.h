@@ -5,6 +5,8 @@
 #pragma once
 
 #include "document/CHistory.h"
+#include "entity_grids/CFitEntityGrid.h"
+#include "entity_grids/CVQGridControl.h"
 
 #include "mfc/afx_controls.h"
 #include "vqframe/CVQBar.h"
@@ -17,6 +19,8 @@
 class CArchive;
 class CDocument;
 class CFormsExplorer;
+class CSuperDocPort;
+class CSuperExplorerIF;
 class CVQSuperDoc;
 class qItem;
 
@@ -62,10 +66,24 @@ public:
         // Answers the explorer's data-binding part, through which the frame's tools reach the explored item.
         call_frame_query = 0xC00000,
         call_find_visible_page = 0x10000009,
-        call_active_page = 0x1000000a
+        call_active_page = 0x1000000a,
+        // Explores the item given as the argument (the item tree hands the user's choice so).
+        call_explore_item = CSuperGrid::call_explore_item
     };
     // The list of the document tree inside the bar.
     enum : UINT { IDC_DOCUMENT_TREE = 0xE8F0 };
+    // The item tree beside the pages: its host window's id and name, its first width and row height,
+    // the gap between it and the pages, and the command that shows or hides it.
+    enum : UINT { IDC_ITEM_TREE = 65535, ID_TOGGLE_TREE = 33014 };
+    static constexpr const char* item_tree_name = "Tree";
+    static constexpr int default_tree_width = 250;
+    static constexpr int tree_row_height = 15;
+    static constexpr int tree_gap = 10;
+    // The setting that lets the item tree be shown at all (0 or absent: never), and the one that keeps
+    // whether it was shown when the last explorer closed.
+    static constexpr const char* tree_allowed_setting = "xtree";
+    static constexpr const char* tree_shown_section = "Settings";
+    static constexpr const char* tree_shown_setting = "Show tree";
 
     explicit CVQPropertyExplorer(CVQSuperDoc* pDocument);
     ~CVQPropertyExplorer() override;
@@ -96,6 +114,27 @@ public:
     void ShowTree(BOOL bShow);
     void EnableTree(BOOL bEnable) noexcept { m_bTreeEnabled = bEnable; }
 
+    // ---- The item tree: the project's items, beside the pages, only where the "xtree" setting allows
+    // it. A click on an item explores it and the pages show it.
+    static bool IsItemTreeAllowed();
+    // Shows or hides the item tree; without the setting it stays hidden.
+    void ShowItemTree(bool bShow);
+    // The tree toggle (command 33014).
+    void OnToggleTree();
+    bool IsItemTreeShown() const noexcept { return m_bShowItemTree; }
+    CVQGridControl& GetItemTreeControl() noexcept { return m_treeControl; }
+    CSuperGrid& GetItemTreeGrid() noexcept { return *m_treeGrid; }
+    CSuperDocPort* GetDocPort() const noexcept { return m_docPort.get(); }
+    int GetTreeWidth() const noexcept { return m_nTreeWidth; }
+    // The splitter between the tree and the pages (client coordinates); empty while the tree is hidden.
+    CRect GetSplitterRect() const;
+    // Lays the tree, the list and the pages out in the bar.
+    void PlaceChildren();
+    // Explores an item the user chose in the tree, and the pages show it; false for no item.
+    bool ExploreChosenItem(qItem* pItem);
+    void ActualizeBar(int nFlags) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
     // What the frame's title shows after the document's title: the explored item's type, else empty.
     CString GetCaption() const { return m_strCaption; }
     void SetCaption(const CString& caption) { m_strCaption = caption; }
@@ -123,12 +162,27 @@ public:
 protected:
     void FillTree();
     afx_msg void OnSize(UINT nType, int cx, int cy);
+    // The splitter: drawn between the tree and the pages, dragged to give the tree another width.
+    void PaintSplitter();
+    bool OnSplitterMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    // Points the item tree's port at the document's project.
+    void AttachItemTree();
     DECLARE_MESSAGE_MAP()
 
 private:
     CVQSuperDoc* m_pDocument;
     CVQExplorerServer m_server;
     CListBox m_tree;
+    // The item tree: its grid, the grid's factory, the host window and the port over the project.
+    std::unique_ptr<CSuperGrid> m_treeGrid;
+    std::unique_ptr<CSuperExplorerIF> m_treeFactory;
+    CVQGridControl m_treeControl;
+    std::unique_ptr<CSuperDocPort> m_docPort;
+    bool m_bShowItemTree = false;
+    int m_nTreeWidth = default_tree_width;
+    bool m_bTracking = false;
+    int m_nTrackStartX = 0;
+    int m_nTrackX = 0;
     std::unique_ptr<CFormsExplorer> m_forms;
     CHistory m_history;
     std::vector<std::unique_ptr<CVQExplorerPage>> m_pages;

@@ -7,6 +7,7 @@
 #include "controls/CVQEditBoxCtrl.h"
 #include "document/goto_queue.h"
 #include "shell/Page_refresh.h"
+#include "shell_test_support.h"
 
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -111,6 +113,86 @@ TEST_F(Project_frame, AModelWithoutPagesKeepsThePlainList) {
     EXPECT_EQ(explorer->GetFormsExplorer(), nullptr);
     EXPECT_TRUE(explorer->GetGridControl().IsWindowVisible());
     EXPECT_GT(explorer->GetGridControl().GetCount(), 0);
+}
+
+// The "xtree" setting lets the explorer show the project's items in a tree left of the pages: a choice in
+// the tree explores the item and the pages show it; the tree toggle hides the tree and gives the pages
+// its room. Without the setting there is no tree and the pages start at the bar's left.
+TEST_F(Project_frame, TheItemTreeStandsBesideThePagesOnlyWhereTheSettingAllowsIt) {
+    std::string dir = (std::filesystem::temp_directory_path() / "item_tree_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    Scoped_env config("XDG_CONFIG_HOME", dir);
+    m_app->SetRegistryKey("Mirelon");
+    load_model(true);
+    qItem* activity = m_project->get_collection("Activities")->CreateNewElement(m_thread);
+    activity->SetProperty(m_thread, "Name", variant("Scavo"));
+    for (const int allowed : {0, 1}) {
+        SCOPED_TRACE(allowed);
+        ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, allowed));
+        CRureVevChildFrame* frame = open_window();
+        ASSERT_NE(frame, nullptr);
+        CVQPropertyExplorer* explorer = frame->GetExplorer();
+        explorer->OnInit(0, 0);
+        CFormsExplorer* pages = explorer->GetFormsExplorer();
+        ASSERT_NE(pages, nullptr);
+        const auto pages_left = [&] {
+            CRect r;
+            pages->GetWindowRect(&r);
+            explorer->ScreenToClient(&r);
+            return static_cast<int>(r.left);
+        };
+        const int inside_left = explorer->GetInsideRect().left;
+        CVQGridControl& tree = explorer->GetItemTreeControl();
+        if (!allowed) {
+            EXPECT_EQ(tree.GetSafeHwnd(), nullptr) << "no tree without the setting";
+            EXPECT_EQ(pages_left(), inside_left);
+            explorer->OnToggleTree();
+            EXPECT_FALSE(explorer->IsItemTreeShown());
+            EXPECT_EQ(pages_left(), inside_left) << "the toggle does nothing without the setting";
+            frame->DestroyWindow();
+            drain();
+            continue;
+        }
+        ASSERT_NE(tree.GetSafeHwnd(), nullptr);
+        EXPECT_TRUE(tree.IsWindowVisible());
+        CString name;
+        tree.GetWindowText(name);
+        EXPECT_EQ(name, CVQPropertyExplorer::item_tree_name);
+        EXPECT_EQ(tree.GetDlgCtrlID(), static_cast<int>(CVQPropertyExplorer::IDC_ITEM_TREE));
+        EXPECT_EQ(pages_left(), inside_left + explorer->GetTreeWidth() + CVQPropertyExplorer::tree_gap);
+        EXPECT_EQ(explorer->GetTreeWidth(), CVQPropertyExplorer::default_tree_width);
+        // The project on top, its activity under it.
+        CSuperGrid& grid = explorer->GetItemTreeGrid();
+        ASSERT_NE(grid.GetFactory(), nullptr);
+        Doc_item* top = grid.GetFactory()->GetRowDocItem(0);
+        Doc_item* second = grid.GetFactory()->GetRowDocItem(1);
+        ASSERT_TRUE(top != nullptr && second != nullptr);
+        EXPECT_EQ(top->GetQItem(), m_project);
+        EXPECT_EQ(second->GetQItem(), activity);
+
+        // The rows read again after a change move the focus without exploring; the user's Down from the
+        // project to the activity explores it and its page shows it.
+        ASSERT_TRUE(grid.SetFocusedItem(top));
+        ASSERT_TRUE(grid.SetFocusedItem(second));
+        EXPECT_NE(explorer->GetExploredItem(), activity) << "only the user's moves explore";
+        ASSERT_TRUE(grid.SetFocusedItem(top));
+        grid.SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_EQ(grid.GetFocusedItem(), second);
+        EXPECT_EQ(explorer->GetExploredItem(), activity);
+        EXPECT_EQ(pages->GetInfoBar().GetText().rfind("Activity", 0), 0u) << pages->GetInfoBar().GetText();
+
+        // The toggle, by its command: hidden, the pages take the room; again, back as it was.
+        explorer->SendMessage(WM_COMMAND, CVQPropertyExplorer::ID_TOGGLE_TREE, 0);
+        EXPECT_FALSE(tree.IsWindowVisible());
+        EXPECT_EQ(pages_left(), inside_left);
+        explorer->SendMessage(WM_COMMAND, CVQPropertyExplorer::ID_TOGGLE_TREE, 0);
+        EXPECT_TRUE(tree.IsWindowVisible());
+        EXPECT_EQ(pages_left(), inside_left + explorer->GetTreeWidth() + CVQPropertyExplorer::tree_gap);
+        frame->DestroyWindow();
+        drain();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 // A script changes the project and asks for the pages again: nothing happens inside the script, the
