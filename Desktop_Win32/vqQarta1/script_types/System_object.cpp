@@ -2,6 +2,7 @@
 
 #include "script_types/Comparison_panel.h"
 #include "script_types/Desktop_utilities.h"
+#include "script_types/Document_services.h"
 #include "script_types/Environment_report.h"
 #include "script_types/File_dialogs.h"
 #include "script_types/Presentation_columns.h"
@@ -284,6 +285,7 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_ui_thread_requests(*system);
     install_reserved_operations(*system);
     install_presentation_columns(*system);
+    install_document_services(*system);
     return true;
 }
 

@@ -292,6 +292,55 @@ TEST_F(Program, ABatchRunWritesTheEnvironmentReportIntoTheProject) {
     EXPECT_NE(unknown.exit_code, 0) << "an operation the program lacks is an error, not an empty answer";
 }
 
+// A batch script reads and writes the project's operation statistics and the texts the project keeps:
+// each case fails the run (a wrong member) when the answer is not the one expected.
+TEST_F(Program, ABatchScriptSteersTheOperationStatisticsAndTheProjectsTexts) {
+    const struct {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"a flag other than 0 is 1, -1 keeps a setting, an index out of 0-4 answers 0",
+         "system.SetOperationStatisticsSettings(1, 7, -1, -1, 9)\n"
+         "if system.GetOperationStatisticsMode() <> 1 or system.GetOperationStatisticsSetting(1) <> 1 or "
+         "system.GetOperationStatisticsSetting(2) <> 50 or system.GetOperationStatisticsSetting(4) <> 9 or "
+         "system.GetOperationStatisticsSetting(5) <> 0 or system.GetOperationStatisticsSetting(-1) <> 0 then\n"
+         "x = self.Wrong\nend if"},
+        {"an operation the statistics do not hold is enabled while the mode is on, none while it is off",
+         "system.SetOperationStatisticsSettings(1, -1, -1, -1, -1)\n"
+         "a = system.IsOperationEnabled(424242)\n"
+         "system.SetOperationStatisticsSettings(0, -1, -1, -1, -1)\n"
+         "if a <> 1 or system.IsOperationEnabled(424242) <> 0 or system.GetOperationStatisticsSetting(4) <> 3 then\n"
+         "x = self.Wrong\nend if"},
+        {"the promotion count of executions makes an operation frequent (shown); clearing forgets it",
+         "system.SetOperationStatisticsSettings(1, -1, -1, -1, 2)\n"
+         "system.RecordOperationExecution(424242)\nsystem.OperationShown(424242)\n"
+         "a = system.IsOperationEnabled(424242)\n"
+         "system.RecordOperationExecution(424242)\nb = system.IsOperationEnabled(424242)\n"
+         "system.UpdateOperationStates()\nsystem.UpdateOperationStatusItems()\n"
+         "system.ClearOperationStatistics()\n"
+         "if a <> 1 or b <> 0 or system.IsOperationEnabled(424242) <> 1 then\nx = self.Wrong\nend if"},
+        {"a question about the active page other than 0-3 answers empty",
+         "t = system.GetActivePageInfo(4)\nu = system.GetActivePageInfo(-1)\n"
+         "if t <> null or u <> null then\nx = self.Wrong\nend if"},
+        {"the help file and the kept text are taken", "system.SetHelpFileName(\"site.html\")\n"
+                                                      "system.KeepDocumentText(\"kept\")"},
+    };
+    for (const auto& c : cases) {
+        const Program_run r = run({"-e", c.script, "-q"});
+        EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.output;
+    }
+    // The path-change expression runs once the project has its new name: a failing one is told and the
+    // project is saved all the same; one that works says nothing.
+    const std::string renamed = path("renamed.qvp");
+    Program_run told = run({"-e", "system.SetPathChangeExpression(\"NoRoutineAfterRename()\")", "-sa", renamed, "-q"});
+    EXPECT_EQ(told.exit_code, 0) << told.output;
+    EXPECT_TRUE(std::filesystem::exists(renamed));
+    EXPECT_NE(told.output.find("NoRoutineAfterRename"), std::string::npos) << told.output;
+    Program_run quiet = run({"-e", "system.SetPathChangeExpression(\"y = 2\")", "-sa", path("quiet.qvp"), "-q"});
+    EXPECT_EQ(quiet.exit_code, 0) << quiet.output;
+    EXPECT_EQ(quiet.output.find("unknown routine"), std::string::npos) << quiet.output;
+}
+
 TEST_F(Program, ABatchScriptRunsScriptsOnAssistantThreadsAndTheirAnswersAreToldBeforeTheEnd) {
     // Two assistant threads each run the script; the run quits at once, yet both answers are told.
     const Program_run r = run({"-e",
