@@ -341,6 +341,62 @@ TEST_F(Program, ABatchScriptSteersTheOperationStatisticsAndTheProjectsTexts) {
     EXPECT_EQ(quiet.output.find("unknown routine"), std::string::npos) << quiet.output;
 }
 
+// A batch script reads a bitmap file into a memory value, measures it, keeps it in an item's memory
+// property through a save; copies activities through the clipboard, one or a whole collection, and
+// finds the embedded objects refused.
+TEST_F(Program, ABatchScriptMeasuresPicturesAndCopiesItemsThroughTheClipboard) {
+    // 100 x 50 pixels, 24 bits, no compression.
+    std::string bitmap = "BM";
+    const auto word = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bitmap += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const std::uint32_t row = (100 * 3 + 3) / 4 * 4, pixels = row * 50;
+    word(54 + pixels, 4), word(0, 4), word(54, 4);
+    word(40, 4), word(100, 4), word(50, 4), word(1, 2), word(24, 2), word(0, 4), word(pixels, 4);
+    word(3780, 4), word(3780, 4), word(0, 4), word(0, 4);
+    bitmap.append(pixels, '\0');
+    write(path("plan.bmp"), bitmap);
+    write(path("cut.bmp"), bitmap.substr(0, 30));
+
+    const std::string project = path("pictures.qvp");
+    const Program_run made = run(
+        {"-e",
+         "m = system.LoadDibFile(\"" + path("plan.bmp") + "\")\n"
+         "c = system.LoadDibFile(\"" + path("cut.bmp") + "\")\n"
+         "n = system.LoadDibFile(\"" + path("missing.bmp") + "\")\n"
+         "if system.GetImageWidth(m, 0) <> 2645 or system.GetImageHeight(m, 0) <> 1322 or m.Type <> 3 or "
+         "c.Size <> 0 or n.Size <> 0 or system.GetImageWidth(c) <> 0 or system.GetImageWidth(5) <> 0 then\n"
+         "x = self.Wrong\nend if\n"
+         "self.RowsExpandState = m\n"
+         "dim a\na = self.Activities.CreateNewElement()\na.Name = \"Dig\"\na.Progress = 40\n"
+         "system.CopyToClipboard(a)\n"
+         "p = system.PasteFromClipboard(self.Activities)\n"
+         "if p.Name <> \"Dig\" or p.Progress <> 40 or self.Activities.count <> 2 then\nx = self.Wrong\nend if\n"
+         "p.Name = \"Dig again\"\n"
+         "system.CopyToClipboard(self.Activities)\n"
+         "if system.PasteFromClipboard(self.Activities) <> 0 or self.Activities.count <> 4 then\n"
+         "x = self.Wrong\nend if\n"
+         "if system.PasteFromClipboard(self.Resources) <> 0 or self.Resources.count <> 0 then\n"
+         "x = self.Wrong\nend if\n"
+         // A cut activity pasted where it already is stays there, once.
+         "system.CutToClipboard(a)\n"
+         "if system.PasteFromClipboard(self.Activities) <> 0 or self.Activities.count <> 4 then\n"
+         "x = self.Wrong\nend if",
+         "-sa", project, "-q"});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const Program_run reopened = run({project, "-e",
+                                      "k = self.RowsExpandState\n"
+                                      "if system.GetImageHeight(k) <> 1322 or k.Size <> " +
+                                          std::to_string(40 + pixels) +
+                                          " then\nx = self.Wrong\nend if",
+                                      "-q"});
+    EXPECT_EQ(reopened.exit_code, 0) << "the picture came back with the project\n" << reopened.output;
+    const Program_run ole = run({"-e", "o = system.InsertOleObject()", "-q"});
+    EXPECT_NE(ole.exit_code, 0);
+    EXPECT_NE(ole.output.find("Error in OLE creation"), std::string::npos) << ole.output;
+}
+
 TEST_F(Program, ABatchScriptRunsScriptsOnAssistantThreadsAndTheirAnswersAreToldBeforeTheEnd) {
     // Two assistant threads each run the script; the run quits at once, yet both answers are told.
     const Program_run r = run({"-e",
