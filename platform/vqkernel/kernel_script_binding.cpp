@@ -7,7 +7,10 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -304,6 +307,48 @@ qCollection* object_collection(Script_object* object) {
     return o ? o->collection() : nullptr;
 }
 
+namespace {
+
+class Memory_object final : public Script_object {
+public:
+    explicit Memory_object(vq_memory block) : m_block(std::move(block)) {}
+    std::string type_name() const override { return "Memory"; }
+    bool get_member(Script_machine&, const Member_name& name, Value& out) override {
+        if (same_name(name.text, "Size")) {
+            out = Value::from_long(static_cast<std::int32_t>(std::min<std::size_t>(m_block.GetSize(), INT32_MAX)));
+            return true;
+        }
+        if (same_name(name.text, "Type")) {
+            out = Value::from_long(m_block.GetType());
+            return true;
+        }
+        return false;
+    }
+    bool has_member(const Member_name& name) const override {
+        return same_name(name.text, "Size") || same_name(name.text, "Type");
+    }
+    const vq_memory& block() const noexcept { return m_block; }
+
+private:
+    static bool same_name(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    }
+    vq_memory m_block;
+};
+
+} // namespace
+
+Ref<Script_object> memory_object(vq_memory block) {
+    return Ref<Script_object>(new Memory_object(std::move(block)));
+}
+
+const vq_memory* value_memory(const Value& v) {
+    const auto* held = v.type() == script::Vt::item ? dynamic_cast<const Memory_object*>(v.object()) : nullptr;
+    return held != nullptr ? &held->block() : nullptr;
+}
+
 Value to_value(const variant& v) {
     if (v.IsFlagOn(variant::flag_invalid))
         return Value::invalid();
@@ -326,6 +371,8 @@ Value to_value(const variant& v) {
         return Value::from_long(v.GetSpan().GetData());
     case variant::vt_item:
         return Value::from_object(item_object(v.GetItem()));
+    case variant::vt_memory:
+        return v.GetMemory() != nullptr ? Value::from_object(memory_object(*v.GetMemory())) : Value();
     default:
         return Value();
     }
@@ -359,6 +406,8 @@ variant to_variant(const Value& v) {
     case script::Vt::item:
         if (qItem* item = object_item(v.object()))
             return variant(item);
+        if (const vq_memory* block = value_memory(v))
+            return variant(*block);
         return variant();
     default:
         return variant();

@@ -29,6 +29,12 @@ using Item_operation = std::function<kernel::script::Value(qItem* self, kernel::
 void register_item_operation(std::string_view type_name, std::string_view name, int arg_count,
                              Item_operation fn);
 
+// A memory block (pictures, packed data) as scripts hold it: an object of the type "Memory" whose Size
+// and Type answer the block's length and kind, carried into and out of items' memory properties.
+kernel::script::Ref<kernel::script::Script_object> memory_object(vq_memory block);
+// The block a script value holds; null when it holds none.
+const vq_memory* value_memory(const kernel::script::Value& v);
+
 kernel::script::Value to_value(const variant& v);
 variant to_variant(const kernel::script::Value& v);
 

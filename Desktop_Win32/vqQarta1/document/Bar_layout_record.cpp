@@ -121,6 +121,12 @@ void Toolbar_layout::load() {
         }
         Bar_layout_record record = Bar_layout_record::made_here();
         record.read_from(toolbar);
+        // A toolbar the repository marks as not visible comes up hidden until it is asked for; one that
+        // says nothing comes up shown.
+        if (const int no = toolbar->get_type()->get_property_no("Visible"); no >= 0) {
+            if (const variant& shown = toolbar->get_property(no); !shown.IsEmpty())
+                record.visible = shown.ToLong() != 0 ? 1 : 0;
+        }
         records().push_back(std::move(record));
     }
     for (std::uint64_t gone : pending)

@@ -392,6 +392,11 @@ public:
     long GetSensorTimeStamp() const { return 0; }
     void SetHelpFileName(const vq_string& name) { m_strHelpFileName = name; }
     const vq_string& GetHelpFileName() const noexcept { return m_strHelpFileName; }
+    // The expression the document evaluates, with nothing bound to self, each time it gets a new path
+    // name; empty for none.
+    void SetPathChangeExpression(const vq_string& expression) { m_strPathChangeExpression = expression; }
+    const vq_string& GetPathChangeExpression() const noexcept { return m_strPathChangeExpression; }
+    void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
     void SetSecondHelpText(const vq_string& text) { m_strSecondHelpText = text; }
     const vq_string& GetSecondHelpText() const noexcept { return m_strSecondHelpText; }
     void ReportError(const std::string& text) override;
@@ -508,6 +513,7 @@ private:
     int m_nOpenMode = 0;
     vq_string m_strHelpFileName;
     vq_string m_strSecondHelpText;
+    vq_string m_strPathChangeExpression;
     CString m_strApplicationName;
     // Repository documents opened in the background for this project.
     std::vector<std::unique_ptr<vqdoc::Repository_document>> m_externalDocs;

@@ -410,8 +410,10 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
                 m_bInterfaceLock = false;
             }
         }
-        // The user toolbars as the project saved them; the interface refresh makes their sheet bars.
+        // The user toolbars as the project saved them, brought in line with the repository's toolbars;
+        // the interface refresh makes their sheet bars.
         ApplyToolbarPreset(false);
+        LoadToolbarLayout();
         RefreshUserInterface(bNewDocument ? 0 : 1, 1, 0);
         // The desktops place their frames themselves.
         if (Document_host* host = Document_host::get(); host != nullptr && !desktops::enabled()) {

@@ -549,3 +549,14 @@ void CRureVevDoc::OnFileClose() {
 void CRureVevDoc::RequestApplicationRestart(BYTE flags) {
     PostToMainWindow((flags & 1) ? WM_VQ_RESTART_WITHOUT_QUERY : WM_VQ_RESTART_APPLICATION);
 }
+
+void CRureVevDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU) {
+    CZadIvoruDoc::SetPathName(lpszPathName, bAddToMRU);
+    if (m_strPathChangeExpression.view().empty())
+        return;
+    // The script learns of the new name after the document holds it; a failing expression is told,
+    // the name stays.
+    kernel::script::Value result;
+    if (!NoncontextEvaluate(result, m_strPathChangeExpression.str()))
+        ReportError(GetLastErrorText());
+}

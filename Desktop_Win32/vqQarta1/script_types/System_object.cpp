@@ -2,8 +2,10 @@
 
 #include "script_types/Comparison_panel.h"
 #include "script_types/Desktop_utilities.h"
+#include "script_types/Document_services.h"
 #include "script_types/Environment_report.h"
 #include "script_types/File_dialogs.h"
+#include "script_types/Pictures_and_clipboard.h"
 #include "script_types/Presentation_columns.h"
 #include "script_types/Project_messages.h"
 #include "script_types/Reserved_operations.h"
@@ -284,6 +286,8 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_ui_thread_requests(*system);
     install_reserved_operations(*system);
     install_presentation_columns(*system);
+    install_document_services(*system);
+    install_pictures_and_clipboard(*system);
     return true;
 }
 

@@ -112,6 +112,9 @@ long dock_mode(long mode) {
 namespace {
 
 void show_sheet(CMainFrame& frame, CEntityPropertySheet* sheet, bool show) {
+    // Pages the sheet could not make while the project was still being set up are made as it is shown.
+    if (show && active_page(sheet) == nullptr)
+        sheet->ReloadPagesFromRecord();
     frame.ShowControlBar(sheet, show ? TRUE : FALSE, FALSE);
 }
 

@@ -3,6 +3,7 @@
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_error.h"
+#include "vqkernel/script_machine.h"
 
 TEST_F(Kernel_fixture, ValuesCrossBetweenScriptsAndItems) {
     qItem* a = new_activity("A", 1);
@@ -18,6 +19,26 @@ TEST_F(Kernel_fixture, ValuesCrossBetweenScriptsAndItems) {
         EXPECT_EQ(back.ToString().str(), v.ToString().str());
     }
     EXPECT_EQ(kernel::binding::to_variant(kernel::binding::to_value(variant(a))).GetItem(), a);
+}
+
+// A memory block crosses whole, kind and bytes, and answers its size and kind to scripts; no other
+// object is taken for one.
+TEST_F(Kernel_fixture, MemoryBlocksCrossWholeAndAnswerTheirSizeAndKind) {
+    const unsigned char bytes[] = {1, 2, 3, 0, 5};
+    const vq_memory block(bytes, sizeof bytes, 3);
+    const kernel::script::Value v = kernel::binding::to_value(variant(block));
+    ASSERT_NE(kernel::binding::value_memory(v), nullptr);
+    const variant back = kernel::binding::to_variant(v);
+    ASSERT_NE(back.GetMemory(), nullptr);
+    EXPECT_TRUE(*back.GetMemory() == block);
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    kernel::script::Value size, kind;
+    ASSERT_TRUE(v.object()->get_member(machine, kernel::script::member_name("size"), size));
+    ASSERT_TRUE(v.object()->get_member(machine, kernel::script::member_name("Type"), kind));
+    EXPECT_EQ(kernel::script::to_long(size), 5);
+    EXPECT_EQ(kernel::script::to_long(kind), 3);
+    EXPECT_EQ(kernel::binding::value_memory(kernel::binding::to_value(variant(new_activity("A", 1)))), nullptr);
+    EXPECT_EQ(kernel::binding::value_memory(kernel::script::Value::from_long(5)), nullptr);
 }
 
 TEST(ScriptBinding, DatesCrossAsTheSameDayOrNotAtAll) {

@@ -13,13 +13,19 @@ using Toolbars_preset = User_toolbar_presets::Toolbars_preset;
 
 namespace {
 
-// A project of the default repository, whose model has user toolbars and no toolbar items yet.
+// A project of the default repository, whose model has user toolbars; the toolbars the repository brings
+// are taken out first, so that each case starts from none (one case reads them before).
 class Toolbar_layout : public Document_fixture {
 protected:
     void SetUp() override {
         Document_fixture::SetUp();
         m_doc = new_planning_project({});
         m_toolbars = qEngine_resources::instance().get_qtype("s_Toolbar")->GetQAllItemCollection();
+        m_doc->LoadToolbarLayout();
+        m_repository_records = m_doc->GetBarLayoutRecords();
+        while (m_toolbars->GetElementsNo() > 0)
+            m_toolbars->DeleteElement(m_pThread, m_toolbars->GetAt(0));
+        m_doc->GetBarLayoutRecords().clear();
     }
     qItem* add_toolbar(const char* title, long key, std::vector<long> z_orders) {
         qItem* toolbar = m_toolbars->CreateNewElement(m_pThread);
@@ -53,7 +59,23 @@ protected:
 
     CRureVevDoc* m_doc = nullptr;
     qCollection* m_toolbars = nullptr;
+    std::vector<Bar_layout_record> m_repository_records;
 };
+
+// The repository's watch sheet comes up hidden, as its toolbar says, under its key and with its page.
+TEST_F(Toolbar_layout, ARepositoryToolbarMarkedNotVisibleComesUpHidden) {
+    const auto watch = std::find_if(m_repository_records.begin(), m_repository_records.end(),
+                                    [](const Bar_layout_record& r) { return r.key == 9160; });
+    ASSERT_NE(watch, m_repository_records.end());
+    EXPECT_EQ(watch->visible, 0);
+    EXPECT_EQ(watch->title.str(), "Watch");
+    EXPECT_EQ(watch->pages.size(), 1u);
+    // A toolbar that says nothing of it comes up shown.
+    qItem* plain = add_toolbar("Plain", 7, {});
+    m_doc->LoadToolbarLayout();
+    ASSERT_NE(record_of(plain), nullptr);
+    EXPECT_EQ(record_of(plain)->visible, 1);
+}
 
 TEST_F(Toolbar_layout, NoToolbarsGiveTheDefaultRecord) {
     m_doc->LoadToolbarLayout();

@@ -292,6 +292,111 @@ TEST_F(Program, ABatchRunWritesTheEnvironmentReportIntoTheProject) {
     EXPECT_NE(unknown.exit_code, 0) << "an operation the program lacks is an error, not an empty answer";
 }
 
+// A batch script reads and writes the project's operation statistics and the texts the project keeps:
+// each case fails the run (a wrong member) when the answer is not the one expected.
+TEST_F(Program, ABatchScriptSteersTheOperationStatisticsAndTheProjectsTexts) {
+    const struct {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"a flag other than 0 is 1, -1 keeps a setting, an index out of 0-4 answers 0",
+         "system.SetOperationStatisticsSettings(1, 7, -1, -1, 9)\n"
+         "if system.GetOperationStatisticsMode() <> 1 or system.GetOperationStatisticsSetting(1) <> 1 or "
+         "system.GetOperationStatisticsSetting(2) <> 50 or system.GetOperationStatisticsSetting(4) <> 9 or "
+         "system.GetOperationStatisticsSetting(5) <> 0 or system.GetOperationStatisticsSetting(-1) <> 0 then\n"
+         "x = self.Wrong\nend if"},
+        {"an operation the statistics do not hold is enabled while the mode is on, none while it is off",
+         "system.SetOperationStatisticsSettings(1, -1, -1, -1, -1)\n"
+         "a = system.IsOperationEnabled(424242)\n"
+         "system.SetOperationStatisticsSettings(0, -1, -1, -1, -1)\n"
+         "if a <> 1 or system.IsOperationEnabled(424242) <> 0 or system.GetOperationStatisticsSetting(4) <> 3 then\n"
+         "x = self.Wrong\nend if"},
+        {"the promotion count of executions makes an operation frequent (shown); clearing forgets it",
+         "system.SetOperationStatisticsSettings(1, -1, -1, -1, 2)\n"
+         "system.RecordOperationExecution(424242)\nsystem.OperationShown(424242)\n"
+         "a = system.IsOperationEnabled(424242)\n"
+         "system.RecordOperationExecution(424242)\nb = system.IsOperationEnabled(424242)\n"
+         "system.UpdateOperationStates()\nsystem.UpdateOperationStatusItems()\n"
+         "system.ClearOperationStatistics()\n"
+         "if a <> 1 or b <> 0 or system.IsOperationEnabled(424242) <> 1 then\nx = self.Wrong\nend if"},
+        {"a question about the active page other than 0-3 answers empty",
+         "t = system.GetActivePageInfo(4)\nu = system.GetActivePageInfo(-1)\n"
+         "if t <> null or u <> null then\nx = self.Wrong\nend if"},
+        {"the help file and the kept text are taken", "system.SetHelpFileName(\"site.html\")\n"
+                                                      "system.KeepDocumentText(\"kept\")"},
+    };
+    for (const auto& c : cases) {
+        const Program_run r = run({"-e", c.script, "-q"});
+        EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.output;
+    }
+    // The path-change expression runs once the project has its new name: a failing one is told and the
+    // project is saved all the same; one that works says nothing.
+    const std::string renamed = path("renamed.qvp");
+    Program_run told = run({"-e", "system.SetPathChangeExpression(\"NoRoutineAfterRename()\")", "-sa", renamed, "-q"});
+    EXPECT_EQ(told.exit_code, 0) << told.output;
+    EXPECT_TRUE(std::filesystem::exists(renamed));
+    EXPECT_NE(told.output.find("NoRoutineAfterRename"), std::string::npos) << told.output;
+    Program_run quiet = run({"-e", "system.SetPathChangeExpression(\"y = 2\")", "-sa", path("quiet.qvp"), "-q"});
+    EXPECT_EQ(quiet.exit_code, 0) << quiet.output;
+    EXPECT_EQ(quiet.output.find("unknown routine"), std::string::npos) << quiet.output;
+}
+
+// A batch script reads a bitmap file into a memory value, measures it, keeps it in an item's memory
+// property through a save; copies activities through the clipboard, one or a whole collection, and
+// finds the embedded objects refused.
+TEST_F(Program, ABatchScriptMeasuresPicturesAndCopiesItemsThroughTheClipboard) {
+    // 100 x 50 pixels, 24 bits, no compression.
+    std::string bitmap = "BM";
+    const auto word = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bitmap += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const std::uint32_t row = (100 * 3 + 3) / 4 * 4, pixels = row * 50;
+    word(54 + pixels, 4), word(0, 4), word(54, 4);
+    word(40, 4), word(100, 4), word(50, 4), word(1, 2), word(24, 2), word(0, 4), word(pixels, 4);
+    word(3780, 4), word(3780, 4), word(0, 4), word(0, 4);
+    bitmap.append(pixels, '\0');
+    write(path("plan.bmp"), bitmap);
+    write(path("cut.bmp"), bitmap.substr(0, 30));
+
+    const std::string project = path("pictures.qvp");
+    const Program_run made = run(
+        {"-e",
+         "m = system.LoadDibFile(\"" + path("plan.bmp") + "\")\n"
+         "c = system.LoadDibFile(\"" + path("cut.bmp") + "\")\n"
+         "n = system.LoadDibFile(\"" + path("missing.bmp") + "\")\n"
+         "if system.GetImageWidth(m, 0) <> 2645 or system.GetImageHeight(m, 0) <> 1322 or m.Type <> 3 or "
+         "c.Size <> 0 or n.Size <> 0 or system.GetImageWidth(c) <> 0 or system.GetImageWidth(5) <> 0 then\n"
+         "x = self.Wrong\nend if\n"
+         "self.RowsExpandState = m\n"
+         "dim a\na = self.Activities.CreateNewElement()\na.Name = \"Dig\"\na.Progress = 40\n"
+         "system.CopyToClipboard(a)\n"
+         "p = system.PasteFromClipboard(self.Activities)\n"
+         "if p.Name <> \"Dig\" or p.Progress <> 40 or self.Activities.count <> 2 then\nx = self.Wrong\nend if\n"
+         "p.Name = \"Dig again\"\n"
+         "system.CopyToClipboard(self.Activities)\n"
+         "if system.PasteFromClipboard(self.Activities) <> 0 or self.Activities.count <> 4 then\n"
+         "x = self.Wrong\nend if\n"
+         "if system.PasteFromClipboard(self.Resources) <> 0 or self.Resources.count <> 0 then\n"
+         "x = self.Wrong\nend if\n"
+         // A cut activity pasted where it already is stays there, once.
+         "system.CutToClipboard(a)\n"
+         "if system.PasteFromClipboard(self.Activities) <> 0 or self.Activities.count <> 4 then\n"
+         "x = self.Wrong\nend if",
+         "-sa", project, "-q"});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const Program_run reopened = run({project, "-e",
+                                      "k = self.RowsExpandState\n"
+                                      "if system.GetImageHeight(k) <> 1322 or k.Size <> " +
+                                          std::to_string(40 + pixels) +
+                                          " then\nx = self.Wrong\nend if",
+                                      "-q"});
+    EXPECT_EQ(reopened.exit_code, 0) << "the picture came back with the project\n" << reopened.output;
+    const Program_run ole = run({"-e", "o = system.InsertOleObject()", "-q"});
+    EXPECT_NE(ole.exit_code, 0);
+    EXPECT_NE(ole.output.find("Error in OLE creation"), std::string::npos) << ole.output;
+}
+
 TEST_F(Program, ABatchScriptRunsScriptsOnAssistantThreadsAndTheirAnswersAreToldBeforeTheEnd) {
     // Two assistant threads each run the script; the run quits at once, yet both answers are told.
     const Program_run r = run({"-e",

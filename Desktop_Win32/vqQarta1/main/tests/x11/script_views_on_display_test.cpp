@@ -335,4 +335,40 @@ TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
     EXPECT_TRUE(program_running());
 }
 
+// "Show watch sheet" docks the project's own page in a sheet at the left of the main window, which
+// follows the project: a name typed in the explorer's page shows in the watch sheet too.
+TEST_P(OnDisplay, TheWatchSheetShowsTheProjectsPageBesideTheExplorer) {
+    const std::filesystem::path project = make_project("watch.qvp", "self.Name = \"Site watched\"");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    // A strip across the lower left of the window: the explorer's white tree starts at its left edge until
+    // a sheet docks there.
+    const Box strip{c.x, c.y + c.h * 3 / 5, c.w / 2, 6};
+    const auto tree_left = [&] { return colour_extent(dpy(), strip, 0xFFFFFF).left - c.x; };
+    ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), strip, 0xFFFFFF).count > 0; }));
+    const int before = tree_left();
+    EXPECT_LT(before, 40) << "the explorer is not at the left edge";
+    shot("watch-before");
+
+    // The project's operations, from the top: Add activity, Export activities..., the lesson, Show watch sheet.
+    const std::set<Window> known = known_windows();
+    input().key("alt+o");
+    const std::optional<Top_window> menu = wait_new_window(known);
+    ASSERT_TRUE(menu);
+    input().key("Home");
+    for (int i = 0; i < 3; ++i)
+        input().key("Down");
+    shot("watch-chosen");
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(menu->id));
+    EXPECT_TRUE(wait_until([&] { return tree_left() > before + 200; }))
+        << "no sheet docked at the left: the tree starts at " << tree_left();
+    shot("watch-shown");
+    // The sheet's page holds the project's name in its Name field, the same grey text as the explorer's.
+    const Box sheet{c.x, c.y, 290, c.h / 3};
+    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), sheet) > 4; })) << "the watch sheet shows nothing";
+    EXPECT_TRUE(program_running());
+}
+
 } // namespace x11test
