@@ -44,6 +44,50 @@ bool User_assistance_actor_job::has_target() {
     return with_mover([](physics::Mover2d& m) { return m.has_target(); });
 }
 
+Data_set_worker_actor_job::Data_set_worker_actor_job(Data_set_worker_job* job, long extra_word)
+    : Animation_job(false), extra(extra_word), m_job(job) {}
+
+std::uint32_t Data_set_worker_actor_job::status() const {
+    if (!m_job)
+        return status_dropped | status_finished;
+    const std::uint32_t s = m_job->get_status();
+    std::uint32_t out = 0;
+    if (m_job->is_cancelled() || (s & Data_set_worker_job::status_failed))
+        out |= status_dropped;
+    if (s & Data_set_worker_job::status_completed)
+        out |= status_finished;
+    return out;
+}
+
+bool Data_set_worker_actor_job::is_animation_reasonable() {
+    const bool finished = (status() & (status_finished | status_dropped)) != 0;
+    if (m_job && m_job->get_kind() == Data_set_worker_job::kind_row_numbers)
+        return finished;
+    const int collected = m_job ? m_job->get_rows_collected() : 0;
+    const std::uint32_t t = now();
+    if (collected > m_rowsReported.load() && t - m_lastReport > static_cast<std::uint32_t>(report_interval_ms)) {
+        m_lastReport = t;
+        m_rowsReported = collected;
+        return true;
+    }
+    return finished;
+}
+
+void Data_set_worker_actor_job::animate() {
+    auto self = std::static_pointer_cast<Data_set_worker_actor_job>(shared_from_this());
+    if (direct) {
+        ++pending_updates;
+        if (!is_closed() && actor)
+            actor->animation_step(*this);
+        --pending_updates;
+        return;
+    }
+    post_job_update(self, asr::actor_update, [self] {
+        if (!self->is_closed() && self->actor)
+            self->actor->animation_step(*self);
+    });
+}
+
 Mouse_move_job::Mouse_move_job(POINT target, std::function<void()> on_arrival, std::chrono::milliseconds wait,
                                const physics::Mover2d_params& params)
     : Animation_job(true), m_target(target), m_onArrival(std::move(on_arrival)), m_wait(wait),

@@ -6,6 +6,8 @@
 #include "assistance/Animation_job.h"
 #include "assistance/Mover2d.h"
 
+#include "vqkernel/dataset/data_set_worker.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -51,6 +53,45 @@ private:
     User_assistance_actor_interface* m_actor;
     std::mutex m_moverLock;
     physics::Mover2d m_mover;
+};
+
+// A data-set worker's job watched by the assistance threads while the worker runs it: the animator
+// asks for an update of its actor whenever the worker has placed more rows than were last reported
+// and the report interval has passed, and once more when the worker is done.
+class Data_set_worker_actor_job : public Animation_job {
+public:
+    // Status bits as the actor reads them.
+    enum : std::uint32_t { status_dropped = 0x1, status_finished = 0x2 };
+    using Clock = std::function<std::uint32_t()>;
+
+    explicit Data_set_worker_actor_job(Data_set_worker_job* job, long extra = 0);
+
+    bool is_animation_reasonable() override;
+    void animate() override;
+
+    // Bit 0: the worker's result will not come (cancelled or failed); bit 1: the worker is done.
+    std::uint32_t status() const;
+    Data_set_worker_job* worker_job() const noexcept { return m_job.get(); }
+    int rows_reported() const noexcept { return m_rowsReported.load(); }
+
+    // Set by the owner before the job is handed over.
+    User_assistance_actor_interface* actor = nullptr;
+    std::atomic<int> report_interval_ms{2000};
+    std::atomic<long> extra{0};
+    bool direct = false;
+    // The animator's clock (tests set it).
+    Clock now = [] { return static_cast<std::uint32_t>(GetTickCount()); };
+
+    // Reporting starts over from now.
+    void set_rows_reported(int rows) {
+        m_rowsReported = rows;
+        m_lastReport = now();
+    }
+
+private:
+    ipointer<Data_set_worker_job> m_job;
+    std::atomic<int> m_rowsReported{0};
+    std::atomic<std::uint32_t> m_lastReport{0};
 };
 
 // Glides the pointer from where it is to a screen point: it waits first (so the user can follow), then

@@ -58,6 +58,21 @@ Scroll_animator::~Scroll_animator() {
         m_scroll->close();
     if (m_highlight)
         m_highlight->close();
+    if (m_loading)
+        m_loading->close();
+}
+
+bool Scroll_animator::take_loading_job(const std::shared_ptr<Data_set_worker_actor_job>& job, int interval_ms) {
+    if (m_loading && m_loading != job)
+        m_loading->close();
+    m_loading = job;
+    if (!job)
+        return false;
+    job->actor = this;
+    job->kind = kind_loading;
+    job->set_rows_reported(1);
+    job->report_interval_ms = interval_ms;
+    return hand_over(job);
 }
 
 bool Scroll_animator::hand_over(const Job_ptr& job) {
@@ -282,6 +297,23 @@ void Scroll_animator::animation_step(Animation_job& job) {
         if (phase == 0 || (phase >= 3 && m_wheelSinceFade))
             start_highlight();
         record_pointer(p, t);
+        break;
+    }
+    case kind_loading: {
+        auto& loading = static_cast<Data_set_worker_actor_job&>(job);
+        const std::uint32_t status = loading.status();
+        if (status & Data_set_worker_actor_job::status_dropped) {
+            loading.close();
+            return;
+        }
+        // Done: closed now, and the frame refreshed one last time below.
+        if (status & Data_set_worker_actor_job::status_finished)
+            loading.close();
+        const long extra = loading.extra.load();
+        if (extra != 0 && m_content)
+            m_content->update_content(0, extra, 0, loading.worker_job(), 0);
+        else if (m_holder)
+            m_holder->InvalidateScrollbar(m_verticalId);
         break;
     }
     case kind_highlight:

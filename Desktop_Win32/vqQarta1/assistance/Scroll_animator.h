@@ -1,12 +1,15 @@
 // Smooth scrolling and the fading scroll-bar highlight of a frame with scroll bars. The wheel gives
 // the scroll job's mover an impulse; the physics thread lets it coast against drag, and each update
 // scrolls the frame by what the mover travelled. A mouse move over the frame lights the bar under the
-// pointer; a second away from every bar fades it out again.
+// pointer; a second away from every bar fades it out again. While a data-set worker collects the
+// frame's rows, the loading job has the frame's rows and vertical bar refreshed as the rows come in.
 #pragma once
 
 #include "assistance/Assistance_jobs.h"
 
 #include "figura/Scrollbar.h"
+
+#include "vqcore/update_request.h"
 
 #include <windows.h>
 
@@ -44,6 +47,12 @@ public:
         m_horizontalId = horizontal;
         m_verticalId = vertical;
     }
+    // Whom the loading refreshes go to (the spreadsheet frame; none for a list).
+    void set_content(User_assistance_interface* content) noexcept { m_content = content; }
+    // A collection job the frame waits for: its progress refreshes the frame every `interval_ms` and
+    // once more when it is done. False when no animator took it: then nothing refreshes the frame.
+    bool take_loading_job(const std::shared_ptr<Data_set_worker_actor_job>& job, int interval_ms);
+    const std::shared_ptr<Data_set_worker_actor_job>& loading_job() const noexcept { return m_loading; }
     // Sees every message of the frame first; true when it consumed it.
     bool handle_message(UINT message, WPARAM wparam, LPARAM lparam, std::uint32_t time, POINT pointer);
     // An animated scroll to an absolute amount of holder units.
@@ -92,6 +101,8 @@ private:
     int m_unitsPerStep;
     std::shared_ptr<User_assistance_actor_job> m_scroll;
     std::shared_ptr<Hilight_scroll_job> m_highlight;
+    std::shared_ptr<Data_set_worker_actor_job> m_loading;
+    User_assistance_interface* m_content = nullptr;
     Scrollbar* m_highlighted = nullptr;
     POINT m_lastPush{0, 0};
     long m_horizontalId = 0;

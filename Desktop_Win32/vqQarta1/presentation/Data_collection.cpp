@@ -343,6 +343,39 @@ Tree_data_index_set* Presentation_resolver::get_active_set_collected(int* out) {
     return get_active_set();
 }
 
+Data_set_worker_job* Presentation_resolver::get_running_collection() {
+    auto* job = static_cast<Data_set_worker_job*>(c().m_lastCollectionJob.get());
+    if (!job || (job->get_status() & Data_set_worker_job::status_taken))
+        return nullptr;
+    return job;
+}
+
+Tree_data_index_set* Presentation_resolver::get_active_set_so_far() {
+    Presentation_contract& k = c();
+    if (k.m_pActiveSet)
+        return k.m_pActiveSet;
+    if (!k.m_state.test(state_collection_started) && !start_collection())
+        return nullptr;
+    if (!get_running_collection())
+        return get_active_set();
+    // Not kept: the finished collection replaces it.
+    return get_data_set()->get_active_set();
+}
+
+Tree_data_index_set* Presentation_resolver::take_finished_collection() {
+    Presentation_contract& k = c();
+    Data_set_worker_job* job = get_running_collection();
+    if (job) {
+        if (!job->is_completed())
+            return nullptr;
+        job->hand_over();
+    }
+    // Taken once: the started collection's rows replace what was shown while it ran.
+    if (k.m_state.test(state_collection_started))
+        k.m_pActiveSet = nullptr;
+    return get_active_set();
+}
+
 void Presentation_resolver::wait_for_collection() {
     if (Auto_data_collector* collector = as_auto(c().m_collector.get()))
         collector->wait_for_collect_data_asynch_lock_release();

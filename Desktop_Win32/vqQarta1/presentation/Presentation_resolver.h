@@ -111,6 +111,13 @@ public:
     Tree_data_index_set* get_active_set();
     Tree_data_index_set* get_active_set_collected(int* out = nullptr);
     void wait_for_collection();
+    // The collection job the worker still runs for this presentation (null: none, or done).
+    Data_set_worker_job* get_running_collection();
+    // The rows as far as they are collected: the active set, without waiting for a running collection
+    // (whose rows come with `take_finished_collection`).
+    Tree_data_index_set* get_active_set_so_far();
+    // After the collection job finished: its rows become the active set (null when none came).
+    Tree_data_index_set* take_finished_collection();
     bool is_collected_as_tree();
     bool has_accumulators();
     const Iteration_instructions* get_iterator_instructions();

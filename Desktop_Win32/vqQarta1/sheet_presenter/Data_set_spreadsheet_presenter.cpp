@@ -221,7 +221,8 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_con
     Presentation_resolver r(contract);
     contract->set_presenter(this);
     Column_preset_definition* preset = r.get_column_preset();
-    bind(r.get_active_set_collected(), preset, r.get_data_collector());
+    // A collection on the data-set worker is not waited for: its rows come when it is done.
+    bind(r.get_active_set_so_far(), preset, r.get_data_collector());
     m_switches = Switches();
     m_switches.source_is_collector = r.get_source_kind() == source_kind_collector;
     if (General_spreadsheet_presentation_settings* s = r.get_general_settings()) {
@@ -1838,6 +1839,32 @@ bool Data_set_spreadsheet_presenter_with_sensors::apply_combo_choice(const Combo
     }
     copy_window_to_sheet();
     return done;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::take_collected_rows() {
+    if (!m_contract)
+        return false;
+    Presentation_resolver r(m_contract);
+    // Nothing may point into the index the collection replaces: the rows, the selected entry and the
+    // anchors let go first; the selected item is found again in the new index.
+    qItem* selected_item = m_sheet ? live_item(record_of(m_sheet->get_selected_index_entry())) : nullptr;
+    Tree_data_index_set* rows = r.take_finished_collection();
+    if (!rows || rows == m_active_set)
+        return false;
+    let_go_of_index();
+    m_active_set = rows;
+    {
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        tIndex_entry anchor(false);
+        first_valid(anchor);
+        fill_from_entry(c, anchor);
+        tIndex_entry selected(false);
+        if (m_sheet && find_item_entry(selected_item, selected))
+            m_sheet->set_selected_index_entry(selected);
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+    return true;
 }
 
 // ---- sort

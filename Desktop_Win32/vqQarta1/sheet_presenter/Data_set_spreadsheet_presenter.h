@@ -277,6 +277,9 @@ public:
     // operation: presentation, signature, source type, bound item, column, direction 0/1/2), and the
     // contract's view is asked to update with code 4106.
     bool sort_by_column(int column, std::uint32_t flags = 0) override;
+    // A collection that ran on the data-set worker finished: its rows replace those shown (the
+    // selected item is kept). False when no new rows came.
+    bool take_collected_rows();
     // Whether a change of the column's value can move its row: the column shows one of the keys the
     // rows are sorted by.
     bool column_is_sort_key(int column) const;

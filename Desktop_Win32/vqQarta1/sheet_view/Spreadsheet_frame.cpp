@@ -28,6 +28,7 @@
 
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -279,6 +280,30 @@ long Spreadsheet_frame::update_content(long code, Update_content_commands* comma
     return run_frame_update_batch(batch, static_cast<std::uint32_t>(code), actions);
 }
 
+long Spreadsheet_frame::update_content(long code, long value1, long, h_target* target, int) {
+    if (code != 0 || value1 != loading_refresh || !m_open)
+        return 0;
+    auto* job = dynamic_cast<Data_set_worker_job*>(target);
+    Data_set_worker_job* running = m_open->resolver->get_running_collection();
+    // A refresh for a collection this sheet no longer waits for is dropped.
+    if (!job || (running && running != job))
+        return 0;
+    if (job->is_completed() && m_open->presenter) {
+        m_open->presenter->take_collected_rows();
+        set_up_group_attributes();
+    }
+    if (GetSafeHwnd()) {
+        update_bars();
+        Invalidate(FALSE);
+    }
+    return 1;
+}
+
+int Spreadsheet_frame::rows_being_collected() const {
+    Data_set_worker_job* job = m_open ? m_open->resolver->get_running_collection() : nullptr;
+    return job && !job->is_completed() ? job->get_rows_collected() : -1;
+}
+
 bool Spreadsheet_frame::run_incremental_search(std::int32_t column, char32_t seed) {
     Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter();
     if (!presenter)
@@ -501,6 +526,7 @@ const std::vector<Spreadsheet_frame*>& Spreadsheet_frame::frames_of_thread() {
 Spreadsheet_frame::Spreadsheet_frame() {
     Sheet_followers::add(this);
     m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
+    m_animator.set_content(this);
     Spreadsheet_table::Hooks& h = m_table.hooks();
     h.invalidate = [this] {
         if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter(); p && p->take_resort())
@@ -591,7 +617,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->contract = new Presentation_contract();
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     m_open->contract->set_source_collection(source);
-    m_open->contract->set_force_synchronous(true);
+    // A presentation with a collector thread collects on the data-set worker; the sheet shows at once
+    // and takes the rows when they come.
     // The table hears of the kernel's changes of the shown items: the collection registers it.
     m_open->contract->set_accumulator_provider(&m_table);
     m_open->resolver = std::make_unique<Presentation_resolver>(m_open->contract.get());
@@ -639,6 +666,32 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     settings.tree_on_headlines = m_open->resolver->shows_tree_on_headlines();
     m_collection = source;
     m_presentation = presentation;
+    Data_set_worker_job* job = m_open->resolver->get_running_collection();
+    if (job) {
+        auto loading = std::make_shared<User_assistance::Data_set_worker_actor_job>(job, loading_refresh);
+        // Without the assistance threads nothing would bring the rows: the sheet waits for them.
+        if (!m_animator.take_loading_job(loading, loading_report_ms)) {
+            m_animator.take_loading_job(nullptr, 0);
+            job->wait_completed();
+            presenter->take_collected_rows();
+            job = nullptr;
+        }
+    }
+    // The group attributes want the collected grouping: they are set up when the rows are there.
+    if (!job)
+        set_up_group_attributes();
+    if (GetSafeHwnd()) {
+        RECT client;
+        GetClientRect(&client);
+        lay_out(client.right, client.bottom);
+        Invalidate(FALSE);
+    }
+    return true;
+}
+
+void Spreadsheet_frame::set_up_group_attributes() {
+    if (!m_open)
+        return;
     // A presentation that has a groups-attributes handler by its settings but holds none yet asks the
     // table's tool scripts to set it up; they may move the ribbon columns of the grouping criterions.
     // The criterions are told the depths of the collected grouping first.
@@ -653,21 +706,21 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     // Group rows take the presentation's colours where it has a handler for them (the table's tool
     // scripts may have just installed it).
     renew_group_attributes();
-    if (GetSafeHwnd()) {
-        RECT client;
-        GetClientRect(&client);
-        lay_out(client.right, client.bottom);
-        Invalidate(FALSE);
-    }
-    return true;
+    // Whatever read the rows above has them collected: the sheet shows those.
+    if (m_open->presenter)
+        m_open->presenter->take_collected_rows();
 }
 
 void Spreadsheet_frame::close() {
     m_table.detach();
     m_collection = nullptr;
     m_presentation.clear();
+    m_animator.take_loading_job(nullptr, 0);
     if (!m_open)
         return;
+    // Rows nobody will show are not collected on.
+    if (Data_set_worker_job* job = m_open->resolver ? m_open->resolver->get_running_collection() : nullptr)
+        job->cancel();
     m_table.Tree_data_container::unregister_container();
     if (m_open->contract)
         m_open->contract->set_accumulator_provider(nullptr);

@@ -63,6 +63,13 @@ public:
 
     // A queued batch of update codes: renewals, refreshes and repaints, each once.
     long update_content(long code, Update_content_commands* commands) override;
+    // The loading refresh of a collection that runs on the data-set worker: the bar follows the rows
+    // collected so far, and the rows are shown once the worker is done.
+    long update_content(long code, long value1, long value2, h_target* target, int flag) override;
+    enum : long { loading_refresh = 1 };
+    static constexpr int loading_report_ms = 2000;
+    // Rows the data-set worker has collected for the sheet so far; -1 while no collection runs.
+    int rows_being_collected() const;
 
     // What the assistance engine asks while it animates the sheet: the presentation shown, drawing
     // straight into the window, the view area, the owner's window, and undo and redo through the
@@ -206,6 +213,8 @@ private:
     void run_tool_script(int what);
     // Group rows follow the handler the presentation now holds, and are drawn again.
     void renew_group_attributes();
+    // The presentation's group attributes, once its rows are collected.
+    void set_up_group_attributes();
     void drag_row(std::int32_t row, POINT start);
     void context_menu(POINT client);
     Sheet_context_menu::Request menu_request(const Sheet_hit& hit) const;

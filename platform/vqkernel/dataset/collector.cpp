@@ -315,8 +315,8 @@ void evaluate_group_displays(Collection_snapshot& s, const std::vector<qItem*>& 
 
 class Collection_run {
 public:
-    Collection_run(const Collection_snapshot& s, const std::atomic<bool>* cancel)
-        : m_s(s), m_cancel(cancel), m_index(std::make_shared<Data_set_index>()) {}
+    Collection_run(const Collection_snapshot& s, const std::atomic<bool>* cancel, std::atomic<int>* rows)
+        : m_s(s), m_cancel(cancel), m_progress(rows), m_index(std::make_shared<Data_set_index>()) {}
 
     std::shared_ptr<Data_set_index> run() {
         const std::size_t n = m_s.nodes.size();
@@ -387,7 +387,11 @@ private:
         return !opens(m_s.lookup.get(), key, m_s.auto_expand_level);
     }
 
-    void emit(const Tree_data_item& row) { m_rows.push_back(row); }
+    void emit(const Tree_data_item& row) {
+        m_rows.push_back(row);
+        if (m_progress)
+            m_progress->store(static_cast<int>(m_rows.size()), std::memory_order_relaxed);
+    }
 
     // Appending rows in order would leave every leaf half full: a full leaf splits in two halves and
     // the left one is never written again. Appending every second row first and then putting each
@@ -545,6 +549,7 @@ private:
 
     const Collection_snapshot& m_s;
     const std::atomic<bool>* m_cancel;
+    std::atomic<int>* m_progress;
     std::shared_ptr<Data_set_index> m_index;
     std::vector<std::vector<std::uint32_t>> m_children;
     std::vector<Tree_data_item> m_rows;
@@ -617,8 +622,8 @@ void evaluate_snapshot(Collection_snapshot& s, const std::vector<qItem*>& items,
 }
 
 std::shared_ptr<Data_set_index> run_collection(const Collection_snapshot& snapshot,
-                                               const std::atomic<bool>* cancel) {
-    Collection_run run(snapshot, cancel);
+                                               const std::atomic<bool>* cancel, std::atomic<int>* rows) {
+    Collection_run run(snapshot, cancel, rows);
     return run.run();
 }
 

@@ -126,9 +126,11 @@ void evaluate_snapshot(Collection_snapshot& snapshot, const std::vector<qItem*>&
                        kernel::script::Script_machine& machine);
 
 // Runs an evaluated snapshot into a new index; any thread. Checks `cancel` now and then and answers
-// null when it was raised.
+// null when it was raised. `rows`, when given, counts the rows placed so far (readers on other threads
+// watch the collection's progress there).
 std::shared_ptr<Data_set_index> run_collection(const Collection_snapshot& snapshot,
-                                               const std::atomic<bool>* cancel = nullptr);
+                                               const std::atomic<bool>* cancel = nullptr,
+                                               std::atomic<int>* rows = nullptr);
 
 // Reads a tree-data item's group or item value for readers of a collected set.
 vq_string data_set_row_text(const Data_set_index& index, const Tree_data_item& entry);

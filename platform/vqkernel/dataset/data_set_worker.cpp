@@ -152,7 +152,7 @@ void Data_set_worker_job::run(qThread* thread) {
     switch (m_kind) {
     case kind_collect:
     case kind_subdata:
-        m_collected = run_collection(m_snapshot, &m_cancel);
+        m_collected = run_collection(m_snapshot, &m_cancel, &m_rows_collected);
         if (!m_collected && !is_cancelled()) {
             m_error = "Data_set_worker_job::run - the collection gave no rows";
             mark(status_failed);

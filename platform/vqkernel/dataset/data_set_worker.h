@@ -88,6 +88,8 @@ public:
     int get_row_count() const noexcept { return m_row_count; }
     int get_row_hint() const noexcept { return m_row_hint; }
     const std::string& get_error() const noexcept { return m_error; }
+    // Rows a running collection has placed so far; any thread.
+    int get_rows_collected() const noexcept { return m_rows_collected.load(std::memory_order_relaxed); }
     const std::shared_ptr<Data_set_index>& get_collected_set() const noexcept { return m_collected; }
     iData_set* get_data_set() const noexcept { return m_set.get(); }
 
@@ -112,6 +114,7 @@ protected:
     int m_kind = kind_none;
     std::atomic<std::uint32_t> m_status{0};
     std::atomic<bool> m_cancel{false};
+    std::atomic<int> m_rows_collected{0};
     mutable std::mutex m_done_mutex;
     mutable std::condition_variable m_done;
     ipointer<Data_set_job_listener> m_listener;

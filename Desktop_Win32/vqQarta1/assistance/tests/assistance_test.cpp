@@ -302,7 +302,7 @@ public:
     }
     void RedrawScrollbar(long, bool) override {}
     void GetScrollbarFrame(RECT& r, long) override { r = RECT{0, 0, 100, 100}; }
-    void InvalidateScrollbar(long) override {}
+    void InvalidateScrollbar(long id) override { refreshed.push_back(id); }
     Scrollbar* ScrollbarAtScreenPoint(POINT p) override { return p.x >= 90 ? &bar : nullptr; }
     void SetScrollbarsState(std::uint8_t level, bool) override { levels.push_back(level); }
     void InvalidateScrollbars() override { ++redraws; }
@@ -311,6 +311,7 @@ public:
     long length = 1000000;
     std::vector<long> scrolls;
     std::vector<int> levels;
+    std::vector<long> refreshed;
     int redraws = 0;
     Scrollbar bar{this, 101010, Scrollbar::vertical};
 };
@@ -449,6 +450,105 @@ TEST_F(Scroll_animation, TheHighlightFadesASecondAfterTheWheelWhileTheContentCoa
     ASSERT_TRUE(wheel(-120));
     frames(2);
     EXPECT_EQ(animator.highlight_phase(), 1);
+}
+
+// A worker job whose progress the test sets.
+class Collecting_job : public Data_set_worker_job {
+public:
+    void collected(int rows) { m_rows_collected = rows; }
+};
+
+// The frame's side of the loading refresh: what it was asked to refresh, with which job.
+class Loading_content : public User_assistance_interface {
+public:
+    long update_content(long code, long value1, long value2, h_target* target, int flag) override {
+        calls.push_back({code, value1, value2, target, flag});
+        return 1;
+    }
+    struct Call {
+        long code, value1, value2;
+        h_target* target;
+        int flag;
+    };
+    std::vector<Call> calls;
+};
+
+TEST_F(Scroll_animation, TheLoadingJobReportsProgressEveryIntervalAndOnceMoreWhenTheWorkerIsDone) {
+    Loading_content content;
+    animator.set_content(&content);
+    ipointer<Collecting_job> worker(new Collecting_job());
+    auto loading = std::make_shared<Data_set_worker_actor_job>(worker.get(), 1);
+    loading->now = [this] { return tick; };
+    ASSERT_TRUE(animator.take_loading_job(loading, 2000));
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0], loading) << "handed to the animator";
+    EXPECT_EQ(loading->kind.load(), 2);
+    EXPECT_EQ(loading->rows_reported(), 1);
+
+    // The animator's looks: an update only when more rows came and the interval has passed.
+    struct Look {
+        std::uint32_t after_ms;
+        int collected;
+        bool update;
+    };
+    const Look looks[] = {
+        {100, 0, false},   // nothing yet
+        {100, 500, false}, // rows, but within the interval
+        {1900, 500, true}, // 2.1 s since the start
+        {10, 900, false},  // just reported
+        {2001, 900, true}, // the next interval
+        {3000, 900, false} // no new rows
+    };
+    int reported = 0;
+    for (const Look& look : looks) {
+        tick += look.after_ms;
+        worker->collected(look.collected);
+        const bool reasonable = loading->is_animation_reasonable();
+        EXPECT_EQ(reasonable, look.update) << "at " << look.collected << " rows";
+        if (reasonable) {
+            animator.animation_step(*loading);
+            ++reported;
+            EXPECT_EQ(loading->rows_reported(), look.collected);
+        }
+    }
+    ASSERT_EQ(content.calls.size(), static_cast<std::size_t>(reported));
+    EXPECT_EQ(content.calls[0].value1, 1) << "the job's extra word";
+    EXPECT_EQ(content.calls[0].target, worker.get());
+    EXPECT_FALSE(loading->is_closed()) << "refreshed while the worker runs";
+
+    // Done: one look more, the last refresh, and the job ends.
+    worker->mark(Data_set_worker_job::status_completed);
+    EXPECT_TRUE(loading->is_animation_reasonable());
+    animator.animation_step(*loading);
+    EXPECT_TRUE(loading->is_closed());
+    EXPECT_EQ(content.calls.size(), static_cast<std::size_t>(reported + 1));
+}
+
+TEST_F(Scroll_animation, ALoadingJobWithoutAFrameRefreshesTheBarAndADroppedOneEndsSilently) {
+    ipointer<Collecting_job> worker(new Collecting_job());
+    auto plain = std::make_shared<Data_set_worker_actor_job>(worker.get(), 0);
+    ASSERT_TRUE(animator.take_loading_job(plain, 2000));
+    worker->mark(Data_set_worker_job::status_completed);
+    animator.animation_step(*plain);
+    EXPECT_EQ(holder.refreshed, std::vector<long>{101010}) << "no content: the vertical bar is refreshed";
+    EXPECT_TRUE(plain->is_closed());
+
+    Loading_content content;
+    animator.set_content(&content);
+    ipointer<Collecting_job> cancelled(new Collecting_job());
+    auto dropped = std::make_shared<Data_set_worker_actor_job>(cancelled.get(), 1);
+    ASSERT_TRUE(animator.take_loading_job(dropped, 2000));
+    cancelled->cancel();
+    EXPECT_TRUE(dropped->is_animation_reasonable());
+    animator.animation_step(*dropped);
+    EXPECT_TRUE(dropped->is_closed());
+    EXPECT_TRUE(content.calls.empty()) << "a collection that will not come refreshes nothing";
+
+    // A new loading job ends the previous one; without an animator it is not taken.
+    ipointer<Collecting_job> third(new Collecting_job());
+    auto next = std::make_shared<Data_set_worker_actor_job>(third.get(), 1);
+    animator.set_job_sink([](Job_ptr) { return false; });
+    EXPECT_FALSE(animator.take_loading_job(next, 2000));
 }
 
 } // namespace

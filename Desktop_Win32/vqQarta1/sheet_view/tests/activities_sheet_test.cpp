@@ -22,6 +22,7 @@
 #include "vqgrid/CVQXYEntityFactory.h"
 
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/item_move_message.h"
 
@@ -58,6 +59,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -149,6 +151,16 @@ struct Drop_window : IVQDragNdrop {
         pasted = items;
         return true;
     }
+};
+
+// A worker job that holds the data-set worker until the test lets it go.
+class Gate_job : public Data_set_worker_job {
+public:
+    explicit Gate_job(std::shared_future<void> gate) : m_gate(std::move(gate)) {}
+    void run(qThread*) override { m_gate.wait(); }
+
+private:
+    std::shared_future<void> m_gate;
 };
 
 class Activities_sheet : public ::testing::Test {
@@ -281,6 +293,68 @@ protected:
     CFitServer project_server;
     std::unique_ptr<CVQGridItem> grid_cell;
 };
+
+// The activities presentation collects on the data-set worker: the sheet opens before its rows are
+// there, the loading job the frame hands the animator reports the worker's progress, and its last
+// refresh, once the worker is done, brings every row. Without the assistance threads (nobody would
+// refresh) the sheet waits for its rows instead.
+TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh) {
+    make_project(20000);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
+                                                        qarta_archive::repository_default),
+              qarta_archive::result_loaded);
+    ASSERT_NE(open(), nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_NE(activities, nullptr);
+    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
+                    height + 60, nullptr, nullptr);
+    sheet = std::make_unique<Spreadsheet_frame>();
+    std::vector<User_assistance::Job_ptr> animator_jobs;
+    sheet->scroll_animator().set_job_sink([&](User_assistance::Job_ptr job) {
+        animator_jobs.push_back(job);
+        return true;
+    });
+    ASSERT_TRUE(sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1));
+    // The worker waits until the sheet is open: what the sheet shows first is what it had at once.
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    ipointer<Gate_job> gate_job(new Gate_job(gate));
+    data_set_worker.add_job(gate_job.get());
+    ASSERT_TRUE(sheet->open(activities, "Activities")) << sheet->last_error();
+    Data_set_spreadsheet_presenter_with_sensors* presenter = sheet->table_presenter();
+    ASSERT_NE(presenter, nullptr);
+    EXPECT_EQ(presenter->get_entry_count(), 0) << "shown before the rows are collected";
+    EXPECT_EQ(sheet->rows_being_collected(), 0);
+    const std::shared_ptr<User_assistance::Data_set_worker_actor_job> loading =
+        sheet->scroll_animator().loading_job();
+    ASSERT_NE(loading, nullptr);
+    ASSERT_EQ(animator_jobs.size(), 1u);
+    EXPECT_EQ(animator_jobs[0], loading) << "the loading job went to the animator";
+    EXPECT_EQ(loading->kind.load(), 2);
+    EXPECT_FALSE(loading->is_animation_reasonable()) << "nothing to report yet";
+
+    go.set_value();
+    ASSERT_NE(loading->worker_job(), nullptr);
+    loading->worker_job()->wait_completed();
+    EXPECT_EQ(loading->worker_job()->get_rows_collected(), loading->worker_job()->get_collected_set()->size());
+    EXPECT_GE(loading->worker_job()->get_rows_collected(), 20000) << "the worker counted what it placed";
+    // The data-set worker's idle pass may hand the rows to the data set first; the sheet still takes them.
+    data_set_worker.process_main_thread_idle_actions();
+    ASSERT_TRUE(loading->is_animation_reasonable()) << "done: one refresh more";
+    sheet->scroll_animator().animation_step(*loading);
+    EXPECT_TRUE(loading->is_closed());
+    EXPECT_EQ(presenter->get_entry_count(), 20000);
+    EXPECT_GT(sheet->table().source()->row_count(), 10) << "the room shows rows";
+    EXPECT_EQ(sheet->rows_being_collected(), -1);
+    close();
+
+    // No animator takes the job: the sheet opens with its rows.
+    ASSERT_NE(open(), nullptr);
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->table_presenter()->get_entry_count(), 20000);
+}
 
 TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
     Spreadsheet_frame* frame = show_new_project(10000);
