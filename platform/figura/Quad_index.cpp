@@ -15,12 +15,6 @@ int ilog2(std::int64_t v) noexcept {
     return v > 0 ? 63 - std::countl_zero(static_cast<std::uint64_t>(v)) : 0;
 }
 
-std::uint32_t sign_of(std::int64_t x_negative, std::int64_t y_negative) noexcept {
-    if (x_negative)
-        return y_negative ? 8u : 2u;
-    return y_negative ? 4u : 1u;
-}
-
 // The mirror flip of a sign: bit 0 for a mirrored x, bit 1 for a mirrored y.
 std::uint32_t flip_of(std::uint32_t sign) noexcept {
     switch (sign) {
@@ -52,51 +46,6 @@ Quad_index::Quad_index(const Quad_rect& extent) {
 Quad_index::~Quad_index() = default;
 
 // ---- signs and clipping --------------------------------------------------------------------------------
-
-std::uint32_t Quad_index::sign_quadrants_of(const Quad_rect& r) noexcept {
-    std::uint32_t mask = sign_of(r.left < 0, r.top < 0);
-    if (r.right != r.left)
-        mask |= sign_of(r.right <= 0, r.top < 0);
-    if (r.bottom != r.top)
-        mask |= sign_of(r.left < 0, r.bottom <= 0);
-    if (r.right != r.left && r.bottom != r.top)
-        mask |= sign_of(r.right <= 0, r.bottom <= 0);
-    return mask;
-}
-
-Quad_index::Clipped Quad_index::clip_to_sign(const Quad_rect& r, std::uint32_t sign) noexcept {
-    std::int64_t l = r.left, t = r.top, rt = r.right, b = r.bottom;
-    const bool x_neg = sign == 2 || sign == 8;
-    const bool y_neg = sign == 4 || sign == 8;
-    auto cx = [&](std::int64_t v) {
-        return x_neg ? std::min<std::int64_t>(v, 0) : std::max<std::int64_t>(v, 0);
-    };
-    auto cy = [&](std::int64_t v) {
-        return y_neg ? std::min<std::int64_t>(v, 0) : std::max<std::int64_t>(v, 0);
-    };
-    l = std::llabs(cx(l));
-    rt = std::llabs(cx(rt));
-    t = std::llabs(cy(t));
-    b = std::llabs(cy(b));
-    if (l > rt)
-        std::swap(l, rt);
-    if (t > b)
-        std::swap(t, b);
-    return Clipped{l, t, rt, b};
-}
-
-int Quad_index::root_slot_of(std::uint32_t sign) noexcept {
-    switch (sign) {
-    case 1:
-        return 3;
-    case 2:
-        return 2;
-    case 4:
-        return 1;
-    default:
-        return 0;
-    }
-}
 
 void Quad_index::apply_elongation_limit(Clipped& c) noexcept {
     const std::int64_t w = c.right - c.left, h = c.bottom - c.top;
@@ -291,10 +240,34 @@ Quad_index::Node* Quad_index::descend_to(Node* from, std::int64_t x, std::int64_
     return n;
 }
 
-Quad_index::Descent Quad_index::descend_tl(Node* root, const Clipped& c, int level) {
-    Descent d{root, root, root};
+Quad_index::Descent Quad_index::descend_tl(Node* root, int slot, const Clipped& c, int level) {
+    Path& path = m_paths[slot];
     Node* n = root;
+    int depth = 0;
+    if (path.root == root) {
+        // The deepest remembered node, not below the level, holding the three corners a descent asks
+        // about: a node that holds them holds them for every node above it, so the depth is halved.
+        const auto holds = [&](const Node* p) {
+            return p->contains(c.left, c.top) && p->contains(c.right, c.top) && p->contains(c.left, c.bottom);
+        };
+        int lo = 0, hi = std::min(path.depth - 1, level - root->level());
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (holds(path.nodes[mid]))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (lo > 0 && holds(path.nodes[lo])) {
+            n = path.nodes[lo];
+            depth = lo;
+        }
+    }
+    path.root = root;
+    Descent d{root, root, root};
     while (true) {
+        if (depth < 32)
+            path.nodes[depth] = n;
         if (n->contains(c.right, c.top))
             d.tr_branch = n;
         if (n->contains(c.left, c.bottom))
@@ -305,7 +278,9 @@ Quad_index::Descent Quad_index::descend_tl(Node* root, const Clipped& c, int lev
         if (!next)
             break;
         n = next;
+        ++depth;
     }
+    path.depth = std::min(depth + 1, 32);
     d.tl = n;
     return d;
 }
@@ -322,6 +297,7 @@ Quad_index::Node*& Quad_index::slot_holding(Node* n) noexcept {
 }
 
 Quad_index::Node* Quad_index::free_node(Node* n) {
+    forget_paths();
     Node* parent = n->parent;
     slot_holding(n) = nullptr;
     release_blocks(n);
@@ -354,14 +330,18 @@ Quad_index::Node* Quad_index::prune_node(Node* n) {
 
 // ---- entries -------------------------------------------------------------------------------------------
 
-Quad_index::Entry_block* Quad_index::take_block() {
-    Entry_block* b = m_pFreeBlocks;
+Quad_index::Entry_block* Quad_index::take_block(bool small) {
+    Entry_block*& free = small ? m_pFreeSmallBlocks : m_pFreeBlocks;
+    Entry_block* b = free;
     if (b)
-        m_pFreeBlocks = b->next;
+        free = b->next;
+    else if (small)
+        b = ::new (static_cast<void*>(m_smallBlocks.push_default())) Entry_block;
     else
-        b = m_blocks.push_default();
+        b = ::new (static_cast<void*>(m_blocks.push_default())) Entry_block;
     b->next = nullptr;
     b->used = 0;
+    b->capacity = small ? entries_per_small_block : entries_per_block;
     return b;
 }
 
@@ -369,8 +349,9 @@ void Quad_index::release_blocks(Node* n) noexcept {
     // Blocks of freed nodes serve later nodes, so steady adding and removing holds its memory steady.
     for (Entry_block* b = n->entries.first; b;) {
         Entry_block* next = b->next;
-        b->next = m_pFreeBlocks;
-        m_pFreeBlocks = b;
+        Entry_block*& free = b->capacity == entries_per_small_block ? m_pFreeSmallBlocks : m_pFreeBlocks;
+        b->next = free;
+        free = b;
         b = next;
     }
     n->entries = Entry_list{};
@@ -389,13 +370,13 @@ Quad_entry* Quad_index::last_entry(const Node* n) const noexcept {
     return &b->entries[b->used - 1];
 }
 
-void Quad_index::add_entry(Node* n, Quad_element_info& e) {
+Quad_entry* Quad_index::add_entry(Node* n, Quad_element_info& e, Quad_entry* last) {
     Entry_list& list = n->entries;
     if (!list.first) {
-        list.first = list.current = take_block();
-    } else if (list.current->used == entries_per_block) {
+        list.first = list.current = take_block(true);
+    } else if (list.current->used == list.current->capacity) {
         if (!list.current->next)
-            list.current->next = take_block();
+            list.current->next = take_block(false);
         list.current = list.current->next;
     }
     Quad_entry* entry = &list.current->entries[list.current->used++];
@@ -409,12 +390,15 @@ void Quad_index::add_entry(Node* n, Quad_element_info& e) {
         e.first_entry = entry;
         entry->next = entry;
     } else {
-        Quad_entry* last = e.first_entry;
-        while (last->next != e.first_entry)
-            last = last->next;
+        if (!last) {
+            last = e.first_entry;
+            while (last->next != e.first_entry)
+                last = last->next;
+        }
         last->next = entry;
         entry->next = e.first_entry;
     }
+    return entry;
 }
 
 void Quad_index::remove_entry(Node* n, Quad_entry* entry) {
@@ -456,26 +440,28 @@ void Quad_index::remove_entry_and_prune(Node* n, Quad_entry* entry, bool& freed)
 
 // ---- adding --------------------------------------------------------------------------------------------
 
-void Quad_index::place_in_tree(const Clipped& c, Node* root, int level, Quad_element_info& e) {
+void Quad_index::place_in_tree(const Clipped& c, Node* root, int slot, int level, Quad_element_info& e) {
     m_nDeepest = std::max(m_nDeepest, level);
-    const Descent d = descend_tl(root, c, level);
-    add_entry(d.tl, e);
+    const Descent d = descend_tl(root, slot, c, level);
+    // The entries go into the ring in this order (top-left, top-right, bottom-left, bottom-right), which
+    // a removal follows; each comes after the one added before it.
+    Quad_entry* last = add_entry(d.tl, e);
     if (d.tr_branch == d.tl) {
         if (d.bl_branch == d.tl)
             return;
         if (Node* bl = descend_to(d.bl_branch, c.left, c.bottom, level))
-            add_entry(bl, e);
+            add_entry(bl, e, last);
         return;
     }
     if (Node* tr = descend_to(d.tr_branch, c.right, c.top, level))
-        add_entry(tr, e);
+        last = add_entry(tr, e, last);
     if (d.bl_branch == d.tl)
         return;
     if (Node* bl = descend_to(d.bl_branch, c.left, c.bottom, level))
-        add_entry(bl, e);
+        last = add_entry(bl, e, last);
     Node* from = d.bl_branch->level() < d.tr_branch->level() ? d.bl_branch : d.tr_branch;
     if (Node* br = descend_to(from, c.right, c.bottom, level))
-        add_entry(br, e);
+        add_entry(br, e, last);
 }
 
 bool Quad_index::grow_root(std::uint32_t sign) {
@@ -521,7 +507,7 @@ bool Quad_index::add_element(int level, Quad_element_info& e, std::uint32_t sign
             // then hold nothing but the top one. Freeing keeps the sign's slot on the moved records.
             if (grown)
                 prune_node(start);
-            place_in_tree(c, slot, level, e);
+            place_in_tree(c, slot, root_slot_of(sign), level, e);
             return true;
         }
         if (!grow_root(sign)) {
@@ -646,7 +632,7 @@ Quad_entry* Quad_index::remove_element(Quad_element_info& e, Quad_entry* ring, s
         return ring;
     const Clipped c = clip_to_sign(e.rect, sign);
     const int level = e.level;
-    const Descent d = descend_tl(root, c, level);
+    const Descent d = descend_tl(root, root_slot_of(sign), c, level);
     m_pCursor = ring;
     auto consume = [&](Node* n, bool& freed) {
         Quad_entry* x = m_pCursor;
@@ -696,9 +682,11 @@ void Quad_index::remove_placed(Quad_element_info& e) {
 }
 
 void Quad_index::reset() {
+    forget_paths();
     m_nodes.reset();
     m_blocks.forget();
-    m_pFreeBlocks = nullptr;
+    m_smallBlocks.forget();
+    m_pFreeBlocks = m_pFreeSmallBlocks = nullptr;
     m_pCursor = nullptr;
     m_nRootShape = 0;
     m_pseudo = Node{};
@@ -725,8 +713,11 @@ std::string Quad_index::check_node(const Node* n, const Node* parent) const {
             return "empty non-root node";
     }
     std::uint32_t counted = 0;
-    for (Entry_block* b = n->entries.first; b; b = b->next)
+    for (Entry_block* b = n->entries.first; b; b = b->next) {
+        if (b->used > b->capacity)
+            return "entry block holds more than its room";
         counted += b->used;
+    }
     if (counted != n->entries.count)
         return "entry count";
     int children = 0;

@@ -11,8 +11,10 @@
 #include "vqkernel/qItem.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CShape;
@@ -91,14 +93,18 @@ class Quad_index {
 public:
     static constexpr int max_element_level = 28;
     static constexpr int max_exponent = 30;
+    // A node's entries live in a chain of blocks. Most nodes hold one or two entries, while a node of
+    // large elements may hold dozens: a node's first block is small, the ones after it are large.
+    static constexpr int entries_per_small_block = 2;
     static constexpr int entries_per_block = 16;
 
     // The header comes first, so a node of few entries touches one cache line of its block; the entries
-    // past `used` are never read and are left uncleared.
+    // past `used` are never read and are left uncleared. A block holds `capacity` entries after it.
     struct Entry_block {
         Entry_block* next;
         std::uint32_t used;
-        Quad_entry entries[entries_per_block];
+        std::uint32_t capacity;
+        Quad_entry entries[];
     };
     struct Entry_list {
         Entry_block* first = nullptr;
@@ -129,9 +135,12 @@ public:
     Quad_index(const Quad_index&) = delete;
     Quad_index& operator=(const Quad_index&) = delete;
 
+    // Inline: every placement and query goes through these.
     static std::uint32_t sign_quadrants_of(const Quad_rect& r) noexcept;
     static Clipped clip_to_sign(const Quad_rect& r, std::uint32_t sign) noexcept;
-    static int root_slot_of(std::uint32_t sign) noexcept;
+    static int root_slot_of(std::uint32_t sign) noexcept {
+        return sign == 1 ? 3 : sign == 2 ? 2 : sign == 4 ? 1 : 0;
+    }
 
     bool ensure_roots(const Quad_element_info& e, std::uint32_t signs);
     bool ensure_root(const Quad_element_info& e, std::uint32_t sign);
@@ -172,7 +181,9 @@ public:
     const Node* root(std::uint32_t sign) const noexcept { return m_pseudo.child[root_slot_of(sign)]; }
     const Node& pseudo_root() const noexcept { return m_pseudo; }
     Quad_rect bounding_box() const noexcept { return m_box; }
-    std::size_t memory_bytes() const noexcept { return m_nodes.memory_bytes() + m_blocks.memory_bytes(); }
+    std::size_t memory_bytes() const noexcept {
+        return m_nodes.memory_bytes() + m_blocks.memory_bytes() + m_smallBlocks.memory_bytes();
+    }
     // Every entry of every node (and the pseudo-root) for the checker: node, entry.
     template <class F> void for_each_entry(F&& f) const;
     // Empty when sound, else the first fault: quarters, levels, no empty non-root node, dense node
@@ -180,27 +191,31 @@ public:
     std::string check_invariants() const;
 
 private:
-    Node* make_node(Node* parent, int level, std::uint32_t position);
-    Node* child_toward(Node* n, std::int64_t x, std::int64_t y);
-    Node* descend_to(Node* from, std::int64_t x, std::int64_t y, int level);
+    // Inline (defined in the source, used only there): a placement's descents go through these.
+    inline Node* make_node(Node* parent, int level, std::uint32_t position);
+    inline Node* child_toward(Node* n, std::int64_t x, std::int64_t y);
+    inline Node* descend_to(Node* from, std::int64_t x, std::int64_t y, int level);
     struct Descent {
         Node* tl;
         Node* tr_branch;
         Node* bl_branch;
     };
-    Descent descend_tl(Node* root, const Clipped& c, int level);
-    void place_in_tree(const Clipped& c, Node* root, int level, Quad_element_info& e);
+    // From the sign's root (in root slot `slot`) toward the top-left corner down to the level.
+    inline Descent descend_tl(Node* root, int slot, const Clipped& c, int level);
+    inline void place_in_tree(const Clipped& c, Node* root, int slot, int level, Quad_element_info& e);
     bool grow_root(std::uint32_t sign);
     int root_rect_for(const Clipped& c, std::uint32_t sign, Clipped& out, std::uint32_t& position);
     bool make_root(const Clipped& c, std::uint32_t sign);
     void extend_box(const Node& root, std::uint32_t sign) noexcept;
     Node* free_node(Node* n);
     Node* prune_node(Node* n);
-    void add_entry(Node* n, Quad_element_info& e);
+    // Adds the element's entry to the node, at the end of its ring. `last`, when given, is the ring's
+    // last entry (the entry added just before), which spares the walk around the ring. The new entry.
+    inline Quad_entry* add_entry(Node* n, Quad_element_info& e, Quad_entry* last = nullptr);
     void remove_entry(Node* n, Quad_entry* entry);
     void remove_entry_and_prune(Node* n, Quad_entry* entry, bool& freed);
     Quad_entry* last_entry(const Node* n) const noexcept;
-    Entry_block* take_block();
+    inline Entry_block* take_block(bool small);
     void release_blocks(Node* n) noexcept;
     Node*& slot_holding(Node* n) noexcept;
     void fix(Node*& p) const noexcept {
@@ -214,8 +229,13 @@ private:
     // Before the stacks: it outlives them. A chart built again reuses the slabs of the one it replaces.
     Block_stack_slab_allocator m_allocator;
     Block_stack<Node> m_nodes{512, &m_allocator};
-    Block_stack<Entry_block> m_blocks{64, &m_allocator};
+    template <int N> struct Block_storage {
+        alignas(Entry_block) std::byte bytes[sizeof(Entry_block) + N * sizeof(Quad_entry)];
+    };
+    Block_stack<Block_storage<entries_per_block>> m_blocks{64, &m_allocator};
+    Block_stack<Block_storage<entries_per_small_block>> m_smallBlocks{512, &m_allocator};
     Entry_block* m_pFreeBlocks = nullptr;
+    Entry_block* m_pFreeSmallBlocks = nullptr;
     Node m_pseudo;
     Quad_rect m_box;
     std::uint32_t m_nCurrentSign = 1;
@@ -227,7 +247,59 @@ private:
     Node* m_pMovedFrom = nullptr;
     Node* m_pMovedTo = nullptr;
     std::uint32_t m_nQueryMark = 0;
+    // The top-left path of the last descent in each root slot, node by depth below the root: a batch in
+    // placement order descends mostly where the one before it did, so a descent starts from the deepest
+    // node of that path that holds the new corners. Forgotten whenever records move or roots change.
+    struct Path {
+        const Node* root = nullptr;
+        int depth = 0;
+        Node* nodes[32];
+    };
+    Path m_paths[4];
+    void forget_paths() noexcept {
+        for (Path& p : m_paths)
+            p.root = nullptr;
+    }
 };
+
+namespace quad_index_detail {
+// The sign quadrant of a point: 1 for x, y >= 0, 2 for a negative x, 4 for a negative y, 8 for both.
+inline std::uint32_t sign_of(bool x_negative, bool y_negative) noexcept {
+    if (x_negative)
+        return y_negative ? 8u : 2u;
+    return y_negative ? 4u : 1u;
+}
+} // namespace quad_index_detail
+
+inline std::uint32_t Quad_index::sign_quadrants_of(const Quad_rect& r) noexcept {
+    using quad_index_detail::sign_of;
+    std::uint32_t mask = sign_of(r.left < 0, r.top < 0);
+    if (r.right != r.left)
+        mask |= sign_of(r.right <= 0, r.top < 0);
+    if (r.bottom != r.top)
+        mask |= sign_of(r.left < 0, r.bottom <= 0);
+    if (r.right != r.left && r.bottom != r.top)
+        mask |= sign_of(r.right <= 0, r.bottom <= 0);
+    return mask;
+}
+
+inline Quad_index::Clipped Quad_index::clip_to_sign(const Quad_rect& r, std::uint32_t sign) noexcept {
+    const bool x_neg = sign == 2 || sign == 8;
+    const bool y_neg = sign == 4 || sign == 8;
+    // Clipped to the quadrant's side of each axis, then mirrored to non-negative values.
+    auto cx = [&](std::int64_t v) {
+        return x_neg ? -std::min<std::int64_t>(v, 0) : std::max<std::int64_t>(v, 0);
+    };
+    auto cy = [&](std::int64_t v) {
+        return y_neg ? -std::min<std::int64_t>(v, 0) : std::max<std::int64_t>(v, 0);
+    };
+    std::int64_t l = cx(r.left), rt = cx(r.right), t = cy(r.top), b = cy(r.bottom);
+    if (l > rt)
+        std::swap(l, rt);
+    if (t > b)
+        std::swap(t, b);
+    return Clipped{l, t, rt, b};
+}
 
 template <class F> void Quad_index::for_each_entry(F&& f) const {
     auto walk_list = [&](const Node& n) {
@@ -245,8 +317,12 @@ template <class Place> void Quad_index::place_batch(std::vector<Quad_placement>&
     sort_by_key(batch);
     constexpr std::size_t ahead = 8;
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (i + ahead < batch.size())
-            __builtin_prefetch(batch[i + ahead].element, 1);
+        if (i + ahead < batch.size()) {
+            // An element spans two cache lines: its rectangle and ring, then its flags.
+            const auto* e = reinterpret_cast<const char*>(batch[i + ahead].element);
+            __builtin_prefetch(e, 1);
+            __builtin_prefetch(e + sizeof(Quad_element_info) - 1, 1);
+        }
         place(static_cast<const Quad_placement&>(batch[i]));
     }
 }

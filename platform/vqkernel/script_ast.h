@@ -44,14 +44,17 @@ enum Node_flags : std::uint8_t {
     nf_parens = 4, // a call written with parentheses
     nf_lazy = 8,   // a collection operation: arguments are closures over `element`
     nf_stmt = 16,  // an `if` with statement branches
-    nf_arith = 32, // whole-number arithmetic over locals and literals only: evaluated without values
+    nf_arith = 32, // whole-number arithmetic over locals, literals and bare names only: evaluated
+                   // without values while every name reads a whole-number global
 };
 
 // Step of a whole-number expression flattened for evaluation without values (nf_arith nodes).
+struct Node;
 struct Long_op {
-    enum Code : std::int32_t { local, literal, add, sub, mul, mod, div, eq, ne, lt, gt, le, ge };
+    enum Code : std::int32_t { local, literal, global, add, sub, mul, mod, div, eq, ne, lt, gt, le, ge };
     Code code;
-    std::int32_t arg; // slot or literal value
+    std::int32_t arg;           // slot or literal value
+    const Node* name = nullptr; // global: the bare name read
 };
 
 struct Node {

@@ -68,7 +68,7 @@ inline bool long_binary(int op, std::int64_t x, std::int64_t y, Value& out) {
     }
     if (r < INT32_MIN || r > INT32_MAX)
         return false;
-    out = Value::from_long(static_cast<std::int32_t>(r));
+    out.set_long(static_cast<std::int32_t>(r));
     return true;
 }
 
@@ -1647,6 +1647,14 @@ bool Script_machine::eval_long(const Node* n, std::int64_t& out) {
         case Long_op::literal:
             st[sp++] = op.arg;
             continue;
+        case Long_op::global: {
+            // Only a name that reads a whole-number global; anything else resolves on the general path.
+            const Value* g = plain_global(op.name);
+            if (!g || g->type() != Vt::long_)
+                return false;
+            st[sp++] = g->raw_long();
+            continue;
+        }
         default:
             break;
         }

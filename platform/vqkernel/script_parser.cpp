@@ -235,6 +235,7 @@ private:
 
     static bool pure_long(const Node* n) {
         return n->kind == Nk::local || (n->kind == Nk::literal && n->lit.type() == Vt::long_) ||
+               (n->kind == Nk::name && n->special == Special::none && n->name >= 0) ||
                (n->kind == Nk::binary && (n->flags & nf_arith));
     }
     static Long_op::Code long_code(int op) {
@@ -283,6 +284,8 @@ private:
                         n->long_program.push_back({Long_op::local, k->slot});
                     else if (k->kind == Nk::literal)
                         n->long_program.push_back({Long_op::literal, k->lit.raw_long()});
+                    else if (k->kind == Nk::name)
+                        n->long_program.push_back({Long_op::global, k->name, k});
                     else
                         n->long_program.insert(n->long_program.end(), k->long_program.begin(),
                                                k->long_program.end());

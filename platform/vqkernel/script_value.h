@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -133,13 +134,13 @@ public:
     static Value from_long(std::int32_t n) {
         Value v;
         v.type_ = Vt::long_;
-        v.u_.l = n;
+        v.u_.m = n; // the whole word: a copy that reads it soon after finds it in one store
         return v;
     }
     static Value from_bool(bool b) {
         Value v;
         v.type_ = Vt::boolean;
-        v.u_.l = b ? 1 : 0;
+        v.u_.m = b ? 1 : 0;
         return v;
     }
     static Value from_number(double d) {
@@ -183,7 +184,7 @@ public:
         drop();
         type_ = Vt::long_;
         invalid_ = false;
-        u_.l = n;
+        u_.m = n;
     }
 
 private:
@@ -204,6 +205,9 @@ private:
     Vt type_ = Vt::empty;
     bool invalid_ = false;
     bool counted_ = false; // holds a reference to a counted object
+    // A whole number or truth value is written as the whole word `m` and read through `l`, its low
+    // half on this little-endian target: a copy soon after reads the word from one store.
+    static_assert(std::endian::native == std::endian::little);
     union U {
         std::int32_t l;
         std::int64_t m;

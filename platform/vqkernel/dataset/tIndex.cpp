@@ -571,14 +571,16 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
 }
 
 // The full leaf keeps its storage and its first half and becomes the left child of a new inner node;
-// the second half is copied into a new right leaf, and only the positions on it move.
+// the second half is copied into a new right leaf, and only the positions on it move. An entry added
+// after the last one of the leaf (rows appended one after another) leaves the full leaf whole and
+// starts the new right leaf, so an index filled in order has full leaves, not half-full ones.
 tIndex_node_base* tIndex_base::split_leaf(tIndex_node_base* leaf, int& slot) {
-    constexpr int half = tIndex_leaf_capacity / 2;
+    const int at = slot == leaf->count ? leaf->count : tIndex_leaf_capacity / 2; // the first slot that moves
     node_t* inner = make_inner(leaf->parent);
     node_t* right = make_leaf(inner);
-    right->count = leaf->count - half;
-    for (int j = half; j < leaf->count; ++j)
-        std::memcpy(right->entries + static_cast<std::size_t>(j - half) * m_nEntrySize, leaf->entry_at(j),
+    right->count = leaf->count - at;
+    for (int j = at; j < leaf->count; ++j)
+        std::memcpy(right->entries + static_cast<std::size_t>(j - at) * m_nEntrySize, leaf->entry_at(j),
                     m_nEntrySize);
     replace_child(leaf->parent, leaf, inner);
     {
@@ -586,23 +588,23 @@ tIndex_node_base* tIndex_base::split_leaf(tIndex_node_base* leaf, int& slot) {
         for (tIndex_position* p = leaf->observers.first; p;) {
             tIndex_position* following = p->next_observer();
             const int s = leaf->slot_of(p->entry());
-            if (s >= half)
-                rehome(leaf, *p, right, s - half);
+            if (s >= at)
+                rehome(leaf, *p, right, s - at);
             p = following;
         }
-        leaf->count = half;
+        leaf->count = at;
         leaf->slot_memo.store(node_t::no_slot_memo, std::memory_order_relaxed);
     }
     leaf->parent = inner;
     inner->left = leaf;
     inner->right = right;
-    inner->left_count = half;
+    inner->left_count = at;
     inner->right_count = right->count;
     inner->height = 2;
     rebalance_from(inner->parent);
-    if (slot <= half)
+    if (slot < at || (slot == at && at < tIndex_leaf_capacity))
         return leaf;
-    slot -= half;
+    slot -= at;
     return right;
 }
 

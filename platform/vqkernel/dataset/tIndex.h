@@ -427,31 +427,56 @@ public:
                 return found_row(bound_row, bound_result, out, out_row);
             n = n->left;
         }
-        // Every entry of the leaf reached lies between the entries ruled out above and the bound.
+        // Every entry of the leaf reached lies between the entries ruled out above and the bound. The
+        // leaf is searched in rounds: each asks for the records of seven evenly spaced slots at once, so
+        // their misses overlap, then compares them in order and goes on between the two that enclose
+        // the key. Three rounds narrow a full leaf to one slot, where halving would wait for nine
+        // misses one after another.
         int lo = 0, hi = n->count;
         std::uint32_t hi_result = 0;
         const std::uint16_t* order = n->order;
         const std::byte* entries = n->entries;
         for (int at = 0; at < hi; at += 32)
             __builtin_prefetch(order + at);
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            // The next probe lies on one side or the other: both records are asked for now, so the wait
-            // for the one needed overlaps this comparison.
-            const int below = lo + (mid - lo) / 2, above = mid + 1 + (hi - mid - 1) / 2;
-            if (below < mid)
-                __builtin_prefetch(entries + std::size_t(order[below]) * sizeof(T));
-            if (above < hi)
-                __builtin_prefetch(entries + std::size_t(order[above]) * sizeof(T));
-            const std::uint32_t r =
-                compare(*reinterpret_cast<const T*>(entries + std::size_t(order[mid]) * sizeof(T)));
-            if (r == tIndex_order::held_before) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-                hi_result = r;
-                if (r == tIndex_order::equal)
+        const auto held_at = [&](int slot) {
+            return reinterpret_cast<const T*>(entries + std::size_t(order[slot]) * sizeof(T));
+        };
+        constexpr int ways = 8;
+        while (hi - lo > ways) {
+            int probe[ways - 1];
+            for (int k = 1; k < ways; ++k) {
+                probe[k - 1] = lo + (hi - lo) * k / ways;
+                __builtin_prefetch(held_at(probe[k - 1]));
+            }
+            int next_hi = hi;
+            std::uint32_t next_result = hi_result;
+            int k = 0;
+            for (; k < ways - 1; ++k) {
+                const std::uint32_t r = compare(*held_at(probe[k]));
+                if (r != tIndex_order::held_before) {
+                    next_hi = probe[k];
+                    next_result = r;
                     break;
+                }
+            }
+            if (k > 0)
+                lo = probe[k - 1] + 1;
+            hi = next_hi;
+            hi_result = next_result;
+            if (hi_result == tIndex_order::equal && k < ways - 1)
+                break;
+        }
+        if (!(hi_result == tIndex_order::equal && hi < n->count)) {
+            for (int at = lo; at < hi; ++at)
+                __builtin_prefetch(held_at(at));
+            while (lo < hi) {
+                const std::uint32_t r = compare(*held_at(lo));
+                if (r != tIndex_order::held_before) {
+                    hi = lo;
+                    hi_result = r;
+                    break;
+                }
+                ++lo;
             }
         }
         if (hi < n->count) {

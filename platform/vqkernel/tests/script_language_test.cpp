@@ -292,6 +292,39 @@ TEST(ScriptNames, AssignedInALoop) {
     EXPECT_EQ(show(*s.machine.global_slot("Amount")), "3:1000");
 }
 
+// Whole-number arithmetic over bare names takes a quick path while every name reads a whole-number
+// global; any other name or value gives what the general rules give.
+TEST(ScriptNames, ArithmeticOverGlobalsFollowsTheGeneralRules) {
+    struct Case {
+        const char* text;
+        Parse_mode mode;
+        int type_code;
+        double value;
+    };
+    const Case cases[] = {
+        {"Zed * 2 + Zed mod 2 - 1", E, 3, 6},
+        {"Big + 1", E, 14, 2147483648.0},                       // beyond 32 bits: a number
+        {"Half + Zed", E, 14, 3.5},                             // a global that is not whole
+        {"Amount + 1", E, 3, 6},                                // self's member before the global
+        {"Twice(Zed) + Zed", E, 3, 9},                          // a routine's result
+        {"k = 1\nwhile k <= 5\n  k = k + 1\nwend\nk", S, 3, 6}, // a global made by the loop itself
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        *s.machine.global_slot("Amount") = Value::from_long(1000);
+        *s.machine.global_slot("Zed") = Value::from_long(3);
+        *s.machine.global_slot("Big") = Value::from_long(2147483647);
+        *s.machine.global_slot("Half") = Value::from_number(0.5);
+        try {
+            const Value v = s.run(c.text, c.mode, Value::from_object(s.self_task));
+            EXPECT_EQ(v.type_code(), c.type_code) << c.text;
+            EXPECT_EQ(to_double(v), c.value) << c.text;
+        } catch (const basic_exeption& e) {
+            ADD_FAILURE() << c.text << " raised " << e.what();
+        }
+    }
+}
+
 TEST(ScriptValues, TypedComparisonRows) {
     const Value invalid = Value::invalid();
     const Value date = Value::from_date(100);

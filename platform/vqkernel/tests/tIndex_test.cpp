@@ -22,6 +22,15 @@ void append(Int_index& index, int from, int n) {
         ASSERT_TRUE(index.insert_row(index.size(), from + i));
 }
 
+// Rows 0..512 over two leaves of 256 and 257 entries, as a full leaf split in its middle leaves them
+// (rows appended in order fill their leaves instead).
+void two_leaves(Int_index& index) {
+    append(index, 0, 257);
+    append(index, 258, 255);
+    ASSERT_TRUE(index.insert_row(257, 257));
+    ASSERT_EQ(index.root()->left->count, 256);
+}
+
 int value_at(const tIndex_position& p) {
     return *static_cast<const int*>(p.entry());
 }
@@ -298,7 +307,8 @@ TEST(IndexSplit, FullLeafSplitsAtTheMiddleWithTheInsertionSide) {
         {"slot 256 stays at the end of the left half", 256, 257, 256, true, 256},
         // Before entry 257, which is the right half's second: the row order decides, not the half.
         {"slot 257 goes into the right half after its first entry", 257, 256, 257, false, 1},
-        {"slot 512 appends to the right half", 512, 256, 257, false, 256},
+        // After the last entry (rows appended in order): the full leaf stays whole.
+        {"slot 512 starts a new right leaf", 512, 512, 1, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +351,8 @@ TEST(IndexSplit, ManyAppendsStayBalancedAndCountRows) {
     Int_index index;
     append(index, 0, 20000);
     EXPECT_EQ(index.check_invariants(), "");
+    // Appends fill every leaf but the last.
+    EXPECT_EQ(leaves(index).size(), (20000u + 511u) / 512u);
     for (int row : {0, 255, 256, 511, 512, 9999, 19999}) {
         tIndex_entry p;
         ASSERT_GE(index.attach_position_at_row(row, p), 0);
@@ -351,19 +363,19 @@ TEST(IndexSplit, ManyAppendsStayBalancedAndCountRows) {
 
 TEST(IndexSplit, AppendsAfterAnEmptiedLastLeafGoAtTheEnd) {
     Int_index index;
-    append(index, 0, 513); // 256 | 257
+    append(index, 0, 514); // 512 | 2
     while (index.root()->right->count > 0)
         index.remove_row(index.size() - 1);
     ASSERT_EQ(leaves(index).size(), 2u);
     tIndex_entry last;
-    index.attach_position_at_row(255, last);
+    index.attach_position_at_row(511, last);
     append(index, 1000, 600); // fills the empty leaf and splits it
-    ASSERT_EQ(index.size(), 856);
+    ASSERT_EQ(index.size(), 1112);
     EXPECT_EQ(index.check_invariants(), "");
-    for (int row : {0, 255, 256, 767, 768, 855})
-        EXPECT_EQ(*index.at_row(row), row < 256 ? row : 1000 + row - 256) << "row " << row;
-    EXPECT_EQ(value_at(last), 255);
-    EXPECT_EQ(last.get_row_number(), 255);
+    for (int row : {0, 511, 512, 1023, 1024, 1111})
+        EXPECT_EQ(*index.at_row(row), row < 512 ? row : 1000 + row - 512) << "row " << row;
+    EXPECT_EQ(value_at(last), 511);
+    EXPECT_EQ(last.get_row_number(), 511);
     tIndex_entry next;
     ASSERT_TRUE(last.next_into(next));
     EXPECT_EQ(value_at(next), 1000);
@@ -388,8 +400,10 @@ TEST(IndexErase, ErasedEntryMovesItsPositionsOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Int_index index;
-        if (c.size == 257) { // two leaves, the right one holding one entry
-            append(index, 0, 513);
+        if (c.size == 513) {
+            two_leaves(index);
+        } else if (c.size == 257) { // two leaves, the right one holding one entry
+            two_leaves(index);
             while (index.size() > 257)
                 index.remove_row(index.size() - 1);
         } else {
@@ -415,7 +429,7 @@ TEST(IndexErase, ErasedEntryMovesItsPositionsOn) {
 
 TEST(IndexErase, EmptiedLeafBesideAFilledOneStaysAndWalksSkipIt) {
     Int_index index;
-    append(index, 0, 513); // 256 | 257
+    two_leaves(index);
     const tIndex_node_base* left = index.root()->left;
     while (left->count > 0)
         index.remove_row(0);
@@ -430,11 +444,11 @@ TEST(IndexErase, EmptiedLeafBesideAFilledOneStaysAndWalksSkipIt) {
 
 TEST(IndexErase, EmptySiblingLeavesCollapseAndTheEmptyTreeGoes) {
     Int_index index;
-    append(index, 0, 4000);
+    append(index, 0, 8000);
     const std::size_t before = leaves(index).size();
     ASSERT_GT(before, 8u);
     // Empty the first half of the rows: sibling leaves both emptied collapse into one.
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         index.remove_row(0);
         ASSERT_EQ(index.check_invariants(), "") << "after removing " << i + 1;
     }
@@ -442,7 +456,7 @@ TEST(IndexErase, EmptySiblingLeavesCollapseAndTheEmptyTreeGoes) {
     EXPECT_LT(after, before);
     tIndex_entry first;
     index.attach_position_at_row(0, first);
-    EXPECT_EQ(value_at(first), 2000);
+    EXPECT_EQ(value_at(first), 4000);
     while (!index.empty())
         index.remove_row(index.size() - 1);
     EXPECT_EQ(index.root(), nullptr);
@@ -608,7 +622,7 @@ TEST(IndexRows, EveryPositionOfAShuffledFullLeafKnowsItsRow) {
 
 TEST(IndexPositions, WalksAcrossLeavesAndAtTheEnds) {
     Int_index index;
-    append(index, 0, 513); // leaves 256 | 257
+    two_leaves(index);
     tIndex_entry at255, at256, last, first, target;
     index.attach_position_at_row(255, at255);
     index.attach_position_at_row(256, at256);
@@ -686,7 +700,10 @@ TEST(IndexPositions, InsertAfterAndBeforeReanchorTheGivenPosition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Int_index index;
-        append(index, 0, c.size);
+        if (c.size == 513)
+            two_leaves(index);
+        else
+            append(index, 0, c.size);
         tIndex_entry passive(false), added;
         index.attach_position_at_row(c.row, passive);
         if (c.after)
@@ -702,15 +719,16 @@ TEST(IndexPositions, InsertAfterAndBeforeReanchorTheGivenPosition) {
 
 TEST(IndexPositions, VisibleWalksSkipHiddenRunsAcrossLeavesOnlyWhenFlagged) {
     tIndex<Tree_data_item> index;
-    for (int i = 0; i < 513; ++i) {
+    for (int i = 0; i < 1025; ++i) {
         Tree_data_item item;
         item.item = static_cast<kernel::handle_t>(i);
-        if (i >= 250 && i <= 260) // a hidden run over the leaf border at 256
+        if (i >= 506 && i <= 516) // a hidden run over the leaf border at 512
             item.flags = Tree_data_item::flag_hidden;
         index.insert_row(i, item);
     }
+    ASSERT_EQ(leaves(index).front()->count, 512); // rows 0-511, then the border
     tIndex_entry from, target;
-    index.attach_position_at_row(249, from);
+    index.attach_position_at_row(505, from);
 
     struct Case {
         const char* name;
@@ -720,9 +738,9 @@ TEST(IndexPositions, VisibleWalksSkipHiddenRunsAcrossLeavesOnlyWhenFlagged) {
         kernel::handle_t expect; // the item reached
     };
     const Case cases[] = {
-        {"flag set: forward over the run", tIndex_base::flag_hidden_entries, true, 249, 261},
-        {"flag set: back over the run", tIndex_base::flag_hidden_entries, false, 261, 249},
-        {"flag clear: hidden entries count", 0, true, 249, 250},
+        {"flag set: forward over the run", tIndex_base::flag_hidden_entries, true, 505, 517},
+        {"flag set: back over the run", tIndex_base::flag_hidden_entries, false, 517, 505},
+        {"flag clear: hidden entries count", 0, true, 505, 506},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -734,11 +752,11 @@ TEST(IndexPositions, VisibleWalksSkipHiddenRunsAcrossLeavesOnlyWhenFlagged) {
     }
     index.set_flags(tIndex_base::flag_hidden_entries);
     tIndex_entry hidden;
-    index.attach_position_at_row(255, hidden);
+    index.attach_position_at_row(511, hidden);
     EXPECT_FALSE(hidden.is_visible());
-    for (int i = 261; i < 513; ++i) // hide every later row: nothing visible follows
+    for (int i = 517; i < 1025; ++i) // hide every later row: nothing visible follows
         index.at_row(i)->flags |= Tree_data_item::flag_hidden;
-    index.attach_position_at_row(249, from);
+    index.attach_position_at_row(505, from);
     EXPECT_FALSE(from.next_visible_into(target));
     EXPECT_EQ(target.entry(), nullptr);
 }
