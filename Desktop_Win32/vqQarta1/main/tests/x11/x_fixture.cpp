@@ -255,10 +255,15 @@ std::vector<int> OnDisplay::text_lines_in(const Box& band) {
 
 std::optional<int> OnDisplay::sheet_row_middle(const Box& band, int row) {
     std::vector<int> lines;
-    // The sheet may be painted a moment after the page shows.
-    if (!wait_until([&] { return (lines = text_lines_in(band)).size() > static_cast<std::size_t>(row) + 1; }))
+    // The sheet may be painted a moment after the page shows: its header and a first row at least.
+    if (!wait_until([&] { return (lines = text_lines_in(band)).size() >= 2; }))
         return std::nullopt;
-    return lines[static_cast<std::size_t>(row) + 1];
+    const std::size_t at = static_cast<std::size_t>(row) + 1;
+    if (at < lines.size())
+        return lines[at];
+    // Past the rows shown: where that row would be, in the sheet's empty space under them.
+    const int pitch = lines[lines.size() - 1] - lines[lines.size() - 2];
+    return lines.back() + pitch * static_cast<int>(at - (lines.size() - 1));
 }
 
 std::vector<int> OnDisplay::last_text_lines_in(const Box& band, int n) {

@@ -113,8 +113,8 @@ protected:
     // the sheet (the page's bars, the explorer's context tool bar with desktops on) moves them down,
     // and a row keeps its line whatever colour the current row or a group row takes.
     std::vector<int> text_lines_in(const Box& band);
-    // The middle of the sheet's row (0: the first) under the band's header line; none before the sheet
-    // shows that many rows.
+    // The middle of the sheet's row (0: the first) under the band's header line; past the rows shown,
+    // where that row would be in the empty space under them. None while the sheet shows no row.
     std::optional<int> sheet_row_middle(const Box& band, int row);
     // The middles of the band's last n lines of text, top to bottom: a sheet's rows when it shows n rows,
     // whatever stands above them; empty until the band shows more than n lines (the header's is one).
