@@ -255,8 +255,14 @@ std::vector<int> OnDisplay::text_lines_in(const Box& band) {
 
 std::optional<int> OnDisplay::sheet_row_middle(const Box& band, int row) {
     std::vector<int> lines;
-    // The sheet may be painted a moment after the page shows: its header and a first row at least.
-    if (!wait_until([&] { return (lines = text_lines_in(band)).size() >= 2; }))
+    // The sheet may be painted a moment after the page shows: its header and a first row at least, the
+    // same on two looks in a row.
+    if (!wait_until([&] {
+            const std::vector<int> before = text_lines_in(band);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            lines = text_lines_in(band);
+            return lines.size() >= 2 && lines == before;
+        }))
         return std::nullopt;
     const std::size_t at = static_cast<std::size_t>(row) + 1;
     if (at < lines.size())
