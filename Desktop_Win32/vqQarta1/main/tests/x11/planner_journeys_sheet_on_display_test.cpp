@@ -424,9 +424,13 @@ TEST_P(PlannerJourneysSheet, TheLinksPagePicksEachEndOfALinkFromTheActivitiesAnd
     // predecessor, the one beside it the successor. The row is the first white one down the successor's
     // column (the title, the bars and the header are not white).
     const int page_x = first.x + first.w + 4;
+    // Read on two equal looks, so a page still taking its bars is not read.
     int row_top = -1;
     ASSERT_TRUE(wait_until([&] {
-        return (row_top = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 200)) > 0;
+        const int before = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 200);
+        std::this_thread::sleep_for(100ms);
+        row_top = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 200);
+        return row_top > 0 && row_top == before;
     })) << "the links page shows no grid row";
     const int row_y = row_top + 8;
     const auto pick = [&](int cell_x, const std::string& step,
