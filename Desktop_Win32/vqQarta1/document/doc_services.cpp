@@ -1,5 +1,6 @@
 // The document's services behind its commands: idle work, the deferred go-to, shortcuts, late idle,
 // undo and the transaction commands, repositories, check-out and member pages.
+#include "desktop/CSelectRepositoryDialog.h"
 #include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
 #include "document/Open_file_dialog.h"
@@ -262,15 +263,37 @@ void CRureVevDoc::OnAddRepository() {
 }
 
 int CRureVevDoc::SelectRepositoryToRemove() {
-    const std::string chosen =
-        ChooseRepositoryFile((fs::path(GetDefaultRepositoryPath().str()) / "*.qvr").string());
-    if (chosen.empty())
+    // The project's repositories by file name, in the order they were loaded: a line's origin is the
+    // line's number plus one.
+    std::vector<std::string> names;
+    for (const std::string& path : qarta_archive::instance().repositories())
+        names.push_back(fs::path(path).filename().string());
+    if (names.empty())
         return 0;
-    return qarta_archive::instance().find_repository(chosen);
+    CSelectRepositoryDialog dialog(names, AfxGetMainWnd());
+    if (dialog.DoModal() != IDOK)
+        return 0;
+    // The first is the base the project's model builds on: it stays, and the user hears why.
+    if (dialog.m_nSelected == 0) {
+        ShowMessageBox("The repository \"" + names.front() +
+                           "\" is the base of the project's model: its data stays.",
+                       MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    return vqdoc::repository_origin_of_line(dialog.m_nSelected, names.size());
 }
 
 void CRureVevDoc::OnRemoveRepository() {
-    vqdoc::remove_repository_data(*this, SelectRepositoryToRemove());
+    const int origin = SelectRepositoryToRemove();
+    const std::vector<std::string>& loaded = qarta_archive::instance().repositories();
+    if (origin <= 0 || static_cast<std::size_t>(origin) > loaded.size())
+        return;
+    // Every item the repository brought leaves the project: the user says so first.
+    const std::string name = fs::path(loaded[static_cast<std::size_t>(origin) - 1]).filename().string();
+    if (ShowMessageBox("Remove every item of the repository \"" + name + "\" from the project?",
+                       MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    vqdoc::remove_repository_data(*this, origin);
 }
 
 void CRureVevDoc::UpdateAllRepositories() {

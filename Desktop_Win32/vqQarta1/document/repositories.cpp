@@ -151,6 +151,12 @@ Add_repository_result add_repository(CVQSuperDoc& doc, const std::string& defaul
     return Add_repository_result::added;
 }
 
+int repository_origin_of_line(int line, std::size_t lines) {
+    if (line < 1 || static_cast<std::size_t>(line) >= lines)
+        return 0;
+    return line + 1;
+}
+
 std::size_t remove_repository_data(CVQSuperDoc& doc, int repositoryId) {
     if (repositoryId <= 0)
         return 0;

@@ -60,6 +60,9 @@ Add_repository_result add_repository(CVQSuperDoc& doc, const std::string& defaul
 // project, after the open transaction is committed. The removal is one undo step of its own. Answers
 // the number of items removed; nothing happens for a number of 0 or less.
 std::size_t remove_repository_data(CVQSuperDoc& doc, int repositoryId);
+// The origin of the repository on a line of the removal dialog (0 the first): none (0) for no line, a
+// line past the list, and the first line, the base every other repository builds on.
+int repository_origin_of_line(int line, std::size_t lines);
 
 // One archive of the project's list: the first is the project's own file, the others its repositories.
 struct Repository_entry {

@@ -14,6 +14,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,21 @@ public:
         answers.pop_front();
         return answer;
     }
+    // A modal dialog open over the test is handed to `inspect` at the first idle turn of its loop; the
+    // test ends it there.
+    BOOL OnIdle(LONG lCount) override {
+        HWND focus = ::GetFocus();
+        HWND dialog = focus != nullptr ? ::GetParent(focus) : nullptr;
+        if (dialog != nullptr && inspect) {
+            auto run = std::move(inspect);
+            inspect = nullptr;
+            run(dialog);
+        }
+        return App::OnIdle(lCount);
+    }
     std::vector<std::string> boxes;
     std::deque<int> answers;
+    std::function<void(HWND)> inspect;
 };
 
 // The application as the document sees it.

@@ -12,7 +12,9 @@
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_cmdtarget.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/win32_controls.h"
 #include "win32/win32_dialogs.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cstring>
@@ -175,11 +177,44 @@ TEST_F(Document_wiring, RepositoryAddedAndRemovedThroughTheCommands) {
     ASSERT_GT(origin, 0);
     const std::size_t brought = items_of_origin(origin);
     ASSERT_GT(brought, 0u);
-    answer_open_dialog("");
+    // The chooser lists the project's repositories in load order (line n is origin n + 1); the test
+    // picks a line (-1 none) and ends the chooser with OK or Cancel.
+    const auto choose = [&](int line, UINT end) {
+        m_app->inspect = [line, end](HWND dialog) {
+            HWND list = ::GetDlgItem(dialog, 1002);
+            ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+            ::SendMessageA(dialog, WM_COMMAND, end, 0);
+        };
+    };
+    ASSERT_GT(origin, 1) << "the added repository is not the first";
+    const int added = origin - 1;
+    struct Case {
+        const char* what;
+        int line;
+        UINT end;
+        int answer; // to the box, when one is shown
+        std::size_t boxes;
+    };
+    const Case kept[] = {
+        {"a cancelled choice removes nothing", added, IDCANCEL, IDYES, 0},
+        {"OK without a line removes nothing", -1, IDOK, IDYES, 0},
+        {"the first repository, the others' base, stays and the user hears why", 0, IDOK, IDOK, 1},
+        {"No to the question keeps the data", added, IDOK, IDNO, 1},
+    };
+    for (const Case& c : kept) {
+        SCOPED_TRACE(c.what);
+        m_app->boxes.clear();
+        m_app->answers = {c.answer};
+        choose(c.line, c.end);
+        doc->OnCmdMsg(ID_REMOVE_REPOSITORY, CN_COMMAND, nullptr, nullptr);
+        EXPECT_EQ(m_app->boxes.size(), c.boxes);
+        EXPECT_EQ(items_of_origin(origin), brought);
+    }
+    m_app->boxes.clear();
+    m_app->answers = {IDYES};
+    choose(added, IDOK);
     doc->OnCmdMsg(ID_REMOVE_REPOSITORY, CN_COMMAND, nullptr, nullptr);
-    EXPECT_EQ(items_of_origin(origin), brought) << "a cancelled choice removes nothing";
-    answer_open_dialog("Vorel20.qvr");
-    doc->OnCmdMsg(ID_REMOVE_REPOSITORY, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(m_app->boxes, Names{"Remove every item of the repository \"Vorel20.qvr\" from the project?"});
     EXPECT_EQ(items_of_origin(origin), 0u);
     EXPECT_TRUE(doc->OnCmdMsg(ID_EDIT_UNDO, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(items_of_origin(origin), brought) << "the removal is one undo step";

@@ -138,6 +138,17 @@ TEST_F(Repositories, AddAndRemoveRepository) {
     EXPECT_EQ(remove_repository_data(*doc, origin), brought) << "the removal could be undone";
 }
 
+TEST(Repository_removal, TheDialogsLineNamesTheRepositoryByItsOriginAndTheFirstStays) {
+    // The dialog lists the repositories in load order: line n is origin n + 1. The first is the base
+    // of the others and stays; no line or a line past the list removes nothing.
+    const struct {
+        int line;
+        int origin;
+    } cases[] = {{-1, 0}, {0, 0}, {1, 2}, {2, 3}, {3, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(repository_origin_of_line(c.line, 3), c.origin) << "line " << c.line;
+}
+
 TEST_F(Repositories, UpdateAllChecksFirstThenRewritesEachAtomically) {
     for (const char* name : {"a.qvr", "b.qvr"})
         fs::copy_file(path("bin/Vorel20.qvr"), path(std::string("bin/") + name));

@@ -40,6 +40,14 @@ protected:
         Default_repository_fixture::SetUp();
         if (HasFatalFailure())
             return;
+        // The model's set-up switches the desktops on through the program's system.InitDesktop, which
+        // the shell gives; here it does nothing.
+        ns->system().set_function(
+            "InitDesktop",
+            [](kernel::script::Script_machine&, kernel::script::Args) {
+                return kernel::script::Value::null();
+            },
+            4, 4);
         std::vector<std::string> errors;
         loaded = load_repository_modules(*ns, &errors);
         EXPECT_TRUE(errors.empty()) << errors.front();

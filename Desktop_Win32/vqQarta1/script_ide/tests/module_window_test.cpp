@@ -46,6 +46,14 @@ protected:
         doc->PostLoadSetup(1);
         debugger = doc->GetScriptDebugger();
         ASSERT_NE(debugger, nullptr);
+        // The model's set-up switches the desktops on through the program's system.InitDesktop, which
+        // the shell gives; here it does nothing.
+        machine().ns().system().set_function(
+            "InitDesktop",
+            [](kernel::script::Script_machine&, kernel::script::Args) {
+                return kernel::script::Value::null();
+            },
+            4, 4);
         module = machine().ns().find_module("Planning");
         ASSERT_GT(module, 0);
     }

@@ -1607,6 +1607,12 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
     frame->SetFocus();
     // The repository's modules, as the document's opening loads them when it has its debugger.
     Qvm_interpreter* vm = doc->GetBasicInterpreter();
+    // The model's set-up switches the desktops on through the program's system.InitDesktop, which the
+    // shell gives; here it does nothing.
+    vm->machine().ns().system().set_function(
+        "InitDesktop",
+        [](kernel::script::Script_machine&, kernel::script::Args) { return kernel::script::Value::null(); },
+        4, 4);
     std::vector<std::string> errors;
     ASSERT_GT(load_repository_modules(vm->machine().ns(), &errors), 0);
     ASSERT_TRUE(errors.empty()) << errors.front();

@@ -152,7 +152,9 @@ TEST_P(OnDisplay, ActivityRowsDragOutOfTheSheetUnlessTheProjectLocksThem) {
         ASSERT_TRUE(choose_page(*tree, 1)) << "the activities page was not chosen";
         ASSERT_TRUE(wait_ready());
         shot(locked ? "locked-activities-page" : "activities-page");
-        const int x = tree->box.x + tree->box.w + 80, y = tree->box.y + tree->top + 51 + 17;
+        const std::vector<int> rows = last_text_lines_in(page_sheet_band(*tree), 12);
+        ASSERT_EQ(rows.size(), 12u) << "the page's sheet does not show the twelve activities";
+        const int x = tree->box.x + tree->box.w + 80, y = rows[1];
         input().press(x, y);
         for (int step = 1; step <= 8; ++step)
             input().move(x, y + step * 6);

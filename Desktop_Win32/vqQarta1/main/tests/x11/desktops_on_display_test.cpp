@@ -92,7 +92,12 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
     const auto open_activity = [&](int k) {
         if (!choose_page(*tree, 1))
             return false;
-        input().click(tree->box.x + tree->box.w + 60, tree->box.y + tree->top + 51);
+        // The page's sheet shows the twelve activities, under whatever bars the page has.
+        const std::vector<int> rows = last_text_lines_in(page_sheet_band(*tree), 12);
+        if (rows.empty())
+            return false;
+        shot("activities-page-" + std::to_string(k));
+        input().click(tree->box.x + tree->box.w + 60, rows.front());
         for (int i = 1; i < k; ++i)
             input().key("Down");
         std::this_thread::sleep_for(700ms); // the row becomes the menu's item once activated

@@ -224,11 +224,16 @@ TEST_P(OnDisplay, AFileDroppedOnAnActivityReachesTheSheetsDropHandler) {
     ASSERT_TRUE(wait_ready());
     shot("activities-page");
 
-    // Dropped on the first activity's row of the page's sheet: its first column, below the title row.
+    // Dropped on the activity's row of the page's sheet, its only row: its first column, below the bars
+    // of the page and the sheet's title row.
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree);
+    const std::vector<int> rows = last_text_lines_in(page_sheet_band(*tree), 1);
+    ASSERT_EQ(rows.size(), 1u) << "the page's sheet shows no activity";
     Xdnd_source source(dpy());
     std::string why;
     const int drop_x = c.x + first.x + first.w + 40;
-    const int drop_y = c.y + first.y + 51;
+    const int drop_y = rows.front();
     ASSERT_TRUE(source.drop(file, drop_x, drop_y, why)) << why;
     ASSERT_TRUE(wait_ready());
     const std::string noted = "Dig [" + file.string() + "]";

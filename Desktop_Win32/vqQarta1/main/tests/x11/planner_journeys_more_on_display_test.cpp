@@ -167,7 +167,10 @@ TEST_P(PlannerJourneysMore, TheOpenProjectFromTheRecentListOrASecondStartBringsI
     const std::optional<Top_window> titled = wait_title_with(main->id, "site2");
     shot("project-open");
     ASSERT_TRUE(titled) << "the title does not name the project";
-    EXPECT_EQ(titled->title.find("site2"), 0u) << titled->title;
+    // With the desktops on, the title names the window on screen, the project's, in brackets after the
+    // program's name.
+    EXPECT_NE(titled->title.find(" [site2.qvp"), std::string::npos) << titled->title;
+    EXPECT_GT(titled->title.find(" [site2.qvp"), 0u) << titled->title;
 
     // File lists the open project first among the recent ones ("&1 site2.qvp"): 1 chooses it.
     point_at(*main);

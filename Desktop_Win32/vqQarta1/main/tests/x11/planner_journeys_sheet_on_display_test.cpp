@@ -420,10 +420,19 @@ TEST_P(PlannerJourneysSheet, TheLinksPagePicksEachEndOfALinkFromTheActivitiesAnd
     input().click(c.x + first.x + 20, c.y + first.y + 5 * entry + entry / 2);
     ASSERT_TRUE(wait_ready());
     shot("links-page");
-    // The grid lies right of the tree under the page's title: its first row's first cell is the
-    // predecessor, the one beside it the successor.
+    // The grid lies right of the tree under the page's title and bars: its first row's first cell is the
+    // predecessor, the one beside it the successor. The row is the first white one down the successor's
+    // column (the title, the bars and the header are not white).
     const int page_x = first.x + first.w + 4;
-    const int row_y = first.y + 50;
+    // Read on two equal looks, so a page still taking its bars is not read.
+    int row_top = -1;
+    ASSERT_TRUE(wait_until([&] {
+        const int before = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 200);
+        std::this_thread::sleep_for(100ms);
+        row_top = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 200);
+        return row_top > 0 && row_top == before;
+    })) << "the links page shows no grid row";
+    const int row_y = row_top + 8;
     const auto pick = [&](int cell_x, const std::string& step,
                           const std::function<void(const Top_window&)>& choose) {
         input().click(c.x + cell_x, c.y + row_y);

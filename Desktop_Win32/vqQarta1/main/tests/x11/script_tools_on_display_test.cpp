@@ -17,8 +17,7 @@ using namespace std::chrono_literals;
 // start location, each location's group row takes its handler's colour, through collapsing all and
 // expanding to level 2.
 TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
-    const std::filesystem::path project =
-        make_project("tools.qvp", two_place_activities);
+    const std::filesystem::path project = make_project("tools.qvp", two_place_activities);
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -29,7 +28,9 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
     };
     ASSERT_TRUE(wait_until([&] { return rows() == 7; }, 3s)) << rows() << " lines";
     // A click on the second row: the current row, drawn grey, is away from the top.
-    input().click(band.x + band.w * 3 / 4, c.y + 121);
+    const std::optional<int> second_row = sheet_row_middle(band, 1);
+    ASSERT_TRUE(second_row) << "no second row";
+    input().click(band.x + band.w * 3 / 4, *second_row);
     ASSERT_TRUE(wait_ready());
 
     // The end of the name column, on the top line of the first row under the header band.
@@ -50,7 +51,7 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), note->client) > 2; }));
     shot("widths-kept");
     // The first row's line is read with the current row away from it again.
-    input().click(band.x + band.w * 3 / 4, c.y + 121);
+    input().click(band.x + band.w * 3 / 4, *second_row);
     std::vector<int> after;
     EXPECT_TRUE(wait_until([&] {
         after = sheet_column_edges(grey_levels(dpy(), c), c.w, rows_top + 1, x);
@@ -60,7 +61,7 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
 
     // An operation of the Operations menu counted up from its end, on the second row.
     const auto operation = [&](int ups, const std::string& step) {
-        const std::optional<Top_window> menu = operations_menu_on_second_row(band, c);
+        const std::optional<Top_window> menu = operations_menu_on_second_row(band);
         if (!menu)
             return false;
         input().key("End");

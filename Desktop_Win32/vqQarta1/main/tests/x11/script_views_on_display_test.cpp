@@ -73,8 +73,7 @@ std::optional<int> caret_y(Display* d, const Box& box) {
 } // namespace
 
 TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
-    const std::filesystem::path project =
-        make_project("views.qvp", two_place_activities);
+    const std::filesystem::path project = make_project("views.qvp", two_place_activities);
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -91,7 +90,9 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     // "Export activities..." of the project, on the menu of an activity (the ninth entry, after the
     // activity's Open), asks for a file in the save dialog and writes the activities there.
     const std::filesystem::path exported = project.parent_path() / "exported-activities.txt";
-    input().click(band.x + band.w * 3 / 4, c.y + 121);
+    const std::optional<int> second_row = sheet_row_middle(band, 1);
+    ASSERT_TRUE(second_row) << "no second row";
+    input().click(band.x + band.w * 3 / 4, *second_row);
     std::this_thread::sleep_for(700ms);
     std::set<Window> known = known_windows();
     input().key("alt+o");
@@ -122,7 +123,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const auto operation = [&](int ups, const std::string& step, bool click) {
         std::optional<Top_window> menu;
         if (click) {
-            menu = operations_menu_on_second_row(band, c);
+            menu = operations_menu_on_second_row(band);
         } else {
             const std::set<Window> known = known_windows();
             input().key("alt+o");
@@ -159,7 +160,9 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     shot("expanded");
 
     // "Copy name" of an activity (the third entry from the top) puts its name on the desktop's clipboard.
-    input().click(band.x + band.w * 3 / 4, c.y + 121);
+    const std::optional<int> activity_row = sheet_row_middle(band, 1);
+    ASSERT_TRUE(activity_row) << "no second row after expanding";
+    input().click(band.x + band.w * 3 / 4, *activity_row);
     std::this_thread::sleep_for(700ms);
     known = known_windows();
     input().key("alt+o");
@@ -213,7 +216,7 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
 
     // An operation of the activity's menu, by its place from the top.
     const auto choose = [&](int downs, const std::string& step, const std::string& title) {
-        const std::optional<Top_window> menu = operations_menu_on_second_row(band, c);
+        const std::optional<Top_window> menu = operations_menu_on_second_row(band);
         if (!menu)
             return std::optional<Top_window>();
         for (int i = 0; i < downs; ++i)
@@ -298,9 +301,10 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
 // The project's last operations: "Edit columns" opens the column editor over the activities sheet,
 // which "Annulla" closes, and "Trace output" shows the scripts' trace in a window of its own.
 TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
-    const std::filesystem::path project = make_project("columns.qvp", "dim a\n"
-                                                                      "a = self.Activities.CreateNewElement()\n"
-                                                                      "a.Name = \"Activity 1\"");
+    const std::filesystem::path project =
+        make_project("columns.qvp", "dim a\n"
+                                    "a = self.Activities.CreateNewElement()\n"
+                                    "a.Name = \"Activity 1\"");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -308,7 +312,7 @@ TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }, 3s));
     // From the bottom of the Operations menu: End, then Up as often as asked.
     const auto choose_last = [&](int ups, const std::string& step, const std::string& title) {
-        const std::optional<Top_window> menu = operations_menu_on_second_row(band, c);
+        const std::optional<Top_window> menu = operations_menu_on_second_row(band);
         if (!menu)
             return std::optional<Top_window>();
         input().key("End");
@@ -319,7 +323,8 @@ TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
         input().key("Return");
         return wait_new_window_titled(known, title);
     };
-    const std::optional<Top_window> editor = choose_last(1, "edit-columns", "Impostazioni foglio elettronico");
+    const std::optional<Top_window> editor =
+        choose_last(1, "edit-columns", "Impostazioni foglio elettronico");
     ASSERT_TRUE(editor) << "no column editor";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 2; }));
     shot("column-editor");

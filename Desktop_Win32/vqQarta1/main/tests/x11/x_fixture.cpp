@@ -246,8 +246,45 @@ void OnDisplay::shot(const std::string& step) {
     EXPECT_TRUE(save_screen_png(dpy(), m_shots / name.str())) << "picture " << name.str();
 }
 
-std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& band, const Box& c) {
-    input().click(band.x + band.w * 3 / 4, c.y + 121);
+std::vector<int> OnDisplay::text_lines_in(const Box& band) {
+    std::vector<int> lines = text_line_middles(grey_levels(dpy(), band), band.w, band.h);
+    for (int& y : lines)
+        y += band.y;
+    return lines;
+}
+
+std::optional<int> OnDisplay::sheet_row_middle(const Box& band, int row) {
+    std::vector<int> lines;
+    // The sheet may be painted a moment after the page shows: its header and a first row at least, the
+    // same on two looks in a row.
+    if (!wait_until([&] {
+            const std::vector<int> before = text_lines_in(band);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            lines = text_lines_in(band);
+            return lines.size() >= 2 && lines == before;
+        }))
+        return std::nullopt;
+    const std::size_t at = static_cast<std::size_t>(row) + 1;
+    if (at < lines.size())
+        return lines[at];
+    // Past the rows shown: where that row would be, in the sheet's empty space under them.
+    const int pitch = lines[lines.size() - 1] - lines[lines.size() - 2];
+    return lines.back() + pitch * static_cast<int>(at - (lines.size() - 1));
+}
+
+std::vector<int> OnDisplay::last_text_lines_in(const Box& band, int n) {
+    std::vector<int> lines;
+    if (!wait_until([&] { return (lines = text_lines_in(band)).size() > static_cast<std::size_t>(n); }))
+        return {};
+    lines.erase(lines.begin(), lines.end() - n);
+    return lines;
+}
+
+std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& band) {
+    const std::optional<int> second = sheet_row_middle(band, 1);
+    if (!second)
+        return std::nullopt;
+    input().click(band.x + band.w * 3 / 4, *second);
     // The row becomes the menu's item once activated.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const std::set<Window> known = known_windows();

@@ -90,7 +90,9 @@ protected:
     bool choose_page(const Page_tree& tree, int entry);
     // The band of the activities sheet's code and name columns in the project window's client c: right of
     // the explorer and above the scroll bar.
-    static Box sheet_name_band(const Box& c) { return {c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4}; }
+    static Box sheet_name_band(const Box& c) {
+        return {c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
+    }
     // A project script: six activities A1 to A6 at two places, "Pier" and "Portal", alternating.
     static constexpr const char* two_place_activities = "dim i, a, pier, portal\n"
                                                         "pier = self.Locations.CreateNewElement()\n"
@@ -106,9 +108,24 @@ protected:
                                                         "    a.StartLocation = portal\n"
                                                         "  end if\n"
                                                         "next";
+    // The lines of text in the band as the screen shows them, their middles top to bottom on the
+    // screen: over a sheet's text columns its header's line first, then a line a row. What stands above
+    // the sheet (the page's bars, the explorer's context tool bar with desktops on) moves them down,
+    // and a row keeps its line whatever colour the current row or a group row takes.
+    std::vector<int> text_lines_in(const Box& band);
+    // The middle of the sheet's row (0: the first) under the band's header line; past the rows shown,
+    // where that row would be in the empty space under them. None while the sheet shows no row.
+    std::optional<int> sheet_row_middle(const Box& band, int row);
+    // The middles of the band's last n lines of text, top to bottom: a sheet's rows when it shows n rows,
+    // whatever stands above them; empty until the band shows more than n lines (the header's is one).
+    std::vector<int> last_text_lines_in(const Box& band, int n);
+    // A band over the name column of the sheet on the page beside the explorer's tree.
+    static Box page_sheet_band(const Page_tree& tree) {
+        return {tree.box.x + tree.box.w + 70, tree.box.y + 10, 90, tree.box.h - 60};
+    }
     // Clicks the sheet's second row (the band's, under the bars and the header) and opens the Operations
     // menu on it with Alt+O; none when no menu came.
-    std::optional<Top_window> operations_menu_on_second_row(const Box& band, const Box& c);
+    std::optional<Top_window> operations_menu_on_second_row(const Box& band);
 
     // The dialog checks every dialog of the program must pass: at least min_w x min_h, whole on the
     // screen, owned by (transient for) owner and above it, and still so after a while.

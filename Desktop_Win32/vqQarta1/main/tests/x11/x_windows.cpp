@@ -626,6 +626,13 @@ std::vector<int> sheet_column_edges(const std::vector<int>& grey, int width, int
 }
 
 int text_lines(const std::vector<int>& grey, int width, int height) {
+    return static_cast<int>(text_line_middles(grey, width, height).size());
+}
+
+std::vector<int> text_line_middles(const std::vector<int>& grey, int width, int height) {
+    std::vector<int> middles;
+    if (static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(height, 0)) > grey.size())
+        return middles;
     const auto dark = [&](int x, int y) { return grey[static_cast<std::size_t>(y * width + x)] < 150; };
     std::vector<bool> grid(static_cast<std::size_t>(width), false);
     for (int x = 0; x < width; ++x) {
@@ -635,7 +642,6 @@ int text_lines(const std::vector<int>& grey, int width, int height) {
         grid[static_cast<std::size_t>(x)] = n > height / 2;
     }
     // A line of text is a run of at least four pixel rows; its descenders join it.
-    int lines = 0;
     int run = 0;
     for (int y = 0; y <= height; ++y) {
         int n = 0;
@@ -648,10 +654,10 @@ int text_lines(const std::vector<int>& grey, int width, int height) {
             continue;
         }
         if (run >= 4)
-            ++lines;
+            middles.push_back(y - (run + 1) / 2);
         run = 0;
     }
-    return lines;
+    return middles;
 }
 
 int sheet_rows_top(const std::vector<int>& grey, int width, int height, int x) {

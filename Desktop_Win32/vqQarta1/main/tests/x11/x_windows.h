@@ -146,6 +146,8 @@ std::vector<int> sheet_column_edges(const std::vector<int>& grey, int width, int
 // holding dark (text) pixels. A sheet's column lines, dark from top to bottom, and its row lines, dark
 // across, are left out.
 int text_lines(const std::vector<int>& grey, int width, int height);
+// The same lines' middles, top to bottom, in the band's pixel rows.
+std::vector<int> text_line_middles(const std::vector<int>& grey, int width, int height);
 
 // Where a sheet's rows start below its header band, looking around column x (30 pixels either side) of
 // the grey levels: the first run of four white lines from the top; -1 when there is none.
