@@ -373,8 +373,9 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
     // A new untitled project: the template's own name never shows in the title.
     ASSERT_TRUE(wait_until([&] {
         main = again(main->id);
-        return main && main->title.rfind("Untitled", 0) == 0;
+        return main && main->title.find("Untitled") != std::string::npos;
     })) << "no new project was made from the example: " << (main ? main->title : std::string("no window"));
+    EXPECT_EQ(main->title.find("Example road"), std::string::npos) << main->title;
     ASSERT_TRUE(wait_ready());
     const Point at = sheet_point(*main);
     shot("example-project");
