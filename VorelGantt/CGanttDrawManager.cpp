@@ -955,6 +955,29 @@ void CGanttDrawManager::context_menu(CGraphItemArea& area, POINT point) {
         request_tool(50010, 132072);
 }
 
+bool CGanttDrawManager::Pointer::press_selection(POINT p, bool) {
+    if (!m_task || !m_area || m_task->get_item() != m_manager.m_nSelected)
+        return false;
+    // The part pressed decides the tool: the body moves the bar, an end stretches it, a link
+    // handle draws a link. Without the program's tools the bar is dragged here.
+    if (!m_manager.start_tool(*m_area, *m_task, m_code, p))
+        m_manager.begin_drag(m_task->get_item(), m_code, p);
+    return true;
+}
+
+bool CGanttDrawManager::Pointer::select_at(POINT, int mode) {
+    if (!m_task)
+        return false;
+    const std::uint32_t item = m_task->get_item();
+    m_manager.select(mode == 0 && m_manager.m_nSelected == item ? 0 : item);
+    return true;
+}
+
+void CGanttDrawManager::Pointer::hit_nothing(POINT, bool key, int) {
+    if (!key)
+        m_manager.select(0);
+}
+
 bool CGanttDrawManager::start_ground_tool(CGraphItemArea& area, POINT point) {
     CGraphicsManager* graphics = GetGraphManager();
     CTool* tool = graphics ? graphics->GetTool(m_nTool) : nullptr;
@@ -1021,17 +1044,15 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
             return 1;
         long code = 0;
         CGanttTaskDo* task = in_body ? task_at(point, code) : nullptr;
-        select(task ? task->get_item() : 0);
         // The right button selects a bar; on the ground it offers the tools.
         if (message == WM_RBUTTONDOWN) {
+            select(task ? task->get_item() : 0);
             if (!task && in_body)
                 context_menu(area, point);
             return 1;
         }
-        // The part pressed decides the tool: the body moves the bar, an end stretches it, a link
-        // handle draws a link. Without the program's tools the bar is dragged here.
-        if (task && message == WM_LBUTTONDOWN && !start_tool(area, *task, code, point))
-            begin_drag(task->get_item(), code, point);
+        m_pointer.press(area, task, code);
+        m_pointer.OnLButtonDown(point.x, point.y, 0);
         return 1;
     }
     case WM_MOUSEMOVE:

@@ -8,6 +8,7 @@
 // go, as one undo step; Escape before the release leaves them as they were.
 #pragma once
 
+#include "VorelGantt/CPointerToolGantt.h"
 #include "VorelGantt/gantt_axis.h"
 
 #include "figura/gantt_codes.h"
@@ -254,8 +255,32 @@ private:
     };
     void context_menu(CGraphItemArea& area, POINT point);
     bool start_ground_tool(CGraphItemArea& area, POINT point);
+    // The pointer a left press on the rows goes to while no other tool is chosen: it selects the bar
+    // pressed and hands the selected bar's part to its tool; with Alt it only selects.
+    class Pointer : public CPointerToolGantt {
+    public:
+        explicit Pointer(CGanttDrawManager& manager) noexcept : m_manager(manager) {}
+        // The press at hand: its area, and the bar under it with the part pressed (null: none).
+        void press(CGraphItemArea& area, CGanttTaskDo* task, long code) noexcept {
+            m_area = &area;
+            m_task = task;
+            m_code = code;
+        }
+
+    protected:
+        bool press_selection(POINT p, bool just_selected) override;
+        bool select_at(POINT p, int mode) override;
+        void hit_nothing(POINT p, bool key, int mode) override;
+
+    private:
+        CGanttDrawManager& m_manager;
+        CGraphItemArea* m_area = nullptr;
+        CGanttTaskDo* m_task = nullptr;
+        long m_code = 0;
+    };
 
     Ground m_ground{*this};
+    Pointer m_pointer{*this};
     long m_nTool = gantt_tool::pointer;
     struct New_bar {
         bool shown = false;

@@ -16,6 +16,7 @@
 #include "sheet_view/tests/sheet_fixture.h"
 
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -415,6 +416,67 @@ TEST_F(Sheet_gantt, ABarDraggedAcrossTheRowsHandsItsRowToTheSheetAndKeepsTheSele
     table.on_left_button_up(POINT{p.x + 40, p.y});
     EXPECT_EQ(m->selected(), b->get_handle());
     EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30}));
+}
+
+// The pointer's keys on a press: plain and Shift select the bar and drag it, Ctrl keeps the selection
+// when the press misses and toggles the bar with Alt, and Alt selects without starting a drag.
+TEST_F(Sheet_gantt, ThePointerSelectsByTheKeysHeldAndAltNeverStartsADrag) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const POINT on_b = at(0.625, 1), ground = at(0.375, 0);
+    // The keys held reach the thread through a window with the focus.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.lpszClassName = "GanttPointerKeys";
+    ::RegisterClassA(&wc);
+    HWND keys_window = ::CreateWindowExA(0, "GanttPointerKeys", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                                         nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(keys_window, nullptr);
+    ::SetFocus(keys_window);
+    struct Case {
+        const char* what;
+        std::vector<UINT> keys;
+        qItem* before; // selected before the press
+        POINT press;
+        qItem* after;
+        bool drags; // the press went to a tool
+    } cases[] = {
+        {"plain on a bar", {}, a, on_b, b, true},
+        {"plain on the selected bar", {}, b, on_b, b, true},
+        {"plain beside the bars", {}, b, ground, nullptr, false},
+        {"Shift on a bar", {VK_SHIFT}, a, on_b, b, true},
+        {"Ctrl on a bar", {VK_CONTROL}, a, on_b, b, true},
+        {"Ctrl on the selected bar drags it", {VK_CONTROL}, b, on_b, b, true},
+        {"Ctrl beside the bars keeps the selection", {VK_CONTROL}, b, ground, b, false},
+        {"Alt on a bar selects it only", {VK_MENU}, a, on_b, b, false},
+        {"Alt on the selected bar", {VK_MENU}, b, on_b, b, false},
+        {"Alt beside the bars", {VK_MENU}, b, ground, nullptr, false},
+        {"Alt and Ctrl on the selected bar unselect it", {VK_MENU, VK_CONTROL}, b, on_b, nullptr, false},
+        {"Alt and Ctrl on another bar select it", {VK_MENU, VK_CONTROL}, a, on_b, b, false},
+    };
+    for (const Case& k : cases) {
+        const RECT r = m->find_task(k.before->get_handle())->GetRect();
+        const POINT on{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        table.on_left_button_down(on, {});
+        table.on_left_button_up(on);
+        ASSERT_EQ(m->selected(), k.before->get_handle()) << k.what;
+        for (UINT key : k.keys)
+            win32::inject_key(key, true);
+        win32::pump_messages();
+        table.on_left_button_down(k.press, {});
+        EXPECT_EQ(m->active_tool() != nullptr, k.drags) << k.what;
+        EXPECT_EQ(m->selected(), k.after ? k.after->get_handle() : 0u) << k.what;
+        table.on_left_button_up(k.press);
+        for (UINT key : k.keys)
+            win32::inject_key(key, false);
+        win32::pump_messages();
+        EXPECT_EQ(m->active_tool(), nullptr) << k.what;
+        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << k.what;
+        EXPECT_EQ(thread->undo_steps(), made) << k.what << ": a click changes nothing";
+        paint();
+    }
+    ::DestroyWindow(keys_window);
 }
 
 // The repository's task template gives the drag's scripts: each step hands the dates and the

@@ -1,20 +1,24 @@
 // The Gantt page's own cursors on a real X server, as the X server has them: over a selected activity
 // the pointer shows the page's drag cursor (a document, 32 x 32 with its hot spot at the arrow's tip),
 // over several selected the stack of documents, over a row's number the pointing hand, and elsewhere in
-// the tree the display's arrow.
+// the tree the display's arrow. A bar dragged with Alt held is selected but stays.
 #include "x_fixture.h"
 
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace x11test {
 namespace {
 
 constexpr unsigned long group_band = 0xE8ECF4;
+constexpr unsigned long bar_colour = 0x4678C8;
 constexpr int row_h = 19;
 constexpr int header_h = 22;
 
@@ -123,6 +127,58 @@ TEST_P(OnDisplay, TheGanttPageShowsItsDragCursorsOverSelectedActivities) {
         })) << "no pointing hand over the number of the row at " << y;
     }
     shot("hand");
+}
+
+// A bar dragged with Alt held is only selected: it stays where it was. The same drag without Alt
+// moves it. Under the window manager Alt and the left button move the window instead, as the
+// manager binds them, so that walk leaves the Alt drag out.
+TEST_P(OnDisplay, AGanttBarDraggedWithAltHeldStaysWhereItWas) {
+    const std::filesystem::path project = make_project("gantt_alt.qvp", forty);
+    std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(choose_page(*tree, 12)) << "the Gantt entry was not chosen";
+    Extent band;
+    ASSERT_TRUE(wait_until([&] {
+        band = colour_extent(dpy(), Box{c.x, c.y, c.w / 3, c.h}, group_band);
+        return band.count > 100;
+    })) << "no group row";
+    const int row_top = band.top + row_h; // the first activity's row
+    // The page's own chart only (the sheet beside it has a Gantt column too).
+    const auto bar = [&] {
+        return colour_extent(dpy(), Box{c.x, row_top + 2, c.w * 2 / 5, row_h - 4}, bar_colour);
+    };
+    Extent at_start;
+    ASSERT_TRUE(wait_until([&] { return (at_start = bar()).count > 20; }))
+        << "no bar in the first activity's row";
+    const int x = (at_start.left + at_start.right) / 2, y = row_top + row_h / 2;
+
+    if (!GetParam()) {
+        const unsigned alt = XKeysymToKeycode(dpy(), XK_Alt_L);
+        XTestFakeKeyEvent(dpy(), alt, True, CurrentTime);
+        XFlush(dpy());
+        input().drag(x, y, x + 60, y);
+        XTestFakeKeyEvent(dpy(), alt, False, CurrentTime);
+        XFlush(dpy());
+        // The press selects the bar (its handles show), and the drag after it has had its time.
+        ASSERT_TRUE(wait_until([&] {
+            const Extent e = bar();
+            return e.left != at_start.left || e.right != at_start.right;
+        })) << "the Alt press did not select the bar";
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Selected, the bar shows its handles over a few pixels of its ends: its middle stays.
+        const Extent after_alt = bar();
+        EXPECT_LE(std::abs((after_alt.left + after_alt.right) - (at_start.left + at_start.right)), 4)
+            << "the Alt drag moved the bar";
+        shot("alt-drag");
+    }
+
+    input().drag(x, y, x + 60, y);
+    ASSERT_TRUE(wait_until([&] { return bar().left > at_start.left + 30; }))
+        << "the plain drag did not move the bar";
+    shot("plain-drag");
 }
 
 } // namespace x11test
