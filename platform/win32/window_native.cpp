@@ -3,11 +3,13 @@
 // the window system reports is applied back as the window rectangle, unchanged.
 #include "display/native_window.h"
 #include "win32/input_injection.h"
+#include "win32/pending_work.h"
 #include "win32/win32_controls.h"
 #include "win32/window_detail.h"
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -56,6 +58,11 @@ display::WindowState state_of(const Window& w) {
                          : display::WindowState::normal;
 }
 
+std::function<bool()>& pending_work_probe() {
+    static std::function<bool()> probe;
+    return probe;
+}
+
 void native_sleep(DWORD milliseconds) {
     // The thread sleeps only when it has handled every message and input event it was given. With no
     // paint pending either, whoever asked whether the program is ready hears so now.
@@ -65,6 +72,9 @@ void native_sleep(DWORD milliseconds) {
         std::lock_guard<std::mutex> lk(q->host->m);
         quiet = q->arrivals == q->seen && q->sent.empty() && !q->quit && !q->paint_hint;
     }
+    // Work still on its way to the windows keeps the thread from being ready.
+    if (quiet && pending_work_probe() && pending_work_probe()())
+        quiet = false;
     if (quiet)
         display::report_idle();
     display::process_native_events(milliseconds == INFINITE ? -1 : static_cast<int>(milliseconds));
@@ -524,3 +534,7 @@ display::NativeWindow* native_window_of(HWND hwnd) {
 }
 
 } // namespace win32
+
+void win32::set_pending_work_probe(std::function<bool()> probe) {
+    win32::detail::pending_work_probe() = std::move(probe);
+}

@@ -1853,6 +1853,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::take_collected_rows() {
         return false;
     let_go_of_index();
     m_active_set = rows;
+    // The first rows of a sheet that had none are shown as an opened sheet shows them.
+    if (!selected_item) {
+        refresh(Sheet_update_context::flag_repaint_all);
+        return true;
+    }
     {
         Context c(*this, Sheet_update_context::flag_repaint_all);
         tIndex_entry anchor(false);

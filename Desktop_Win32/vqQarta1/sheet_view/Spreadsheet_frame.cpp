@@ -304,6 +304,16 @@ int Spreadsheet_frame::rows_being_collected() const {
     return job && !job->is_completed() ? job->get_rows_collected() : -1;
 }
 
+bool Spreadsheet_frame::is_loading() const {
+    const auto& loading = m_animator.loading_job();
+    return loading && !loading->is_closed();
+}
+
+bool Spreadsheet_frame::any_loading() {
+    const auto& frames = frames_of_thread();
+    return std::any_of(frames.begin(), frames.end(), [](const Spreadsheet_frame* f) { return f->is_loading(); });
+}
+
 bool Spreadsheet_frame::run_incremental_search(std::int32_t column, char32_t seed) {
     Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter();
     if (!presenter)

@@ -70,6 +70,10 @@ public:
     static constexpr int loading_report_ms = 2000;
     // Rows the data-set worker has collected for the sheet so far; -1 while no collection runs.
     int rows_being_collected() const;
+    // The sheet waits for rows collected on the data-set worker (until the loading refresh shows them).
+    bool is_loading() const;
+    // Whether any sheet of the calling thread is loading.
+    static bool any_loading();
 
     // What the assistance engine asks while it animates the sheet: the presentation shown, drawing
     // straight into the window, the view area, the owner's window, and undo and redo through the

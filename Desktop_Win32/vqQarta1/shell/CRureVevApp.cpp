@@ -27,6 +27,7 @@
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
+#include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "shell/Application_document_host.h"
 #include "shell/CDesktopManager.h"
@@ -58,6 +59,7 @@
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
 #include "qvm_os/qvm_tss.h"
+#include "win32/pending_work.h"
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
 #include "vqcore/qvm_plugin.h"
@@ -619,6 +621,8 @@ BOOL CRureVevApp::InitInstance() {
     // A collection finished on the data-set worker is taken over in the next idle pass.
     data_set_worker.set_idle_kick(
         [main = frame->GetSafeHwnd()] { PostMessageA(main, kick_idle_message, 0, 0); });
+    // Sheets whose rows are still being collected keep the program from being ready.
+    win32::set_pending_work_probe([] { return Spreadsheet_frame::any_loading(); });
 
     const int show = m_nCmdShow;
     if (show == SW_SHOWNORMAL)
@@ -747,6 +751,7 @@ int CRureVevApp::ExitInstance() {
     attach_update_requests(nullptr);
     data_set_worker.stop();
     data_set_worker.set_idle_kick({});
+    win32::set_pending_work_probe({});
     if (auto* centre = User_assistance::User_assistance_center::instance())
         centre->set_main_window(nullptr);
     destroy_close_queue();
