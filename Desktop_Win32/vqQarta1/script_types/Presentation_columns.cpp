@@ -5,7 +5,10 @@
 #include "document/CRureVevDoc.h"
 #include "sheet_grids/Presentation_editors.h"
 
+#include "vqcore/informer.h"
 #include "vqkernel/Qarta_services.h"
+#include "vqkernel/grid_type_def.h"
+#include "vqkernel/ui_storage.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
@@ -77,8 +80,43 @@ Value edit_presentation_columns_call(Script_machine&, Args args) {
 
 } // namespace
 
+bool register_grid_type(std::int32_t type_id) {
+    CUIStorage& storage = CUIStorage::instance();
+    if (storage.findGridTypeDef(type_id, std::string()) != nullptr)
+        return true;
+    auto& engine = qEngine_resources::instance();
+    qType* type = engine.get_qtype(std::string_view("GridType"));
+    if (type == nullptr)
+        return false;
+    qItem* item = engine.create_item(Qarta_server::get_current_calling_thread(), type);
+    if (item == nullptr)
+        return false;
+    item->setQLong("SpecialRows", type_id);
+    std::shared_ptr<CGridTypeDef> def = CGridTypeDef::FromItem(item);
+    if (def == nullptr)
+        return false;
+    storage.addGridTypeDef(std::move(def));
+    return true;
+}
+
 void install_presentation_columns(kernel::script::Name_table& system) {
     system.set_function("EditPresentationColumns", edit_presentation_columns_call, 1, 1);
+    system.set_function(
+        "RegisterGridType",
+        [](Script_machine&, Args args) {
+            register_grid_type(kernel::script::to_long(args[0]));
+            return Value::null();
+        },
+        1, 1);
+    // Obsolete: it says so, whatever it is given.
+    system.set_function(
+        "CompileVorelGanttColumns",
+        [](Script_machine&, Args) {
+            return Value::from_long(informer != nullptr ? static_cast<std::int32_t>(informer->MessageBoxA(
+                                                              "system.CompileVorelGanttColumns\nis obsolete and unsupported.", 0))
+                                                        : 0);
+        },
+        0, 3);
 }
 
 } // namespace script_types

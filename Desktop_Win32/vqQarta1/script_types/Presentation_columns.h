@@ -20,6 +20,11 @@ std::uint32_t normalised_root_type_id(std::uint32_t type_id);
 // when the item they name is gone.
 qItem* presentation_root_item(Presentation_header& header, qItem* fallback);
 
+// Makes sure the user-interface storage has a grid type definition of the id with no name: an earlier
+// one stays, else a new "GridType" item of the project stands for it. False when the model has no
+// grid types.
+bool register_grid_type(std::int32_t type_id);
+
 void install_presentation_columns(kernel::script::Name_table& system);
 
 } // namespace script_types

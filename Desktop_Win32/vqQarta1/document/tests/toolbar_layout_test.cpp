@@ -268,8 +268,15 @@ class Toolbar_preset_in_project : public Document_fixture {};
 
 TEST_F(Toolbar_preset_in_project, RecordsTravelWithTheSavedProjectAndExportAsksFirst) {
     CRureVevDoc* doc = new_planning_project({});
+    // The record stands for a toolbar of the project: an opened project keeps only the records of
+    // toolbars it has.
+    qItem* toolbar =
+        qEngine_resources::instance().get_qtype("s_Toolbar")->GetQAllItemCollection()->CreateNewElement(m_pThread);
+    ASSERT_NE(toolbar, nullptr);
+    toolbar->setQString("Title", vq_string("Cantiere"));
+    toolbar->setQLong("Key", 5);
     Bar_layout_record docked = Bar_layout_record::made_here();
-    docked.id = 77;
+    docked.id = toolbar->GetId();
     docked.key = 5;
     docked.title = vq_string("Cantiere");
     docked.docking_state = CBRS_ALIGN_RIGHT;
@@ -294,8 +301,10 @@ TEST_F(Toolbar_preset_in_project, RecordsTravelWithTheSavedProjectAndExportAsksF
     doc->OnCloseDocument();
     EXPECT_TRUE(doc->GetBarLayoutRecords().empty()) << "closed: the project's toolbars went with it";
     ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
-    ASSERT_EQ(doc->GetBarLayoutRecords().size(), 1u);
+    // The saved record comes first, as it was; the repository's toolbars (the watch sheet) follow.
+    ASSERT_EQ(doc->GetBarLayoutRecords().size(), 2u);
     EXPECT_EQ(doc->GetBarLayoutRecords()[0], docked);
+    EXPECT_EQ(doc->GetBarLayoutRecords()[1].key, 9160);
 }
 
 } // namespace

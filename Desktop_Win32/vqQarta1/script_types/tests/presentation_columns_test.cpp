@@ -1,5 +1,9 @@
 #include "script_types/Presentation_columns.h"
 
+#include "vqkernel/grid_type_def.h"
+#include "vqkernel/tests/kernel_fixture.h"
+#include "vqkernel/ui_storage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +24,27 @@ TEST(PresentationColumns, RootTypeIdsAreNormalisedByTheirKindBits) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(script_types::normalised_root_type_id(c.id), c.expected) << c.what;
+}
+
+// A grid type registered twice is one definition over one "GridType" item; a model without grid
+// types registers nothing.
+class Grid_type_registration : public Kernel_fixture {};
+
+TEST_F(Grid_type_registration, ATypeIdGetsOneDefinitionOnce) {
+    EXPECT_FALSE(script_types::register_grid_type(77)) << "no grid types in the model yet";
+    qType* grid = qEngine_resources::instance().create_type(0x4048000B, "GridType");
+    grid->add_property("GridName", variant::vt_string);
+    grid->add_property("SpecialRows", variant::vt_long);
+    CUIStorage::instance().Reset();
+    ASSERT_TRUE(script_types::register_grid_type(77));
+    ASSERT_TRUE(script_types::register_grid_type(77));
+    ASSERT_TRUE(script_types::register_grid_type(78));
+    EXPECT_EQ(grid->GetQAllItemCollection()->GetElementsNo(), 2) << "one item for each id";
+    const auto def = CUIStorage::instance().findGridTypeDef(77, "");
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->getID(), 77);
+    EXPECT_EQ(CUIStorage::instance().findGridTypeDef(77, "named"), nullptr) << "a name is another definition";
+    CUIStorage::instance().Reset();
 }
 
 } // namespace

@@ -339,6 +339,14 @@ TEST_F(Program, ABatchScriptSteersTheOperationStatisticsAndTheProjectsTexts) {
     Program_run quiet = run({"-e", "system.SetPathChangeExpression(\"y = 2\")", "-sa", path("quiet.qvp"), "-q"});
     EXPECT_EQ(quiet.exit_code, 0) << quiet.output;
     EXPECT_EQ(quiet.output.find("unknown routine"), std::string::npos) << quiet.output;
+    // The locked and the obsolete operations only say so, whatever they are given.
+    for (const auto& [script, message] :
+         {std::pair{"r = system.InvalidateAllSensors()", "Invalidate all sensors locked"},
+          std::pair{"r = system.CompileVorelGanttColumns(1, \"a\", 3)", "is obsolete and unsupported"}}) {
+        const Program_run r = run({"-e", script, "-q"});
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_NE(r.output.find(message), std::string::npos) << script << "\n" << r.output;
+    }
 }
 
 // A batch script reads a bitmap file into a memory value, measures it, keeps it in an item's memory
