@@ -97,7 +97,12 @@ TEST_P(OnDisplay, TheLessonShowsTheAddActivityButtonPressesItAndWaitsForF2) {
     // operations menu offers it too, but only until the sheet's focused row is activated, half a second
     // after it was focused: a click on the page's button is what a planner does.)
     const Box& c = main->client;
-    input().click(c.x + 305, c.y + 311);
+    // The button's text is the only line of text in a band right of the project's check box and above
+    // the activities' icons; the explorer's context tool bar, shown with desktops, moves it down.
+    std::vector<int> lines;
+    ASSERT_TRUE(wait_until([&] { return !(lines = text_lines_in(Box{c.x + 280, c.y + 290, 100, 120})).empty(); }))
+        << "no lesson button on the project's page";
+    input().click(c.x + 305, lines.front());
     // A bubble points at the button from below it.
     const std::optional<Top_window> bubble = wait_window([&](const Top_window& w) {
         return w.id != main->id && w.client.w > 60 && w.client.h > 40 && w.client.w < 500;
