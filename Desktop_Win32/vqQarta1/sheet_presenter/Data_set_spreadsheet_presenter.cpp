@@ -1858,6 +1858,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::take_collected_rows() {
         refresh(Sheet_update_context::flag_repaint_all);
         return true;
     }
+    show_rows_from_first(selected_item);
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::show_rows_from_first(qItem* selected_item) {
     {
         Context c(*this, Sheet_update_context::flag_repaint_all);
         tIndex_entry anchor(false);
@@ -1869,7 +1874,6 @@ bool Data_set_spreadsheet_presenter_with_sensors::take_collected_rows() {
         place_active_row(c);
     }
     copy_window_to_sheet();
-    return true;
 }
 
 // ---- sort
@@ -1910,17 +1914,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std
         return false;
     if (iData_set* set = m_collector->get_data_set())
         m_active_set = set->get_active_set();
-    {
-        Context c(*this, Sheet_update_context::flag_repaint_all);
-        tIndex_entry anchor(false);
-        first_valid(anchor);
-        fill_from_entry(c, anchor);
-        tIndex_entry selected(false);
-        if (m_sheet && find_item_entry(selected_item, selected))
-            m_sheet->set_selected_index_entry(selected);
-        place_active_row(c);
-    }
-    copy_window_to_sheet();
+    show_rows_from_first(selected_item);
     run_sort_callback(column, next);
     // The view shows the new order at its next idle time; two sorts before then ask once.
     if (User_assistance_interface* view = m_contract ? m_contract->get_view_area() : nullptr)

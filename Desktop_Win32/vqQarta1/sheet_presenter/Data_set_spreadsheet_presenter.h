@@ -479,6 +479,9 @@ private:
     // Before the collection is made again: the rows, the selected entry, the search and the anchors
     // stop pointing into the index it replaces.
     void let_go_of_index();
+    // Fills the rows again from the first one in a new index, with the item selected before selected
+    // again where the index still holds it, and copies them to the sheet.
+    void show_rows_from_first(qItem* selected_item);
     void compile_cell_expressions();
     const kernel::Sensor_expression& cell_expression(int column, int row_kind) const;
     std::string column_expression(int column, int row_kind, int id) const;
