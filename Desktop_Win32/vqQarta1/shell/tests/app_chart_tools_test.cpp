@@ -5,6 +5,7 @@
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qarta_archive.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@ TEST(StartupChartTools, TheStartedProgramMakesEveryChartCollectionTool) {
     const std::string exe =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vqQARTA1").string();
     const char* argv[] = {exe.c_str()};
+    // A started program has a kernel of its own: types another test of this process made (with other
+    // members than the repositories give them) would make the repositories look damaged.
+    qEngine_resources::instance().unload(0, true);
     CRureVevApp app;
     app.SetExecutablePathForRun(vq_string(exe.c_str()));
     app.SetQuietMode(true);
