@@ -668,7 +668,11 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& path, bool con
     try {
         Archive_image image;
         File_lock lock;
-        const auto r = read_archive(path, image, Lock_mode::exclusive, &lock, true);
+        // A template read for a new project is only read: others may make projects from it meanwhile,
+        // and the new project never writes back to it.
+        const bool from_template = (m_nDocumentState & doc_from_template) != 0;
+        const auto r =
+            read_archive(path, image, from_template ? Lock_mode::none : Lock_mode::exclusive, &lock, true);
         switch (r.status) {
         case Read_status::ok:
             break;
@@ -722,7 +726,7 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& path, bool con
         kernel::presentation_storage::import_presentations(image, 0, path);
         m_impl->document_lock = std::move(lock);
         m_impl->foreign_contents = std::move(foreign);
-        m_document_path = path;
+        m_document_path = from_template ? std::string() : path;
         m_nDocumentState = (m_nDocumentState | doc_loaded) & ~doc_closed;
         ++m_stamp;
         return converted ? result_converted : result_loaded;

@@ -240,11 +240,17 @@ CDocument* new_document_from_template(CRureVevApp& app, const std::string& path)
     if (chosen.empty() && !ask_file_name(File_kind::template_file, chosen))
         return nullptr;
     const bool handed_over = opening_goes_to_new_instance();
+    // Read as a template: shared with whoever else makes a project from it, never written back.
+    qarta_archive& archive = qarta_archive::instance();
+    if (!handed_over)
+        archive.m_nDocumentState |= qarta_archive::doc_from_template;
     app.SetNewDocumentFlag(true);
     CDocument* doc = open_path(app, chosen);
     app.SetNewDocumentFlag(false);
     if (handed_over)
         return nullptr;
+    if (doc == nullptr)
+        archive.m_nDocumentState &= ~qarta_archive::doc_from_template;
     prepare_document_from_template(doc);
     return doc;
 }

@@ -230,6 +230,13 @@ TEST_F(Archive_fixture, AFileOpenInAnotherProcessAnswersLocked) {
     ASSERT_EQ(::read(ready[0], &x, 1), 1);
     EXPECT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_locked);
     EXPECT_EQ(archive.save(nullptr, path), qarta_archive::result_locked) << "saving over a file in use";
+    // Read as the template of a new project, it opens beside the other process and keeps no name to
+    // be saved back to.
+    archive.m_nDocumentState |= qarta_archive::doc_from_template;
+    EXPECT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded);
+    EXPECT_EQ(archive.document_path(), "");
+    archive.close_document(nullptr);
+    archive.m_nDocumentState &= ~qarta_archive::doc_from_template;
     (void)!::write(done[1], "x", 1);
     int st;
     ::waitpid(child, &st, 0);
