@@ -337,7 +337,7 @@ private:
     Gantt_tree_source m_source;
     std::vector<CGanttTreeColumn> m_columns;
     void rebuild_columns();
-    std::vector<CGanttTreeColumn> m_data_columns; // as the spec gave them
+    std::vector<CGanttTreeColumn> m_data_columns; // as the page's template lists them
     bool m_row_numbers = false;
     long m_row_number_width = 800;
     std::vector<Sort_key> m_sort_keys;
