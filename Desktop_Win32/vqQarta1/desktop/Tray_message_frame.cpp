@@ -2,6 +2,8 @@
 
 #include "desktop/Posted_requests.h"
 
+#include "controls/hsl_color.h"
+
 #include "figura/blend.h"
 #include "mfc/afx_gdi.h"
 #include "win32/win32_gdi.h"
@@ -10,43 +12,9 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace {
-
-// Hue, saturation and lightness on 0..255 scales to a colour.
-COLORREF hsl_colour(int hue, int saturation, int lightness) {
-    const double h = hue / 255.0 * 6.0;
-    const double s = saturation / 255.0;
-    const double l = lightness / 255.0;
-    const double c = (1.0 - std::fabs(2.0 * l - 1.0)) * s;
-    const double x = c * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
-    double r = 0, g = 0, b = 0;
-    switch (static_cast<int>(h) % 6) {
-    case 0:
-        r = c, g = x;
-        break;
-    case 1:
-        r = x, g = c;
-        break;
-    case 2:
-        g = c, b = x;
-        break;
-    case 3:
-        g = x, b = c;
-        break;
-    case 4:
-        r = x, b = c;
-        break;
-    default:
-        r = c, b = x;
-        break;
-    }
-    const double m = l - c / 2.0;
-    auto to8 = [m](double v) { return static_cast<int>(std::lround(std::clamp(v + m, 0.0, 1.0) * 255.0)); };
-    return RGB(to8(r), to8(g), to8(b));
-}
 
 HFONT make_font(HDC dc, int points, int weight) {
     LOGFONTA lf{};
@@ -351,8 +319,8 @@ void Tray_message_frame::paint(HDC dc) {
             hue = static_cast<int>(m_shown[i]->hue);
             saturation = 90;
         }
-    Gradient_mgr::instance().draw_color_gradient_shaded(dc, hsl_colour(hue, saturation, 226), 60, all, 258, 0,
-                                                        2);
+    Gradient_mgr::instance().draw_color_gradient_shaded(dc, controls::rgb_of_hsl({hue, saturation, 226}), 60,
+                                                        all, 258, 0, 2);
 
     std::vector<POINT> outer = balloon_outline(RECT{0, 0, Tray_balloon_layout::width - 2, h - 1}, 4);
     outer.push_back(outer.front());

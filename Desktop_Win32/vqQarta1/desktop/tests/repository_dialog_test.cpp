@@ -3,6 +3,7 @@
 #include "desktop/CSelectRepositoryDialog.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/tests/modal_dialog_app.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
 
@@ -15,21 +16,7 @@
 
 namespace {
 
-// Hands the open dialog to the test in the idle time of its modal loop; the test ends it.
-class Dialog_app : public CWinApp {
-public:
-    BOOL OnIdle(LONG lCount) override {
-        HWND focus = ::GetFocus();
-        HWND dialog = focus != nullptr ? ::GetParent(focus) : nullptr;
-        if (dialog != nullptr && inspect) {
-            auto run = std::move(inspect);
-            inspect = nullptr;
-            run(dialog);
-        }
-        return CWinApp::OnIdle(lCount);
-    }
-    std::function<void(HWND)> inspect;
-};
+using Dialog_app = testapp::Modal_dialog_app<>;
 
 std::vector<std::string> list_lines(HWND list) {
     std::vector<std::string> lines;

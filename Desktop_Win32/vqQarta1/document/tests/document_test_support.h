@@ -8,6 +8,7 @@
 #include "shell/Application_document_host.h"
 
 #include "mfc/afx_doc.h"
+#include "mfc/tests/modal_dialog_app.h"
 #include "vqcore/informer.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -28,8 +29,8 @@
 #include <vector>
 
 // An application whose message boxes are recorded and answered from the queue; with nothing queued
-// it answers 0, as the program does in quiet mode.
-template <class App> class Answering_app : public App {
+// it answers 0, as the program does in quiet mode. A modal dialog goes to `inspect`.
+template <class App> class Answering_app : public testapp::Modal_dialog_app<App> {
 public:
     // The documents reach the application's windows and presets as after start-up.
     Answering_app() { install_document_host(); }
@@ -41,21 +42,8 @@ public:
         answers.pop_front();
         return answer;
     }
-    // A modal dialog open over the test is handed to `inspect` at the first idle turn of its loop; the
-    // test ends it there.
-    BOOL OnIdle(LONG lCount) override {
-        HWND focus = ::GetFocus();
-        HWND dialog = focus != nullptr ? ::GetParent(focus) : nullptr;
-        if (dialog != nullptr && inspect) {
-            auto run = std::move(inspect);
-            inspect = nullptr;
-            run(dialog);
-        }
-        return App::OnIdle(lCount);
-    }
     std::vector<std::string> boxes;
     std::deque<int> answers;
-    std::function<void(HWND)> inspect;
 };
 
 // The application as the document sees it.

@@ -5,6 +5,7 @@
 #include "forms/CTypeSelectingDlg.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/tests/modal_dialog_app.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
@@ -18,21 +19,7 @@ namespace {
 
 using namespace formstest;
 
-// Hands the open dialog to the test in the idle time of its modal loop; the test ends it.
-class Type_selection_app : public CWinApp {
-public:
-    BOOL OnIdle(LONG lCount) override {
-        HWND focus = ::GetFocus();
-        HWND dialog = focus != nullptr ? ::GetParent(focus) : nullptr;
-        if (dialog != nullptr && inspect) {
-            auto run = std::move(inspect);
-            inspect = nullptr;
-            run(dialog);
-        }
-        return CWinApp::OnIdle(lCount);
-    }
-    std::function<void(HWND)> inspect;
-};
+using Type_selection_app = testapp::Modal_dialog_app<>;
 
 std::vector<std::string> type_selection_lines(HWND list) {
     std::vector<std::string> lines;

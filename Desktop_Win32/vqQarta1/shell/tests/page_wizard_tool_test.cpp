@@ -14,6 +14,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 
+#include "mfc/tests/modal_dialog_app.h"
 #include "vqcore/variant.h"
 
 #include <gtest/gtest.h>
@@ -29,21 +30,7 @@ using Page_design_area = CPageWizardTool::Page_design_area;
 
 namespace {
 
-// Answers the wizard's type dialog in the idle time of its modal loop.
-class Wizard_dialog_app : public CWinApp {
-public:
-    BOOL OnIdle(LONG lCount) override {
-        HWND focus = ::GetFocus();
-        HWND dialog = focus != nullptr ? ::GetParent(focus) : nullptr;
-        if (dialog != nullptr && answer) {
-            auto run = std::move(answer);
-            answer = nullptr;
-            run(dialog);
-        }
-        return CWinApp::OnIdle(lCount);
-    }
-    std::function<void(HWND)> answer;
-};
+using Wizard_dialog_app = testapp::Modal_dialog_app<>;
 
 // A designer's area over a page definition made in the test.
 class Wizard_test_area : public Page_design_area {
@@ -210,7 +197,7 @@ TEST_F(Page_wizard, WithoutAChooserOfItsOwnTheToolAsksThroughTheTypeSelectionDia
     m_area.document = &document;
     CPageWizardTool tool;
     const auto answer_with = [&](const char* line_text, UINT command) {
-        app->answer = [line_text, command](HWND dialog) {
+        app->inspect = [line_text, command](HWND dialog) {
             HWND list = ::GetDlgItem(dialog, CTypeSelectingDlg::list_id);
             const auto line = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                              reinterpret_cast<LPARAM>(line_text));
