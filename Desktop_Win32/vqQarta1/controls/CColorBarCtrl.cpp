@@ -185,7 +185,7 @@ bool CColorBarCtrl::HandleKey(UINT key, UINT repeat) {
 
 BOOL CColorBarCtrl::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB && m_ownerControl != nullptr &&
-        m_ownerControl->MoveFocusFrom(this, (::GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0))
+        m_ownerControl->MoveFocusFrom(this, ::GetKeyState(VK_SHIFT) < 0))
         return TRUE;
     return Common_wnd::PreTranslateMessage(pMsg);
 }

@@ -230,7 +230,8 @@ void CReportGrid::OnKeyDown(UINT key) {
             area->OnKeyDown(VK_DELETE, 1);
         break;
     case 'A':
-        if (::GetAsyncKeyState(VK_CONTROL) < 0)
+        // Ctrl as it was when A went down: by the time a busy program reads the key, Ctrl may be up.
+        if (ctrl)
             for (CDrawArea* area : GetAreas())
                 area->SelectAll();
         refresh_selection();

@@ -499,6 +499,14 @@ TEST_F(ReportGrid, EscapeAndCtrlAPublishTheSelectionAndDeleteDoesNot) {
     release_keys();
     EXPECT_EQ(grid.selection_count(), 0);
 
+    // A busy program reads Ctrl+A after Ctrl is up again: the key's own moment counts.
+    for (const auto& [k, down] : {std::pair{VK_CONTROL, true}, {UINT('A'), true}, {UINT('A'), false},
+                                  {VK_CONTROL, false}})
+        win32::inject_key(k, down);
+    win32::pump_messages();
+    EXPECT_EQ(grid.selection_count(), 6) << "Ctrl+A read late selects every shape left";
+    key(VK_ESCAPE);
+
     area(1, 2)->SelectShape(shape(1, 2, 0));
     key('A');
     EXPECT_EQ(grid.selection_count(), 1) << "A alone selects nothing more";
