@@ -50,8 +50,8 @@ EMPTY_LOOP = ("dim i\nfor i = 1 to {n}\nnext\n", "for i = 1, {n} do\nend\n")
 
 
 def run_once(argv, env=None, cwd=None):
-    """Wall seconds and peak resident megabytes of one whole process (its processor seconds kept in
-    LAST_CPU, for the script loops: on a busy machine they wander less than the wall clock)."""
+    """Wall seconds, peak resident megabytes and processor seconds of one whole process (the processor
+    seconds also kept in LAST_CPU: on a busy machine they wander less than the wall clock)."""
     global LAST_CPU
     start = time.monotonic()
     proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -64,7 +64,7 @@ def run_once(argv, env=None, cwd=None):
     proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
         raise RuntimeError(f"{' '.join(argv[:3])}... ended with {proc.returncode}: {err[-400:]}")
-    return wall, usage.ru_maxrss / 1024.0
+    return wall, usage.ru_maxrss / 1024.0, LAST_CPU
 
 
 class Program:
@@ -101,7 +101,11 @@ def sqlite_floor(path):
 
 def median_runs(fn, runs):
     samples = [fn() for _ in range(runs)]
-    return statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples)
+    return tuple(statistics.median(s[k] for s in samples) for k in range(len(samples[0])))
+
+
+def medians(samples):
+    return tuple(statistics.median(s[k] for s in samples) for k in range(len(samples[0])))
 
 
 def main():
@@ -140,33 +144,36 @@ def main():
              lambda p: p.run(["-e", "n = 100000", "-ef", GENERATOR, "-sa", made, "-q"]), files[100000],
              "3 s, 400 MB"),
         ]
-        print(f"{'case':48} {'median s':>9} {'peak MB':>8} {'floor s':>8} {'x floor':>8} "
-              f"{'vs s':>8} {'ratio':>6}  goal")
-        results = {}
+        print(f"{'case':48} {'median s':>9} {'cpu s':>6} {'peak MB':>8} {'floor s':>8} {'x floor':>8} "
+              f"{'vs s':>8} {'ratio':>6} {'vs cpu':>7} {'vs MB':>7}  goal")
+        results, results_vs = {}, {}
         for name, fn, floor_file, goal in cases:
             if opts.only and opts.only not in name:
                 continue
-            floor, _ = median_runs(sqlite_floor(floor_file), opts.runs)
+            floor = median_runs(sqlite_floor(floor_file), opts.runs)[0]
             fn(a)  # warm the file cache
             if b:
                 fn(b)
                 pairs = [(fn(a), fn(b)) for _ in range(opts.runs)]
-                mine = (statistics.median(x[0][0] for x in pairs), statistics.median(x[0][1] for x in pairs))
-                theirs = (statistics.median(x[1][0] for x in pairs), statistics.median(x[1][1] for x in pairs))
+                mine, theirs = medians([x[0] for x in pairs]), medians([x[1] for x in pairs])
             else:
                 mine, theirs = median_runs(lambda: fn(a), opts.runs), None
             results[name] = mine
-            vs = f"{theirs[0]:8.2f} {mine[0] / theirs[0]:6.2f}" if theirs else f"{'':8} {'':6}"
-            print(f"{name:48} {mine[0]:9.2f} {mine[1]:8.0f} {floor:8.2f} {mine[0] / floor:8.1f} {vs}  {goal}",
-                  flush=True)
+            if theirs:
+                results_vs[name] = theirs
+            vs = (f"{theirs[0]:8.2f} {mine[0] / theirs[0]:6.2f} {theirs[2]:7.2f} {theirs[1]:7.0f}"
+                  if theirs else f"{'':8} {'':6} {'':7} {'':7}")
+            print(f"{name:48} {mine[0]:9.2f} {mine[2]:6.2f} {mine[1]:8.0f} {floor:8.2f} {mine[0] / floor:8.1f} "
+                  f"{vs}  {goal}", flush=True)
 
         # Memory per item: what 99k activities with their rows add to the open process's peak.
-        big, small = results.get(cases[0][0]), results.get(cases[1][0])
-        if big and small:
-            per_item = (big[1] - small[1]) * 1024 * 1024 / (items[100000] - items[1000])
-            per_activity = (big[1] - small[1]) * 1024 * 1024 / 99000
-            print(f"{'memory per kernel item (open 100k less 1k)':48} {per_item:9.0f} B  "
-                  f"({per_activity:.0f} B per activity with its rows; {items[100000]} items)  goal 200 B")
+        for label, res in (("", results), ("vs: ", results_vs)):
+            big, small = res.get(cases[0][0]), res.get(cases[1][0])
+            if big and small:
+                per_item = (big[1] - small[1]) * 1024 * 1024 / (items[100000] - items[1000])
+                per_activity = (big[1] - small[1]) * 1024 * 1024 / 99000
+                print(f"{label + 'memory per kernel item (open 100k less 1k)':48} {per_item:9.0f} B  "
+                      f"({per_activity:.0f} B per activity with its rows; {items[100000]} items)  goal 200 B")
 
         if (not opts.only or "script" in opts.only) and shutil.which("lua5.4"):
             def cpu(fn):

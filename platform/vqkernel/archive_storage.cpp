@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,6 +251,18 @@ Item_bytes item_bytes(const Archive_image& image, std::size_t i) {
         return {image.packed.data() + image.packed_at[i], image.packed_at[i + 1] - image.packed_at[i]};
     const auto& p = image.items[i].properties;
     return {p.data(), p.size()};
+}
+
+void give_back_item_bytes(Archive_image& image, std::size_t i) noexcept {
+    if (image.packed.empty() || i >= image.packed_at.size())
+        return;
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(image.packed.data());
+    const std::uintptr_t from = (begin + page - 1) / page * page;
+    const std::uintptr_t to = (begin + image.packed_at[i]) / page * page;
+    // Only pages wholly inside the block: the heap's own words around it stay untouched.
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode mode, File_lock* lock,

@@ -16,7 +16,7 @@ struct Change;
 // Rarely needed parts of an item, kept apart so that plain items stay small.
 struct Item_extra {
     handle_t handle = 0;
-    std::vector<std::unique_ptr<qCollection>> collections; // by member number
+    std::vector<std::unique_ptr<qCollection>> collections; // those made, by rising member number
     std::vector<qCollection*> listed_in;                   // lists past the item's first one
 };
 

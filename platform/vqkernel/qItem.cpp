@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 #include <sys/mman.h>
@@ -155,6 +156,17 @@ Item_pools& pools() {
     return p;
 }
 
+// The lock records of the items that were ever locked, by item. Never destroyed, like the pools.
+struct Lock_records {
+    std::mutex mutex;
+    std::unordered_map<const qItem*, std::unique_ptr<qItem_lock_record>> records;
+    std::atomic<std::size_t> count{0};
+};
+Lock_records& lock_records() {
+    static Lock_records& r = *new Lock_records;
+    return r;
+}
+
 variant* take_slots(std::uint32_t n) {
     if (n == 0)
         return nullptr;
@@ -281,6 +293,11 @@ qItem::qItem(qType* type, std::uint32_t id_lo, int origin)
 }
 
 qItem::~qItem() {
+    if (auto& locks = kernel::lock_records(); locks.count.load(std::memory_order_acquire) != 0) {
+        std::lock_guard lock(locks.mutex);
+        if (locks.records.erase(this))
+            locks.count.fetch_sub(1, std::memory_order_release);
+    }
     if (m_extra) {
         if (m_extra->handle)
             kernel::Handle_table::instance().remove(m_extra->handle);
@@ -362,6 +379,17 @@ void qItem::last_reference_removed() {
 void qItem::on_no_references(qItem* item) {
     qEngine_resources::instance().unregister_item(item);
     delete item;
+}
+
+qItem_lock_record* qItem::get_lock_record() {
+    auto& locks = kernel::lock_records();
+    std::lock_guard lock(locks.mutex);
+    auto& record = locks.records[this];
+    if (!record) {
+        record = std::make_unique<qItem_lock_record>();
+        locks.count.fetch_add(1, std::memory_order_release);
+    }
+    return record.get();
 }
 
 kernel::handle_t qItem::get_handle() {
@@ -496,17 +524,16 @@ qCollection* qItem::get_collection(int no) {
     const qMember* member = m_type->get_member(no);
     if (!member || member->kind != member_collection)
         return nullptr;
+    // Most items make one collection or none: only those made are kept, in member order.
     auto* e = extra(true);
-    if (e->collections.size() <= static_cast<std::size_t>(no))
-        e->collections.resize(static_cast<std::size_t>(no) + 1);
-    auto& slot = e->collections[static_cast<std::size_t>(no)];
-    if (!slot) {
-        qType* element_type = qEngine_resources::instance().get_qtype(member->value_type);
-        if (!element_type)
-            return nullptr;
-        slot = std::make_unique<qCollection>(element_type, this, no);
-    }
-    return slot.get();
+    auto at = std::lower_bound(e->collections.begin(), e->collections.end(), no,
+                               [](const auto& c, int n) { return c->get_member_no() < n; });
+    if (at != e->collections.end() && (*at)->get_member_no() == no)
+        return at->get();
+    qType* element_type = qEngine_resources::instance().get_qtype(member->value_type);
+    if (!element_type)
+        return nullptr;
+    return e->collections.insert(at, std::make_unique<qCollection>(element_type, this, no))->get();
 }
 
 qCollection* qItem::get_collection(std::string_view name) {

@@ -49,8 +49,9 @@ public:
     static void on_no_references(qItem* item);
     void last_reference_removed() override;
 
-    // The lock record the item guards (qItem_lock_guard) work on.
-    qItem_lock_record* get_lock_record() noexcept { return &m_lock; }
+    // The lock record the item guards (qItem_lock_guard) work on, made on first request and kept
+    // until the item is freed: few items are ever locked, so the records live beside the items.
+    qItem_lock_record* get_lock_record();
 
     // The item's checked handle, made on first request; it goes stale when the item is freed.
     kernel::handle_t get_handle();
@@ -125,7 +126,6 @@ private:
     qCollection* m_owner = nullptr;              // the collection that created the item
     qCollection* m_listed = nullptr;             // the first collection that lists it (most list one)
     std::unique_ptr<kernel::Item_extra> m_extra; // handle, collections, further listings
-    qItem_lock_record m_lock;
 };
 
 // A counted reference to an item.

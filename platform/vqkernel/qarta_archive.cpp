@@ -80,20 +80,16 @@ void encode_item(qItem* item, std::vector<std::uint8_t>& out) {
     }
     // Collections that hold elements: counted first, then written, with nothing allocated per item.
     const auto* extra = item->extra(false);
-    const auto stored = [&](std::size_t no) {
-        return extra->collections[no] && extra->collections[no]->GetElementsNo();
-    };
     std::uint32_t cols = 0;
     if (extra)
-        for (std::size_t no = 0; no < extra->collections.size(); ++no)
-            cols += stored(no);
+        for (const auto& c : extra->collections)
+            cols += c->GetElementsNo() ? 1 : 0;
     w.u32(cols);
     if (extra)
-        for (std::size_t no = 0; no < extra->collections.size(); ++no) {
-            if (!stored(no))
+        for (const auto& c : extra->collections) {
+            if (!c->GetElementsNo())
                 continue;
-            const qCollection* c = extra->collections[no].get();
-            w.u32(static_cast<std::uint32_t>(no));
+            w.u32(static_cast<std::uint32_t>(c->get_member_no()));
             w.u32(static_cast<std::uint32_t>(c->GetElementsNo()));
             for (int i = 0; i < c->GetElementsNo(); ++i) {
                 w.u32(c->GetAt(i)->get_id_hi());
@@ -107,9 +103,9 @@ void encode_item(qItem* item, std::vector<std::uint8_t>& out) {
         qItem* o = owner->get_owner();
         std::uint32_t member = 0;
         if (auto* extra = o->extra(false))
-            for (std::size_t no = 0; no < extra->collections.size(); ++no)
-                if (extra->collections[no].get() == owner)
-                    member = static_cast<std::uint32_t>(no);
+            for (const auto& c : extra->collections)
+                if (c.get() == owner)
+                    member = static_cast<std::uint32_t>(c->get_member_no());
         w.u32(o->get_id_hi());
         w.u32(o->get_id_lo());
         w.u32(member);
@@ -214,8 +210,7 @@ struct Type_state {
 struct Item_state {
     qItem* item;
     std::vector<variant> values;
-    std::size_t collection_slots = 0;
-    std::vector<std::pair<qCollection*, std::vector<qItemPtr>>> elements;
+    std::vector<std::pair<qCollection*, std::vector<qItemPtr>>> elements; // every collection it had
     qCollection* owner = nullptr;
 
     explicit Item_state(qItem* it) : item(it) {
@@ -223,10 +218,7 @@ struct Item_state {
             values.push_back(it->get_property(no));
         owner = it->get_owner_collection();
         if (auto* extra = it->extra(false)) {
-            collection_slots = extra->collections.size();
             for (auto& c : extra->collections) {
-                if (!c)
-                    continue;
                 std::vector<qItemPtr> list;
                 for (int i = 0; i < c->GetElementsNo(); ++i)
                     list.emplace_back(c->GetAt(i));
@@ -244,10 +236,12 @@ struct Item_state {
         if (!extra)
             return;
         for (auto& c : extra->collections)
-            if (c)
-                c->raw_clear();
-        if (extra->collections.size() > collection_slots)
-            extra->collections.resize(collection_slots);
+            c->raw_clear();
+        // Collections made since go again.
+        std::erase_if(extra->collections, [&](const auto& c) {
+            return std::none_of(elements.begin(), elements.end(),
+                                [&](const auto& e) { return e.first == c.get(); });
+        });
         for (auto& [c, list] : elements)
             for (const auto& e : list)
                 c->raw_insert(e.get(), static_cast<std::size_t>(c->GetElementsNo()));
@@ -257,12 +251,12 @@ struct Item_state {
 // Builds the kernel's types and items of `origin` from an image, all or nothing: until keep() is
 // called, everything made is under loading_origin, and destroying the load without keep() takes it
 // all away again and puts back the types and type items it changed.
-// The position of each item id in the image's list: an open-addressed table of positions, sized once
+// The position of each item id in the load's list: an open-addressed table of positions, sized once
 // from the item count, whose ids are read from the list itself.
 class Image_ids {
 public:
     static constexpr std::uint32_t none = ~std::uint32_t(0);
-    explicit Image_ids(const std::vector<kernel::storage::Item_record>& items) : m_items(items) {
+    explicit Image_ids(const std::vector<Decoded_item>& items) : m_items(items) {
         std::size_t size = 16;
         while (size < items.size() + items.size() / 2)
             size *= 2;
@@ -272,9 +266,10 @@ public:
     // Enters the item at that position; false when its id is there already.
     bool insert(std::uint32_t at) {
         const auto& item = m_items[at];
-        std::size_t i = start(item.id_hi, item.id_lo);
+        const std::uint32_t hi = item.type->get_type_code();
+        std::size_t i = start(hi, item.lo);
         for (; m_slots[i] != none; i = (i + 1) & m_mask)
-            if (same(m_slots[i], item.id_hi, item.id_lo))
+            if (same(m_slots[i], hi, item.lo))
                 return false;
         m_slots[i] = at;
         return true;
@@ -289,13 +284,13 @@ public:
 
 private:
     bool same(std::uint32_t at, std::uint32_t hi, std::uint32_t lo) const {
-        return m_items[at].id_lo == lo && m_items[at].id_hi == hi;
+        return m_items[at].lo == lo && m_items[at].type->get_type_code() == hi;
     }
     std::size_t start(std::uint32_t hi, std::uint32_t lo) const {
         const std::uint64_t k = (std::uint64_t(hi) << 32) | lo;
         return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
     }
-    const std::vector<kernel::storage::Item_record>& m_items;
+    const std::vector<Decoded_item>& m_items;
     std::vector<std::uint32_t> m_slots;
     std::size_t m_mask = 0;
 };
@@ -304,7 +299,10 @@ class Image_load {
 public:
     // With `refresh`, items already in the kernel under `origin` take the image's values instead of
     // being refused as taken.
-    Image_load(const Archive_image& image, int origin, bool refresh = false);
+    // With `spend`, the load gives back the image's item records and packed bytes as it goes, so
+    // that a large project does not hold its file's bytes beside its items: the image keeps its
+    // types, contents and presentations only.
+    Image_load(Archive_image& image, int origin, bool refresh = false, bool spend = false);
     ~Image_load();
     Image_load(const Image_load&) = delete;
     Image_load& operator=(const Image_load&) = delete;
@@ -314,7 +312,7 @@ public:
     void announce_changes() const;
 
 private:
-    void build(const Archive_image& image);
+    void build(Archive_image& image, bool spend);
     void roll_back() noexcept;
 
     No_journal m_no_journal;
@@ -327,10 +325,10 @@ private:
     std::vector<Item_state> m_changed_items;
 };
 
-Image_load::Image_load(const Archive_image& image, int origin, bool refresh)
+Image_load::Image_load(Archive_image& image, int origin, bool refresh, bool spend)
     : m_origin(origin), m_refresh(refresh) {
     try {
-        build(image);
+        build(image, spend);
     } catch (...) {
         roll_back();
         throw;
@@ -385,7 +383,7 @@ void Image_load::roll_back() noexcept {
     m_changed_types.clear();
 }
 
-void Image_load::build(const Archive_image& image) {
+void Image_load::build(Archive_image& image, bool spend) {
     auto& engine = qEngine_resources::instance();
     std::unordered_set<std::uint32_t> codes;
     for (const auto& t : image.types) {
@@ -410,16 +408,9 @@ void Image_load::build(const Archive_image& image) {
         if (type->GetInstanceId() < t.next_instance)
             type->SetInstanceId(t.next_instance);
     }
-    // The image's ids in a table of their own: a duplicate is found as it goes in, and references
-    // resolve in a probe or two.
     const auto id_text = [](std::uint32_t hi, std::uint32_t lo) {
         return std::to_string(hi) + ":" + std::to_string(lo);
     };
-    Image_ids ids(image.items);
-    for (std::size_t i = 0; i < image.items.size(); ++i)
-        if (!ids.insert(static_cast<std::uint32_t>(i)))
-            throw format_error("item id " + id_text(image.items[i].id_hi, image.items[i].id_lo) +
-                               " is listed twice");
     std::vector<Decoded_item> items;
     items.reserve(image.items.size());
     // Items new to the kernel, per type: their memory is taken in one piece per type.
@@ -442,9 +433,20 @@ void Image_load::build(const Archive_image& image) {
             ++fresh[type];
         items.push_back({type, it.id_lo});
     }
+    // The image's ids in a table of their own: a duplicate is found as it goes in, and references
+    // resolve in a probe or two.
+    Image_ids ids(items);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!ids.insert(static_cast<std::uint32_t>(i)))
+            throw format_error("item id " + id_text(items[i].type->get_type_code(), items[i].lo) +
+                               " is listed twice");
+    // Packed bytes are found by position alone: the records themselves are no longer needed.
+    const bool packed = image.packed_at.size() == image.items.size() + 1;
+    if (spend && packed)
+        std::vector<kernel::storage::Item_record>().swap(image.items);
     for (const auto& [type, count] : fresh)
         qItem::reserve(count, type->get_members_count());
-    engine.reserve_items(image.items.size());
+    engine.reserve_items(items.size());
     // Items first, then their values, collections and owners, which may name any of them.
     for (auto& d : items) {
         if (d.lo == 0) {
@@ -476,8 +478,11 @@ void Image_load::build(const Archive_image& image) {
         return at != Image_ids::none ? items[at].item : engine.get_qitem(hi, lo);
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if ((i & 0xFFF) == 0xFFF)
+        if ((i & 0xFFF) == 0xFFF) {
             informer->keep_progress_shown();
+            if (spend)
+                give_back_item_bytes(image, i);
+        }
         const Item_bytes blob = item_bytes(image, i);
         qItem* item = items[i].item;
         Byte_reader r(blob.data, blob.size, "item");
@@ -714,7 +719,7 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& path, bool con
         }
         if (m_nDocumentState & doc_loaded)
             close_document(doc);
-        Image_load load(image, 0);
+        Image_load load(image, 0, false, true);
         for (const auto& [d, c] : known) {
             std::string error;
             if (d->read && !d->read(doc, c->data, error))

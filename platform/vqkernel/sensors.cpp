@@ -90,9 +90,9 @@ int mark_collection(qCollection* collection) {
     };
     if (qItem* owner = collection->get_owner()) {
         if (auto* extra = owner->extra(false))
-            for (std::size_t no = 0; no < extra->collections.size(); ++no)
-                if (extra->collections[no].get() == collection)
-                    mark_counted({owner->GetId(), static_cast<int>(no)});
+            for (const auto& c : extra->collections)
+                if (c.get() == collection)
+                    mark_counted({owner->GetId(), c->get_member_no()});
         mark_counted({owner->GetId(), -1});
     } else {
         mark_counted({std::uint64_t(collection->get_element_type()->get_type_code()) << 32, -2});

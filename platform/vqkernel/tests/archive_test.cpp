@@ -137,6 +137,53 @@ TEST_F(Archive_fixture, ProjectRoundTripKeepsEveryValueAndStructure) {
     EXPECT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_nothing_to_do);
 }
 
+// A project of some thousands of items reads back whole, though the load gives back the file's bytes
+// as it goes; items that made their collections out of member order keep each collection's own.
+TEST_F(Archive_fixture, ALargeProjectReadsBackWholeAndEachCollectionUnderItsMember) {
+    const int extras = activity->add_collection("Extras", step_code);
+    ASSERT_GT(extras, steps);
+    constexpr int count = 9000;
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < count; ++i) {
+        qItem* a = new_activity(("Activity " + std::to_string(i)).c_str(), i);
+        ids.push_back(a->get_id_lo());
+        if (i % 1000 == 7) {
+            // The later member first.
+            a->get_collection(extras)->CreateNewElement(thread)->set_property(thread, step_name,
+                                                                              variant("x"));
+            a->get_collection(steps)->CreateNewElement(thread)->set_property(thread, step_name, variant("s"));
+        }
+    }
+    thread->commit_transaction();
+    const auto path = dir.file("large.qvp");
+    ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+    ASSERT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded) << archive.last_error();
+
+    auto& engine = qEngine_resources::instance();
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) {
+        qItem* a = engine.get_qitem(activity_code, ids[static_cast<std::size_t>(i)]);
+        if (!a || a->getQString("Name").str() != "Activity " + std::to_string(i) ||
+            a->getQLong("Duration") != i) {
+            ++wrong;
+            continue;
+        }
+        const int made = i % 1000 == 7 ? 1 : 0;
+        qCollection* s = a->get_collection(steps);
+        qCollection* x = a->get_collection(extras);
+        if (s->GetElementsNo() != made || x->GetElementsNo() != made || s == x ||
+            s->get_member_no() != steps || x->get_member_no() != extras)
+            ++wrong;
+        else if (made &&
+                 (s->GetAt(0)->getQString("Name").str() != "s" ||
+                  x->GetAt(0)->getQString("Name").str() != "x" || s->GetAt(0)->get_owner_collection() != s ||
+                  x->GetAt(0)->get_owner_collection() != x))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // The value a property had at the last save is read from the open project's file, whatever the item
 // holds now; an item or a value the file never got reads as nothing.
 TEST_F(Archive_fixture, TheSavedValueOfAPropertyComesFromTheFileNotFromMemory) {
