@@ -242,7 +242,6 @@ Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
     constexpr int reach = 6;
     Quad_rect near;
     m_pConverter->device_to_data_rect(near, RECT{x - reach, y - reach, x + reach + 1, y + reach + 1});
-    Quad_element_info* best = nullptr;
     // The spot in data units, a unit wider each way for the rounding between the units: a line whose
     // outline misses it lies farther from the point than a shape's hit reaches.
     Quad_rect spot = near;
@@ -251,19 +250,29 @@ Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
     spot.top = spot.top > INT32_MIN ? spot.top - 1 : spot.top;
     spot.right = spot.right < INT32_MAX ? spot.right + 1 : spot.right;
     spot.bottom = spot.bottom < INT32_MAX ? spot.bottom + 1 : spot.bottom;
-    // A node may be far larger than the spot: only elements whose own rectangle meets it are asked.
-    m_pQuadIndex->query_meeting(near, [&](Quad_element_info& e) {
-        if (best && !drawn_above(e, *best))
-            return;
-        if (!outline_meets(e, spot))
-            return;
-        CShape* shape = e.info.shape;
+    // A node may be far larger than the spot: only elements whose rectangle meets it and whose line
+    // passes near are asked, the topmost first, so lines stacked at one place cost one shape's answer.
+    static thread_local std::vector<Quad_element_info*> near_lines;
+    near_lines.clear();
+    m_pQuadIndex->query_lines_near(near, spot, [&](Quad_element_info& e) { near_lines.push_back(&e); });
+    // The topmost left is asked and, when the point misses it, taken out: mostly the first answers.
+    while (!near_lines.empty()) {
+        auto top = near_lines.begin();
+        for (auto it = top + 1; it != near_lines.end(); ++it)
+            if (drawn_above(**it, **top))
+                top = it;
+        Quad_element_info* e = *top;
+        *top = near_lines.back();
+        near_lines.pop_back();
+        if (!outline_meets(*e, spot))
+            continue;
+        CShape* shape = e->info.shape;
         if (!shape || shape->HitTest(x, y, shape_hit::kind_any_body, 2, nullptr, this) < shape_hit::body)
-            return;
+            continue;
         if (m_pManager && m_pManager->HoldsShape(shape))
-            best = &e;
-    });
-    return best;
+            return e;
+    }
+    return nullptr;
 }
 
 std::size_t CDrawArea::Stroke_hash::operator()(const Stroke& s) const noexcept {

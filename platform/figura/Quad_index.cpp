@@ -4,8 +4,10 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -301,6 +303,7 @@ Quad_index::Node* Quad_index::free_node(Node* n) {
     Node* parent = n->parent;
     slot_holding(n) = nullptr;
     release_blocks(n);
+    drop_line_grid(*n);
     Node* last = m_nodes.back();
     m_pMovedFrom = m_pMovedTo = nullptr;
     if (last != n) {
@@ -310,6 +313,7 @@ Quad_index::Node* Quad_index::free_node(Node* n) {
                 c->parent = n;
         *n = *last;
         last->entries = Entry_list{};
+        last->grid = 0;
         if (parent == last)
             parent = n;
         m_pMovedFrom = last;
@@ -371,6 +375,7 @@ Quad_entry* Quad_index::last_entry(const Node* n) const noexcept {
 }
 
 Quad_entry* Quad_index::add_entry(Node* n, Quad_element_info& e, Quad_entry* last) {
+    mark_grid_stale(*n);
     Entry_list& list = n->entries;
     if (!list.first) {
         list.first = list.current = take_block(true);
@@ -406,6 +411,7 @@ void Quad_index::remove_entry(Node* n, Quad_entry* entry) {
     Quad_entry* last = last_entry(n);
     if (!last)
         return;
+    mark_grid_stale(*n);
     if (last != entry) {
         Quad_entry* before = last;
         while (before->next != last)
@@ -690,7 +696,133 @@ void Quad_index::reset() {
     m_pCursor = nullptr;
     m_nRootShape = 0;
     m_pseudo = Node{};
+    m_grids.clear();
+    m_freeGrids.clear();
     m_box = Quad_rect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+}
+
+// ---- line grids ----------------------------------------------------------------------------------------
+
+Quad_index::Line_grid& Quad_index::line_grid_of(Node& n) {
+    if (!n.grid) {
+        if (!m_freeGrids.empty()) {
+            n.grid = m_freeGrids.back();
+            m_freeGrids.pop_back();
+        } else {
+            m_grids.emplace_back();
+            n.grid = static_cast<std::uint32_t>(m_grids.size());
+        }
+        m_grids[n.grid - 1].stale = true;
+    }
+    Line_grid& g = m_grids[n.grid - 1];
+    if (g.stale || g.outline_stamp != m_nOutlineStamp)
+        build_line_grid(n, g);
+    return g;
+}
+
+void Quad_index::drop_line_grid(Node& n) noexcept {
+    if (!n.grid)
+        return;
+    Line_grid& g = m_grids[n.grid - 1];
+    // The memory goes with it: a freed node's grid may have been large.
+    g = Line_grid{};
+    m_freeGrids.push_back(n.grid);
+    n.grid = 0;
+}
+
+void Quad_index::build_line_grid(const Node& n, Line_grid& g) {
+    g.stale = false;
+    g.outline_stamp = m_nOutlineStamp;
+    struct Line {
+        Quad_rect rect;
+        std::uint8_t outline;
+        Quad_element_info* element;
+    };
+    std::vector<Line> lines;
+    lines.reserve(n.entries.count);
+    std::int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
+    for (Entry_block* block = n.entries.first; block; block = block->next)
+        for (std::uint32_t i = 0; i < block->used; ++i) {
+            const Quad_entry& entry = block->entries[i];
+            Quad_rect rect = entry.rect;
+            rect.normalize();
+            lines.push_back(Line{rect, entry.element->outline, entry.element});
+            l = std::min<std::int64_t>(l, rect.left);
+            t = std::min<std::int64_t>(t, rect.top);
+            r = std::max<std::int64_t>(r, rect.right);
+            b = std::max<std::int64_t>(b, rect.bottom);
+        }
+    const auto geometry = [](const Line& x) {
+        return std::tuple{x.rect.left, x.rect.top, x.rect.right, x.rect.bottom, x.outline};
+    };
+    std::sort(lines.begin(), lines.end(), [&](const Line& x, const Line& y) { return geometry(x) < geometry(y); });
+    g.records.clear();
+    g.elements.clear();
+    g.elements.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == 0 || geometry(lines[i]) != geometry(lines[i - 1]))
+            g.records.push_back(Line_record{lines[i].rect, static_cast<std::uint32_t>(i), 0, 0, lines[i].outline});
+        ++g.records.back().count;
+        g.elements.push_back(lines[i].element);
+    }
+    g.starts.clear();
+    g.cells.clear();
+    if (g.records.empty()) {
+        g.columns = g.rows = 0;
+        return;
+    }
+    // As many cells as records, each side between 2 and 128 cells: a line crosses about a side's worth
+    // of cells, and a cell then holds the few lines that pass through it.
+    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(g.records.size()))), 2, 128);
+    g.columns = g.rows = side;
+    g.left = l;
+    g.top = t;
+    g.cell_width = std::max<std::int64_t>((r - l) / side + 1, 1);
+    g.cell_height = std::max<std::int64_t>((b - t) / side + 1, 1);
+    const auto column = [&](std::int64_t x) {
+        return static_cast<int>(std::clamp<std::int64_t>((x - g.left) / g.cell_width, 0, g.columns - 1));
+    };
+    const auto row = [&](std::int64_t y) {
+        return static_cast<int>(std::clamp<std::int64_t>((y - g.top) / g.cell_height, 0, g.rows - 1));
+    };
+    // Each record's cells: for a known line, in every column it crosses, the rows of its height there
+    // (a unit more each way for the rounding); else every cell of its rectangle. Two passes, counting
+    // and then filing, over the same walk.
+    std::vector<std::uint32_t>& starts = g.starts;
+    starts.assign(static_cast<std::size_t>(side) * side + 1, 0);
+    const auto walk = [&](const Line_record& rec, auto&& file) {
+        const Quad_rect& e = rec.rect;
+        const int c0 = column(e.left), c1 = column(e.right);
+        if (rec.outline == Quad_element_info::outline_unknown || e.left == e.right) {
+            const int r0 = row(e.top), r1 = row(e.bottom);
+            for (int cl = c0; cl <= c1; ++cl)
+                for (int rw = r0; rw <= r1; ++rw)
+                    file(static_cast<std::size_t>(rw) * side + cl);
+            return;
+        }
+        const bool falling = rec.outline == Quad_element_info::outline_falling;
+        const double x0 = e.left, dx = static_cast<double>(e.right) - e.left;
+        const double y0 = falling ? e.top : e.bottom;
+        const double dy = falling ? static_cast<double>(e.bottom) - e.top : static_cast<double>(e.top) - e.bottom;
+        for (int cl = c0; cl <= c1; ++cl) {
+            const double xa = std::max<double>(e.left, static_cast<double>(g.left + g.cell_width * cl));
+            const double xb = std::min<double>(e.right, static_cast<double>(g.left + g.cell_width * (cl + 1)));
+            const double ya = y0 + dy * (xa - x0) / dx, yb = y0 + dy * (xb - x0) / dx;
+            const auto lo = static_cast<std::int64_t>(std::floor(std::min(ya, yb))) - 1;
+            const auto hi = static_cast<std::int64_t>(std::ceil(std::max(ya, yb))) + 1;
+            const int r0 = row(std::max<std::int64_t>(lo, e.top)), r1 = row(std::min<std::int64_t>(hi, e.bottom));
+            for (int rw = r0; rw <= r1; ++rw)
+                file(static_cast<std::size_t>(rw) * side + cl);
+        }
+    };
+    for (const Line_record& rec : g.records)
+        walk(rec, [&](std::size_t cell) { ++starts[cell + 1]; });
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    g.cells.resize(starts.back());
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (std::uint32_t k = 0; k < g.records.size(); ++k)
+        walk(g.records[k], [&](std::size_t cell) { g.cells[next[cell]++] = k; });
 }
 
 // ---- checking ------------------------------------------------------------------------------------------
@@ -791,22 +923,36 @@ std::string Quad_index::check_invariants() const {
 }
 
 bool outline_meets(const Quad_element_info& element, const Quad_rect& r) noexcept {
-    if (element.outline == Quad_element_info::outline_unknown)
+    return outline_meets(element.rect, element.outline, r);
+}
+
+bool outline_meets(const Quad_rect& e, std::uint8_t outline, const Quad_rect& r) noexcept {
+    if (outline == Quad_element_info::outline_unknown)
         return true;
-    const Quad_rect& e = element.rect;
     if (e.right < r.left || e.left > r.right || e.bottom < r.top || e.top > r.bottom)
         return false;
-    // The line from a to b meets the rectangle its box meets unless all four corners lie on one side.
-    const bool falling = element.outline == Quad_element_info::outline_falling;
-    const __int128 ax = e.left, ay = falling ? e.top : e.bottom;
-    const __int128 dx = __int128{e.right} - e.left,
-                   dy = falling ? __int128{e.bottom} - e.top : __int128{e.top} - e.bottom;
+    // The line from a to b meets the rectangle its box meets unless all four corners lie on one side:
+    // in 64 bits when every difference stays below 2^31 (a spot near the line), else in 128.
+    const bool falling = outline == Quad_element_info::outline_falling;
+    const std::int64_t ax = e.left, ay = falling ? e.top : e.bottom;
+    const std::int64_t dx = std::int64_t{e.right} - e.left,
+                       dy = falling ? std::int64_t{e.bottom} - e.top : std::int64_t{e.top} - e.bottom;
+    constexpr std::int64_t small = std::int64_t{1} << 31;
+    const auto fits = [&](std::int64_t v) { return v > -small && v < small; };
+    const bool narrow = fits(dx) && fits(dy) && fits(r.left - ax) && fits(r.right - ax) && fits(r.top - ay) &&
+                        fits(r.bottom - ay);
     int above = 0, below = 0;
     for (const auto& [x, y] : {std::pair{r.left, r.top}, std::pair{r.right, r.top},
                                std::pair{r.left, r.bottom}, std::pair{r.right, r.bottom}}) {
-        const __int128 side = dx * (y - ay) - dy * (x - ax);
-        above += side > 0;
-        below += side < 0;
+        if (narrow) {
+            const std::int64_t side = dx * (y - ay) - dy * (x - ax);
+            above += side > 0;
+            below += side < 0;
+        } else {
+            const __int128 side = __int128{dx} * (y - ay) - __int128{dy} * (x - ax);
+            above += side > 0;
+            below += side < 0;
+        }
     }
     return above < 4 && below < 4;
 }

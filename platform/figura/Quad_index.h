@@ -80,6 +80,8 @@ struct Quad_element_info {
 // Whether the element's outline meets the rectangle (both in data units, the rectangle's edges inside);
 // true for an outline that is not known.
 bool outline_meets(const Quad_element_info& element, const Quad_rect& r) noexcept;
+// The same for an element's rectangle and outline kept elsewhere.
+bool outline_meets(const Quad_rect& element, std::uint8_t outline, const Quad_rect& r) noexcept;
 
 // One element of a batch placed at once; the owner's way of placing it (status, level) travels along.
 struct Quad_placement {
@@ -115,6 +117,8 @@ public:
     // half). Rectangles are in the tree's mirrored coordinates, 64-bit as 2^31 itself is reached.
     struct Node {
         std::uint32_t flags = 0;
+        // The node's line grid (see Line_grid), one past its place in the index's list; 0 for none.
+        std::uint32_t grid = 0;
         std::int64_t left = 0, top = 0, right = 0, bottom = 0;
         Node* parent = nullptr;
         Node* child[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -173,6 +177,17 @@ public:
     // The same, but only the elements whose own rectangle meets the area (edges included), and the
     // pseudo-root's elements.
     template <class Visit> void query_meeting(const Quad_rect& area, Visit&& visit);
+    // The elements whose rectangle meets the area and whose outline meets `line_area` (outline_meets),
+    // each once, then the pseudo-root's elements unasked. A node of many entries answers from its line
+    // grid, so a spot under many long lines costs the lines that pass near it, not every line of the
+    // node, and no element is reached for before its line is known to pass near.
+    template <class Visit>
+    void query_lines_near(const Quad_rect& area, const Quad_rect& line_area, Visit&& visit);
+    // The owner changed the outline of placed elements: the line grids are made again when next asked.
+    void outlines_changed() noexcept { ++m_nOutlineStamp; }
+    // Nodes of at least this many entries answer query_lines_near from a grid.
+    static constexpr std::uint32_t line_grid_entries = 48;
+    std::size_t line_grid_count() const noexcept { return m_grids.size() - m_freeGrids.size(); }
 
     // Bookkeeping.
     std::size_t node_count() const noexcept { return m_nodes.size(); }
@@ -225,6 +240,39 @@ private:
     static void apply_elongation_limit(Clipped& c) noexcept;
     std::string check_node(const Node* n, const Node* parent) const;
     template <class Visit> void walk_query(const Quad_rect& area, bool meeting, Visit& visit);
+
+    // A node's entries as copies, filed by the cells of a grid over their rectangles that each entry's
+    // line (its rectangle, when its outline is not known) crosses, edges included. Entries of the same
+    // rectangle and outline share a record (lines stacked at one place are asked about once). Made when
+    // a query first asks a node of many entries, again after the node's entries or the outlines changed.
+    struct Line_record {
+        Quad_rect rect;
+        std::uint32_t first; // into elements
+        std::uint32_t count;
+        std::uint32_t mark;
+        std::uint8_t outline;
+    };
+    struct Line_grid {
+        bool stale = true;
+        std::uint32_t outline_stamp = 0;
+        int columns = 0, rows = 0;
+        std::int64_t left = 0, top = 0, cell_width = 1, cell_height = 1;
+        std::vector<Line_record> records;
+        std::vector<Quad_element_info*> elements;
+        std::vector<std::uint32_t> starts; // per cell, into cells; one more at the end
+        std::vector<std::uint32_t> cells;
+        std::uint32_t mark = 0;
+    };
+    Line_grid& line_grid_of(Node& n);
+    void build_line_grid(const Node& n, Line_grid& g);
+    void drop_line_grid(Node& n) noexcept;
+    void mark_grid_stale(const Node& n) noexcept {
+        if (n.grid)
+            m_grids[n.grid - 1].stale = true;
+    }
+    std::vector<Line_grid> m_grids;
+    std::vector<std::uint32_t> m_freeGrids;
+    std::uint32_t m_nOutlineStamp = 0;
 
     // Before the stacks: it outlives them. A chart built again reuses the slabs of the one it replaces.
     Block_stack_slab_allocator m_allocator;
@@ -333,6 +381,89 @@ template <class Visit> void Quad_index::query(const Quad_rect& area, Visit&& vis
 
 template <class Visit> void Quad_index::query_meeting(const Quad_rect& area, Visit&& visit) {
     walk_query(area, true, visit);
+}
+
+template <class Visit>
+void Quad_index::query_lines_near(const Quad_rect& area, const Quad_rect& line_area, Visit&& visit) {
+    if (++m_nQueryMark == 0)
+        ++m_nQueryMark;
+    const std::uint32_t mark = m_nQueryMark;
+    auto meets = [&](const Quad_rect& r) {
+        return !(r.right < area.left || r.left > area.right || r.bottom < area.top || r.top > area.bottom);
+    };
+    auto report = [&](Quad_element_info* e) {
+        if (e->query_mark != mark) {
+            e->query_mark = mark;
+            visit(*e);
+        }
+    };
+    const std::uint32_t signs = sign_quadrants_of(area);
+    Node* stack[32 * 4];
+    for (std::uint32_t sign : {8u, 4u, 2u, 1u}) {
+        if (!(signs & sign))
+            continue;
+        Node* root = m_pseudo.child[root_slot_of(sign)];
+        if (!root)
+            continue;
+        const Clipped c = clip_to_sign(area, sign);
+        int top = 0;
+        stack[top++] = root;
+        while (top) {
+            Node* n = stack[--top];
+            if (n->right <= c.left - 1 || n->left > c.right + 1 || n->bottom <= c.top - 1 ||
+                n->top > c.bottom + 1)
+                continue;
+            if (n->entries.count >= line_grid_entries) {
+                Line_grid& g = line_grid_of(*n);
+                if (++g.mark == 0)
+                    ++g.mark;
+                const auto column = [&](std::int64_t x) {
+                    return static_cast<int>(std::clamp<std::int64_t>((x - g.left) / g.cell_width, 0,
+                                                                     g.columns - 1));
+                };
+                const auto row = [&](std::int64_t y) {
+                    return static_cast<int>(
+                        std::clamp<std::int64_t>((y - g.top) / g.cell_height, 0, g.rows - 1));
+                };
+                const std::int64_t right = g.left + g.cell_width * g.columns,
+                                   bottom = g.top + g.cell_height * g.rows;
+                if (!g.records.empty() && line_area.right >= g.left && line_area.left <= right &&
+                    line_area.bottom >= g.top && line_area.top <= bottom) {
+                    const int c0 = column(line_area.left), c1 = column(line_area.right);
+                    const int r0 = row(line_area.top), r1 = row(line_area.bottom);
+                    for (int rw = r0; rw <= r1; ++rw)
+                        for (int cl = c0; cl <= c1; ++cl) {
+                            const std::size_t cell = static_cast<std::size_t>(rw) * g.columns + cl;
+                            for (std::uint32_t i = g.starts[cell]; i < g.starts[cell + 1]; ++i) {
+                                Line_record& rec = g.records[g.cells[i]];
+                                if (rec.mark == g.mark)
+                                    continue;
+                                rec.mark = g.mark;
+                                if (meets(rec.rect) && outline_meets(rec.rect, rec.outline, line_area))
+                                    for (std::uint32_t k = 0; k < rec.count; ++k)
+                                        report(g.elements[rec.first + k]);
+                            }
+                        }
+                }
+            } else {
+                for (Entry_block* b = n->entries.first; b; b = b->next)
+                    for (std::uint32_t i = 0; i < b->used; ++i) {
+                        const Quad_entry& entry = b->entries[i];
+                        if (!meets(entry.rect))
+                            continue;
+                        Quad_element_info* e = entry.element;
+                        if (e->query_mark != mark && outline_meets(*e, line_area))
+                            report(e);
+                    }
+            }
+            for (Node* ch : n->child)
+                if (ch)
+                    stack[top++] = ch;
+        }
+    }
+    for (Entry_block* b = m_pseudo.entries.first; b; b = b->next)
+        for (std::uint32_t i = 0; i < b->used; ++i)
+            report(b->entries[i].element);
 }
 
 template <class Visit> void Quad_index::walk_query(const Quad_rect& area, bool meeting, Visit& visit) {

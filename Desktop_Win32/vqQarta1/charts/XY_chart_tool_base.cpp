@@ -385,6 +385,8 @@ void XY_chart_tool_base::attach_element_shape(Quad_element_info& e, std::int32_t
     line->SetShapeFlags(shape_flags::unbound, false);
     e.info.shape = manager->AddShape(std::move(line));
     note_outline(e);
+    if (m_pQuadIndex)
+        m_pQuadIndex->outlines_changed();
 }
 
 void XY_chart_tool_base::note_outline(Quad_element_info& e) {
@@ -424,17 +426,18 @@ bool XY_chart_tool_base::replace_item_element(const qItem* item, Shape_property_
                   : std::int32_t{chart_kind::activity};
     std::int8_t level = -1;
     const int status = item_rect(e->rect, level, item, kind, record);
-    if (status < placement::no_element)
-        place_element(*e, status, level);
+    // The line is read before the element goes back into the index, which files it by its outline.
     e->outline = Quad_element_info::outline_unknown;
     if (drawn) {
         if (auto* line = dynamic_cast<Activity_line_shape*>(e->info.shape);
             line && line->ReadActivity(item, record))
             note_outline(*e);
-        if (m_pArea) {
-            m_pArea->InvalidateLogRect(before);
-            m_pArea->InvalidateLogRect(e->info.shape->GetDrawRect(m_pArea));
-        }
+    }
+    if (status < placement::no_element)
+        place_element(*e, status, level);
+    if (drawn && m_pArea) {
+        m_pArea->InvalidateLogRect(before);
+        m_pArea->InvalidateLogRect(e->info.shape->GetDrawRect(m_pArea));
     }
     return true;
 }

@@ -340,3 +340,74 @@ TEST(QuadIndex, AnOutlineMeetsTheSpotsItsLineCrossesAndNoOtherPartOfItsRectangle
     EXPECT_TRUE(outline_meets(wide, Quad_rect{-1, -1, 1, 1}));
     EXPECT_FALSE(outline_meets(wide, Quad_rect{INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX}));
 }
+
+TEST(QuadIndex, LinesNearASpotAreTheElementsWhoseBoxAndLineMeetItAsTheIndexChanges) {
+    // Long lines stacked in copies at one place, short ones, vertical ones, some across the axes: nodes
+    // of many entries answer from their grids, which follow every placement, removal and outline change.
+    for (unsigned seed : {3u, 91u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        Quad_index q(Quad_rect{-5000, -5000, 5000, 5000});
+        std::deque<Quad_element_info> storage;
+        std::vector<Quad_element_info*> in;
+        auto add = [&](const Quad_rect& r, std::uint8_t outline) {
+            Quad_element_info* e = &storage.emplace_back();
+            e->rect = r;
+            e->outline = outline;
+            ASSERT_GE(q.add_element_auto(*e), 0);
+            in.push_back(e);
+        };
+        auto outline = [&] { return static_cast<std::uint8_t>(uniform(0, 2)); };
+        for (int i = 0; i < 1500; ++i) {
+            const int x = uniform(-4000, 4000), y = uniform(-4000, 4000);
+            if (i % 10 == 0) {
+                const Quad_rect stacked{x, y, x + uniform(0, 300), y + uniform(500, 3000)};
+                const std::uint8_t o = outline();
+                for (int copy = 0; copy < 12; ++copy)
+                    add(stacked, o);
+            } else {
+                const int w = i % 7 == 0 ? 0 : uniform(0, i % 3 ? 200 : 5000);
+                add(Quad_rect{x, y, x + w, y + uniform(0, i % 2 ? 3000 : 80)}, outline());
+            }
+        }
+        int checked = 0;
+        for (int round = 0; round < 400; ++round) {
+            if (round % 4 == 1) {
+                // One element out and back, moved; or an outline that changes in place.
+                Quad_element_info* e = in[static_cast<std::size_t>(uniform(0, static_cast<int>(in.size()) - 1))];
+                if (round % 8 == 1) {
+                    q.remove_placed(*e);
+                    e->rect.left += uniform(-50, 50);
+                    e->rect.right = e->rect.left + uniform(0, 400);
+                    e->outline = outline();
+                    ASSERT_GE(q.add_element_auto(*e), 0);
+                } else {
+                    e->outline = outline();
+                    q.outlines_changed();
+                }
+            }
+            const int x = uniform(-4500, 4500), y = uniform(-4500, 4500), reach = uniform(0, 40);
+            const Quad_rect area{x - reach, y - reach, x + reach, y + reach};
+            const Quad_rect line_area{area.left - 1, area.top - 1, area.right + 1, area.bottom + 1};
+            std::set<Quad_element_info*> found, expected;
+            q.query_lines_near(area, line_area, [&](Quad_element_info& e) {
+                EXPECT_TRUE(found.insert(&e).second) << "reported twice";
+            });
+            for (Quad_element_info* e : in)
+                if (meets(e->rect, area) && outline_meets(*e, line_area))
+                    expected.insert(e);
+            ASSERT_EQ(found, expected) << "round " << round;
+            checked += static_cast<int>(expected.size());
+        }
+        EXPECT_GT(checked, 100) << "the spots met lines";
+        EXPECT_GT(q.line_grid_count(), 0u) << "nodes of many entries answered from grids";
+        EXPECT_EQ(q.check_invariants(), "");
+        for (Quad_element_info* e : in)
+            q.remove_placed(*e);
+        int roots = 0;
+        for (std::uint32_t s : {1u, 2u, 4u, 8u})
+            roots += q.root(s) ? 1 : 0;
+        EXPECT_LE(q.line_grid_count(), static_cast<std::size_t>(roots)) << "freed nodes gave up their grids";
+    }
+}

@@ -1,0 +1,125 @@
+// The project's "Magnifier" page on a real X server: the time-location chart with a magnifier under
+// it. Before the mouse has been over a drawing the magnifier is blank; over a line it shows the pixels
+// round the mouse eight times as large, the line as a wide band; its menu's "x2" shows them twice as
+// large, the band a quarter as wide. The time-location page is left as it was.
+#include "x_fixture.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace x11test {
+namespace {
+
+constexpr unsigned long red = 0xFF0000;
+constexpr unsigned long blue = 0x0000FF;
+
+} // namespace
+
+TEST_P(OnDisplay, TheMagnifierPageShowsTheChartUnderTheMouseEnlargedAtTheFactorItsMenuChooses) {
+    // Six locations 100 apart; a red activity from the first to the last over three days, a blue one
+    // back a day later, and a few others.
+    const std::filesystem::path project =
+        make_project("magnifier.qvp", "dim k, i, loc, prev, first, last, a\n"
+                                      "self.Start = #2027-03-01#\n"
+                                      "for k = 0 to 5\n"
+                                      "  loc = self.Locations.CreateNewElement()\n"
+                                      "  loc.Name = \"KM\" & k\n"
+                                      "  loc.Chainage = k * 100\n"
+                                      "  if k = 0 then\n"
+                                      "    first = loc\n"
+                                      "  end if\n"
+                                      "  if k > 0 then\n"
+                                      "    for i = 1 to 3\n"
+                                      "      a = self.Activities.CreateNewElement()\n"
+                                      "      a.Name = \"W\" & k & i\n"
+                                      "      a.Start = #2027-03-01# + (10 + k * 4 + i) * 1440\n"
+                                      "      a.End = a.Start + 2 * 1440\n"
+                                      "      a.StartLocation = prev\n"
+                                      "      a.EndLocation = loc\n"
+                                      "    next\n"
+                                      "  end if\n"
+                                      "  prev = loc\n"
+                                      "next\n"
+                                      "last = prev\n"
+                                      "a = self.Activities.CreateNewElement()\n"
+                                      "a.Name = \"Red\"\n"
+                                      "a.Start = #2027-03-02#\n"
+                                      "a.End = #2027-03-05#\n"
+                                      "a.StartLocation = first\n"
+                                      "a.EndLocation = last\n"
+                                      "a.Color = 255\n"
+                                      "a = self.Activities.CreateNewElement()\n"
+                                      "a.Name = \"Blue\"\n"
+                                      "a.Start = #2027-03-06#\n"
+                                      "a.End = #2027-03-07#\n"
+                                      "a.StartLocation = last\n"
+                                      "a.EndLocation = first\n"
+                                      "a.Color = 16711680\n");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const Box below{c.x, c.y + 40, c.w, c.h - 40};
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), below) > 3; }));
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree) << "no chosen entry in the tree";
+    // "Magnifier" is the fourteenth entry, after "Gantt".
+    EXPECT_TRUE(choose_page(*tree, 13)) << "the magnifier entry was not chosen";
+    const Box page{c.x + 150, c.y + 30, c.w - 150, c.h - 30};
+    Extent r;
+    ASSERT_TRUE(wait_until([&] {
+        r = colour_extent(dpy(), page, red);
+        return r.count > 100;
+    })) << "no red line on the page";
+    shot("page");
+    ASSERT_GT(colour_extent(dpy(), page, blue).count, 20) << "no blue line on the page";
+    // The magnifier lies under the chart, left of the sheet; nothing red shows there before the mouse
+    // has been over the chart.
+    const Box under_chart{c.x + 150, r.bottom + 30, c.w / 2 - 150, c.y + c.h - (r.bottom + 30)};
+    EXPECT_EQ(colour_extent(dpy(), under_chart, red).count, 0);
+
+    // Over the middle of the red line: the magnifier shows it as a band eight pixels for each of its own.
+    const int mx = (r.left + r.right) / 2, my = (r.top + r.bottom) / 2;
+    input().move(mx - 20, my - 20);
+    input().move(mx, my);
+    Extent big;
+    ASSERT_TRUE(wait_until([&] {
+        big = colour_extent(dpy(), under_chart, red);
+        return big.count > 600;
+    })) << "the magnifier shows nothing of the red line: " << big.count;
+    shot("magnified-x8");
+    // The band runs across the magnifier from corner to corner, as the line runs down the chart.
+    EXPECT_GT(big.width(), 60);
+    EXPECT_GT(big.height(), 60);
+    const int count_x8 = big.count;
+
+    // Straight onto the magnifier (the pointer jumps, crossing no drawing), its menu, "x2": the same
+    // spot twice as large, the band a quarter of what it was.
+    const int zx = (big.left + big.right) / 2, zy = (big.top + big.bottom) / 2;
+    input().click(zx, zy, 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    shot("menu");
+    input().key("Down");
+    input().key("Down");
+    input().key("Return");
+    Extent small;
+    EXPECT_TRUE(wait_until([&] {
+        small = colour_extent(dpy(), under_chart, red);
+        return small.count > 0 && small.count * 2 < count_x8;
+    })) << "the menu did not switch the factor: " << small.count << " red pixels against " << count_x8;
+    shot("magnified-x2");
+
+    // Over the blue line the magnifier follows the mouse: blue and no red.
+    const Extent b = colour_extent(dpy(), page, blue);
+    ASSERT_GT(b.count, 20);
+    input().move((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    EXPECT_TRUE(wait_until([&] {
+        return colour_extent(dpy(), under_chart, blue).count > 50 &&
+               colour_extent(dpy(), under_chart, red).count == 0;
+    })) << "the magnifier did not follow the mouse to the blue line";
+    shot("followed-blue");
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test
