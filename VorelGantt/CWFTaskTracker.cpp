@@ -8,10 +8,22 @@
 
 #include <dlfcn.h>
 
+namespace {
+
+// The plug-in's own module, whose resources hold the handles' icons and cursors.
+void* plugin_module() noexcept {
+    Dl_info info{};
+    static const int anchor = 0;
+    return dladdr(&anchor, &info) != 0 ? info.dli_fbase : nullptr;
+}
+
+} // namespace
+
 CWFTaskTracker::CWFTaskTracker(bool bLinkHandles, bool bCrewHandle)
     : CSimpleRectTracker(16), m_bLinkHandles(bLinkHandles), m_bCrewHandle(bCrewHandle) {
     for (int n = 3; n <= 6; ++n)
         SetSwitch(n, false);
+    set_dll_instance(plugin_module());
 }
 
 CWFTaskTracker::~CWFTaskTracker() = default;
@@ -105,14 +117,6 @@ CTool* CWFTaskTracker::GetTool(long nHitCode, long nFlags, CDrawArea* pArea) {
         return graphics ? graphics->GetTool(tool_task_sizer) : nullptr;
     }
     return CSimpleRectTracker::GetTool(nHitCode, nFlags, pArea);
-}
-
-void* CWFTaskTracker::get_dll_instance() const noexcept {
-    Dl_info info{};
-    static const int anchor = 0;
-    if (dladdr(&anchor, &info) == 0)
-        return nullptr;
-    return info.dli_fbase;
 }
 
 void DrawExternalLinkMarker(HDC dc, RECT& r) {

@@ -25,7 +25,6 @@ public:
     void SetShape(CShape* pShape) override;
     long CalculateHitTestValue(int x, int y, long nCandidate, HitTestInfo* pInfo, CDrawArea* pArea) override;
     CTool* GetTool(long nHitCode, long nFlags, CDrawArea* pArea) override;
-    void* get_dll_instance() const noexcept override;
 
     // The three trackers of the task bars: with link and crew handles, with link handles, plain.
     static CWFTaskTracker& full();

@@ -15,6 +15,12 @@
 #include <unordered_set>
 #include <vector>
 
+CReportDrawManager::CReportDrawManager(CGraphicsManager* pGraphicsManager) : CEntityShapeManager(pGraphicsManager) {
+    auto back = std::make_unique<CCalculationPath>(layer_logical, layer_himetric);
+    back->Add(std::make_unique<CDraw2Himetric>([this] { return GetCurrentZoom(); }));
+    AddCalculationPath(std::move(back));
+}
+
 CReportDrawManager::~CReportDrawManager() {
     // The thread may have gone first (the program closing): it is looked up, not trusted.
     if (qThread* thread = Qarta_server::instance().find_qthread(m_undoThread))

@@ -13,8 +13,8 @@ class qCollection;
 
 class CReportDrawManager : public CEntityShapeManager, public IEntity_drawing_manager, public Undo_listener {
 public:
-    explicit CReportDrawManager(CGraphicsManager* pGraphicsManager) noexcept
-        : CEntityShapeManager(pGraphicsManager) {}
+    // Pixels of its areas go back to the shapes' HIMETRIC at the zoom of its current area.
+    explicit CReportDrawManager(CGraphicsManager* pGraphicsManager);
     ~CReportDrawManager() override;
 
     qItem* GetDataObject() const noexcept { return m_pDataObject; }

@@ -1,6 +1,7 @@
 #include "shape_support.h"
 
 #include "figura/CDrawArea.h"
+#include "figura/CMLShapeManager.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -9,9 +10,13 @@
 #include <cmath>
 
 POINT Drag_gesture::himetric(const CDrawArea* pArea) const {
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-    return POINT{static_cast<LONG>(std::lround(convDP2Himetric(dx, zoom))),
-                 static_cast<LONG>(std::lround(convDP2Himetric(dy, zoom)))};
+    double x = dx, y = dy;
+    // The way back from the area's pixels is its manager's; an area without one goes by its zoom.
+    CShapeManager* manager = pArea != nullptr ? pArea->GetShapeManager() : nullptr;
+    if (!Linear2Linear(manager != nullptr ? manager->GetCalcManager() : nullptr, CMultiLayerCalcManager::layer_logical,
+                       CMultiLayerCalcManager::layer_himetric, x, y))
+        CDraw2Himetric([pArea] { return pArea != nullptr ? pArea->GetZoom() : 1.0f; }).Calculate(x, y);
+    return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
 }
 
 long sensor_long(const variant& v) noexcept {

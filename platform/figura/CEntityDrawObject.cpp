@@ -39,20 +39,21 @@ CTracker* CEntityDrawObject::GetTracker(CDrawArea*) {
 }
 
 namespace {
-// The shared rectangle tracker of a shape, set to follow it.
+// The shared rectangle tracker of a shape.
 CSimpleRectTracker* rect_tracker_of(CEntityDrawObject& shape, CDrawArea* pArea) {
-    auto* tracker = dynamic_cast<CSimpleRectTracker*>(shape.GetTracker(pArea));
-    if (tracker)
-        tracker->SetShape(&shape);
-    return tracker;
+    return dynamic_cast<CSimpleRectTracker*>(shape.GetTracker(pArea));
 }
 } // namespace
 
 void CEntityDrawObject::DrawTracker(HDC dc, long nFlags, CDrawArea* pArea) {
-    if (CSimpleRectTracker* tracker = rect_tracker_of(*this, pArea))
-        tracker->Draw(dc, pArea);
-    else
+    CSimpleRectTracker* tracker = rect_tracker_of(*this, pArea);
+    if (!tracker) {
         CShape::DrawTracker(dc, nFlags, pArea);
+        return;
+    }
+    // Every shape of a kind shares its tracker: it follows this one while it draws.
+    CTrackerUsageContext use(tracker, this);
+    tracker->Draw(dc, pArea);
 }
 
 long CEntityDrawObject::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo,
@@ -65,7 +66,11 @@ long CEntityDrawObject::HitTest(int x, int y, long nKind, long nPrecision, HitTe
         return CShape::HitTest(x, y, nKind, nPrecision, pInfo, pArea);
     // The tracker's handles and extra handles; the body is the shape's own test.
     HitTestInfo info;
-    const long code = tracker->HitTest(x, y, &info, pArea);
+    long code = shape_hit::none;
+    {
+        CTrackerUsageContext use(tracker, this);
+        code = tracker->HitTest(x, y, &info, pArea);
+    }
     if (code >= shape_hit::top) {
         if (pInfo) {
             *pInfo = info;

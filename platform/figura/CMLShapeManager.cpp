@@ -11,7 +11,79 @@ constexpr int himetric_per_inch = 2540;
 
 } // namespace
 
+namespace {
+
+float usable_zoom(const std::function<float()>& zoom) {
+    const float z = zoom ? zoom() : 1.0f;
+    return z > 0.0f && std::isfinite(z) ? z : 1.0f;
+}
+
+} // namespace
+
+CCalcFunction::~CCalcFunction() = default;
+
+CDraw2Himetric::CDraw2Himetric(std::function<float()> zoom)
+    : CCalcFunction(CMultiLayerCalcManager::layer_logical, CMultiLayerCalcManager::layer_himetric),
+      m_zoom(std::move(zoom)) {}
+
+CDraw2Himetric::~CDraw2Himetric() = default;
+
+void CDraw2Himetric::Calculate(double& x, double& y) const {
+    // As convDP2Himetric computes it, so that both give the same HIMETRIC.
+    const double zoom = usable_zoom(m_zoom);
+    x = x * himetric_per_inch / figura_logical_dpi / zoom;
+    y = y * himetric_per_inch / figura_logical_dpi / zoom;
+}
+
+CCalcFunction* CCalculationPath::GetAt(int nIndex) const noexcept {
+    return nIndex >= 0 && nIndex < GetTransCount() ? m_steps[static_cast<std::size_t>(nIndex)].get() : nullptr;
+}
+
+std::vector<CCalcFunction*> CCalculationPath::GetArray() const {
+    std::vector<CCalcFunction*> steps;
+    for (const auto& step : m_steps)
+        steps.push_back(step.get());
+    return steps;
+}
+
+bool CCalculationPath::Add(std::unique_ptr<CCalcFunction> step) {
+    const long reached = m_steps.empty() ? m_nFrom : m_steps.back()->GetToLayer();
+    if (!step || step->GetFromLayer() != reached)
+        return false;
+    m_steps.push_back(std::move(step));
+    return true;
+}
+
+bool CCalculationPath::Calculate(double& x, double& y) const {
+    if (m_steps.empty() ? m_nFrom != m_nTo : m_steps.back()->GetToLayer() != m_nTo)
+        return false;
+    for (const auto& step : m_steps)
+        step->Calculate(x, y);
+    return true;
+}
+
 CMultiLayerCalcManager::~CMultiLayerCalcManager() = default;
+
+void CMultiLayerCalcManager::AddCalculationPath(std::unique_ptr<CCalculationPath> path) {
+    if (!path)
+        return;
+    std::erase_if(m_paths, [&](const auto& p) {
+        return p->GetFromLayer() == path->GetFromLayer() && p->GetToLayer() == path->GetToLayer();
+    });
+    m_paths.push_back(std::move(path));
+}
+
+const CCalculationPath* CMultiLayerCalcManager::GetCalculationPath(long nFromLayer, long nToLayer) const noexcept {
+    for (const auto& p : m_paths)
+        if (p->GetFromLayer() == nFromLayer && p->GetToLayer() == nToLayer)
+            return p.get();
+    return nullptr;
+}
+
+bool Linear2Linear(const CMultiLayerCalcManager* pManager, long nFromLayer, long nToLayer, double& x, double& y) {
+    const CCalculationPath* path = pManager ? pManager->GetCalculationPath(nFromLayer, nToLayer) : nullptr;
+    return path != nullptr && path->Calculate(x, y);
+}
 
 void CMultiLayerCalcManager::OnInvalidateLayer(long nLayer) {
     ++m_stamps[nLayer];

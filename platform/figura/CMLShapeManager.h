@@ -5,7 +5,63 @@
 
 #include "figura/CShape.h"
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <vector>
+
+// One step of a calculation path: carries a point of one layer onto the next.
+class CCalcFunction {
+public:
+    CCalcFunction(long nFromLayer, long nToLayer) noexcept : m_nFrom(nFromLayer), m_nTo(nToLayer) {}
+    virtual ~CCalcFunction();
+    CCalcFunction(const CCalcFunction&) = default;
+    CCalcFunction& operator=(const CCalcFunction&) = default;
+
+    long GetFromLayer() const noexcept { return m_nFrom; }
+    long GetToLayer() const noexcept { return m_nTo; }
+    virtual void Calculate(double& x, double& y) const = 0;
+
+private:
+    long m_nFrom;
+    long m_nTo;
+};
+
+// The logical pixels of a drawing (layer 10) to HIMETRIC (layer 2) at the zoom the source gives when
+// the step runs; a zoom that is not a positive number counts as 1.
+class CDraw2Himetric : public CCalcFunction {
+public:
+    explicit CDraw2Himetric(std::function<float()> zoom);
+    ~CDraw2Himetric() override;
+    void Calculate(double& x, double& y) const override;
+
+private:
+    std::function<float()> m_zoom;
+};
+
+// The steps from one layer to another, run in order. The path owns its steps.
+class CCalculationPath {
+public:
+    CCalculationPath(long nFromLayer, long nToLayer) noexcept
+        : m_nFrom(static_cast<unsigned short>(nFromLayer)), m_nTo(static_cast<unsigned short>(nToLayer)) {}
+
+    unsigned short GetFromLayer() const noexcept { return m_nFrom; }
+    unsigned short GetToLayer() const noexcept { return m_nTo; }
+    int GetTransCount() const noexcept { return static_cast<int>(m_steps.size()); }
+    // Null outside 0 .. count - 1.
+    CCalcFunction* GetAt(int nIndex) const noexcept;
+    std::vector<CCalcFunction*> GetArray() const;
+
+    // A step that does not start on the layer the path has reached is refused.
+    bool Add(std::unique_ptr<CCalcFunction> step);
+    // The point on the destination layer; false (the point unchanged) when the steps do not reach it.
+    bool Calculate(double& x, double& y) const;
+
+private:
+    unsigned short m_nFrom;
+    unsigned short m_nTo;
+    std::vector<std::unique_ptr<CCalcFunction>> m_steps;
+};
 
 // Counts the invalidations of each layer; a shape's cached layer is stale when the count moved.
 class CMultiLayerCalcManager {
@@ -23,9 +79,18 @@ public:
     // Forgets every computed layer.
     void ResetMultiLayerData();
 
+    // The way from one layer to another; a later path between the same layers replaces the earlier.
+    void AddCalculationPath(std::unique_ptr<CCalculationPath> path);
+    const CCalculationPath* GetCalculationPath(long nFromLayer, long nToLayer) const noexcept;
+
 private:
     std::map<long, unsigned long> m_stamps;
+    std::vector<std::unique_ptr<CCalculationPath>> m_paths;
 };
+
+// Carries a point from one layer of the manager to another along its path; false (the point
+// unchanged) without a manager or a path that reaches the destination.
+bool Linear2Linear(const CMultiLayerCalcManager* pManager, long nFromLayer, long nToLayer, double& x, double& y);
 
 // HIMETRIC (0.01 mm) to pixels at 96 dpi and back, rounded as MulDiv rounds.
 long convHimetric2DP(long himetric, float zoom = 1.0f) noexcept;

@@ -33,8 +33,6 @@ public:
     virtual CTool* GetTool(long nHitCode, long nFlags, CDrawArea* pArea);
     // The handles and the extra handles around the current shape.
     virtual void Draw(HDC dc, CDrawArea* pArea);
-    // The module whose resources the tracker's cursors come from (0 the program).
-    virtual void* get_dll_instance() const noexcept { return nullptr; }
 
 protected:
     // A tracker of another kind than the plain rectangle's.

@@ -191,11 +191,40 @@ public:
     // The set shown in an area; the base shows set 0.
     virtual const std::vector<STrackItem>& GetActiveTrackItemSet(const CDrawArea* pArea) const;
 
+    // The module whose resources the tracker's cursors and icons come from (null: the program's).
+    void set_dll_instance(void* hModule) noexcept { m_hDllInstance = hModule; }
+    void* get_dll_instance() const noexcept { return m_hDllInstance; }
+
 protected:
     long m_nKind;
     CShape* m_pShape = nullptr;
+    void* m_hDllInstance = nullptr;
     bool m_switches[6] = {};
     std::vector<std::vector<STrackItem>> m_items;
+};
+
+// A shared tracker aimed at one shape for a scope: the shape is given to the tracker when the context
+// is made and again when it ends, so whatever the scope called that re-aimed the shared tracker (a
+// nested draw or hit test of another shape) leaves it on this one.
+class CTrackerUsageContext {
+public:
+    CTrackerUsageContext(CTracker* pTracker, CShape* pShape) : m_pTracker(pTracker), m_pShape(pShape) {
+        if (m_pTracker)
+            m_pTracker->SetShape(m_pShape);
+    }
+    ~CTrackerUsageContext() {
+        if (m_pTracker)
+            m_pTracker->SetShape(m_pShape);
+    }
+    CTrackerUsageContext(const CTrackerUsageContext&) = delete;
+    CTrackerUsageContext& operator=(const CTrackerUsageContext&) = default;
+
+    CTracker* GetTracker() const noexcept { return m_pTracker; }
+    CShape* GetShape() const noexcept { return m_pShape; }
+
+private:
+    CTracker* m_pTracker;
+    CShape* m_pShape;
 };
 
 // A service the program plugs into the library under a number (selectors, the printer commander,

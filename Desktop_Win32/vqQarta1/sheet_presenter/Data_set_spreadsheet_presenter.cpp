@@ -172,6 +172,8 @@ Data_set_spreadsheet_presenter_with_sensors::Data_set_spreadsheet_presenter_with
 }
 
 Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_with_sensors() {
+    if (m_rows_so_far && m_sheet)
+        let_go_of_index();
     live_sheet_presenters().erase(this);
     observe_data_set(nullptr);
     // The kernel's selection set must not name a container that is gone.
@@ -190,6 +192,9 @@ void Data_set_spreadsheet_presenter_with_sensors::setup(iData_set_spreadsheet* s
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::detach() {
+    // Rows handed out by a collection go with this presenter: nothing may point into them after.
+    if (m_rows_so_far && m_sheet)
+        let_go_of_index();
     // The rows let go of their index positions before anything else goes.
     if (m_matrix)
         m_matrix->pop_back(m_matrix->count());
@@ -211,6 +216,7 @@ void Data_set_spreadsheet_presenter_with_sensors::detach() {
     observe_data_set(nullptr);
     m_collector = nullptr;
     m_active_set = nullptr;
+    m_rows_so_far.reset();
     m_preset = nullptr;
 }
 
@@ -1853,7 +1859,24 @@ bool Data_set_spreadsheet_presenter_with_sensors::take_collected_rows() {
         return false;
     let_go_of_index();
     m_active_set = rows;
+    m_rows_so_far.reset();
     // The first rows of a sheet that had none are shown as an opened sheet shows them.
+    if (!selected_item) {
+        refresh(Sheet_update_context::flag_repaint_all);
+        return true;
+    }
+    show_rows_from_first(selected_item);
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::show_rows_so_far(std::shared_ptr<Data_set_index> rows) {
+    if (!m_contract || !rows || rows.get() == m_active_set)
+        return false;
+    qItem* selected_item = m_sheet ? live_item(record_of(m_sheet->get_selected_index_entry())) : nullptr;
+    // The rows shown before let go of their index before it goes.
+    let_go_of_index();
+    m_active_set = rows.get();
+    m_rows_so_far = std::move(rows);
     if (!selected_item) {
         refresh(Sheet_update_context::flag_repaint_all);
         return true;
@@ -1914,6 +1937,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std
         return false;
     if (iData_set* set = m_collector->get_data_set())
         m_active_set = set->get_active_set();
+    m_rows_so_far.reset();
     show_rows_from_first(selected_item);
     run_sort_callback(column, next);
     // The view shows the new order at its next idle time; two sorts before then ask once.
@@ -1976,6 +2000,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::resort() {
         return false;
     if (iData_set* set = m_collector->get_data_set())
         m_active_set = set->get_active_set();
+    m_rows_so_far.reset();
     {
         Context c(*this, Sheet_update_context::flag_repaint_all);
         tIndex_entry anchor(false);

@@ -280,6 +280,9 @@ public:
     // A collection that ran on the data-set worker finished: its rows replace those shown (the
     // selected item is kept). False when no new rows came.
     bool take_collected_rows();
+    // While the collection runs: the rows it has placed so far are shown in its stead (the selected
+    // item is kept where they hold it), until newer rows or the finished collection replace them.
+    bool show_rows_so_far(std::shared_ptr<Data_set_index> rows);
     // Whether a change of the column's value can move its row: the column shows one of the keys the
     // rows are sorted by.
     bool column_is_sort_key(int column) const;
@@ -564,6 +567,8 @@ private:
     // Not counted: the contract holds the sheet, which holds this presenter.
     Presentation_contract* m_contract = nullptr;
     Tree_data_index_set* m_active_set = nullptr;
+    // The rows a running collection handed out, while they are shown (m_active_set is then this).
+    std::shared_ptr<Data_set_index> m_rows_so_far;
     Column_preset_definition* m_preset = nullptr;
     ipointer<Auto_data_collector> m_collector;
     // The collector's own instructions, which an unsorted column goes back to.

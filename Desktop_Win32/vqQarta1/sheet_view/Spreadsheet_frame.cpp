@@ -291,6 +291,9 @@ long Spreadsheet_frame::update_content(long code, long value1, long, h_target* t
     if (job->is_completed() && m_open->presenter) {
         m_open->presenter->take_collected_rows();
         set_up_group_attributes();
+    } else if (m_open->presenter) {
+        // The rows collected so far show while the rest are collected.
+        m_open->presenter->show_rows_so_far(job->take_rows_so_far());
     }
     if (GetSafeHwnd()) {
         update_bars();
@@ -679,6 +682,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     Data_set_worker_job* job = m_open->resolver->get_running_collection();
     if (job) {
         auto loading = std::make_shared<User_assistance::Data_set_worker_actor_job>(job, loading_refresh);
+        job->want_rows_so_far();
         // Without the assistance threads nothing would bring the rows: the sheet waits for them.
         if (!m_animator.take_loading_job(loading, loading_report_ms)) {
             m_animator.take_loading_job(nullptr, 0);

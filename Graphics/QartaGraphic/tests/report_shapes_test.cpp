@@ -6,6 +6,7 @@
 #include "CReportDrawManager.h"
 #include "CWorkFlowLinkDo.h"
 #include "CWorkFlowStatementDo.h"
+#include "shape_support.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -123,6 +125,31 @@ TEST(ReportFrame, EachHitCodeMovesItsEdges) {
     const CRectFrameDo::Placement p = CRectFrameDo::PlaceByHit(RECT{1500, 2300, 1000, 2000}, 0, 0, 1);
     EXPECT_EQ(p.x, 1000);
     EXPECT_EQ(p.cx, 500);
+}
+
+// A drag over a report area goes back to HIMETRIC along its manager's path, at the zoom of the area
+// the manager shows in; an area without a manager goes by its own zoom.
+TEST(ReportFrame, ADragsWayGoesBackToHimetricAtTheZoomOfTheArea) {
+    CReportDrawManager manager(nullptr);
+    CDrawArea area;
+    area.SetShapeManager(&manager, true);
+    Drag_gesture drag;
+    drag.begin();
+    drag.add(100, -48, 1);
+    for (const float zoom : {1.0f, 2.0f, 0.5f}) {
+        area.SetZoom(zoom);
+        const POINT way = drag.himetric(&area);
+        EXPECT_EQ(way.x, std::lround(100 * 2540.0 / 96 / zoom)) << zoom;
+        EXPECT_EQ(way.y, std::lround(-48 * 2540.0 / 96 / zoom)) << zoom;
+    }
+    ASSERT_NE(manager.GetCalculationPath(10, 2), nullptr);
+    double x = 96, y = 0;
+    ASSERT_TRUE(Linear2Linear(manager.GetCalcManager(), 10, 2, x, y));
+    EXPECT_DOUBLE_EQ(x, 5080.0) << "at the area's zoom of 0.5";
+    CDrawArea alone;
+    alone.SetZoom(2.0f);
+    EXPECT_EQ(drag.himetric(&alone).x, 1323);
+    EXPECT_EQ(drag.himetric(nullptr).x, 2646);
 }
 
 TEST(ReportRuler, TicksLabelsAndCaptions) {

@@ -1,6 +1,8 @@
-// The rectangle tracker (handles, extra handles by anchor, hit codes, copies), the entity shape's
-// redraw of its old and new place, and the blended and shaded fills.
+// The rectangle tracker (handles, extra handles by anchor, hit codes, copies, usage contexts), the
+// calculation paths between layers, the entity shape's redraw of its old and new place, and the
+// blended and shaded fills.
 #include "figura/CEntityDrawObject.h"
+#include "figura/CMLShapeManager.h"
 #include "figura/CSimpleRectTracker.h"
 #include "figura/blend.h"
 
@@ -152,4 +154,69 @@ TEST_F(BlendSurface, GradientLightensFromItsLightestPlace) {
     EXPECT_EQ(GetPixel(dc, 0, 5), Gradient_mgr::lighten(colour, 50));
     EXPECT_EQ(GetPixel(dc, 39, 5), colour);
     EXPECT_EQ(Gradient_mgr::lighten(RGB(0, 100, 255), 100), RGB(255, 255, 255));
+}
+
+// Shapes of a kind share one tracker: a usage context aims it at its shape for a scope and again when
+// the scope ends, so a nested use for another shape leaves it on the outer one. The module whose
+// resources the tracker shows goes with its copies.
+TEST(SimpleRectTracker, AUsageContextAimsTheSharedTrackerAtItsShapeForItsScope) {
+    CSimpleRectTracker tracker(16);
+    int module_marker = 0;
+    tracker.set_dll_instance(&module_marker);
+    Box outer, inner;
+    {
+        CTrackerUsageContext use(&tracker, &outer);
+        EXPECT_EQ(tracker.GetCurrShape(), &outer);
+        {
+            CTrackerUsageContext nested(&tracker, &inner);
+            EXPECT_EQ(tracker.GetCurrShape(), &inner);
+            tracker.SetShape(nullptr); // whatever the nested scope does with it
+        }
+        EXPECT_EQ(tracker.GetCurrShape(), &inner) << "the nested context ends on its own shape";
+        tracker.SetShape(nullptr);
+    }
+    EXPECT_EQ(tracker.GetCurrShape(), &outer) << "the outer context ends on its own shape";
+    CTrackerUsageContext none(nullptr, &outer); // no tracker: nothing to aim
+    EXPECT_EQ(none.GetTracker(), nullptr);
+    const CSimpleRectTracker copy(tracker);
+    EXPECT_EQ(copy.get_dll_instance(), &module_marker);
+}
+
+// Pixels of a drawing go back to HIMETRIC along the manager's path, at the zoom of the moment, exactly
+// as the direct conversion gives them; a path whose steps do not reach its layer converts nothing.
+TEST(CalculationPath, PixelsGoBackToHimetricAtTheZoomOfTheMoment) {
+    CMultiLayerCalcManager manager;
+    float zoom = 1.0f;
+    auto path = std::make_unique<CCalculationPath>(10, 2);
+    ASSERT_TRUE(path->Add(std::make_unique<CDraw2Himetric>([&] { return zoom; })));
+    EXPECT_FALSE(path->Add(std::make_unique<CDraw2Himetric>([&] { return zoom; })))
+        << "a step from layer 10 does not follow one that reached layer 2";
+    EXPECT_EQ(path->GetTransCount(), 1);
+    EXPECT_EQ(path->GetAt(0), path->GetArray().front());
+    EXPECT_EQ(path->GetAt(1), nullptr);
+    manager.AddCalculationPath(std::move(path));
+    ASSERT_NE(manager.GetCalculationPath(10, 2), nullptr);
+    EXPECT_EQ(manager.GetCalculationPath(2, 10), nullptr);
+
+    struct Case {
+        float zoom;
+        long pixels;
+        float as_zoom; // the zoom the conversion goes by
+    };
+    const Case cases[] = {{1.0f, 96, 1.0f}, {2.0f, 19, 2.0f}, {0.5f, -7, 0.5f}, {0.0f, 50, 1.0f}, {-3.0f, 5, 1.0f}};
+    for (const Case& c : cases) {
+        zoom = c.zoom;
+        double x = static_cast<double>(c.pixels), y = static_cast<double>(-c.pixels);
+        ASSERT_TRUE(Linear2Linear(&manager, 10, 2, x, y)) << c.zoom;
+        EXPECT_EQ(x, convDP2Himetric(c.pixels, c.as_zoom)) << c.zoom;
+        EXPECT_EQ(y, convDP2Himetric(-c.pixels, c.as_zoom)) << c.zoom;
+    }
+
+    double x = 5, y = 6;
+    EXPECT_FALSE(Linear2Linear(&manager, 2, 10, x, y));
+    EXPECT_FALSE(Linear2Linear(nullptr, 10, 2, x, y));
+    manager.AddCalculationPath(std::make_unique<CCalculationPath>(10, 2)); // replaces: no steps, no way
+    EXPECT_FALSE(Linear2Linear(&manager, 10, 2, x, y));
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 6);
 }

@@ -315,8 +315,11 @@ void evaluate_group_displays(Collection_snapshot& s, const std::vector<qItem*>& 
 
 class Collection_run {
 public:
-    Collection_run(const Collection_snapshot& s, const std::atomic<bool>* cancel, std::atomic<int>* rows)
-        : m_s(s), m_cancel(cancel), m_progress(rows), m_index(std::make_shared<Data_set_index>()) {}
+    Collection_run(const Collection_snapshot& s, const std::atomic<bool>* cancel, std::atomic<int>* rows,
+                   const Collection_publisher* publisher)
+        : m_s(s), m_cancel(cancel), m_progress(rows), m_publisher(publisher && publisher->publish ? publisher : nullptr),
+          m_next_publish(m_publisher ? std::max(1, m_publisher->first_rows) : 0),
+          m_index(std::make_shared<Data_set_index>()) {}
 
     std::shared_ptr<Data_set_index> run() {
         const std::size_t n = m_s.nodes.size();
@@ -347,7 +350,7 @@ public:
             if (!emit_groups(top, 0, m_s.base_level, chain))
                 return nullptr;
         }
-        build_index();
+        build_index(*m_index, m_rows, m_rows.size());
         return m_index;
     }
 
@@ -391,23 +394,37 @@ private:
         m_rows.push_back(row);
         if (m_progress)
             m_progress->store(static_cast<int>(m_rows.size()), std::memory_order_relaxed);
+        if (m_publisher && m_rows.size() >= m_next_publish) {
+            m_next_publish = m_rows.size() * 2;
+            if (!m_publisher->wanted || m_publisher->wanted->load(std::memory_order_acquire))
+                publish();
+        }
+    }
+
+    // The rows so far go out in an index of their own; doubling the count between hand-outs keeps
+    // their cost within that of the finished index.
+    void publish() {
+        auto so_far = std::make_shared<Data_set_index>();
+        so_far->copy_groups_from(*m_index);
+        build_index(*so_far, m_rows, m_rows.size());
+        m_publisher->publish(std::move(so_far));
     }
 
     // Appending rows in order would leave every leaf half full: a full leaf splits in two halves and
     // the left one is never written again. Appending every second row first and then putting each
     // row between fills those halves up to the leaf's capacity.
-    void build_index() {
-        const int n = static_cast<int>(m_rows.size());
+    static void build_index(Data_set_index& index, const std::vector<Tree_data_item>& rows, std::size_t count) {
+        const int n = static_cast<int>(count);
         if (n < 2 * tIndex_leaf_capacity) {
-            for (const Tree_data_item& row : m_rows)
-                m_index->insert_row(m_index->size(), row);
+            for (int i = 0; i < n; ++i)
+                index.insert_row(index.size(), rows[static_cast<std::size_t>(i)]);
             return;
         }
         for (int i = 0; i < n; i += 2)
-            m_index->insert_row(m_index->size(), m_rows[static_cast<std::size_t>(i)]);
+            index.insert_row(index.size(), rows[static_cast<std::size_t>(i)]);
         // Every row before an odd row is in by now, and none after it but even ones: its row is i.
         for (int i = 1; i < n; i += 2)
-            m_index->insert_row(i, m_rows[static_cast<std::size_t>(i)]);
+            index.insert_row(i, rows[static_cast<std::size_t>(i)]);
     }
 
     Tree_data_item item_row(std::uint32_t node, std::uint16_t level) const {
@@ -550,6 +567,8 @@ private:
     const Collection_snapshot& m_s;
     const std::atomic<bool>* m_cancel;
     std::atomic<int>* m_progress;
+    const Collection_publisher* m_publisher;
+    std::size_t m_next_publish;
     std::shared_ptr<Data_set_index> m_index;
     std::vector<std::vector<std::uint32_t>> m_children;
     std::vector<Tree_data_item> m_rows;
@@ -622,8 +641,9 @@ void evaluate_snapshot(Collection_snapshot& s, const std::vector<qItem*>& items,
 }
 
 std::shared_ptr<Data_set_index> run_collection(const Collection_snapshot& snapshot,
-                                               const std::atomic<bool>* cancel, std::atomic<int>* rows) {
-    Collection_run run(snapshot, cancel, rows);
+                                               const std::atomic<bool>* cancel, std::atomic<int>* rows,
+                                               const Collection_publisher* publisher) {
+    Collection_run run(snapshot, cancel, rows, publisher);
     return run.run();
 }
 

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -125,12 +126,23 @@ struct Collection_snapshot {
 void evaluate_snapshot(Collection_snapshot& snapshot, const std::vector<qItem*>& items,
                        kernel::script::Script_machine& machine);
 
+// Hands out the rows of a collection still running: each time the rows placed reach `first_rows` and
+// then twice as many as at the last look, and `wanted` (when given) is raised, `publish` gets an index
+// of the rows so far in their final order, made for it alone: the running collection never writes it
+// again. Group rows come with their groups; sums are left to the finished collection.
+struct Collection_publisher {
+    int first_rows = 1024;
+    const std::atomic<bool>* wanted = nullptr;
+    std::function<void(std::shared_ptr<Data_set_index>)> publish;
+};
+
 // Runs an evaluated snapshot into a new index; any thread. Checks `cancel` now and then and answers
 // null when it was raised. `rows`, when given, counts the rows placed so far (readers on other threads
 // watch the collection's progress there).
 std::shared_ptr<Data_set_index> run_collection(const Collection_snapshot& snapshot,
                                                const std::atomic<bool>* cancel = nullptr,
-                                               std::atomic<int>* rows = nullptr);
+                                               std::atomic<int>* rows = nullptr,
+                                               const Collection_publisher* publisher = nullptr);
 
 // Reads a tree-data item's group or item value for readers of a collected set.
 vq_string data_set_row_text(const Data_set_index& index, const Tree_data_item& entry);

@@ -31,6 +31,8 @@ public:
     std::uint32_t add_group(Data_set_group group);
     const Data_set_group* group_of(const Tree_data_item& entry) const noexcept;
     std::size_t group_count() const noexcept { return m_groups.size(); }
+    // The group records of another index, for a copy of its rows.
+    void copy_groups_from(const Data_set_index& other) { m_groups = other.m_groups; }
 
     // Sums collected for the group rows (by accumulator key); null without accumulators.
     std::shared_ptr<iData_accumulator> accumulated;

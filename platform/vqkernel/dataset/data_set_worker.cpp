@@ -151,13 +151,22 @@ void Data_set_worker_job::run_row_numbers(qThread* thread) {
 void Data_set_worker_job::run(qThread* thread) {
     switch (m_kind) {
     case kind_collect:
-    case kind_subdata:
-        m_collected = run_collection(m_snapshot, &m_cancel, &m_rows_collected);
+    case kind_subdata: {
+        Collection_publisher publisher;
+        publisher.wanted = &m_rows_so_far_wanted;
+        publisher.publish = [this](std::shared_ptr<Data_set_index> rows) {
+            std::lock_guard lock(m_rows_so_far_mutex);
+            m_rows_so_far = std::move(rows);
+        };
+        // Sub-data goes in behind its entry at once: only a whole source shows rows on the way.
+        m_collected = run_collection(m_snapshot, &m_cancel, &m_rows_collected,
+                                     m_kind == kind_collect ? &publisher : nullptr);
         if (!m_collected && !is_cancelled()) {
             m_error = "Data_set_worker_job::run - the collection gave no rows";
             mark(status_failed);
         }
         break;
+    }
     case kind_row_numbers:
         run_row_numbers(thread);
         break;
@@ -212,6 +221,11 @@ bool install_subdata(iData_set* set, std::uint32_t generation, tIndex_entry& ent
 
 } // namespace
 
+std::shared_ptr<Data_set_index> Data_set_worker_job::take_rows_so_far() {
+    std::lock_guard lock(m_rows_so_far_mutex);
+    return std::move(m_rows_so_far);
+}
+
 void Data_set_worker_job::hand_over() {
     const std::uint32_t status = get_status();
     if (!(status & status_completed) || (status & status_taken))
@@ -239,6 +253,10 @@ void Data_set_worker_job::hand_over() {
     if (m_collector)
         m_collector->on_job_finished(this);
     m_collector.reset();
+    {
+        std::lock_guard lock(m_rows_so_far_mutex);
+        m_rows_so_far.reset();
+    }
     // Items the snapshot holds are let go here, on the UI thread.
     m_snapshot = Collection_snapshot();
     m_entry.clear();

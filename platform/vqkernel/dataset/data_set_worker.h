@@ -91,6 +91,12 @@ public:
     // Rows a running collection has placed so far; any thread.
     int get_rows_collected() const noexcept { return m_rows_collected.load(std::memory_order_relaxed); }
     const std::shared_ptr<Data_set_index>& get_collected_set() const noexcept { return m_collected; }
+    // A running collection of a whole source hands out the rows it has placed so far once someone
+    // asks for them; any thread.
+    void want_rows_so_far() noexcept { m_rows_so_far_wanted.store(true, std::memory_order_release); }
+    // The newest rows handed out since the last call (null: none came). The index is the taker's
+    // alone: the worker never touches it again.
+    std::shared_ptr<Data_set_index> take_rows_so_far();
     iData_set* get_data_set() const noexcept { return m_set.get(); }
 
     // Fields of the program's job types: the job state word, the hand-over marks.
@@ -115,6 +121,9 @@ protected:
     std::atomic<std::uint32_t> m_status{0};
     std::atomic<bool> m_cancel{false};
     std::atomic<int> m_rows_collected{0};
+    std::atomic<bool> m_rows_so_far_wanted{false};
+    std::mutex m_rows_so_far_mutex;
+    std::shared_ptr<Data_set_index> m_rows_so_far;
     mutable std::mutex m_done_mutex;
     mutable std::condition_variable m_done;
     ipointer<Data_set_job_listener> m_listener;

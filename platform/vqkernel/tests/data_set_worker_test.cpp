@@ -114,6 +114,40 @@ TEST_F(Worker_test, SynchronousAndAsynchronousCollectionGiveEqualIndexes) {
     EXPECT_EQ(listener->calls, 1);
 }
 
+// A running collection hands out its rows only when asked, as whole indexes of the rows placed so far:
+// each the start of the finished rows, groups included, at counts that double.
+TEST_F(Worker_test, ARunningCollectionHandsOutItsRowsSoFarOnlyWhenAskedInDoublingSteps) {
+    const Collection_snapshot snapshot = collector->make_snapshot(nullptr);
+    std::atomic<bool> wanted{false};
+    std::vector<std::shared_ptr<Data_set_index>> handed;
+    Collection_publisher publisher;
+    publisher.first_rows = 16;
+    publisher.wanted = &wanted;
+    publisher.publish = [&](std::shared_ptr<Data_set_index> rows) { handed.push_back(std::move(rows)); };
+    ASSERT_NE(run_collection(snapshot, nullptr, nullptr, &publisher), nullptr);
+    EXPECT_TRUE(handed.empty()) << "nobody asked";
+
+    wanted = true;
+    const std::shared_ptr<Data_set_index> all = run_collection(snapshot, nullptr, nullptr, &publisher);
+    ASSERT_NE(all, nullptr);
+    ASSERT_EQ(all->size(), 300 + 5);
+    ASSERT_EQ(handed.size(), 5u);
+    int expected = 16;
+    for (const auto& rows : handed) {
+        ASSERT_EQ(rows->size(), expected);
+        EXPECT_EQ(rows->check_invariants(), "");
+        for (int r = 0; r < rows->size(); ++r) {
+            const Tree_data_item& x = *rows->at_row(r);
+            const Tree_data_item& y = *all->at_row(r);
+            ASSERT_TRUE(x.item == y.item && x.level == y.level && x.row_kind == y.row_kind &&
+                        data_set_row_text(*rows, x) == data_set_row_text(*all, y))
+                << "row " << r << " of " << expected;
+        }
+        expected *= 2;
+    }
+    EXPECT_EQ(handed.front()->at_row(0)->row_kind, row_kind_group) << "the first group row and its text";
+}
+
 // The worker reads what the UI thread saw when it queued the job: items changed while the job waits or
 // runs neither race with it nor show up in its rows.
 TEST_F(Worker_test, AsynchronousCollectionReadsNoItemAfterItWasQueued) {

@@ -339,6 +339,15 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     loading->worker_job()->wait_completed();
     EXPECT_EQ(loading->worker_job()->get_rows_collected(), loading->worker_job()->get_collected_set()->size());
     EXPECT_GE(loading->worker_job()->get_rows_collected(), 20000) << "the worker counted what it placed";
+    // The sheet asked for the rows on the way: the newest hand-out shows in the collection's stead.
+    std::shared_ptr<Data_set_index> so_far = loading->worker_job()->take_rows_so_far();
+    ASSERT_NE(so_far, nullptr);
+    EXPECT_EQ(so_far->size(), 16384) << "handed out at 1024 rows and each doubling";
+    EXPECT_EQ(loading->worker_job()->take_rows_so_far(), nullptr) << "taken once";
+    const std::weak_ptr<Data_set_index> shown_so_far = so_far;
+    EXPECT_TRUE(presenter->show_rows_so_far(std::move(so_far)));
+    EXPECT_EQ(presenter->get_entry_count(), 16384);
+    EXPECT_GT(sheet->table().source()->row_count(), 10) << "the room shows the rows so far";
     // The data-set worker's idle pass may hand the rows to the data set first; the sheet still takes them.
     data_set_worker.process_main_thread_idle_actions();
     ASSERT_TRUE(loading->is_animation_reasonable()) << "done: one refresh more";
@@ -346,6 +355,7 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     EXPECT_TRUE(loading->is_closed());
     EXPECT_EQ(presenter->get_entry_count(), 20000);
     EXPECT_GT(sheet->table().source()->row_count(), 10) << "the room shows rows";
+    EXPECT_TRUE(shown_so_far.expired()) << "the rows shown on the way are let go";
     EXPECT_EQ(sheet->rows_being_collected(), -1);
     close();
 
