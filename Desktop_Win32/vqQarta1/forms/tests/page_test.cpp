@@ -304,8 +304,8 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
               (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
                                         "    Calendars", "    Links", "    Overview", "    Time-location",
                                         "    Histograms", "    Labels", "    Site histograms", "    Procedure",
-                                        "    Gantt"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 13);
+                                        "    Gantt", "    Report"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 14);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");
@@ -331,7 +331,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(13));
+    EXPECT_FALSE(explorer->ShowPage(14));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {
