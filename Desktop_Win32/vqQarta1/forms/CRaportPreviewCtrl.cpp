@@ -283,8 +283,9 @@ bool CRaportPreviewCtrl::LoadReport() {
 }
 
 void CRaportPreviewCtrl::repaint() {
+    // The preview paints on its own thread's next pass, whatever the thread's painting mode.
     if (m_hWnd != nullptr)
-        Invalidate(TRUE);
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CRaportPreviewCtrl::PreviousPage() {
@@ -502,6 +503,11 @@ bool CRaportPreviewCtrl::GoToPage() {
     m_source->set_current_page(std::clamp(number - 1, 0, last));
     repaint();
     return true;
+}
+
+LRESULT CRaportPreviewCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = Common_wnd::WindowProc(message, wParam, lParam);
+    return message == WM_GETDLGCODE ? (result | DLGC_WANTARROWS | DLGC_WANTCHARS) : result;
 }
 
 BOOL CRaportPreviewCtrl::OnEraseBkgnd(CDC*) {

@@ -216,7 +216,7 @@ TEST(ReportPrinting, PagesStreamIntoAPdfWhoseTextReadsBackAndAFailedFileIsLeftAl
     // A range writes only its pages.
     const fs::path part = scratch.dir / "part.pdf";
     EXPECT_EQ(e.printer.PrintPdf(part.string(), 1, 1, error), 1);
-    EXPECT_EQ(pdf_text(part).find("Task 1 "), std::string::npos);
+    EXPECT_EQ(pdf_text(part).find("Task 1\n"), std::string::npos);
 
     // A file that cannot be written keeps the one there.
     std::ofstream(scratch.dir / "kept.pdf") << "old";

@@ -22,8 +22,32 @@ std::string report_text_of(const std::filesystem::path& pdf) {
     return out;
 }
 
-// The headings' band of a report page: light grey, as nothing else on the page.
+// The headings' band of a report page: a light grey run across the page (a scroll bar's track may
+// share the grey, but not that width).
 constexpr unsigned long heading_band = 0xE0E0E0;
+
+struct Report_band {
+    int left = 0, top = -1, width = 0;
+};
+
+Report_band headings_in(Display* d, const Box& box) {
+    const std::vector<unsigned long> pixels = screen_pixels(d, box);
+    if (pixels.size() < static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h))
+        return {};
+    for (int y = 0; y < box.h; ++y) {
+        int run = 0;
+        for (int x = 0; x <= box.w; ++x) {
+            if (x < box.w && pixels[static_cast<std::size_t>(y * box.w + x)] == heading_band) {
+                ++run;
+                continue;
+            }
+            if (run >= 150)
+                return {box.x + x - run, box.y + y, run};
+            run = 0;
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -44,24 +68,27 @@ TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToA
     // "Report" is the fourteenth entry, after "Gantt".
     ASSERT_TRUE(choose_page(*tree, 13)) << "the report entry was not chosen";
     // The explorer's page, between its tree and the activities sheet.
+    // The explorer's page, between its tree and the activities sheet.
     const Box page{tree->box.x + tree->box.w + 4, c.y + 30, 290, c.h - 60};
-    Extent band;
+    Report_band band;
     ASSERT_TRUE(wait_until([&] {
-        band = colour_extent(dpy(), page, heading_band);
-        return band.count > 1000;
+        band = headings_in(dpy(), page);
+        return band.top >= 0;
     })) << "the report page shows no headings";
     shot("report-first-page");
+    const Box rows{band.left, band.top + 21, 120, 120};
+    EXPECT_GE(text_lines(grey_levels(dpy(), rows), rows.w, rows.h), 5) << "no rows under the headings";
 
     // A click gives the preview the keys (and zooms in), Z shows it at 100 per cent again.
-    input().click(band.left + 100, band.bottom + 100);
+    input().click(band.left + 60, band.top + 120);
     ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return headings_in(dpy(), page).top != band.top; }))
+        << "a click did not zoom in";
+    shot("zoomed-in");
     input().key("z");
     ASSERT_TRUE(wait_ready());
-    EXPECT_TRUE(wait_until([&] {
-        return std::abs(colour_extent(dpy(), page, heading_band).width() - band.width()) <= 2;
-    })) << "Z did not show the page at 100 per cent";
-    const Box rows{band.left, band.bottom + 2, page.x + page.w - band.left,
-                   std::min(300, page.y + page.h - band.bottom - 4)};
+    EXPECT_TRUE(wait_until([&] { return headings_in(dpy(), page).top == band.top; }))
+        << "Z did not show the page at 100 per cent";
     const std::vector<int> first_rows = grey_levels(dpy(), rows);
     input().key("Next");
     EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), rows) != first_rows; }))
@@ -93,7 +120,7 @@ TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToA
                                std::filesystem::copy_options::overwrite_existing, kept);
     const std::string text = report_text_of(pdf);
     EXPECT_NE(text.find("Activities list"), std::string::npos) << text.substr(0, 400);
-    EXPECT_NE(text.find("Task 1 "), std::string::npos);
+    EXPECT_NE(text.find("Task 1\n"), std::string::npos);
     EXPECT_NE(text.find("Task 80"), std::string::npos);
     EXPECT_NE(text.find("Pagina 2 di 2"), std::string::npos);
     EXPECT_EQ(text.find("Pagina 3"), std::string::npos);
