@@ -81,14 +81,24 @@ bool PdfDocument::add_page(const std::vector<PdfMark>& marks) {
         return false;
     QPainter& p = *impl_->painter;
     QFont font("Liberation Sans");
+    bool font_set = false;
+    unsigned pen_rgb = 0xFFFFFFFF;
     for (const PdfMark& m : marks) {
         switch (m.kind) {
         case PdfMark::draw_text: {
-            // Pixel sizes are the writer's own units: the font is set in them, not in points.
-            font.setPixelSize(std::max(1, static_cast<int>(m.font_px + 0.5)));
-            font.setBold(m.bold);
-            p.setFont(font);
-            p.setPen(colour_of(m.rgb));
+            // Pixel sizes are the writer's own units: the font is set in them, not in points. Most
+            // marks of a page share one font and colour: they are set only when they change.
+            const int px = std::max(1, static_cast<int>(m.font_px + 0.5));
+            if (px != font.pixelSize() || m.bold != font.bold() || !font_set) {
+                font.setPixelSize(px);
+                font.setBold(m.bold);
+                p.setFont(font);
+                font_set = true;
+            }
+            if (m.rgb != pen_rgb) {
+                p.setPen(colour_of(m.rgb));
+                pen_rgb = m.rgb;
+            }
             if (m.w > 0) // cut at the cell's right edge
                 p.drawText(QRectF(m.x, m.y, m.w, m.font_px * 1.6),
                            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(m.text));
@@ -98,6 +108,7 @@ bool PdfDocument::add_page(const std::vector<PdfMark>& marks) {
             break;
         }
         case PdfMark::draw_line:
+            pen_rgb = 0xFFFFFFFF;
             p.setPen(QPen(colour_of(m.rgb), std::max(1.0, impl_->dpi / 150.0)));
             p.drawLine(QPointF(m.x, m.y), QPointF(m.x + m.w, m.y + m.h));
             break;
