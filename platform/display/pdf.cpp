@@ -4,10 +4,16 @@
 #include "display/qt_detail.h"
 #include "display/surface.h"
 
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPen>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace display {
 
@@ -49,18 +55,75 @@ bool PdfDocument::begin(const std::string& path, double width_mm, double height_
     return true;
 }
 
-bool PdfDocument::add_page(const Surface& page) {
-    if (!impl_->writer || page.empty())
-        return false;
-    if (!impl_->painter) {
-        impl_->painter = std::make_unique<QPainter>();
-        if (!impl_->painter->begin(impl_->writer.get())) {
-            impl_->painter.reset();
+namespace {
+
+bool next_page(detail::PdfImpl& impl) {
+    if (!impl.painter) {
+        impl.painter = std::make_unique<QPainter>();
+        if (!impl.painter->begin(impl.writer.get())) {
+            impl.painter.reset();
             return false;
         }
-    } else if (!impl_->writer->newPage()) {
-        return false;
+        return true;
     }
+    return impl.writer->newPage();
+}
+
+QColor colour_of(unsigned rgb) {
+    return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                  static_cast<int>(rgb & 0xFF));
+}
+
+} // namespace
+
+bool PdfDocument::add_page(const std::vector<PdfMark>& marks) {
+    if (!impl_->writer || !next_page(*impl_))
+        return false;
+    QPainter& p = *impl_->painter;
+    QFont font("Liberation Sans");
+    bool font_set = false;
+    unsigned pen_rgb = 0xFFFFFFFF;
+    for (const PdfMark& m : marks) {
+        switch (m.kind) {
+        case PdfMark::draw_text: {
+            // Pixel sizes are the writer's own units: the font is set in them, not in points. Most
+            // marks of a page share one font and colour: they are set only when they change.
+            const int px = std::max(1, static_cast<int>(m.font_px + 0.5));
+            if (px != font.pixelSize() || m.bold != font.bold() || !font_set) {
+                font.setPixelSize(px);
+                font.setBold(m.bold);
+                p.setFont(font);
+                font_set = true;
+            }
+            if (m.rgb != pen_rgb) {
+                p.setPen(colour_of(m.rgb));
+                pen_rgb = m.rgb;
+            }
+            if (m.w > 0) // cut at the cell's right edge
+                p.drawText(QRectF(m.x, m.y, m.w, m.font_px * 1.6),
+                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(m.text));
+            else
+                p.drawText(QPointF(m.x, m.y + QFontMetricsF(font, impl_->writer.get()).ascent()),
+                           QString::fromStdString(m.text));
+            break;
+        }
+        case PdfMark::draw_line:
+            pen_rgb = 0xFFFFFFFF;
+            p.setPen(QPen(colour_of(m.rgb), std::max(1.0, impl_->dpi / 150.0)));
+            p.drawLine(QPointF(m.x, m.y), QPointF(m.x + m.w, m.y + m.h));
+            break;
+        case PdfMark::fill_box:
+            p.fillRect(QRectF(m.x, m.y, m.w, m.h), colour_of(m.rgb));
+            break;
+        }
+    }
+    ++impl_->pages;
+    return true;
+}
+
+bool PdfDocument::add_page(const Surface& page) {
+    if (!impl_->writer || page.empty() || !next_page(*impl_))
+        return false;
     impl_->painter->drawImage(QPoint(0, 0), page.impl()->image);
     ++impl_->pages;
     return true;

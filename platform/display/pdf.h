@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace display {
 
@@ -11,6 +12,17 @@ class Surface;
 namespace detail {
 struct PdfImpl;
 }
+
+// One mark of a page drawn as vectors, in the document's pixels (`dpi` of them make an inch): a text
+// run whose top-left corner is (x, y), a line from (x, y) to (x + w, y + h), or a filled box.
+struct PdfMark {
+    enum Kind { draw_text, draw_line, fill_box } kind = draw_text;
+    double x = 0, y = 0, w = 0, h = 0;
+    std::string text;    // UTF-8, cut at the right edge x + w when w is not 0
+    double font_px = 12; // the text's height in the document's pixels
+    bool bold = false;
+    unsigned rgb = 0; // 0xRRGGBB
+};
 
 class PdfDocument {
 public:
@@ -23,6 +35,8 @@ public:
     bool begin(const std::string& path, double width_mm, double height_mm, int dpi);
     // Adds one page showing `page` from the top-left corner at the document's resolution.
     bool add_page(const Surface& page);
+    // Adds one page drawn from marks: its text stays text in the file (searchable, selectable).
+    bool add_page(const std::vector<PdfMark>& marks);
     int pages() const;
     // Writes the file beside the target and renames it over, so a failure never leaves half a file.
     bool finish();

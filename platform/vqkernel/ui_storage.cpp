@@ -218,6 +218,7 @@ int kind_from_name(const std::string& word) {
         {"sheetview", 62},   {"datagrid", 100},    {"stringcombo", 101}, {"itemcombo", 102},
         {"entitygrid", 103}, {"spreadsheet", 104}, {"toolbar", 300},     {"zoomer", 42},
         {"drawing", 50},     {"tldrawing", 51},    {"reporteditor", 55}, {"timeaxis", 60},
+        {"reportpreview", 10},
     };
     if (const auto it = kinds.find(word); it != kinds.end())
         return it->second;

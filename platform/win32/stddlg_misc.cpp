@@ -3,6 +3,7 @@
 #include "win32/stddlg_common.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -38,6 +39,7 @@ void fill_folders(HWND dlg, const fs::path& dir, std::vector<std::string>& names
 }
 
 thread_local PrintSetup g_print;
+std::atomic<PrinterQueues> g_printer_queues{nullptr};
 
 constexpr COLORREF basic_colors[16] = {
     RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
@@ -248,13 +250,22 @@ namespace win32 {
 PrintSetup last_print_setup() {
     return g_print;
 }
+
+void set_printer_queues(PrinterQueues queues) {
+    g_printer_queues.store(queues);
+}
 } // namespace win32
 
 BOOL PrintDlgA(LPPRINTDLGA pd) {
     if (!pd || pd->lStructSize < sizeof(PRINTDLGA))
         return FALSE;
-    constexpr int id_file = 100, id_portrait = 101, id_landscape = 102;
+    constexpr int id_file = 100, id_portrait = 101, id_landscape = 102, id_printer = 103;
+    constexpr const char* pdf_file = "PDF file";
     win32::PrintSetup setup = g_print;
+    const win32::PrinterQueues list = g_printer_queues.load();
+    const std::vector<std::string> queues = list != nullptr ? list() : std::vector<std::string>{};
+    if (std::find(queues.begin(), queues.end(), setup.printer) == queues.end())
+        setup.printer.clear();
     if (setup.pdf_path.empty()) {
         std::error_code ec;
         setup.pdf_path = (fs::current_path(ec) / "output.pdf").string();
@@ -267,7 +278,17 @@ BOOL PrintDlgA(LPPRINTDLGA pd) {
     d.kind = "print";
     d.title = (pd->Flags & PD_PRINTSETUP) ? "Print Setup" : "Print";
     d.init = [&](HWND dlg) -> SIZE {
-        add_control(dlg, WC_STATIC, "Printer: PDF file", -1, SS_LEFT, 10, 10, 300, 16);
+        add_control(dlg, WC_STATIC, "P&rinter:", -1, SS_LEFT, 10, 10, 44, 16);
+        HWND printers = add_control(dlg, WC_COMBOBOX, "", id_printer,
+                                    CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 54, 6, 256, 120);
+        SendMessageA(printers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pdf_file));
+        int chosen = 0;
+        for (std::size_t i = 0; i < queues.size(); ++i) {
+            SendMessageA(printers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(queues[i].c_str()));
+            if (queues[i] == setup.printer)
+                chosen = static_cast<int>(i) + 1;
+        }
+        SendMessageA(printers, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
         add_control(dlg, WC_STATIC, "&File:", -1, SS_LEFT, 10, 38, 40, 16);
         add_control(dlg, WC_EDIT, setup.pdf_path.c_str(), id_file, ES_AUTOHSCROLL | WS_TABSTOP, 54, 35, 256,
                     21, WS_EX_CLIENTEDGE);
@@ -288,6 +309,14 @@ BOOL PrintDlgA(LPPRINTDLGA pd) {
         }
         if (id != IDOK)
             return false;
+        const LRESULT printer = SendDlgItemMessageA(dlg, id_printer, CB_GETCURSEL, 0, 0);
+        if (printer > 0 && static_cast<std::size_t>(printer) <= queues.size()) {
+            setup.printer = queues[static_cast<std::size_t>(printer) - 1];
+            setup.landscape = IsDlgButtonChecked(dlg, id_landscape) == BST_CHECKED;
+            EndDialog(dlg, IDOK);
+            return true;
+        }
+        setup.printer.clear();
         std::string path = window_text(GetDlgItem(dlg, id_file));
         fs::path p(path);
         std::error_code ec;

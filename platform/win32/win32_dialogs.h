@@ -313,9 +313,14 @@ private:
 struct PrintSetup {
     std::string pdf_path;
     bool landscape = false;
+    std::string printer; // a print queue; empty: the PDF file
 };
 // What the last successful PrintDlgA chose on this thread.
 PrintSetup last_print_setup();
+// The print queues the print dialog offers beside the PDF file; the print engine sets it when it
+// loads. Without one, or with no queue, the dialog offers the file only.
+using PrinterQueues = std::vector<std::string> (*)();
+void set_printer_queues(PrinterQueues queues);
 
 // Called with the kind ("message", "open", "save", "folder", "color", "print") and the dialog window
 // once a standard dialog is up, before it waits for input: tests and unattended runs answer it there

@@ -1,20 +1,29 @@
 #include "forms/CRaportPreviewCtrl.h"
 
+#include "forms/Report_helper_source.h"
 #include "forms/Report_print_dialogs.h"
 
 #include "controls/control_window.h"
 #include "mfc/afx_stddlg.h"
+#include "print/Page_renderer.h"
+#include "print/Report_engine.h"
 #include "vqcore/variant.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <unistd.h>
 
 using Report_settings = CRaportPreviewCtrl::Report_settings;
 
@@ -52,7 +61,16 @@ bool ask_print_setup(Report_print_job& job) {
         return false;
     job.copies = std::max(1, dialog.GetCopies());
     job.file = win32::last_print_setup().pdf_path;
+    job.printer = win32::last_print_setup().printer;
     return true;
+}
+
+void tell_with_message_box(HWND owner, const std::string& text, bool failed) {
+    ::MessageBoxA(owner, text.c_str(), "Stampa", MB_OK | (failed ? MB_ICONSTOP : MB_ICONINFORMATION));
+}
+
+std::string pages_text(int pages) {
+    return std::to_string(pages) + (pages == 1 ? " pagina" : " pagine");
 }
 
 bool ask_properties(Report_settings& settings, bool& file_printing) {
@@ -92,6 +110,79 @@ bool ask_page_number(int& page_number) {
 
 } // namespace
 
+int Report_preview_source::write_pdf(const std::string& path, const std::vector<int>& pages,
+                                     std::string& error) {
+    SIZE paper{};
+    if (!get_page_size(paper) || pages.empty()) {
+        error = "no page to print";
+        return 0;
+    }
+    // No margins: the source draws from the paper's corner. The file streams, one page at a time.
+    print::Page_renderer renderer(paper, RECT{0, 0, 0, 0});
+    if (!renderer.StreamPdf(path)) {
+        error = "the file \"" + path + "\" cannot be written";
+        return 0;
+    }
+    for (int page : pages) {
+        HDC dc = renderer.BeginPage();
+        if (dc == nullptr)
+            break;
+        draw_page(dc, page);
+        if (!renderer.EndPage())
+            break;
+    }
+    if (renderer.GetPageCount() != static_cast<int>(pages.size()) || !renderer.FinishPdf()) {
+        error = "the file \"" + path + "\" cannot be written";
+        return 0;
+    }
+    return renderer.GetPageCount();
+}
+
+bool CRaportPreviewCtrl::print_to_file_or_queue(const Report_print_job& job, Report_preview_source& source,
+                                                const std::vector<int>& pages, const Print_teller& tell) {
+    // One copy of the pages: a file holds them once, a queue makes the copies.
+    std::vector<int> once;
+    std::set<int> seen;
+    for (int page : pages)
+        if (seen.insert(page).second)
+            once.push_back(page);
+    std::string error;
+    if (job.printer.empty()) {
+        const int written = source.write_pdf(job.file, once, error);
+        if (written == 0) {
+            tell("La stampa non e' riuscita: " + error + ".", true);
+            return false;
+        }
+        const bool no_queue = print::printer_queues().empty();
+        tell(std::string(no_queue ? "Nessuna stampante: " : "") + pages_text(written) +
+                 (written == 1 ? " scritta" : " scritte") + " in \"" + job.file + "\".",
+             false);
+        return true;
+    }
+    // The queue takes the pages as a PDF file written for it and removed once sent.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    std::string spool = (ec ? std::filesystem::path("/tmp") : folder).string() + "/vq-report-XXXXXX";
+    const int fd = ::mkstemp(spool.data());
+    if (fd < 0) {
+        tell("La stampa non e' riuscita: non si puo' scrivere il file per la stampante.", true);
+        return false;
+    }
+    ::close(fd);
+    const int written = source.write_pdf(spool, once, error);
+    const bool sent = written > 0 && print::send_to_queue(job.printer, spool, source.get_title(),
+                                                          std::max(1, job.copies), error);
+    std::filesystem::remove(spool, ec);
+    if (!sent) {
+        tell("La stampa non e' riuscita: " + error + ".", true);
+        return false;
+    }
+    tell(pages_text(written) + (written == 1 ? " mandata" : " mandate") + " alla stampante \"" + job.printer +
+             "\".",
+         false);
+    return true;
+}
+
 BEGIN_MESSAGE_MAP(CRaportPreviewCtrl, Common_wnd)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
@@ -118,6 +209,13 @@ CRaportPreviewCtrl::CRaportPreviewCtrl(iSensor_class* derived)
     : CFitDlgControl(derived != nullptr ? derived : &CRaportPreviewCtrl::sensor_class()),
       m_printSetup(ask_print_setup), m_propertiesEditor(ask_properties),
       m_pageNumberRequest(ask_page_number) {
+    m_printTeller = [this](const std::string& text, bool failed) {
+        tell_with_message_box(m_hWnd, text, failed);
+    };
+    m_printOutput = [this](const Report_print_job& job, Report_preview_source& source,
+                           const std::vector<int>& pages) {
+        return print_to_file_or_queue(job, source, pages, m_printTeller);
+    };
     controls::register_control_class(class_name, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
 }
 
@@ -148,9 +246,46 @@ void CRaportPreviewCtrl::SetReportSource(std::unique_ptr<Report_preview_source> 
     UpdateScrollBars(true);
 }
 
+bool CRaportPreviewCtrl::LoadReport() {
+    m_reportTried = true;
+    m_reportError.clear();
+    if (m_templateName.empty()) {
+        m_reportError = "the preview names no report";
+        return false;
+    }
+    CReport definition;
+    if (!find_report_definition(m_templateName, definition, m_reportError))
+        return false;
+    std::vector<qItem*> rows;
+    if (!m_dataExpression.empty()) {
+        kernel::script::Value value;
+        if (!EvaluateOn(GetEvaluatorItem(), value, m_dataExpression, 0x20)) {
+            m_reportError = "the report's rows \"" + m_dataExpression + "\" cannot be read";
+            return false;
+        }
+        kernel::script::Script_object* object = value.object();
+        if (qItem* item = object != nullptr ? kernel::binding::object_item(object) : nullptr) {
+            rows.push_back(item);
+        } else if (qCollection* collection =
+                       object != nullptr ? kernel::binding::object_collection(object) : nullptr) {
+            rows.reserve(static_cast<std::size_t>(collection->GetElementsNo()));
+            for (int i = 0; i < collection->GetElementsNo(); ++i)
+                if (qItem* element = collection->GetAt(i))
+                    rows.push_back(element);
+        } else if (object != nullptr && object->is_collection()) {
+            for (std::size_t i = 0; i < object->size(); ++i)
+                if (qItem* element = kernel::binding::object_item(object->at(i).object()))
+                    rows.push_back(element);
+        }
+    }
+    SetReportSource(std::make_unique<Report_helper_source>(definition, rows));
+    return true;
+}
+
 void CRaportPreviewCtrl::repaint() {
+    // The preview paints on its own thread's next pass, whatever the thread's painting mode.
     if (m_hWnd != nullptr)
-        Invalidate(TRUE);
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CRaportPreviewCtrl::PreviousPage() {
@@ -370,6 +505,11 @@ bool CRaportPreviewCtrl::GoToPage() {
     return true;
 }
 
+LRESULT CRaportPreviewCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = Common_wnd::WindowProc(message, wParam, lParam);
+    return message == WM_GETDLGCODE ? (result | DLGC_WANTARROWS | DLGC_WANTCHARS) : result;
+}
+
 BOOL CRaportPreviewCtrl::OnEraseBkgnd(CDC*) {
     return TRUE;
 }
@@ -380,9 +520,19 @@ void CRaportPreviewCtrl::PaintView(HDC dc, const RECT& client) {
         if (!SensorGetExpression(id).empty())
             SensorGetValue(id);
     const HBRUSH shadow = ::GetSysColorBrush(COLOR_BTNSHADOW);
+    if (!m_source && !m_reportTried && !m_templateName.empty())
+        LoadReport();
     SIZE paper{};
     if (!m_source || !m_source->get_page_size(paper)) {
         ::FillRect(dc, &client, shadow);
+        if (!m_reportError.empty()) {
+            RECT text = client;
+            ::InflateRect(&text, -12, -12);
+            ::SetBkMode(dc, TRANSPARENT);
+            ::SetTextColor(dc, RGB(255, 255, 255));
+            const std::string shown = "Il report non si puo' mostrare: " + m_reportError + ".";
+            ::DrawText(dc, shown.c_str(), -1, &text, DT_LEFT | DT_TOP | DT_WORDBREAK);
+        }
         return;
     }
     m_shown = true;
@@ -439,11 +589,31 @@ void CRaportPreviewCtrl::OnRButtonDown(UINT, CPoint) {
 }
 
 void CRaportPreviewCtrl::OnKeyDown(UINT nChar, UINT, UINT) {
+    const bool control = ::GetKeyState(VK_CONTROL) < 0;
     if (nChar == 0x5A || nChar == 0x7A)
         SetZoom(100);
     else if (nChar == 0x47 || nChar == 0x67)
         UpdateScrollBars(true);
+    else if (nChar == VK_NEXT)
+        NextPage();
+    else if (nChar == VK_PRIOR)
+        PreviousPage();
+    else if (nChar == VK_HOME && m_source)
+        GoToFirstOrLast(false);
+    else if (nChar == VK_END && m_source)
+        GoToFirstOrLast(true);
+    else if (nChar == VK_ADD || nChar == VK_OEM_PLUS)
+        ZoomIn();
+    else if (nChar == VK_SUBTRACT || nChar == VK_OEM_MINUS)
+        ZoomOut();
+    else if (control && (nChar == 'P' || nChar == 'p'))
+        Print();
     Default();
+}
+
+void CRaportPreviewCtrl::GoToFirstOrLast(bool last) {
+    m_source->set_current_page(last ? std::max(0, m_source->get_page_count() - 1) : 0);
+    repaint();
 }
 
 void CRaportPreviewCtrl::OnSize(UINT, int, int) {

@@ -26,6 +26,11 @@ public:
     virtual void set_current_page(int page) = 0;
     // Draws a page into a context whose logical unit is one pixel of the page at 100 per cent.
     virtual void draw_page(HDC dc, int page) = 0;
+    // Writes the pages, in the order given, into a PDF file (beside, then renamed over); answers the
+    // pages written, 0 with the reason on failure. By default each page goes in as a picture.
+    virtual int write_pdf(const std::string& path, const std::vector<int>& pages, std::string& error);
+    // What a print job of the source is called.
+    virtual std::string get_title() const { return {}; }
 };
 
 class CRaportPreviewCtrl : public Common_wnd, public CFitDlgControl {
@@ -40,7 +45,8 @@ public:
 
     // One print job, as the print set-up chose it.
     struct Report_print_job {
-        std::string file; // where the pages go
+        std::string file;    // where the pages go
+        std::string printer; // the print queue; empty: the file
         int copies = 1;
         bool file_printing = false; // text printing into a file with the endings below
         // The endings as the user writes them; a file-printing set-up may change them.
@@ -71,6 +77,8 @@ public:
     // Prints the pages of a job; false when the output could not begin.
     using Print_output = std::function<bool(const Report_print_job& job, Report_preview_source& source,
                                             const std::vector<int>& pages)>;
+    // Tells the user how a printout went.
+    using Print_teller = std::function<void(const std::string& text, bool failed)>;
 
     explicit CRaportPreviewCtrl(iSensor_class* derived = nullptr);
     ~CRaportPreviewCtrl() override;
@@ -102,6 +110,16 @@ public:
     bool Print();
     void SetPrintSetup(Print_setup setup) { m_printSetup = std::move(setup); }
     void SetPrintOutput(Print_output output) { m_printOutput = std::move(output); }
+    void SetPrintTeller(Print_teller teller) { m_printTeller = std::move(teller); }
+    // The output the preview prints through unless told otherwise: one copy of the pages into the job's
+    // PDF file, or through a PDF file to the job's print queue with its copies; the teller hears how
+    // it went.
+    static bool print_to_file_or_queue(const Report_print_job& job, Report_preview_source& source,
+                                       const std::vector<int>& pages, const Print_teller& tell);
+    // The report the template name names, its rows the items of the data expression on the page's
+    // item; false with GetReportError saying why.
+    bool LoadReport();
+    const std::string& GetReportError() const { return m_reportError; }
     bool IsFilePrinting() const { return m_filePrinting; }
     void SetFilePrinting(bool on) { m_filePrinting = on; }
     const std::string& GetLineEndings() const { return m_lineEndings; }
@@ -133,6 +151,8 @@ public:
     void PaintView(HDC dc, const RECT& client);
 
 protected:
+    // The preview takes the arrow keys and characters it is given (page and zoom keys).
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
@@ -146,6 +166,7 @@ protected:
 private:
     SIZE client_size() const;
     void repaint();
+    void GoToFirstOrLast(bool last);
 
     std::unique_ptr<Report_preview_source> m_source;
     std::string m_pageEndings = "10,10";
@@ -162,6 +183,9 @@ private:
     bool m_filePrinting = false;
     Print_setup m_printSetup;
     Print_output m_printOutput;
+    Print_teller m_printTeller;
+    std::string m_reportError;
+    bool m_reportTried = false;
     Report_settings m_settings;
     Properties_editor m_propertiesEditor;
     Page_number_request m_pageNumberRequest;

@@ -3,6 +3,7 @@
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
 #include "document/uiFocus_activator.h"
+#include "forms/CRaportPreviewCtrl.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "mfc/afx_gdi.h"
@@ -310,6 +311,11 @@ std::string print_file_proposal(CDocument* document) {
 } // namespace
 
 void CRureVevView::OnFilePrint() {
+    // A report preview with the keys prints its report; anything else prints the sheet.
+    if (auto* preview = dynamic_cast<CRaportPreviewCtrl*>(CWnd::FromHandlePermanent(::GetFocus()))) {
+        preview->Print();
+        return;
+    }
     PrintSheet([](Spreadsheet_frame& sheet, HWND page, HWND owner, const std::string& proposal) {
         run_print_command(sheet, page, owner, proposal);
     });
@@ -321,8 +327,8 @@ void CRureVevView::OnFilePrintPreview() {
     });
 }
 
-void CRureVevView::PrintSheet(
-    const std::function<void(Spreadsheet_frame&, HWND page, HWND owner, const std::string& proposal)>& print) {
+void CRureVevView::PrintSheet(const std::function<void(Spreadsheet_frame&, HWND page, HWND owner,
+                                                       const std::string& proposal)>& print) {
     if (!m_pSheet) {
         ::MessageBoxA(GetSafeHwnd(), "Il progetto non mostra un foglio da stampare.", "Stampa",
                       MB_OK | MB_ICONSTOP);

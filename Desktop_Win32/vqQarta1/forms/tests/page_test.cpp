@@ -304,8 +304,8 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
               (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
                                         "    Calendars", "    Links", "    Overview", "    Time-location",
                                         "    Histograms", "    Labels", "    Site histograms", "    Procedure",
-                                        "    Gantt", "    Magnifier"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 14);
+                                        "    Gantt", "    Magnifier", "    Report"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 15);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");

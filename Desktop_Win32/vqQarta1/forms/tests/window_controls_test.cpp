@@ -9,6 +9,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "vqcore/vq_date.h"
+#include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using Report_print_job = CRaportPreviewCtrl::Report_print_job;
@@ -161,6 +163,77 @@ TEST_F(WindowControls, ReportPreviewPaintsTheSheetAndThePage) {
     ::SelectObject(dc, old);
     ::DeleteObject(bmp);
     ::DeleteDC(dc);
+}
+
+TEST_F(WindowControls, ReportPreviewKeysTurnPagesZoomAndPrint) {
+    CRaportPreviewCtrl preview;
+    ASSERT_TRUE(preview.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 10));
+    auto report = std::make_unique<Test_report>(3);
+    Test_report* pages = report.get();
+    preview.SetReportSource(std::move(report));
+    int prints = 0;
+    preview.SetPrintSetup([&](Report_print_job&) {
+        ++prints;
+        return false;
+    });
+    struct Case {
+        UINT key;
+        bool control;
+        int page, zoom, prints;
+    } const cases[] = {
+        {VK_NEXT, false, 1, 100, 0}, {VK_END, false, 2, 100, 0}, {VK_PRIOR, false, 1, 100, 0},
+        {VK_HOME, false, 0, 100, 0}, {VK_ADD, false, 0, 110, 0}, {VK_OEM_MINUS, false, 0, 100, 0},
+        {'P', false, 0, 100, 0},     {'P', true, 0, 100, 1},
+    };
+    // A click gives the preview the keys, and zooms in; Z shows it at 100 per cent again.
+    POINT at{150, 100};
+    ::ClientToScreen(preview.m_hWnd, &at);
+    win32::inject_click(at.x, at.y);
+    win32::pump_messages();
+    EXPECT_EQ(::GetFocus(), preview.m_hWnd);
+    EXPECT_EQ(preview.GetZoom(), 110);
+    win32::inject_key('Z', true);
+    win32::inject_key('Z', false);
+    win32::pump_messages();
+    EXPECT_EQ(preview.GetZoom(), 100);
+    for (const Case& c : cases) {
+        if (c.control)
+            win32::inject_key(VK_CONTROL, true);
+        win32::inject_key(c.key, true);
+        win32::inject_key(c.key, false);
+        if (c.control)
+            win32::inject_key(VK_CONTROL, false);
+        win32::pump_messages();
+        EXPECT_EQ(pages->get_current_page(), c.page) << c.key;
+        EXPECT_EQ(preview.GetZoom(), c.zoom) << c.key;
+        EXPECT_EQ(prints, c.prints) << c.key;
+    }
+    EXPECT_NE(preview.SendMessage(WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, 0u);
+}
+
+TEST_F(WindowControls, ReportPrintingWritesOneCopyOfThePagesToTheFileAndSaysWhere) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vq-preview-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Test_report report(3);
+    Report_print_job job;
+    job.file = (dir / "pages.pdf").string();
+    job.copies = 2;
+    std::string told;
+    bool failed = true;
+    const auto tell = [&](const std::string& text, bool f) {
+        told = text;
+        failed = f;
+    };
+    EXPECT_TRUE(CRaportPreviewCtrl::print_to_file_or_queue(job, report, {0, 1, 2, 0, 1, 2}, tell));
+    EXPECT_FALSE(failed);
+    EXPECT_NE(told.find("3 pagine scritte in \"" + job.file + "\""), std::string::npos) << told;
+    EXPECT_TRUE(std::filesystem::exists(job.file));
+    job.file = (dir / "none" / "pages.pdf").string();
+    EXPECT_FALSE(CRaportPreviewCtrl::print_to_file_or_queue(job, report, {0}, tell));
+    EXPECT_TRUE(failed);
+    EXPECT_NE(told.find("cannot be written"), std::string::npos) << told;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(WindowControls, ReportPrintingPrintsEveryPageOncePerCopyWithEndingsKeptApart) {

@@ -1,0 +1,137 @@
+#include "desktop/CReportHelper.h"
+
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class Rows : public CReportDatabase {
+public:
+    explicit Rows(int rows) : m_rows(rows) {}
+    int GetRowCount() override { return m_rows; }
+    std::string GetField(int row, int) override { return "Row " + std::to_string(row + 1); }
+    void Reset() override { ++resets; }
+    int resets = 0;
+
+private:
+    int m_rows;
+};
+
+CReport one_column() {
+    CReport report;
+    EXPECT_EQ(report.SetDefinition("title \"List\"\ncolumn \"Name\" Name 40\n"), 1);
+    return report;
+}
+
+struct Memory_dc {
+    Memory_dc(int w, int h) {
+        HDC screen = ::GetDC(nullptr);
+        dc = ::CreateCompatibleDC(screen);
+        bitmap = ::CreateCompatibleBitmap(screen, w, h);
+        ::ReleaseDC(nullptr, screen);
+        old = ::SelectObject(dc, bitmap);
+        RECT all{0, 0, w, h};
+        ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    }
+    ~Memory_dc() {
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+    }
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+};
+
+TEST(ReportHelper, WithoutAPaperNothingIsShownAndThePageStays) {
+    CReportHelper helper;
+    Rows rows(10);
+    helper.set_report(one_column());
+    helper.set_database(&rows);
+    EXPECT_EQ(helper.get_page_state(0), -1);
+    EXPECT_EQ(helper.get_page_count(), 0);
+    Memory_dc m(40, 40);
+    EXPECT_EQ(helper.draw_page(m.dc, 0), 0);
+    helper.SetCurrentPage(3);
+    EXPECT_EQ(helper.get_current_page(), 0);
+    EXPECT_EQ(helper.get_report_loaded(), 1);
+}
+
+TEST(ReportHelper, TheCurrentPageMovesOnlyToPagesThePaperHas) {
+    CReportHelper helper;
+    Rows rows(200);
+    helper.set_report(one_column());
+    helper.set_database(&rows);
+    CCustomPaper paper(&helper.get_reporter());
+    helper.set_paper(&paper);
+    const int pages = helper.get_page_count();
+    ASSERT_GE(pages, 3);
+    struct Case {
+        int asked, shown;
+    };
+    // Each row starts from the page the one before left.
+    const Case cases[] = {{2, 2}, {-5, 0}, {pages - 1, pages - 1}, {pages, pages - 1}, {1, 1}};
+    for (const Case& c : cases) {
+        helper.SetCurrentPage(c.asked);
+        EXPECT_EQ(helper.get_current_page(), c.shown) << "asked " << c.asked;
+    }
+    Memory_dc m(100, 100);
+    EXPECT_EQ(helper.draw_page(m.dc, 1), 1);
+    EXPECT_EQ(paper.GetTarget(), m.dc);
+    EXPECT_EQ(helper.draw_page(m.dc, pages), 0);
+}
+
+TEST(ReportHelper, ANewPaperTakesThePreviewRangeAndIsMarked) {
+    CReportHelper helper;
+    Rows rows(200);
+    helper.set_report(one_column());
+    helper.set_database(&rows);
+    CCustomPaper first(&helper.get_reporter()), second(&helper.get_reporter());
+    first.SetPreviewRange(2, 3);
+    helper.set_paper(&first);
+    EXPECT_TRUE(helper.is_paper_changed());
+    EXPECT_EQ(first.GetPreviewFirst(), 0);
+    EXPECT_EQ(first.GetPreviewLast(), -1);
+    helper.set_preview_range(1, 2);
+    helper.set_paper(&second);
+    EXPECT_EQ(helper.GetPaper(), &second);
+    EXPECT_EQ(second.GetPreviewFirst(), 1);
+    EXPECT_EQ(second.GetPreviewLast(), 2);
+    EXPECT_EQ(helper.get_page_count(), 2);
+    EXPECT_EQ(helper.get_page_state(0), 0);
+}
+
+TEST(ReportHelper, ResetForgetsTheLoadAndResetsTheDatabaseOfAReportWithColumns) {
+    CReportHelper helper;
+    Rows rows(1);
+    helper.set_database(&rows);
+    helper.reset(); // no definition yet: the database is left alone
+    EXPECT_EQ(rows.resets, 0);
+    helper.set_report(one_column());
+    helper.reset();
+    EXPECT_EQ(helper.get_report_loaded(), 0);
+    EXPECT_EQ(rows.resets, 1);
+    EXPECT_EQ(helper.load_report("/nonexistent/list.rep"), 0);
+    EXPECT_EQ(helper.run("a", "b", "c"), 0);
+}
+
+TEST(ReportGraphicInterface, AnUnregisteredGraphicShowsTheCrossedPlaceholderAndItsNote) {
+    CReportGraphicInterface::instance();
+    EXPECT_EQ(CMfcDCPaper::GetCustomCellDrawer(), &CReportGraphicInterface::draw_cell);
+    Memory_dc m(200, 100);
+    CReportGraphicInterface::draw_cell(m.dc, 0, 0, 200, 100, 42, 0, 0.f, 0.f);
+    // The diagonal crosses the cell's middle; the ellipses' outlines cross the quarters' middle lines.
+    EXPECT_NE(::GetPixel(m.dc, 100, 50), RGB(255, 255, 255));
+    EXPECT_NE(::GetPixel(m.dc, 150, 99), RGB(255, 255, 255)) << "bottom-right ellipse";
+    bool note = false;
+    for (int x = 0; x < 120 && !note; ++x)
+        for (int y = 2; y < 12 && !note; ++y)
+            note = ::GetPixel(m.dc, x, y) == RGB(0, 0, 0);
+    EXPECT_TRUE(note) << "no text at the cell's top left";
+    EXPECT_FALSE(CReportGraphicInterface::instance().is_drawing());
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+// A report of the repository as the report preview shows and prints it: the engine's helper over the
+// definition of the report item, its rows the items of the preview's data expression.
+#pragma once
+
+#include "forms/CRaportPreviewCtrl.h"
+
+#include "desktop/CReportHelper.h"
+#include "desktop/Item_report_database.h"
+
+#include <string>
+#include <vector>
+
+class qItem;
+
+class Report_helper_source : public Report_preview_source {
+public:
+    Report_helper_source(const CReport& definition, const std::vector<qItem*>& rows);
+
+    bool get_page_size(SIZE& himetric) const override;
+    int get_page_count() const override { return m_helper.get_page_count(); }
+    int get_current_page() const override { return m_helper.get_current_page(); }
+    void set_current_page(int page) override { m_helper.SetCurrentPage(page); }
+    void draw_page(HDC dc, int page) override { m_helper.draw_page(dc, page); }
+    // Streams the pages as text and lines, one page composed at a time.
+    int write_pdf(const std::string& path, const std::vector<int>& pages, std::string& error) override;
+    std::string get_title() const override { return m_helper.get_report().GetTitle(); }
+
+    CReportHelper& helper() noexcept { return m_helper; }
+
+private:
+    CReportHelper m_helper;
+    Item_report_database m_rows;
+    CCustomPaper m_paper;
+};

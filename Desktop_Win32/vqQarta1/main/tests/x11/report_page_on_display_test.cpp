@@ -1,0 +1,130 @@
+// The project's "Report" page on a real X server: chosen in the explorer's tree, it shows the first page
+// of the report "Activities list" of the project's activities; PageDown turns to the second page, and
+// Ctrl+P prints both to a PDF file whose text holds the report's title, its activities and its page
+// numbers, and says where it went.
+#include "x_fixture.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace x11test {
+namespace {
+
+std::string report_text_of(const std::filesystem::path& pdf) {
+    std::string out;
+    if (FILE* pipe = ::popen(("pdftotext -layout '" + pdf.string() + "' -").c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// The headings' band of a report page: a light grey run across the page (a scroll bar's track may
+// share the grey, but not that width).
+constexpr unsigned long heading_band = 0xE0E0E0;
+
+struct Report_band {
+    int left = 0, top = -1, width = 0;
+};
+
+Report_band headings_in(Display* d, const Box& box) {
+    const std::vector<unsigned long> pixels = screen_pixels(d, box);
+    if (pixels.size() < static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h))
+        return {};
+    for (int y = 0; y < box.h; ++y) {
+        int run = 0;
+        for (int x = 0; x <= box.w; ++x) {
+            if (x < box.w && pixels[static_cast<std::size_t>(y * box.w + x)] == heading_band) {
+                ++run;
+                continue;
+            }
+            if (run >= 150)
+                return {box.x + x - run, box.y + y, run};
+            run = 0;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToAPdf) {
+    // 80 activities: 54 rows fill the first page, the rest go on the second.
+    const std::filesystem::path project =
+        make_project("report.qvp", "dim i, a\n"
+                                   "for i = 1 to 80\n"
+                                   "  a = self.Activities.CreateNewElement()\n"
+                                   "  a.Code = \"R\" & i\n"
+                                   "  a.Name = \"Task \" & i\n"
+                                   "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree) << "no chosen entry in the tree";
+    // "Report" is the fourteenth entry, after "Gantt".
+    ASSERT_TRUE(choose_page(*tree, 14)) << "the report entry was not chosen";
+    // The explorer's page, between its tree and the activities sheet.
+    // The explorer's page, between its tree and the activities sheet.
+    const Box page{tree->box.x + tree->box.w + 4, c.y + 30, 290, c.h - 60};
+    Report_band band;
+    ASSERT_TRUE(wait_until([&] {
+        band = headings_in(dpy(), page);
+        return band.top >= 0;
+    })) << "the report page shows no headings";
+    shot("report-first-page");
+    const Box rows{band.left, band.top + 21, 120, 120};
+    EXPECT_GE(text_lines(grey_levels(dpy(), rows), rows.w, rows.h), 5) << "no rows under the headings";
+
+    // A click gives the preview the keys (and zooms in), Z shows it at 100 per cent again.
+    input().click(band.left + 60, band.top + 120);
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return headings_in(dpy(), page).top != band.top; }))
+        << "a click did not zoom in";
+    shot("zoomed-in");
+    input().key("z");
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return headings_in(dpy(), page).top == band.top; }))
+        << "Z did not show the page at 100 per cent";
+    const std::vector<int> first_rows = grey_levels(dpy(), rows);
+    input().key("Next");
+    EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), rows) != first_rows; }))
+        << "PageDown did not turn the page";
+    shot("report-second-page");
+
+    // Ctrl+P asks for the printer and the file; Return on the file's name prints, and a box says where.
+    const std::filesystem::path pdf = projects() / "activities.pdf";
+    std::set<Window> known = known_windows();
+    input().key("ctrl+p");
+    const std::optional<Top_window> ask = wait_new_window_titled(known, "Print");
+    ASSERT_TRUE(ask) << "Ctrl+P did not ask where to print";
+    point_at(*ask);
+    shot("print-dialog");
+    input().key("Home");
+    input().key("shift+End");
+    input().type(pdf.string());
+    known = known_windows();
+    input().key("Return");
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(pdf); })) << "no PDF was written";
+    const std::optional<Top_window> told = wait_new_dialog(known);
+    ASSERT_TRUE(told) << "the printout was not reported";
+    shot("printed");
+    point_at(*told);
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(told->id));
+    std::error_code kept;
+    std::filesystem::copy_file(pdf, m_shots / "activities.pdf",
+                               std::filesystem::copy_options::overwrite_existing, kept);
+    const std::string text = report_text_of(pdf);
+    EXPECT_NE(text.find("Activities list"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("Task 1\n"), std::string::npos);
+    EXPECT_NE(text.find("Task 80"), std::string::npos);
+    EXPECT_NE(text.find("Pagina 2 di 2"), std::string::npos);
+    EXPECT_EQ(text.find("Pagina 3"), std::string::npos);
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test
