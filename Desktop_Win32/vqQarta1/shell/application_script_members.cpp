@@ -5,6 +5,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevApp.h"
+#include "shell/User_toolbar_presets.h"
 #include "shell/product_texts.h"
 
 #include "document/CRureVevDoc.h"
@@ -154,6 +155,39 @@ void install_application_script_members(kernel::script::Name_table& system) {
             return Value::null();
         },
         0, 1);
+    // The user toolbars' settings of the project's "#UserSettings"; nothing without a project.
+    system.set_function(
+        "SaveUserToolbarSettings",
+        [](Script_machine&, Args) {
+            if (CRureVevDoc* doc = members_project_document())
+                doc->ExportUserToolbars();
+            return Value::null();
+        },
+        0, 0);
+    system.set_function(
+        "ApplyUserToolbarSettings",
+        [](Script_machine&, Args) {
+            if (CRureVevDoc* doc = members_project_document())
+                doc->ApplyToolbarPreset(true);
+            return Value::null();
+        },
+        0, 0);
+    system.set_function(
+        "TakeBaseToolbarSettings",
+        [](Script_machine&, Args args) {
+            if (members_project_document() != nullptr)
+                User_toolbar_presets::apply_base_preset(!args.empty() &&
+                                                        kernel::script::to_long(args[0]) != 0);
+            return Value::null();
+        },
+        0, 1);
+    system.set_function(
+        "FindUserSettingsPresentation",
+        [](Script_machine&, Args) {
+            return Value::from_long(
+                members_project_document() != nullptr && User_toolbar_presets::has_presentation() ? 1 : 0);
+        },
+        0, 0);
     system.set_function("OpenItemInNewWindow", open_item_in_new_window, 1, 1);
     system.set_function("SetDocumentName", set_document_name, 1, 1);
 }

@@ -1,5 +1,6 @@
 // The system object's operations that the application answers, called as scripts call them.
 #include "shell/CRureVevApp.h"
+#include "shell/User_toolbar_presets.h"
 #include "shell/application_script_members.h"
 
 #include "document/CRureVevDoc.h"
@@ -49,6 +50,12 @@ TEST_F(Application_members, FlushAnswersItsFlagAndHelpWithoutFocusIsNone) {
     for (long flag : {0L, 1L, 5L, -3L})
         EXPECT_EQ(to_long(call("FlushEditedData", {Value::from_long(flag)})), flag);
     EXPECT_EQ(to_long(call("GetHelpTopicId", {})), 0) << "no application, no topic";
+    // Without a project the toolbar settings are nobody's: nothing is made or applied.
+    call("SaveUserToolbarSettings", {});
+    call("TakeBaseToolbarSettings", {Value::from_long(1)});
+    call("ApplyUserToolbarSettings", {});
+    EXPECT_EQ(to_long(call("FindUserSettingsPresentation", {})), 0);
+    EXPECT_FALSE(User_toolbar_presets::has_presentation()) << "nothing made the project's settings";
 }
 
 // The project's name becomes a file in the project folder: a name that reaches another folder is a
