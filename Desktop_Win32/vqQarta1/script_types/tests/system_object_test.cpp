@@ -3,9 +3,11 @@
 #include "script_types/File_dialogs.h"
 #include "script_types/System_object.h"
 
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+#include "vqkernel/tests/kernel_fixture.h"
 
 #include "vqcore/vq_date.h"
 #include "vqutil/xfile.h"
@@ -378,6 +380,37 @@ TEST(FileDialogs, BrowseForFolderAnswersTheUsersChoice) {
     nobody_to_ask = false;
     fs::remove_all(under);
     fs::remove_all(elsewhere);
+}
+
+// A document port is never handed to a script as a number: an item is refused with a clear error,
+// anything that is no item answers 0 as before.
+class Document_ports : public Kernel_fixture {};
+
+TEST_F(Document_ports, APortsAddressNeverReachesAScript) {
+    using namespace kernel::script;
+    Script_namespace ns;
+    ASSERT_TRUE(install_system_object(ns));
+    Script_machine machine(std::make_shared<Script_namespace>());
+    const struct {
+        const char* what;
+        Value value;
+    } no_items[] = {{"null", Value()},
+                    {"a number", Value::from_long(140737488355328 % 2147483647)},
+                    {"a text", Value::from_text("12")}};
+    for (const auto& c : no_items) {
+        Value out;
+        Value arg = c.value;
+        ASSERT_TRUE(ns.system().call_member(machine, member_name("CreateItemDocPort"), Args(&arg, 1), out));
+        EXPECT_EQ(to_long(out), 0) << c.what;
+    }
+    Value item = Value::from_object(kernel::binding::item_object(new_activity("Pier", 3)));
+    Value out;
+    try {
+        ns.system().call_member(machine, member_name("CreateItemDocPort"), Args(&item, 1), out);
+        ADD_FAILURE() << "a port was handed over: " << to_text(out);
+    } catch (const basic_exeption& e) {
+        EXPECT_NE(std::string(e.what()).find("not handed to scripts"), std::string::npos) << e.what();
+    }
 }
 
 } // namespace
