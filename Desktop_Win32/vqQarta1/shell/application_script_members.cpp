@@ -146,6 +146,15 @@ void install_application_script_members(kernel::script::Name_table& system) {
             return Value::null();
         },
         0, 0);
+    // The user bars are the project's sheet bars (ids 60000 to 60999); the frame's own bars stay.
+    system.set_function(
+        "RemoveUserToolbars",
+        [](Script_machine&, Args) {
+            if (CMainFrame* frame = members_main_frame())
+                frame->DeleteAllSheets();
+            return Value::null();
+        },
+        0, 0);
     // A single part cannot be read alone: reading them all brings that one in too.
     system.set_function(
         "ReloadSuperLines",

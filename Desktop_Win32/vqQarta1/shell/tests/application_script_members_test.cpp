@@ -51,11 +51,13 @@ TEST_F(Application_members, FlushAnswersItsFlagAndHelpWithoutFocusIsNone) {
         EXPECT_EQ(to_long(call("FlushEditedData", {Value::from_long(flag)})), flag);
     EXPECT_EQ(to_long(call("GetHelpTopicId", {})), 0) << "no application, no topic";
     // Without a project the toolbar settings are nobody's: nothing is made or applied.
+    const bool had_settings = User_toolbar_presets::has_presentation();
     call("SaveUserToolbarSettings", {});
     call("TakeBaseToolbarSettings", {Value::from_long(1)});
     call("ApplyUserToolbarSettings", {});
     EXPECT_EQ(to_long(call("FindUserSettingsPresentation", {})), 0);
-    EXPECT_FALSE(User_toolbar_presets::has_presentation()) << "nothing made the project's settings";
+    EXPECT_EQ(User_toolbar_presets::has_presentation(), had_settings)
+        << "nothing made the project's settings";
 }
 
 // The project's name becomes a file in the project folder: a name that reaches another folder is a
