@@ -94,6 +94,9 @@ extern vq_string document_name_for_save_as;
 
 // Set by the application for a run driven by its command line alone (no one reads notices then).
 extern bool unattended_run;
+// Set by the application for an unattended run without a display: nobody can answer a dialog that
+// waits for a choice, so such dialogs are refused instead of waiting for ever.
+extern bool nobody_to_ask;
 
 // The model's type of the project's own item.
 constexpr const char* project_type_name = "tl_Project";

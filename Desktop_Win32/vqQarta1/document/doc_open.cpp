@@ -4,8 +4,8 @@
 #include "document/database_commands.h"
 #include "document/doc_detail.h"
 #include "document/script_commands.h"
-#include "vqkernel/ports/View_port.h"
 #include "script_ide/Document_debugger.h"
+#include "vqkernel/ports/View_port.h"
 
 #include "document/CAppStartupSettings.h"
 #include "document/CVQCommandLineInfo.h"
@@ -147,6 +147,7 @@ std::string CRureVevDoc::PrepareRepositoryPath() const {
 }
 
 bool unattended_run = false;
+bool nobody_to_ask = false;
 
 BOOL CRureVevDoc::OnNewDocument() {
     const std::string repository =

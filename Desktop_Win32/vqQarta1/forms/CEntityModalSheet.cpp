@@ -4,6 +4,7 @@
 #include "forms/Modal_counter_guard.h"
 #include "forms/modal_window.h"
 
+#include "document/CRureVevDoc.h"
 #include "mfc/afx_app.h"
 #include "vqframe/CFocusState.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -308,6 +309,10 @@ kernel::script::Value popup_item(kernel::script::Script_machine&, kernel::script
         AfxMessageBox("Error 1 in PopupItem argument", MB_ICONSTOP);
         return Value::from_long(IDCANCEL);
     }
+    // A run without a display has nobody to look at the sheet or close it: it answers as a sheet that
+    // was closed without a choice.
+    if (nobody_to_ask)
+        return Value::from_long(IDCANCEL);
     // The further arguments, in order: caption, close text, third text, first flag, number, page group,
     // second flag and options; those left out are empty, false, 0, all groups and 0.
     const auto text = [&](std::size_t i) {

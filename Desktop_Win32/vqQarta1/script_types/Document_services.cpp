@@ -7,6 +7,8 @@
 #include "document/context_operations.h"
 
 #include "vqcore/informer.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
@@ -25,7 +27,8 @@ long services_long(const Args& args, std::size_t at) {
 }
 
 vq_string services_text(const Args& args, std::size_t at) {
-    return vq_string(args.size() > at && !args[at].is_nullish() ? kernel::script::to_text(args[at]).c_str() : "");
+    return vq_string(args.size() > at && !args[at].is_nullish() ? kernel::script::to_text(args[at]).c_str()
+                                                                : "");
 }
 
 COperationStatistics* calling_statistics() {
@@ -85,25 +88,27 @@ void install_document_services(kernel::script::Name_table& system) {
     system.set_function(
         "OperationShown",
         [](Script_machine&, Args args) {
-            return on_statistics([&](COperationStatistics& s) { s.OnOperationShown(services_long(args, 0)); });
+            return on_statistics(
+                [&](COperationStatistics& s) { s.OnOperationShown(services_long(args, 0)); });
         },
         1, 1);
     system.set_function(
         "RecordOperationExecution",
         [](Script_machine&, Args args) {
-            return on_statistics([&](COperationStatistics& s) { s.OnOperationExecuted(services_long(args, 0)); });
+            return on_statistics(
+                [&](COperationStatistics& s) { s.OnOperationExecuted(services_long(args, 0)); });
         },
         1, 1);
     system.set_function(
         "ClearOperationStatistics",
-        [](Script_machine&, Args) { return on_statistics([](COperationStatistics& s) { s.Clear(); }); }, 0, 0);
+        [](Script_machine&, Args) { return on_statistics([](COperationStatistics& s) { s.Clear(); }); }, 0,
+        0);
     system.set_function(
         "IsOperationEnabled",
         [](Script_machine&, Args args) {
             COperationStatistics* statistics = calling_statistics();
-            return Value::from_long(statistics != nullptr && statistics->IsOperationEnabled(services_long(args, 0))
-                                        ? 1
-                                        : 0);
+            return Value::from_long(
+                statistics != nullptr && statistics->IsOperationEnabled(services_long(args, 0)) ? 1 : 0);
         },
         1, 1);
     system.set_function(
@@ -127,11 +132,25 @@ void install_document_services(kernel::script::Name_table& system) {
         "InvalidateAllSensors",
         [](Script_machine&, Args) {
             // Locked: the message is all it does.
-            return Value::from_long(
-                informer != nullptr ? static_cast<std::int32_t>(informer->MessageBoxA("Invalidate all sensors locked", 0))
-                                    : 0);
+            return Value::from_long(informer != nullptr ? static_cast<std::int32_t>(informer->MessageBoxA(
+                                                              "Invalidate all sensors locked", 0))
+                                                        : 0);
         },
         0, 0);
+    // A port of the document tree lives in the program's memory: its address is never handed to a
+    // script as a number, which a script could later pass back as any address. Without an item the
+    // answer stays 0.
+    system.set_function(
+        "CreateItemDocPort",
+        [](Script_machine&, Args args) -> Value {
+            kernel::script::Script_object* object = args.empty() ? nullptr : args[0].object();
+            if (object == nullptr || kernel::binding::object_item(object) == nullptr)
+                return Value::from_long(0);
+            throw_basic_exeption(kernel::script::err_generic,
+                                 "CreateItemDocPort: a document port is not handed to scripts; open the item "
+                                 "with GotoItem or PopupItem");
+        },
+        1, 1);
     system.set_function("SetPathChangeExpression", keep_text<&CRureVevDoc::SetPathChangeExpression>, 1, 1);
     system.set_function("SetHelpFileName", keep_text<&CRureVevDoc::SetHelpFileName>, 1, 1);
     system.set_function("KeepDocumentText", keep_text<&CRureVevDoc::SetSecondHelpText>, 1, 1);

@@ -4,6 +4,7 @@
 #include "document/CRureVevDoc.h"
 
 #include "vqkernel/qThread.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
@@ -81,6 +82,14 @@ std::string dialog_filter(std::string filter) {
     return filter;
 }
 
+// A run without a display and without a user has nobody to choose: the operation is a script error
+// rather than a dialog that waits for ever.
+void refuse_without_user(const char* operation, const char* what) {
+    if (nobody_to_ask)
+        throw_basic_exeption(kernel::script::err_generic, std::string(operation) + ": nobody can choose " +
+                                                              what + " in a run without a display");
+}
+
 // Runs the dialog; a dialog that failed (not cancelled by the user) is run again once without the
 // initial folder and name. Empty when the user cancelled.
 template <class Run> std::string run_with_retry(Run run, std::string name, std::string folder) {
@@ -93,6 +102,7 @@ template <class Run> std::string run_with_retry(Run run, std::string name, std::
 }
 
 Value open_file_dialog(Script_machine&, Args a) {
+    refuse_without_user("OpenFileDialog", "a file");
     const std::string extension = text_argument(a, 0), filter = dialog_filter(text_argument(a, 1));
     std::string folder = text_argument(a, 4);
     if (!folder.empty())
@@ -124,6 +134,7 @@ Value open_file_dialog(Script_machine&, Args a) {
 }
 
 Value save_file_dialog(Script_machine&, Args a) {
+    refuse_without_user("SaveFileDialog", "a file");
     const std::string extension = text_argument(a, 0), filter = text_argument(a, 1);
     const std::string chosen = run_with_retry(
         [&](const std::string& name, const std::string& initial, std::string& out) {
@@ -138,7 +149,56 @@ Value save_file_dialog(Script_machine&, Args a) {
     return chosen.empty() ? Value() : Value::from_text(chosen);
 }
 
+// The folder browser's callback: it opens on the initial folder.
+int CALLBACK browse_callback(HWND dialog, UINT message, LPARAM, LPARAM initial) {
+    if (message == BFFM_INITIALIZED && initial != 0 && *reinterpret_cast<const char*>(initial) != '\0')
+        ::SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, initial);
+    return 0;
+}
+
+// BrowseForFolder(caption, folder, relative): the chosen folder with its closing separator, empty when
+// the user cancelled; under the program's folder written from "./" when asked.
+Value browse_for_folder_operation(Script_machine&, Args a) {
+    refuse_without_user("BrowseForFolder", "a folder");
+    std::string initial = text_argument(a, 1);
+    if (!initial.empty()) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(initial, ec);
+        if (!ec)
+            initial = absolute.lexically_normal().string();
+    }
+    std::string chosen;
+    if (!browse_for_folder(dialog_owner(), initial, text_argument(a, 0), chosen))
+        return Value::from_text(std::string());
+    const bool relative = a.size() > 2 && kernel::script::to_long(a[2]) != 0;
+    return Value::from_text(relative ? relative_to(chosen, system_folder(0)) : chosen);
+}
+
 } // namespace
+
+bool browse_for_folder(HWND owner, const std::string& initial, const std::string& title,
+                       std::string& chosen) {
+    chosen.clear();
+    BROWSEINFOA info{};
+    info.hwndOwner = owner;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
+    info.lpfn = browse_callback;
+    info.lParam = reinterpret_cast<LPARAM>(initial.c_str());
+    LPITEMIDLIST item = ::SHBrowseForFolderA(&info);
+    if (item == nullptr)
+        return false;
+    char path[MAX_PATH] = {};
+    const bool converted = ::SHGetPathFromIDListA(item, path) != FALSE;
+    ::ILFree(item);
+    if (!converted)
+        return false;
+    chosen = path;
+    std::error_code ec;
+    if (std::filesystem::is_directory(chosen, ec))
+        chosen = with_separator(chosen);
+    return true;
+}
 
 std::string folder_of(std::string_view path) {
     const std::size_t at = path.find_last_of("/\\");
@@ -236,6 +296,7 @@ void install_file_dialogs(kernel::script::Name_table& system) {
             return Value::from_text(system_folder(static_cast<int>(kernel::script::to_long(a[0]))));
         },
         1, 1);
+    system.set_function("BrowseForFolder", browse_for_folder_operation, 0, 3);
     system.set_function(
         "GetUserConfigurationFolder",
         [](Script_machine&, Args) {

@@ -2,6 +2,8 @@
 // the user's and the document's folders are (on the desktop's own conventions for the user's folders).
 #pragma once
 
+#include "win32/win32_types.h"
+
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,10 @@ std::string user_dir_from(std::string_view user_dirs, std::string_view name, std
 // The folder of a kind: 0 program, 1 help, 2 repositories, 3 templates, 4 projects, 5 the document's,
 // 6 desktop, 7 temporary, 9 the user's application data; empty for any other kind.
 std::string system_folder(int kind);
+
+// The folder dialog, opening on `initial` with `title` above its list; true when the user chose a
+// folder, which `chosen` then holds with its closing separator.
+bool browse_for_folder(HWND owner, const std::string& initial, const std::string& title, std::string& chosen);
 
 void install_file_dialogs(kernel::script::Name_table& system);
 

@@ -19,6 +19,7 @@
 #include "forms/CGridToolForGridItem.h"
 #include "forms/CPaletteCmbDlg.h"
 #include "forms/CProcessMonitor.h"
+#include "forms/CUserDialog.h"
 #include "histograms/Histogram_grid_cell.h"
 #include "histograms/resource_allocation.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
@@ -40,6 +41,7 @@
 #include "shell/app_command_line.h"
 #include "shell/app_resource.h"
 #include "shell/app_startup.h"
+#include "shell/application_script_members.h"
 #include "shell/file_commands.h"
 #include "shell/frame_sheet_operations.h"
 #include "shell/instances.h"
@@ -59,7 +61,6 @@
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
 #include "qvm_os/qvm_tss.h"
-#include "win32/pending_work.h"
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
 #include "vqcore/qvm_plugin.h"
@@ -70,6 +71,7 @@
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_machine.h"
 #include "win32/input_injection.h"
+#include "win32/pending_work.h"
 #include "win32/win32_clipboard.h"
 
 #include <clocale>
@@ -528,6 +530,7 @@ BOOL CRureVevApp::InitInstance() {
     kernel::script::set_script_interrupt_poll([] { return win32::take_interrupt_key(); });
     m_bUnattended = cmd.m_bQuit || shell::detail::has_batch_work(cmd);
     unattended_run = m_bUnattended;
+    nobody_to_ask = m_bUnattended && shell::detail::running_headless();
     shell::install_screen_informer();
 
     std::setlocale(LC_COLLATE, "");
@@ -580,7 +583,9 @@ BOOL CRureVevApp::InitInstance() {
     histograms::install_histogram_cells();
     install_gantt_tools();
     install_page_refresh();
+    register_user_dialog_script_members();
     shell::install_frame_sheet_operations(kernel::script::Script_machine::current().ns().system());
+    shell::install_application_script_members(kernel::script::Script_machine::current().ns().system());
     Event_handler_set::InstallScriptOperations();
     CRureVevDoc::InstallStatisticsScriptOperations();
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);

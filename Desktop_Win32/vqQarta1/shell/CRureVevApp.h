@@ -123,6 +123,8 @@ public:
     // ---- Help
     void ShowHelpTopic(int topic, POINT at, const vq_string& popup_file);
     void ShowContextHelp(const shell::Help_info* info);
+    // The help topic of the window (the focus when null) or of the first window around it that has one.
+    int GetHelpTopicId(HWND start) const { return m_help.TopicOf(start); }
     bool StartHelpViewer(const vq_string& file, int topic);
     void CloseHelpViewer();
     shell::Help_service& GetHelpService() noexcept { return m_help; }

@@ -220,6 +220,12 @@ Presentation_header* User_toolbar_presets::get_presentation() {
     return presentation_library.create_presentation(signature, 0);
 }
 
+bool User_toolbar_presets::has_presentation() {
+    register_component_type();
+    return presentation_library.find_presentation(Presentation_signature_string{vq_string(presentation_name)},
+                                                  0) != nullptr;
+}
+
 Toolbars_preset* User_toolbar_presets::find_current_preset(Presentation_header* presentation) {
     if (presentation == nullptr)
         return nullptr;

@@ -56,6 +56,8 @@ public:
 
     // The "#UserSettings" presentation of the project, made when it does not exist yet.
     static Presentation_header* get_presentation();
+    // True when the project has its "#UserSettings" presentation (none is made).
+    static bool has_presentation();
     // The current preset, made (empty, in both lists) when none is found in the presentation or in its
     // base repositories.
     static Toolbars_preset* get_current_preset(Presentation_header* presentation);

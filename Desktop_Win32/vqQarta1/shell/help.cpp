@@ -166,6 +166,15 @@ void Help_service::ShowHelpTopic(int topic, POINT at, const vq_string& popup_fil
         StartHelpViewer(file, -1);
 }
 
+int Help_service::TopicOf(HWND start) const {
+    for (HWND w = start; w != nullptr && m_sources.window_topic; w = ::GetParent(w)) {
+        const Window_help_topic answer = m_sources.window_topic(w);
+        if (answer.decided)
+            return answer.topic;
+    }
+    return 0;
+}
+
 void Help_service::ShowContextHelp(const Help_info* info) {
     if (::GetKeyState(VK_SHIFT) < 0)
         return;

@@ -66,6 +66,8 @@ public:
     // The framework's help request for a menu command (its id in the low 16 bits of the data).
     void WinHelp(DWORD_PTR data, UINT command);
     void ShowContextHelp(const Help_info* info);
+    // The topic of the context-help walk from `start` up through its parents; 0 when no window decides.
+    int TopicOf(HWND start) const;
     void ShowHelpTopic(int topic, POINT at, const vq_string& popup_file);
     // Starts the viewer on the file, on the page of the topic when there is one (-1: none). True when
     // the opener took the page. A missing help file, a missing opener and an opener that found nothing

@@ -3,11 +3,18 @@
 #include "script_types/File_dialogs.h"
 #include "script_types/System_object.h"
 
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+#include "vqkernel/tests/kernel_fixture.h"
 
 #include "vqcore/vq_date.h"
+#include "vqutil/xfile.h"
+
+#include "document/CRureVevDoc.h"
+#include "win32/win32_dialogs.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +313,104 @@ TEST(FileDialogs, FolderRules) {
     EXPECT_EQ(user_dir_from(dirs, "XDG_DESKTOP", "/home/ada"), "") << "the whole key";
     EXPECT_EQ(system_folder(8), "");
     EXPECT_EQ(system_folder(7).back(), '/');
+}
+
+// The folder dialog opens on the script's folder; the user's choice comes back with its closing
+// separator, from "./" under the program's folder when asked; a cancel is empty; a run with nobody to
+// answer is a script error, not a dialog that waits.
+TEST(FileDialogs, BrowseForFolderAnswersTheUsersChoice) {
+    using namespace kernel::script;
+    namespace fs = std::filesystem;
+    Script_namespace ns;
+    ASSERT_TRUE(install_system_object(ns));
+    Script_machine machine(std::make_shared<Script_namespace>());
+    const fs::path program = xfile::GetExeDirectory().str();
+    const fs::path under = program / ("browse_test_" + std::to_string(::getpid()));
+    const fs::path elsewhere = fs::temp_directory_path() / ("browse_test_" + std::to_string(::getpid()));
+    fs::create_directories(under / "site");
+    fs::create_directories(elsewhere / "site");
+    std::string opened_on;
+    const auto browse = [&](const fs::path& start, const char* typed, bool relative) {
+        win32::set_standard_dialog_hook([&](const char* kind, HWND dialog) {
+            ASSERT_STREQ(kind, "folder");
+            char shown[MAX_PATH] = {};
+            ::GetDlgItemTextA(dialog, 100, shown, MAX_PATH);
+            opened_on = shown;
+            if (typed == nullptr) {
+                ::SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            ::SetDlgItemTextA(dialog, 100, typed);
+            ::SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+        Value args[3] = {Value::from_text("Export to"), Value::from_text(start.string()),
+                         Value::from_long(relative ? 1 : 0)};
+        Value out;
+        EXPECT_TRUE(ns.system().call_member(machine, member_name("BrowseForFolder"), Args(args, 3), out));
+        win32::set_standard_dialog_hook(nullptr);
+        return to_text(out);
+    };
+    const struct {
+        fs::path start;
+        const char* typed; // null: cancelled
+        bool relative;
+        std::string answer;
+    } cases[] = {
+        {under, "site", true, "./" + under.filename().string() + "/site/"},
+        {under, "site", false, (under / "site").string() + "/"},
+        {elsewhere, "site", true, (elsewhere / "site").string() + "/"},
+        {elsewhere, nullptr, true, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(browse(c.start, c.typed, c.relative), c.answer)
+            << c.start << " " << (c.typed ? c.typed : "-");
+        EXPECT_EQ(fs::path(opened_on), c.start) << "the dialog opens on the script's folder";
+    }
+
+    nobody_to_ask = true;
+    for (const char* name : {"BrowseForFolder", "OpenFileDialog", "SaveFileDialog"}) {
+        Value out;
+        try {
+            ns.system().call_member(machine, member_name(name), Args(), out);
+            ADD_FAILURE() << name << " waited for a user";
+        } catch (const basic_exeption& e) {
+            EXPECT_NE(std::string(e.what()).find("without a display"), std::string::npos) << e.what();
+        }
+    }
+    nobody_to_ask = false;
+    fs::remove_all(under);
+    fs::remove_all(elsewhere);
+}
+
+// A document port is never handed to a script as a number: an item is refused with a clear error,
+// anything that is no item answers 0 as before.
+class Document_ports : public Kernel_fixture {};
+
+TEST_F(Document_ports, APortsAddressNeverReachesAScript) {
+    using namespace kernel::script;
+    Script_namespace ns;
+    ASSERT_TRUE(install_system_object(ns));
+    Script_machine machine(std::make_shared<Script_namespace>());
+    const struct {
+        const char* what;
+        Value value;
+    } no_items[] = {{"null", Value()},
+                    {"a number", Value::from_long(140737488355328 % 2147483647)},
+                    {"a text", Value::from_text("12")}};
+    for (const auto& c : no_items) {
+        Value out;
+        Value arg = c.value;
+        ASSERT_TRUE(ns.system().call_member(machine, member_name("CreateItemDocPort"), Args(&arg, 1), out));
+        EXPECT_EQ(to_long(out), 0) << c.what;
+    }
+    Value item = Value::from_object(kernel::binding::item_object(new_activity("Pier", 3)));
+    Value out;
+    try {
+        ns.system().call_member(machine, member_name("CreateItemDocPort"), Args(&item, 1), out);
+        ADD_FAILURE() << "a port was handed over: " << to_text(out);
+    } catch (const basic_exeption& e) {
+        EXPECT_NE(std::string(e.what()).find("not handed to scripts"), std::string::npos) << e.what();
+    }
 }
 
 } // namespace

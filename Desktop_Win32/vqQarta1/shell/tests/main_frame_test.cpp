@@ -19,6 +19,7 @@
 #include "shell/CRureVevView.h"
 #include "shell/Page_refresh.h"
 #include "shell/app_resource.h"
+#include "shell/application_script_members.h"
 #include "shell/frame_sheet_operations.h"
 #include "shell/instance_requests.h"
 #include "shell/product_texts.h"
@@ -43,6 +44,8 @@
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/repository_source.h"
 #include "vqkernel/script_interpreter.h"
@@ -1460,6 +1463,33 @@ TEST_F(Entity_sheets, HiddenPagesAreKeptInTheStatistics) {
     CEntityPropertySheet* again = make_sheet(702, 11, {m_general, m_costs}, 60122);
     EXPECT_FALSE(again->GetTabCtrl()->IsTabVisible(0));
     EXPECT_TRUE(again->GetTabCtrl()->IsTabVisible(1));
+}
+
+// A script removes the user bars, the project's sheet bars: the frame's own bars stay.
+TEST_F(Entity_sheets, AScriptRemovesTheUserBarsOnly) {
+    make_sheet(721, 21, {m_general}, 60141);
+    make_sheet(722, 22, {m_costs}, 60142);
+    ASSERT_NE(m_frame->FindEntityPropertySheet(21), nullptr);
+    const auto bars = [&] {
+        int sheets = 0, others = 0;
+        for (POSITION pos = m_frame->m_listControlBars.GetHeadPosition(); pos != nullptr;) {
+            auto* bar = static_cast<CControlBar*>(m_frame->m_listControlBars.GetNext(pos));
+            const UINT id = bar->GetSafeHwnd() != nullptr ? bar->GetDlgCtrlID() : 0;
+            ++(id >= CMainFrame::first_sheet_bar_id && id <= CMainFrame::last_sheet_bar_id ? sheets : others);
+        }
+        return std::pair{sheets, others};
+    };
+    const auto [sheets_before, others_before] = bars();
+    EXPECT_GE(sheets_before, 2);
+    kernel::script::Script_namespace ns;
+    shell::install_application_script_members(ns.system());
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    kernel::script::Value out;
+    ASSERT_TRUE(ns.system().call_member(machine, kernel::script::member_name("RemoveUserToolbars"),
+                                        kernel::script::Args(), out));
+    EXPECT_EQ(bars(), std::pair(0, others_before));
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(21), nullptr);
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(22), nullptr);
 }
 
 TEST_F(Entity_sheets, TheMenuTabListsEveryPageAndBringsHiddenOnesBack) {
