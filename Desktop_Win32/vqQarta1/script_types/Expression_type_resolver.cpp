@@ -59,8 +59,8 @@ bool is_literal(int code) {
 }
 
 bool is_statement(int code) {
-    return code == lex::kw_type || code == lex::kw_function || code == lex::kw_sub || code == lex::kw_property ||
-           (code >= 1016 && code <= 1021);
+    return code == lex::kw_type || code == lex::kw_function || code == lex::kw_sub ||
+           code == lex::kw_property || (code >= 1016 && code <= 1021);
 }
 
 const char* control_expression_property(int kind) {
@@ -102,7 +102,9 @@ public:
     std::size_t position() const { return lexer_.token_end(); }
     std::string_view word() const { return lexer_.lexem_string(); }
     std::string string_value() const { return lexer_.string_value(); }
-    bool is_root(std::string_view upper) const { return current == lex::identifier && same_word(word(), upper); }
+    bool is_root(std::string_view upper) const {
+        return current == lex::identifier && same_word(word(), upper);
+    }
 
     int current = 0;
     int previous = 0;
@@ -152,7 +154,8 @@ std::int32_t Expression_type_resolver::all_instances(Reader& reader, std::int32_
         overflow_ = true;
         return current;
     }
-    const std::int32_t element = level_ >= 0 ? level_element_types_[static_cast<std::size_t>(level_)] : element_type_;
+    const std::int32_t element =
+        level_ >= 0 ? level_element_types_[static_cast<std::size_t>(level_)] : element_type_;
     ++level_;
     level_element_types_[static_cast<std::size_t>(level_)] = element;
     level_types_[static_cast<std::size_t>(level_)] = current;
@@ -187,7 +190,8 @@ std::int32_t Expression_type_resolver::resolve(std::string_view range, std::int3
         } else if (reader.is_root("SELF")) {
             current_type() = self_type_;
         } else if (reader.is_root("ELEMENT")) {
-            current_type() = level_ >= 0 ? level_element_types_[static_cast<std::size_t>(level_)] : element_type_;
+            current_type() =
+                level_ >= 0 ? level_element_types_[static_cast<std::size_t>(level_)] : element_type_;
         } else if (reader.is_root("DATA") && reader.previous != lex::dot) {
             current_type() = data_type();
         } else if (reader.is_root("SETTINGS") && reader.previous != lex::dot) {
@@ -199,7 +203,8 @@ std::int32_t Expression_type_resolver::resolve(std::string_view range, std::int3
             return unresolved;
         if (current_type() == not_an_item)
             return not_an_item;
-        if (!is_identifier(reader.current) && reader.current != lex::dot && reader.current != lex::paren_close)
+        if (!is_identifier(reader.current) && reader.current != lex::dot &&
+            reader.current != lex::paren_close)
             item_flag_ = false;
         token = reader.next();
         if (reader.too_long)
@@ -230,8 +235,9 @@ std::string Expression_type_resolver::trailing_expression(std::string_view range
             bracket = true;
         if (code == lex::dot && depth == 0)
             start = i > 0 ? tokens[i - 1].start : 0;
-        bool goes_on = depth > 0 || is_identifier(code) || code == lex::paren_open || code == lex::paren_close ||
-                       code == lex::dot || is_operator(code) || is_literal(code) || code == lex::string_literal;
+        bool goes_on = depth > 0 || is_identifier(code) || code == lex::paren_open ||
+                       code == lex::paren_close || code == lex::dot || is_operator(code) ||
+                       is_literal(code) || code == lex::string_literal;
         if (code == lex::separator && bracket) {
             bracket = false;
             goes_on = true;
@@ -266,8 +272,8 @@ std::int32_t Expression_type_resolver::expression_type(std::string_view text, st
     return result;
 }
 
-std::int32_t Expression_type_resolver::control_expression_type(qItem* control, int kind, std::int32_t self_type,
-                                                               std::string* member) {
+std::int32_t Expression_type_resolver::control_expression_type(qItem* control, int kind,
+                                                               std::int32_t self_type, std::string* member) {
     std::unordered_set<const qItem*> visited;
     overflow_ = false;
     return control_type(control, kind, self_type, member, visited);

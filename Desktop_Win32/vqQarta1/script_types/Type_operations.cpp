@@ -48,8 +48,8 @@ bool is_item_writable(const qItem* item) {
 // destination (2) or state (3) expression denotes, -1 for none, -3 unresolved.
 Value control_expression_type(Script_machine&, Args args) {
     Expression_type_resolver resolver(calling_project_document());
-    return Value::from_long(
-        resolver.control_expression_type(item_argument(args, 0), long_argument(args, 1), long_argument(args, 2)));
+    return Value::from_long(resolver.control_expression_type(item_argument(args, 0), long_argument(args, 1),
+                                                             long_argument(args, 2)));
 }
 
 // GetPathTypeName(typeName, path): the name of the type the path reaches from the named type; empty
@@ -60,9 +60,9 @@ Value path_type_name(Script_machine&, Args args) {
         return Value();
     Expression_type_resolver resolver(calling_project_document());
     std::string member;
-    const qType* reached =
-        type_by_id(resolver.expression_type(text_argument(args, 1), static_cast<std::int32_t>(type->get_type_code()),
-                                            Expression_type_resolver::not_an_item, &member));
+    const qType* reached = type_by_id(
+        resolver.expression_type(text_argument(args, 1), static_cast<std::int32_t>(type->get_type_code()),
+                                 Expression_type_resolver::not_an_item, &member));
     return reached != nullptr ? Value::from_text(reached->GetName()) : Value();
 }
 

@@ -110,8 +110,12 @@ TEST(ExpressionTypeText, TheTrailingExpressionAndTheStatementTest) {
         const char* range;
         const char* trailing;
     } cases[] = {
-        {"a.b(c.d).", "a.b(c.d)."}, {"f(SELF.", "SELF."}, {"x = SELF.Name.", "SELF.Name."},
-        {"If SELF.", "SELF."},      {"a", ""},            {"", ""},
+        {"a.b(c.d).", "a.b(c.d)."},
+        {"f(SELF.", "SELF."},
+        {"x = SELF.Name.", "SELF.Name."},
+        {"If SELF.", "SELF."},
+        {"a", ""},
+        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Expression_type_resolver::trailing_expression(c.range), c.trailing) << c.range;
@@ -200,11 +204,14 @@ TEST_F(Control_expression_types, SystemMembersAnswerScripts) {
     };
     qItem* outer = new_control("SYSTEM.ALLINSTANCES(\"Activity\")(1)");
     const Value outer_value = Value::from_object(kernel::binding::item_object(outer));
-    EXPECT_EQ(to_long(call("GetControlExpressionType", {outer_value, Value::from_long(1), Value::from_long(5)})),
-              activity_id());
-    EXPECT_EQ(to_long(call("GetControlExpressionType", {outer_value, Value::from_long(3), Value::from_long(5)})),
-              unresolved);
-    EXPECT_EQ(to_long(call("GetControlExpressionType", {Value::from_long(7), Value::from_long(1), Value()})), none);
+    EXPECT_EQ(
+        to_long(call("GetControlExpressionType", {outer_value, Value::from_long(1), Value::from_long(5)})),
+        activity_id());
+    EXPECT_EQ(
+        to_long(call("GetControlExpressionType", {outer_value, Value::from_long(3), Value::from_long(5)})),
+        unresolved);
+    EXPECT_EQ(to_long(call("GetControlExpressionType", {Value::from_long(7), Value::from_long(1), Value()})),
+              none);
 
     const struct {
         const char* type;
@@ -234,14 +241,17 @@ TEST_F(Expression_types, AnOperationContractIsAppendedToTheTypesInvariants) {
     Script_machine machine(std::make_shared<Script_namespace>());
     std::vector<Value> args = {Value::from_long(0x40400250), Value::from_text("Close")};
     Value out;
-    ASSERT_TRUE(ns.system().call_member(machine, member_name("AddOperationContract"), Args(args.data(), 2), out));
-    EXPECT_EQ(task->GetTypeQItem()->getQString("Invariants").str(),
-              "inv: self.Start <= self.Finish\n\ncontext Task::Close()\npre:  'TO DO: type precondition here\n"
-              "post: 'TO DO: type postcondition here\n\n");
+    ASSERT_TRUE(
+        ns.system().call_member(machine, member_name("AddOperationContract"), Args(args.data(), 2), out));
+    EXPECT_EQ(
+        task->GetTypeQItem()->getQString("Invariants").str(),
+        "inv: self.Start <= self.Finish\n\ncontext Task::Close()\npre:  'TO DO: type precondition here\n"
+        "post: 'TO DO: type postcondition here\n\n");
     EXPECT_FALSE(script_types::add_operation_contract(activity, "Close")) << "a type without invariants";
     EXPECT_FALSE(script_types::add_operation_contract(nullptr, "Close"));
     args[0] = Value::from_long(0x7777);
-    EXPECT_TRUE(ns.system().call_member(machine, member_name("AddOperationContract"), Args(args.data(), 2), out))
+    EXPECT_TRUE(
+        ns.system().call_member(machine, member_name("AddOperationContract"), Args(args.data(), 2), out))
         << "no such type: nothing happens";
 }
 

@@ -296,12 +296,13 @@ TEST_F(Program, ABatchRunWritesTheEnvironmentReportIntoTheProject) {
 // without running it.
 TEST_F(Program, ABatchScriptAsksWhichTypeAPathOrAControlsExpressionDenotes) {
     const std::string out = path("types.qvp");
-    Program_run r = run({"-e",
-                         "n = system.GetPathTypeName(\"Activity\", \"SELF\") & \"|\" & "
-                         "system.GetPathTypeName(\"Activity\", \"SELF.Name\") & \"|\" & "
-                         "system.GetPathTypeName(\"Activity\", \"system.AllInstances(\"\"Activity\"\")(1)\") & "
-                         "\"|\" & system.GetControlExpressionType(self, 1, 0)\nself.Name = \"types:\" & n",
-                         "-sa", out, "-q"});
+    Program_run r =
+        run({"-e",
+             "n = system.GetPathTypeName(\"Activity\", \"SELF\") & \"|\" & "
+             "system.GetPathTypeName(\"Activity\", \"SELF.Name\") & \"|\" & "
+             "system.GetPathTypeName(\"Activity\", \"system.AllInstances(\"\"Activity\"\")(1)\") & "
+             "\"|\" & system.GetControlExpressionType(self, 1, 0)\nself.Name = \"types:\" & n",
+             "-sa", out, "-q"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(read(out).find("types:Activity||Activity|-1"), std::string::npos)
         << "a member of SELF reaches no type; a control without a source expression denotes none";
