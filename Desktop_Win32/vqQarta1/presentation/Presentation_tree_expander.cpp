@@ -16,7 +16,9 @@ public:
                const Presentation_tree_expander::Filter* filter = nullptr) noexcept
         : m_collector(collector), m_rows(rows), m_lookup(lookup), m_filter(filter) {}
 
-    bool passes(const Tree_data_item& entry) override { return !m_filter || !*m_filter || (*m_filter)(entry); }
+    bool passes(const Tree_data_item& entry) override {
+        return !m_filter || !*m_filter || (*m_filter)(entry);
+    }
 
     bool insert_subgroup(Tree_data_index_set&, tIndex_entry& entry, int depth) override {
         return m_collector && m_collector->insert_subgroup(entry, depth, -1, 0) > 0;

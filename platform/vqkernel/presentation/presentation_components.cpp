@@ -436,7 +436,8 @@ bool CE_Lookup::set_summary_hidden(std::uint32_t type_id, std::uint32_t item_id,
     for_item(type_id, item_id, [&](const CE_Lookup_key& k, std::uint8_t) { keys.push_back(k); });
     for (const CE_Lookup_key& k : keys) {
         std::uint8_t& flags = m_elements[k];
-        flags = hidden ? (flags | flag_summary_hidden) : (flags & static_cast<std::uint8_t>(~flag_summary_hidden));
+        flags = hidden ? (flags | flag_summary_hidden)
+                       : (flags & static_cast<std::uint8_t>(~flag_summary_hidden));
     }
     return !keys.empty();
 }

@@ -336,9 +336,7 @@ public:
     Signature& signature() noexcept { return m_signature; }
     // Both keep the row's summary-hidden bit.
     void expand(const CE_Lookup_key& key) { m_elements[key] |= flag_expanded; }
-    void collapse(const CE_Lookup_key& key) {
-        m_elements[key] &= static_cast<std::uint8_t>(~flag_expanded);
-    }
+    void collapse(const CE_Lookup_key& key) { m_elements[key] &= static_cast<std::uint8_t>(~flag_expanded); }
     bool forget(const CE_Lookup_key& key) { return m_elements.erase(key) != 0; }
     State get_element(const CE_Lookup_key& key) const;
     bool is_empty() const noexcept { return m_elements.empty(); }

@@ -390,8 +390,8 @@ TEST_F(Expansion, WalksExpandAndCollapseByLevel) {
 TEST_F(Expansion, FiltersAndSingleLevelsChangeOnlyTheirNodes) {
     enum Op { collapse_all_from_root, collapse_level_1, collapse_level_2, collapse_level_40, expand_to_64 };
     const std::vector<Row_spec> open_tree = {{"G1", 1, true, 0x8a0}, {"A", 2, false, 0x8a0},
-                                             {"A1", 3, false, 0},     {"G2", 1, true, 0x8a0},
-                                             {"B", 2, false, 0x8a0},  {"B1", 3, false, 0}};
+                                             {"A1", 3, false, 0},    {"G2", 1, true, 0x8a0},
+                                             {"B", 2, false, 0x8a0}, {"B1", 3, false, 0}};
     struct Case {
         const char* name;
         std::vector<Row_spec> rows;
@@ -402,20 +402,37 @@ TEST_F(Expansion, FiltersAndSingleLevelsChangeOnlyTheirNodes) {
     };
     const Case cases[] = {
         {"collapse all: a node the filter refuses stays open, the walk goes on below it",
-         open_tree, collapse_all_from_root, {0}, "A G2 B", {"-1", "-3", "-4"}},
+         open_tree,
+         collapse_all_from_root,
+         {0},
+         "A G2 B",
+         {"-1", "-3", "-4"}},
         {"collapse the top level only", open_tree, collapse_level_1, {}, "G1 G2", {"-0", "-3"}},
         {"collapse the second level only", open_tree, collapse_level_2, {}, "A B", {"-1", "-4"}},
         {"collapse one level: below a collapsed node nothing changes",
-         {{"G1", 1, true, 0x8a0}, {"A", 2, false, 0x8a0}, {"A1", 3, false, 0},
-          {"G2", 1, true, 0x9a0}, {"B", 2, false, 0x8a0}, {"B1", 3, false, 0}},
-         collapse_level_2, {}, "A G2", {"-1"}},
+         {{"G1", 1, true, 0x8a0},
+          {"A", 2, false, 0x8a0},
+          {"A1", 3, false, 0},
+          {"G2", 1, true, 0x9a0},
+          {"B", 2, false, 0x8a0},
+          {"B1", 3, false, 0}},
+         collapse_level_2,
+         {},
+         "A G2",
+         {"-1"}},
         {"collapse one level: the filter is asked", open_tree, collapse_level_2, {4}, "A", {"-1"}},
         {"levels beyond 32 are walked like any other",
          {{"d39", 39, false, 0x8a0}, {"d40", 40, false, 0x8a0}, {"d41", 41, false, 0}},
-         collapse_level_40, {}, "d40", {"-1"}},
+         collapse_level_40,
+         {},
+         "d40",
+         {"-1"}},
         {"expand: a refused node stays collapsed and unrecorded",
          {{"G1", 1, true, 0x9a0}, {"A", 2, false, 0x9a0}, {"A1", 3, false, 0}},
-         expand_to_64, {1}, "A", {"+0", "+2"}},
+         expand_to_64,
+         {1},
+         "A",
+         {"+0", "+2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
