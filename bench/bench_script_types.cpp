@@ -3,6 +3,8 @@
 // the difference is the cost of reaching the member.
 // A script's "ExpandAll" over a sheet's presentation of 100k activities in 1000 groups, collapsed before
 // each run: at most 30 ms.
+// The type of a typical control expression read without running it: at most 2 us per expression.
+#include "script_types/Expression_type_resolver.h"
 #include "script_types/Presentation_script_type.h"
 #include "script_types/Script_types.h"
 #include "script_types/System_object.h"
@@ -151,6 +153,27 @@ void BM_ExpandAll100k(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows->size());
 }
 BENCHMARK(BM_ExpandAll100k)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A mix of the expressions controls hold: a root, a member chain, an indexed instance, a call around
+// SELF and one the walk cannot type. The types are the kernel's, made once.
+void BM_ExpressionType(benchmark::State& state) {
+    auto& engine = qEngine_resources::instance();
+    engine.unload(0, true);
+    engine.create_type(0x40400260, "Task");
+    static constexpr const char* texts[] = {
+        "SELF", "SELF.Name", "SYSTEM.ALLINSTANCES(\"Task\")(1)", "Format(SELF", "a.b(c.d, \"x\") + 1",
+    };
+    script_types::Expression_type_resolver resolver(nullptr);
+    std::int64_t n = 0;
+    for (auto _ : state)
+        for (const char* text : texts) {
+            benchmark::DoNotOptimize(resolver.expression_type(text, 0x40400260, -1));
+            ++n;
+        }
+    state.SetItemsProcessed(n);
+    engine.unload(0, true);
+}
+BENCHMARK(BM_ExpressionType)->Unit(benchmark::kNanosecond);
 
 } // namespace
 

@@ -12,8 +12,13 @@ namespace {
 // presentation's collector, and record rows in its expansion lookup.
 class Walk_hooks : public Tree_expansion_hooks {
 public:
-    Walk_hooks(Auto_data_collector* collector, const Data_set_index* rows, CE_Lookup* lookup) noexcept
-        : m_collector(collector), m_rows(rows), m_lookup(lookup) {}
+    Walk_hooks(Auto_data_collector* collector, const Data_set_index* rows, CE_Lookup* lookup,
+               const Presentation_tree_expander::Filter* filter = nullptr) noexcept
+        : m_collector(collector), m_rows(rows), m_lookup(lookup), m_filter(filter) {}
+
+    bool passes(const Tree_data_item& entry) override {
+        return !m_filter || !*m_filter || (*m_filter)(entry);
+    }
 
     bool insert_subgroup(Tree_data_index_set&, tIndex_entry& entry, int depth) override {
         return m_collector && m_collector->insert_subgroup(entry, depth, -1, 0) > 0;
@@ -39,6 +44,7 @@ private:
     Auto_data_collector* m_collector;
     const Data_set_index* m_rows;
     CE_Lookup* m_lookup;
+    const Presentation_tree_expander::Filter* m_filter;
 };
 
 bool in_index(const tIndex_position& position, const Tree_data_index_set& index) {
@@ -81,7 +87,7 @@ void Presentation_tree_expander::walk_rows(Walk walk, const tIndex_position* fro
                                            Auto_data_collector* collector, CE_Lookup* lookup) {
     if (rows.size() == 0 || (from && !in_index(*from, rows)))
         return;
-    Walk_hooks hooks(collector, keyed, lookup);
+    Walk_hooks hooks(collector, keyed, lookup, &m_filter);
     // The walk rewrites row flags: no job may read the rows meanwhile.
     tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &rows.lock_record(), 2);
     tIndex_entry at;
@@ -95,6 +101,9 @@ void Presentation_tree_expander::walk_rows(Walk walk, const tIndex_position* fro
         break;
     case Walk::collapse:
         collapse_subtree(rows, at, from != nullptr, hooks);
+        break;
+    case Walk::collapse_level:
+        collapse_level(at, levels, hooks);
         break;
     case Walk::to_level:
         if (from) {
@@ -131,6 +140,10 @@ void Presentation_tree_expander::expand_to_level(const tIndex_position& position
 
 void Presentation_tree_expander::expand_to_level_from_root(int levels) {
     run(Walk::to_level, nullptr, levels);
+}
+
+void Presentation_tree_expander::collapse_level_from_root(int level) {
+    run(Walk::collapse_level, nullptr, level);
 }
 
 void Presentation_tree_expander::set_node_expanded(const Tree_data_item& entry, bool expanded) {

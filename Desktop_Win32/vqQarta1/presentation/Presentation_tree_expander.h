@@ -8,6 +8,8 @@
 
 #include "vqcore/counted_ptr.h"
 
+#include <functional>
+
 class Auto_data_collector;
 class CE_Lookup;
 class Data_set_index;
@@ -31,19 +33,26 @@ public:
     // acts as 0.
     void expand_to_level(const tIndex_position& position, int levels);
     void expand_to_level_from_root(int levels);
+    // Collapses the nodes of one level (1 the top level) and leaves the others as they are.
+    void collapse_level_from_root(int level);
+
+    // Only nodes the filter passes are changed by the walks that follow (none: every node).
+    using Filter = std::function<bool(const Tree_data_item&)>;
+    void set_filter(Filter filter) { m_filter = std::move(filter); }
 
     // Records the row in the expansion lookup (not rows marked as kept out of it); an emptied lookup
     // is dropped from the presentation.
     void set_node_expanded(const Tree_data_item& entry, bool expanded);
 
 private:
-    enum class Walk { expand, collapse, to_level };
+    enum class Walk { expand, collapse, to_level, collapse_level };
     void run(Walk walk, const tIndex_position* from, int levels);
     // The walk over the rows; `keyed` and `lookup` (both or neither) record what it changes.
-    static void walk_rows(Walk walk, const tIndex_position* from, int levels, Tree_data_index_set& rows,
-                          const Data_set_index* keyed, Auto_data_collector* collector, CE_Lookup* lookup);
+    void walk_rows(Walk walk, const tIndex_position* from, int levels, Tree_data_index_set& rows,
+                   const Data_set_index* keyed, Auto_data_collector* collector, CE_Lookup* lookup);
 
     Presentation_contract* m_contract = nullptr;
     Tree_data_index_set* m_rows = nullptr;
     Auto_data_collector* m_collector = nullptr;
+    Filter m_filter;
 };

@@ -7,16 +7,20 @@
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Presentation_tree_expander.h"
 
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
 #include "vqcore/update_request.h"
 
+#include <algorithm>
 #include <string>
 
 namespace script_types {
@@ -39,6 +43,7 @@ constexpr unsigned long result_variant = 0x40000;
 constexpr std::uint32_t command_expanded = 0x1006;
 constexpr std::uint32_t command_collapsed = 0x1007;
 constexpr std::uint32_t command_columns = 0x1008;
+constexpr std::uint32_t command_select = 0x101F;
 // Setting of the general settings that lets a refresh through while a modal window runs.
 constexpr int setting_force_refresh_for_modal = 117;
 // A level deep enough for any tree: "expand all".
@@ -97,24 +102,111 @@ const Column_preset_definition* find_saved_preset(Presentation_header& header, c
     return nullptr;
 }
 
-enum class Walk { collapse_all, expand_to_level };
+enum class Walk { collapse_all, collapse_level, expand_to_level };
 
-// The walks over the shown tree: they change the rows' state and the expansion lookup, then the views
-// take the new rows.
-void walk(iPresentation& p, Presentation_contract& contract, Walk kind, int level) {
-    Presentation_resolver resolver(&contract);
+// A walk's filter: a script expression asked of each node's row item. A node without an item passes,
+// and so does one whose evaluation fails: the walk goes on.
+class Row_filter {
+public:
+    explicit Row_filter(std::string text) : m_expression(std::move(text)) {}
+
+    bool operator()(const Tree_data_item& entry) {
+        qItem* item = qItem::from_handle(entry.item);
+        if (!item)
+            return true;
+        try {
+            const Value self = Value::from_object(kernel::binding::item_object(item));
+            return kernel::script::to_long(m_expression.evaluate(m_vm.machine(), self)) != 0;
+        } catch (const basic_exeption&) {
+            return true;
+        } catch (const std::exception&) {
+            return true;
+        }
+    }
+
+private:
+    Qarta_vm_commander m_vm;
+    // Registered while the walk runs, so that a build in between drops its compiled code.
+    Qvm_expression m_expression;
+};
+
+// The shown rows, when there are rows to walk.
+Tree_data_index_set* walkable_rows(Presentation_resolver& resolver) {
     Tree_data_index_set* rows = resolver.get_active_set();
     if (!rows || rows->size() == 0 || resolver.get_source_kind() == 1000)
+        return nullptr;
+    return rows;
+}
+
+// The walks over the shown tree: they change the rows' state and the expansion lookup, then the views
+// take the new rows. `level` counts from 1 for the top level.
+void walk(iPresentation& p, Presentation_contract& contract, Walk kind, int level,
+          const std::string& filter = std::string()) {
+    Presentation_resolver resolver(&contract);
+    if (!walkable_rows(resolver))
         return;
     Presentation_tree_expander expander(&contract);
-    if (kind == Walk::collapse_all) {
+    std::shared_ptr<Row_filter> passes;
+    if (!filter.empty()) {
+        passes = std::make_shared<Row_filter>(filter);
+        expander.set_filter([passes](const Tree_data_item& entry) { return (*passes)(entry); });
+    }
+    switch (kind) {
+    case Walk::collapse_all:
         expander.collapse_all_from_root();
         p.refresh_views(command_collapsed, iPresentation::gate_none);
-    } else {
+        break;
+    case Walk::collapse_level:
+        expander.collapse_level_from_root(level);
+        p.refresh_views(command_collapsed, iPresentation::gate_none);
+        break;
+    case Walk::expand_to_level:
         expander.expand_to_level_from_root(level);
         p.refresh_views(command_expanded, iPresentation::gate_none);
+        break;
     }
 }
+
+// Opens the first row showing the item and everything below it.
+void expand_item(iPresentation& p, Presentation_contract& contract, qItem* item) {
+    Presentation_resolver resolver(&contract);
+    Tree_data_index_set* rows = walkable_rows(resolver);
+    if (!rows || !item)
+        return;
+    const kernel::handle_t wanted = item->get_handle();
+    const auto* index = static_cast<const Data_set_index*>(rows);
+    for (int r = 0; r < index->size(); ++r) {
+        if (index->at_row(r)->item != wanted)
+            continue;
+        tIndex_entry at;
+        if (rows->attach_position_at_row(r, at) < 0 || !at.entry())
+            return;
+        Presentation_tree_expander(&contract).expand_to_level(at, all_levels);
+        p.refresh_views(command_expanded, iPresentation::gate_none);
+        return;
+    }
+}
+
+// The views refresh and select the item (none: they select nothing in particular).
+void refresh_and_select(iPresentation& p, Presentation_contract& contract, qItem* item) {
+    contract.request_refresh(request_refresh_select_item);
+    contract.set_select_item(item ? static_cast<std::int32_t>(item->get_handle()) : 0);
+    p.refresh_views(command_select, iPresentation::gate_none);
+}
+
+qItem* item_argument(const Value& v) {
+    return kernel::binding::object_item(v.object());
+}
+
+// The expansion lookup's records of single items: no walk, no refresh.
+struct Lookup_member {
+    Presentation_resolver resolver;
+    explicit Lookup_member(Presentation_contract& c) : resolver(&c) {}
+    CE_Lookup* find() { return resolver.get_source_kind() == 1000 ? nullptr : resolver.find_ce_lookup(); }
+    CE_Lookup* get() { return resolver.get_source_kind() == 1000 ? nullptr : resolver.get_ce_lookup(); }
+};
+
+void declare_tree_members(Name_space_builder& b);
 
 void declare_members(Name_space_builder& b) {
     b.ioperation("GetRootType", 0, result_string, [](Script_machine&, Script_item& item, Args) {
@@ -211,30 +303,7 @@ void declare_members(Name_space_builder& b) {
                      return Value::from_long(self_of(item).current_width());
                  });
     static const Value no_filter = Value::from_text("");
-    b.ioperation("CollapseAll", 1, result_none, [](Script_machine&, Script_item& item, Args) {
-        return with_contract(item, Value(), [](iPresentation& p, Presentation_contract& c) {
-            walk(p, c, Walk::collapse_all, 0);
-            return Value();
-        });
-    });
-    b.arg("filter", "string", false, &no_filter);
-    b.ioperation("ExpandAll", 1, result_none, [](Script_machine&, Script_item& item, Args) {
-        return with_contract(item, Value(), [](iPresentation& p, Presentation_contract& c) {
-            walk(p, c, Walk::expand_to_level, all_levels);
-            return Value();
-        });
-    });
-    b.arg("filter", "string", false, &no_filter);
-    b.ioperation("ExpandToLevel", 2, result_none, [](Script_machine&, Script_item& item, Args a) {
-        const int level = whole(a[0]);
-        return with_contract(item, Value(), [level](iPresentation& p, Presentation_contract& c) {
-            // Levels count from 1 for the top level; a level below 1 opens nothing.
-            walk(p, c, Walk::expand_to_level, level < 0 ? 0 : level);
-            return Value();
-        });
-    });
-    b.arg("level", "integer", true);
-    b.arg("filter", "string", false, &no_filter);
+    declare_tree_members(b);
     b.ioperation("SetGroupsAttributesHandler", 1, result_none,
                  [](Script_machine&, Script_item& item, Args a) {
                      if (!a[0].is_nullish() && !a[0].object())
@@ -265,6 +334,132 @@ void declare_members(Name_space_builder& b) {
             return Value();
         });
     });
+}
+
+void declare_tree_members(Name_space_builder& b) {
+    static const Value no_filter = Value::from_text("");
+    b.ioperation("CollapseAll", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
+        const std::string filter = kernel::script::to_text(a[0]);
+        return with_contract(item, Value(), [&filter](iPresentation& p, Presentation_contract& c) {
+            walk(p, c, Walk::collapse_all, 0, filter);
+            return Value();
+        });
+    });
+    b.arg("filter", "string", false, &no_filter);
+    b.ioperation("CollapseOnLevel", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
+        const int level = whole(a[0]);
+        return with_contract(item, Value(), [level](iPresentation& p, Presentation_contract& c) {
+            // 0 names the top level; a negative level names none.
+            if (level >= 0 && level < all_levels)
+                walk(p, c, Walk::collapse_level, level + 1);
+            return Value();
+        });
+    });
+    b.arg("level", "integer", true);
+    b.ioperation("ExpandAll", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
+        const std::string filter = kernel::script::to_text(a[0]);
+        return with_contract(item, Value(), [&filter](iPresentation& p, Presentation_contract& c) {
+            walk(p, c, Walk::expand_to_level, all_levels, filter);
+            return Value();
+        });
+    });
+    b.arg("filter", "string", false, &no_filter);
+    b.ioperation("ExpandToLevel", 2, result_none, [](Script_machine&, Script_item& item, Args a) {
+        const int level = whole(a[0]);
+        const std::string filter = kernel::script::to_text(a[1]);
+        return with_contract(item, Value(), [level, &filter](iPresentation& p, Presentation_contract& c) {
+            // Levels count from 1 for the top level; a level below 1 opens nothing.
+            walk(p, c, Walk::expand_to_level, std::clamp(level, 0, all_levels), filter);
+            return Value();
+        });
+    });
+    b.arg("level", "integer", true);
+    b.arg("filter", "string", false, &no_filter);
+    b.ioperation("ExpandItem", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
+        qItem* target = item_argument(a[0]);
+        return with_contract(item, Value(), [target](iPresentation& p, Presentation_contract& c) {
+            expand_item(p, c, target);
+            return Value();
+        });
+    });
+    b.arg("item_to_expand", "item", true);
+    b.ioperation("SetItemExpanded", 2, result_none, [](Script_machine&, Script_item& item, Args a) {
+        qItem* target = item_argument(a[0]);
+        const bool on = kernel::script::to_bool(a[1]);
+        return with_contract(item, Value(), [target, on](iPresentation&, Presentation_contract& c) {
+            Lookup_member m(c);
+            CE_Lookup* lookup = target ? m.get() : nullptr;
+            if (!lookup)
+                return Value();
+            lookup->set_item_expanded(target->get_type_code(), target->get_id_lo(), on);
+            if (lookup->is_empty())
+                m.resolver.remove_ce_lookup();
+            return Value();
+        });
+    });
+    b.arg("shape", "item", true);
+    b.arg("value", "boolean", true);
+    b.ioperation("IsItemExpanded", 1, result_integer, [](Script_machine&, Script_item& item, Args a) {
+        qItem* target = item_argument(a[0]);
+        return with_contract(item, Value::from_long(0), [target](iPresentation&, Presentation_contract& c) {
+            Lookup_member m(c);
+            CE_Lookup* lookup = target ? m.find() : nullptr;
+            return Value::from_long(lookup &&
+                                    lookup->get_item_state(target->get_type_code(), target->get_id_lo()) ==
+                                        CE_Lookup::expanded);
+        });
+    });
+    b.arg("shape", "item", true);
+    b.ioperation("SetSummaryHidden", 2, result_none, [](Script_machine&, Script_item& item, Args a) {
+        qItem* target = item_argument(a[0]);
+        const bool on = kernel::script::to_bool(a[1]);
+        return with_contract(item, Value(), [target, on](iPresentation&, Presentation_contract& c) {
+            Lookup_member m(c);
+            if (CE_Lookup* lookup = target ? m.find() : nullptr)
+                lookup->set_summary_hidden(target->get_type_code(), target->get_id_lo(), on);
+            return Value();
+        });
+    });
+    b.arg("shape", "item", true);
+    b.arg("value", "boolean", true);
+    b.ioperation("IsSummaryHidden", 1, result_integer, [](Script_machine&, Script_item& item, Args a) {
+        qItem* target = item_argument(a[0]);
+        return with_contract(item, Value::from_long(0), [target](iPresentation&, Presentation_contract& c) {
+            Lookup_member m(c);
+            CE_Lookup* lookup = target ? m.find() : nullptr;
+            return Value::from_long(lookup &&
+                                    lookup->is_summary_hidden(target->get_type_code(), target->get_id_lo()));
+        });
+    });
+    b.arg("shape", "item", true);
+    b.ioperation("CopyCollapseExpandInfoFromPresentation", 1, result_none,
+                 [](Script_machine&, Script_item& item, Args a) {
+                     auto* source = dynamic_cast<iPresentation*>(a[0].object());
+                     Presentation_contract* from = source ? source->contract() : nullptr;
+                     return with_contract(item, Value(), [from](iPresentation&, Presentation_contract& c) {
+                         if (!from)
+                             return Value();
+                         CE_Lookup* src = Lookup_member(*from).find();
+                         CE_Lookup* dst = Lookup_member(c).find();
+                         if (src && dst && src != dst)
+                             dst->copy_elements_from(*src);
+                         return Value();
+                     });
+                 });
+    b.arg("srcPresentation", "Presentation", true);
+    static const Value no_item = Value::from_long(0);
+    b.ioperation("RefreshAndSelect", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
+        qItem* target = item_argument(a[0]);
+        return with_contract(item, Value(), [target](iPresentation& p, Presentation_contract& c) {
+            Presentation_resolver r(&c);
+            // An empty set is accepted; a presentation that shows nothing is not.
+            if (!r.get_active_set() || r.get_source_kind() == 1000)
+                return Value();
+            refresh_and_select(p, c, target);
+            return Value();
+        });
+    });
+    b.arg("itemToSelect", "item", true, &no_item);
 }
 
 } // namespace

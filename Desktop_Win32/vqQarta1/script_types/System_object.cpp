@@ -9,6 +9,7 @@
 #include "script_types/Presentation_columns.h"
 #include "script_types/Project_messages.h"
 #include "script_types/Reserved_operations.h"
+#include "script_types/Type_operations.h"
 #include "script_types/Ui_thread_requests.h"
 #include "script_types/User_dialogs.h"
 
@@ -288,6 +289,7 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_presentation_columns(*system);
     install_document_services(*system);
     install_pictures_and_clipboard(*system);
+    install_type_operations(*system);
     return true;
 }
 

@@ -240,7 +240,10 @@ CE_Lookup_key item_lookup_key(std::uint16_t level, const qItem* item) noexcept {
 // A row opens when the lookup records it expanded, stays closed when it records it collapsed, and
 // otherwise opens above the automatic expand level.
 bool opens(const CE_Lookup* lookup, const CE_Lookup_key& key, int expand_level) {
-    const CE_Lookup::State state = lookup ? lookup->get_element(key) : CE_Lookup::not_recorded;
+    CE_Lookup::State state = lookup ? lookup->get_element(key) : CE_Lookup::not_recorded;
+    // An item recorded for every level (by a script) where its own level has no record.
+    if (state == CE_Lookup::not_recorded && lookup && key.kind == CE_Lookup_key::kind_item && key.level != 0)
+        state = lookup->get_element(CE_Lookup_key::for_item(0, key.type_id, key.value));
     if (state != CE_Lookup::not_recorded)
         return state == CE_Lookup::expanded;
     return key.level < expand_level;

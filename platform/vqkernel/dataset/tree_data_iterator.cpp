@@ -279,7 +279,10 @@ void expand_entry(Tree_data_index_set& index, tIndex_entry& at, int depth, Tree_
     Item* e = at.get<Item>();
     if (e->level > tree_expansion_max_level)
         return;
-    if ((e->flags & Item::flag_has_children) && (e->flags & Item::flag_collapsed)) {
+    const bool closed = (e->flags & Item::flag_has_children) && (e->flags & Item::flag_collapsed);
+    if (closed && !hooks.passes(*e))
+        return;
+    if (closed) {
         if (!(e->flags & children_collected))
             hooks.insert_subgroup(index, at, depth);
         else
@@ -293,7 +296,8 @@ bool collapse_entry(tIndex_entry& at, Tree_expansion_hooks& hooks) {
     Item* e = at.get<Item>();
     if (e->flags & Item::flag_collapsed)
         return false;
-    if ((e->flags & Item::flag_has_children) && !(e->byte_b & Item::byte_b_never_collapsed)) {
+    if ((e->flags & Item::flag_has_children) && !(e->byte_b & Item::byte_b_never_collapsed) &&
+        hooks.passes(*e)) {
         record(hooks, *e, false);
         e->flags |= Item::flag_collapsed;
     }
@@ -351,5 +355,15 @@ void expand_subtree_to_level(Tree_data_index_set& index, const tIndex_position& 
             return collapse_entry(at, hooks);
         expand_entry(index, at, target - level + 1, hooks);
         return true;
+    });
+}
+
+void collapse_level(const tIndex_position& from, int level, Tree_expansion_hooks& hooks) {
+    walk(from, false, [&](tIndex_entry& at) {
+        const int here = at.get<Item>()->level;
+        if (here == level)
+            collapse_entry(at, hooks);
+        // Nothing below the level changes: its subtree is passed by.
+        return here < level && !(at.get<Item>()->flags & Item::flag_collapsed);
     });
 }

@@ -183,6 +183,8 @@ struct Tree_expansion_hooks {
     // Inserts the rows below the entry, `depth` levels deep; false when nothing was inserted.
     virtual bool insert_subgroup(Tree_data_index_set& index, tIndex_entry& entry, int depth) = 0;
     virtual void set_node_expanded(const Tree_data_item& entry, bool expanded) = 0;
+    // Whether a walk may change the node; a walk's filter answers here, the others let every node by.
+    virtual bool passes(const Tree_data_item&) { return true; }
 };
 
 // The deepest level that is ever expanded.
@@ -202,3 +204,6 @@ void collapse_subtree(Tree_data_index_set& index, const tIndex_position& from, b
                       Tree_expansion_hooks& hooks);
 void expand_subtree_to_level(Tree_data_index_set& index, const tIndex_position& from, int levels,
                              Tree_expansion_hooks& hooks);
+// Collapses the nodes of one level (1 the top level) from `from` on, to the end of the rows; the other
+// levels keep their state.
+void collapse_level(const tIndex_position& from, int level, Tree_expansion_hooks& hooks);

@@ -395,7 +395,67 @@ CE_Lookup_key CE_Lookup_key::for_group(std::uint16_t level, const vq_string& gro
 
 CE_Lookup::State CE_Lookup::get_element(const CE_Lookup_key& key) const {
     auto it = m_elements.find(key);
-    return it == m_elements.end() ? not_recorded : it->second;
+    if (it == m_elements.end())
+        return not_recorded;
+    return (it->second & flag_expanded) ? expanded : collapsed;
+}
+
+template <class F> void CE_Lookup::for_item(std::uint32_t type_id, std::uint32_t item_id, F&& f) const {
+    // Keys order by level first: one look per level that holds records.
+    for (auto it = m_elements.begin(); it != m_elements.end();) {
+        const std::uint16_t level = it->first.level;
+        auto found = m_elements.find(CE_Lookup_key::for_item(level, type_id, item_id));
+        if (found != m_elements.end())
+            f(found->first, found->second);
+        it = m_elements.lower_bound(CE_Lookup_key{static_cast<std::uint16_t>(level + 1), 0, 0, 0});
+        if (level == 0xFFFF)
+            break;
+    }
+}
+
+CE_Lookup::State CE_Lookup::get_item_state(std::uint32_t type_id, std::uint32_t item_id) const {
+    State state = not_recorded;
+    for_item(type_id, item_id, [&](const CE_Lookup_key&, std::uint8_t flags) {
+        if (state == not_recorded)
+            state = (flags & flag_expanded) ? expanded : collapsed;
+    });
+    return state;
+}
+
+void CE_Lookup::set_item_expanded(std::uint32_t type_id, std::uint32_t item_id, bool on) {
+    std::vector<CE_Lookup_key> keys;
+    for_item(type_id, item_id, [&](const CE_Lookup_key& k, std::uint8_t) { keys.push_back(k); });
+    if (keys.empty())
+        keys.push_back(CE_Lookup_key::for_item(0, type_id, item_id));
+    for (const CE_Lookup_key& k : keys)
+        on ? expand(k) : collapse(k);
+}
+
+bool CE_Lookup::set_summary_hidden(std::uint32_t type_id, std::uint32_t item_id, bool hidden) {
+    std::vector<CE_Lookup_key> keys;
+    for_item(type_id, item_id, [&](const CE_Lookup_key& k, std::uint8_t) { keys.push_back(k); });
+    for (const CE_Lookup_key& k : keys) {
+        std::uint8_t& flags = m_elements[k];
+        flags = hidden ? (flags | flag_summary_hidden)
+                       : (flags & static_cast<std::uint8_t>(~flag_summary_hidden));
+    }
+    return !keys.empty();
+}
+
+bool CE_Lookup::is_summary_hidden(std::uint32_t type_id, std::uint32_t item_id) const {
+    bool hidden = false;
+    bool first = true;
+    for_item(type_id, item_id, [&](const CE_Lookup_key&, std::uint8_t flags) {
+        if (first)
+            hidden = (flags & flag_summary_hidden) != 0;
+        first = false;
+    });
+    return hidden;
+}
+
+void CE_Lookup::copy_elements_from(const CE_Lookup& other) {
+    if (&other != this)
+        m_elements = other.m_elements;
 }
 
 std::unique_ptr<CE_Lookup> CE_Lookup::clone() const {
@@ -412,9 +472,9 @@ void CE_Lookup::write_payload(Byte_writer& w) const {
     w.u32(payload_format);
     write_signature(w, m_signature);
     w.u32(static_cast<std::uint32_t>(m_elements.size()));
-    for (const auto& [k, state] : m_elements) {
+    for (const auto& [k, flags] : m_elements) {
         write_lookup_key(w, k);
-        w.u8(static_cast<std::uint8_t>(state));
+        w.u8(flags);
     }
 }
 
@@ -422,13 +482,13 @@ void CE_Lookup::read_payload(Byte_reader& r) {
     read_format(r, payload_format);
     const Signature signature = read_signature(r);
     const std::uint32_t n = read_count(r, 12, max_elements);
-    std::map<CE_Lookup_key, State> elements;
+    Elements elements;
     for (std::uint32_t i = 0; i < n; ++i) {
         const CE_Lookup_key k = read_lookup_key(r);
-        const std::uint8_t state = r.u8();
-        if (state > 1)
-            r.fail("lookup state " + std::to_string(state));
-        elements[k] = static_cast<State>(state);
+        const std::uint8_t flags = r.u8();
+        if (flags & ~(flag_expanded | flag_summary_hidden))
+            r.fail("lookup state " + std::to_string(flags));
+        elements[k] = flags;
     }
     m_signature = signature;
     m_elements = std::move(elements);

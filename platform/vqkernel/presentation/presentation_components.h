@@ -318,7 +318,8 @@ struct CE_Lookup_key {
     auto operator<=>(const CE_Lookup_key&) const = default;
 };
 
-// The rows a user expanded or collapsed away from the automatic expand level.
+// The rows a user expanded or collapsed away from the automatic expand level. Each recorded row keeps a
+// flag byte: bit 0 expanded, bit 7 its summary hidden.
 class CE_Lookup : public Presentation_component {
 public:
     static constexpr std::uint16_t type = 0x4007;
@@ -326,18 +327,32 @@ public:
     using Key = Signature;
     static constexpr std::size_t max_elements = 1u << 20;
     enum State : int { not_recorded = -1, collapsed = 0, expanded = 1 };
+    enum : std::uint8_t { flag_expanded = 0x01, flag_summary_hidden = 0x80 };
 
     explicit CE_Lookup(Signature signature = {}) : Presentation_component(type), m_signature(signature) {}
     CE_Lookup(const CE_Lookup&) = default;
 
     const Key& get_key() const noexcept { return m_signature; }
     Signature& signature() noexcept { return m_signature; }
-    void expand(const CE_Lookup_key& key) { m_elements[key] = expanded; }
-    void collapse(const CE_Lookup_key& key) { m_elements[key] = collapsed; }
+    // Both keep the row's summary-hidden bit.
+    void expand(const CE_Lookup_key& key) { m_elements[key] |= flag_expanded; }
+    void collapse(const CE_Lookup_key& key) { m_elements[key] &= static_cast<std::uint8_t>(~flag_expanded); }
     bool forget(const CE_Lookup_key& key) { return m_elements.erase(key) != 0; }
     State get_element(const CE_Lookup_key& key) const;
     bool is_empty() const noexcept { return m_elements.empty(); }
     std::size_t size() const noexcept { return m_elements.size(); }
+
+    // An item wherever it is shown: the record of its shallowest level; level 0 records the item for
+    // every level that has no record of its own.
+    State get_item_state(std::uint32_t type_id, std::uint32_t item_id) const;
+    // Records the item expanded or collapsed at every level it is recorded on, else for every level.
+    void set_item_expanded(std::uint32_t type_id, std::uint32_t item_id, bool expanded);
+    // Only a recorded item takes the mark; answers whether it was recorded.
+    bool set_summary_hidden(std::uint32_t type_id, std::uint32_t item_id, bool hidden);
+    bool is_summary_hidden(std::uint32_t type_id, std::uint32_t item_id) const;
+    // The other lookup's rows replace these (the signature stays).
+    void copy_elements_from(const CE_Lookup& other);
+
     // A copy of the recorded rows and head, without the signature.
     std::unique_ptr<CE_Lookup> clone() const;
 
@@ -346,8 +361,12 @@ public:
     void read_payload(kernel::storage::Byte_reader& r) override;
 
 private:
+    using Elements = std::map<CE_Lookup_key, std::uint8_t>;
+    // The item's records in level order.
+    template <class F> void for_item(std::uint32_t type_id, std::uint32_t item_id, F&& f) const;
+
     Signature m_signature;
-    std::map<CE_Lookup_key, State> m_elements;
+    Elements m_elements;
 };
 
 // The saved path to the top row of a tree view: the entries from the root down, plus two remembered

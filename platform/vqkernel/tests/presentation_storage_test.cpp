@@ -99,6 +99,7 @@ protected:
         auto* lookup = new CE_Lookup(Component_signature{d, Kernel_fixture::activity_code});
         lookup->expand(CE_Lookup_key::for_item(1, Kernel_fixture::activity_code, 5));
         lookup->collapse(CE_Lookup_key::for_group(1, "Zone A"));
+        lookup->set_summary_hidden(Kernel_fixture::activity_code, 5, true); // the row's flag byte 0x81
         adopt(lookup, Presentation_component::flag_active);
 
         auto* path = new Tree_path_component(Component_signature{d, Kernel_fixture::activity_code});
@@ -327,6 +328,46 @@ TEST_F(Presentation_storage_fixture, DamagedRecordsAreRefusedAloneWithTheFileNam
         }
         archive.close_document(nullptr);
     }
+}
+
+// Scripts ask for an item wherever it is shown; the rows' own records come first, by level.
+TEST(Expansion_lookup, ItemsAreRecordedAndMarkedAcrossTheirLevels) {
+    constexpr std::uint32_t type = 7;
+    CE_Lookup lookup;
+    EXPECT_EQ(lookup.get_item_state(type, 1), CE_Lookup::not_recorded);
+    EXPECT_FALSE(lookup.set_summary_hidden(type, 1, true)) << "only a recorded item takes the mark";
+    EXPECT_TRUE(lookup.is_empty());
+
+    // Not yet shown anywhere: recorded for every level.
+    lookup.set_item_expanded(type, 1, true);
+    EXPECT_EQ(lookup.get_element(CE_Lookup_key::for_item(0, type, 1)), CE_Lookup::expanded);
+    EXPECT_EQ(lookup.get_item_state(type, 1), CE_Lookup::expanded);
+
+    // Shown on levels 2 and 3: both records follow, the shallowest answers.
+    lookup.collapse(CE_Lookup_key::for_item(3, type, 2));
+    lookup.expand(CE_Lookup_key::for_item(2, type, 2));
+    lookup.collapse(CE_Lookup_key::for_group(2, vq_string("Zone A")));
+    EXPECT_EQ(lookup.get_item_state(type, 2), CE_Lookup::expanded);
+    lookup.set_item_expanded(type, 2, false);
+    EXPECT_EQ(lookup.get_element(CE_Lookup_key::for_item(2, type, 2)), CE_Lookup::collapsed);
+    EXPECT_EQ(lookup.get_element(CE_Lookup_key::for_item(3, type, 2)), CE_Lookup::collapsed);
+    EXPECT_EQ(lookup.size(), 4u);
+
+    // The summary mark survives expanding and collapsing, and is the item's alone.
+    EXPECT_TRUE(lookup.set_summary_hidden(type, 2, true));
+    lookup.expand(CE_Lookup_key::for_item(2, type, 2));
+    EXPECT_TRUE(lookup.is_summary_hidden(type, 2));
+    EXPECT_EQ(lookup.get_item_state(type, 2), CE_Lookup::expanded);
+    EXPECT_FALSE(lookup.is_summary_hidden(type, 1));
+    EXPECT_FALSE(lookup.is_summary_hidden(type + 1, 2));
+    lookup.set_summary_hidden(type, 2, false);
+    EXPECT_FALSE(lookup.is_summary_hidden(type, 2));
+
+    CE_Lookup copy(Component_signature{{}, 5});
+    copy.copy_elements_from(lookup);
+    EXPECT_EQ(copy.size(), lookup.size());
+    EXPECT_EQ(copy.get_item_state(type, 1), CE_Lookup::expanded);
+    EXPECT_EQ(copy.get_key().number, 5u) << "the copy keeps its own signature";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,10 @@ struct Recording_hooks : Tree_expansion_hooks {
     void set_node_expanded(const Tree_data_item& entry, bool expanded) override {
         recorded.push_back((expanded ? "+" : "-") + std::to_string(entry.group_keys[0]));
     }
+    bool passes(const Tree_data_item& entry) override {
+        return std::find(refused.begin(), refused.end(), entry.group_keys[0]) == refused.end();
+    }
+    std::vector<std::uint32_t> refused; // rows the filter turns away, by their label's number
     std::vector<int> depths;
     std::vector<std::string> recorded;
 };
@@ -379,6 +384,80 @@ TEST_F(Expansion, WalksExpandAndCollapseByLevel) {
         EXPECT_EQ(hooks.recorded, c.recorded);
         EXPECT_EQ(hooks.depths, c.depths);
         EXPECT_EQ(index.check_invariants(), "");
+    }
+}
+
+TEST_F(Expansion, FiltersAndSingleLevelsChangeOnlyTheirNodes) {
+    enum Op { collapse_all_from_root, collapse_level_1, collapse_level_2, collapse_level_40, expand_to_64 };
+    const std::vector<Row_spec> open_tree = {{"G1", 1, true, 0x8a0}, {"A", 2, false, 0x8a0},
+                                             {"A1", 3, false, 0},    {"G2", 1, true, 0x8a0},
+                                             {"B", 2, false, 0x8a0}, {"B1", 3, false, 0}};
+    struct Case {
+        const char* name;
+        std::vector<Row_spec> rows;
+        Op op;
+        std::vector<std::uint32_t> refused;
+        const char* collapsed_after;
+        std::vector<std::string> recorded;
+    };
+    const Case cases[] = {
+        {"collapse all: a node the filter refuses stays open, the walk goes on below it",
+         open_tree,
+         collapse_all_from_root,
+         {0},
+         "A G2 B",
+         {"-1", "-3", "-4"}},
+        {"collapse the top level only", open_tree, collapse_level_1, {}, "G1 G2", {"-0", "-3"}},
+        {"collapse the second level only", open_tree, collapse_level_2, {}, "A B", {"-1", "-4"}},
+        {"collapse one level: below a collapsed node nothing changes",
+         {{"G1", 1, true, 0x8a0},
+          {"A", 2, false, 0x8a0},
+          {"A1", 3, false, 0},
+          {"G2", 1, true, 0x9a0},
+          {"B", 2, false, 0x8a0},
+          {"B1", 3, false, 0}},
+         collapse_level_2,
+         {},
+         "A G2",
+         {"-1"}},
+        {"collapse one level: the filter is asked", open_tree, collapse_level_2, {4}, "A", {"-1"}},
+        {"levels beyond 32 are walked like any other",
+         {{"d39", 39, false, 0x8a0}, {"d40", 40, false, 0x8a0}, {"d41", 41, false, 0}},
+         collapse_level_40,
+         {},
+         "d40",
+         {"-1"}},
+        {"expand: a refused node stays collapsed and unrecorded",
+         {{"G1", 1, true, 0x9a0}, {"A", 2, false, 0x9a0}, {"A1", 3, false, 0}},
+         expand_to_64,
+         {1},
+         "A",
+         {"+0", "+2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(c.rows);
+        Recording_hooks hooks;
+        hooks.refused = c.refused;
+        switch (c.op) {
+        case collapse_all_from_root:
+            collapse_subtree(index, at(0), false, hooks);
+            break;
+        case collapse_level_1:
+            collapse_level(at(0), 1, hooks);
+            break;
+        case collapse_level_2:
+            collapse_level(at(0), 2, hooks);
+            break;
+        case collapse_level_40:
+            collapse_level(at(0), 40, hooks);
+            break;
+        case expand_to_64:
+            expand_subtree_to_level(index, at(0), 64, hooks);
+            break;
+        }
+        EXPECT_EQ(flags_of(Item::flag_collapsed), c.collapsed_after);
+        EXPECT_EQ(hooks.recorded, c.recorded);
     }
 }
 

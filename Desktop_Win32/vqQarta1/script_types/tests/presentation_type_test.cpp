@@ -10,6 +10,7 @@
 
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_worker.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -37,7 +38,7 @@ protected:
         Presentation_fixture::SetUp();
         ASSERT_TRUE(script_types::install_script_types());
         for (auto [code, name] : {std::pair{"A1", "X"}, {"A2", "Y"}, {"A3", "X"}})
-            add_activity(code, name);
+            items.push_back(add_activity(code, name));
         code.group_levels() = {{"self.Name", Collector_sort_direction::ascending, ""}};
         code.sort_keys() = {{"self.Code", Collector_sort_direction::ascending}};
         code.set_expand_level(1);
@@ -100,7 +101,10 @@ protected:
         return out;
     }
 
+    static Value as_value(qItem* item) { return Value::from_object(kernel::binding::item_object(item)); }
+
     Auto_collector_instructions code{source_kind_owned_collection};
+    std::vector<qItem*> items; // A1, A2, A3
     ipointer<Presentation_contract> contract;
     Fake_view view;
     std::shared_ptr<char> alive = std::make_shared<char>();
@@ -121,13 +125,21 @@ TEST_F(Presentation_type, WalksChangeTheTreeAndQueueOneRefreshPerView) {
         {"CollapseAll", {}, "X- A1 A3 Y- A2", 0x1007},
         {"ExpandToLevel", {Value::from_long(1)}, "X+ A1 A3 Y+ A2", 0x1006},
         {"ExpandToLevel", {Value::from_long(0)}, "X- A1 A3 Y- A2", 0x1006},
+        // Group rows carry no item: every filter lets them by, also one that fails.
+        {"ExpandAll", {Value::from_text("0")}, "X+ A1 A3 Y+ A2", 0x1006},
+        {"CollapseAll", {Value::from_text("self.NoSuchMember(")}, "X- A1 A3 Y- A2", 0x1007},
+        {"ExpandToLevel", {Value::from_long(1), Value::from_text("1")}, "X+ A1 A3 Y+ A2", 0x1006},
+        {"CollapseOnLevel", {Value::from_long(1)}, "X+ A1 A3 Y+ A2", 0x1007},
+        {"CollapseOnLevel", {Value::from_long(0)}, "X- A1 A3 Y- A2", 0x1007},
+        {"CollapseOnLevel", {Value::from_long(-1)}, "X- A1 A3 Y- A2", 0}, // names no level: no walk
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.member);
         run(s.member, s.args);
         EXPECT_EQ(shape(), s.rows);
         run(s.member, s.args); // the same command again waits in the same request
-        EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{s.command});
+        EXPECT_EQ(take_commands(),
+                  s.command ? std::vector<std::uint32_t>{s.command} : std::vector<std::uint32_t>{});
     }
 
     // A view that shows no presentation now is not refreshed; while a modal window runs, nothing is.
@@ -140,6 +152,79 @@ TEST_F(Presentation_type, WalksChangeTheTreeAndQueueOneRefreshPerView) {
     thread->m_nModalDepth = 0;
     EXPECT_EQ(shape(), "X- A1 A3 Y- A2") << "the walk itself runs";
     EXPECT_TRUE(take_commands().empty());
+}
+
+TEST_F(Presentation_type, ExpandItemAndRefreshAndSelectAskTheViewsToShowAnItem) {
+    object = make();
+    ASSERT_EQ(shape(), "X- A1 A3 Y- A2");
+    run("ExpandItem", {as_value(items[0])});
+    EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{0x1006}) << "the item's row was found";
+    run("ExpandItem", {Value()});
+    EXPECT_TRUE(take_commands().empty()) << "no item, no walk";
+
+    struct Case {
+        std::vector<Value> args;
+        std::int32_t selected;
+    } cases[] = {
+        {{as_value(items[1])}, static_cast<std::int32_t>(items[1]->get_handle())},
+        {{}, 0},
+    };
+    for (const Case& c : cases) {
+        contract->set_select_item(-5);
+        run("RefreshAndSelect", c.args);
+        EXPECT_EQ(contract->get_refresh_request(), 0x401u);
+        EXPECT_EQ(contract->get_select_item(), c.selected);
+        EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{0x101F});
+    }
+}
+
+TEST_F(Presentation_type, ItemExpansionAndSummaryMarksAreRememberedPerItem) {
+    object = make();
+    const Value a1 = as_value(items[0]), a2 = as_value(items[1]);
+    const struct {
+        const char* member;
+        std::vector<Value> args;
+        long a1_expanded, a1_hidden, a2_hidden;
+    } steps[] = {
+        {"IsItemExpanded", {a1}, 0, 0, 0},
+        {"SetSummaryHidden", {a2, Value::from_bool(true)}, 0, 0, 0}, // a2 is not recorded
+        {"SetItemExpanded", {a1, Value::from_bool(true)}, 1, 0, 0},
+        {"SetSummaryHidden", {a1, Value::from_bool(true)}, 1, 1, 0},
+        {"SetItemExpanded", {a1, Value::from_bool(false)}, 0, 1, 0},
+        {"SetSummaryHidden", {a1, Value::from_bool(false)}, 0, 0, 0},
+        {"SetItemExpanded", {Value(), Value::from_bool(true)}, 0, 0, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.member);
+        run(s.member, s.args);
+        EXPECT_EQ(to_long(run("IsItemExpanded", {a1})), s.a1_expanded);
+        EXPECT_EQ(to_long(run("IsSummaryHidden", {a1})), s.a1_hidden);
+        EXPECT_EQ(to_long(run("IsSummaryHidden", {a2})), s.a2_hidden);
+    }
+    EXPECT_TRUE(take_commands().empty()) << "the marks change no shown row";
+
+    // Another presentation takes this one's marks; without a lookup of its own it takes none.
+    ipointer<Presentation_contract> other_contract(new Presentation_contract());
+    other_contract->set_knob_parameter_text(vq_string("Activities by zone"));
+    other_contract->set_source_collection(activities);
+    other_contract->set_collector_instructions(&code);
+    other_contract->set_force_synchronous(true);
+    Table_tool_scripts::Call call;
+    call.contract = other_contract.get();
+    Ref<script_types::iPresentation> other = script_types::make_presentation(call);
+    ASSERT_TRUE(other);
+    std::swap(object, other);
+    run("SetItemExpanded", {a1, Value::from_bool(true)});
+    std::swap(object, other);
+    run("SetItemExpanded", {a2, Value::from_bool(true)});
+    EXPECT_EQ(to_long(run("IsItemExpanded", {a2})), 1);
+    std::swap(object, other);
+    run("CopyCollapseExpandInfoFromPresentation", {Value::from_object(Ref<Script_object>(other.get()))});
+    EXPECT_EQ(to_long(run("IsItemExpanded", {a2})), 1) << "copied";
+    EXPECT_EQ(to_long(run("IsItemExpanded", {a1})), 0) << "replaced";
+    run("CopyCollapseExpandInfoFromPresentation", {Value()});
+    EXPECT_EQ(to_long(run("IsItemExpanded", {a2})), 1);
+    std::swap(object, other);
 }
 
 TEST_F(Presentation_type, ColumnsAreSavedAsAPresetAndLoadedBack) {

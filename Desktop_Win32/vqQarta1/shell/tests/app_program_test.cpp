@@ -292,6 +292,22 @@ TEST_F(Program, ABatchRunWritesTheEnvironmentReportIntoTheProject) {
     EXPECT_NE(unknown.exit_code, 0) << "an operation the program lacks is an error, not an empty answer";
 }
 
+// A batch script asks which of the repository's types a member path or a control's expression reaches,
+// without running it.
+TEST_F(Program, ABatchScriptAsksWhichTypeAPathOrAControlsExpressionDenotes) {
+    const std::string out = path("types.qvp");
+    Program_run r =
+        run({"-e",
+             "n = system.GetPathTypeName(\"Activity\", \"SELF\") & \"|\" & "
+             "system.GetPathTypeName(\"Activity\", \"SELF.Name\") & \"|\" & "
+             "system.GetPathTypeName(\"Activity\", \"system.AllInstances(\"\"Activity\"\")(1)\") & "
+             "\"|\" & system.GetControlExpressionType(self, 1, 0)\nself.Name = \"types:\" & n",
+             "-sa", out, "-q"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(read(out).find("types:Activity||Activity|-1"), std::string::npos)
+        << "a member of SELF reaches no type; a control without a source expression denotes none";
+}
+
 // A batch script reads and writes the project's operation statistics and the texts the project keeps:
 // each case fails the run (a wrong member) when the answer is not the one expected.
 TEST_F(Program, ABatchScriptSteersTheOperationStatisticsAndTheProjectsTexts) {

@@ -1,0 +1,316 @@
+#include "script_types/Expression_type_resolver.h"
+
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+
+#include "vqcore/lex_auto.h"
+
+#include <vector>
+
+namespace script_types {
+
+namespace lex = vqcore::lex;
+
+namespace {
+
+bool is_identifier(int code) {
+    return code == lex::identifier || code > 1000;
+}
+
+bool skipped(int code) {
+    return code == lex::no_token || code == lex::white_space || code == lex::comment;
+}
+
+bool same_word(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i])
+            return false;
+    }
+    return true;
+}
+
+bool is_operator(int code) {
+    return (code >= 140 && code <= 145) || (code >= 150 && code <= 153) || code == 159 || code == 178 ||
+           (code >= 2051 && code <= 2053) || (code >= 2055 && code <= 2059);
+}
+
+bool is_literal(int code) {
+    switch (code) {
+    case 100:
+    case 101:
+    case 102:
+    case 105:
+    case 106:
+    case 107:
+    case 180:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_statement(int code) {
+    return code == lex::kw_type || code == lex::kw_function || code == lex::kw_sub ||
+           code == lex::kw_property || (code >= 1016 && code <= 1021);
+}
+
+const char* control_expression_property(int kind) {
+    switch (kind) {
+    case Expression_type_resolver::source:
+        return "SourceData";
+    case Expression_type_resolver::destination:
+        return "DestData";
+    case Expression_type_resolver::state:
+        return "StateExpr";
+    default:
+        return nullptr;
+    }
+}
+
+void empty_member(std::string* member) {
+    if (member != nullptr)
+        member->clear();
+}
+
+} // namespace
+
+// The tokens of a text one at a time, blanks and comments left out.
+class Expression_type_resolver::Reader {
+public:
+    explicit Reader(std::string_view text) : lexer_(text) {}
+
+    int next() {
+        previous = current;
+        int code;
+        do
+            code = lexer_.lexem_ex(true);
+        while (skipped(code));
+        current = code;
+        if (lexer_.token_end() - lexer_.token_start() > max_token_length)
+            too_long = true;
+        return current;
+    }
+    std::size_t position() const { return lexer_.token_end(); }
+    std::string_view word() const { return lexer_.lexem_string(); }
+    std::string string_value() const { return lexer_.string_value(); }
+    bool is_root(std::string_view upper) const {
+        return current == lex::identifier && same_word(word(), upper);
+    }
+
+    int current = 0;
+    int previous = 0;
+    bool too_long = false;
+
+private:
+    Lex_auto lexer_;
+};
+
+bool Expression_type_resolver::type_known(std::int32_t id) {
+    return id >= 0 && qEngine_resources::instance().get_qtype(static_cast<std::uint32_t>(id)) != nullptr;
+}
+
+std::int32_t Expression_type_resolver::type_named(std::string_view name, std::int32_t missing) {
+    const qType* type = qEngine_resources::instance().get_qtype(name);
+    return type != nullptr ? static_cast<std::int32_t>(type->get_type_code()) : missing;
+}
+
+std::int32_t Expression_type_resolver::data_type() const {
+    Qvm_interpreter* vm = document_ != nullptr ? document_->GetBasicInterpreter() : nullptr;
+    kernel::script::Script_object* data = vm != nullptr ? vm->GetDataRef() : nullptr;
+    const qItem* item = data != nullptr ? kernel::binding::object_item(data) : nullptr;
+    if (item == nullptr)
+        return not_an_item;
+    const auto id = static_cast<std::int32_t>(item->get_type_code());
+    return type_known(id) ? id : not_an_item;
+}
+
+// After SYSTEM: ".ALLINSTANCES(" and a type name in quotes and ")" denote one item of that type once
+// indexed; any other argument opens a level that its closing bracket ends.
+std::int32_t Expression_type_resolver::all_instances(Reader& reader, std::int32_t current) {
+    if (reader.next() != lex::dot)
+        return current;
+    if (reader.next() != lex::identifier || !same_word(reader.word(), "ALLINSTANCES"))
+        return current;
+    if (reader.next() != lex::paren_open)
+        return current;
+    if (reader.next() == lex::string_literal) {
+        const std::int32_t named = type_named(reader.string_value(), unresolved);
+        if (reader.next() == lex::paren_close) {
+            reader.next();
+            item_flag_ = false;
+            return named;
+        }
+    }
+    if (level_ + 1 >= max_levels) {
+        overflow_ = true;
+        return current;
+    }
+    const std::int32_t element =
+        level_ >= 0 ? level_element_types_[static_cast<std::size_t>(level_)] : element_type_;
+    ++level_;
+    level_element_types_[static_cast<std::size_t>(level_)] = element;
+    level_types_[static_cast<std::size_t>(level_)] = current;
+    level_item_flags_[static_cast<std::size_t>(level_)] = false;
+    return current;
+}
+
+std::int32_t Expression_type_resolver::resolve(std::string_view range, std::int32_t self_type,
+                                               std::int32_t element_type) {
+    self_type_ = self_type == not_an_item ? unresolved : self_type;
+    element_type_ = element_type == not_an_item ? unresolved : element_type;
+    outer_type_ = unresolved;
+    item_flag_ = true;
+    level_ = -1;
+    overflow_ = false;
+    const auto current_type = [this]() -> std::int32_t& {
+        return level_ >= 0 ? level_types_[static_cast<std::size_t>(level_)] : outer_type_;
+    };
+
+    Reader reader(range);
+    int token = reader.next();
+    while (token != lex::end_of_text && reader.position() < range.size()) {
+        item_flag_ = true;
+        if (reader.is_root("SYSTEM")) {
+            const std::int32_t type = all_instances(reader, current_type());
+            current_type() = type;
+        } else if (token == lex::paren_close) {
+            if (level_ >= 0) {
+                item_flag_ = level_item_flags_[static_cast<std::size_t>(level_)];
+                --level_;
+            }
+        } else if (reader.is_root("SELF")) {
+            current_type() = self_type_;
+        } else if (reader.is_root("ELEMENT")) {
+            current_type() =
+                level_ >= 0 ? level_element_types_[static_cast<std::size_t>(level_)] : element_type_;
+        } else if (reader.is_root("DATA") && reader.previous != lex::dot) {
+            current_type() = data_type();
+        } else if (reader.is_root("SETTINGS") && reader.previous != lex::dot) {
+            current_type() = type_named("s_SystemSettings", not_an_item);
+        } else if (is_identifier(token)) {
+            current_type() = unresolved;
+        }
+        if (overflow_ || reader.too_long)
+            return unresolved;
+        if (current_type() == not_an_item)
+            return not_an_item;
+        if (!is_identifier(reader.current) && reader.current != lex::dot &&
+            reader.current != lex::paren_close)
+            item_flag_ = false;
+        token = reader.next();
+        if (reader.too_long)
+            return unresolved;
+    }
+    return item_flag_ ? current_type() : not_an_item;
+}
+
+std::string Expression_type_resolver::trailing_expression(std::string_view range) {
+    if (range.size() < 2)
+        return {};
+    std::vector<Token> tokens;
+    Lex_auto lexer(range);
+    for (int code = lexer.lexem_ex(true); code != lex::end_of_text; code = lexer.lexem_ex(true))
+        if (!skipped(code))
+            tokens.push_back(Token{code, lexer.token_start(), lexer.token_end()});
+
+    int depth = 0;
+    bool bracket = false;
+    std::size_t start = range.size() - 1;
+    for (std::size_t i = tokens.size(); i-- > 0;) {
+        const int code = tokens[i].code;
+        if (code == lex::paren_close)
+            ++depth;
+        else if (code == lex::paren_open && depth > 0)
+            --depth;
+        else if (code == lex::op_bar)
+            bracket = true;
+        if (code == lex::dot && depth == 0)
+            start = i > 0 ? tokens[i - 1].start : 0;
+        bool goes_on = depth > 0 || is_identifier(code) || code == lex::paren_open ||
+                       code == lex::paren_close || code == lex::dot || is_operator(code) ||
+                       is_literal(code) || code == lex::string_literal;
+        if (code == lex::separator && bracket) {
+            bracket = false;
+            goes_on = true;
+        }
+        if (!goes_on)
+            break;
+    }
+    return std::string(range.substr(start));
+}
+
+bool Expression_type_resolver::has_no_statement_keyword(std::string_view text) {
+    Lex_auto lexer(text);
+    for (int code = lexer.lexem_ex(true); code != lex::end_of_text; code = lexer.lexem_ex(true))
+        if (is_statement(code))
+            return false;
+    return true;
+}
+
+std::int32_t Expression_type_resolver::expression_type(std::string_view text, std::int32_t self_type,
+                                                       std::int32_t element_type, std::string* member) {
+    std::string copy(text);
+    copy += '.';
+    if (copy.size() == 1)
+        return not_an_item;
+    const std::string tail = trailing_expression(copy);
+    const std::int32_t result = resolve(tail, self_type, element_type);
+    if (result != 0 && type_known(result) && member != nullptr && !member->empty()) {
+        const qType* type = qEngine_resources::instance().get_qtype(static_cast<std::uint32_t>(result));
+        if (type->Lookup(*member) != member_property)
+            member->clear();
+    }
+    return result;
+}
+
+std::int32_t Expression_type_resolver::control_expression_type(qItem* control, int kind,
+                                                               std::int32_t self_type, std::string* member) {
+    std::unordered_set<const qItem*> visited;
+    overflow_ = false;
+    return control_type(control, kind, self_type, member, visited);
+}
+
+// A control inside another control is typed in the context of what the outer one's expression
+// denotes. A chain of parents that comes back to a control it passed has no type.
+std::int32_t Expression_type_resolver::control_type(qItem* control, int kind, std::int32_t self_type,
+                                                    std::string* member,
+                                                    std::unordered_set<const qItem*>& visited) {
+    if (control == nullptr) {
+        empty_member(member);
+        return not_an_item;
+    }
+    if (!visited.insert(control).second || visited.size() > static_cast<std::size_t>(max_levels)) {
+        overflow_ = true;
+        return unresolved;
+    }
+    const int parent_no = control->get_type()->get_property_no("ParentCtrl");
+    qItem* parent = parent_no >= 0 ? control->get_property_item(nullptr, parent_no) : nullptr;
+    if (parent != nullptr && parent != control) {
+        const std::int32_t parent_type = control_type(parent, kind, self_type, nullptr, visited);
+        if (overflow_)
+            return unresolved;
+        if (!type_known(parent_type)) {
+            empty_member(member);
+            return not_an_item;
+        }
+        self_type = parent_type;
+    }
+    const char* property = control_expression_property(kind);
+    const std::string text = property != nullptr ? control->getQString(property).str() : std::string();
+    if (text.empty()) {
+        empty_member(member);
+        return not_an_item;
+    }
+    return expression_type(text, self_type, not_an_item, member);
+}
+
+} // namespace script_types
