@@ -3,6 +3,7 @@
 #include "VorelGantt/CCalendarDo.h"
 #include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/CTaskDescription.h"
 #include "VorelGantt/CWFTaskTracker.h"
 
 #include "figura/CGraphicsManager.h"
@@ -167,6 +168,43 @@ void CGanttDrawManager::OnSettingChanged() {
         }
     }
     m_settings = fresh;
+    LoadDescriptionInfos();
+    redraw();
+}
+
+std::vector<std::uint32_t> CGanttDrawManager::description_items() {
+    std::vector<std::uint32_t> items;
+    if (SensorGetExpression(9506).empty())
+        return items;
+    std::string name;
+    try {
+        const variant v = SensorGetValue(9506);
+        if (v.GetType() == variant::vt_string)
+            name = v.GetString().str();
+    } catch (...) {
+        return items; // no type named: no descriptions
+    }
+    qType* type = name.empty() ? nullptr : qEngine_resources::instance().get_qtype(std::string_view(name));
+    qCollection* all = type ? type->GetQAllItemCollection() : nullptr;
+    for (int i = 0; all && i < all->GetElementsNo(); ++i)
+        if (qItem* item = all->GetAt(i); item && !item->is_deleted())
+            items.push_back(item->get_handle());
+    return items;
+}
+
+void CGanttDrawManager::LoadDescriptionInfos() {
+    m_description_infos.clear();
+    m_description_items = description_items();
+    const std::string settings = SensorGetExpression(9507), font = SensorGetExpression(9508);
+    for (const std::uint32_t handle : m_description_items)
+        if (qItem* item = qItem::from_handle(handle))
+            m_description_infos.push_back(
+                std::make_unique<CGanttTaskDescriptionInfo>(nullptr, this, item, settings, font));
+    RefreshTaskDescriptions();
+}
+
+void CGanttDrawManager::RefreshTaskDescriptions() {
+    ++m_description_generation; // each task makes its descriptions again when next drawn or measured
     redraw();
 }
 
@@ -445,6 +483,8 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     if (!m_settings_read) {
         m_settings_read = true;
         read_settings();
+    } else if (description_items() != m_description_items) {
+        LoadDescriptionInfos(); // descriptions were added or taken away
     }
     const RECT& c = m_pContainer->get_rect();
     const bool across = rows->across;
@@ -486,13 +526,8 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         if (::IsRectEmpty(&r))
             continue;
         task->Draw(dc, 0, nullptr);
-        if (m_settings.descriptions && !across && !task->data().name.empty()) {
-            const std::string& text = task->data().name;
-            SIZE size{0, 0};
-            ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-            const LONG y = r.top + (r.bottom - r.top - size.cy) / 2;
-            ::TextOut(dc, r.right + 4, y, text.c_str(), static_cast<int>(text.size()));
-        }
+        if (m_settings.descriptions)
+            task->DrawDescriptions(dc);
     }
     if (CGanttTaskDo* selected = find_task(m_nSelected)) {
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
@@ -807,18 +842,6 @@ bool CGanttDrawManager::rubber_link(CGanttTaskDo& task, long code, long a, long 
     default:
         return false;
     }
-}
-
-long CGanttDrawManager::description_extent(const CGanttTaskDo& task) const {
-    if (!m_settings.descriptions || m_axis.across || task.data().name.empty())
-        return 0;
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    SIZE size{0, 0};
-    const std::string& text = task.data().name;
-    ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    ::DeleteDC(dc);
-    return size.cx + 4;
 }
 
 long CGanttDrawManager::replacement_tool(long requested, long requested_template, long& template_out) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,7 @@
 class qCollection;
 
 class CCalendarDo;
+class CGanttTaskDescriptionInfo;
 class CGanttLinkDo;
 class CGanttTaskDo;
 class Graphics_container;
@@ -150,8 +152,17 @@ public:
     // finish) to the mouse: begun, moved to (a, b), ended (the gantt_event link_drag codes).
     bool rubber_link(CGanttTaskDo& task, long code, long a, long b);
     bool has_rubber_link() const noexcept { return m_rubber.item != 0; }
-    // How far the task's description reaches past its bar, in pixels (0 without one).
-    long description_extent(const CGanttTaskDo& task) const;
+    // The description settings every task draws with: one per item of the type the chart template's
+    // 9506 names ("TaskDescription"), read with its 9507 (settings) and 9508 (font) expressions, in
+    // the items' order. Read again when the chart's settings are, and when items of the type come
+    // or go; a change of one item's values has every task make its descriptions again.
+    void LoadDescriptionInfos();
+    void RefreshTaskDescriptions();
+    const std::vector<std::unique_ptr<CGanttTaskDescriptionInfo>>& description_infos() const noexcept {
+        return m_description_infos;
+    }
+    // Counts the loads and refreshes: a task whose descriptions are older makes them again.
+    std::uint64_t description_generation() const noexcept { return m_description_generation; }
 
     // The tool that drags a part of a task: the tracker's own for its handles (the sizer for the
     // ends, the link tools for the link handles), the mover for the bar's body; null when the
@@ -305,6 +316,11 @@ private:
     CShape* m_band = nullptr; // the rows' grounds and lines, a shape of the manager (draw object 63)
     bool m_band_made = false; // asked for once
     void lay_out_band(const Graphics_rows& rows, const RECT& visible);
+    std::vector<std::unique_ptr<CGanttTaskDescriptionInfo>> m_description_infos;
+    std::uint64_t m_description_generation = 1;
+    std::vector<std::uint32_t> m_description_items; // the items the infos were read from
+    // The items of the description type now (none when the template names no such type).
+    std::vector<std::uint32_t> description_items();
     CCalendarDo* m_calendar = nullptr; // a shape of the manager
     const qItem* m_calendar_project = nullptr;
     std::uint64_t m_calendar_stamp = 0;

@@ -135,6 +135,24 @@ protected:
         f->SetProperty(thread, "Expression", variant(text));
         return f;
     }
+    // The chart's descriptions as the repository gives them: a type whose items are the settings,
+    // and the chart template naming it and reading an item's settings and font.
+    qType* add_description_type() {
+        qType* t = qEngine_resources::instance().create_type(0x40400226, "TaskDescription");
+        t->add_property("Settings", variant::vt_string);
+        t->add_property("Font", variant::vt_string);
+        qItem* chart = add_template(Gantt_settings::chart_template);
+        add_field(chart, "9506", "\"TaskDescription\"");
+        add_field(chart, "9507", "self.Settings");
+        add_field(chart, "9508", "self.Font");
+        return t;
+    }
+    qItem* add_description(qType* type, const std::string& settings, const char* font = "") {
+        qItem* d = qEngine_resources::instance().create_item(thread, type);
+        d->SetProperty(thread, "Settings", variant(settings.c_str()));
+        d->SetProperty(thread, "Font", variant(font));
+        return d;
+    }
     Graphics_container& container() { return *table.graphics_cells().at(0).container; }
     CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
     // A point of the drawing: a fraction of the time axis, in the middle of a row.
@@ -667,6 +685,7 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
 // What the program's knobs and tools ask of a task through numbers: its rows, keys, dates and owner,
 // and the events that place it across the rows. Its links follow it.
 TEST_F(Sheet_gantt, ATaskAnswersTheKnobsPropertiesAndEvents) {
+    add_description(add_description_type(), "self.Name;2;1;0;0;0;100;0;1;0;0;0;0"); // the name after the bar
     qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
     ab->SetProperty(thread, "Predecessor", variant(a));
     ab->SetProperty(thread, "Successor", variant(b));
@@ -874,3 +893,64 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
 }
 
 } // namespace
+
+// The repository's descriptions stand on the bars: a text after each bar, coloured dots inside
+// it, and one that only the tasks of the flag (value 9100) the setting asks for get. A change of a
+// setting, or a description added, shows at the next paint.
+TEST_F(Sheet_gantt, TheRepositorysDescriptionsStandOnTheBars) {
+    qType* type = add_description_type();
+    qItem* after = add_description(type, "self.Name & \"!\";2;1;0;0;0;100;0;1;0;0;0;0");
+    // Red, green and blue dots of 2 mm inside at the bar's start, as many as its length allows.
+    add_description(type, "\"255:65280:16711680\";0;1;0;0;0;0;0;0;2;200;10000;0");
+    add_description(type, "\"flagged\";0;0;2;0;1;0;0;1;0;0;0;0"); // before the bar, above it
+    qItem* task_template = add_template(CGanttDrawManager::task_template);
+    add_field(task_template, "9100", "self.Name = \"B\"");
+    thread->commit_transaction();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->description_infos().size(), 3u);
+    CGanttTaskDo* ta = m->find_task(a->get_handle());
+    CGanttTaskDo* tb = m->find_task(b->get_handle());
+    ASSERT_TRUE(ta && tb);
+    EXPECT_EQ(ta->description_count(), 2u) << "A's flag is not the one the third asks for";
+    EXPECT_EQ(tb->description_count(), 1u) << "B's flag is only the third's";
+
+    const RECT r = ta->GetRect();
+    const auto count = [&](const RECT& box, auto&& pred) {
+        int n = 0;
+        for (LONG x = box.left; x < box.right; ++x)
+            for (LONG y = box.top; y < box.bottom; ++y)
+                n += pred(shot.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto dark = [](COLORREF c) { return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100; };
+    EXPECT_GT(count(RECT{r.right + 4, r.top - 4, r.right + 40, r.bottom + 4}, dark), 8) << "the text after A";
+    EXPECT_EQ(count(RECT{r.right + 1, r.top - 4, r.right + 3, r.bottom + 4}, dark), 0)
+        << "a millimetre between bar and text";
+    EXPECT_GT(count(r, [](COLORREF c) { return c == RGB(255, 0, 0); }), 4) << "the red dot inside A";
+    EXPECT_GT(count(r, [](COLORREF c) { return c == RGB(0, 0, 255); }), 4) << "the blue dot";
+    ta->MeasureSpan(0);
+    EXPECT_GT(ta->span_end(), r.right + 10) << "the span takes the text after the bar";
+    EXPECT_EQ(ta->span_start(), r.left) << "the dots stand inside";
+    tb->MeasureSpan(0);
+    EXPECT_LT(tb->span_start(), tb->GetRect().left - 10) << "the flagged one stands before B";
+
+    // The text follows the activity; the settings follow their item.
+    const std::uint64_t generation = m->description_generation();
+    after->SetProperty(thread, "Settings", variant("self.Name;2;1;0;0;0;100;0;0;0;0;0;0"));
+    thread->commit_transaction();
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    paint();
+    EXPECT_NE(m->description_generation(), generation) << "a changed setting makes the descriptions again";
+    EXPECT_EQ(count(RECT{r.right + 4, r.top - 4, r.right + 40, r.bottom + 4}, dark), 0)
+        << "now inside a box of no size: nothing after the bar";
+    add_description(type, "self.Name;0;1;2;0;0;100;0;1;0;0;0;0");
+    thread->commit_transaction();
+    paint();
+    EXPECT_EQ(m->description_infos().size(), 4u) << "a description added shows at the next paint";
+    EXPECT_EQ(ta->description_count(), 3u);
+    const RECT rc = m->find_task(c->get_handle())->GetRect();
+    EXPECT_GT(count(RECT{rc.left - 40, rc.top - 4, rc.left - 4, rc.bottom + 4}, dark), 8) << "the name before C";
+}
