@@ -181,13 +181,27 @@ public:
     // Takes a generic tool request (the menu's 50013 the pointer, 50010 with template 132072 an
     // activity) as the Gantt tool that stands for it; false when the program gave no such tool.
     bool request_tool(long requested, long requested_template);
-    // The menu of a right click on the ground (not on a bar): "Pointer" and "Insert activity".
-    enum : int { menu_pointer = 1, menu_insert_activity = 2 };
+    // The menu of a right click on the ground (not on a bar): "Pointer", "Insert activity" and
+    // "Insert description".
+    enum : int { menu_pointer = 1, menu_insert_activity = 2, menu_insert_description = 3 };
     // How the menu is shown and chosen from: the window system's popup, unless a test answers it.
     using Menu_chooser = int (*)(HMENU menu, POINT screen, HWND owner);
     static void set_menu_chooser(Menu_chooser chooser) noexcept;
     // The new bar an insert drag is drawing, if any.
     bool has_new_bar() const noexcept { return m_new_bar.shown; }
+
+    // The descriptions in the rows: the items of each shown activity's "Descriptions", in its row, at
+    // their Date or pinned to the activity's bar (Pin: 1 its middle, 17 its start, 19 its finish), as
+    // the last paint laid them.
+    struct Row_description {
+        std::uint32_t item = 0, activity = 0;
+        RECT box{0, 0, 0, 0};
+        std::string text;
+    };
+    const std::vector<Row_description>& row_descriptions() const noexcept { return m_row_descriptions; }
+    std::uint32_t description_at(POINT point) const;
+    // The range a description insert drag spans, and the description a drag carries, if any.
+    bool has_description_drag() const noexcept { return m_carried.item != 0 || m_desc_range.shown; }
 
     void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override;
     // The rows' grounds and lines behind the bars (draw object 63, when the program gives one).
@@ -265,7 +279,7 @@ private:
         CGanttDrawManager& m_manager;
     };
     void context_menu(CGraphItemArea& area, POINT point);
-    bool start_ground_tool(CGraphItemArea& area, POINT point);
+    bool start_ground_tool(CGraphItemArea& area, POINT point, long tool);
     // The pointer a left press on the rows goes to while no other tool is chosen: it selects the bar
     // pressed and hands the selected bar's part to its tool; with Alt it only selects.
     class Pointer : public CPointerToolGantt {
@@ -291,12 +305,35 @@ private:
     };
 
     Ground m_ground{*this};
+    // The chart as the description tools see it.
+    class Description_ground : public Gantt_description_ground {
+    public:
+        explicit Description_ground(CGanttDrawManager& manager) noexcept : m_manager(manager) {}
+        std::uint32_t row_activity(POINT point) const override;
+        bool day_at(POINT point, vq_date& day) const override;
+        std::uint32_t task_at(POINT point, long& hit) const override;
+        std::uint32_t description_at(POINT point) const override;
+        void show_dragged(std::uint32_t description, const POINT* at) override;
+        void show_range(const POINT* from, const POINT* to) override;
+
+    private:
+        CGanttDrawManager& m_manager;
+    };
+    Description_ground m_desc_ground{*this};
+    std::vector<Row_description> m_row_descriptions;
+    void lay_out_descriptions(HDC dc, const Graphics_rows& rows);
+    void draw_description(HDC dc, const RECT& box, const std::string& text, bool carried);
+    struct Carried {
+        std::uint32_t item = 0;
+        POINT at{0, 0};
+    } m_carried;
     Pointer m_pointer{*this};
     long m_nTool = gantt_tool::pointer;
     struct New_bar {
         bool shown = false;
         POINT from{0, 0}, to{0, 0};
     } m_new_bar;
+    New_bar m_desc_range; // the range a description insert drag spans
     std::uint32_t m_ground_item = 0; // an activity of the rows pressed: new ones join its collection
     CTool* m_pTool = nullptr;        // the graphics manager's, running the press at hand
     struct Rubber {
