@@ -2,7 +2,9 @@
 
 #include "VorelGantt/CCalendarDo.h"
 #include "VorelGantt/CGanttLinkDo.h"
+#include "VorelGantt/CGanttPinAdapter.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/CTaskDescription.h"
 #include "VorelGantt/CWFTaskTracker.h"
 
 #include "figura/CGraphicsManager.h"
@@ -167,6 +169,43 @@ void CGanttDrawManager::OnSettingChanged() {
         }
     }
     m_settings = fresh;
+    LoadDescriptionInfos();
+    redraw();
+}
+
+std::vector<std::uint32_t> CGanttDrawManager::description_items() {
+    std::vector<std::uint32_t> items;
+    if (SensorGetExpression(9506).empty())
+        return items;
+    std::string name;
+    try {
+        const variant v = SensorGetValue(9506);
+        if (v.GetType() == variant::vt_string)
+            name = v.GetString().str();
+    } catch (...) {
+        return items; // no type named: no descriptions
+    }
+    qType* type = name.empty() ? nullptr : qEngine_resources::instance().get_qtype(std::string_view(name));
+    qCollection* all = type ? type->GetQAllItemCollection() : nullptr;
+    for (int i = 0; all && i < all->GetElementsNo(); ++i)
+        if (qItem* item = all->GetAt(i); item && !item->is_deleted())
+            items.push_back(item->get_handle());
+    return items;
+}
+
+void CGanttDrawManager::LoadDescriptionInfos() {
+    m_description_infos.clear();
+    m_description_items = description_items();
+    const std::string settings = SensorGetExpression(9507), font = SensorGetExpression(9508);
+    for (const std::uint32_t handle : m_description_items)
+        if (qItem* item = qItem::from_handle(handle))
+            m_description_infos.push_back(
+                std::make_unique<CGanttTaskDescriptionInfo>(nullptr, this, item, settings, font));
+    RefreshTaskDescriptions();
+}
+
+void CGanttDrawManager::RefreshTaskDescriptions() {
+    ++m_description_generation; // each task makes its descriptions again when next drawn or measured
     redraw();
 }
 
@@ -445,6 +484,8 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     if (!m_settings_read) {
         m_settings_read = true;
         read_settings();
+    } else if (description_items() != m_description_items) {
+        LoadDescriptionInfos(); // descriptions were added or taken away
     }
     const RECT& c = m_pContainer->get_rect();
     const bool across = rows->across;
@@ -486,18 +527,29 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         if (::IsRectEmpty(&r))
             continue;
         task->Draw(dc, 0, nullptr);
-        if (m_settings.descriptions && !across && !task->data().name.empty()) {
-            const std::string& text = task->data().name;
-            SIZE size{0, 0};
-            ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-            const LONG y = r.top + (r.bottom - r.top - size.cy) / 2;
-            ::TextOut(dc, r.right + 4, y, text.c_str(), static_cast<int>(text.size()));
-        }
+        if (m_settings.descriptions)
+            task->DrawDescriptions(dc);
     }
+    lay_out_descriptions(dc, *rows);
     if (CGanttTaskDo* selected = find_task(m_nSelected)) {
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
             tracker->Draw(dc, nullptr);
     }
+    // A description insert drag's range, and a description a drag carries.
+    if (m_desc_range.shown) {
+        gdi.SetPen(dc, PS_DOT, 1, m_settings.frame_colour);
+        ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+        ::Rectangle(dc, std::min(m_desc_range.from.x, m_desc_range.to.x),
+                    std::min(m_desc_range.from.y, m_desc_range.to.y),
+                    std::max(m_desc_range.from.x, m_desc_range.to.x) + 1,
+                    std::max(m_desc_range.from.y, m_desc_range.to.y) + 1);
+    }
+    for (const Row_description& d : m_row_descriptions)
+        if (d.item == m_carried.item) {
+            RECT box = d.box;
+            ::OffsetRect(&box, m_carried.at.x - box.left, m_carried.at.y - (box.top + box.bottom) / 2);
+            draw_description(dc, box, d.text, true);
+        }
     // A new activity being drawn: a dotted bar over the days dragged, in the row pressed.
     if (m_new_bar.shown) {
         const std::int32_t r = across ? m_new_bar.from.x : m_new_bar.from.y;
@@ -809,18 +861,6 @@ bool CGanttDrawManager::rubber_link(CGanttTaskDo& task, long code, long a, long 
     }
 }
 
-long CGanttDrawManager::description_extent(const CGanttTaskDo& task) const {
-    if (!m_settings.descriptions || m_axis.across || task.data().name.empty())
-        return 0;
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    SIZE size{0, 0};
-    const std::string& text = task.data().name;
-    ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    ::DeleteDC(dc);
-    return size.cx + 4;
-}
-
 long CGanttDrawManager::replacement_tool(long requested, long requested_template, long& template_out) {
     // Insert tools by the template of what they insert: an activity, or a description of a kind.
     struct Insert {
@@ -939,6 +979,11 @@ void CGanttDrawManager::context_menu(CGraphItemArea& area, POINT point) {
                  MF_STRING | (can_insert ? 0 : MF_GRAYED) |
                      (m_nTool == gantt_tool::insert_activity ? MF_CHECKED : 0),
                  menu_insert_activity, "Insert activity");
+    const bool can_describe = graphics && graphics->GetTool(gantt_tool::description_delayed_insert);
+    ::AppendMenu(menu,
+                 MF_STRING | (can_describe ? 0 : MF_GRAYED) |
+                     (m_nTool == gantt_tool::description_delayed_insert ? MF_CHECKED : 0),
+                 menu_insert_description, "Insert description");
     POINT screen = point;
     if (owner) {
         ::ClientToScreen(owner, &screen);
@@ -953,6 +998,8 @@ void CGanttDrawManager::context_menu(CGraphItemArea& area, POINT point) {
         request_tool(50013, 0);
     else if (chosen == menu_insert_activity && can_insert)
         request_tool(50010, 132072);
+    else if (chosen == menu_insert_description && can_describe)
+        request_tool(50014, 0);
 }
 
 bool CGanttDrawManager::Pointer::press_selection(POINT p, bool) {
@@ -978,19 +1025,142 @@ void CGanttDrawManager::Pointer::hit_nothing(POINT, bool key, int) {
         m_manager.select(0);
 }
 
-bool CGanttDrawManager::start_ground_tool(CGraphItemArea& area, POINT point) {
+bool CGanttDrawManager::start_ground_tool(CGraphItemArea& area, POINT point, long id) {
     CGraphicsManager* graphics = GetGraphManager();
-    CTool* tool = graphics ? graphics->GetTool(m_nTool) : nullptr;
+    CTool* tool = graphics ? graphics->GetTool(id) : nullptr;
     if (!tool)
         return false;
     SToolInitInfo context;
     CWnd* window = area.GetGraphItem().get_window();
     context.window = window ? window->m_hWnd : nullptr;
-    context.tracker = &m_ground;
+    if (id == gantt_tool::insert_activity)
+        context.tracker = &m_ground;
+    else
+        context.tracker = &m_desc_ground;
     tool->InitContext(context);
     m_pTool = tool;
     tool->OnLButtonDown(point.x, point.y, 0);
     return true;
+}
+
+std::uint32_t CGanttDrawManager::description_at(POINT point) const {
+    // The last laid lies on top.
+    for (auto it = m_row_descriptions.rbegin(); it != m_row_descriptions.rend(); ++it)
+        if (::PtInRect(&it->box, point))
+            return it->item;
+    return 0;
+}
+
+void CGanttDrawManager::draw_description(HDC dc, const RECT& box, const std::string& text, bool carried) {
+    HBRUSH ground = ::CreateSolidBrush(RGB(255, 250, 205));
+    gdi.SetPen(dc, carried ? PS_DOT : PS_SOLID, 1, RGB(120, 120, 120));
+    HGDIOBJ old = ::SelectObject(dc, ground);
+    ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
+    ::SelectObject(dc, old);
+    ::DeleteObject(ground);
+    RECT inner = box;
+    ::InflateRect(&inner, -2, -1);
+    ::SetTextColor(dc, RGB(40, 40, 40));
+    ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &inner,
+               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void CGanttDrawManager::lay_out_descriptions(HDC dc, const Graphics_rows& rows) {
+    m_row_descriptions.clear();
+    const bool across = rows.across;
+    for (const Graphics_row& row : rows.rows) {
+        qItem* activity = row.item ? qItem::from_handle(row.item) : nullptr;
+        qCollection* descriptions =
+            activity && !activity->is_deleted() ? activity->get_collection("Descriptions") : nullptr;
+        if (!descriptions || descriptions->GetElementsNo() == 0)
+            continue;
+        const CGanttTaskDo* task = find_task(row.item);
+        RECT bar = task ? task->GetRect() : RECT{0, 0, 0, 0};
+        const bool has_bar = task && !::IsRectEmpty(&bar);
+        for (int i = 0; i < descriptions->GetElementsNo(); ++i) {
+            qItem* d = descriptions->GetAt(i);
+            if (!d || d->is_deleted())
+                continue;
+            const variant text = item_property(d, "Text"), pin = item_property(d, "Pin"),
+                          date = item_property(d, "Date");
+            long pin_code = 0;
+            try {
+                pin_code = pin.IsEmpty() ? 0 : static_cast<long>(Var2Double(pin));
+            } catch (...) {
+                pin_code = 0;
+            }
+            const vq_date day = date.GetType() == variant::vt_date ? date.GetDate() : vq_date();
+            // Pinned to the bar when it has one; else standing at its date, or at the bar's middle.
+            const bool pinned = has_bar && (pin_code != CGanttPinAdapter::pin_none || day.IsNull());
+            if (!pinned && (day.IsNull() || m_range.empty()))
+                continue;
+            Row_description r;
+            r.item = d->get_handle();
+            r.activity = row.item;
+            r.text = text.GetType() == variant::vt_string ? text.GetString().str() : std::string();
+            SIZE size{0, 0};
+            const std::string shown = r.text.empty() ? std::string(" ") : r.text;
+            ::GetTextExtentPoint32(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+            const POINT at = CGanttPinAdapter::GetPinPoint(pinned ? &bar : nullptr,
+                                                           pinned ? std::max(pin_code, 1L) : 0,
+                                                           pinned ? 0 : m_axis.at(day), row.start, row.end, across);
+            r.box = CGanttPinAdapter::box_at(at, std::min<long>(size.cx + 6, 240), size.cy + 2, across);
+            if (r.item != m_carried.item)
+                draw_description(dc, r.box, r.text, false);
+            m_row_descriptions.push_back(std::move(r));
+        }
+    }
+}
+
+std::uint32_t CGanttDrawManager::Description_ground::row_activity(POINT point) const {
+    const Graphics_container* c = m_manager.m_pContainer;
+    const Graphics_container_holder* host = c ? c->get_host() : nullptr;
+    const Graphics_rows* rows = host ? host->get_container_rows() : nullptr;
+    if (!rows)
+        return 0;
+    const std::int32_t r = rows->across ? point.x : point.y;
+    for (const Graphics_row& row : rows->rows)
+        if (r >= row.start && r < row.end) {
+            const qItem* item = row.item ? qItem::from_handle(row.item) : nullptr;
+            return item && !item->is_deleted() && item->get_type()->get_member_no("Descriptions") >= 0
+                       ? row.item
+                       : 0;
+        }
+    return 0; // beyond the last row
+}
+
+bool CGanttDrawManager::Description_ground::day_at(POINT point, vq_date& day) const {
+    return m_manager.m_ground.day_at(point, day);
+}
+
+std::uint32_t CGanttDrawManager::Description_ground::task_at(POINT point, long& hit) const {
+    CGanttTaskDo* task = m_manager.task_at(point, hit);
+    if (!task)
+        hit = 0;
+    else if (hit != CGanttPinAdapter::pin_start && hit != CGanttPinAdapter::pin_finish)
+        hit = CGanttPinAdapter::pin_middle;
+    return task ? task->get_item() : 0;
+}
+
+std::uint32_t CGanttDrawManager::Description_ground::description_at(POINT point) const {
+    return m_manager.description_at(point);
+}
+
+void CGanttDrawManager::Description_ground::show_dragged(std::uint32_t description, const POINT* at) {
+    m_manager.m_carried = Carried{};
+    if (description && at)
+        m_manager.m_carried = Carried{description, *at};
+    m_manager.redraw();
+}
+
+void CGanttDrawManager::Description_ground::show_range(const POINT* from, const POINT* to) {
+    New_bar& range = m_manager.m_desc_range;
+    range.shown = from && to;
+    if (range.shown) {
+        range.from = *from;
+        range.to = *to;
+    }
+    m_manager.redraw();
 }
 
 bool CGanttDrawManager::Ground::day_at(POINT point, vq_date& day) const {
@@ -1040,7 +1210,16 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
         const bool in_body = rows && (r < rows->header_start || r >= rows->header_end);
         // With the insert tool chosen, a press anywhere on the rows draws a new activity.
         if (message == WM_LBUTTONDOWN && in_body && m_nTool == gantt_tool::insert_activity &&
-            start_ground_tool(area, point))
+            start_ground_tool(area, point, m_nTool))
+            return 1;
+        // With a description tool chosen, a press on the rows adds a description.
+        if (message == WM_LBUTTONDOWN && in_body &&
+            (m_nTool == gantt_tool::description_insert || m_nTool == gantt_tool::description_delayed_insert) &&
+            start_ground_tool(area, point, m_nTool))
+            return 1;
+        // A description pressed is carried by the description link tool.
+        if (message == WM_LBUTTONDOWN && in_body && m_nTool == gantt_tool::pointer && description_at(point) &&
+            start_ground_tool(area, point, gantt_tool::description_link))
             return 1;
         long code = 0;
         CGanttTaskDo* task = in_body ? task_at(point, code) : nullptr;

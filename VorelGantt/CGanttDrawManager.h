@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,7 @@
 class qCollection;
 
 class CCalendarDo;
+class CGanttTaskDescriptionInfo;
 class CGanttLinkDo;
 class CGanttTaskDo;
 class Graphics_container;
@@ -150,8 +152,17 @@ public:
     // finish) to the mouse: begun, moved to (a, b), ended (the gantt_event link_drag codes).
     bool rubber_link(CGanttTaskDo& task, long code, long a, long b);
     bool has_rubber_link() const noexcept { return m_rubber.item != 0; }
-    // How far the task's description reaches past its bar, in pixels (0 without one).
-    long description_extent(const CGanttTaskDo& task) const;
+    // The description settings every task draws with: one per item of the type the chart template's
+    // 9506 names ("TaskDescription"), read with its 9507 (settings) and 9508 (font) expressions, in
+    // the items' order. Read again when the chart's settings are, and when items of the type come
+    // or go; a change of one item's values has every task make its descriptions again.
+    void LoadDescriptionInfos();
+    void RefreshTaskDescriptions();
+    const std::vector<std::unique_ptr<CGanttTaskDescriptionInfo>>& description_infos() const noexcept {
+        return m_description_infos;
+    }
+    // Counts the loads and refreshes: a task whose descriptions are older makes them again.
+    std::uint64_t description_generation() const noexcept { return m_description_generation; }
 
     // The tool that drags a part of a task: the tracker's own for its handles (the sizer for the
     // ends, the link tools for the link handles), the mover for the bar's body; null when the
@@ -170,13 +181,27 @@ public:
     // Takes a generic tool request (the menu's 50013 the pointer, 50010 with template 132072 an
     // activity) as the Gantt tool that stands for it; false when the program gave no such tool.
     bool request_tool(long requested, long requested_template);
-    // The menu of a right click on the ground (not on a bar): "Pointer" and "Insert activity".
-    enum : int { menu_pointer = 1, menu_insert_activity = 2 };
+    // The menu of a right click on the ground (not on a bar): "Pointer", "Insert activity" and
+    // "Insert description".
+    enum : int { menu_pointer = 1, menu_insert_activity = 2, menu_insert_description = 3 };
     // How the menu is shown and chosen from: the window system's popup, unless a test answers it.
     using Menu_chooser = int (*)(HMENU menu, POINT screen, HWND owner);
     static void set_menu_chooser(Menu_chooser chooser) noexcept;
     // The new bar an insert drag is drawing, if any.
     bool has_new_bar() const noexcept { return m_new_bar.shown; }
+
+    // The descriptions in the rows: the items of each shown activity's "Descriptions", in its row, at
+    // their Date or pinned to the activity's bar (Pin: 1 its middle, 17 its start, 19 its finish), as
+    // the last paint laid them.
+    struct Row_description {
+        std::uint32_t item = 0, activity = 0;
+        RECT box{0, 0, 0, 0};
+        std::string text;
+    };
+    const std::vector<Row_description>& row_descriptions() const noexcept { return m_row_descriptions; }
+    std::uint32_t description_at(POINT point) const;
+    // The range a description insert drag spans, and the description a drag carries, if any.
+    bool has_description_drag() const noexcept { return m_carried.item != 0 || m_desc_range.shown; }
 
     void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override;
     // The rows' grounds and lines behind the bars (draw object 63, when the program gives one).
@@ -254,7 +279,7 @@ private:
         CGanttDrawManager& m_manager;
     };
     void context_menu(CGraphItemArea& area, POINT point);
-    bool start_ground_tool(CGraphItemArea& area, POINT point);
+    bool start_ground_tool(CGraphItemArea& area, POINT point, long tool);
     // The pointer a left press on the rows goes to while no other tool is chosen: it selects the bar
     // pressed and hands the selected bar's part to its tool; with Alt it only selects.
     class Pointer : public CPointerToolGantt {
@@ -280,12 +305,35 @@ private:
     };
 
     Ground m_ground{*this};
+    // The chart as the description tools see it.
+    class Description_ground : public Gantt_description_ground {
+    public:
+        explicit Description_ground(CGanttDrawManager& manager) noexcept : m_manager(manager) {}
+        std::uint32_t row_activity(POINT point) const override;
+        bool day_at(POINT point, vq_date& day) const override;
+        std::uint32_t task_at(POINT point, long& hit) const override;
+        std::uint32_t description_at(POINT point) const override;
+        void show_dragged(std::uint32_t description, const POINT* at) override;
+        void show_range(const POINT* from, const POINT* to) override;
+
+    private:
+        CGanttDrawManager& m_manager;
+    };
+    Description_ground m_desc_ground{*this};
+    std::vector<Row_description> m_row_descriptions;
+    void lay_out_descriptions(HDC dc, const Graphics_rows& rows);
+    void draw_description(HDC dc, const RECT& box, const std::string& text, bool carried);
+    struct Carried {
+        std::uint32_t item = 0;
+        POINT at{0, 0};
+    } m_carried;
     Pointer m_pointer{*this};
     long m_nTool = gantt_tool::pointer;
     struct New_bar {
         bool shown = false;
         POINT from{0, 0}, to{0, 0};
     } m_new_bar;
+    New_bar m_desc_range; // the range a description insert drag spans
     std::uint32_t m_ground_item = 0; // an activity of the rows pressed: new ones join its collection
     CTool* m_pTool = nullptr;        // the graphics manager's, running the press at hand
     struct Rubber {
@@ -305,6 +353,11 @@ private:
     CShape* m_band = nullptr; // the rows' grounds and lines, a shape of the manager (draw object 63)
     bool m_band_made = false; // asked for once
     void lay_out_band(const Graphics_rows& rows, const RECT& visible);
+    std::vector<std::unique_ptr<CGanttTaskDescriptionInfo>> m_description_infos;
+    std::uint64_t m_description_generation = 1;
+    std::vector<std::uint32_t> m_description_items; // the items the infos were read from
+    // The items of the description type now (none when the template names no such type).
+    std::vector<std::uint32_t> description_items();
     CCalendarDo* m_calendar = nullptr; // a shape of the manager
     const qItem* m_calendar_project = nullptr;
     std::uint64_t m_calendar_stamp = 0;

@@ -1,6 +1,7 @@
 #include "VorelGantt/CGanttTaskDo.h"
 
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CTaskDescription.h"
 
 #include "figura/gantt_codes.h"
 #include "vqcore/vq_number.h"
@@ -31,7 +32,83 @@ CGanttTaskDo::CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager,
     set_shape_kind(static_cast<short>(object_kind % 30000));
 }
 
-CGanttTaskDo::~CGanttTaskDo() = default;
+CGanttTaskDo::~CGanttTaskDo() {
+    m_descriptions.clear(); // they read through the task's server, which goes with the base
+}
+
+void CGanttTaskDo::RebuildDescriptions() {
+    m_descriptions.clear();
+    CGanttDrawManager* m = gantt_manager();
+    m_desc_made = true;
+    m_desc_generation = m ? m->description_generation() : 0;
+    m_desc_item = m_nItem;
+    m_desc_flag = false;
+    try {
+        const variant flag = sensor_value(9100);
+        m_desc_flag = !flag.IsEmpty() && Var2Double(flag) != 0.0;
+    } catch (...) {
+        m_desc_flag = false;
+    }
+    if (!m || !m_nItem || (GetShapeFlags() & 0x20000))
+        return;
+    for (const auto& info : m->description_infos())
+        if (info->IsInFilter(*this))
+            m_descriptions.push_back(std::make_unique<CTaskDescription>(nullptr, this, *info));
+}
+
+void CGanttTaskDo::ensure_descriptions() {
+    const CGanttDrawManager* m = gantt_manager();
+    if (!m_desc_made || m_desc_item != m_nItem || (m && m->description_generation() != m_desc_generation)) {
+        RebuildDescriptions();
+        return;
+    }
+    bool flag = false;
+    try {
+        const variant v = sensor_value(9100);
+        flag = !v.IsEmpty() && Var2Double(v) != 0.0;
+    } catch (...) {
+        flag = false;
+    }
+    if (flag != m_desc_flag)
+        RebuildDescriptions();
+}
+
+std::size_t CGanttTaskDo::description_count() {
+    ensure_descriptions();
+    return m_descriptions.size();
+}
+
+void CGanttTaskDo::DrawDescriptions(HDC dc) {
+    ensure_descriptions();
+    const bool vertical = !IsHorizontal();
+    for (const auto& d : m_descriptions)
+        if (d->pixel_height() > 5)
+            d->Draw(dc, vertical);
+}
+
+RECT CGanttTaskDo::GetTextRect(const RECT* bar) {
+    RECT r = bar ? *bar : GetRect();
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    ensure_descriptions();
+    bool outside = false;
+    for (const auto& d : m_descriptions)
+        outside = outside || d->layout().outside;
+    if (!outside)
+        return r;
+    HDC dc = ::GetDC(nullptr);
+    const bool vertical = !IsHorizontal();
+    const RECT base = r;
+    for (const auto& d : m_descriptions) {
+        RECT box;
+        if (d->layout().outside && d->GetBoundingRect(box, dc, vertical, bar ? &base : nullptr))
+            ::UnionRect(&r, &r, &box);
+    }
+    ::ReleaseDC(nullptr, dc);
+    return r;
+}
 
 iSensor_class& CGanttTaskDo::sensor_class() {
     // 10100 the tree's refresh request, 10101 the bracket outline, 8013 a look that moves the
@@ -79,15 +156,14 @@ void CGanttTaskDo::MeasureSpan(long cross_extent) {
         (IsHorizontal() ? r.top : r.left) = static_cast<LONG>(mid - cross_extent / 2);
         (IsHorizontal() ? r.bottom : r.right) = static_cast<LONG>(mid + cross_extent - cross_extent / 2);
     }
-    // The description stands after the bar's end.
-    const CGanttDrawManager* m = gantt_manager();
-    const LONG text = m ? m->description_extent(*this) : 0;
+    // With the descriptions that stand outside the bar, measured on the bar as thick as asked.
+    const RECT t = GetTextRect(&r);
     if (IsHorizontal()) {
-        m_span_start = r.left;
-        m_span_end = r.right + text;
+        m_span_start = t.left;
+        m_span_end = t.right;
     } else {
-        m_span_start = -r.bottom - text;
-        m_span_end = -r.top;
+        m_span_start = -t.bottom;
+        m_span_end = -t.top;
     }
 }
 
@@ -146,6 +222,7 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
     }
     case gantt_event::wake:
         ReadData();
+        RebuildDescriptions();
         RedrawShape();
         return true;
     case gantt_event::sleep:
@@ -158,6 +235,7 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
     case gantt_event::add_represented_item:
         return AddItem(static_cast<std::uint32_t>(a));
     case gantt_event::rebuild_descriptions:
+        RebuildDescriptions();
         RedrawShape();
         return true;
     case gantt_event::link_drag_begin:

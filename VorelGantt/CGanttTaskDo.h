@@ -10,7 +10,10 @@
 #include "VorelGantt/CWFTaskDo.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class CTaskDescription;
 
 class CGanttTaskDo : public CWFTaskDo {
 public:
@@ -48,6 +51,15 @@ public:
     // bars of one owner together in an order.
     std::uint32_t owner_key() const;
 
+    // The task's descriptions: one per description setting of the manager whose filter takes the
+    // task, made again when the settings or the task's flag change.
+    void RebuildDescriptions();
+    std::size_t description_count();
+    // Draws the descriptions (each whose font is more than 5 pixels high).
+    void DrawDescriptions(HDC dc);
+    // The bar with the descriptions that stand outside it.
+    RECT GetTextRect(const RECT* bar = nullptr);
+
 protected:
     COLORREF fill_colour() const override;
 
@@ -58,4 +70,12 @@ private:
     bool m_bCritical = false;
     std::vector<std::uint32_t> m_represented;
     std::int32_t m_span_start = 0, m_span_end = 0;
+    void ensure_descriptions();
+    std::vector<std::unique_ptr<CTaskDescription>> m_descriptions;
+    // What the descriptions were made for: the manager's settings generation, the activity and the
+    // task's flag.
+    std::uint64_t m_desc_generation = 0;
+    std::uint32_t m_desc_item = 0;
+    bool m_desc_flag = false;
+    bool m_desc_made = false;
 };

@@ -51,6 +51,8 @@ public:
     // A bound value as it stands; empty when the template gives no expression for it.
     variant sensor_value(long id);
     bool has_sensor_expression(long id) const;
+    // What the bar's values read the activity through (its descriptions read through it too).
+    CFitServer* data_server() noexcept { return &m_server; }
     const Task_data& data() const noexcept { return m_data; }
     // Reads the activity's dates, progress, code and name again.
     void ReadData() override;

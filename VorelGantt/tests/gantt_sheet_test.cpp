@@ -9,6 +9,7 @@
 
 #include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
+#include "knobs_gantt_tools/Gantt_description_tools.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "vqkernel/CTemplatesContainer.h"
 
@@ -134,6 +135,24 @@ protected:
         f->SetProperty(thread, "Key", variant(key));
         f->SetProperty(thread, "Expression", variant(text));
         return f;
+    }
+    // The chart's descriptions as the repository gives them: a type whose items are the settings,
+    // and the chart template naming it and reading an item's settings and font.
+    qType* add_description_type() {
+        qType* t = qEngine_resources::instance().create_type(0x40400226, "TaskDescription");
+        t->add_property("Settings", variant::vt_string);
+        t->add_property("Font", variant::vt_string);
+        qItem* chart = add_template(Gantt_settings::chart_template);
+        add_field(chart, "9506", "\"TaskDescription\"");
+        add_field(chart, "9507", "self.Settings");
+        add_field(chart, "9508", "self.Font");
+        return t;
+    }
+    qItem* add_description(qType* type, const std::string& settings, const char* font = "") {
+        qItem* d = qEngine_resources::instance().create_item(thread, type);
+        d->SetProperty(thread, "Settings", variant(settings.c_str()));
+        d->SetProperty(thread, "Font", variant(font));
+        return d;
     }
     Graphics_container& container() { return *table.graphics_cells().at(0).container; }
     CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
@@ -667,6 +686,7 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
 // What the program's knobs and tools ask of a task through numbers: its rows, keys, dates and owner,
 // and the events that place it across the rows. Its links follow it.
 TEST_F(Sheet_gantt, ATaskAnswersTheKnobsPropertiesAndEvents) {
+    add_description(add_description_type(), "self.Name;2;1;0;0;0;100;0;1;0;0;0;0"); // the name after the bar
     qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
     ab->SetProperty(thread, "Predecessor", variant(a));
     ab->SetProperty(thread, "Successor", variant(b));
@@ -874,3 +894,157 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
 }
 
 } // namespace
+
+// The repository's descriptions stand on the bars: a text after each bar, coloured dots inside
+// it, and one that only the tasks of the flag (value 9100) the setting asks for get. A change of a
+// setting, or a description added, shows at the next paint.
+TEST_F(Sheet_gantt, TheRepositorysDescriptionsStandOnTheBars) {
+    qType* type = add_description_type();
+    qItem* after = add_description(type, "self.Name & \"!\";2;1;0;0;0;100;0;1;0;0;0;0");
+    // Red, green and blue dots of 2 mm inside at the bar's start, as many as its length allows.
+    add_description(type, "\"255:65280:16711680\";0;1;0;0;0;0;0;0;2;200;10000;0");
+    add_description(type, "\"flagged\";0;0;2;0;1;0;0;1;0;0;0;0"); // before the bar, above it
+    qItem* task_template = add_template(CGanttDrawManager::task_template);
+    add_field(task_template, "9100", "self.Name = \"B\"");
+    thread->commit_transaction();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->description_infos().size(), 3u);
+    CGanttTaskDo* ta = m->find_task(a->get_handle());
+    CGanttTaskDo* tb = m->find_task(b->get_handle());
+    ASSERT_TRUE(ta && tb);
+    EXPECT_EQ(ta->description_count(), 2u) << "A's flag is not the one the third asks for";
+    EXPECT_EQ(tb->description_count(), 1u) << "B's flag is only the third's";
+
+    const RECT r = ta->GetRect();
+    const auto count = [&](const RECT& box, auto&& pred) {
+        int n = 0;
+        for (LONG x = box.left; x < box.right; ++x)
+            for (LONG y = box.top; y < box.bottom; ++y)
+                n += pred(shot.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto dark = [](COLORREF c) { return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100; };
+    EXPECT_GT(count(RECT{r.right + 4, r.top - 4, r.right + 40, r.bottom + 4}, dark), 8) << "the text after A";
+    EXPECT_EQ(count(RECT{r.right + 1, r.top - 4, r.right + 3, r.bottom + 4}, dark), 0)
+        << "a millimetre between bar and text";
+    EXPECT_GT(count(r, [](COLORREF c) { return c == RGB(255, 0, 0); }), 4) << "the red dot inside A";
+    EXPECT_GT(count(r, [](COLORREF c) { return c == RGB(0, 0, 255); }), 4) << "the blue dot";
+    ta->MeasureSpan(0);
+    EXPECT_GT(ta->span_end(), r.right + 10) << "the span takes the text after the bar";
+    EXPECT_EQ(ta->span_start(), r.left) << "the dots stand inside";
+    tb->MeasureSpan(0);
+    EXPECT_LT(tb->span_start(), tb->GetRect().left - 10) << "the flagged one stands before B";
+
+    // The text follows the activity; the settings follow their item.
+    const std::uint64_t generation = m->description_generation();
+    after->SetProperty(thread, "Settings", variant("self.Name;2;1;0;0;0;100;0;0;0;0;0;0"));
+    thread->commit_transaction();
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    paint();
+    EXPECT_NE(m->description_generation(), generation) << "a changed setting makes the descriptions again";
+    EXPECT_EQ(count(RECT{r.right + 4, r.top - 4, r.right + 40, r.bottom + 4}, dark), 0)
+        << "now inside a box of no size: nothing after the bar";
+    add_description(type, "self.Name;0;1;2;0;0;100;0;1;0;0;0;0");
+    thread->commit_transaction();
+    paint();
+    EXPECT_EQ(m->description_infos().size(), 4u) << "a description added shows at the next paint";
+    EXPECT_EQ(ta->description_count(), 3u);
+    const RECT rc = m->find_task(c->get_handle())->GetRect();
+    EXPECT_GT(count(RECT{rc.left - 40, rc.top - 4, rc.left - 4, rc.bottom + 4}, dark), 8) << "the name before C";
+}
+
+// The description tools: "Insert description" (60509) gives the row where a dragged range ends a
+// description at the range's first day; a description pressed with the pointer is carried by 60507:
+// onto a bar it is pinned there (the template's field 25 runs with the part's hit code), onto a row's
+// ground it stands at that day, off the rows it stays. 60506 adds one where the row is pressed. Each
+// change is one undo step; a creation script that fails keeps nothing.
+TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
+    qType* description = qEngine_resources::instance().create_type(0x40400227, "Description");
+    description->add_property("Text", variant::vt_string);
+    description->add_property("Date", variant::vt_date);
+    description->add_property("Pin", variant::vt_long);
+    description->add_property("Part", variant::vt_long);
+    activity->add_collection("Descriptions", 0x40400227);
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const auto of = [](qItem* item) { return item->get_collection("Descriptions"); };
+    const auto day_of = [](qItem* d) {
+        return static_cast<int>((item_property(d, "Date").GetDate() - vq_date(2027, 1, 1)) / (24 * 60));
+    };
+    const auto drag = [&](POINT from, POINT to) {
+        table.on_left_button_down(from, {});
+        table.on_mouse_move(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}, true);
+        table.on_mouse_move(to, true);
+        table.on_left_button_up(to);
+        paint();
+    };
+
+    // A range over B's row: B's description at the range's first day, the template's text.
+    ASSERT_TRUE(m->request_tool(50014, 0));
+    EXPECT_EQ(m->current_tool(), gantt_tool::description_delayed_insert);
+    std::size_t steps = thread->undo_steps();
+    drag(at(0.55, 1), at(0.7, 1));
+    ASSERT_EQ(of(b)->GetElementsNo(), 1);
+    qItem* d = of(b)->GetAt(0);
+    EXPECT_EQ(item_property(d, "Text").ToString(), vq_string("Description"));
+    EXPECT_NEAR(day_of(d), 22, 1);
+    EXPECT_EQ(thread->undo_steps(), steps + 1);
+    ASSERT_EQ(m->row_descriptions().size(), 1u);
+    const RECT box = m->row_descriptions()[0].box;
+    const Sheet_rect row_b = table.cell_rect(0, 1);
+    EXPECT_TRUE(box.top >= row_b.top && box.bottom <= row_b.bottom + 1) << "in B's row";
+    const COLORREF inside = pixel(POINT{box.left + 2, (box.top + box.bottom) / 2});
+    EXPECT_TRUE(GetRValue(inside) > 200 && GetBValue(inside) < GetGValue(inside) - 20) << "drawn: " << inside;
+
+    // Carried with the pointer onto A's bar: A takes it, pinned to the bar's middle, the template's
+    // field 25 run with the hit code.
+    qItem* descriptions = add_template(gantt_descriptions::template_name);
+    add_field(descriptions, "25", "self.Part ");
+    thread->commit_transaction();
+    ASSERT_TRUE(m->request_tool(50013, 0));
+    steps = thread->undo_steps();
+    const RECT bar_a = m->find_task(a->get_handle())->GetRect();
+    drag(POINT{box.left + 3, (box.top + box.bottom) / 2}, POINT{(bar_a.left + bar_a.right) / 2, (bar_a.top + bar_a.bottom) / 2});
+    EXPECT_EQ(of(b)->GetElementsNo(), 0);
+    ASSERT_EQ(of(a)->GetElementsNo(), 1);
+    d = of(a)->GetAt(0);
+    EXPECT_EQ(item_property(d, "Pin").ToLong(), 1);
+    EXPECT_EQ(item_property(d, "Part").ToLong(), 1) << "field 25 = the hit code";
+    EXPECT_EQ(item_property(d, "Text").ToString(), vq_string("Description")) << "the text goes with it";
+    EXPECT_EQ(thread->undo_steps(), steps + 1) << "one step for the move";
+    ASSERT_EQ(m->row_descriptions().size(), 1u);
+    const RECT pinned = m->row_descriptions()[0].box;
+    EXPECT_EQ(pinned.left, bar_a.left + (bar_a.right - bar_a.left) / 2) << "hung from the bar's middle";
+
+    // Onto C's row ground: standing there at that day. Off the rows: it stays.
+    drag(POINT{pinned.left + 3, (pinned.top + pinned.bottom) / 2}, at(0.2, 2));
+    ASSERT_EQ(of(c)->GetElementsNo(), 1);
+    d = of(c)->GetAt(0);
+    EXPECT_EQ(item_property(d, "Pin").ToLong(), 0);
+    EXPECT_NEAR(day_of(d), 8, 1);
+    steps = thread->undo_steps();
+    const RECT free_box = m->row_descriptions()[0].box;
+    drag(POINT{free_box.left + 3, (free_box.top + free_box.bottom) / 2},
+         POINT{free_box.left, table.cell_rect(0, 3).bottom + 20});
+    EXPECT_EQ(of(c)->GetElementsNo(), 1) << "let go off the rows: where it was";
+    EXPECT_EQ(thread->undo_steps(), steps);
+
+    // 60506 adds one where a row is pressed; not beyond the rows, and not when its script fails.
+    ASSERT_TRUE(m->request_tool(50010, 132081));
+    EXPECT_EQ(m->current_tool(), gantt_tool::description_insert);
+    drag(at(0.1, 0), at(0.1, 0));
+    EXPECT_EQ(of(a)->GetElementsNo(), 1);
+    steps = thread->undo_steps();
+    drag(POINT{at(0.1, 0).x, table.cell_rect(0, 3).bottom + 20}, POINT{at(0.1, 0).x, table.cell_rect(0, 3).bottom + 20});
+    EXPECT_EQ(thread->undo_steps(), steps) << "beyond the rows nothing";
+    add_field(descriptions, "Create", "self.NoSuchThing = 1");
+    thread->commit_transaction();
+    steps = thread->undo_steps();
+    drag(at(0.1, 0), at(0.1, 0));
+    EXPECT_EQ(of(a)->GetElementsNo(), 1) << "a failing script keeps nothing";
+    EXPECT_EQ(thread->undo_steps(), steps);
+}

@@ -6,6 +6,8 @@
 #include "figura/CTool.h"
 #include "vqcore/vq_date.h"
 
+#include <cstdint>
+
 class qCollection;
 
 namespace gantt_event {
@@ -107,4 +109,29 @@ public:
     virtual qCollection* activities() const = 0;
     // The new bar a drag draws, from one point to the other; without points, none.
     virtual void show_new_bar(const POINT* from, const POINT* to) = 0;
+};
+
+// The descriptions of a Gantt column as the description tools see them: a press that starts one of
+// them names this as its tracker. Descriptions are items of their activity's "Descriptions"; the
+// chart says which row, day, task or description lies under a point and shows a description that a
+// drag carries.
+class Gantt_description_ground : public CTracker {
+public:
+    Gantt_description_ground() noexcept = default;
+    ~Gantt_description_ground() override = default;
+    Gantt_description_ground(const Gantt_description_ground&) = delete;
+    Gantt_description_ground& operator=(const Gantt_description_ground&) = delete;
+
+    // The activity of the row under a point (by handle); 0 beyond the last row or on a row without one.
+    virtual std::uint32_t row_activity(POINT point) const = 0;
+    virtual bool day_at(POINT point, vq_date& day) const = 0;
+    // The task under a point (its activity's handle) and the part hit: 1 its body, 17 its start end,
+    // 19 its finish end; 0 none.
+    virtual std::uint32_t task_at(POINT point, long& hit) const = 0;
+    // The description under a point (by handle); 0 none.
+    virtual std::uint32_t description_at(POINT point) const = 0;
+    // The description a drag carries, drawn at a point; none (0) when the drag ends.
+    virtual void show_dragged(std::uint32_t description, const POINT* at) = 0;
+    // The range a drag spans on the rows, drawn while it is drawn; none without points.
+    virtual void show_range(const POINT* from, const POINT* to) = 0;
 };

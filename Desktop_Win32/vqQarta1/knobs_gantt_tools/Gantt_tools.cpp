@@ -5,6 +5,7 @@
 #include "knobs_gantt_tools/Mover_task_tool.h"
 
 #include "figura/CGraphicsManager.h"
+#include "knobs_gantt_tools/Gantt_description_tools.h"
 #include "knobs_gantt_tools/Gantt_insert_activity_tool.h"
 #include "knobs_gantt_tools/Gantt_link_tool.h"
 #include "knobs_gantt_tools/Task_track_tool.h"
@@ -42,5 +43,12 @@ void install_gantt_tools() {
         graphics.add_tool_creator(Gantt_link_tool::end_tool_id, []() -> CTool* {
             return new Gantt_link_tool(Gantt_link_tool::end_tool_id);
         });
+        // The description tools.
+        graphics.add_tool_creator(Gantt_description_insert_tool::tool_id,
+                                  []() -> CTool* { return new Gantt_description_insert_tool; });
+        graphics.add_tool_creator(Gantt_description_delayed_insert_tool::tool_id,
+                                  []() -> CTool* { return new Gantt_description_delayed_insert_tool; });
+        graphics.add_tool_creator(Gantt_description_link_tool::tool_id,
+                                  []() -> CTool* { return new Gantt_description_link_tool; });
     }
 }

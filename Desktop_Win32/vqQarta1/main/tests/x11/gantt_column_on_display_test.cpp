@@ -364,7 +364,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     }
     ASSERT_TRUE(menu) << "no menu on the Gantt column";
     shot("gantt-menu");
-    input().click(menu->client.x + menu->client.w / 2, menu->client.y + menu->client.h * 3 / 4);
+    // The second of its three entries.
+    input().click(menu->client.x + menu->client.w / 2, menu->client.y + menu->client.h / 2);
     EXPECT_TRUE(wait_gone(menu->id));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     input().drag(c.x + new_left, c.y + y + 2, c.x + new_right, c.y + y + 2);
