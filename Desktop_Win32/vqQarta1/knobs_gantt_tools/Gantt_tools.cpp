@@ -7,8 +7,12 @@
 #include "figura/CGraphicsManager.h"
 #include "knobs_gantt_tools/Gantt_insert_activity_tool.h"
 #include "knobs_gantt_tools/Gantt_link_tool.h"
+#include "knobs_gantt_tools/Gantt_row_shapes.h"
+#include "knobs_gantt_tools/Gantt_task_arranger.h"
 #include "knobs_gantt_tools/Task_track_tool.h"
 #include "win32/win32_kernel.h"
+
+#include <new>
 
 namespace {
 
@@ -28,6 +32,9 @@ void install_gantt_tools() {
     install_drawing_drag_latch(&make_mover);
     // The rows behind the Gantt column's bars.
     Between_rows_shape::register_creator();
+    // The lanes of rows that carry several bars.
+    static Gantt_row_shapes row_engine;
+    set_gantt_row_engine(&row_engine);
     // The tools the Gantt plug-in's task bars hand their parts to.
     if (Graph_resources* resources = Graph_resources::get_instance();
         resources && resources->m_pGraphicsManager) {
@@ -42,5 +49,7 @@ void install_gantt_tools() {
         graphics.add_tool_creator(Gantt_link_tool::end_tool_id, []() -> CTool* {
             return new Gantt_link_tool(Gantt_link_tool::end_tool_id);
         });
+        graphics.add_custom_tool(Gantt_task_arranger::tool_id,
+                                 []() -> Custom_tool* { return new (std::nothrow) Gantt_task_arranger; });
     }
 }
