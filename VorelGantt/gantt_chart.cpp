@@ -453,13 +453,20 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
     if (::PtInRect(&m_chart_area, p)) {
         lay_out_rows();
         // The row under the press is selected, whether the press takes its bar or not.
-        if (CGanttTreeRow* row = m_tree.RowAtY(p.y))
+        CGanttTreeRow* row = m_tree.RowAtY(p.y);
+        if (row)
             m_tree.SelectRow(row, false);
         if (m_container.OnLButtonDown(flags, p.x, p.y) != 0) {
             m_drag = Drag::bars;
             if (hwnd)
                 ::SetCapture(hwnd);
         }
+        // The bar of an activity drawn in the row, not the row's own, takes the selection alone: what
+        // the rows are asked to do (Delete among it) must not reach the row's activity.
+        const CGanttDrawManager* manager = Manager();
+        if (row && manager && manager->selected() &&
+            std::find(row->guests.begin(), row->guests.end(), manager->selected()) != row->guests.end())
+            m_tree.ClearRowSelection();
         Invalidate();
         return true;
     }

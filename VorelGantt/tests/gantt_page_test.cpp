@@ -896,8 +896,17 @@ TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrow
     // A3 dragged five days back, over A1 and A2: selected first, then dragged by its body.
     const RECT r3 = bar(a3);
     const POINT press{(r3.left + r3.right) / 2, (r3.top + r3.bottom) / 2};
+    std::vector<std::string> deleted;
+    chart.Tree().SetRowScripts("self.delete()", "", [&](const std::string&, qItem* item) {
+        deleted.push_back(item->GetDisplayText().str());
+        return true;
+    });
     chart.OnLButtonDown(MK_LBUTTON, press);
     chart.OnLButtonUp(0, press);
+    EXPECT_EQ(chart.Manager()->selected(), a3->get_handle());
+    EXPECT_EQ(chart.Tree().FirstSelected(), nullptr) << "A3's bar is no reason to select A1's row";
+    chart.OnKeyDown(VK_DELETE);
+    EXPECT_TRUE(deleted.empty()) << "Delete after a press on A3's bar reached A1";
     paint();
     // Five days back: from day 6 to day 1, over A1 in its lane (A1 spans three days).
     const LONG day = (bar(a1).right - bar(a1).left) / 3;
