@@ -1,11 +1,14 @@
 // Lanes on the project's Gantt page, on a real X server: three activities drawn in the first one's row
 // (their Line names it) overlap in time, so the row shows them one under the other in three lanes,
 // three lines high. A fourth bar of that row, clear of the others, dragged back over them takes a
-// fourth lane when it is let go, and the row grows to four lines.
+// fourth lane when it is let go, and the row grows to four lines; Delete then deletes nothing, since
+// the press took that bar and not the host's row.
 #include "x_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace x11test {
@@ -124,6 +127,12 @@ TEST_P(OnDisplay, OverlappingBarsOfOneGanttRowLieInLanesAndADroppedBarTakesANewO
     EXPECT_EQ(four.runs[0].first, three.runs[0].first) << "the row stays where it was";
     EXPECT_EQ(four.runs[3].first - four.runs[0].first, 3 * row_h);
     shot("four-lanes");
+
+    // L3's bar is selected, not the host's row: Delete leaves the host and its lanes alone.
+    input().key("Delete");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(tallest_stack(dpy(), chart).runs.size(), 4u) << "Delete after a press on L3 took a bar away";
+    shot("after-delete");
 }
 
 } // namespace x11test
