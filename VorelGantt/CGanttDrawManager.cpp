@@ -268,7 +268,9 @@ void CGanttDrawManager::lay_out_lanes(const Graphics_row& row, const std::vector
     for (const CGanttTaskDo* task : tasks)
         items.push_back(task->get_item());
     Row_lanes& lanes = m_row_lanes[row.item];
+    // A host without a lane thickness has each row's own stand for it (and the arranger after it).
     const std::int32_t lane = m_lane_px > 0 ? m_lane_px : row.end - row.start;
+    m_lane_px = lane;
     // Each bar along time where its dates put it; across the rows where it stands.
     const auto place_in_time = [&](CGanttTaskDo& task, std::int32_t shift, bool in_row) {
         const RECT r = task.GetRect();
