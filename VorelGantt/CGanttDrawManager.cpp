@@ -237,31 +237,32 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         }
     }
     m_axis = Time_axis(rows.across, container, m_range);
+    m_laid_rows = rows;
+    m_lane_px = rows.lane;
     std::unordered_set<std::uint32_t> shown;
+    std::unordered_set<std::uint32_t> laned;
     m_order.clear();
     for (const Graphics_row& row : rows.rows) {
         if (!row.item)
             continue;
-        const qItem* item = qItem::from_handle(row.item);
-        if (!item || item->is_deleted())
-            continue;
-        CGanttTaskDo* task = find_task(row.item);
-        if (!task) {
-            std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttTaskDo::object_kind, this);
-            if (!dynamic_cast<CGanttTaskDo*>(made.get()))
-                made = std::make_unique<CGanttTaskDo>(nullptr, this, 0);
-            task = static_cast<CGanttTaskDo*>(AddShape(std::move(made), -1));
+        std::vector<CGanttTaskDo*> tasks;
+        for (std::size_t k = 0; k <= row.hosted.size(); ++k) {
+            const std::uint32_t id = k == 0 ? row.item : row.hosted[k - 1];
+            CGanttTaskDo* task = ensure_task(id);
             if (!task)
                 continue;
-            task->SetShapeFlags(shape_flags::unbound, false);
-            task->set_item(row.item);
-            m_tasks[row.item] = task;
+            task->ReadData();
+            tasks.push_back(task);
+            shown.insert(id);
+            m_order.push_back(id);
         }
-        task->ReadData();
-        task->SetRect(bar_rect(row, task->data().start, task->data().end));
-        shown.insert(row.item);
-        m_order.push_back(row.item);
+        if (tasks.size() > 1) {
+            lay_out_lanes(row, tasks);
+            laned.insert(row.item);
+        } else if (tasks.size() == 1)
+            tasks.front()->SetRect(bar_rect(row, tasks.front()->data().start, tasks.front()->data().end));
     }
+    std::erase_if(m_row_lanes, [&](const auto& entry) { return laned.count(entry.first) == 0; });
     // A task whose row went goes too, but not the one a drag holds: its tool still works on it.
     std::vector<CShape*> gone;
     for (auto it = m_tasks.begin(); it != m_tasks.end();) {
@@ -279,6 +280,149 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     load_links(rows);
     lay_out_calendar(rows, container);
     lay_out_band(rows, container);
+}
+
+CGanttTaskDo* CGanttDrawManager::ensure_task(std::uint32_t id) {
+    const qItem* item = id ? qItem::from_handle(id) : nullptr;
+    if (!item || item->is_deleted())
+        return nullptr;
+    if (CGanttTaskDo* task = find_task(id))
+        return task;
+    std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttTaskDo::object_kind, this);
+    if (!dynamic_cast<CGanttTaskDo*>(made.get()))
+        made = std::make_unique<CGanttTaskDo>(nullptr, this, 0);
+    auto* task = static_cast<CGanttTaskDo*>(AddShape(std::move(made), -1));
+    if (!task)
+        return nullptr;
+    task->SetShapeFlags(shape_flags::unbound, false);
+    task->set_item(id);
+    m_tasks[id] = task;
+    return task;
+}
+
+void CGanttDrawManager::lay_out_lanes(const Graphics_row& row, const std::vector<CGanttTaskDo*>& tasks) {
+    const bool across = m_axis.across;
+    std::vector<std::uint32_t> items;
+    items.reserve(tasks.size());
+    for (const CGanttTaskDo* task : tasks)
+        items.push_back(task->get_item());
+    Row_lanes& lanes = m_row_lanes[row.item];
+    // A host without a lane thickness has each row's own stand for it (and the arranger after it).
+    const std::int32_t lane = m_lane_px > 0 ? m_lane_px : row.end - row.start;
+    m_lane_px = lane;
+    // Each bar along time where its dates put it; across the rows where it stands.
+    const auto place_in_time = [&](CGanttTaskDo& task, std::int32_t shift, bool in_row) {
+        const RECT r = task.GetRect();
+        const RECT t = bar_rect(row, task.data().start, task.data().end);
+        LONG c0 = across ? r.left : r.top, c1 = across ? r.right : r.bottom;
+        if (in_row) {
+            c0 = across ? t.left : t.top;
+            c1 = across ? t.right : t.bottom;
+        }
+        const LONG t0 = across ? t.top : t.left, t1 = across ? t.bottom : t.right;
+        task.SetRect(axis_rect(across, t0, t1, c0 + shift, c1 + shift));
+    };
+    Gantt_row_engine* engine = gantt_row_engine();
+    if (lanes.items == items && lanes.lane == lane) {
+        // The same bars: they keep their lanes and follow the row.
+        for (CGanttTaskDo* task : tasks)
+            place_in_time(*task, row.start - lanes.start, false);
+        lanes.start = row.start; // the links follow with the others below
+        return;
+    }
+    lanes.items = std::move(items);
+    lanes.start = row.start;
+    lanes.lane = lane;
+    for (CGanttTaskDo* task : tasks)
+        place_in_time(*task, 0, true);
+    if (!engine) // without the program's engine the bars share the row's one lane
+        return;
+    Gantt_row_lists lists;
+    lists.bars.assign(tasks.begin(), tasks.end());
+    const std::int32_t height = engine->lay_out_row(lists, row.start, bar_layout(), false);
+    if (height != row.end - row.start && m_pContainer)
+        if (Graphics_container_holder* host = m_pContainer->get_host())
+            host->set_container_row_height(row.item, height);
+}
+
+Gantt_bar_layout CGanttDrawManager::bar_layout() const {
+    // A lane is as thick as a row of one bar, the bar in its middle half, as bar_rect places it.
+    const std::int32_t lane = std::max<std::int32_t>(m_lane_px, 4);
+    const std::int32_t gap = std::max<std::int32_t>(1, lane / 4);
+    Gantt_bar_layout layout;
+    layout.bars = Gantt_bar_triple{gap, lane - 2 * gap, gap};
+    layout.baselines = layout.bars;
+    layout.groups = layout.bars;
+    layout.minimum_row = ::MulDiv(450, 96, 2540); // 4.5 mm on the screen's 96 dots an inch
+    return layout;
+}
+
+std::vector<CShape*> CGanttDrawManager::selected_bars() const {
+    std::vector<CShape*> bars;
+    if (CGanttTaskDo* task = find_task(m_nSelected))
+        bars.push_back(task);
+    return bars;
+}
+
+bool CGanttDrawManager::row_of(const CShape* bar, Gantt_lane_row& out) const {
+    const auto* task = dynamic_cast<const CGanttTaskDo*>(bar);
+    if (!task)
+        return false;
+    const std::uint32_t id = task->get_item();
+    for (const Graphics_row& row : m_laid_rows.rows) {
+        if (!row.item ||
+            (row.item != id && std::find(row.hosted.begin(), row.hosted.end(), id) == row.hosted.end()))
+            continue;
+        out = Gantt_lane_row{};
+        out.key = row.item;
+        out.start = row.start;
+        out.height = row.end - row.start;
+        for (std::size_t k = 0; k <= row.hosted.size(); ++k)
+            if (CGanttTaskDo* t = find_task(k == 0 ? row.item : row.hosted[k - 1]))
+                out.bars.push_back(t);
+        return true;
+    }
+    return false;
+}
+
+void CGanttDrawManager::set_row_height(const Gantt_lane_row& row, std::int32_t height) {
+    if (Graphics_container_holder* host = m_pContainer ? m_pContainer->get_host() : nullptr)
+        host->set_container_row_height(row.key, height);
+}
+
+bool CGanttDrawManager::row_top_bottom(const CShape* bar, std::int32_t& top, std::int32_t& bottom) const {
+    Gantt_lane_row row;
+    if (!row_of(bar, row))
+        return false;
+    top = row.start;
+    bottom = row.start + row.height;
+    return true;
+}
+
+std::int32_t CGanttDrawManager::header_height() const {
+    return m_laid_rows.header_end - m_laid_rows.header_start;
+}
+
+std::int32_t CGanttDrawManager::rows_extent() const {
+    const auto& rows = m_laid_rows.rows;
+    return rows.empty() ? 0 : rows.back().end - rows.front().start;
+}
+
+void CGanttDrawManager::update_area() {
+    redraw();
+}
+
+void CGanttDrawManager::tell_arranger(bool begin, POINT at) {
+    CGraphicsManager* graphics = GetGraphManager();
+    auto* arranger =
+        graphics ? dynamic_cast<Tool_action_observer*>(graphics->get_custom_tool(gantt_tool::task_arranger))
+                 : nullptr;
+    if (!arranger || !m_pContainer)
+        return;
+    if (begin)
+        arranger->on_begin_tracking(at.x, at.y, &m_pContainer->get_area());
+    else
+        arranger->on_end_tracking(&m_pContainer->get_area());
 }
 
 void CGanttDrawManager::lay_out_calendar(const Graphics_rows& rows, const RECT& visible) {
@@ -717,6 +861,7 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     }
     if (!task->OnDragBegun(&m_script_error))
         m_drag.failed = true;
+    tell_arranger(true, at);
     return true;
 }
 
@@ -799,6 +944,9 @@ void CGanttDrawManager::end_drag(bool keep) {
     m_drag = Drag{};
     if (CGanttTaskDo* t = find_task(item))
         t->ReadData();
+    // A bar let go over another of its row is laid in lanes with the row's bars.
+    if (kept)
+        tell_arranger(false, POINT{0, 0});
     redraw();
 }
 

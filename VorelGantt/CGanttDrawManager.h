@@ -11,6 +11,7 @@
 #include "VorelGantt/CPointerToolGantt.h"
 #include "VorelGantt/gantt_axis.h"
 
+#include "figura/Gantt_lanes.h"
 #include "figura/gantt_codes.h"
 
 #include "figura/CTimeLocShapeManager.h"
@@ -73,7 +74,7 @@ struct Gantt_settings {
     static int fade_to_alpha(long percent) noexcept;
 };
 
-class CGanttDrawManager : public CEntityShapeManager, public CFitClient {
+class CGanttDrawManager : public CEntityShapeManager, public CFitClient, public Gantt_lane_host {
 public:
     static constexpr const char* manager_name = "VorelGanttShapeManager";
 
@@ -96,10 +97,22 @@ public:
     const vorel_gantt::Time_range& range() const noexcept { return m_range; }
     const vorel_gantt::Time_axis& axis() const noexcept { return m_axis; }
 
-    // Lays the tasks over the rows of a container's rectangle: a task per row with an activity that
-    // has dates, a link per link of the project whose two tasks are shown. Tasks and links of rows
-    // that went are deleted.
+    // Lays the tasks over the rows of a container's rectangle: a task per activity of a row (its own
+    // and those it carries) that has dates, a link per link of the project whose two tasks are shown.
+    // Tasks and links of rows that went are deleted. A row that carries several bars has them laid in
+    // lanes by the program's row engine when its bars change, and asks its host for the height the
+    // lanes need; otherwise its bars keep their lanes and move with the row.
     void DoLoadShapes(const Graphics_rows& rows, const RECT& container);
+
+    // Gantt_lane_host: what the task arranger asks after a drag.
+    Gantt_bar_layout bar_layout() const override;
+    std::vector<CShape*> selected_bars() const override;
+    bool row_of(const CShape* bar, Gantt_lane_row& row) const override;
+    void set_row_height(const Gantt_lane_row& row, std::int32_t height) override;
+    bool row_top_bottom(const CShape* bar, std::int32_t& top, std::int32_t& bottom) const override;
+    std::int32_t header_height() const override;
+    std::int32_t rows_extent() const override;
+    void update_area() override;
     CGanttTaskDo* find_task(std::uint32_t item) const noexcept;
     CGanttLinkDo* find_link(std::uint32_t item) const noexcept;
     std::size_t task_count() const noexcept { return m_tasks.size(); }
@@ -229,6 +242,12 @@ private:
 
     void select(std::uint32_t item);
     void redraw();
+    // The task of an activity, made when it has none; null when it cannot be made.
+    CGanttTaskDo* ensure_task(std::uint32_t item);
+    // Lays the tasks of a row that carries several bars.
+    void lay_out_lanes(const Graphics_row& row, const std::vector<CGanttTaskDo*>& tasks);
+    // Tells the program's arranger (custom tool 111) that a drag begins or ended.
+    void tell_arranger(bool begin, POINT at);
     void load_links(const Graphics_rows& rows);
     // The task under a point (a few pixels of slack), and the hit code there (0 none).
     CGanttTaskDo* task_at(POINT point, long& code);
@@ -258,6 +277,16 @@ private:
     std::unordered_map<std::uint32_t, CGanttTaskDo*> m_tasks;
     std::unordered_map<std::uint32_t, CGanttLinkDo*> m_links;
     std::vector<std::uint32_t> m_order; // the activities of the rows, in row order
+    // The rows that carry several bars, by their own activity: the bars laid in lanes, in row order,
+    // and where the row started when they were placed.
+    struct Row_lanes {
+        std::vector<std::uint32_t> items;
+        std::int32_t start = 0;
+        std::int32_t lane = 0;
+    };
+    std::unordered_map<std::uint32_t, Row_lanes> m_row_lanes;
+    Graphics_rows m_laid_rows; // the rows of the last lay-out
+    std::int32_t m_lane_px = 0;
     std::uint32_t m_nSelected = 0;
     Graphics_container* m_pContainer = nullptr;
     Drag m_drag;

@@ -264,6 +264,7 @@ void CGanttChart::lay_out_rows() {
     m_rows.header_start = m_chart_area.top;
     m_rows.header_end = m_chart_area.top + m_tree.HeaderHeight();
     m_rows.rows.clear();
+    m_rows.lane = static_cast<std::int32_t>(himetric_to_px(m_tree.LineHeight()));
     // The lines between the rows, drawn with the grounds by the chart's row band under the bars.
     m_rows.separators = true;
     m_rows.separator = Graphics_pen{RGB(228, 228, 228), 1, PS_SOLID};
@@ -285,6 +286,8 @@ void CGanttChart::lay_out_rows() {
         laid.item = item;
         laid.start = static_cast<std::int32_t>(top);
         laid.end = static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP());
+        if (item)
+            laid.hosted.assign(row->guests.begin(), row->guests.end());
         // The row grid: the selected row, group rows and rows whose presentation has a band keep a
         // ground of their own; the others show the chart's.
         const Gantt_row_presentation* shown_as = m_tree.PresentationOf(*row);
@@ -295,6 +298,14 @@ void CGanttChart::lay_out_rows() {
                                         : m_look.group_band_colour;
         m_rows.rows.push_back(laid);
     }
+}
+
+void CGanttChart::set_container_row_height(std::uint32_t item, std::int32_t height) {
+    // A row grows by whole lines: as many as the height needs.
+    const long line = std::max(1L, himetric_to_px(m_tree.LineHeight()));
+    const long lines = std::max(1L, (static_cast<long>(height) + line - 1) / line);
+    if (m_tree.SetRowLines(m_tree.FindRow(item), static_cast<int>(lines)))
+        Invalidate();
 }
 
 void CGanttChart::Paint(HDC dc, const RECT& clip) {
@@ -442,13 +453,20 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
     if (::PtInRect(&m_chart_area, p)) {
         lay_out_rows();
         // The row under the press is selected, whether the press takes its bar or not.
-        if (CGanttTreeRow* row = m_tree.RowAtY(p.y))
+        CGanttTreeRow* row = m_tree.RowAtY(p.y);
+        if (row)
             m_tree.SelectRow(row, false);
         if (m_container.OnLButtonDown(flags, p.x, p.y) != 0) {
             m_drag = Drag::bars;
             if (hwnd)
                 ::SetCapture(hwnd);
         }
+        // The bar of an activity drawn in the row, not the row's own, takes the selection alone: what
+        // the rows are asked to do (Delete among it) must not reach the row's activity.
+        const CGanttDrawManager* manager = Manager();
+        if (row && manager && manager->selected() &&
+            std::find(row->guests.begin(), row->guests.end(), manager->selected()) != row->guests.end())
+            m_tree.ClearRowSelection();
         Invalidate();
         return true;
     }

@@ -99,6 +99,8 @@ public:
     // Graphics_container_holder: the rows in view with the items that have bars.
     const Graphics_rows* get_container_rows() const noexcept override { return &m_rows; }
     void invalidate_container_scroll_bar(Graphics_container&) override {}
+    // A row whose bars need more lanes (or fewer) takes as many lines as they need.
+    void set_container_row_height(std::uint32_t item, std::int32_t height) override;
 
     void Paint(HDC dc, const RECT& clip);
     void Invalidate();

@@ -55,10 +55,24 @@ bool Gantt_tree_source::refresh() {
     std::unordered_map<kernel::handle_t, std::vector<kernel::handle_t>> members;
     std::vector<kernel::handle_t> loose;
     int group_no = -1;
+    // An activity whose line member names another activity of the collection, itself drawn in a row
+    // of its own, has no row: its bar is drawn in that activity's row.
+    std::unordered_map<kernel::handle_t, std::vector<kernel::handle_t>> guests;
+    const auto host_of = [&](qItem* item) -> qItem* {
+        const int no = item->get_type()->get_property_no(line_member);
+        qItem* host = no >= 0 ? item->get_property(no).GetItem() : nullptr;
+        if (host == nullptr || host == item || host->is_deleted() || host->get_owner_collection() != c)
+            return nullptr;
+        return host;
+    };
     for (int i = 0; i < n; ++i) {
         qItem* item = c->GetAt(i);
         if (item == nullptr || item->is_deleted())
             continue;
+        if (qItem* host = host_of(item); host != nullptr && host_of(host) == nullptr) {
+            guests[host->get_handle()].push_back(item->get_handle());
+            continue;
+        }
         qItem* group = nullptr;
         if (!m_group.empty()) {
             if (group_no < 0 || item->get_type()->get_property_no(m_group.c_str()) != group_no)
@@ -76,13 +90,17 @@ bool Gantt_tree_source::refresh() {
             groups.push_back(g);
         it->second.push_back(item->get_handle());
     }
+    const auto guests_of = [&](kernel::handle_t a) {
+        const auto it = guests.find(a);
+        return it != guests.end() ? std::move(it->second) : std::vector<kernel::handle_t>{};
+    };
     for (const kernel::handle_t g : groups) {
-        m_nodes.push_back(Tree_node{g, 1, true});
+        m_nodes.push_back(Tree_node{g, 1, true, {}});
         for (const kernel::handle_t a : members[g])
-            m_nodes.push_back(Tree_node{a, 2, false});
+            m_nodes.push_back(Tree_node{a, 2, false, guests_of(a)});
     }
     for (const kernel::handle_t a : loose)
-        m_nodes.push_back(Tree_node{a, 1, false});
+        m_nodes.push_back(Tree_node{a, 1, false, guests_of(a)});
     return true;
 }
 
@@ -463,6 +481,10 @@ void CGanttTree::RebuildRows(bool recreate) {
             row = make_row(node.item);
         }
         row->m_has_children = node.has_children;
+        row->guests = node.guests;
+        // A row drawn with bars of others is as high as its lanes need (the chart says); alone, one line.
+        if (row->guests.empty())
+            row->line_count = 1;
         row->branch_state = node.has_children ? m_source.state(node.item) : leaf;
         // Levels start at 1 so that the virtual root stays at the bottom of the stack.
         const int level = std::max(1, node.level);
@@ -556,6 +578,15 @@ void CGanttTree::RenumberRows() {
         top += row->GetRowHeight();
     }
     m_content_px = himetric_to_px(top);
+}
+
+bool CGanttTree::SetRowLines(CGanttTreeRow* row, int lines) {
+    lines = std::max(lines, 1);
+    if (row == nullptr || row->line_count == lines)
+        return false;
+    row->line_count = lines;
+    after_shape_change();
+    return true;
 }
 
 void CGanttTree::UpdateContentHeight() {

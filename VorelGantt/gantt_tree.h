@@ -48,11 +48,17 @@ struct Tree_node {
     kernel::handle_t item = 0;
     int level = 0; // top nodes are level 1, so the virtual root stays under them
     bool has_children = false;
+    std::vector<kernel::handle_t> guests; // the activities whose bars are drawn in this row
 };
+
+// The member of an activity naming the activity in whose row its bar is drawn (no row of its own).
+inline constexpr const char* line_member = "Line";
 
 // The items of a project the tree shows, in pre-order: the items a member of the activities names
 // (their group), each followed by its activities, then the activities without a group. Without a
-// group member every activity is a top node. The branch states are kept by item.
+// group member every activity is a top node. An activity whose "Line" names another activity of the
+// collection that has a row of its own is no node: it is a guest of that activity's node, whose row
+// carries its bar. The branch states are kept by item.
 class Gantt_tree_source {
 public:
     void set(qCollection* activities, std::string group_member);
@@ -150,6 +156,7 @@ public:
     long index = 0, visible_index = 0;
     long top = 0; // hundredths of a millimetre below the header
     int line_count = 1;
+    std::vector<kernel::handle_t> guests; // activities whose bars this row carries beside its own
     CGanttTreeRow* parent = nullptr;
     std::vector<CGanttTreeRow*> children;
     std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
@@ -229,6 +236,8 @@ public:
     void ComputeTreeLines(CGanttTreeRow* row, std::uint32_t mask, int level, bool last);
     void RenumberRows();
     void UpdateContentHeight();
+    // The row takes that many lines (at least one) and the rows below it move; false when it had them.
+    bool SetRowLines(CGanttTreeRow* row, int lines);
 
     // ---- order
     // The keys the children of every row are ordered by; without keys they keep the source's order.

@@ -14,6 +14,9 @@
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/tests/png_picture.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
+#include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttTaskDo.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <set>
 #include <vector>
 
 using namespace vorel_gantt;
@@ -832,6 +836,99 @@ TEST_F(Gantt_tree_fixture, ThePagePaintsItsTreeBarsScrollBarsAndSplitterAsKept) 
     compare("gantt_page_open");
     chart.Tree().HideChildren(chart.Tree().Rows()[0]);
     compare("gantt_page_collapsed");
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// A1 carries the bars of A2 and A3 (their Line names it): A2 overlaps A1 and takes a second lane, A3
+// starts after A1 and shares A1's lane. A1's row grows to two lines and the rows below move down. A3
+// dragged back over A1 and A2 is laid in a third lane when it is let go, and its row grows again.
+TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrowsToHoldThem) {
+    Between_rows_shape::register_creator();
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    vorel_gantt::register_link();
+    install_gantt_tools(); // the row engine, the arranger and the mover
+    const int line = activity->add_property(line_member, variant::vt_item);
+    qItem* a1 = row("A1")->Item();
+    qItem* a2 = row("A2")->Item();
+    qItem* a3 = row("A3")->Item();
+    a2->set_property(thread, line, variant(a1));
+    a3->set_property(thread, line, variant(a1));
+    constexpr int width = 640, height = 240;
+    CGanttChart chart;
+    CGanttChart::Settings settings;
+    settings.band_himetric = 5000;
+    settings.day_pixels = 12;
+    chart.Init(nullptr, settings);
+    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
+    chart.Tree().source().set(activities, "StartLocation");
+    chart.Tree().RebuildRows(true);
+    chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, width, height};
+    const auto paint = [&] { chart.Paint(dc, all); };
+    const auto shown = [&] {
+        std::vector<std::string> out;
+        for (const CGanttTreeRow* r : chart.Tree().Rows())
+            out.push_back(r->Item()->GetDisplayText().str());
+        return out;
+    };
+    const auto bar = [&](qItem* a) { return chart.Manager()->find_task(a->get_handle())->GetRect(); };
+    paint();
+    paint(); // the row took the lines its lanes asked for
+    EXPECT_EQ(shown(), (std::vector<std::string>{"KM0", "A1", "KM1", "B1", "B2", "L1"}));
+    CGanttTreeRow* host = chart.Tree().FindRow(a1->get_handle());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->line_count, 2);
+    const long lane = himetric_to_px(chart.Tree().LineHeight());
+    EXPECT_EQ(bar(a2).top - bar(a1).top, lane) << "A2 overlaps A1: the lane below";
+    EXPECT_EQ(bar(a3).top, bar(a1).top) << "A3 starts after A1 ends: A1's lane";
+    EXPECT_GE(bar(a1).top, host->GetRowRect().top);
+    EXPECT_LE(bar(a2).bottom, host->GetRowRect().bottom);
+    EXPECT_EQ(chart.Tree().FindRow(km[1]->get_handle())->GetTopDP(), host->GetBottomDP());
+    paint();
+    EXPECT_EQ(host->line_count, 2) << "painted again, nothing changes";
+
+    // A3 dragged five days back, over A1 and A2: selected first, then dragged by its body.
+    const RECT r3 = bar(a3);
+    const POINT press{(r3.left + r3.right) / 2, (r3.top + r3.bottom) / 2};
+    std::vector<std::string> deleted;
+    chart.Tree().SetRowScripts("self.delete()", "", [&](const std::string&, qItem* item) {
+        deleted.push_back(item->GetDisplayText().str());
+        return true;
+    });
+    chart.OnLButtonDown(MK_LBUTTON, press);
+    chart.OnLButtonUp(0, press);
+    EXPECT_EQ(chart.Manager()->selected(), a3->get_handle());
+    EXPECT_EQ(chart.Tree().FirstSelected(), nullptr) << "A3's bar is no reason to select A1's row";
+    chart.OnKeyDown(VK_DELETE);
+    EXPECT_TRUE(deleted.empty()) << "Delete after a press on A3's bar reached A1";
+    paint();
+    // Five days back: from day 6 to day 1, over A1 in its lane (A1 spans three days).
+    const LONG day = (bar(a1).right - bar(a1).left) / 3;
+    const POINT to{press.x - 5 * day, press.y};
+    chart.OnLButtonDown(MK_LBUTTON, press);
+    chart.OnMouseMove(MK_LBUTTON, POINT{press.x - 2 * day, press.y});
+    chart.OnMouseMove(MK_LBUTTON, to);
+    chart.OnLButtonUp(0, to);
+    EXPECT_EQ(a3->get_property(start).GetDate(), vq_date(2027, 1, 1) + 1 * 1440) << "the drag moved A3";
+    paint();
+    paint();
+    EXPECT_EQ(host->line_count, 3) << "three bars over each other: three lanes";
+    const std::set<LONG> tops{bar(a1).top, bar(a2).top, bar(a3).top};
+    EXPECT_EQ(tops.size(), 3u);
+    EXPECT_LE(bar(a3).bottom, host->GetRowRect().bottom);
+
+    // Their Line cleared, A2 and A3 have rows of their own again and A1's row one line.
+    a2->set_property(thread, line, variant());
+    a3->set_property(thread, line, variant());
+    paint();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"KM0", "A1", "A2", "A3", "KM1", "B1", "B2", "L1"}));
+    EXPECT_EQ(host->line_count, 1);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

@@ -55,6 +55,8 @@ struct Graphics_row {
     COLORREF ground = transparent;
     bool own_line = false;
     Graphics_pen line{};
+    // The items whose bars the row carries beside its own item's (in lanes when they overlap).
+    std::vector<std::uint32_t> hosted;
 };
 struct Graphics_rows {
     bool across = false;                           // the row axis runs along x (a transposed sheet)
@@ -63,6 +65,8 @@ struct Graphics_rows {
     // Whether the host draws lines between its rows, and the line of a row without one of its own.
     bool separators = false;
     Graphics_pen separator{0xA0A0A0, 1, 0};
+    // How thick one lane of bars is in a row that carries several (0: a row's own thickness).
+    std::int32_t lane = 0;
 };
 
 // A shape that paints a host's rows behind a drawing (their grounds and the lines between them).
@@ -80,6 +84,12 @@ public:
     virtual void invalidate_container_scroll_bar(Graphics_container& container) = 0;
     // The rows the host shows beside its drawings; none by default.
     virtual const Graphics_rows* get_container_rows() const noexcept { return nullptr; }
+    // The drawing needs the row of that item to be this high (pixels along the row axis) to hold its
+    // shapes; a host whose rows keep their heights ignores it.
+    virtual void set_container_row_height(std::uint32_t item, std::int32_t height) {
+        (void)item;
+        (void)height;
+    }
 };
 
 // The draw area inside a container: the mapping between the host's device pixels and the drawing's

@@ -8,8 +8,12 @@
 #include "knobs_gantt_tools/Gantt_description_tools.h"
 #include "knobs_gantt_tools/Gantt_insert_activity_tool.h"
 #include "knobs_gantt_tools/Gantt_link_tool.h"
+#include "knobs_gantt_tools/Gantt_row_shapes.h"
+#include "knobs_gantt_tools/Gantt_task_arranger.h"
 #include "knobs_gantt_tools/Task_track_tool.h"
 #include "win32/win32_kernel.h"
+
+#include <new>
 
 namespace {
 
@@ -29,6 +33,9 @@ void install_gantt_tools() {
     install_drawing_drag_latch(&make_mover);
     // The rows behind the Gantt column's bars.
     Between_rows_shape::register_creator();
+    // The lanes of rows that carry several bars.
+    static Gantt_row_shapes row_engine;
+    set_gantt_row_engine(&row_engine);
     // The tools the Gantt plug-in's task bars hand their parts to.
     if (Graph_resources* resources = Graph_resources::get_instance();
         resources && resources->m_pGraphicsManager) {
@@ -50,5 +57,7 @@ void install_gantt_tools() {
                                   []() -> CTool* { return new Gantt_description_delayed_insert_tool; });
         graphics.add_tool_creator(Gantt_description_link_tool::tool_id,
                                   []() -> CTool* { return new Gantt_description_link_tool; });
+        graphics.add_custom_tool(Gantt_task_arranger::tool_id,
+                                 []() -> Custom_tool* { return new (std::nothrow) Gantt_task_arranger; });
     }
 }

@@ -1,0 +1,90 @@
+// Bars of a Gantt row in lanes. A row of a Gantt chart may carry several bars (an activity and those
+// drawn in its row); bars that overlap along time are put one under the other, each in the first lane
+// free at its start, and the row grows to hold the lanes. The program gives the chart the engine that
+// lays a row out and the arranger that lays it out again after a bar was dragged; the chart (the Gantt
+// plug-in) answers them what its rows hold. Positions are in the units of the row axis the caller
+// gives (the chart's pixels); events and properties are those of figura/gantt_codes.h.
+#pragma once
+
+#include "figura/CTool.h"
+
+#include <cstdint>
+#include <vector>
+
+class CGraphItemArea;
+class CShape;
+
+// Where a bar stands inside one lane: the gap above it, its own thickness, the gap below it.
+struct Gantt_bar_triple {
+    std::int32_t top_gap = 0, height = 0, bottom_gap = 0;
+    std::int32_t sum() const noexcept { return top_gap + height + bottom_gap; }
+};
+
+// The chart's bar layout: the triples of bars, baselines and group rows, whether bars may overlap in
+// one lane, and the least height of a row that is laid out.
+struct Gantt_bar_layout {
+    Gantt_bar_triple bars, baselines, groups;
+    bool allow_overlapping = false;
+    std::int32_t minimum_row = 450;
+};
+
+// The shapes of one row by what they are: group bars, bars, baselines, markers.
+struct Gantt_row_lists {
+    std::vector<CShape*> groups, bars, baselines, markers;
+};
+
+// The engine that lays out a row's shapes.
+class Gantt_row_engine {
+public:
+    virtual ~Gantt_row_engine();
+    // Lays one list from y in lanes of the triple; answers the y below the last lane (y when empty).
+    virtual std::int32_t lay_out_lanes(std::vector<CShape*>& shapes, std::int32_t y,
+                                       const Gantt_bar_triple& triple, bool allow_overlapping) = 0;
+    // Lays the row's lists from y (group bars, then bars, then baselines; markers at mid height) and
+    // answers the row's height: at least the triple's sum (the group triple's with a group bar) and
+    // the layout's minimum.
+    virtual std::int32_t lay_out_row(Gantt_row_lists& lists, std::int32_t y, const Gantt_bar_layout& layout,
+                                     bool group_bar) = 0;
+};
+// The engine the program installed (null before, and in a process without one).
+Gantt_row_engine* gantt_row_engine() noexcept;
+void set_gantt_row_engine(Gantt_row_engine* engine) noexcept;
+
+// One row of a chart as the arranger sees it: a key the chart knows it by, where it starts across the
+// rows and how high it is, and its bars and baselines.
+struct Gantt_lane_row {
+    std::uint32_t key = 0;
+    std::int32_t start = 0, height = 0;
+    std::vector<CShape*> bars, baselines;
+};
+
+// What a chart whose bars lie in lanes answers the arranger (its shape manager implements it).
+class Gantt_lane_host {
+public:
+    virtual ~Gantt_lane_host();
+    virtual Gantt_bar_layout bar_layout() const = 0;
+    // The bars selected now.
+    virtual std::vector<CShape*> selected_bars() const = 0;
+    // The row a bar lies in; false when the bar is in no row shown.
+    virtual bool row_of(const CShape* bar, Gantt_lane_row& row) const = 0;
+    // The row needs this height: the chart gives it (and lays its rows anew).
+    virtual void set_row_height(const Gantt_lane_row& row, std::int32_t height) = 0;
+    // Where the row a bar lies in starts and ends across the rows, the header's height, and how far
+    // the chart's rows reach; false without a row.
+    virtual bool row_top_bottom(const CShape* bar, std::int32_t& top, std::int32_t& bottom) const = 0;
+    virtual std::int32_t header_height() const = 0;
+    virtual std::int32_t rows_extent() const = 0;
+    // Draws the chart again.
+    virtual void update_area() = 0;
+};
+
+// The observer of a chart's tracking tools (custom tool 111, the task arranger): told where a drag
+// begins and that it ended, and asked where the dragged bar's row lies.
+class Tool_action_observer : public Custom_tool {
+public:
+    virtual void on_begin_tracking(long x, long y, CGraphItemArea* area) = 0;
+    virtual void on_end_tracking(CGraphItemArea* area) = 0;
+    virtual bool get_row_top_bottom(const CShape* shape, long& top, long& bottom) = 0;
+    virtual long get_data_window_pos_range(CGraphItemArea* area) = 0;
+    virtual long get_header_height(CGraphItemArea* area) = 0;
+};
