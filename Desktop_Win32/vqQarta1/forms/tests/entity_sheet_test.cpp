@@ -9,6 +9,7 @@
 #include "forms/modal_window.h"
 
 #include "controls/CVQEditBoxCtrl.h"
+#include "document/CRureVevDoc.h"
 
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_app.h"
@@ -201,6 +202,18 @@ TEST_F(Entity_sheets, ScriptsOpenTheSheetOfAnItemAndAnythingElseIsRefused) {
     ASSERT_TRUE(vm.Evaluate(result, "system.PopupItem(12)"));
     EXPECT_EQ(kernel::script::to_long(result), IDCANCEL);
     EXPECT_EQ(app->prompts, std::vector<std::string>{"Error 1 in PopupItem argument"});
+    // A run with nobody at a display answers as a sheet closed without a choice, and opens none.
+    nobody_to_ask = true;
+    bool opened = false;
+    app->step = [&] {
+        opened = true;
+        end_modal_window(IDOK);
+    };
+    ASSERT_TRUE(vm.Evaluate(result, "system.PopupItem(oAct, \"Drainage\")"));
+    nobody_to_ask = false;
+    app->step = nullptr;
+    EXPECT_EQ(kernel::script::to_long(result), IDCANCEL);
+    EXPECT_FALSE(opened) << "a sheet was opened for nobody";
 }
 
 // A document that records what it is asked to show in its property explorer.
