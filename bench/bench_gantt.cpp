@@ -46,8 +46,13 @@ public:
         thread->commit_transaction();
         rows.header_start = 0;
         rows.header_end = 40;
-        for (int y = 40, i = 0; y < height && i < n; y += row_height, ++i)
-            rows.rows.push_back(Graphics_row{activities->GetAt(i)->get_handle(), y, y + row_height});
+        for (int y = 40, i = 0; y < height && i < n; y += row_height, ++i) {
+            Graphics_row row;
+            row.item = activities->GetAt(i)->get_handle();
+            row.start = y;
+            row.end = y + row_height;
+            rows.rows.push_back(row);
+        }
         vorel_gantt::register_draw_manager();
         container.init(1, nullptr, nullptr, CGanttDrawManager::manager_name, "", nullptr, false);
         container.set_rect(RECT{0, 0, width, height}, RECT{0, 0, width, height});
