@@ -4,10 +4,9 @@
 // large, the band a quarter as wide. The time-location page is left as it was.
 #include "x_fixture.h"
 
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace x11test {
 namespace {
@@ -97,8 +96,12 @@ TEST_P(OnDisplay, TheMagnifierPageShowsTheChartUnderTheMouseEnlargedAtTheFactorI
     // Straight onto the magnifier (the pointer jumps, crossing no drawing), its menu, "x2": the same
     // spot twice as large, the band a quarter of what it was.
     const int zx = (big.left + big.right) / 2, zy = (big.top + big.bottom) / 2;
+    // The menu opens down and right of the click, over the magnifier's picture.
+    const Box menu_corner{zx + 4, zy + 4, 24, 40};
+    const std::vector<unsigned long> before_menu = screen_pixels(dpy(), menu_corner);
     input().click(zx, zy, 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(wait_until([&] { return screen_pixels(dpy(), menu_corner) != before_menu; }))
+        << "the magnifier's menu did not open";
     shot("menu");
     input().key("Down");
     input().key("Down");
