@@ -82,15 +82,15 @@ TEST_P(OnDisplay, TheMagnifierPageShowsTheChartUnderTheMouseEnlargedAtTheFactorI
     const int mx = (r.left + r.right) / 2, my = (r.top + r.bottom) / 2;
     input().move(mx - 20, my - 20);
     input().move(mx, my);
+    // The band runs across the magnifier from corner to corner, as the line runs down the chart (a
+    // picture still being painted shows part of it).
     Extent big;
     ASSERT_TRUE(wait_until([&] {
         big = colour_extent(dpy(), under_chart, red);
-        return big.count > 600;
-    })) << "the magnifier shows nothing of the red line: " << big.count;
+        return big.count > 600 && big.width() > 60 && big.height() > 60;
+    })) << "the magnifier shows nothing of the red line: " << big.count << " pixels, " << big.width()
+        << " by " << big.height();
     shot("magnified-x8");
-    // The band runs across the magnifier from corner to corner, as the line runs down the chart.
-    EXPECT_GT(big.width(), 60);
-    EXPECT_GT(big.height(), 60);
     const int count_x8 = big.count;
 
     // Straight onto the magnifier (the pointer jumps, crossing no drawing), its menu, "x2": the same
