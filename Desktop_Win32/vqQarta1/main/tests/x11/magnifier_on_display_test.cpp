@@ -4,10 +4,9 @@
 // large, the band a quarter as wide. The time-location page is left as it was.
 #include "x_fixture.h"
 
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace x11test {
 namespace {
@@ -83,22 +82,26 @@ TEST_P(OnDisplay, TheMagnifierPageShowsTheChartUnderTheMouseEnlargedAtTheFactorI
     const int mx = (r.left + r.right) / 2, my = (r.top + r.bottom) / 2;
     input().move(mx - 20, my - 20);
     input().move(mx, my);
+    // The band runs across the magnifier from corner to corner, as the line runs down the chart (a
+    // picture still being painted shows part of it).
     Extent big;
     ASSERT_TRUE(wait_until([&] {
         big = colour_extent(dpy(), under_chart, red);
-        return big.count > 600;
-    })) << "the magnifier shows nothing of the red line: " << big.count;
+        return big.count > 600 && big.width() > 60 && big.height() > 60;
+    })) << "the magnifier shows nothing of the red line: " << big.count << " pixels, " << big.width()
+        << " by " << big.height();
     shot("magnified-x8");
-    // The band runs across the magnifier from corner to corner, as the line runs down the chart.
-    EXPECT_GT(big.width(), 60);
-    EXPECT_GT(big.height(), 60);
     const int count_x8 = big.count;
 
     // Straight onto the magnifier (the pointer jumps, crossing no drawing), its menu, "x2": the same
     // spot twice as large, the band a quarter of what it was.
     const int zx = (big.left + big.right) / 2, zy = (big.top + big.bottom) / 2;
+    // The menu opens down and right of the click, over the magnifier's picture.
+    const Box menu_corner{zx + 4, zy + 4, 24, 40};
+    const std::vector<unsigned long> before_menu = screen_pixels(dpy(), menu_corner);
     input().click(zx, zy, 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(wait_until([&] { return screen_pixels(dpy(), menu_corner) != before_menu; }))
+        << "the magnifier's menu did not open";
     shot("menu");
     input().key("Down");
     input().key("Down");
