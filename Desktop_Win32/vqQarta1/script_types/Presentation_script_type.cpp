@@ -7,7 +7,9 @@
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Presentation_tree_expander.h"
 
+#include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/collector_instructions.h"
@@ -207,6 +209,75 @@ struct Lookup_member {
 };
 
 void declare_tree_members(Name_space_builder& b);
+
+// A path of items from a top row down: "ExpandAndSelect" opens the rows along it and selects the last.
+class iItems_path : public Script_item {
+public:
+    using Script_item::Script_item;
+    std::vector<Value> elements;
+};
+
+// Opens the rows along the path from the row `r` of level `level` (1 the top), collecting rows never
+// collected; answers whether the path's last item was reached.
+bool expand_items_path(Presentation_contract& contract, Tree_data_index_set& rows, int r, int level,
+                       const std::vector<qItem*>& path, Auto_data_collector* collector) {
+    const auto* index = static_cast<const Data_set_index*>(&rows);
+    const kernel::handle_t wanted = path[static_cast<std::size_t>(level - 1)]->get_handle();
+    // The row of the level showing the item, within the parent's rows; collapsed subtrees passed by.
+    for (; r < index->size(); ++r) {
+        const Tree_data_item& e = *index->at_row(r);
+        if (e.level < level)
+            return false;
+        if (e.level == level && e.item == wanted)
+            break;
+        if (e.level == level && (e.flags & Tree_data_item::flag_collapsed))
+            while (r + 1 < index->size() && index->at_row(r + 1)->level > level)
+                ++r;
+    }
+    if (r >= index->size())
+        return false;
+    Tree_data_item& entry = *const_cast<Tree_data_item*>(index->at_row(r));
+    if (!tree_entry_is_open(entry) || !tree_entry_take_pending(entry))
+        return false;
+    if (level == static_cast<int>(path.size()))
+        return true;
+    if ((entry.flags & Tree_data_item::flag_has_children) && (entry.flags & Tree_data_item::flag_collapsed)) {
+        constexpr std::uint16_t collected = Tree_data_item::flag_children_collected |
+                                            Tree_data_item::flag_group_own_value |
+                                            Tree_data_item::flag_shown_override_1000;
+        if (entry.flags & collected) {
+            entry.flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
+        } else if (collector) {
+            tIndex_entry at;
+            if (rows.attach_position_at_row(r, at) >= 0 && at.entry())
+                collector->insert_subgroup(at, 1, -1, 0);
+        }
+        Presentation_tree_expander(&contract).set_node_expanded(*index->at_row(r), true);
+    }
+    if (r + 1 >= index->size() || index->at_row(r + 1)->level != level + 1)
+        return false;
+    return expand_items_path(contract, rows, r + 1, level + 1, path, collector);
+}
+
+void expand_and_select(iPresentation& p, Presentation_contract& contract, const iItems_path* path_object) {
+    std::vector<qItem*> path;
+    for (const Value& v : path_object ? path_object->elements : std::vector<Value>{}) {
+        qItem* item = item_argument(v);
+        if (!item)
+            return;
+        path.push_back(item);
+    }
+    // Deeper than any tree is shown: no row could answer.
+    if (path.empty() || path.size() > static_cast<std::size_t>(all_levels))
+        return;
+    Presentation_resolver resolver(&contract);
+    Tree_data_index_set* rows = walkable_rows(resolver);
+    if (!rows)
+        return;
+    if (!expand_items_path(contract, *rows, 0, 1, path, resolver.get_data_collector()))
+        return;
+    refresh_and_select(p, contract, path.back());
+}
 
 void declare_members(Name_space_builder& b) {
     b.ioperation("GetRootType", 0, result_string, [](Script_machine&, Script_item& item, Args) {
@@ -460,6 +531,43 @@ void declare_tree_members(Name_space_builder& b) {
         });
     });
     b.arg("itemToSelect", "item", true, &no_item);
+    b.ioperation("ExpandAndSelect", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
+        const auto* path = dynamic_cast<const iItems_path*>(a[0].object());
+        return with_contract(item, Value(), [path](iPresentation& p, Presentation_contract& c) {
+            expand_and_select(p, c, path);
+            return Value();
+        });
+    });
+    b.arg("itemsPath", "ItemsPath", true);
+}
+
+// "ItemsPath": scripts make one with `new ItemsPath` and add the items from the top row down.
+void declare_items_path(Name_space_builder& b) {
+    Script_type* type = b.define_internal_type("ItemsPath");
+    if (!type)
+        return;
+    type->item_maker = [](Ref<Script_type> t) {
+        return Ref<Script_item>(kernel::script::make_ref<iItems_path>(t));
+    };
+    b.ioperation("Add", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
+        if (!item_argument(a[0]))
+            throw_basic_exeption(kernel::script::err_type, "ItemsPath.Add needs an item");
+        auto& path = static_cast<iItems_path&>(item).elements;
+        if (path.size() >= static_cast<std::size_t>(all_levels))
+            throw_basic_exeption(kernel::script::err_type, "ItemsPath.Add: the path is too long");
+        path.push_back(a[0]);
+        return Value();
+    });
+    b.arg("item", "item", true);
+    b.ioperation("GetPathLength", 0, result_integer, [](Script_machine&, Script_item& item, Args) {
+        return Value::from_long(static_cast<long>(static_cast<iItems_path&>(item).elements.size()));
+    });
+    b.ioperation("GetElement", 1, "item", [](Script_machine&, Script_item& item, Args a) {
+        const auto& path = static_cast<iItems_path&>(item).elements;
+        const long i = kernel::script::to_long(a[0]);
+        return i >= 0 && i < static_cast<long>(path.size()) ? path[static_cast<std::size_t>(i)] : Value();
+    });
+    b.arg("index", "integer", true);
 }
 
 } // namespace
@@ -527,6 +635,8 @@ void register_presentation_type(kernel::script::Script_namespace& ns) {
     Name_space_builder b(ns);
     if (!b.set_current_symbol("ColumnsSet"))
         b.define_internal_type("ColumnsSet");
+    if (!b.set_current_symbol("ItemsPath"))
+        declare_items_path(b);
     if (b.set_current_symbol("Presentation"))
         return;
     Script_type* type = b.define_internal_type("Presentation");

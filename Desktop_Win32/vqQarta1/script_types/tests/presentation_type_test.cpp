@@ -178,6 +178,60 @@ TEST_F(Presentation_type, ExpandItemAndRefreshAndSelectAskTheViewsToShowAnItem) 
     }
 }
 
+TEST_F(Presentation_type, ExpandAndSelectFollowsAPathOfItemsFromTheTop) {
+    // A path made as a script makes it.
+    const auto path_of = [](std::vector<qItem*> path) {
+        Qarta_vm_commander vm;
+        Script_type* type = vm.machine().ns().find_type("ItemsPath");
+        EXPECT_NE(type, nullptr);
+        Ref<Script_item> made = type ? type->item_maker(Ref<Script_type>(type)) : Ref<Script_item>();
+        for (qItem* item : path) {
+            Value arg = as_value(item), out;
+            EXPECT_TRUE(made->call_member(vm.machine(), member_name("Add"), Args(&arg, 1), out));
+        }
+        Value length;
+        EXPECT_TRUE(made->call_member(vm.machine(), member_name("GetPathLength"), Args(), length));
+        EXPECT_EQ(to_long(length), static_cast<long>(path.size()));
+        return Value::from_object(Ref<Script_object>(made.get()));
+    };
+    const struct {
+        const char* name;
+        bool grouped;
+        std::vector<int> path; // indices into A1, A2, A3
+        bool selects;
+        int selected;
+    } cases[] = {
+        {"an activity on the top level", false, {1}, true, 1},
+        {"below a leaf there is nothing", false, {1, 0}, false, 0},
+        {"an empty path", false, {}, false, 0},
+        {"the top level holds groups, not the activity", true, {0}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.grouped)
+            code.group_levels().clear();
+        contract = ipointer<Presentation_contract>(new Presentation_contract());
+        contract->set_knob_parameter_text(vq_string(c.grouped ? "Activities" : "Activities, plain"));
+        contract->set_source_collection(activities);
+        contract->set_collector_instructions(&code);
+        contract->set_force_synchronous(true);
+        object = make();
+        (void)shape();
+        std::vector<qItem*> path;
+        for (int i : c.path)
+            path.push_back(items[static_cast<std::size_t>(i)]);
+        contract->set_select_item(-5);
+        run("ExpandAndSelect", {path_of(path)});
+        EXPECT_EQ(contract->get_select_item(),
+                  c.selects
+                      ? static_cast<std::int32_t>(items[static_cast<std::size_t>(c.selected)]->get_handle())
+                      : -5);
+        EXPECT_EQ(take_commands(),
+                  c.selects ? std::vector<std::uint32_t>{0x101F} : std::vector<std::uint32_t>{});
+        code.group_levels() = {{"self.Name", Collector_sort_direction::ascending, ""}};
+    }
+}
+
 TEST_F(Presentation_type, ItemExpansionAndSummaryMarksAreRememberedPerItem) {
     object = make();
     const Value a1 = as_value(items[0]), a2 = as_value(items[1]);
