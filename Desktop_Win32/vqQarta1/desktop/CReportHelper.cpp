@@ -85,11 +85,6 @@ void CReportHelper::reset() {
 
 // ---- CReportGraphicInterface
 
-namespace {
-// Report pages draw their graphic cells through it from the start of the run.
-[[maybe_unused]] const CReportGraphicInterface& g_graphic_interface = CReportGraphicInterface::instance();
-} // namespace
-
 CReportGraphicInterface::CReportGraphicInterface() {
     CMfcDCPaper::SetCustomCellDrawer(&CReportGraphicInterface::draw_cell);
 }
@@ -103,11 +98,11 @@ CReportGraphicInterface& CReportGraphicInterface::instance() {
     return drawer;
 }
 
-void CReportGraphicInterface::draw_cell(HDC dc, long x, long y, long width, long height, long graphic_id,
+void CReportGraphicInterface::draw_cell(HDC dc, long x, long y, long width, long height, long,
                                         long, float, float) {
     CReportGraphicInterface& self = instance();
-    if (dc == nullptr || self.graphics.count(graphic_id) != 0)
-        return; // a registered graphic is drawn by its chart, and none registers one
+    if (dc == nullptr)
+        return;
     self.drawing = true;
     const int left = static_cast<int>(x), top = static_cast<int>(y);
     const int right = static_cast<int>(x + width), bottom = static_cast<int>(y + height);

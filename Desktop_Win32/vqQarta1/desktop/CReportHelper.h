@@ -5,7 +5,6 @@
 
 #include "print/Report_engine.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -64,20 +63,9 @@ private:
     std::vector<std::string> arguments = std::vector<std::string>(3);
 };
 
-// A graphic a report cell shows: a chart's window area drawn into the cell.
-struct CReportGraphicInfo {
-    void* shape_manager = nullptr;
-    void* window_area = nullptr;
-    void* draw_area = nullptr;
-    bool enabled = true;
-    bool fit_sheet = false;
-    double zoom = 1.0;
-    int origin_x = 0;
-    int origin_y = 0;
-};
-
-// The custom cell drawer of report pages, installed for the whole run. Nothing registers graphics, so
-// every graphic cell shows the placeholder: a cross line, two ellipses and a note.
+// The custom cell drawer of report pages, installed for the whole run by the first report made. No chart
+// registers a graphic for a report here, so every graphic cell shows the placeholder: a cross line, two
+// ellipses and a note.
 class CReportGraphicInterface {
 public:
     static constexpr const char* missing_text = "Specified graphic doesn't exist";
@@ -90,6 +78,5 @@ public:
     bool is_drawing() const noexcept { return drawing; }
 
 private:
-    std::map<long, CReportGraphicInfo> graphics;
     bool drawing = false;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 Report_helper_source::Report_helper_source(const CReport& definition, const std::vector<qItem*>& rows) {
+    // The report's graphic cells draw through the program's cell drawer.
+    CReportGraphicInterface::instance();
     m_helper.set_report(definition);
     m_rows.set_items(rows);
     m_helper.set_database(&m_rows);

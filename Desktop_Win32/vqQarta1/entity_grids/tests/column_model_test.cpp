@@ -38,6 +38,7 @@ TEST_F(Column_model, DefaultColumnsFollowThePropertiesOfTheType) {
         {"Progress", 3, 0x04, "self.Progress"},
         {"Color", 1, 0x04, "self.Color"},
         {"Notes", 2, 0x04, "self.Notes"},
+        {"Line", 0x103, 0x14, "self.Line"},
     };
     ASSERT_EQ(f.GetColsNumber(), static_cast<int>(std::size(cases)));
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
@@ -84,7 +85,7 @@ TEST_F(Column_model, AGridWithoutColumnsGetsTheDefaultOnes) {
     ASSERT_TRUE(
         control->Create("grid", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 200}, CWnd::FromHandle(parent), 7));
     CEntityItemFactory* f = control->GetFactory();
-    EXPECT_EQ(f->GetColsNumber(), 11);
+    EXPECT_EQ(f->GetColsNumber(), 12);
     EXPECT_EQ(f->GetColumnName(9), "Color");
 }
 
@@ -108,7 +109,7 @@ TEST_F(Column_model, LookupRemovalAndRenameKeepTheNameIndex) {
         {"", id, "self.Progress", nullptr, 4, 8},
         {"", id, "self.Progress", nullptr, 0x40, -1}, // no flag in common
         {"", 0, "self", nullptr, 0x40, 0},
-        {"", 0, nullptr, nullptr, 4, 10}, // the last that matches
+        {"", 0, nullptr, nullptr, 4, 11}, // the last that matches
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.FindColumn(c.name, c.typeId, c.expression, c.dest, c.mask), c.found)
@@ -123,12 +124,12 @@ TEST_F(Column_model, LookupRemovalAndRenameKeepTheNameIndex) {
 
     // Removing columns of another type leaves everything; the type's property columns go.
     f.RemovePropertyColumns(project_type, 0xFFFF);
-    EXPECT_EQ(f.GetColsNumber(), 11);
+    EXPECT_EQ(f.GetColsNumber(), 12);
     ASSERT_TRUE(f.RemoveColumnRecord(1));
     EXPECT_EQ(f.FindColumnIndex("Name"), -1);
     EXPECT_EQ(f.FindColumnIndex("Color"), 8);
     f.RemovePropertyColumns(activity_type, 0x40);
-    EXPECT_EQ(f.GetColsNumber(), 9);
+    EXPECT_EQ(f.GetColsNumber(), 10);
     EXPECT_EQ(f.FindColumnIndex("Color"), 7);
     f.RemovePropertyColumns(nullptr, 0xFFFF);
     EXPECT_EQ(f.GetColsNumber(), 0);
