@@ -78,9 +78,7 @@ Anchor anchor_in_effect(const Description_layout& d, bool vertical) noexcept {
         return Anchor{h, v};
     // A bar running down: its start edge is at the bottom, its end at the top; its top lies at the
     // left.
-    const auto turn = [](Pos p) {
-        return p == Pos::low ? Pos::high : p == Pos::high ? Pos::low : p;
-    };
+    const auto turn = [](Pos p) { return p == Pos::low ? Pos::high : p == Pos::high ? Pos::low : p; };
     return Anchor{v, turn(h)};
 }
 
@@ -89,32 +87,17 @@ RECT place_box(const RECT& bar, const Description_layout& d, bool vertical, long
     RECT r{bar.left, bar.top, static_cast<LONG>(bar.left + w), static_cast<LONG>(bar.top + h)};
     const long width = bar.right - bar.left, height = bar.bottom - bar.top;
     if (!d.outside) {
-        switch (a.x) {
-        case Pos::low:
-            r.left = bar.left + d.dx;
-            break;
-        case Pos::high:
-            r.left = bar.right - w - d.dx;
-            break;
-        case Pos::mid:
-            r.left = bar.left + width / 2 - w / 2;
-            break;
-        case Pos::none:
-            break;
-        }
-        switch (a.y) {
-        case Pos::low:
-            r.top = bar.top + d.dy;
-            break;
-        case Pos::high:
-            r.top = bar.bottom - h - d.dy;
-            break;
-        case Pos::mid:
-            r.top = bar.top + height / 2 - h / 2;
-            break;
-        case Pos::none:
-            break;
-        }
+        // Along each axis the box keeps to the anchored edge (offset inwards) or the middle.
+        const auto inside = [](Pos p, LONG& at, long low, long high, long size, long offset) {
+            if (p == Pos::low)
+                at = low + offset;
+            else if (p == Pos::high)
+                at = high - size - offset;
+            else if (p == Pos::mid)
+                at = low + (high - low) / 2 - size / 2;
+        };
+        inside(a.x, r.left, bar.left, bar.right, w, d.dx);
+        inside(a.y, r.top, bar.top, bar.bottom, h, d.dy);
         r.right = r.left + w;
         r.bottom = r.top + h;
         return r;
@@ -226,18 +209,6 @@ std::string value_text(CFitClient& client, long id) {
     }
 }
 
-long whole(const variant& v) {
-    if (v.IsEmpty())
-        return 0;
-    try {
-        if (v.GetType() == variant::vt_string)
-            return std::atol(v.GetString().str().c_str());
-        return static_cast<long>(Var2Double(v));
-    } catch (...) {
-        return 0;
-    }
-}
-
 } // namespace
 
 iSensor_class& CGanttTaskDescriptionInfo::sensor_class() {
@@ -277,7 +248,7 @@ void CGanttTaskDescriptionInfo::OnSettingsChanged() {
 }
 
 bool CGanttTaskDescriptionInfo::IsInFilter(CGanttTaskDo& task) const {
-    if ((whole(task.sensor_value(9100)) != 0) != m_settings.task_flag)
+    if ((bound_whole_number(task.sensor_value(9100)) != 0) != m_settings.task_flag)
         return false;
     qItem* filter = m_settings.filter ? qItem::from_handle(m_settings.filter) : nullptr;
     if (!filter || filter->is_deleted())
@@ -289,10 +260,10 @@ bool CGanttTaskDescriptionInfo::IsInFilter(CGanttTaskDo& task) const {
         // The machine's "element" is put back as it was when the commander goes, on every path.
         Qarta_vm_commander vm;
         vm.set_value("element", kernel::script::Value::from_object(kernel::binding::item_object(filter)));
-        const kernel::script::Value v = vm.evaluate_ui(
-            "self.IsInFilter_Online (element)",
-            kernel::script::Value::from_object(kernel::binding::item_object(item)));
-        return whole(kernel::binding::to_variant(v)) != 0;
+        const kernel::script::Value v =
+            vm.evaluate_ui("self.IsInFilter_Online (element)",
+                           kernel::script::Value::from_object(kernel::binding::item_object(item)));
+        return bound_whole_number(kernel::binding::to_variant(v)) != 0;
     } catch (const basic_exeption&) {
         return false; // a filter that fails takes nothing
     }
@@ -489,7 +460,8 @@ void CTaskDescription::draw_dots(HDC dc, const RECT& bar, bool vertical) {
         ::SelectObject(dc, brush);
         const long x = column ? box.left : box.left + i * step;
         const long y = column ? box.top + i * step : box.top;
-        ::Ellipse(dc, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + d), static_cast<int>(y + d));
+        ::Ellipse(dc, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + d),
+                  static_cast<int>(y + d));
         ::SelectObject(dc, old_brush);
         ::DeleteObject(brush);
     }

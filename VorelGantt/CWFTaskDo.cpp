@@ -40,8 +40,9 @@ void on_look(CFitClient* client, long, long, long, void*) {
         task->OnSensorChanged(false);
 }
 
-// A whole number from a bound value: numbers truncated, text parsed, anything else 0.
-long to_long(const variant& v) {
+} // namespace
+
+long bound_whole_number(const variant& v) {
     if (v.IsEmpty())
         return 0;
     try {
@@ -52,8 +53,6 @@ long to_long(const variant& v) {
         return 0;
     }
 }
-
-} // namespace
 
 CWFTaskDo::CWFTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager)
     : CEntityDrawObject(pSensorClass ? pSensorClass : &sensor_class(), 20, pManager) {
@@ -180,13 +179,13 @@ void CWFTaskDo::ReadData() {
             m_data.progress = 0.0; // a value that is no number shows no progress
         }
     }
-    m_data.milestone = has_sensor_expression(9201) ? to_long(sensor_value(9201)) != 0
+    m_data.milestone = has_sensor_expression(9201) ? bound_whole_number(sensor_value(9201)) != 0
                                                    : !m_data.start.IsNull() && m_data.start == m_data.end;
     if (m_data.milestone && m_data.end.IsNull())
         m_data.end = m_data.start;
-    m_data.critical = to_long(sensor_value(8061)) != 0;
-    m_data.summary = to_long(sensor_value(8050)) != 0;
-    m_data.brackets = to_long(sensor_value(10101)) != 0;
+    m_data.critical = bound_whole_number(sensor_value(8061)) != 0;
+    m_data.summary = bound_whole_number(sensor_value(8050)) != 0;
+    m_data.brackets = bound_whole_number(sensor_value(10101)) != 0;
     const variant code = item_property(item, "Code");
     const variant name = item_property(item, "Name");
     if (code.GetType() == variant::vt_string)

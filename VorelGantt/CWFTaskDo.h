@@ -19,6 +19,10 @@
 #include <vector>
 
 class CGanttDrawManager;
+class variant;
+
+// A whole number from a bound value: numbers truncated, text parsed, anything else 0.
+long bound_whole_number(const variant& v);
 
 class CWFTaskDo : public CEntityDrawObject, public CFitClient {
 public:

@@ -240,6 +240,8 @@ private:
     static void apply_elongation_limit(Clipped& c) noexcept;
     std::string check_node(const Node* n, const Node* parent) const;
     template <class Visit> void walk_query(const Quad_rect& area, bool meeting, Visit& visit);
+    // Every node of the four sign quadrants whose square the area may reach, each once.
+    template <class At> void for_each_node_near(const Quad_rect& area, At&& at);
 
     // A node's entries as copies, filed by the cells of a grid over their rectangles that each entry's
     // line (its rectangle, when its outline is not known) crosses, edges included. Entries of the same
@@ -397,70 +399,50 @@ void Quad_index::query_lines_near(const Quad_rect& area, const Quad_rect& line_a
             visit(*e);
         }
     };
-    const std::uint32_t signs = sign_quadrants_of(area);
-    Node* stack[32 * 4];
-    for (std::uint32_t sign : {8u, 4u, 2u, 1u}) {
-        if (!(signs & sign))
-            continue;
-        Node* root = m_pseudo.child[root_slot_of(sign)];
-        if (!root)
-            continue;
-        const Clipped c = clip_to_sign(area, sign);
-        int top = 0;
-        stack[top++] = root;
-        while (top) {
-            Node* n = stack[--top];
-            if (n->right <= c.left - 1 || n->left > c.right + 1 || n->bottom <= c.top - 1 ||
-                n->top > c.bottom + 1)
-                continue;
-            if (n->entries.count >= line_grid_entries) {
-                Line_grid& g = line_grid_of(*n);
-                if (++g.mark == 0)
-                    ++g.mark;
-                const auto column = [&](std::int64_t x) {
-                    return static_cast<int>(std::clamp<std::int64_t>((x - g.left) / g.cell_width, 0,
-                                                                     g.columns - 1));
-                };
-                const auto row = [&](std::int64_t y) {
-                    return static_cast<int>(
-                        std::clamp<std::int64_t>((y - g.top) / g.cell_height, 0, g.rows - 1));
-                };
-                const std::int64_t right = g.left + g.cell_width * g.columns,
-                                   bottom = g.top + g.cell_height * g.rows;
-                if (!g.records.empty() && line_area.right >= g.left && line_area.left <= right &&
-                    line_area.bottom >= g.top && line_area.top <= bottom) {
-                    const int c0 = column(line_area.left), c1 = column(line_area.right);
-                    const int r0 = row(line_area.top), r1 = row(line_area.bottom);
-                    for (int rw = r0; rw <= r1; ++rw)
-                        for (int cl = c0; cl <= c1; ++cl) {
-                            const std::size_t cell = static_cast<std::size_t>(rw) * g.columns + cl;
-                            for (std::uint32_t i = g.starts[cell]; i < g.starts[cell + 1]; ++i) {
-                                Line_record& rec = g.records[g.cells[i]];
-                                if (rec.mark == g.mark)
-                                    continue;
-                                rec.mark = g.mark;
-                                if (meets(rec.rect) && outline_meets(rec.rect, rec.outline, line_area))
-                                    for (std::uint32_t k = 0; k < rec.count; ++k)
-                                        report(g.elements[rec.first + k]);
-                            }
+    for_each_node_near(area, [&](Node* n) {
+        if (n->entries.count >= line_grid_entries) {
+            Line_grid& g = line_grid_of(*n);
+            if (++g.mark == 0)
+                ++g.mark;
+            const auto column = [&](std::int64_t x) {
+                return static_cast<int>(
+                    std::clamp<std::int64_t>((x - g.left) / g.cell_width, 0, g.columns - 1));
+            };
+            const auto row = [&](std::int64_t y) {
+                return static_cast<int>(std::clamp<std::int64_t>((y - g.top) / g.cell_height, 0, g.rows - 1));
+            };
+            const std::int64_t right = g.left + g.cell_width * g.columns,
+                               bottom = g.top + g.cell_height * g.rows;
+            if (!g.records.empty() && line_area.right >= g.left && line_area.left <= right &&
+                line_area.bottom >= g.top && line_area.top <= bottom) {
+                const int c0 = column(line_area.left), c1 = column(line_area.right);
+                const int r0 = row(line_area.top), r1 = row(line_area.bottom);
+                for (int rw = r0; rw <= r1; ++rw)
+                    for (int cl = c0; cl <= c1; ++cl) {
+                        const std::size_t cell = static_cast<std::size_t>(rw) * g.columns + cl;
+                        for (std::uint32_t i = g.starts[cell]; i < g.starts[cell + 1]; ++i) {
+                            Line_record& rec = g.records[g.cells[i]];
+                            if (rec.mark == g.mark)
+                                continue;
+                            rec.mark = g.mark;
+                            if (meets(rec.rect) && outline_meets(rec.rect, rec.outline, line_area))
+                                for (std::uint32_t k = 0; k < rec.count; ++k)
+                                    report(g.elements[rec.first + k]);
                         }
-                }
-            } else {
-                for (Entry_block* b = n->entries.first; b; b = b->next)
-                    for (std::uint32_t i = 0; i < b->used; ++i) {
-                        const Quad_entry& entry = b->entries[i];
-                        if (!meets(entry.rect))
-                            continue;
-                        Quad_element_info* e = entry.element;
-                        if (e->query_mark != mark && outline_meets(*e, line_area))
-                            report(e);
                     }
             }
-            for (Node* ch : n->child)
-                if (ch)
-                    stack[top++] = ch;
+        } else {
+            for (Entry_block* b = n->entries.first; b; b = b->next)
+                for (std::uint32_t i = 0; i < b->used; ++i) {
+                    const Quad_entry& entry = b->entries[i];
+                    if (!meets(entry.rect))
+                        continue;
+                    Quad_element_info* e = entry.element;
+                    if (e->query_mark != mark && outline_meets(*e, line_area))
+                        report(e);
+                }
         }
-    }
+    });
     for (Entry_block* b = m_pseudo.entries.first; b; b = b->next)
         for (std::uint32_t i = 0; i < b->used; ++i)
             report(b->entries[i].element);
@@ -498,6 +480,11 @@ template <class Visit> void Quad_index::walk_query(const Quad_rect& area, bool m
                 }
             }
     };
+    for_each_node_near(area, [&](Node* n) { report(*n); });
+    report_all(m_pseudo);
+}
+
+template <class At> void Quad_index::for_each_node_near(const Quad_rect& area, At&& at) {
     const std::uint32_t signs = sign_quadrants_of(area);
     Node* stack[32 * 4];
     for (std::uint32_t sign : {8u, 4u, 2u, 1u}) {
@@ -515,11 +502,10 @@ template <class Visit> void Quad_index::walk_query(const Quad_rect& area, bool m
             if (n->right <= c.left - 1 || n->left > c.right + 1 || n->bottom <= c.top - 1 ||
                 n->top > c.bottom + 1)
                 continue;
-            report(*n);
+            at(n);
             for (Node* ch : n->child)
                 if (ch)
                     stack[top++] = ch;
         }
     }
-    report_all(m_pseudo);
 }

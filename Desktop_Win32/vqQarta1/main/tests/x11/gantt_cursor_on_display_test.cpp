@@ -71,9 +71,7 @@ TEST_P(OnDisplay, TheGanttPageShowsItsDragCursorsOverSelectedActivities) {
     std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree);
-    ASSERT_TRUE(choose_page(*tree, 12)) << "the Gantt entry was not chosen";
+    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     Extent band;
     ASSERT_TRUE(wait_until([&] {
         band = colour_extent(dpy(), Box{c.x, c.y, c.w / 3, c.h}, group_band);
@@ -137,9 +135,7 @@ TEST_P(OnDisplay, AGanttBarDraggedWithAltHeldStaysWhereItWas) {
     std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree);
-    ASSERT_TRUE(choose_page(*tree, 12)) << "the Gantt entry was not chosen";
+    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     Extent band;
     ASSERT_TRUE(wait_until([&] {
         band = colour_extent(dpy(), Box{c.x, c.y, c.w / 3, c.h}, group_band);

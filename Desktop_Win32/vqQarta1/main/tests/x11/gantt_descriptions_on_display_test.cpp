@@ -92,9 +92,7 @@ TEST_P(OnDisplay, GanttBarsCarryTheirActivitysNameAfterTheirEnd) {
     }
 
     // The Gantt page draws its bars the same way.
-    std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree);
-    ASSERT_TRUE(choose_page(*tree, 12)) << "the Gantt entry was not chosen";
+    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     seen = 0;
     still = 0;
     // The page stands left of the sheet, which stays beside it.

@@ -91,9 +91,7 @@ TEST_P(OnDisplay, OverlappingBarsOfOneGanttRowLieInLanesAndADroppedBarTakesANewO
     std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree);
-    ASSERT_TRUE(choose_page(*tree, 12)) << "the Gantt entry was not chosen";
+    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     // The page's own chart only (the sheet beside it has a Gantt column too).
     const Box chart{c.x, c.y, c.w * 2 / 5, c.h};
     Stack three;

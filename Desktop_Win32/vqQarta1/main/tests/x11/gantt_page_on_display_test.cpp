@@ -82,10 +82,8 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     ASSERT_TRUE(main);
     const Box& c = main->client;
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
-    std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree);
     // "Gantt" is the thirteenth entry, after "Procedure".
-    ASSERT_TRUE(choose_page(*tree, 12)) << "the Gantt entry was not chosen";
+    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     const Box middle{c.x, c.y + c.h / 2 - 20, c.w, 40};
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), middle, bar_colour).count > 100; }))
         << "no bars on the page";
@@ -289,9 +287,7 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     EXPECT_EQ(close_program(), 0);
     main = open_project_window(project);
     ASSERT_TRUE(main);
-    tree = page_tree(*main);
-    ASSERT_TRUE(tree);
-    ASSERT_TRUE(choose_page(*tree, 12));
+    ASSERT_TRUE(show_page(*main, 12));
     ASSERT_TRUE(wait_until([&] { return group_rows(dpy(), tree_box).size() == 2; }))
         << "the closed group came back open";
     shot("reopened");

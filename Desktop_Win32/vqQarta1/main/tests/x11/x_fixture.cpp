@@ -304,6 +304,11 @@ std::optional<OnDisplay::Page_tree> OnDisplay::page_tree(const Top_window& main)
     return tree;
 }
 
+bool OnDisplay::show_page(const Top_window& main, int entry) {
+    const std::optional<Page_tree> tree = page_tree(main);
+    return tree && choose_page(*tree, entry);
+}
+
 bool OnDisplay::choose_page(const Page_tree& tree, int entry) {
     const int top = tree.top + entry * tree.entry_h;
     input().click(tree.box.x + 30, tree.box.y + top + tree.entry_h / 2);

@@ -88,6 +88,8 @@ protected:
     std::optional<Page_tree> page_tree(const Top_window& main);
     // Clicks the tree's entry (0: the project) and waits until it shows chosen.
     bool choose_page(const Page_tree& tree, int entry);
+    // Finds the project window's page tree and chooses its entry; false when either fails.
+    bool show_page(const Top_window& main, int entry);
     // The band of the activities sheet's code and name columns in the project window's client c: right of
     // the explorer and above the scroll bar.
     static Box sheet_name_band(const Box& c) {
