@@ -1249,9 +1249,9 @@ void CGanttDrawManager::lay_out_descriptions(HDC dc, const Graphics_rows& rows) 
             SIZE size{0, 0};
             const std::string shown = r.text.empty() ? std::string(" ") : r.text;
             ::GetTextExtentPoint32(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-            const POINT at = CGanttPinAdapter::GetPinPoint(pinned ? &bar : nullptr,
-                                                           pinned ? std::max(pin_code, 1L) : 0,
-                                                           pinned ? 0 : m_axis.at(day), row.start, row.end, across);
+            const POINT at =
+                CGanttPinAdapter::GetPinPoint(pinned ? &bar : nullptr, pinned ? std::max(pin_code, 1L) : 0,
+                                              pinned ? 0 : m_axis.at(day), row.start, row.end, across);
             r.box = CGanttPinAdapter::box_at(at, std::min<long>(size.cx + 6, 240), size.cy + 2, across);
             if (r.item != m_carried.item)
                 draw_description(dc, r.box, r.text, false);
@@ -1302,12 +1302,7 @@ void CGanttDrawManager::Description_ground::show_dragged(std::uint32_t descripti
 }
 
 void CGanttDrawManager::Description_ground::show_range(const POINT* from, const POINT* to) {
-    New_bar& range = m_manager.m_desc_range;
-    range.shown = from && to;
-    if (range.shown) {
-        range.from = *from;
-        range.to = *to;
-    }
+    m_manager.m_desc_range.show(from, to);
     m_manager.redraw();
 }
 
@@ -1330,12 +1325,7 @@ qCollection* CGanttDrawManager::Ground::activities() const {
 }
 
 void CGanttDrawManager::Ground::show_new_bar(const POINT* from, const POINT* to) {
-    New_bar& bar = m_manager.m_new_bar;
-    bar.shown = from && to;
-    if (bar.shown) {
-        bar.from = *from;
-        bar.to = *to;
-    }
+    m_manager.m_new_bar.show(from, to);
     m_manager.redraw();
 }
 
@@ -1362,7 +1352,8 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
             return 1;
         // With a description tool chosen, a press on the rows adds a description.
         if (message == WM_LBUTTONDOWN && in_body &&
-            (m_nTool == gantt_tool::description_insert || m_nTool == gantt_tool::description_delayed_insert) &&
+            (m_nTool == gantt_tool::description_insert ||
+             m_nTool == gantt_tool::description_delayed_insert) &&
             start_ground_tool(area, point, m_nTool))
             return 1;
         // A description pressed is carried by the description link tool.

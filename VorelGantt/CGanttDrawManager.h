@@ -361,8 +361,16 @@ private:
     struct New_bar {
         bool shown = false;
         POINT from{0, 0}, to{0, 0};
+        // Shown from one point to the other; hidden when either is missing.
+        void show(const POINT* a, const POINT* b) noexcept {
+            shown = a && b;
+            if (shown) {
+                from = *a;
+                to = *b;
+            }
+        }
     } m_new_bar;
-    New_bar m_desc_range; // the range a description insert drag spans
+    New_bar m_desc_range;            // the range a description insert drag spans
     std::uint32_t m_ground_item = 0; // an activity of the rows pressed: new ones join its collection
     CTool* m_pTool = nullptr;        // the graphics manager's, running the press at hand
     struct Rubber {

@@ -302,6 +302,11 @@ qItem* object_item(Script_object* object) {
     return o ? o->item() : nullptr;
 }
 
+qItem* argument_item(const kernel::script::Args& args, std::size_t at) {
+    Script_object* object = args.size() > at ? args[at].object() : nullptr;
+    return object != nullptr ? object_item(object) : nullptr;
+}
+
 qCollection* object_collection(Script_object* object) {
     auto* o = dynamic_cast<Collection_object*>(object);
     return o ? o->collection() : nullptr;
@@ -315,7 +320,8 @@ public:
     std::string type_name() const override { return "Memory"; }
     bool get_member(Script_machine&, const Member_name& name, Value& out) override {
         if (same_name(name.text, "Size")) {
-            out = Value::from_long(static_cast<std::int32_t>(std::min<std::size_t>(m_block.GetSize(), INT32_MAX)));
+            out = Value::from_long(
+                static_cast<std::int32_t>(std::min<std::size_t>(m_block.GetSize(), INT32_MAX)));
             return true;
         }
         if (same_name(name.text, "Type")) {
@@ -332,7 +338,8 @@ public:
 private:
     static bool same_name(std::string_view a, std::string_view b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
                });
     }
     vq_memory m_block;
@@ -345,7 +352,8 @@ Ref<Script_object> memory_object(vq_memory block) {
 }
 
 const vq_memory* value_memory(const Value& v) {
-    const auto* held = v.type() == script::Vt::item ? dynamic_cast<const Memory_object*>(v.object()) : nullptr;
+    const auto* held =
+        v.type() == script::Vt::item ? dynamic_cast<const Memory_object*>(v.object()) : nullptr;
     return held != nullptr ? &held->block() : nullptr;
 }
 

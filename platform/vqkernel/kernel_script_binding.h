@@ -19,6 +19,8 @@ kernel::script::Ref<kernel::script::Script_object> item_object(qItem* item);
 kernel::script::Ref<kernel::script::Script_object> collection_object(qCollection* collection);
 // The kernel item of a script object, or null when it is none of ours.
 qItem* object_item(kernel::script::Script_object* object);
+// The kernel item a script routine's argument holds; null when there is no such argument or it is no item.
+qItem* argument_item(const kernel::script::Args& args, std::size_t at);
 // The kernel collection of a script object, or null when it is none of ours.
 qCollection* object_collection(kernel::script::Script_object* object);
 

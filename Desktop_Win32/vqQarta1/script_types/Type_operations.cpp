@@ -20,13 +20,6 @@ using kernel::script::Args;
 using kernel::script::Script_machine;
 using kernel::script::Value;
 
-qItem* item_argument(const Args& args, std::size_t at) {
-    if (args.size() <= at)
-        return nullptr;
-    kernel::script::Script_object* object = args[at].object();
-    return object != nullptr ? kernel::binding::object_item(object) : nullptr;
-}
-
 std::int32_t long_argument(const Args& args, std::size_t at) {
     return args.size() > at && !args[at].is_nullish() ? kernel::script::to_long(args[at]) : 0;
 }
@@ -48,8 +41,8 @@ bool is_item_writable(const qItem* item) {
 // destination (2) or state (3) expression denotes, -1 for none, -3 unresolved.
 Value control_expression_type(Script_machine&, Args args) {
     Expression_type_resolver resolver(calling_project_document());
-    return Value::from_long(resolver.control_expression_type(item_argument(args, 0), long_argument(args, 1),
-                                                             long_argument(args, 2)));
+    return Value::from_long(resolver.control_expression_type(kernel::binding::argument_item(args, 0),
+                                                             long_argument(args, 1), long_argument(args, 2)));
 }
 
 // GetPathTypeName(typeName, path): the name of the type the path reaches from the named type; empty
@@ -73,7 +66,7 @@ Value operation_contract_call(Script_machine&, Args args) {
 
 // ReadAccountType(item): reads the item's account type key, which nothing uses any more.
 Value read_account_type(Script_machine&, Args args) {
-    if (const qItem* item = item_argument(args, 0))
+    if (const qItem* item = kernel::binding::argument_item(args, 0))
         (void)item->getQLong("AccountTypeKey");
     return Value::null();
 }

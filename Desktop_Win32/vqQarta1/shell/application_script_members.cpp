@@ -36,14 +36,9 @@ CMainFrame* members_main_frame() {
     return frame != nullptr && frame->GetSafeHwnd() != nullptr ? frame : nullptr;
 }
 
-qItem* members_item_argument(const Args& args, std::size_t at) {
-    kernel::script::Script_object* object = args.size() > at ? args[at].object() : nullptr;
-    return object != nullptr ? kernel::binding::object_item(object) : nullptr;
-}
-
 // OpenItemInNewWindow(item): a second window on the project, showing the item; 1 when it went there.
 Value open_item_in_new_window(Script_machine&, Args args) {
-    qItem* item = members_item_argument(args, 0);
+    qItem* item = kernel::binding::argument_item(args, 0);
     CRureVevDoc* doc = members_project_document();
     CMainFrame* frame = members_main_frame();
     if (item == nullptr || doc == nullptr || frame == nullptr)
