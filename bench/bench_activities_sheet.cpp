@@ -157,6 +157,35 @@ void BM_repaint_10k_sheet_with_its_gantt_column(benchmark::State& state) {
 }
 BENCHMARK(BM_repaint_10k_sheet_with_its_gantt_column)->Unit(benchmark::kMillisecond);
 
+// What a dragged bar asks of the window many times a second: a strip of its Gantt column painted
+// again through the window's own paint, back buffer and all.
+void BM_paint_a_strip_of_the_10k_sheet_through_its_window(benchmark::State& state) {
+    Saved_project p;
+    auto* doc = new CRureVevDoc;
+    if (!doc->OnOpenDocument(p.file.c_str()))
+        std::abort();
+    {
+        CWnd parent;
+        parent.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width,
+                        height, nullptr, nullptr);
+        Spreadsheet_frame frame;
+        frame.CreateFrame(&parent, RECT{0, 0, width, height}, 1);
+        if (!frame.open(doc->GetProjectItem()->get_collection("Activities"), "Activities"))
+            state.SkipWithError("no sheet");
+        frame.UpdateWindow();
+        const RECT strip{width - 400, height / 2, width - 100, height / 2 + 40};
+        for (auto _ : state) {
+            frame.InvalidateRect(&strip, FALSE);
+            frame.UpdateWindow();
+        }
+        frame.DestroyWindow();
+        parent.DestroyWindow();
+    }
+    doc->OnCloseDocument();
+    delete doc;
+}
+BENCHMARK(BM_paint_a_strip_of_the_10k_sheet_through_its_window)->Unit(benchmark::kMicrosecond);
+
 // A sheet of a million items of a small type, shown by the table over its presenter.
 struct Million_rows : Collected_sheet {
     std::unique_ptr<Data_sheet_paint_source> source;

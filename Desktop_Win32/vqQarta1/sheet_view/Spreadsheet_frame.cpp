@@ -568,6 +568,7 @@ Spreadsheet_frame::~Spreadsheet_frame() {
     if (m_hWnd)
         IVQDragNdrop::unregister_window(m_hWnd);
     close();
+    release_back_buffer();
     // A request still queued for this frame must not outlive it.
     if (Update_request_list* list = thread_update_requests())
         (void)list->take(this);
@@ -953,8 +954,10 @@ void Spreadsheet_frame::OnPaint() {
         return;
     // Through a back buffer: the passes never flicker on the screen.
     HDC screen = dc.GetSafeHdc();
+    HBITMAP bitmap = back_buffer(screen, client.right, client.bottom);
+    if (!bitmap)
+        return;
     HDC back = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
     HGDIOBJ old = SelectObject(back, bitmap);
     FillRect(back, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     const RECT table = m_table.client();
@@ -969,8 +972,24 @@ void Spreadsheet_frame::OnPaint() {
     BitBlt(screen, update.left, update.top, update.right - update.left, update.bottom - update.top, back,
            update.left, update.top, SRCCOPY);
     SelectObject(back, old);
-    DeleteObject(bitmap);
     DeleteDC(back);
+}
+
+HBITMAP Spreadsheet_frame::back_buffer(HDC screen, int width, int height) {
+    if (m_back && (m_back_size.cx != width || m_back_size.cy != height))
+        release_back_buffer();
+    if (!m_back) {
+        m_back = CreateCompatibleBitmap(screen, width, height);
+        m_back_size = m_back ? SIZE{width, height} : SIZE{0, 0};
+    }
+    return m_back;
+}
+
+void Spreadsheet_frame::release_back_buffer() {
+    if (m_back)
+        DeleteObject(m_back);
+    m_back = nullptr;
+    m_back_size = SIZE{0, 0};
 }
 
 BOOL Spreadsheet_frame::OnEraseBkgnd(CDC*) {
@@ -1401,5 +1420,6 @@ void Spreadsheet_frame::OnDestroy() {
         KillTimer(caret_timer);
     m_caret_timer = false;
     close();
+    release_back_buffer();
     CWnd::OnDestroy();
 }

@@ -199,6 +199,10 @@ private:
     // Carries out the refresh planner's commands on the window: moves pixels and marks what to paint.
     class Pixel_mover;
     void lay_out(int cx, int cy);
+    // The bitmap the passes paint into before the screen, kept from one paint to the next while the
+    // client keeps its size: a paint clears and copies only the part it paints.
+    HBITMAP back_buffer(HDC screen, int width, int height);
+    void release_back_buffer();
     // After a scroll: moves what stays in view on the screen and leaves only what came into view to
     // paint; false when the change cannot be shown by moving pixels (the caller repaints everything).
     bool move_pixels(int bar, const std::vector<Spreadsheet_table::Row_place>& rows_before,
@@ -228,6 +232,8 @@ private:
     // The opened presentation: contract, resolver, the table's presenter and paint source.
     struct Open_sheet;
     Spreadsheet_table m_table;
+    HBITMAP m_back = nullptr;
+    SIZE m_back_size{0, 0};
     Scrollbar m_vertical{this, Spreadsheet_table::vertical_bar, Scrollbar::vertical};
     Scrollbar m_horizontal{this, Spreadsheet_table::horizontal_bar, Scrollbar::horizontal};
     std::unique_ptr<Open_sheet> m_open;
