@@ -129,6 +129,18 @@ def main():
         made = os.path.join(work, "made.qvp")
         edited = os.path.join(work, "edited.qvp")
 
+        printed = os.path.join(work, "activities.pdf")
+
+        def print_report_pdf(p):
+            # report-pdf-10k: the report "Activities list" of every activity printed to a PDF file.
+            if os.path.exists(printed):
+                os.remove(printed)
+            result = p.run([files[10000], "-e",
+                            f'system.PrintReport("Activities list", 0, "{printed}", self.Activities)', "-q"])
+            if not os.path.getsize(printed):
+                raise RuntimeError("the report printed no PDF")
+            return result
+
         def reopen_change_save(p):
             shutil.copyfile(files[10000], edited)
             return p.run([edited, "-e", 'self.Activities.at(1).Name = "Changed"', "-s", "-q"])
@@ -143,6 +155,8 @@ def main():
             ("make 100k activities by a batch script, save",
              lambda p: p.run(["-e", "n = 100000", "-ef", GENERATOR, "-sa", made, "-q"]), files[100000],
              "3 s, 400 MB"),
+            ("report-pdf-10k: open 10k, print a report to PDF", print_report_pdf, files[10000],
+             "1.5 s, 150 MB"),
         ]
         print(f"{'case':48} {'median s':>9} {'cpu s':>6} {'peak MB':>8} {'floor s':>8} {'x floor':>8} "
               f"{'vs s':>8} {'ratio':>6} {'vs cpu':>7} {'vs MB':>7}  goal")

@@ -263,20 +263,7 @@ bool CRaportPreviewCtrl::LoadReport() {
             m_reportError = "the report's rows \"" + m_dataExpression + "\" cannot be read";
             return false;
         }
-        kernel::script::Script_object* object = value.object();
-        if (qItem* item = object != nullptr ? kernel::binding::object_item(object) : nullptr) {
-            rows.push_back(item);
-        } else if (qCollection* collection =
-                       object != nullptr ? kernel::binding::object_collection(object) : nullptr) {
-            rows.reserve(static_cast<std::size_t>(collection->GetElementsNo()));
-            for (int i = 0; i < collection->GetElementsNo(); ++i)
-                if (qItem* element = collection->GetAt(i))
-                    rows.push_back(element);
-        } else if (object != nullptr && object->is_collection()) {
-            for (std::size_t i = 0; i < object->size(); ++i)
-                if (qItem* element = kernel::binding::object_item(object->at(i).object()))
-                    rows.push_back(element);
-        }
+        rows = report_rows_of(value);
     }
     SetReportSource(std::make_unique<Report_helper_source>(definition, rows));
     return true;

@@ -1,5 +1,10 @@
 #include "forms/Report_helper_source.h"
 
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/script_object.h"
+#include "vqkernel/script_value.h"
+
 #include <algorithm>
 
 Report_helper_source::Report_helper_source(const CReport& definition, const std::vector<qItem*>& rows) {
@@ -31,4 +36,38 @@ int Report_helper_source::write_pdf(const std::string& path, const std::vector<i
     if (in_order)
         return m_helper.get_printer().PrintPdf(path, pages.front(), pages.back(), error);
     return Report_preview_source::write_pdf(path, pages, error);
+}
+
+std::vector<qItem*> report_rows_of(const kernel::script::Value& value) {
+    std::vector<qItem*> rows;
+    kernel::script::Script_object* object = value.object();
+    if (object == nullptr)
+        return rows;
+    if (qItem* item = kernel::binding::object_item(object)) {
+        rows.push_back(item);
+    } else if (qCollection* collection = kernel::binding::object_collection(object)) {
+        rows.reserve(static_cast<std::size_t>(std::max(0, collection->GetElementsNo())));
+        for (int i = 0; i < collection->GetElementsNo(); ++i)
+            if (qItem* element = collection->GetAt(i))
+                rows.push_back(element);
+    } else if (object->is_collection()) {
+        for (std::size_t i = 0; i < object->size(); ++i)
+            if (qItem* element = kernel::binding::object_item(object->at(i).object()))
+                rows.push_back(element);
+    }
+    return rows;
+}
+
+int print_report_to_pdf(const std::string& name, const kernel::script::Value& rows, const std::string& path,
+                        std::string& error) {
+    CReport definition;
+    if (!find_report_definition(name, definition, error))
+        return 0;
+    Report_helper_source source(definition, report_rows_of(rows));
+    const int pages = source.get_page_count();
+    if (pages <= 0) {
+        error = "the report \"" + name + "\" has no page";
+        return 0;
+    }
+    return source.helper().get_printer().PrintPdf(path, 0, pages - 1, error);
 }

@@ -12,6 +12,10 @@
 
 class qItem;
 
+namespace kernel::script {
+class Value;
+}
+
 class Report_helper_source : public Report_preview_source {
 public:
     Report_helper_source(const CReport& definition, const std::vector<qItem*>& rows);
@@ -32,3 +36,12 @@ private:
     Item_report_database m_rows;
     CCustomPaper m_paper;
 };
+
+// The rows a report prints from a script value: the item it holds, or the items of its collection, in
+// order; none for anything else.
+std::vector<qItem*> report_rows_of(const kernel::script::Value& value);
+
+// Writes the repository report `name` over `rows` into the PDF file `path`, every page, each row read
+// once; answers the pages written, 0 with the reason.
+int print_report_to_pdf(const std::string& name, const kernel::script::Value& rows, const std::string& path,
+                        std::string& error);

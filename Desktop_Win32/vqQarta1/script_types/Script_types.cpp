@@ -6,6 +6,8 @@
 #include "script_types/Presentation_script_type.h"
 #include "script_types/System_object.h"
 
+#include "entity_grids/Grid_report.h"
+#include "forms/Report_helper_source.h"
 #include "sheet_view/Group_attributes_cache.h"
 
 #include "vqkernel/script_machine.h"
@@ -32,6 +34,9 @@ bool install_script_types() {
     Table_tool_scripts::register_grouping_criterions_type(ns);
     Group_attributes_cache::register_script_types(ns);
     register_gui_tool_type(ns);
+    // "system.PrintReport" prints the repository's reports too, unattended runs included.
+    set_named_report_printer(&print_report_to_pdf);
+    register_print_report_operation();
     return true;
 }
 

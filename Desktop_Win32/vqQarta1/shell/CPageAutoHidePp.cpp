@@ -1,5 +1,6 @@
 #include "shell/CPageAutoHidePp.h"
 
+#include "desktop/CPageAutohideOptionsDlg.h"
 #include "document/CRureVevDoc.h"
 #include "mfc/afx_gdi.h"
 #include "vqframe/CVQDialog.h"
@@ -263,9 +264,9 @@ BOOL CPageAutoHidePp::OnInitDialog() {
         reset->EnableWindow(presets);
     if (CWnd* save = GetDlgItem(IDC_SAVE_DEFAULT))
         save->EnableWindow(presets);
-    // The options of the auto-hiding belong to a dialog this program does not carry yet.
+    // The options are the tab control's statistics: without them there is nothing to set.
     if (CWnd* options = GetDlgItem(IDC_OPTIONS))
-        options->EnableWindow(FALSE);
+        options->EnableWindow(m_pTabCtrl != nullptr && m_pTabCtrl->GetStatistics() != nullptr);
     ::CheckDlgButton(m_hWnd, IDC_PERSONALIZE, m_nPersonalize != 0 ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
 }
@@ -296,6 +297,21 @@ void CPageAutoHidePp::OnSaveAsDefault() {
     RunAction(m_saveAction);
 }
 
+void CPageAutoHidePp::OnOptions() {
+    SToolbarStatistics* stats = m_pTabCtrl != nullptr ? m_pTabCtrl->GetStatistics() : nullptr;
+    if (stats == nullptr)
+        return;
+    CPageAutohideOptionsDlg dialog(this);
+    dialog.m_nAutodetect = stats->autodetect;
+    dialog.m_nHideAfter = stats->hide_after;
+    dialog.m_nShowAfter = stats->show_after;
+    if (dialog.DoModal() != IDOK)
+        return;
+    stats->autodetect = dialog.m_nAutodetect;
+    stats->hide_after = dialog.m_nHideAfter;
+    stats->show_after = dialog.m_nShowAfter;
+}
+
 void CPageAutoHidePp::OnOK() {
     if (m_hWnd != nullptr)
         m_nPersonalize = ::IsDlgButtonChecked(m_hWnd, IDC_PERSONALIZE) == BST_CHECKED ? 1 : 0;
@@ -310,6 +326,9 @@ void CPageAutoHidePp::OnOK() {
 BOOL CPageAutoHidePp::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {
+        case IDC_OPTIONS:
+            OnOptions();
+            return TRUE;
         case IDC_RESET:
             OnResetToDefault();
             return TRUE;

@@ -94,6 +94,8 @@ public:
 
     // The list again from the tab control, the row at nSelect chosen.
     void FillList(int nSelect);
+    // The options dialog over the tab control's statistics, which take its values after OK.
+    void OnOptions();
     void OnResetToDefault();
     void OnSaveAsDefault();
 

@@ -1982,6 +1982,64 @@ TEST_F(Auto_hide_page, OkWritesTheStatesAndThePersonalizeFlag) {
     EXPECT_EQ(m_tabs->GetStatistics()->personalize, 1);
 }
 
+// "Options..." shows the tab control's three auto-hiding values; OK writes what the user set back at
+// once, Cancel leaves them.
+std::function<void(HWND)> g_answer_options;
+
+void CALLBACK answer_options(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = ::FindWindowA(nullptr, "Options");
+    if (dialog == nullptr || !g_answer_options)
+        return;
+    ::KillTimer(nullptr, id);
+    auto answer = std::move(g_answer_options);
+    g_answer_options = nullptr;
+    answer(dialog);
+}
+
+TEST_F(Auto_hide_page, OptionsEditTheTabControlsAutoHidingValues) {
+    SToolbarStatistics* stats = m_tabs->GetStatistics();
+    ASSERT_NE(stats, nullptr);
+    const struct {
+        UINT end;
+        const char *typed_hide, *typed_show;
+        const char* shown; // the values the dialog opened with
+        int autodetect, hide, show;
+    } cases[] = {{IDOK, "12", "5", "20/3", 1, 12, 5}, {IDCANCEL, "40", "9", "12/5", 1, 12, 5}};
+    stats->autodetect = 0;
+    stats->hide_after = 20;
+    stats->show_after = 3;
+    for (const auto& c : cases) {
+        open_page();
+        ASSERT_TRUE(m_page->GetDlgItem(CPageAutoHidePp::IDC_OPTIONS)->IsWindowEnabled());
+        std::string shown;
+        g_answer_options = [&](HWND dialog) {
+            char text[16] = {};
+            ::GetDlgItemTextA(dialog, 1289, text, sizeof text);
+            shown = text;
+            ::GetDlgItemTextA(dialog, 1006, text, sizeof text);
+            shown += std::string("/") + text;
+            ::CheckDlgButton(dialog, 1288, BST_CHECKED);
+            if (const std::string dir = shot_folder(); !dir.empty() && c.end == IDOK) {
+                ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                EXPECT_TRUE(win32::save_window_png(dialog, (dir + "/auto_hide_options.png").c_str()));
+            }
+            ::SetDlgItemTextA(dialog, 1289, c.typed_hide);
+            ::SetDlgItemTextA(dialog, 1006, c.typed_show);
+            ::SendMessageA(dialog, WM_COMMAND, c.end, 0);
+        };
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, answer_options);
+        m_page->SendMessage(WM_COMMAND, MAKEWPARAM(CPageAutoHidePp::IDC_OPTIONS, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(m_page->GetDlgItem(CPageAutoHidePp::IDC_OPTIONS)->GetSafeHwnd()));
+        ::KillTimer(nullptr, timer);
+        EXPECT_FALSE(g_answer_options) << "the options were not shown";
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(stats->autodetect, c.autodetect);
+        EXPECT_EQ(stats->hide_after, c.hide);
+        EXPECT_EQ(stats->show_after, c.show);
+        m_page->DestroyWindow();
+    }
+}
+
 // Scripts steer the sheets by key: hidden and shown, docked on an edge (an unknown edge is error 19), their
 // focus state read, and a key with no sheet yet remembered for when its sheet is made.
 TEST_F(Entity_sheets, ScriptsShowHideDockAndFocusSheetsByKey) {

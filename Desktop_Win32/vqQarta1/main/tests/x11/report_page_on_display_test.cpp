@@ -1,7 +1,7 @@
 // The project's "Report" page on a real X server: chosen in the explorer's tree, it shows the first page
 // of the report "Activities list" of the project's activities; PageDown turns to the second page, and
 // Ctrl+P prints both to a PDF file whose text holds the report's title, its activities and its page
-// numbers, and says where it went.
+// numbers, and says where it went. Run unattended, "system.PrintReport" writes the same report to a PDF.
 #include "x_fixture.h"
 
 #include <cstdio>
@@ -125,6 +125,47 @@ TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToA
     EXPECT_NE(text.find("Pagina 2 di 2"), std::string::npos);
     EXPECT_EQ(text.find("Pagina 3"), std::string::npos);
     EXPECT_TRUE(program_running());
+}
+
+TEST_P(OnDisplay, AnUnattendedRunPrintsTheActivitiesListToAPdf) {
+    const std::filesystem::path project =
+        make_project("batch-report.qvp", "dim i, a\n"
+                                         "for i = 1 to 80\n"
+                                         "  a = self.Activities.CreateNewElement()\n"
+                                         "  a.Code = \"R\" & i\n"
+                                         "  a.Name = \"Task \" & i\n"
+                                         "next");
+    const std::filesystem::path pdf = projects() / "batch-activities.pdf";
+    const auto print = [&](const std::string& report, const std::string& file) {
+        return "system.PrintReport(\"" + report + "\", 0, \"" + file + "\", self.Activities)";
+    };
+    const struct {
+        std::string statement;
+        int exit_code;
+        bool written;
+    } cases[] = {
+        {print("Activities list", pdf.string()), 0, true},
+        {print("No such list", pdf.string()), 1, false},
+        {print("Activities list", ""), 1, false},
+        {"system.PrintReport(\"Activities list\", 0)", 1, false},
+    };
+    for (const auto& c : cases) {
+        std::error_code ec;
+        std::filesystem::remove(pdf, ec);
+        const std::unique_ptr<Child_process> run = start_another({project.string(), "-e", c.statement, "-q"});
+        ASSERT_TRUE(run) << c.statement;
+        EXPECT_EQ(run->wait_for_exit(std::chrono::seconds(60)), c.exit_code) << c.statement;
+        EXPECT_EQ(std::filesystem::exists(pdf), c.written) << c.statement;
+        if (!c.written || !std::filesystem::exists(pdf))
+            continue;
+        // Both pages, every activity.
+        const std::string text = report_text_of(pdf);
+        EXPECT_NE(text.find("Activities list"), std::string::npos) << text.substr(0, 400);
+        EXPECT_NE(text.find("Task 1\n"), std::string::npos);
+        EXPECT_NE(text.find("Task 80"), std::string::npos);
+        EXPECT_NE(text.find("Pagina 2 di 2"), std::string::npos);
+        EXPECT_EQ(text.find("Pagina 3"), std::string::npos);
+    }
 }
 
 } // namespace x11test
