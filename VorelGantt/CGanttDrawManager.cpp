@@ -4,6 +4,7 @@
 #include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CGanttPinAdapter.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/CGanttRowGridDo.h"
 #include "VorelGantt/CProgressLineDo.h"
 #include "VorelGantt/CTaskDescription.h"
 #include "VorelGantt/CWFTaskTracker.h"
@@ -116,6 +117,7 @@ CGanttDrawManager::~CGanttDrawManager() {
         end_drag(false);
     // The shapes go first, while the manager they tell of their going still stands.
     m_progress_line = nullptr;
+    m_row_grid = nullptr;
     m_tasks.clear();
     m_links.clear();
     RemoveAllShapes();
@@ -282,7 +284,18 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         DeleteShape(shape);
     load_links(rows);
     lay_out_calendar(rows, container);
-    lay_out_band(rows, container);
+    // The Gantt page's rows are painted by the row grid, a sheet's by the band.
+    if (!m_row_grid) {
+        m_row_grid = static_cast<CGanttRowGridDo*>(AddShape(std::make_unique<CGanttRowGridDo>(this), BottomLayerId));
+        if (m_row_grid)
+            m_row_grid->SetShapeFlags(shape_flags::unbound, false);
+    }
+    if (m_chart) {
+        if (m_row_grid)
+            m_row_grid->lay_out(container);
+    } else {
+        lay_out_band(rows, container);
+    }
 }
 
 CGanttTaskDo* CGanttDrawManager::ensure_task(std::uint32_t id) {
@@ -659,7 +672,9 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     // the bars, their descriptions and the selection's handles.
     if (m_calendar)
         m_calendar->Draw(dc, 0, nullptr);
-    if (auto* band = dynamic_cast<Graphics_rows_painter*>(m_band))
+    if (m_chart && m_row_grid)
+        m_row_grid->Draw(dc, 0, nullptr);
+    else if (auto* band = dynamic_cast<Graphics_rows_painter*>(m_band))
         band->paint_rows(dc, *rows, body);
     for (const auto& [key, link] : m_links)
         link->Draw(dc, 0, nullptr);

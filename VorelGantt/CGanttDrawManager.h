@@ -33,6 +33,8 @@ class CGanttTaskDescriptionInfo;
 class CGanttLinkDo;
 class CGanttTaskDo;
 class CProgressLineDo;
+class CGanttRowGridDo;
+class CGanttChart;
 class Graphics_container;
 class iSensor_class;
 class qThread;
@@ -124,6 +126,11 @@ public:
     // The progress line at the project's status date (a shape of the manager, made with the first
     // rows laid out; the tasks tell it when they come and go).
     CProgressLineDo* progress_line() const noexcept { return m_progress_line; }
+    // The Gantt page's chart the manager draws for, when it draws for one (null in a sheet's column):
+    // its rows' bands and lines are then painted by the row grid, a shape of the manager.
+    void attach_chart(CGanttChart* chart) noexcept { m_chart = chart; }
+    CGanttChart* chart() const noexcept { return m_chart; }
+    CGanttRowGridDo* row_grid() const noexcept { return m_row_grid; }
 
     // The task template of the repository ("GanttTask"): its scripts by number (8005 the date change,
     // 8006 and 8007 the begin and end of a drag). Without a template, or a template without a date
@@ -399,6 +406,8 @@ private:
     std::vector<std::uint32_t> description_items();
     CCalendarDo* m_calendar = nullptr; // a shape of the manager
     CProgressLineDo* m_progress_line = nullptr; // a shape of the manager
+    CGanttRowGridDo* m_row_grid = nullptr;      // a shape of the manager
+    CGanttChart* m_chart = nullptr; // not owned
     void lay_out_progress_line(const Graphics_rows& rows, const RECT& visible);
     const qItem* m_calendar_project = nullptr;
     std::uint64_t m_calendar_stamp = 0;
