@@ -71,8 +71,10 @@ CGanttDrawManager* CProgressLineDo::manager() const noexcept {
 void CProgressLineDo::set_project(qItem* project) {
     if (project && project->is_deleted())
         project = nullptr;
-    if (m_server.GetServerItem() == project)
+    if (m_server.GetServerItem() == project) {
+        read_values(false); // what changed since is drawn now, whether or not it was told yet
         return;
+    }
     link(nullptr, 0);
     m_server.SetServerItem(project);
     for (const iSensor_row& row : GetSensorClass()->rows())
@@ -84,7 +86,7 @@ void CProgressLineDo::set_project(qItem* project) {
     read_values();
 }
 
-void CProgressLineDo::read_values() {
+void CProgressLineDo::read_values(bool redraw) {
     qItem* project = m_server.GetServerItem();
     const auto value = [&](long id) {
         if (!project || SensorGetExpression(id).empty())
@@ -108,7 +110,8 @@ void CProgressLineDo::read_values() {
                                                  : static_cast<COLORREF>(bound_whole_number(value(8002))) & 0xFFFFFF;
     m_width_pt = std::clamp(read_double(value(8003), default_width_pt), 0.0, 72.0);
     m_layer = bound_whole_number(value(8005));
-    RedrawShape();
+    if (redraw)
+        RedrawShape();
 }
 
 int CProgressLineDo::width_pixels() const noexcept {

@@ -40,11 +40,12 @@ public:
     static iSensor_class& sensor_class();
     static constexpr int own_sensor_count = 6;
 
-    // Reads the bound values on the project (none: the line shows nothing).
+    // Reads the bound values on the project (none: the line shows nothing); the same project again
+    // has them read again without a redraw (the manager lays the line out at each paint).
     void set_project(qItem* project);
     qItem* project() const noexcept { return m_server.GetServerItem(); }
-    // Reads the status date, visibility, colour and width again and redraws.
-    void read_values();
+    // Reads the status date, visibility, colour and width again, and redraws unless told not to.
+    void read_values(bool redraw = true);
     vq_date status_date() const noexcept { return m_status; }
     bool is_visible() const noexcept { return m_visible; }
     COLORREF colour() const noexcept { return m_colour; }

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,19 @@ TEST_F(Sheet_gantt, TheProgressLineBendsBackToTheRowsBehindTheStatusDate) {
               points.end());
     EXPECT_EQ(pixel(POINT{tb, (row_b.start + row_b.end) / 2}), RGB(220, 0, 0)) << "the bend is drawn";
     EXPECT_EQ(pixel(POINT{s, at(0.1, 0).y}), RGB(220, 0, 0)) << "over A's row the line stands at the date";
+
+    // A status date moved back to day 22 moves the line: B, under way, is now ahead of it, so the line
+    // bends forward to B's progress.
+    site->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 1) + 22 * 24 * 60));
+    thread->commit_transaction();
+    paint();
+    EXPECT_EQ(line->status_date(), vq_date(2027, 1, 1) + 22 * 24 * 60);
+    const std::int32_t s22 = m->axis().at(vq_date(2027, 1, 1) + 22 * 24 * 60);
+    std::set<LONG> now;
+    for (const POINT& p : line->points())
+        now.insert(p.x);
+    EXPECT_EQ(now, (std::set<LONG>{s22, tb}));
+    EXPECT_EQ(pixel(POINT{s22, at(0.1, 0).y}), RGB(220, 0, 0)) << "drawn at the new date";
 
     // A bar that goes leaves the line.
     sheet.rows.erase(sheet.rows.begin() + 1);
