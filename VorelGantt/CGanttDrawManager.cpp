@@ -4,6 +4,8 @@
 #include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CGanttPinAdapter.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/CGanttRowGridDo.h"
+#include "VorelGantt/CProgressLineDo.h"
 #include "VorelGantt/CTaskDescription.h"
 #include "VorelGantt/CWFTaskTracker.h"
 
@@ -114,6 +116,8 @@ CGanttDrawManager::~CGanttDrawManager() {
     if (m_drag.item)
         end_drag(false);
     // The shapes go first, while the manager they tell of their going still stands.
+    m_progress_line = nullptr;
+    m_row_grid = nullptr;
     m_tasks.clear();
     m_links.clear();
     RemoveAllShapes();
@@ -239,6 +243,7 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     m_axis = Time_axis(rows.across, container, m_range);
     m_laid_rows = rows;
     m_lane_px = rows.lane;
+    lay_out_progress_line(rows, container);
     std::unordered_set<std::uint32_t> shown;
     std::unordered_set<std::uint32_t> laned;
     m_order.clear();
@@ -279,7 +284,18 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         DeleteShape(shape);
     load_links(rows);
     lay_out_calendar(rows, container);
-    lay_out_band(rows, container);
+    // The Gantt page's rows are painted by the row grid, a sheet's by the band.
+    if (!m_row_grid) {
+        m_row_grid = static_cast<CGanttRowGridDo*>(AddShape(std::make_unique<CGanttRowGridDo>(this), BottomLayerId));
+        if (m_row_grid)
+            m_row_grid->SetShapeFlags(shape_flags::unbound, false);
+    }
+    if (m_chart) {
+        if (m_row_grid)
+            m_row_grid->lay_out(container);
+    } else {
+        lay_out_band(rows, container);
+    }
 }
 
 CGanttTaskDo* CGanttDrawManager::ensure_task(std::uint32_t id) {
@@ -450,6 +466,29 @@ void CGanttDrawManager::lay_out_calendar(const Graphics_rows& rows, const RECT& 
     m_calendar->lay_out(m_axis, body);
 }
 
+void CGanttDrawManager::lay_out_progress_line(const Graphics_rows& rows, const RECT& visible) {
+    if (!m_progress_line) {
+        auto made = std::make_unique<CProgressLineDo>(nullptr, this);
+        CProgressLineDo* line = made.get();
+        made->set_project(project_of(rows));
+        m_progress_line = static_cast<CProgressLineDo*>(AddShape(std::move(made), line->layer()));
+        if (!m_progress_line)
+            return;
+        m_progress_line->SetShapeFlags(shape_flags::unbound, false);
+        // Tasks made before the line are taken in as if they had just come.
+        for (const auto& [item, task] : m_tasks)
+            m_progress_line->OnEvent(gantt_event::task_refreshed, static_cast<long>(task->get_fit_handle()), 0);
+    } else {
+        m_progress_line->set_project(project_of(rows));
+    }
+    RECT body = visible;
+    if (rows.across)
+        body.left = std::max(body.left, static_cast<LONG>(rows.header_end));
+    else
+        body.top = std::max(body.top, static_cast<LONG>(rows.header_end));
+    m_progress_line->lay_out(body);
+}
+
 void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visible) {
     if (!m_band_made) {
         m_band_made = true;
@@ -551,31 +590,6 @@ CGanttLinkDo* CGanttDrawManager::find_link(std::uint32_t item) const noexcept {
     return it == m_links.end() ? nullptr : it->second;
 }
 
-std::vector<POINT> CGanttDrawManager::progress_line(const Graphics_rows& rows, vq_date status) const {
-    std::vector<POINT> points;
-    if (m_range.empty() || status.IsNull() || status < m_range.first || m_range.last < status)
-        return points;
-    const std::int32_t at = m_axis.at(status);
-    auto point = [this](std::int32_t t, std::int32_t r) { return m_axis.across ? POINT{r, t} : POINT{t, r}; };
-    for (const Graphics_row& row : rows.rows) {
-        const CGanttTaskDo* task = row.item ? find_task(row.item) : nullptr;
-        if (!task)
-            continue;
-        const auto& d = task->data();
-        // A task under way, or one due that is not finished, bends the line to where its work stands.
-        std::int32_t t = at;
-        if (!m_settings.straight_progress_line && !d.start.IsNull() && !(status < d.start) && !d.milestone &&
-            d.progress < 100.0) {
-            const double length = static_cast<double>(d.end - d.start);
-            t = m_axis.at(d.start + static_cast<int>(length * d.progress / 100.0));
-        }
-        points.push_back(point(at, row.start));
-        points.push_back(point(t, row.start + (row.end - row.start) / 2));
-        points.push_back(point(at, row.end));
-    }
-    return points;
-}
-
 void CGanttDrawManager::draw_header(HDC dc, const RECT& header, const RECT& body) {
     const bool across = m_axis.across;
     const int saved = ::SaveDC(dc);
@@ -658,7 +672,9 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     // the bars, their descriptions and the selection's handles.
     if (m_calendar)
         m_calendar->Draw(dc, 0, nullptr);
-    if (auto* band = dynamic_cast<Graphics_rows_painter*>(m_band))
+    if (m_chart && m_row_grid)
+        m_row_grid->Draw(dc, 0, nullptr);
+    else if (auto* band = dynamic_cast<Graphics_rows_painter*>(m_band))
         band->paint_rows(dc, *rows, body);
     for (const auto& [key, link] : m_links)
         link->Draw(dc, 0, nullptr);
@@ -721,13 +737,8 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         ::LineTo(dc, m_rubber.to.x, m_rubber.to.y);
     }
     // The progress line at the project's status date.
-    if (qItem* project = project_of(*rows)) {
-        const std::vector<POINT> line = progress_line(*rows, item_property(project, "StatusDate").GetDate());
-        if (line.size() >= 2) {
-            gdi.SetPen(dc, PS_SOLID, 2, m_settings.progress_line_colour);
-            ::Polyline(dc, line.data(), static_cast<int>(line.size()));
-        }
-    }
+    if (m_progress_line)
+        m_progress_line->Draw(dc, 0, nullptr);
     ::RestoreDC(dc, s);
 }
 
@@ -951,6 +962,9 @@ void CGanttDrawManager::end_drag(bool keep) {
 }
 
 void CGanttDrawManager::PutEvent(long code, CShape* shape) {
+    // The progress line learns of the tasks by their checked handles.
+    if (auto* task = m_progress_line ? dynamic_cast<CFitFace*>(shape) : nullptr)
+        m_progress_line->OnEvent(code, static_cast<long>(task->get_fit_handle()), 0);
     switch (code) {
     case gantt_event::task_removed:
         // A task destroyed or put to sleep by someone else is no longer the manager's to draw.

@@ -32,6 +32,9 @@ class CCalendarDo;
 class CGanttTaskDescriptionInfo;
 class CGanttLinkDo;
 class CGanttTaskDo;
+class CProgressLineDo;
+class CGanttRowGridDo;
+class CGanttChart;
 class Graphics_container;
 class iSensor_class;
 class qThread;
@@ -46,7 +49,6 @@ struct Gantt_settings {
     COLORREF milestone_colour = RGB(40, 40, 40);
     COLORREF critical_colour = RGB(200, 40, 40);
     COLORREF link_colour = RGB(90, 90, 90);
-    COLORREF progress_line_colour = RGB(220, 0, 0);
     COLORREF header_colour = RGB(240, 240, 240);
     COLORREF grid_colour = RGB(225, 225, 225);
     bool gradient = false;
@@ -119,9 +121,16 @@ public:
     std::size_t link_count() const noexcept { return m_links.size(); }
     // Where the task of a row with these dates lies (empty without dates).
     RECT bar_rect(const Graphics_row& row, vq_date start, vq_date end) const;
-    // The x (or y) of the status date's progress line and its points over the tasks; empty when
-    // the project has no status date in the range.
-    std::vector<POINT> progress_line(const Graphics_rows& rows, vq_date status) const;
+    // The rows of the last lay-out.
+    const Graphics_rows& laid_rows() const noexcept { return m_laid_rows; }
+    // The progress line at the project's status date (a shape of the manager, made with the first
+    // rows laid out; the tasks tell it when they come and go).
+    CProgressLineDo* progress_line() const noexcept { return m_progress_line; }
+    // The Gantt page's chart the manager draws for, when it draws for one (null in a sheet's column):
+    // its rows' bands and lines are then painted by the row grid, a shape of the manager.
+    void attach_chart(CGanttChart* chart) noexcept { m_chart = chart; }
+    CGanttChart* chart() const noexcept { return m_chart; }
+    CGanttRowGridDo* row_grid() const noexcept { return m_row_grid; }
 
     // The task template of the repository ("GanttTask"): its scripts by number (8005 the date change,
     // 8006 and 8007 the begin and end of a drag). Without a template, or a template without a date
@@ -396,6 +405,10 @@ private:
     // The items of the description type now (none when the template names no such type).
     std::vector<std::uint32_t> description_items();
     CCalendarDo* m_calendar = nullptr; // a shape of the manager
+    CProgressLineDo* m_progress_line = nullptr; // a shape of the manager
+    CGanttRowGridDo* m_row_grid = nullptr;      // a shape of the manager
+    CGanttChart* m_chart = nullptr; // not owned
+    void lay_out_progress_line(const Graphics_rows& rows, const RECT& visible);
     const qItem* m_calendar_project = nullptr;
     std::uint64_t m_calendar_stamp = 0;
     void lay_out_calendar(const Graphics_rows& rows, const RECT& visible);

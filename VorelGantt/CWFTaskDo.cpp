@@ -130,6 +130,9 @@ void CWFTaskDo::set_item(std::uint32_t nItem) {
         return;
     bind_template();
     link(&m_server, 0);
+    // The task is there to be drawn: the chart's progress line takes it in.
+    if (CGanttDrawManager* m = gantt_manager())
+        m->PutEvent(gantt_event::task_refreshed, this);
 }
 
 void CWFTaskDo::bind_template() {

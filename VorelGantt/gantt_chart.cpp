@@ -92,7 +92,10 @@ CGanttChart::Settings CGanttChart::Clamped(Settings s) {
 
 CGanttChart::CGanttChart() : m_tree(this), m_container(this) {}
 
-CGanttChart::~CGanttChart() = default;
+CGanttChart::~CGanttChart() {
+    if (CGanttDrawManager* manager = Manager(); manager && manager->chart() == this)
+        manager->attach_chart(nullptr);
+}
 
 void CGanttChart::Init(CWnd* window, const Settings& settings) {
     if (m_initialised)
@@ -103,6 +106,8 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
     m_tree.SetLineHeight(m_settings.line_height);
     m_tree.SetHeaderHeight(himetric_to_px(m_settings.header_himetric));
     m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
+    if (CGanttDrawManager* manager = Manager())
+        manager->attach_chart(this);
     if (m_settings.scroll_bars) {
         auto bars = std::make_unique<CInternalScrollers>(*this, scroll_bar_thickness);
         bars->SetBar(0, true, 1);
@@ -296,6 +301,12 @@ void CGanttChart::lay_out_rows() {
             laid.ground = row->selected ? RGB(220, 230, 250)
                           : own_band    ? shown_as->band_colour
                                         : m_look.group_band_colour;
+        // The line along the row's top in the pen its presentation gives, else the chart's.
+        if (shown_as != nullptr && shown_as->has_pen) {
+            laid.own_line = true;
+            laid.line = Graphics_pen{shown_as->pen_colour, static_cast<int>(shown_as->pen_width),
+                                     shown_as->pen_style};
+        }
         m_rows.rows.push_back(laid);
     }
 }

@@ -67,6 +67,8 @@ public:
     CGanttDrawManager* Manager() const;
     const Settings& settings() const noexcept { return m_settings; }
     const Gantt_row_look& RowLook() const noexcept { return m_look; }
+    // Whether the chart shows its rows' bands and lines (the tree style's lines between rows).
+    bool HasRowGridLines() const noexcept { return m_look.separator_lines; }
     void SetRowLook(const Gantt_row_look& look) noexcept { m_look = look; }
 
     // The item's rectangle and the part of it that may be drawn, in window pixels.

@@ -36,12 +36,16 @@ public:
         activity->add_property("Progress", variant::vt_number);
         qType* site = engine.create_type(0x40400222, "Site");
         site->add_collection("Activities", 0x40400220);
+        site->add_property("StatusDate", variant::vt_date);
         qItem* project = engine.create_item(thread, site);
+        // The progress line at the status date bends to the tasks behind it at every repaint.
+        project->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 20)));
         qCollection* activities = project->get_collection("Activities");
         for (int i = 0; i < n; ++i) {
             qItem* a = activities->CreateNewElement(thread);
             a->SetProperty(thread, "Start", variant(vq_date(2027, 1, 1) + (i % 2000) * 1440));
             a->SetProperty(thread, "End", variant(vq_date(2027, 1, 1) + (i % 2000 + 6) * 1440));
+            a->SetProperty(thread, "Progress", variant(vq_number(i % 3 * 50)));
         }
         thread->commit_transaction();
         rows.header_start = 0;

@@ -16,6 +16,7 @@
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttRowGridDo.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -836,6 +837,71 @@ TEST_F(Gantt_tree_fixture, ThePagePaintsItsTreeBarsScrollBarsAndSplitterAsKept) 
     compare("gantt_page_open");
     chart.Tree().HideChildren(chart.Tree().Rows()[0]);
     compare("gantt_page_collapsed");
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// The page's rows are painted by the chart's row grid, a shape of its manager, not by a sheet's band:
+// the group rows' bands and, for a row whose presentation gives a pen (A2: blue), the line along its
+// top in that pen. With the lines between rows switched off the grid paints nothing.
+TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
+    Between_rows_shape::register_creator();
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    constexpr int width = 640, height = 240;
+    CGanttChart chart;
+    CGanttChart::Settings settings;
+    settings.band_himetric = 7000;
+    settings.day_pixels = 12;
+    chart.Init(nullptr, settings);
+    chart.Tree().SetColumns("Name|Name|3000");
+    chart.Tree().row_presentation = [](qItem* item) -> std::string {
+        return item->GetDisplayText().str() == "A2" ? "|255|0;75;16711680" : "";
+    };
+    chart.Tree().source().set(activities, "StartLocation");
+    chart.Tree().RebuildRows(true);
+    chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
+    CGanttDrawManager* m = chart.Manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->chart(), &chart);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    struct Seen {
+        int blue_line = 0, group_band = 0;
+    };
+    const auto paint = [&] {
+        const RECT all{0, 0, width, height};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+        chart.Paint(dc, all);
+        Seen seen;
+        const RECT& area = chart.ChartArea();
+        for (const Graphics_row& r : chart.get_container_rows()->rows) {
+            const bool a2 = r.item == row("A2")->item();
+            for (LONG x = area.left; x < area.right; ++x) {
+                if (a2 && GetPixel(dc, x, r.start) == RGB(0, 0, 255))
+                    ++seen.blue_line;
+                if (!r.item && GetPixel(dc, x, (r.start + r.end) / 2) == chart.RowLook().group_band_colour)
+                    ++seen.group_band;
+            }
+        }
+        return seen;
+    };
+    Seen seen = paint();
+    ASSERT_NE(m->row_grid(), nullptr);
+    EXPECT_EQ(m->row_band(), nullptr) << "the page makes no sheet band";
+    EXPECT_GT(seen.blue_line, 100) << "A2's top line in its presentation's pen";
+    EXPECT_GT(seen.group_band, 100) << "the group rows' bands";
+
+    Gantt_row_look look = chart.RowLook();
+    look.separator_lines = false;
+    chart.SetRowLook(look);
+    seen = paint();
+    EXPECT_EQ(seen.blue_line, 0);
+    EXPECT_EQ(seen.group_band, 0);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

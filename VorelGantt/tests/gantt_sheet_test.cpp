@@ -4,6 +4,7 @@
 #include "VorelGantt/CCalendarDo.h"
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/CProgressLineDo.h"
 #include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/gantt_creators.h"
 
@@ -23,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +82,8 @@ protected:
         link_type->add_property("Successor", variant::vt_item);
         link_type->add_property("Kind", variant::vt_string);
         site_type->add_collection("Links", 0x40400223);
+        site_type->add_property("StatusDate", variant::vt_date);
+        activity->add_property("Progress", variant::vt_number);
         site = qEngine_resources::instance().create_item(thread, site_type);
         qCollection* activities = site->get_collection("Activities");
         ASSERT_NE(activities, nullptr);
@@ -370,6 +376,90 @@ TEST_F(Sheet_gantt, TheSheetsRowLinesRunBehindTheBars) {
 
 // Behind the rows the project calendar's days off are shaded: a project without a calendar of its own
 // works Monday to Friday. The row band leaves them shaded when the repository's template asks it to.
+// The progress line at the site's status date (day 25): A (days 0-10) is done and lies behind, B (20-30)
+// at 40 per cent stands at day 24, behind the date, and the milestone C (day 30) has not begun. The line
+// bends back to B's row only, in red, and stands at the date over the other rows.
+TEST_F(Sheet_gantt, TheProgressLineBendsBackToTheRowsBehindTheStatusDate) {
+    a->SetProperty(thread, "Progress", variant(vq_number(100)));
+    b->SetProperty(thread, "Progress", variant(vq_number(40)));
+    site->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 1) + 25 * 24 * 60));
+    thread->commit_transaction();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    CProgressLineDo* line = m->progress_line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->entries().size(), 3u) << "every bar shown is on the line";
+    const std::int32_t s = m->axis().at(vq_date(2027, 1, 1) + 25 * 24 * 60);
+    const std::int32_t t20 = m->axis().at(vq_date(2027, 1, 21)), t30 = m->axis().at(vq_date(2027, 1, 31));
+    const std::int32_t tb = t20 + static_cast<std::int32_t>(std::lround((t30 - t20) * 0.4));
+    const Graphics_row& row_b = m->laid_rows().rows.at(1);
+    const std::vector<POINT> points = line->points();
+    std::vector<LONG> xs;
+    for (const POINT& p : points)
+        if (std::find(xs.begin(), xs.end(), p.x) == xs.end())
+            xs.push_back(p.x);
+    EXPECT_EQ(xs, (std::vector<LONG>{s, tb})) << "one bend, to B's progress";
+    EXPECT_NE(std::find_if(points.begin(), points.end(),
+                           [&](const POINT& p) { return p.x == tb && p.y == row_b.start; }),
+              points.end());
+    EXPECT_NE(std::find_if(points.begin(), points.end(),
+                           [&](const POINT& p) { return p.x == tb && p.y == row_b.end; }),
+              points.end());
+    EXPECT_EQ(pixel(POINT{tb, (row_b.start + row_b.end) / 2}), RGB(220, 0, 0)) << "the bend is drawn";
+    EXPECT_EQ(pixel(POINT{s, at(0.1, 0).y}), RGB(220, 0, 0)) << "over A's row the line stands at the date";
+
+    // A status date moved back to day 22 moves the line: B, under way, is now ahead of it, so the line
+    // bends forward to B's progress.
+    site->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 1) + 22 * 24 * 60));
+    thread->commit_transaction();
+    paint();
+    EXPECT_EQ(line->status_date(), vq_date(2027, 1, 1) + 22 * 24 * 60);
+    const std::int32_t s22 = m->axis().at(vq_date(2027, 1, 1) + 22 * 24 * 60);
+    std::set<LONG> now;
+    for (const POINT& p : line->points())
+        now.insert(p.x);
+    EXPECT_EQ(now, (std::set<LONG>{s22, tb}));
+    EXPECT_EQ(pixel(POINT{s22, at(0.1, 0).y}), RGB(220, 0, 0)) << "drawn at the new date";
+
+    // A bar that goes leaves the line.
+    sheet.rows.erase(sheet.rows.begin() + 1);
+    paint();
+    EXPECT_EQ(line->entries().size(), 2u);
+}
+
+// The repository's templates: the line's colour and width come from "GanttProgressLine", and a faded
+// task (the task template's 9100) stays off it, so the line stands straight; 8001 at 0 hides it.
+TEST_F(Sheet_gantt, TheProgressLineTakesItsLookFromItsTemplateAndLeavesFadedTasksOut) {
+    a->SetProperty(thread, "Progress", variant(vq_number(100)));
+    b->SetProperty(thread, "Progress", variant(vq_number(40)));
+    site->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 1) + 25 * 24 * 60));
+    qItem* look = add_template(CProgressLineDo::line_template);
+    add_field(look, "8000", "self.StatusDate");
+    add_field(look, "8002", "16711680"); // blue
+    add_field(look, "8003", "3");
+    qItem* shown = add_field(look, "8001", "1");
+    add_field(add_template(CGanttDrawManager::task_template), "9100", "self.Name = \"B\"");
+    thread->commit_transaction();
+    paint();
+    CProgressLineDo* line = manager()->progress_line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->colour(), RGB(0, 0, 255));
+    EXPECT_EQ(line->width_pixels(), 4);
+    EXPECT_EQ(line->entries().size(), 2u) << "B is faded";
+    const std::int32_t s = manager()->axis().at(vq_date(2027, 1, 1) + 25 * 24 * 60);
+    for (const POINT& p : line->points())
+        EXPECT_EQ(p.x, s) << "nothing left to bend to";
+    EXPECT_EQ(pixel(POINT{s, at(0.6, 1).y}), RGB(0, 0, 255));
+
+    shown->SetProperty(thread, "Expression", variant("0"));
+    thread->commit_transaction();
+    line->set_project(nullptr); // bound again from the template as it is now
+    paint();
+    EXPECT_FALSE(line->is_visible());
+    EXPECT_NE(pixel(POINT{s, at(0.6, 1).y}), RGB(0, 0, 255));
+}
+
 TEST_F(Sheet_gantt, TheProjectCalendarsDaysOffAreShadedBehindTheRows) {
     qItem* band_template = add_template(CGanttDrawManager::row_band_template);
     add_field(band_template, "2", "1");

@@ -116,6 +116,56 @@ int calendar_bands(Display* d, const Box& box) {
 
 } // namespace
 
+// The progress line bends back to the activities whose work lies behind the status date: twelve
+// activities over April, the status date on the 20th; the first six are done, the next three stand at
+// 20 per cent, the last three lie ahead. The line runs across to the late ones' progress and back, so
+// red stands in many columns, not only at the status date; a thin straight line stays at the date.
+TEST_P(OnDisplay, TheProgressLineBendsBackToTheActivitiesBehindTheStatusDate) {
+    const std::filesystem::path project =
+        make_project("progress.qvp", "dim i, a\n"
+                                     "self.StatusDate = #2027-04-20#\n"
+                                     "for i = 1 to 12\n"
+                                     "  a = self.Activities.CreateNewElement()\n"
+                                     "  a.Code = \"P\" & i\n"
+                                     "  a.Name = \"Step \" & i\n"
+                                     "  a.Start = #2027-04-01# + i * 2 * 1440\n"
+                                     "  a.End = a.Start + 6 * 1440\n"
+                                     "  if i <= 6 then\n"
+                                     "    a.Progress = 100\n"
+                                     "  elseif i <= 9 then\n"
+                                     "    a.Progress = 20\n"
+                                     "  end if\n"
+                                     "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    input().key("End");
+    // Columns with the line's red, counted once the chart stands still.
+    const auto red_columns = [&] {
+        const std::vector<unsigned long> px = screen_pixels(dpy(), c);
+        std::set<int> xs;
+        for (int y = 0; y < c.h && !px.empty(); ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (px[static_cast<std::size_t>(y * c.w + x)] == progress_line_pixel)
+                    xs.insert(x);
+        return xs;
+    };
+    std::set<int> seen;
+    int still = 0;
+    EXPECT_TRUE(wait_until([&] {
+        const std::set<int> now = red_columns();
+        still = now == seen ? still + 1 : 0;
+        seen = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return seen.size() > 20 && still >= 3;
+    })) << "the progress line bends nowhere: red in " << seen.size() << " columns";
+    shot("progress-line-bent");
+    ASSERT_FALSE(seen.empty());
+    // The bends lie before the status date: the rightmost red is the date itself (and the line's width).
+    EXPECT_GE(*seen.rbegin() - *seen.begin(), 20) << "the bends reach back from the status date";
+}
+
 TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMovesItsDates) {
     const std::filesystem::path project =
         make_project("gantt.qvp", "dim i, a, p, l\n"
