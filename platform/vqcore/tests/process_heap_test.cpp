@@ -65,9 +65,13 @@ TEST(ProcessHeap, LargeBlocksComeFromTheHeapWhoseRoomTakesLargePages) {
     // The block may start below the first large-page boundary of the heap's room; it ends inside it.
     const Mapping block = mapping_of(static_cast<char*>(big) + (std::size_t(4) << 20) - 1);
     EXPECT_NE(heap.to, 0u);
-    EXPECT_GE(t.large_pages, std::size_t(32) << 20) << "the heap grew by its new room";
-    if (thp_mode().find("[never]") == std::string::npos) {
-        EXPECT_TRUE(block.large_pages) << "the heap's room is eligible for large pages";
+    // A system without large pages on request leaves the heap as it was.
+    const std::string mode = thp_mode();
+    if (!mode.empty()) {
+        EXPECT_GE(t.large_pages, std::size_t(32) << 20) << "the heap grew by its new room";
+        if (mode.find("[never]") == std::string::npos) {
+            EXPECT_TRUE(block.large_pages) << "the heap's room is eligible for large pages";
+        }
     }
     // Freed, the block goes back to the heap: a second one of the same size takes its place.
     std::free(big);
