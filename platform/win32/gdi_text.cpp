@@ -91,15 +91,6 @@ size_t utf8_next(std::string_view s, size_t i) {
     return i;
 }
 
-size_t utf8_prev(std::string_view s, size_t i) {
-    if (i == 0)
-        return 0;
-    --i;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-        --i;
-    return i;
-}
-
 // Rotates an offset given in the text's own frame onto the screen (y down, counter-clockwise angle).
 display::Point rotate(int dx, int dy, int escapement) {
     if (escapement == 0)
@@ -455,12 +446,33 @@ std::vector<Line> wrap(const Line& line, int max_width, const Measure& m, bool b
     return out;
 }
 
+// The length of the longest start of `s`, whole characters only, for which `fits` holds; 0 when none
+// does. The width of a start grows with its length, so the search halves the candidates at each step and
+// a long text in a narrow box takes a few measurements rather than one per character.
+template <class Fits>
+size_t longest_fitting_start(const std::string& s, const Fits& fits) {
+    std::vector<size_t> ends{0};
+    for (size_t i = 0; i < s.size();) {
+        i = utf8_next(s, i);
+        ends.push_back(std::min(i, s.size()));
+    }
+    size_t lo = 0, hi = ends.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (fits(std::string_view(s).substr(0, ends[mid])))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return ends[lo];
+}
+
 void ellipsize_end(Line& line, int max_width, const Measure& m) {
     if (m.width(line.text) <= max_width)
         return;
-    std::string body = line.text;
-    while (!body.empty() && m.width(body + "...") > max_width)
-        body.erase(utf8_prev(body, body.size()));
+    const std::string body = line.text.substr(0, longest_fitting_start(line.text, [&](std::string_view start) {
+        return m.width(std::string(start) + "...") <= max_width;
+    }));
     line.text = body + "...";
     if (line.underline >= static_cast<int>(body.size()))
         line.underline = -1;
@@ -476,8 +488,9 @@ void ellipsize_path(Line& line, int max_width, const Measure& m) {
     }
     std::string head = line.text.substr(0, sep);
     const std::string tail = line.text.substr(sep);
-    while (!head.empty() && m.width(head + "..." + tail) > max_width)
-        head.erase(utf8_prev(head, head.size()));
+    head.resize(longest_fitting_start(head, [&](std::string_view start) {
+        return m.width(std::string(start) + "..." + tail) <= max_width;
+    }));
     line.text = head + "..." + tail;
     line.underline = -1;
 }

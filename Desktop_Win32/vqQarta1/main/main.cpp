@@ -4,8 +4,12 @@
 #include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/instances.h"
+#include "vqcore/process_heap.h"
 
 #include <csignal>
+
+// The heap is set up before the application object, the first thing here to fill it.
+static const vq_heap::Tuning heap_tuning = vq_heap::tune_process_heap();
 
 CRureVevApp theApp;
 

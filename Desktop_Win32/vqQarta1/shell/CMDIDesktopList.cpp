@@ -128,11 +128,18 @@ void CMDIDesktopList::Paint() {
     ::SetBkMode(dc, TRANSPARENT);
     ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
     HBRUSH icon_brush = ::CreateSolidBrush(RGB(255, 255, 255));
+    // The cells run down each column, then across: those left of the part to paint are passed over,
+    // and the first one right of it ends the painting, so a long list costs what the window shows.
     for (int i = 0; i < GetItemCount(); ++i) {
+        RECT cell = GetCellRect(i);
+        if (cell.left >= ps.rcPaint.right)
+            break;
+        RECT shown{};
+        if (!::IntersectRect(&shown, &cell, &ps.rcPaint))
+            continue;
         qItem* item = GetItem(i);
         if (item == nullptr)
             continue;
-        RECT cell = GetCellRect(i);
         if (i == m_nSelected)
             ::FillRect(dc, &cell, ::GetSysColorBrush(COLOR_HIGHLIGHT));
         // The item's picture: a small page.

@@ -729,6 +729,21 @@ int CRureVevApp::Run() {
                 return ExitInstance();
         OnIdle(round);
     }
+    // Rows still being collected for a sheet are taken over by an idle pass once the worker is done
+    // with them: the picture waits for them, a while at most, so that it shows the sheets filled.
+    const DWORD waited_from = ::GetTickCount();
+    while (Spreadsheet_frame::any_loading() && ::GetTickCount() - waited_from < 20000) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        for (int pass = 0; pass < 2; ++pass) {
+            // The messages that came, then the idle pass, then what it posted and painted.
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                if (!PumpMessage())
+                    return ExitInstance();
+            if (pass == 0)
+                OnIdle(0);
+        }
+    }
     // The picture only when one is asked for.
     const std::string png = shell::detail::picture_path("vqQARTA1-main-window.png");
     CWnd* main = m_pMainWnd;

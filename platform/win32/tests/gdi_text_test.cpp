@@ -260,3 +260,48 @@ TEST(Text, FontFamiliesAreEnumerated) {
     EXPECT_EQ(EnumFontFamiliesEx(c.dc, &all, stop, reinterpret_cast<LPARAM>(&calls), 0), 0);
     EXPECT_EQ(calls, 1);
 }
+
+// An ellipsis keeps the longest start of the text (whole characters) that fits with its "..." (a path
+// keeps its last part whole), at every box width from none to the whole text.
+TEST(Text, EllipsisKeepsTheLongestStartThatFits) {
+    Canvas c(600, 40);
+    HFONT f = make_font("Arial", -13);
+    SelectObject(c.dc, f);
+    const auto extent = [&](const std::string& s) {
+        SIZE size{};
+        GetTextExtentPoint32(c.dc, s.c_str(), static_cast<int>(s.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    const auto expected = [&](const std::string& head, const std::string& tail, int width) {
+        std::string kept = head;
+        while (!kept.empty() && extent(kept + "..." + tail) > width) {
+            // One whole character off the end: its continuation bytes, then its first byte.
+            while ((static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80)
+                kept.pop_back();
+            kept.pop_back();
+        }
+        return extent(kept + "..." + tail);
+    };
+    struct Case {
+        std::string text;
+        UINT format;
+        std::string head, tail; // what the ellipsis shortens and what it keeps
+    } cases[] = {
+        {"Activity 12 of the north wing, second floor", DT_END_ELLIPSIS,
+         "Activity 12 of the north wing, second floor", ""},
+        {"Attivit\xC3\xA0 \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC citt\xC3\xA0 lunga", DT_END_ELLIPSIS,
+         "Attivit\xC3\xA0 \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC citt\xC3\xA0 lunga", ""},
+        {"/home/planner/projects/site/north.qvp", DT_PATH_ELLIPSIS, "/home/planner/projects/site", "/north.qvp"},
+    };
+    for (const Case& k : cases) {
+        const int whole = extent(k.text);
+        for (int width = 0; width <= whole + 4; width += 3) {
+            RECT box{0, 0, width, 20};
+            DrawText(c.dc, k.text.c_str(), -1, &box, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX | k.format);
+            const int want = whole <= width ? whole : expected(k.head, k.tail, width);
+            EXPECT_EQ(box.right, want) << k.text << " in " << width;
+        }
+    }
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+}

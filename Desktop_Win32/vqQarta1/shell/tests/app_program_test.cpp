@@ -515,3 +515,24 @@ TEST_F(Program, HeadlessRunDrawsTheStartSheetThenTheNewProjectWindow) {
         same_status += sheet.pixel(x, status_y) == main.pixel(x, status_y) ? 1 : 0;
     EXPECT_GT(same_status, main.width() * 3 / 4);
 }
+
+// A project opened without a display is drawn once its activities sheet has its rows: the rows are
+// collected on another thread, and the picture waits for them.
+TEST_F(Program, HeadlessPictureOfAnOpenedProjectShowsTheSheetsRows) {
+    const std::string project = path("site.qvp");
+    const std::string generator = std::string(VQ_SOURCE_ROOT) + "/bench/whole_process/make_project.vqs";
+    Program_run made = run({"-e", "n = 2000", "-ef", generator, "-sa", project, "-q"});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const std::filesystem::path shots = m_dir / "shots";
+    Program_run r = run({project}, {"VQ_SHOT_DIR=" + shots.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    display::Surface main;
+    ASSERT_TRUE(main.load_png((shots / "vqQARTA1-main-window.png").string())) << r.output;
+    // Down a line through the sheet's name column, each row's grid line and text change the colour:
+    // an empty sheet shows one flat colour there.
+    const int x = main.width() * 3 / 5;
+    int changes = 0;
+    for (int y = main.height() / 5; y < main.height() * 4 / 5; ++y)
+        changes += main.pixel(x, y) != main.pixel(x, y - 1) ? 1 : 0;
+    EXPECT_GE(changes, 20);
+}

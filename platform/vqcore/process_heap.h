@@ -1,0 +1,20 @@
+// The main heap of a program that builds its whole model in memory as it opens a project.
+#pragma once
+
+#include <cstddef>
+
+namespace vq_heap {
+
+struct Tuning {
+    bool applied = false;          // false where the allocator or the system offers none of it
+    std::size_t large_pages = 0;   // bytes of the heap that take large pages as they are first used
+};
+
+// Called once, first thing in the process (before the application object is made). Blocks up to 32 MB
+// come from the heap rather than a mapping each, the heap grows 64 MB at a time, and that room takes
+// large pages as it fills, where the system gives them on request: a page fault then brings 2 MB instead
+// of 4 KB. Opening a project fills tens of megabytes at once, and on a virtual machine each fault costs
+// tens of microseconds. Only memory the program writes becomes resident, as before.
+Tuning tune_process_heap();
+
+} // namespace vq_heap

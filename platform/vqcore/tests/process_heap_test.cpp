@@ -1,0 +1,82 @@
+// The process heap's set-up: large blocks from the heap, its room eligible for large pages.
+#include "vqcore/process_heap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Mapping {
+    std::uintptr_t from = 0, to = 0;
+    bool large_pages = false; // "THPeligible: 1"
+};
+
+// The mapping of /proc/self/smaps that holds `at`.
+Mapping mapping_of(const void* at) {
+    const auto a = reinterpret_cast<std::uintptr_t>(at);
+    std::ifstream in("/proc/self/smaps");
+    std::string line;
+    Mapping m;
+    bool found = false;
+    while (std::getline(in, line)) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (line.find('-') != std::string::npos && (head >> std::hex >> from >> dash >> to) && dash == '-' &&
+            line.find(':') > line.find(' ')) {
+            if (found)
+                break;
+            if (a >= from && a < to) {
+                found = true;
+                m.from = from;
+                m.to = to;
+            }
+        } else if (found && line.rfind("THPeligible:", 0) == 0) {
+            m.large_pages = line.find('1') != std::string::npos;
+        }
+    }
+    return m;
+}
+
+std::string thp_mode() {
+    std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+} // namespace
+
+TEST(ProcessHeap, LargeBlocksComeFromTheHeapWhoseRoomTakesLargePages) {
+    const vq_heap::Tuning t = vq_heap::tune_process_heap();
+    if (!t.applied)
+        GTEST_SKIP() << "this allocator (or a sanitizer's) takes no tuning";
+    // A 4 MB block, which the allocator would map on its own, comes from the heap, beside small ones.
+    void* small = std::malloc(64);
+    void* big = std::malloc(std::size_t(4) << 20);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(big, nullptr);
+    const Mapping heap = mapping_of(small);
+    // The block may start below the first large-page boundary of the heap's room; it ends inside it.
+    const Mapping block = mapping_of(static_cast<char*>(big) + (std::size_t(4) << 20) - 1);
+    EXPECT_NE(heap.to, 0u);
+    // A system without large pages on request leaves the heap as it was.
+    const std::string mode = thp_mode();
+    if (!mode.empty()) {
+        EXPECT_GE(t.large_pages, std::size_t(32) << 20) << "the heap grew by its new room";
+        if (mode.find("[never]") == std::string::npos) {
+            EXPECT_TRUE(block.large_pages) << "the heap's room is eligible for large pages";
+        }
+    }
+    // Freed, the block goes back to the heap: a second one of the same size takes its place.
+    std::free(big);
+    void* again = std::malloc(std::size_t(4) << 20);
+    EXPECT_EQ(again, big);
+    std::free(again);
+    std::free(small);
+}
