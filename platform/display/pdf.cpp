@@ -14,54 +14,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <mutex>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace display {
-
-namespace {
-
-// Qt's PDF engine compresses every finished page through two 16 MB buffers that it frees at once. With
-// the C library's small default padding each page then grows the heap by 32 MB and trims it back, which
-// costs more than the page itself. While any document is written the heap keeps a generous top; the
-// buffers are hardly touched, so the resident memory stays where it was.
-class Heap_top_pad {
-public:
-    static void acquire() {
-        std::lock_guard<std::mutex> lock(mutex());
-        if (users()++ == 0)
-            set(writing_pad);
-    }
-    static void release() {
-        std::lock_guard<std::mutex> lock(mutex());
-        if (users() > 0 && --users() == 0)
-            set(default_pad);
-    }
-
-private:
-    static constexpr int writing_pad = 64 << 20;
-    static constexpr int default_pad = 128 << 10; // the C library's own default
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static int& users() {
-        static int n = 0;
-        return n;
-    }
-    static void set(int pad) {
-#if defined(__GLIBC__)
-        ::mallopt(M_TOP_PAD, pad);
-#else
-        (void)pad;
-#endif
-    }
-};
-
-} // namespace
 
 namespace detail {
 struct PdfImpl {
@@ -70,16 +24,6 @@ struct PdfImpl {
     std::unique_ptr<QPainter> painter;
     int pages = 0;
     int dpi = 96;
-    bool padded = false;
-    void pad(bool on) {
-        if (on == padded)
-            return;
-        padded = on;
-        if (on)
-            Heap_top_pad::acquire();
-        else
-            Heap_top_pad::release();
-    }
 };
 } // namespace detail
 
@@ -92,7 +36,6 @@ PdfDocument::~PdfDocument() {
     impl_->writer.reset();
     if (impl_->file)
         impl_->file->cancelWriting();
-    impl_->pad(false);
 }
 
 bool PdfDocument::begin(const std::string& path, double width_mm, double height_mm, int dpi) {
@@ -109,7 +52,6 @@ bool PdfDocument::begin(const std::string& path, double width_mm, double height_
     impl_->dpi = dpi;
     impl_->file = std::move(file);
     impl_->writer = std::move(writer);
-    impl_->pad(true);
     return true;
 }
 
@@ -199,7 +141,6 @@ bool PdfDocument::finish() {
     impl_->writer.reset();
     const bool ok = painted && impl_->file->commit();
     impl_->file.reset();
-    impl_->pad(false);
     return ok;
 }
 

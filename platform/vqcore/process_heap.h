@@ -14,7 +14,9 @@ struct Tuning {
 // come from the heap rather than a mapping each, the heap grows 64 MB at a time, and that room takes
 // large pages as it fills, where the system gives them on request: a page fault then brings 2 MB instead
 // of 4 KB. Opening a project fills tens of megabytes at once, and on a virtual machine each fault costs
-// tens of microseconds. Only memory the program writes becomes resident, as before.
+// tens of microseconds; a PDF printout passes every page through two 16 MB buffers, which the heap then
+// keeps rather than growing and trimming itself for each page. Only memory the program writes becomes
+// resident, as before.
 Tuning tune_process_heap();
 
 } // namespace vq_heap
