@@ -132,3 +132,44 @@ int CIconManager::GetImageCount(long nId) const {
     auto found = m_images.find(nId);
     return found == m_images.end() ? 0 : static_cast<int>(found->second.size());
 }
+
+bool CIconManager::GetImageSize(long nId, int nIndex, SIZE& size) const {
+    size = SIZE{};
+    auto found = m_images.find(nId);
+    if (found == m_images.end() || nIndex < 0 || nIndex >= static_cast<int>(found->second.size()))
+        return false;
+    const Image& image = found->second[static_cast<std::size_t>(nIndex)];
+    size = SIZE{image.cx, image.cy};
+    return true;
+}
+
+bool CIconManager::RemoveImage(long nId, int nIndex) {
+    auto found = m_images.find(nId);
+    if (found == m_images.end() || nIndex < 0 || nIndex >= static_cast<int>(found->second.size()))
+        return false;
+    // Handles made from the image may be in use by what was drawn from them: all are made afresh.
+    CompileIcons();
+    std::vector<Image>& images = found->second;
+    DestroyIcon(images[static_cast<std::size_t>(nIndex)].icon);
+    images.erase(images.begin() + nIndex);
+    if (images.empty())
+        m_images.erase(found);
+    return true;
+}
+
+int CIconManager::RemoveImagesNotFitting(long nId, int nSide) {
+    auto found = m_images.find(nId);
+    if (found == m_images.end() || nSide <= 0)
+        return 0;
+    std::vector<Image>& images = found->second; // ascending width: the first is kept in any case
+    int removed = 0;
+    for (std::size_t i = images.size(); i-- > 1;)
+        if (images[i].cx > nSide || images[i].cy > nSide) {
+            if (removed == 0)
+                CompileIcons();
+            DestroyIcon(images[i].icon);
+            images.erase(images.begin() + static_cast<std::ptrdiff_t>(i));
+            ++removed;
+        }
+    return removed;
+}

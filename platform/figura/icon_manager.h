@@ -32,6 +32,14 @@ public:
     // Forgets every icon.
     void RemoveAll();
     int GetImageCount(long nId) const;
+    // The size of the icon's image at the index (images in ascending width); false, size zero, for
+    // an index the icon does not have.
+    bool GetImageSize(long nId, int nIndex, SIZE& size) const;
+    // Removes the image at the index; false for an index the icon does not have.
+    bool RemoveImage(long nId, int nIndex);
+    // Removes the images that do not fit a square of the side (wider or higher); an icon keeps at
+    // least its smallest image. Answers how many went.
+    int RemoveImagesNotFitting(long nId, int nSide);
 
 private:
     struct Image {

@@ -145,6 +145,35 @@ TEST(IconManager, SizeRules) {
     EXPECT_EQ(icons.GetIconHandleById(50011, 0, 16, 8, nullptr, 0), nullptr);
 }
 
+// An icon's images by index (ascending width): measured, removed one by one, or all that do not fit
+// a square, keeping the smallest; handles asked for afterwards follow what is left.
+TEST(IconManager, ImagesAreMeasuredAndRemovedByIndexOrByFit) {
+    CIconManager icons;
+    for (int side : {48, 16, 32, 24})
+        ASSERT_TRUE(icons.AddIconImage(9, wtest::solid_icon(RGB(side, 0, 0), side)));
+    SIZE size{};
+    ASSERT_TRUE(icons.GetImageSize(9, 3, size));
+    EXPECT_EQ(size.cx, 48);
+    EXPECT_FALSE(icons.GetImageSize(9, 4, size));
+    EXPECT_EQ(size.cx, 0);
+    EXPECT_FALSE(icons.GetImageSize(10, 0, size));
+
+    SIZE got{};
+    ASSERT_NE(icons.GetIconHandleById(9, 40, 40, CIconManager::fit_largest, &got), nullptr);
+    EXPECT_EQ(got.cx, 32);
+    EXPECT_EQ(icons.RemoveImagesNotFitting(9, 24), 2) << "32 and 48 go";
+    EXPECT_EQ(icons.GetImageCount(9), 2);
+    ASSERT_NE(icons.GetIconHandleById(9, 40, 40, CIconManager::fit_largest, &got), nullptr);
+    EXPECT_EQ(got.cx, 24) << "the handle follows the images left";
+    EXPECT_EQ(icons.RemoveImagesNotFitting(9, 8), 1) << "the smallest stays";
+    EXPECT_EQ(icons.RemoveImagesNotFitting(9, 0), 0);
+    EXPECT_FALSE(icons.RemoveImage(9, 1));
+    EXPECT_FALSE(icons.RemoveImage(9, -1));
+    EXPECT_TRUE(icons.RemoveImage(9, 0));
+    EXPECT_EQ(icons.GetImageCount(9), 0);
+    EXPECT_EQ(icons.GetIconHandleById(9, 16, 16, CIconManager::fit_largest, nullptr), nullptr);
+}
+
 TEST(IconManager, ScaledImageShowsTheSource) {
     CIconManager icons;
     icons.AddIconImage(7, wtest::solid_icon(RGB(0, 200, 0), 32));
