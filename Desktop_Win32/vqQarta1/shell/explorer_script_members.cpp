@@ -47,19 +47,14 @@ Value page_side(bool width) {
 } // namespace
 
 int apply_info_bar_template(CVQSuperDoc& document, long template_id) {
-    const CTemplatesContainer templates;
-    if (!templates.is_template(template_id))
+    if (!CTemplatesContainer().is_template(template_id))
         return 0;
-    CInfoBarCtrl::Info_bar_template t;
-    for (long sensor = CInfoBarCtrl::sensor_visible; sensor <= CInfoBarCtrl::sensor_italic; ++sensor)
-        t.expressions[sensor] = templates.GetTemplateField(template_id, sensor);
+    // Explorers opened later take it too.
+    CInfoBarCtrl::SetDocumentSensorTemplate(&document, template_id);
     int applied = 0;
     for_each_forms_explorer(document, [&](CFormsExplorer& explorer) {
-        CInfoBarCtrl& bar = explorer.GetInfoBar();
-        if (bar.GetSafeHwnd() == nullptr)
-            return;
-        bar.ApplyTemplate(t);
-        ++applied;
+        if (explorer.GetInfoBar().ApplySensorTemplate(template_id))
+            ++applied;
     });
     return applied;
 }

@@ -14,8 +14,8 @@ namespace shell {
 void install_explorer_script_members(kernel::script::Name_table& system);
 
 // Puts the sensor template with the id on the information strip of every explorer of the document's
-// views. Answers how many strips took it; 0 for an id that names no template (the strips stay as they
-// are).
+// views, and on those opened later. Answers how many strips took it; 0 for an id that names no template
+// (the strips stay as they are).
 int apply_info_bar_template(CVQSuperDoc& document, long template_id);
 
 // Shows the first page of the forms explorer of each view of the document; 1 when one was shown, 0
