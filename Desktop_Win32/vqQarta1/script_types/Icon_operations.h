@@ -1,5 +1,5 @@
-// The system object's upkeep of the program's icons: how many images an icon has, what each is, and
-// removing images, one or all that do not fit a size.
+// The system object's upkeep of the program's icons: icon files read and written, how many images an
+// icon has, what each is, and removing images, one or all that do not fit a size.
 #pragma once
 
 namespace kernel::script {

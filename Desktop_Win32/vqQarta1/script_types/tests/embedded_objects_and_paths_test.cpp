@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,8 @@ TEST_F(Embedded_and_paths, AProjectKeepsNoThreadSoNoneIsEndedHoweverOftenAsked) 
 }
 
 // Scripts keep the program's icons: count and describe an icon's images, remove one, or those that do
-// not fit a size; unknown icons and images answer 0, empty or false.
+// not fit a size, save one as an icon file and read it back; unknown icons and images answer 0, empty
+// or false.
 TEST_F(Embedded_and_paths, ScriptsCountDescribeAndRemoveTheImagesOfAnIcon) {
     constexpr long icon = 61071;
     for (int side : {16, 32, 48})
@@ -125,6 +127,20 @@ TEST_F(Embedded_and_paths, ScriptsCountDescribeAndRemoveTheImagesOfAnIcon) {
     };
     for (const auto& s : steps)
         EXPECT_EQ(text(call(s.name, s.args)), s.answer) << s.name;
+
+    const std::string file = ::testing::TempDir() + "script_saved_icon.ico";
+    const Value file_value = Value::from_text(file);
+    EXPECT_EQ(text(call("SaveIcon", {file_value, set, Value::from_long(0), Value::from_long(24), Value::from_long(0)})),
+              "True");
+    const vq_memory* data = kernel::binding::value_memory(call("LoadIconData", {file_value}));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetSize(), 6u + 16u + 40u + 24u * 24u * 4u + 24u * 4u);
+    EXPECT_EQ(text(call("SaveIcon", {file_value, Value::from_long(61072), Value(), Value::from_long(24), Value()})),
+              "False");
+    const vq_memory* none = kernel::binding::value_memory(call("LoadIconData", {Value::from_text(file + "x")}));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->GetSize(), 0u);
+    std::remove(file.c_str());
     icon_manager.RemoveImage(icon, 0);
 }
 

@@ -443,7 +443,8 @@ TEST_F(Program, ABatchScriptAsksThePageThePathsAndTheObjectsNoServerOpens) {
                     "system.TerminateDocumentThread() <> 0 or system.TerminateDocumentThread() <> 0 then\n"
                     "x = self.WrongObjects\nend if\nsystem.SelectAllInFocusedArea()\n"
                     "if system.GetIconNumbers(5) <> 0 or system.GetIconDescription(5, 0) <> \"\" or "
-                    "system.RemoveIconImage(5, 0) or system.RemoveNotFitIconImages(5, 16) <> 0 then\n"
+                    "system.RemoveIconImage(5, 0) or system.RemoveNotFitIconImages(5, 16) <> 0 or "
+                    "system.SaveIcon(\"icon.ico\", 5, 0, 16, 0) or system.LoadIconData(\"icon.ico\").Size <> 0 then\n"
                     "x = self.WrongObjects\nend if"},
     };
     for (const auto& c : cases) {
