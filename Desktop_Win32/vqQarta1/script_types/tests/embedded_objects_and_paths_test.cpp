@@ -132,12 +132,14 @@ TEST_F(Embedded_and_paths, ScriptsCountDescribeAndRemoveTheImagesOfAnIcon) {
     const Value file_value = Value::from_text(file);
     EXPECT_EQ(text(call("SaveIcon", {file_value, set, Value::from_long(0), Value::from_long(24), Value::from_long(0)})),
               "True");
-    const vq_memory* data = kernel::binding::value_memory(call("LoadIconData", {file_value}));
+    const Value loaded = call("LoadIconData", {file_value}); // holds the block read below
+    const vq_memory* data = kernel::binding::value_memory(loaded);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->GetSize(), 6u + 16u + 40u + 24u * 24u * 4u + 24u * 4u);
     EXPECT_EQ(text(call("SaveIcon", {file_value, Value::from_long(61072), Value(), Value::from_long(24), Value()})),
               "False");
-    const vq_memory* none = kernel::binding::value_memory(call("LoadIconData", {Value::from_text(file + "x")}));
+    const Value nothing = call("LoadIconData", {Value::from_text(file + "x")});
+    const vq_memory* none = kernel::binding::value_memory(nothing);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->GetSize(), 0u);
     std::remove(file.c_str());
