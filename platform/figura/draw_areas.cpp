@@ -1,5 +1,8 @@
 #include "figura/draw_areas.h"
 
+#include "figura/CDrawArea.h"
+#include "win32/win32_user.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -32,6 +35,21 @@ void UnregisterDrawArea(CDrawArea* pArea) {
 
 int GetDrawAreaCount() {
     return static_cast<int>(figura::detail::area_list().areas.size());
+}
+
+CDrawArea* GetFocusedArea() {
+    const auto& areas = figura::detail::area_list().areas;
+    if (HWND focus = ::GetFocus()) {
+        for (CDrawArea* area : areas) {
+            const HWND window = area->GetWindowHandle();
+            if (window != nullptr && (window == focus || ::IsChild(window, focus)))
+                return area;
+        }
+    }
+    for (auto it = areas.rbegin(); it != areas.rend(); ++it)
+        if ((*it)->IsFocused())
+            return *it;
+    return nullptr;
 }
 
 void SetDrawAreaIdleHook(Draw_area_idle_hook pHook) {

@@ -8,6 +8,10 @@ void RegisterDrawArea(CDrawArea* pArea);
 void UnregisterDrawArea(CDrawArea* pArea);
 int GetDrawAreaCount();
 
+// The focused drawing area: the live area whose window holds the keyboard focus (or contains the
+// window that does), else the area made last of those a click marked focused; null when none is.
+CDrawArea* GetFocusedArea();
+
 // Idle work of every live area; an area that goes away during the walk is skipped. Answers how many
 // areas had their turn.
 int DispatchOnIdle2DrawAreas();

@@ -2,10 +2,14 @@
 
 #include "figura/gdi_objects.h"
 
+#include "win32/system_util.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 
 CIconManager icon_manager;
 
@@ -40,6 +44,59 @@ HICON scaled_icon(HICON icon, int cx, int cy) {
     SelectObject(dc, old);
     DeleteDC(dc);
     return icon_from_bitmaps(mask, colour);
+}
+
+constexpr std::size_t icon_dir_size = 6;
+constexpr std::size_t icon_entry_size = 16;
+constexpr std::size_t bitmap_header_size = 40;
+
+std::uint32_t read_le(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<std::uint32_t>(b[at + static_cast<std::size_t>(i)]) << (8 * i);
+    return v;
+}
+
+void put_le(std::string& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+bool is_icon_file(const std::vector<unsigned char>& b) {
+    if (b.size() < icon_dir_size || read_le(b, 0, 2) != 0 || read_le(b, 2, 2) != 1)
+        return false;
+    const std::size_t count = read_le(b, 4, 2);
+    const std::size_t directory_end = icon_dir_size + count * icon_entry_size;
+    if (count == 0 || directory_end > b.size())
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = icon_dir_size + i * icon_entry_size;
+        const std::uint64_t bytes = read_le(b, entry + 8, 4);
+        const std::uint64_t offset = read_le(b, entry + 12, 4);
+        if (bytes == 0 || offset < directory_end || offset + bytes > b.size())
+            return false;
+    }
+    return true;
+}
+
+// The bitmap's pixels as 32-bit rows, bottom row first; empty when they cannot be read.
+std::vector<std::uint32_t> bottom_up_pixels(HBITMAP bitmap, int cx, int cy) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = bitmap_header_size;
+    info.bmiHeader.biWidth = cx;
+    info.bmiHeader.biHeight = cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int lines = bitmap != nullptr ? GetDIBits(dc, bitmap, 0, static_cast<UINT>(cy), pixels.data(), &info,
+                                                    DIB_RGB_COLORS)
+                                        : 0;
+    DeleteDC(dc);
+    if (lines != cy)
+        pixels.clear();
+    return pixels;
 }
 
 } // namespace
@@ -131,4 +188,118 @@ void CIconManager::RemoveAll() {
 int CIconManager::GetImageCount(long nId) const {
     auto found = m_images.find(nId);
     return found == m_images.end() ? 0 : static_cast<int>(found->second.size());
+}
+
+bool CIconManager::GetImageSize(long nId, int nIndex, SIZE& size) const {
+    size = SIZE{};
+    auto found = m_images.find(nId);
+    if (found == m_images.end() || nIndex < 0 || nIndex >= static_cast<int>(found->second.size()))
+        return false;
+    const Image& image = found->second[static_cast<std::size_t>(nIndex)];
+    size = SIZE{image.cx, image.cy};
+    return true;
+}
+
+bool CIconManager::RemoveImage(long nId, int nIndex) {
+    auto found = m_images.find(nId);
+    if (found == m_images.end() || nIndex < 0 || nIndex >= static_cast<int>(found->second.size()))
+        return false;
+    // Handles made from the image may be in use by what was drawn from them: all are made afresh.
+    CompileIcons();
+    std::vector<Image>& images = found->second;
+    DestroyIcon(images[static_cast<std::size_t>(nIndex)].icon);
+    images.erase(images.begin() + nIndex);
+    if (images.empty())
+        m_images.erase(found);
+    return true;
+}
+
+int CIconManager::RemoveImagesNotFitting(long nId, int nSide) {
+    auto found = m_images.find(nId);
+    if (found == m_images.end() || nSide <= 0)
+        return 0;
+    std::vector<Image>& images = found->second; // ascending width: the first is kept in any case
+    int removed = 0;
+    for (std::size_t i = images.size(); i-- > 1;)
+        if (images[i].cx > nSide || images[i].cy > nSide) {
+            if (removed == 0)
+                CompileIcons();
+            DestroyIcon(images[i].icon);
+            images.erase(images.begin() + static_cast<std::ptrdiff_t>(i));
+            ++removed;
+        }
+    return removed;
+}
+
+std::vector<unsigned char> CIconManager::CreateIconDataFromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !figura::detail::is_icon_file(bytes))
+        return {};
+    return bytes;
+}
+
+bool CIconManager::SaveIcon(const std::string& path, long nId, long, SIZE size, long) {
+    using namespace figura::detail;
+    if (path.empty() || size.cx <= 0 || size.cy <= 0 || size.cx > 256 || size.cy > 256)
+        return false;
+    const int cx = static_cast<int>(size.cx), cy = static_cast<int>(size.cy);
+    SIZE got{};
+    HICON icon = GetIconHandleById(nId, cx, cy, scale_to_size, &got);
+    if (icon == nullptr || got.cx != cx || got.cy != cy)
+        return false;
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info))
+        return false;
+    const std::vector<std::uint32_t> colour = bottom_up_pixels(info.hbmColor, cx, cy);
+    const std::vector<std::uint32_t> mask = bottom_up_pixels(info.hbmMask, cx, cy);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    if (colour.empty() || mask.empty())
+        return false;
+
+    // One 32-bit image: its header counts the colour rows and the mask rows, as icon files do.
+    const std::size_t mask_row = ((static_cast<std::size_t>(cx) + 31) / 32) * 4;
+    const std::size_t image_bytes =
+        bitmap_header_size + colour.size() * 4 + mask_row * static_cast<std::size_t>(cy);
+    std::string out;
+    out.reserve(icon_dir_size + icon_entry_size + image_bytes);
+    put_le(out, 0, 2);
+    put_le(out, 1, 2);
+    put_le(out, 1, 2);
+    put_le(out, cx == 256 ? 0 : static_cast<std::uint32_t>(cx), 1);
+    put_le(out, cy == 256 ? 0 : static_cast<std::uint32_t>(cy), 1);
+    put_le(out, 0, 2); // no palette, reserved
+    put_le(out, 1, 2); // planes
+    put_le(out, 32, 2);
+    put_le(out, static_cast<std::uint32_t>(image_bytes), 4);
+    put_le(out, static_cast<std::uint32_t>(icon_dir_size + icon_entry_size), 4);
+    put_le(out, bitmap_header_size, 4);
+    put_le(out, static_cast<std::uint32_t>(cx), 4);
+    put_le(out, static_cast<std::uint32_t>(cy * 2), 4);
+    put_le(out, 1, 2);
+    put_le(out, 32, 2);
+    put_le(out, BI_RGB, 4);
+    put_le(out, static_cast<std::uint32_t>(image_bytes - bitmap_header_size), 4);
+    for (int i = 0; i < 4; ++i)
+        put_le(out, 0, 4);
+    // A pixel the mask leaves out (white in it) is transparent; the others are opaque.
+    for (std::size_t i = 0; i < colour.size(); ++i) {
+        const bool transparent = (mask[i] & 0xFFFFFF) != 0;
+        put_le(out, (colour[i] & 0xFFFFFF) | (transparent ? 0u : 0xFF000000u), 4);
+    }
+    for (int y = 0; y < cy; ++y) {
+        std::string row(mask_row, '\0');
+        for (int x = 0; x < cx; ++x)
+            if ((mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(cx) + static_cast<std::size_t>(x)] &
+                 0xFFFFFF) != 0)
+                row[static_cast<std::size_t>(x) / 8] =
+                    static_cast<char>(row[static_cast<std::size_t>(x) / 8] | (0x80 >> (x % 8)));
+        out += row;
+    }
+    return win32::detail::write_file_atomically(path, out);
 }

@@ -4,6 +4,7 @@
 #include "win32/win32_gdi.h"
 
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -32,6 +33,24 @@ public:
     // Forgets every icon.
     void RemoveAll();
     int GetImageCount(long nId) const;
+    // The size of the icon's image at the index (images in ascending width); false, size zero, for
+    // an index the icon does not have.
+    bool GetImageSize(long nId, int nIndex, SIZE& size) const;
+    // Removes the image at the index; false for an index the icon does not have.
+    bool RemoveImage(long nId, int nIndex);
+    // Removes the images that do not fit a square of the side (wider or higher); an icon keeps at
+    // least its smallest image. Answers how many went.
+    int RemoveImagesNotFitting(long nId, int nSide);
+
+    // ---- Icon files (one or more images, each a bitmap or a PNG, in the usual icon layout)
+    // The bytes of an icon file whose header and image directory hold together; empty for anything
+    // else (no such file, another format, a directory pointing past the end).
+    static std::vector<unsigned char> CreateIconDataFromFile(const std::string& path);
+    // Writes the icon's image at the size (scaled from the nearest when it has none that size) as an
+    // icon file of one 32-bit image, through a file beside it renamed over it. The two numbers around
+    // the size are kept for callers that pass them. False for an unknown icon, a size outside 1 to 256
+    // or a file that cannot be written (an earlier file is then left as it was).
+    bool SaveIcon(const std::string& path, long nId, long nFirst, SIZE size, long nLast);
 
 private:
     struct Image {

@@ -9,6 +9,7 @@
 
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -32,6 +33,11 @@ constexpr const char* info_bar_class = "VQInfoBar";
 
 std::map<const CVQSuperDoc*, std::string>& document_templates() {
     static std::map<const CVQSuperDoc*, std::string> templates;
+    return templates;
+}
+
+std::map<const CVQSuperDoc*, long>& document_sensor_templates() {
+    static std::map<const CVQSuperDoc*, long> templates;
     return templates;
 }
 
@@ -221,8 +227,19 @@ std::string CInfoBarCtrl::GetDocumentTemplate(const CVQSuperDoc* document) {
     return it != t.end() ? it->second : "{page}: {item}";
 }
 
+void CInfoBarCtrl::SetDocumentSensorTemplate(const CVQSuperDoc* document, long id) {
+    document_sensor_templates()[document] = id;
+}
+
+long CInfoBarCtrl::GetDocumentSensorTemplate(const CVQSuperDoc* document) {
+    const auto& t = document_sensor_templates();
+    const auto it = t.find(document);
+    return it != t.end() ? it->second : 0;
+}
+
 void CInfoBarCtrl::ForgetDocument(const CVQSuperDoc* document) {
     document_templates().erase(document);
+    document_sensor_templates().erase(document);
 }
 
 std::size_t CInfoBarCtrl::DocumentTemplateCount() {
@@ -283,6 +300,17 @@ void CInfoBarCtrl::ApplyTemplate(const Info_bar_template& t) {
         LayoutButtons();
     }
     Invalidate(TRUE);
+}
+
+bool CInfoBarCtrl::ApplySensorTemplate(long id) {
+    const CTemplatesContainer templates;
+    if (GetSafeHwnd() == nullptr || !templates.is_template(id))
+        return false;
+    Info_bar_template t;
+    for (long sensor = sensor_visible; sensor <= sensor_italic; ++sensor)
+        t.expressions[sensor] = templates.GetTemplateField(id, sensor);
+    ApplyTemplate(t);
+    return true;
 }
 
 CInfoBarButton* CInfoBarCtrl::GetButton(int kind) const {
@@ -458,6 +486,8 @@ BOOL CFormsExplorer::Create(CWnd* parent, const RECT& rect, UINT id) {
         return FALSE;
     }
     m_tree.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    if (const long id = CInfoBarCtrl::GetDocumentSensorTemplate(m_document))
+        m_infoBar.ApplySensorTemplate(id);
     Place();
     return TRUE;
 }

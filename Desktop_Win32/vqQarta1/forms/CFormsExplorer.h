@@ -56,6 +56,9 @@ public:
     std::string GetText();
     // Sets the sensors' expressions; a non-zero visibility shows the strip, zero hides it.
     void ApplyTemplate(const Info_bar_template& t);
+    // The same with the numbered fields of the repository's sensor template of that id; false, the
+    // strip left as it is, for an id that names no template or a strip without a window.
+    bool ApplySensorTemplate(long id);
     // While forced visible, the visibility sensor neither shows nor hides the strip.
     void SetForceVisible(bool on);
     bool IsForceVisible() const noexcept { return m_forceVisible; }
@@ -67,6 +70,9 @@ public:
     // The caption template of a document: "{page}" and "{item}" stand for what is shown.
     static void SetDocumentTemplate(const CVQSuperDoc* document, const std::string& text);
     static std::string GetDocumentTemplate(const CVQSuperDoc* document);
+    // The sensor template a document's strips take, also those made later; 0 when none was set.
+    static void SetDocumentSensorTemplate(const CVQSuperDoc* document, long id);
+    static long GetDocumentSensorTemplate(const CVQSuperDoc* document);
     // A closing document takes its template with it.
     static void ForgetDocument(const CVQSuperDoc* document);
     static std::size_t DocumentTemplateCount();

@@ -2,9 +2,13 @@
 
 #include "script_types/Comparison_panel.h"
 #include "script_types/Desktop_utilities.h"
+#include "script_types/Document_paths.h"
 #include "script_types/Document_services.h"
+#include "script_types/Embedded_objects.h"
 #include "script_types/Environment_report.h"
 #include "script_types/File_dialogs.h"
+#include "script_types/Focused_area.h"
+#include "script_types/Icon_operations.h"
 #include "script_types/Pictures_and_clipboard.h"
 #include "script_types/Presentation_columns.h"
 #include "script_types/Project_messages.h"
@@ -290,6 +294,10 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_document_services(*system);
     install_pictures_and_clipboard(*system);
     install_type_operations(*system);
+    install_embedded_objects(*system);
+    install_document_paths(*system);
+    install_focused_area_operations(*system);
+    install_icon_operations(*system);
     return true;
 }
 

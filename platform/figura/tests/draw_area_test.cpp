@@ -280,6 +280,35 @@ TEST(AreaLifetime, AreasAndManagersForgetEachOtherWhicheverGoesFirst) {
     EXPECT_EQ(second.GetSelectionCount(), 0);
 }
 
+// The focused area is the one whose window has the keyboard focus; without one, the last area a click
+// marked focused; a destroyed area is never the answer.
+TEST(FocusedArea, TheWindowWithTheFocusWinsThenTheLastAreaMarkedFocused) {
+    ASSERT_EQ(GetFocusedArea(), nullptr) << "no area marked";
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "FiguraFocusedAreaTest";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "FiguraFocusedAreaTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    CWinArea windowed;
+    windowed.SetWindowHandle(window);
+    SetFocus(nullptr); // a shown window may have taken the focus
+    EXPECT_EQ(GetFocusedArea(), nullptr);
+    {
+        CWinArea clicked;
+        clicked.SetFocused(true);
+        EXPECT_EQ(GetFocusedArea(), &clicked);
+        SetFocus(window);
+        ASSERT_EQ(GetFocus(), window);
+        EXPECT_EQ(GetFocusedArea(), &windowed) << "the keyboard focus comes first";
+        SetFocus(nullptr);
+        EXPECT_EQ(GetFocusedArea(), &clicked);
+    }
+    EXPECT_EQ(GetFocusedArea(), nullptr) << "the clicked area is gone";
+    DestroyWindow(window);
+}
+
 TEST(ShapeWalks, TheNextDrawObjectSkipsWhatTheFilterRefuses) {
     CShapeManager manager;
     CShape* a = add_rect(manager, RECT{0, 0, 1, 1}, 0);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -143,6 +146,81 @@ TEST(IconManager, SizeRules) {
     EXPECT_EQ(size.cx, 0);
     EXPECT_EQ(icons.GetIconHandleById(61001, 16, 16, 8, nullptr, 0), nullptr);
     EXPECT_EQ(icons.GetIconHandleById(50011, 0, 16, 8, nullptr, 0), nullptr);
+}
+
+// An icon's images by index (ascending width): measured, removed one by one, or all that do not fit
+// a square, keeping the smallest; handles asked for afterwards follow what is left.
+TEST(IconManager, ImagesAreMeasuredAndRemovedByIndexOrByFit) {
+    CIconManager icons;
+    for (int side : {48, 16, 32, 24})
+        ASSERT_TRUE(icons.AddIconImage(9, wtest::solid_icon(RGB(side, 0, 0), side)));
+    SIZE size{};
+    ASSERT_TRUE(icons.GetImageSize(9, 3, size));
+    EXPECT_EQ(size.cx, 48);
+    EXPECT_FALSE(icons.GetImageSize(9, 4, size));
+    EXPECT_EQ(size.cx, 0);
+    EXPECT_FALSE(icons.GetImageSize(10, 0, size));
+
+    SIZE got{};
+    ASSERT_NE(icons.GetIconHandleById(9, 40, 40, CIconManager::fit_largest, &got), nullptr);
+    EXPECT_EQ(got.cx, 32);
+    EXPECT_EQ(icons.RemoveImagesNotFitting(9, 24), 2) << "32 and 48 go";
+    EXPECT_EQ(icons.GetImageCount(9), 2);
+    ASSERT_NE(icons.GetIconHandleById(9, 40, 40, CIconManager::fit_largest, &got), nullptr);
+    EXPECT_EQ(got.cx, 24) << "the handle follows the images left";
+    EXPECT_EQ(icons.RemoveImagesNotFitting(9, 8), 1) << "the smallest stays";
+    EXPECT_EQ(icons.RemoveImagesNotFitting(9, 0), 0);
+    EXPECT_FALSE(icons.RemoveImage(9, 1));
+    EXPECT_FALSE(icons.RemoveImage(9, -1));
+    EXPECT_TRUE(icons.RemoveImage(9, 0));
+    EXPECT_EQ(icons.GetImageCount(9), 0);
+    EXPECT_EQ(icons.GetIconHandleById(9, 16, 16, CIconManager::fit_largest, nullptr), nullptr);
+}
+
+// An icon saved at a size is an icon file of one 32-bit image of that size in the icon's colour, which
+// reads back as icon data; files that are no icons, or whose directory points past their end, read as
+// nothing, and a refused save leaves the earlier file as it was.
+TEST(IconManager, IconsSaveAsIconFilesThatReadBack) {
+    CIconManager icons;
+    ASSERT_TRUE(icons.AddIconImage(12, wtest::solid_icon(RGB(10, 20, 30), 32)));
+    const std::string file = ::testing::TempDir() + "figura_saved_icon.ico";
+    ASSERT_TRUE(icons.SaveIcon(file, 12, 0, SIZE{16, 16}, 0));
+    const std::vector<unsigned char> data = CIconManager::CreateIconDataFromFile(file);
+    ASSERT_EQ(data.size(), 6u + 16u + 40u + 16u * 16u * 4u + 16u * 4u);
+    const auto at = [&](std::size_t i, int bytes) {
+        std::uint32_t v = 0;
+        for (int k = 0; k < bytes; ++k)
+            v |= static_cast<std::uint32_t>(data[i + static_cast<std::size_t>(k)]) << (8 * k);
+        return v;
+    };
+    EXPECT_EQ(at(2, 2), 1u) << "an icon";
+    EXPECT_EQ(at(4, 2), 1u) << "of one image";
+    EXPECT_EQ(data[6], 16);
+    EXPECT_EQ(at(12, 2), 32u) << "bits a pixel";
+    EXPECT_EQ(at(22 + 8, 4), 32u) << "the colour and the mask rows";
+    EXPECT_EQ(at(22 + 40, 4), 0xFF0A141Eu) << "the first pixel: opaque, blue 30, green 20, red 10";
+    EXPECT_EQ(at(data.size() - 4, 4), 0u) << "nothing left out by the mask";
+
+    EXPECT_FALSE(icons.SaveIcon(file, 13, 0, SIZE{16, 16}, 0)) << "an unknown icon";
+    EXPECT_FALSE(icons.SaveIcon(file, 12, 0, SIZE{300, 300}, 0));
+    EXPECT_EQ(CIconManager::CreateIconDataFromFile(file), data) << "a refused save leaves the file";
+
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    } refused[] = {
+        {"a bitmap", {'B', 'M', 0, 0, 0, 0, 0, 0}},
+        {"a cursor", {0, 0, 2, 0, 1, 0}},
+        {"a directory past the end", std::vector<unsigned char>(data.begin(), data.begin() + 40)},
+        {"no images", {0, 0, 1, 0, 0, 0}},
+    };
+    for (const auto& r : refused) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
+        EXPECT_TRUE(CIconManager::CreateIconDataFromFile(file).empty()) << r.what;
+    }
+    EXPECT_TRUE(CIconManager::CreateIconDataFromFile(file + ".missing").empty());
+    std::remove(file.c_str());
 }
 
 TEST(IconManager, ScaledImageShowsTheSource) {

@@ -480,6 +480,47 @@ TEST_F(Explorer, InfoBarSensorsFollowTheShownItem) {
     EXPECT_GT(explorer->GetPageRect().top, 0);
 }
 
+class Explorer_with_strip_template : public Explorer {
+public:
+    static constexpr long strip_template = 917509901;
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"strip.qvrs", "type 0x40480030 SensorTemplate\n"
+                               "  property Name text\n  property Id long\n"
+                               "  collection Fields of TemplateField\nend\n"
+                               "type 0x40480031 TemplateField\n  property Key text\n"
+                               "  property Expression text\nend\n"
+                               "item SensorTemplate 1\n  Id = 917509901\n  Name = \"Strip\"\nend\n"
+                               "item TemplateField 1 in SensorTemplate:1.Fields\n  Key = \"2\"\n"
+                               "  Expression = \"\\\"Site \\\" + self.Name\"\nend\n"
+                               "item TemplateField 2 in SensorTemplate:1.Fields\n  Key = \"5\"\n"
+                               "  Expression = \"255\"\nend\n"}};
+    }
+};
+
+// A document's sensor template reaches its strips now and the strips of explorers opened later; an id
+// that names no template changes nothing.
+TEST_F(Explorer_with_strip_template, ADocumentsSensorTemplateDressesItsStripsNowAndLater) {
+    explorer->SetProject(project);
+    CInfoBarCtrl& bar = explorer->GetInfoBar();
+    const std::string before = bar.GetText();
+    EXPECT_FALSE(bar.ApplySensorTemplate(917509999));
+    EXPECT_EQ(bar.GetText(), before);
+    ASSERT_TRUE(bar.ApplySensorTemplate(strip_template));
+    EXPECT_EQ(bar.GetText(), "Site Ring road");
+    EXPECT_EQ(bar.GetClassicBackground(), 255u);
+
+    const auto* doc = reinterpret_cast<const CVQSuperDoc*>(&bar); // a key only, never used
+    EXPECT_EQ(CInfoBarCtrl::GetDocumentSensorTemplate(doc), 0);
+    {
+        CInfoBarCtrl::SetDocumentSensorTemplate(doc, strip_template);
+        CFormsExplorer later(const_cast<CVQSuperDoc*>(doc));
+        ASSERT_TRUE(later.Create(CWnd::FromHandle(host), RECT{0, 0, 720, 420}, 6));
+        later.GetInfoBar().SetInfo("Project", project);
+        EXPECT_EQ(later.GetInfoBar().GetClassicBackground(), 255u) << "an explorer opened later takes it";
+    }
+    EXPECT_EQ(CInfoBarCtrl::GetDocumentSensorTemplate(doc), 0) << "forgotten with the document's explorer";
+}
+
 TEST_F(Explorer, TheInfoBarsDocumentTemplatesGoWithTheirExplorer) {
     const auto* doc = reinterpret_cast<const CVQSuperDoc*>(explorer.get()); // a key only, never used
     const std::size_t before = CInfoBarCtrl::DocumentTemplateCount();

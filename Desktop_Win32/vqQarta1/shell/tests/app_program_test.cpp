@@ -421,6 +421,41 @@ TEST_F(Program, ABatchScriptMeasuresPicturesAndCopiesItemsThroughTheClipboard) {
     EXPECT_NE(ole.output.find("Error in OLE creation"), std::string::npos) << ole.output;
 }
 
+// The page reports are laid out on, an item's path, the explorer's first page and the strip's
+// template, embedded objects, the document's thread, the focused chart and the icons, as a batch script
+// sees them; each wrong answer stops the run naming the check.
+TEST_F(Program, ABatchScriptAsksThePageThePathsAndTheObjectsNoServerOpens) {
+    const struct {
+        const char* check;
+        const char* script;
+    } cases[] = {
+        {"page", "if system.GetPageWidth() <> 21000 or system.GetPageHeight() <> 29700 then\nx = self.WrongPage\nend if"},
+        {"path", "dim a\na = self.Activities.CreateNewElement()\nsystem.GetSelectionPath(a, \"where\")\n"
+                 "system.GetSelectionPath(self, \"top\")\n"
+                 "if system.CountOccurrences(where, top & \"/\") <> 1 or "
+                 "system.CountOccurrences(where, \"/\") <> system.CountOccurrences(top, \"/\") + 1 or "
+                 "system.CountOccurrences(top, \":\") <> 1 then\n"
+                 "x = self.WrongPath\nend if"},
+        {"explorer", "p = system.ShowFirstExplorerPage()\nsystem.SetInfoBarTemplate(12345)\n"
+                     "if p <> 1 then\nx = self.WrongExplorer\nend if"},
+        {"objects", "dim a\na = self.Activities.CreateNewElement()\n"
+                    "if system.GetOleObjectWidth(5) <> 0 or system.GetOleObjectText(5, 10) <> \"\" or "
+                    "system.TerminateDocumentThread() <> 0 or system.TerminateDocumentThread() <> 0 then\n"
+                    "x = self.WrongObjects\nend if\nsystem.SelectAllInFocusedArea()\n"
+                    "if system.GetIconNumbers(5) <> 0 or system.GetIconDescription(5, 0) <> \"\" or "
+                    "system.RemoveIconImage(5, 0) or system.RemoveNotFitIconImages(5, 16) <> 0 or "
+                    "system.SaveIcon(\"icon.ico\", 5, 0, 16, 0) or system.LoadIconData(\"icon.ico\").Size <> 0 then\n"
+                    "x = self.WrongObjects\nend if"},
+    };
+    for (const auto& c : cases) {
+        const Program_run r = run({"-e", c.script, "-q"});
+        EXPECT_EQ(r.exit_code, 0) << c.check << "\n" << r.output;
+    }
+    const Program_run edit = run({"-e", "dim a\na = self.Activities.CreateNewElement()\nsystem.EditOleObject(0, a)", "-q"});
+    EXPECT_NE(edit.exit_code, 0) << "an empty object is inserted first, and nothing here makes one";
+    EXPECT_NE(edit.output.find("Error in OLE creation"), std::string::npos) << edit.output;
+}
+
 TEST_F(Program, ABatchScriptRunsScriptsOnAssistantThreadsAndTheirAnswersAreToldBeforeTheEnd) {
     // Two assistant threads each run the script; the run quits at once, yet both answers are told.
     const Program_run r = run({"-e",

@@ -1,0 +1,21 @@
+// The system object's item paths and the document's thread: an item's selection path handed to a
+// script variable, and the ending of the document's own thread (a project here keeps none).
+#pragma once
+
+#include <string>
+
+class qItem;
+
+namespace kernel::script {
+class Name_table;
+}
+
+namespace script_types {
+
+// The ids of the item's owners from the top down to the item, as the document trees write a node's
+// path ("hi:lo/hi:lo"); empty for no item.
+std::string selection_path(const qItem* item);
+
+void install_document_paths(kernel::script::Name_table& system);
+
+} // namespace script_types

@@ -1,0 +1,91 @@
+#include "shell/explorer_script_members.h"
+
+#include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
+
+#include "document/CRureVevDoc.h"
+#include "forms/CFormsExplorer.h"
+#include "print/CMFCPrintingDevice.h"
+#include "vqframe/CVQApp.h"
+#include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+
+namespace shell {
+
+namespace {
+
+using kernel::script::Args;
+using kernel::script::Script_machine;
+using kernel::script::Value;
+
+// The document of the calling script, whatever its class.
+CVQSuperDoc* calling_document() {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    return thread != nullptr ? dynamic_cast<CVQSuperDoc*>(thread->m_pDocument) : nullptr;
+}
+
+template <class Fn> void for_each_forms_explorer(CVQSuperDoc& document, Fn fn) {
+    for (POSITION pos = document.GetFirstViewPosition(); pos != nullptr;) {
+        CVQPropertyExplorer* explorer = property_explorer_of_window(document.GetNextView(pos));
+        if (CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr)
+            fn(*forms);
+    }
+}
+
+// The application's page in hundredths of a millimetre: the printing device's paper, portrait or
+// landscape as set; without a device, the paper the program prints on then (A4, portrait).
+Value page_side(bool width) {
+    const CMFCPrintingDevice fallback;
+    CVQApp* app = CVQApp::GetVQApp();
+    const CMFCPrintingDevice* device = app != nullptr ? app->GetPrintingDevice(nullptr) : nullptr;
+    const CSize size = (device != nullptr ? device : &fallback)->GetPageSize();
+    return Value::from_long(static_cast<std::int32_t>(width ? size.cx : size.cy));
+}
+
+} // namespace
+
+int apply_info_bar_template(CVQSuperDoc& document, long template_id) {
+    if (!CTemplatesContainer().is_template(template_id))
+        return 0;
+    // Explorers opened later take it too.
+    CInfoBarCtrl::SetDocumentSensorTemplate(&document, template_id);
+    int applied = 0;
+    for_each_forms_explorer(document, [&](CFormsExplorer& explorer) {
+        if (explorer.GetInfoBar().ApplySensorTemplate(template_id))
+            ++applied;
+    });
+    return applied;
+}
+
+int show_first_explorer_page(CVQSuperDoc& document) {
+    int shown = 0;
+    for_each_forms_explorer(document, [&](CFormsExplorer& explorer) {
+        if (explorer.GetPageCount() > 0 && explorer.ShowPage(0, nullptr, true))
+            shown = 1;
+    });
+    return shown;
+}
+
+void install_explorer_script_members(kernel::script::Name_table& system) {
+    system.set_function("GetPageWidth", [](Script_machine&, Args) { return page_side(true); }, 0, 0);
+    system.set_function("GetPageHeight", [](Script_machine&, Args) { return page_side(false); }, 0, 0);
+    system.set_function(
+        "SetInfoBarTemplate",
+        [](Script_machine&, Args a) {
+            if (CVQSuperDoc* doc = calling_document())
+                apply_info_bar_template(*doc, kernel::script::to_long(a[0]));
+            return Value::null();
+        },
+        1, 1);
+    system.set_function(
+        "ShowFirstExplorerPage",
+        [](Script_machine&, Args) {
+            CVQSuperDoc* doc = calling_document();
+            return Value::from_long(doc != nullptr ? show_first_explorer_page(*doc) : 0);
+        },
+        0, 0);
+}
+
+} // namespace shell
