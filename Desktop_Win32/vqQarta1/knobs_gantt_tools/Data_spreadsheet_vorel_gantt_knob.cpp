@@ -8,6 +8,7 @@
 #include "figura/CShape.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/qItem.h"
 
 #include <algorithm>
 #include <utility>
@@ -48,6 +49,16 @@ Data_set_spreadsheet_presenter_with_sensors* Data_spreadsheet_vorel_gantt_knob::
     auto* sheet = dynamic_cast<iData_set_spreadsheet*>(m_sheet.get());
     return sheet ? dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(sheet->get_presenter())
                  : nullptr;
+}
+
+qItem* Data_spreadsheet_vorel_gantt_knob::current_row_item() const noexcept {
+    auto* sheet = dynamic_cast<iData_set_spreadsheet*>(m_sheet.get());
+    const auto* e =
+        sheet ? static_cast<const Tree_data_item*>(sheet->get_selected_index_entry().entry()) : nullptr;
+    if (!e || !e->item || (e->flags & Tree_data_item::flags_no_focus_item))
+        return nullptr;
+    qItem* item = qItem::from_handle(e->item);
+    return item && !item->is_deleted() ? item : nullptr;
 }
 
 Gantt_graphics_info*

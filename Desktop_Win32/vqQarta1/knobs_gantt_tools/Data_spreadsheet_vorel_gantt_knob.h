@@ -70,6 +70,8 @@ public:
     std::uint32_t row_item_of_shape(const CShape& shape) const noexcept;
     // The sheet's presenter (null once the sheet is gone).
     Data_set_spreadsheet_presenter_with_sensors* presenter() const noexcept;
+    // The item of the sheet's current row (null: none, a group's row, or a deleted item).
+    qItem* current_row_item() const noexcept;
 
 private:
     static std::uint32_t item_of(const tIndex_position& entry) noexcept;

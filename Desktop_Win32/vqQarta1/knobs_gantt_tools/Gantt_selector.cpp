@@ -93,19 +93,14 @@ void Gantt_selector::unselect_all(CGraphItemArea& area) {
 }
 
 std::vector<qItem*> Gantt_selector::selected_items(const Data_spreadsheet_vorel_gantt_knob& knob) {
-    std::vector<qItem*> items;
     Data_set_spreadsheet_presenter_with_sensors* presenter = knob.presenter();
     if (!presenter)
-        return items;
-    presenter->for_each_shown_entry([&](const tIndex_position& at) {
-        const auto* e = static_cast<const Tree_data_item*>(at.entry());
-        // Rows of groups give no item of their own.
-        if (e && (e->flags & Tree_data_item::flag_selected) &&
-            !(e->flags & Tree_data_item::flags_no_focus_item))
-            if (qItem* item = e->item ? qItem::from_handle(e->item) : nullptr; item && !item->is_deleted())
-                items.push_back(item);
-        return true;
-    });
+        return {};
+    std::vector<qItem*> items = presenter->selected_items();
+    // A sheet that takes one row marks none: its current row is the selection.
+    if (items.empty())
+        if (qItem* item = knob.current_row_item())
+            items.push_back(item);
     return items;
 }
 
