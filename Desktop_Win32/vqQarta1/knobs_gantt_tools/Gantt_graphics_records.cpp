@@ -6,8 +6,18 @@
 #include "figura/gantt_codes.h"
 #include "vqcore/counted_ptr.h"
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/qItem.h"
 
 #include <algorithm>
+
+namespace {
+
+bool shows_item(const CShape& shape, std::uint32_t item) noexcept {
+    qItem* shown = shape.GetDocumentItem();
+    return !shown || shown->get_handle() == item;
+}
+
+} // namespace
 
 Gantt_graphics_records::~Gantt_graphics_records() {
     // Retired bars are ours; they no longer know a manager (see retire).
@@ -75,8 +85,9 @@ CShape* Gantt_graphics_records::place(Graphics_container& container, CShapeManag
         m_placed.erase(item);
     }
     CShape* shape = nullptr;
-    if (record.retired && record.origin != &manager)
-        record.retired.reset(); // made for another chart: a new one is made for this one
+    // A bar made for another chart, or for an item whose handle now names another, is made anew.
+    if (record.retired && (record.origin != &manager || !shows_item(*record.retired, item)))
+        record.retired.reset();
     if (record.retired) {
         shape = manager.AddShape(std::move(record.retired), -1);
         if (shape) {
