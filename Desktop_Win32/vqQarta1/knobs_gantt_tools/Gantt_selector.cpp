@@ -9,6 +9,7 @@
 #include "figura/CShape.h"
 #include "figura/Graphics_container.h"
 #include "mfc/afx_wnd.h"
+#include "vqcore/informer.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
@@ -132,6 +133,9 @@ bool Gantt_selector::delete_selected(CGraphItemArea& area) {
         else
             thread->rollback_transaction();
     }
+    // The planner learns why nothing was deleted.
+    if (!m_error.empty() && informer)
+        informer->SetStatusLineText(vq_string(("Nothing was deleted: " + m_error).c_str()));
     if (Data_set_spreadsheet_presenter_with_sensors* presenter = knob->presenter())
         presenter->clear_row_selection();
     repaint(area);
