@@ -4,8 +4,6 @@
 
 #include "figura/CShape.h"
 #include "figura/gantt_codes.h"
-#include "vqcore/counted_ptr.h"
-#include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/qItem.h"
 
 #include <algorithm>
@@ -167,10 +165,4 @@ void Gantt_graphics_records::forget_manager(CShapeManager& manager) noexcept {
         r.container = nullptr;
         m_placed.erase(item);
     }
-}
-
-std::uint32_t stamp_of_entry(const Gantt_graphics_records& records, const tIndex_position& entry) noexcept {
-    const auto* e = static_cast<const Tree_data_item*>(entry.entry());
-    const Gantt_graphics_info* r = e && e->item ? records.find(e->item) : nullptr;
-    return r ? r->stamp : 0;
 }

@@ -13,13 +13,11 @@
 class CShape;
 class CShapeManager;
 class Graphics_container;
-class tIndex_position;
 
 struct Gantt_graphics_info {
     std::uint32_t item = 0;
     std::uint32_t stamp = 0;     // its own, never 0
     std::uint32_t row_stamp = 0; // the row its bar lies in
-    std::uint32_t end_stamp = 0; // a link's second row (0: none)
     // Where the bar is placed now (null: retired or not made yet); the manager owns it there.
     CShape* placed = nullptr;
     CShapeManager* manager = nullptr;
@@ -27,18 +25,6 @@ struct Gantt_graphics_info {
     // The bar while its row is away, owned here, and the manager it was made for.
     std::unique_ptr<CShape> retired;
     CShapeManager* origin = nullptr;
-};
-
-// The two ends of a link as the rows show them. Bits of `flags`: 1 start shown, 2 end shown,
-// 4 its shape placed.
-struct Link_info_pair {
-    enum : std::uint32_t { start_shown = 1, end_shown = 2, shape_placed = 4 };
-    std::uint32_t link = 0, start_item = 0, end_item = 0;
-    std::uint32_t flags = 0;
-    // A link shows while both of its ends show.
-    bool can_be_visible() const noexcept {
-        return (flags & (start_shown | end_shown)) == (start_shown | end_shown);
-    }
 };
 
 class Gantt_graphics_records {
@@ -89,6 +75,3 @@ private:
     std::uint32_t m_stamp_counter = 1;
     std::size_t m_made = 0, m_reused = 0;
 };
-
-// The stamp of the item a row entry shows (0: none yet).
-std::uint32_t stamp_of_entry(const Gantt_graphics_records& records, const tIndex_position& entry) noexcept;

@@ -88,10 +88,6 @@ TEST(GanttGraphicsRecords, StampsCountFromTwoAndABarLiesInItsHostsRow) {
     EXPECT_EQ(records.item_of_stamp(999), 0u);
     // The same item keeps its stamp.
     EXPECT_EQ(records.ensure(10, 10).stamp, 2u);
-    Sheet_row row(12);
-    EXPECT_EQ(stamp_of_entry(records, row.at), host->stamp);
-    Sheet_row unknown(77);
-    EXPECT_EQ(stamp_of_entry(records, unknown.at), 0u);
 }
 
 TEST_F(GanttKnob, ARowThatLeavesRetiresItsBarsAndTheSameBarsComeBackWithIt) {
