@@ -36,6 +36,11 @@ Spreadsheet_manipulator_knob* Data_spreadsheet_vorel_gantt_knob::make(Presentati
     return new Data_spreadsheet_vorel_gantt_knob(sheet, resolver.get_presentation_name(), vq_string());
 }
 
+void Data_spreadsheet_vorel_gantt_knob::attach_contract(Presentation_contract* contract) {
+    if (iData_set_spreadsheet* sheet = contract ? contract->get_data_sheet() : nullptr)
+        m_sheet = sheet;
+}
+
 void Data_spreadsheet_vorel_gantt_knob::register_maker() {
     register_knob_maker(vq_string(extension_class), &make);
 }

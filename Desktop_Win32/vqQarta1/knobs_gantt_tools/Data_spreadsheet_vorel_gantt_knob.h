@@ -34,6 +34,8 @@ public:
     static void register_maker();
 
     vq_string get_text() override { return m_presentation_name; }
+    // The table taking up the presentation: its data sheet is the one the knob works with.
+    void attach_contract(Presentation_contract* contract) override;
     const vq_string& data_object_script() const noexcept { return m_data_object_script; }
 
     // ---- rows of the presenter's data window ----
