@@ -247,13 +247,22 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     std::unordered_set<std::uint32_t> shown;
     std::unordered_set<std::uint32_t> laned;
     m_order.clear();
+    // The sheet's keeper, when it has one, makes the bars and places them again after a scroll.
+    Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr;
     for (const Graphics_row& row : rows.rows) {
         if (!row.item)
             continue;
         std::vector<CGanttTaskDo*> tasks;
         for (std::size_t k = 0; k <= row.hosted.size(); ++k) {
             const std::uint32_t id = k == 0 ? row.item : row.hosted[k - 1];
-            CGanttTaskDo* task = ensure_task(id);
+            CGanttTaskDo* task = nullptr;
+            if (!keeper) {
+                task = ensure_task(id);
+            } else if (CShape* placed = keeper->place_row_shape(*m_pContainer, *this, id, row.item)) {
+                task = dynamic_cast<CGanttTaskDo*>(placed);
+                if (task)
+                    m_tasks[id] = task;
+            }
             if (!task)
                 continue;
             task->ReadData();
@@ -268,6 +277,22 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
             tasks.front()->SetRect(bar_rect(row, tasks.front()->data().start, tasks.front()->data().end));
     }
     std::erase_if(m_row_lanes, [&](const auto& entry) { return laned.count(entry.first) == 0; });
+    if (keeper) {
+        // The keeper retires the bars of rows that went; the drag's bar stays while its tool works.
+        std::vector<std::uint32_t> kept(shown.begin(), shown.end());
+        if (m_drag.item && !shown.count(m_drag.item))
+            kept.push_back(m_drag.item);
+        keeper->rows_laid(*this, kept);
+        std::erase_if(m_tasks, [&](const auto& entry) {
+            return !HoldsShape(entry.second) || (!shown.count(entry.first) && entry.first != m_drag.item);
+        });
+        if (m_nSelected && !m_tasks.count(m_nSelected) && !shown.count(m_nSelected))
+            m_nSelected = 0;
+        load_links(rows);
+        lay_out_calendar(rows, container);
+        lay_out_band(rows, container);
+        return;
+    }
     // A task whose row went goes too, but not the one a drag holds: its tool still works on it.
     std::vector<CShape*> gone;
     for (auto it = m_tasks.begin(); it != m_tasks.end();) {
@@ -304,16 +329,23 @@ CGanttTaskDo* CGanttDrawManager::ensure_task(std::uint32_t id) {
         return nullptr;
     if (CGanttTaskDo* task = find_task(id))
         return task;
+    auto* task = static_cast<CGanttTaskDo*>(AddShape(make_row_shape(id), -1));
+    if (!task)
+        return nullptr;
+    m_tasks[id] = task;
+    return task;
+}
+
+std::unique_ptr<CShape> CGanttDrawManager::make_row_shape(std::uint32_t id) {
+    const qItem* item = id ? qItem::from_handle(id) : nullptr;
+    if (!item || item->is_deleted())
+        return nullptr;
     std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttTaskDo::object_kind, this);
     if (!dynamic_cast<CGanttTaskDo*>(made.get()))
         made = std::make_unique<CGanttTaskDo>(nullptr, this, 0);
-    auto* task = static_cast<CGanttTaskDo*>(AddShape(std::move(made), -1));
-    if (!task)
-        return nullptr;
-    task->SetShapeFlags(shape_flags::unbound, false);
-    task->set_item(id);
-    m_tasks[id] = task;
-    return task;
+    made->SetShapeFlags(shape_flags::unbound, false);
+    static_cast<CGanttTaskDo*>(made.get())->set_item(id);
+    return made;
 }
 
 void CGanttDrawManager::lay_out_lanes(const Graphics_row& row, const std::vector<CGanttTaskDo*>& tasks) {
@@ -770,6 +802,31 @@ void CGanttDrawManager::select(std::uint32_t item) {
     redraw();
 }
 
+void CGanttDrawManager::show_selected(std::uint32_t item) {
+    // Only a bar the chart shows can carry the mark.
+    select(item && find_task(item) ? item : 0);
+}
+
+Gantt_row_keeper* CGanttDrawManager::row_keeper() const noexcept {
+    Graphics_container_holder* host = m_pContainer ? m_pContainer->get_host() : nullptr;
+    return host ? host->get_row_keeper() : nullptr;
+}
+
+Gantt_shapes_selector* CGanttDrawManager::selector() const {
+    CGraphicsManager* graphics = GetGraphManager();
+    const long id = m_pContainer ? m_pContainer->get_area().get_selector() : 0;
+    return graphics && id ? dynamic_cast<Gantt_shapes_selector*>(graphics->get_custom_tool(id)) : nullptr;
+}
+
+void CGanttDrawManager::pick(std::uint32_t item, bool add) {
+    select(item);
+    CGanttTaskDo* task = item ? find_task(item) : nullptr;
+    if (!task || !m_pContainer)
+        return;
+    if (Gantt_shapes_selector* s = selector())
+        s->select_shape(m_pContainer->get_area(), *task, add ? Gantt_shapes_selector::flag_add : 0u);
+}
+
 void CGanttDrawManager::redraw() {
     if (m_pContainer)
         m_pContainer->invalidate(m_pContainer->get_rect());
@@ -1178,7 +1235,10 @@ bool CGanttDrawManager::Pointer::select_at(POINT, int mode) {
     if (!m_task)
         return false;
     const std::uint32_t item = m_task->get_item();
-    m_manager.select(mode == 0 && m_manager.m_nSelected == item ? 0 : item);
+    if (mode == 0 && m_manager.m_nSelected == item)
+        m_manager.select(0);
+    else
+        m_manager.pick(item, mode == 0); // Ctrl adds the row to those selected
     return true;
 }
 
@@ -1452,6 +1512,17 @@ long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT
         select(0);
         return 1;
     }
+    // Ctrl+A selects every row of the sheet, Delete deletes the items of the rows selected: through
+    // the area's selector, which works on the sheet.
+    if ((key == 'A' && (::GetKeyState(VK_CONTROL) & 0x8000)) || key == VK_DELETE) {
+        Gantt_shapes_selector* s = selector();
+        if (!s)
+            return 0;
+        if (key == VK_DELETE)
+            return s->delete_selected(area) ? 1 : 0;
+        s->select_all(area);
+        return 1;
+    }
     if (key != VK_UP && key != VK_DOWN)
         return 0;
     if (m_order.empty())
@@ -1466,7 +1537,7 @@ long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT
         const CGanttTaskDo* task = find_task(m_order[static_cast<std::size_t>(i)]);
         const RECT r = task ? task->GetRect() : RECT{0, 0, 0, 0};
         if (!::IsRectEmpty(&r)) {
-            select(task->get_item());
+            pick(task->get_item(), false);
             return 1;
         }
     }

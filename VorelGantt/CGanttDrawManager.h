@@ -12,6 +12,7 @@
 #include "VorelGantt/gantt_axis.h"
 
 #include "figura/Gantt_lanes.h"
+#include "figura/Gantt_row_keeper.h"
 #include "figura/gantt_codes.h"
 
 #include "figura/CTimeLocShapeManager.h"
@@ -76,7 +77,10 @@ struct Gantt_settings {
     static int fade_to_alpha(long percent) noexcept;
 };
 
-class CGanttDrawManager : public CEntityShapeManager, public CFitClient, public Gantt_lane_host {
+class CGanttDrawManager : public CEntityShapeManager,
+                          public CFitClient,
+                          public Gantt_lane_host,
+                          public Gantt_row_chart {
 public:
     static constexpr const char* manager_name = "VorelGanttShapeManager";
 
@@ -154,6 +158,10 @@ public:
 
     // The selected activity (0 none).
     std::uint32_t selected() const noexcept { return m_nSelected; }
+    // A row selected in the sheet shows its bar selected (0: none); the sheet is not told again.
+    void show_selected(std::uint32_t item) override;
+    // A task bar for the activity, not yet in the manager; null when the activity is gone.
+    std::unique_ptr<CShape> make_row_shape(std::uint32_t item) override;
 
     // A drag of the task's part: 1 the whole bar, 17 its start end, 19 its finish end. Each step to
     // `at` hands the dates that many whole days on to the task's date-change script, so the activity
@@ -250,6 +258,13 @@ private:
     };
 
     void select(std::uint32_t item);
+    // A bar picked in the chart (0: none): selected here, and its row in the sheet through the area's
+    // selector (add: to the rows selected).
+    void pick(std::uint32_t item, bool add);
+    Gantt_shapes_selector* selector() const;
+    // The keeper of the bars of the rows, when the host has one: the bars are then its to make,
+    // retire and place again.
+    Gantt_row_keeper* row_keeper() const noexcept;
     void redraw();
     // The task of an activity, made when it has none; null when it cannot be made.
     CGanttTaskDo* ensure_task(std::uint32_t item);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CShapeManager;
+class Gantt_row_keeper;
 class CWnd;
 class Graphics_container;
 class h_target;
@@ -90,6 +91,8 @@ public:
         (void)item;
         (void)height;
     }
+    // The keeper of the bars of the host's rows (figura/Gantt_row_keeper.h); none by default.
+    virtual Gantt_row_keeper* get_row_keeper() const noexcept { return nullptr; }
 };
 
 // The draw area inside a container: the mapping between the host's device pixels and the drawing's

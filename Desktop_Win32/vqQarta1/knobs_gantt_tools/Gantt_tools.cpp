@@ -2,6 +2,8 @@
 
 #include "knobs_gantt_tools/Autoscroll_tool.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_selector.h"
 #include "knobs_gantt_tools/Mover_task_tool.h"
 
 #include "figura/CGraphicsManager.h"
@@ -33,6 +35,8 @@ void install_gantt_tools() {
     install_drawing_drag_latch(&make_mover);
     // The rows behind the Gantt column's bars.
     Between_rows_shape::register_creator();
+    // A sheet of a "VorelGantt" presentation keeps its rows' bars through its knob.
+    Data_spreadsheet_vorel_gantt_knob::register_maker();
     // The lanes of rows that carry several bars.
     static Gantt_row_shapes row_engine;
     set_gantt_row_engine(&row_engine);
@@ -57,6 +61,9 @@ void install_gantt_tools() {
                                   []() -> CTool* { return new Gantt_description_delayed_insert_tool; });
         graphics.add_tool_creator(Gantt_description_link_tool::tool_id,
                                   []() -> CTool* { return new Gantt_description_link_tool; });
+        // What a pick in the chart selects in the sheet.
+        graphics.add_custom_tool(Gantt_selector::tool_id,
+                                 []() -> Custom_tool* { return new (std::nothrow) Gantt_selector; });
         graphics.add_custom_tool(Gantt_task_arranger::tool_id,
                                  []() -> Custom_tool* { return new (std::nothrow) Gantt_task_arranger; });
     }

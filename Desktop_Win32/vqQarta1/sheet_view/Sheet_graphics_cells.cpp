@@ -1,6 +1,7 @@
 #include "sheet_view/Sheet_graphics_cells.h"
 
 #include "figura/CShape.h"
+#include "figura/Gantt_row_keeper.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -71,7 +72,22 @@ Orientation_info sheet_graphics_orientation(int sheet_orientation, int& bar_orie
     return o;
 }
 
-Sheet_graphics_cells::~Sheet_graphics_cells() = default;
+Sheet_graphics_cells::~Sheet_graphics_cells() {
+    set_row_keeper(nullptr);
+}
+
+void Sheet_graphics_cells::release_from_keeper(Graphics_cell_record& record) noexcept {
+    if (CShapeManager* manager = m_keeper && record.container ? record.container->get_shape_manager() : nullptr)
+        m_keeper->manager_going(*manager);
+}
+
+void Sheet_graphics_cells::set_row_keeper(Gantt_row_keeper* keeper) noexcept {
+    if (keeper == m_keeper)
+        return;
+    for (Graphics_cell_record& r : m_records)
+        release_from_keeper(r);
+    m_keeper = keeper;
+}
 
 Graphics_cell_record* Sheet_graphics_cells::find(long id) {
     const auto it =
@@ -213,6 +229,7 @@ void Sheet_graphics_cells::refresh(const std::vector<Graphics_cell_want>& wants,
         }
         if (it->scroll_bar)
             m_host->remove_scroll_bar(it->scroll_bar);
+        release_from_keeper(*it);
         it = m_records.erase(it);
     }
 }

@@ -79,6 +79,10 @@ public:
         m_rows.separator = separator;
         m_rows.separators = separators;
     }
+    // The keeper of the bars of the rows (the presentation's knob, when it keeps them); not owned. A
+    // keeper replaced or a container dropped first lets the keeper forget the bars placed there.
+    void set_row_keeper(Gantt_row_keeper* keeper) noexcept;
+    Gantt_row_keeper* get_row_keeper() const noexcept override { return m_keeper; }
     // The rows as the last paint laid them out.
     const Graphics_cell_rows& rows() const noexcept { return m_rows; }
     const Graphics_rows* get_container_rows() const noexcept override { return &m_rows; }
@@ -167,6 +171,9 @@ private:
     bool press(POINT point, UINT flags, const std::function<void()>& unfocused_press, bool right);
     Graphics_container* container_at(POINT point) const noexcept;
 
+    void release_from_keeper(Graphics_cell_record& record) noexcept;
+
+    Gantt_row_keeper* m_keeper = nullptr;
     Graphics_cells_host m_none;
     Graphics_cells_host* m_host;
     CWnd* m_window = nullptr;

@@ -23,6 +23,7 @@
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 
+#include "figura/Gantt_row_keeper.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 
@@ -650,6 +651,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     if (Spreadsheet_manipulator_knob* knob = m_open->resolver->get_knob()) {
         sheet->set_slot(iData_set_spreadsheet::slot_knob, knob);
         knob->attach_contract(m_open->contract.get());
+        // A knob that keeps the bars of the rows keeps those of the sheet's charts.
+        m_table.graphics_cells().set_row_keeper(dynamic_cast<Gantt_row_keeper*>(knob));
     }
     // The sort callback hands the tools the shown presentation, as the sheet's other tool scripts do.
     presenter->set_script_presentation([this, alive = std::weak_ptr<char>(m_open->alive)] {
@@ -727,6 +730,7 @@ void Spreadsheet_frame::set_up_group_attributes() {
 }
 
 void Spreadsheet_frame::close() {
+    m_table.graphics_cells().set_row_keeper(nullptr);
     m_table.detach();
     m_collection = nullptr;
     m_presentation.clear();

@@ -1,0 +1,170 @@
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
+
+#include "figura/CShape.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/qItem.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+std::unique_ptr<CShape> make_bar(CShapeManager& manager, std::uint32_t item) {
+    auto* chart = dynamic_cast<Gantt_row_chart*>(&manager);
+    return chart ? chart->make_row_shape(item) : nullptr;
+}
+
+} // namespace
+
+Data_spreadsheet_vorel_gantt_knob::Data_spreadsheet_vorel_gantt_knob(iData_set_spreadsheet* sheet,
+                                                                     vq_string presentation_name,
+                                                                     vq_string data_object_script)
+    : m_sheet(sheet), m_presentation_name(std::move(presentation_name)),
+      m_data_object_script(std::move(data_object_script)) {}
+
+Data_spreadsheet_vorel_gantt_knob::~Data_spreadsheet_vorel_gantt_knob() = default;
+
+Spreadsheet_manipulator_knob* Data_spreadsheet_vorel_gantt_knob::make(Presentation_contract& contract,
+                                                                      iData_set_spreadsheet* sheet) {
+    Presentation_resolver resolver(&contract);
+    return new Data_spreadsheet_vorel_gantt_knob(sheet, resolver.get_presentation_name(), vq_string());
+}
+
+void Data_spreadsheet_vorel_gantt_knob::attach_contract(Presentation_contract* contract) {
+    if (iData_set_spreadsheet* sheet = contract ? contract->get_data_sheet() : nullptr)
+        m_sheet = sheet;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::register_maker() {
+    register_knob_maker(vq_string(extension_class), &make);
+}
+
+std::uint32_t Data_spreadsheet_vorel_gantt_knob::item_of(const tIndex_position& entry) noexcept {
+    const auto* e = static_cast<const Tree_data_item*>(entry.entry());
+    return e ? e->item : 0;
+}
+
+Data_set_spreadsheet_presenter_with_sensors* Data_spreadsheet_vorel_gantt_knob::presenter() const noexcept {
+    auto* sheet = dynamic_cast<iData_set_spreadsheet*>(m_sheet.get());
+    return sheet ? dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(sheet->get_presenter())
+                 : nullptr;
+}
+
+qItem* Data_spreadsheet_vorel_gantt_knob::current_row_item() const noexcept {
+    auto* sheet = dynamic_cast<iData_set_spreadsheet*>(m_sheet.get());
+    const auto* e =
+        sheet ? static_cast<const Tree_data_item*>(sheet->get_selected_index_entry().entry()) : nullptr;
+    if (!e || !e->item || (e->flags & Tree_data_item::flags_no_focus_item))
+        return nullptr;
+    qItem* item = qItem::from_handle(e->item);
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
+Gantt_graphics_info*
+Data_spreadsheet_vorel_gantt_knob::ensure_graphics_records(const tIndex_position& entry) {
+    const std::uint32_t item = item_of(entry);
+    return item ? &m_records.ensure(item, item) : nullptr;
+}
+
+// A row that shows: its item gets its records (the bar itself is placed when the chart lays the row
+// out). A hidden row has no height; any other at least a knob's least.
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position& entry,
+                                                          std::int32_t proposed) {
+    const auto* e = static_cast<const Tree_data_item*>(entry.entry());
+    if (!e || e->is_hidden())
+        return 0;
+    ensure_graphics_records(entry);
+    return std::max(proposed, default_row_height);
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& entry) {
+    if (const std::uint32_t item = item_of(entry); item && m_records.retire_row(item) > 0)
+        m_shapes_changed = true;
+    return 0;
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_on_top(const tIndex_position& entry, std::int32_t,
+                                                                 std::int32_t proposed) {
+    return row_shown(entry, proposed);
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_at_bottom(const tIndex_position& entry,
+                                                                    std::int32_t, std::int32_t proposed) {
+    return row_shown(entry, proposed);
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_inserted(const tIndex_position& entry, std::int32_t,
+                                                             tIndex_data_window*, std::int32_t,
+                                                             std::int32_t proposed) {
+    return row_shown(entry, proposed);
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::top_row_removed(const tIndex_position& entry) {
+    return row_gone(entry);
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_removed(const tIndex_position& entry, std::int32_t,
+                                                            std::uint32_t) {
+    return row_gone(entry);
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::bottom_row_removed(const tIndex_position& entry) {
+    return row_gone(entry);
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_refilled(const tIndex_position& entry, std::int32_t,
+                                                             std::int32_t) {
+    return row_shown(entry, default_row_height);
+}
+
+CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& container,
+                                                           CShapeManager& manager, std::uint32_t item,
+                                                           std::uint32_t row_item) {
+    m_chart = &manager;
+    const std::size_t made = m_records.made_count(), reused = m_records.reused_count();
+    CShape* shape = m_records.place(container, manager, item, row_item, &make_bar);
+    if (m_records.made_count() != made || m_records.reused_count() != reused)
+        m_shapes_changed = true;
+    return shape;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::rows_laid(CShapeManager& manager,
+                                                  const std::vector<std::uint32_t>& shown) {
+    if (m_records.retire_unshown(manager, shown) > 0)
+        m_shapes_changed = true;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::manager_going(CShapeManager& manager) noexcept {
+    m_records.forget_manager(manager);
+    if (m_chart == &manager)
+        m_chart = nullptr;
+}
+
+std::uint32_t Data_spreadsheet_vorel_gantt_knob::row_item_of_shape(const CShape& shape) const noexcept {
+    const Gantt_graphics_info* record = m_records.find_shape(&shape);
+    return record ? m_records.item_of_stamp(record->row_stamp) : 0;
+}
+
+bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& entry, std::int32_t extend) {
+    // The row's own bar is marked; a row without one (a group) leaves the chart unmarked, unless the
+    // row only extends a selection whose bar stays marked.
+    const std::uint32_t item = item_of(entry);
+    const Gantt_graphics_info* record = item ? m_records.find(item) : nullptr;
+    CShapeManager* chart = record && record->placed ? record->manager : m_chart;
+    auto* view = chart ? dynamic_cast<Gantt_row_chart*>(chart) : nullptr;
+    if (!view)
+        return false;
+    if (record && record->placed) {
+        view->show_selected(item);
+        return true;
+    }
+    if (!extend)
+        view->show_selected(0);
+    return false;
+}

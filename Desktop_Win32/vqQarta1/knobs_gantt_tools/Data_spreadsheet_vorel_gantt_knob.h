@@ -1,0 +1,90 @@
+// The knob of a sheet whose presentation has the extension class "VorelGantt": the sheet's rows host
+// the Gantt chart's bars, drawn by the graphics container of its Gantt column. The knob is the bridge
+// between the rows the presenter loads, drops and selects and those bars: a row that shows gets its
+// item's bar (made once, with a stamp), a row that leaves retires it, and a row that comes back places
+// the same bar again. A row selected in the sheet marks its bar; the chart's selector asks the knob for
+// the rows of the bars picked there.
+#pragma once
+
+#include "knobs_gantt_tools/Gantt_graphics_records.h"
+
+#include "presentation/Spreadsheet_manipulator_knob.h"
+
+#include "figura/Gantt_row_keeper.h"
+#include "vqcore/h_ptr.h"
+#include "vqcore/vq_string.h"
+
+#include <cstdint>
+#include <vector>
+
+class Data_set_spreadsheet_presenter_with_sensors;
+class qItem;
+
+class Data_spreadsheet_vorel_gantt_knob final : public Spreadsheet_manipulator_knob, public Gantt_row_keeper {
+public:
+    static constexpr const char* extension_class = "VorelGantt";
+    // The script that gives the Gantt data object of the presented item when the factory names none.
+    static constexpr const char* default_data_object_script = "self.GetGanttDAC()";
+
+    Data_spreadsheet_vorel_gantt_knob(iData_set_spreadsheet* sheet, vq_string presentation_name,
+                                      vq_string data_object_script);
+    ~Data_spreadsheet_vorel_gantt_knob() override;
+    // The factory's maker for the extension class.
+    static Spreadsheet_manipulator_knob* make(Presentation_contract& contract, iData_set_spreadsheet* sheet);
+    static void register_maker();
+
+    vq_string get_text() override { return m_presentation_name; }
+    // The table taking up the presentation: its data sheet is the one the knob works with.
+    void attach_contract(Presentation_contract* contract) override;
+    const vq_string& data_object_script() const noexcept { return m_data_object_script; }
+
+    // ---- rows of the presenter's data window ----
+    std::int32_t row_added_on_top(const tIndex_position& entry, std::int32_t y,
+                                  std::int32_t proposed) override;
+    std::int32_t row_added_at_bottom(const tIndex_position& entry, std::int32_t y,
+                                     std::int32_t proposed) override;
+    std::int32_t row_inserted(const tIndex_position& entry, std::int32_t index, tIndex_data_window* window,
+                              std::int32_t base_y, std::int32_t proposed) override;
+    std::int32_t top_row_removed(const tIndex_position& entry) override;
+    std::int32_t row_removed(const tIndex_position& entry, std::int32_t row, std::uint32_t flags) override;
+    std::int32_t bottom_row_removed(const tIndex_position& entry) override;
+    std::int32_t row_refilled(const tIndex_position& entry, std::int32_t row, std::int32_t y) override;
+    void begin_change_scan() override { m_shapes_changed = false; }
+    bool entry_selected(const tIndex_position& entry, std::int32_t extend) override;
+    void lock_refresh(std::uint32_t bits) override { m_refresh_locks |= bits; }
+    void unlock_refresh(std::uint32_t bits) override { m_refresh_locks &= ~bits; }
+    std::uint32_t refresh_locks() const noexcept { return m_refresh_locks; }
+    // Set when rows made, placed again or retired bars since the last change scan began.
+    bool shapes_changed() const noexcept { return m_shapes_changed; }
+
+    // ---- the bars of the rows (Gantt_row_keeper) ----
+    CShape* place_row_shape(Graphics_container& container, CShapeManager& manager, std::uint32_t item,
+                            std::uint32_t row_item) override;
+    void rows_laid(CShapeManager& manager, const std::vector<std::uint32_t>& shown) override;
+    void manager_going(CShapeManager& manager) noexcept override;
+
+    // ---- for the Gantt tools and the selector ----
+    std::uint32_t next_stamp() noexcept { return m_records.next_stamp(); }
+    // The records of a row's item, made with a stamp when it has none.
+    Gantt_graphics_info* ensure_graphics_records(const tIndex_position& entry);
+    const Gantt_graphics_records& records() const noexcept { return m_records; }
+    // The item of the row a bar lies in (0: not one of the knob's bars).
+    std::uint32_t row_item_of_shape(const CShape& shape) const noexcept;
+    // The sheet's presenter (null once the sheet is gone).
+    Data_set_spreadsheet_presenter_with_sensors* presenter() const noexcept;
+    // The item of the sheet's current row (null: none, a group's row, or a deleted item).
+    qItem* current_row_item() const noexcept;
+
+private:
+    static std::uint32_t item_of(const tIndex_position& entry) noexcept;
+    std::int32_t row_shown(const tIndex_position& entry, std::int32_t proposed);
+    std::int32_t row_gone(const tIndex_position& entry);
+
+    h_ptr m_sheet; // the presentation's data sheet; not owned
+    vq_string m_presentation_name;
+    vq_string m_data_object_script;
+    Gantt_graphics_records m_records;
+    bool m_shapes_changed = false;
+    std::uint32_t m_refresh_locks = 0;
+    CShapeManager* m_chart = nullptr; // the chart the last bar was placed in
+};

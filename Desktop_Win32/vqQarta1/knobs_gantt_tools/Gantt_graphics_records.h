@@ -1,0 +1,77 @@
+// The graphics records of a Gantt sheet's rows: each item shown gets a stamp the first time, and its
+// bar is kept with the stamp of the row it lies in. A bar is placed in a chart while its row shows,
+// retired (taken out of the chart, kept here) when the row leaves, and placed again when it comes
+// back; the chart's tools and selector find rows by the stamps.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class CShape;
+class CShapeManager;
+class Graphics_container;
+
+struct Gantt_graphics_info {
+    std::uint32_t item = 0;
+    std::uint32_t stamp = 0;     // its own, never 0
+    std::uint32_t row_stamp = 0; // the row its bar lies in
+    // Where the bar is placed now (null: retired or not made yet); the manager owns it there.
+    CShape* placed = nullptr;
+    CShapeManager* manager = nullptr;
+    Graphics_container* container = nullptr;
+    // The bar while its row is away, owned here, and the manager it was made for.
+    std::unique_ptr<CShape> retired;
+    CShapeManager* origin = nullptr;
+};
+
+class Gantt_graphics_records {
+public:
+    Gantt_graphics_records() = default;
+    ~Gantt_graphics_records();
+    Gantt_graphics_records(const Gantt_graphics_records&) = delete;
+    Gantt_graphics_records& operator=(const Gantt_graphics_records&) = delete;
+
+    // The stamps handed out count from 2.
+    std::uint32_t next_stamp() noexcept { return ++m_stamp_counter; }
+
+    // The record of an item, made with a new stamp the first time; `row_item` the item of the row it
+    // lies in (itself for a row's own item).
+    Gantt_graphics_info& ensure(std::uint32_t item, std::uint32_t row_item);
+    Gantt_graphics_info* find(std::uint32_t item) noexcept;
+    const Gantt_graphics_info* find(std::uint32_t item) const noexcept;
+    // The record whose bar is that shape, placed or retired.
+    const Gantt_graphics_info* find_shape(const CShape* shape) const noexcept;
+    // The item of a stamp (0: none).
+    std::uint32_t item_of_stamp(std::uint32_t stamp) const noexcept;
+    std::size_t size() const noexcept { return m_records.size(); }
+
+    // The bar placed in the container's manager: the one placed there already, the retired one placed
+    // again (woken), or one the make function gives. Null when there is none to place.
+    using Maker = std::unique_ptr<CShape> (*)(CShapeManager& manager, std::uint32_t item);
+    CShape* place(Graphics_container& container, CShapeManager& manager, std::uint32_t item,
+                  std::uint32_t row_item, Maker make);
+    // Takes the bar of the item out of its chart (put to sleep first) and keeps it; the bars that lie
+    // in the item's row go with it. Answers how many went.
+    std::size_t retire_row(std::uint32_t item);
+    // Retires the bars placed in the manager whose items are not in the list.
+    std::size_t retire_unshown(CShapeManager& manager, const std::vector<std::uint32_t>& shown);
+    // The manager goes: what it holds is its own to delete, what was retired from it goes now.
+    void forget_manager(CShapeManager& manager) noexcept;
+    // The items whose bars are placed now.
+    const std::unordered_set<std::uint32_t>& placed_items() const noexcept { return m_placed; }
+    // Counts for whoever measures the reuse: bars made, and bars placed again.
+    std::size_t made_count() const noexcept { return m_made; }
+    std::size_t reused_count() const noexcept { return m_reused; }
+
+private:
+    void retire(Gantt_graphics_info& record);
+
+    std::unordered_map<std::uint32_t, Gantt_graphics_info> m_records;
+    std::unordered_map<std::uint32_t, std::uint32_t> m_items_by_stamp;
+    std::unordered_set<std::uint32_t> m_placed;
+    std::uint32_t m_stamp_counter = 1;
+    std::size_t m_made = 0, m_reused = 0;
+};

@@ -1,0 +1,143 @@
+#include "knobs_gantt_tools/Gantt_selector.h"
+
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "presentation/Data_window.h"
+
+#include "figura/CShape.h"
+#include "figura/Graphics_container.h"
+#include "mfc/afx_wnd.h"
+#include "vqcore/informer.h"
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
+
+namespace {
+
+// The selected rows' items as scripts walk them; an item deleted meanwhile reads as null.
+class Selected_items final : public kernel::script::Script_object {
+public:
+    explicit Selected_items(const std::vector<qItem*>& items) {
+        for (qItem* item : items)
+            m_items.emplace_back(item);
+    }
+    std::string type_name() const override { return "UserSelection"; }
+    bool is_collection() const override { return true; }
+    std::size_t size() const override { return m_items.size(); }
+    kernel::script::Value at(std::size_t i) const override {
+        if (i >= m_items.size() || !m_items[i] || m_items[i]->is_deleted())
+            return kernel::script::Value::null();
+        return kernel::script::Value::from_object(kernel::binding::item_object(m_items[i].get()));
+    }
+
+private:
+    std::vector<qItemPtr> m_items;
+};
+
+} // namespace
+
+Data_spreadsheet_vorel_gantt_knob* Gantt_selector::knob_of(CGraphItemArea& area) noexcept {
+    Graphics_container_holder* host = area.GetGraphItem().get_host();
+    return host ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()) : nullptr;
+}
+
+void Gantt_selector::repaint(CGraphItemArea& area) {
+    if (CWnd* window = area.GetGraphItem().get_window())
+        window->Invalidate(FALSE);
+}
+
+bool Gantt_selector::select_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) {
+    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
+    Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
+    const std::uint32_t row_item = knob ? knob->row_item_of_shape(shape) : 0;
+    qItem* item = row_item ? qItem::from_handle(row_item) : nullptr;
+    if (!presenter || !item || item->is_deleted())
+        return false;
+    if (flags & flag_add) {
+        // Added to the rows selected: the row is looked for among those loaded.
+        if (tIndex_data_window* window = presenter->window())
+            for (std::int32_t r = 0; r < window->count(); ++r) {
+                const Data_window_row* row = window->get_row(r);
+                const auto* e = row ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
+                if (e && e->item == row_item) {
+                    presenter->click_cell(presenter->state().active_column, r, true,
+                                          Data_set_spreadsheet_presenter_with_sensors::click_add);
+                    repaint(area);
+                    return true;
+                }
+            }
+    }
+    presenter->select_item(item);
+    repaint(area);
+    return true;
+}
+
+void Gantt_selector::select_all(CGraphItemArea& area) {
+    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
+    if (Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr) {
+        presenter->select_all_rows();
+        repaint(area);
+    }
+}
+
+void Gantt_selector::unselect_all(CGraphItemArea& area) {
+    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
+    if (Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr) {
+        presenter->clear_row_selection();
+        repaint(area);
+    }
+}
+
+std::vector<qItem*> Gantt_selector::selected_items(const Data_spreadsheet_vorel_gantt_knob& knob) {
+    Data_set_spreadsheet_presenter_with_sensors* presenter = knob.presenter();
+    if (!presenter)
+        return {};
+    std::vector<qItem*> items = presenter->selected_items();
+    // A sheet that takes one row marks none: its current row is the selection.
+    if (items.empty())
+        if (qItem* item = knob.current_row_item())
+            items.push_back(item);
+    return items;
+}
+
+bool Gantt_selector::delete_selected(CGraphItemArea& area) {
+    m_error.clear();
+    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
+    if (!knob)
+        return false;
+    const std::vector<qItem*> items = selected_items(*knob);
+    if (items.empty())
+        return false;
+    // The selection reaches the script as a bound variable; the deletions are one undo step.
+    // What was typed before stays a step apart.
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    if (thread && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
+    try {
+        Qarta_vm_commander commander;
+        commander.set_value("UserSelection", kernel::script::Value::from_object(
+                                                 kernel::script::make_ref<Selected_items>(items)));
+        kernel::script::Value result;
+        commander.execute_ui(result, delete_script, kernel::script::Value());
+    } catch (const basic_exeption& e) {
+        m_error = e.what();
+    }
+    if (thread) {
+        if (m_error.empty())
+            thread->commit_transaction(0, 0, 0);
+        else
+            thread->rollback_transaction();
+    }
+    // The planner learns why nothing was deleted.
+    if (!m_error.empty() && informer)
+        informer->SetStatusLineText(vq_string(("Nothing was deleted: " + m_error).c_str()));
+    if (Data_set_spreadsheet_presenter_with_sensors* presenter = knob->presenter())
+        presenter->clear_row_selection();
+    repaint(area);
+    return m_error.empty();
+}

@@ -1,0 +1,35 @@
+// The selector of a sheet's Gantt chart (custom tool 113): a bar picked in the chart selects the row
+// it lies in (Ctrl: adds it to the rows selected), the chart's Ctrl+A selects every row of the sheet,
+// and its Delete deletes the items of the selected rows through the script
+// "UserSelection.forAll(element.delete)", as one undo step. The sheet is found through the chart's
+// container: its host keeps the bars of the rows through the presentation's Gantt knob.
+#pragma once
+
+#include "figura/Gantt_row_keeper.h"
+
+#include <string>
+#include <vector>
+
+class Data_spreadsheet_vorel_gantt_knob;
+class qItem;
+
+class Gantt_selector final : public Gantt_shapes_selector {
+public:
+    static constexpr const char* delete_script = "UserSelection.forAll(element.delete)";
+
+    bool select_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) override;
+    void select_all(CGraphItemArea& area) override;
+    void unselect_all(CGraphItemArea& area) override;
+    bool delete_selected(CGraphItemArea& area) override;
+
+    // The knob of the sheet the area's chart stands in (null: no Gantt sheet).
+    static Data_spreadsheet_vorel_gantt_knob* knob_of(CGraphItemArea& area) noexcept;
+    // The items of the selected rows of the knob's sheet, in sheet order.
+    static std::vector<qItem*> selected_items(const Data_spreadsheet_vorel_gantt_knob& knob);
+    // The last script error of a delete (empty when it ran).
+    const std::string& last_error() const noexcept { return m_error; }
+
+private:
+    static void repaint(CGraphItemArea& area);
+    std::string m_error;
+};

@@ -1,0 +1,195 @@
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_graphics_records.h"
+#include "knobs_gantt_tools/Knob_refresh_locks.h"
+
+#include "figura/CShape.h"
+#include "figura/Graphics_container.h"
+#include "figura/gantt_codes.h"
+#include "vqcore/counted_ptr.h"
+#include "vqkernel/dataset/tree_data_item.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace knob_test {
+
+// A bar that notes what it is told; `alive` counts the bars in existence.
+int alive = 0; // the bars in existence
+class Kept_bar : public CShape {
+public:
+    explicit Kept_bar(CShapeManager* m, std::uint32_t item) : CShape(m), item(item) { ++alive; }
+    ~Kept_bar() override { --alive; }
+    bool OnEvent(long code, long, long) override {
+        events.push_back(code);
+        return true;
+    }
+    std::uint32_t item;
+    std::vector<long> events;
+};
+
+// A chart that makes bars for every item but 0 and notes the bar the sheet marked.
+class Row_chart : public CShapeManager, public Gantt_row_chart {
+public:
+    std::unique_ptr<CShape> make_row_shape(std::uint32_t item) override {
+        ++made;
+        return item ? std::make_unique<Kept_bar>(this, item) : nullptr;
+    }
+    void show_selected(std::uint32_t item) override { marked = item; }
+    int made = 0;
+    std::uint32_t marked = 0xFFFFFFFF;
+};
+
+class Row_holder : public Graphics_container_holder {
+public:
+    void invalidate_container_scroll_bar(Graphics_container&) override {}
+};
+
+struct Sheet_row {
+    Tree_data_item record;
+    tIndex_position at{false};
+    explicit Sheet_row(std::uint32_t item, std::uint16_t flags = 0) {
+        record.item = item;
+        record.flags = flags;
+        at.set_entry(&record);
+    }
+};
+
+class GanttKnob : public ::testing::Test {
+protected:
+    Row_holder holder;
+    Graphics_container container{&holder};
+    Row_chart chart;
+    Data_spreadsheet_vorel_gantt_knob knob{nullptr, vq_string("Activities"), vq_string()};
+
+    CShape* place(std::uint32_t item, std::uint32_t row_item = 0) {
+        return knob.place_row_shape(container, chart, item, row_item ? row_item : item);
+    }
+};
+
+} // namespace knob_test
+
+using namespace knob_test;
+
+TEST(GanttGraphicsRecords, StampsCountFromTwoAndABarLiesInItsHostsRow) {
+    Gantt_graphics_records records;
+    const Gantt_graphics_info& own = records.ensure(10, 10);
+    EXPECT_EQ(own.stamp, 2u);
+    EXPECT_EQ(own.row_stamp, 2u);
+    // A bar drawn in another row: the host gets its stamp first when it has none.
+    const Gantt_graphics_info& hosted = records.ensure(11, 12);
+    const Gantt_graphics_info* host = records.find(12);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(hosted.row_stamp, host->stamp);
+    EXPECT_NE(hosted.stamp, host->stamp);
+    EXPECT_EQ(records.item_of_stamp(host->stamp), 12u);
+    EXPECT_EQ(records.item_of_stamp(999), 0u);
+    // The same item keeps its stamp.
+    EXPECT_EQ(records.ensure(10, 10).stamp, 2u);
+}
+
+TEST_F(GanttKnob, ARowThatLeavesRetiresItsBarsAndTheSameBarsComeBackWithIt) {
+    Sheet_row a(1), b(2);
+    knob.row_added_at_bottom(a.at, 0, 450);
+    knob.row_added_at_bottom(b.at, 450, 450);
+    auto* bar_a = static_cast<Kept_bar*>(place(1));
+    auto* hosted = static_cast<Kept_bar*>(place(3, 1)); // drawn in a's row
+    auto* bar_b = static_cast<Kept_bar*>(place(2));
+    ASSERT_TRUE(bar_a && hosted && bar_b);
+    EXPECT_EQ(chart.made, 3);
+    EXPECT_EQ(chart.GetShapeCount(), 3);
+    // Placing again while the row shows changes nothing.
+    EXPECT_EQ(place(1), bar_a);
+    EXPECT_EQ(chart.made, 3);
+
+    // a scrolls out at the top: its bar and the bar in its row are put to sleep and taken out.
+    knob.begin_change_scan();
+    knob.top_row_removed(a.at);
+    EXPECT_TRUE(knob.shapes_changed());
+    EXPECT_FALSE(chart.HoldsShape(bar_a));
+    EXPECT_FALSE(chart.HoldsShape(hosted));
+    EXPECT_TRUE(chart.HoldsShape(bar_b));
+    EXPECT_EQ(bar_a->events.back(), gantt_event::sleep);
+    EXPECT_EQ(alive, 3) << "retired bars are kept";
+
+    // It comes back: the same bars, woken, none made.
+    knob.row_added_on_top(a.at, 0, 450);
+    EXPECT_EQ(place(1), bar_a);
+    EXPECT_EQ(place(3, 1), hosted);
+    EXPECT_EQ(chart.made, 3);
+    EXPECT_EQ(bar_a->events.back(), gantt_event::wake);
+    EXPECT_EQ(knob.records().reused_count(), 2u);
+}
+
+TEST_F(GanttKnob, HeightsAndTheRowsLaidAndTheChartGoing) {
+    struct Case {
+        const char* what;
+        std::uint16_t flags;
+        std::int32_t proposed, expected;
+    } const cases[] = {
+        {"a plain row is at least 450 high", 0, 200, 450},
+        {"a taller proposal stands", 0, 900, 900},
+        {"a hidden row has no height", Tree_data_item::flag_hidden, 900, 0},
+    };
+    for (const Case& c : cases) {
+        Sheet_row r(5, c.flags);
+        EXPECT_EQ(knob.row_added_at_bottom(r.at, 0, c.proposed), c.expected) << c.what;
+        EXPECT_EQ(knob.row_added_on_top(r.at, 0, c.proposed), c.expected) << c.what;
+        EXPECT_EQ(knob.row_inserted(r.at, 0, nullptr, 0, c.proposed), c.expected) << c.what;
+    }
+    // Bars of rows the chart no longer lays out are retired when it says which it showed.
+    place(1);
+    place(2);
+    knob.rows_laid(chart, {2});
+    EXPECT_EQ(chart.GetShapeCount(), 1);
+    EXPECT_EQ(knob.records().placed_items().count(1), 0u);
+    // An item that can have no bar gets none.
+    EXPECT_EQ(place(0), nullptr);
+    // The chart goes: the bars it holds are its own, the retired one made for it goes now.
+    knob.manager_going(chart);
+    EXPECT_TRUE(knob.records().placed_items().empty());
+    EXPECT_EQ(alive, 1) << "only the bar the chart holds";
+}
+
+TEST_F(GanttKnob, ARowSelectedInTheSheetMarksItsBar) {
+    Sheet_row a(1), group(0, Tree_data_item::flag_group_own_value), c(3);
+    place(1);
+    place(3);
+    EXPECT_TRUE(knob.entry_selected(a.at, 0));
+    EXPECT_EQ(chart.marked, 1u);
+    // A further row of a range without a bar leaves the mark; a row of its own without one clears it.
+    EXPECT_FALSE(knob.entry_selected(group.at, 1));
+    EXPECT_EQ(chart.marked, 1u);
+    EXPECT_FALSE(knob.entry_selected(group.at, 0));
+    EXPECT_EQ(chart.marked, 0u);
+    EXPECT_TRUE(knob.entry_selected(c.at, 1));
+    EXPECT_EQ(chart.marked, 3u);
+    // The row a bar lies in, by its stamp.
+    EXPECT_EQ(knob.row_item_of_shape(*knob.records().find(3)->placed), 3u);
+}
+
+TEST(KnobRefreshLocks, TheAreaDrawsAgainOnlyWhenTheLastLockGoes) {
+    Row_holder holder;
+    Graphics_container container(&holder);
+    CGraphItemArea& area = container.get_area();
+    {
+        Auto_lock_container_refreshing outer(&container);
+        {
+            Auto_lock_area_refreshing inner(&area);
+            EXPECT_TRUE(area.is_refresh_locked());
+        }
+        EXPECT_TRUE(area.is_refresh_locked());
+    }
+    EXPECT_FALSE(area.is_refresh_locked());
+    Auto_lock_container_refreshing none(nullptr); // no container: nothing to hold
+}
+
+TEST(GanttKnobFactory, TheExtensionClassMakesTheGanttKnob) {
+    Data_spreadsheet_vorel_gantt_knob::register_maker();
+    EXPECT_EQ(find_knob_maker(vq_string("VorelGantt")), &Data_spreadsheet_vorel_gantt_knob::make);
+    Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Gantt"), vq_string());
+    EXPECT_STREQ(knob.get_text().c_str(), "Gantt");
+    EXPECT_EQ(knob.presenter(), nullptr);
+}

@@ -1,0 +1,156 @@
+// The activities sheet's Gantt column and its rows as one, on a real X server: a row clicked in the
+// sheet marks its bar, a bar clicked selects its row, Ctrl+A in the chart selects every row, Delete in
+// the chart deletes the selected activity (Ctrl+Z brings it back), and the bars scrolled away come back
+// where they were.
+#include "x_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+constexpr unsigned long bar_pixel = 0x4678C8; // RGB(70, 120, 200)
+
+// Where each bar's top row starts, from the top of the box down (one per row).
+std::vector<std::pair<int, int>> bar_tops_in(Display* d, const Box& box) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    std::vector<std::pair<int, int>> tops;
+    const auto bar = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < box.w && y < box.h &&
+               px[static_cast<std::size_t>(y * box.w + x)] == bar_pixel;
+    };
+    for (int y = 2; y + 1 < box.h && !px.empty(); ++y)
+        for (int x = 1; x + 1 < box.w; ++x)
+            if (bar(x, y) && bar(x - 1, y) && bar(x + 1, y) && bar(x, y + 1) && !bar(x, y - 1) &&
+                !bar(x, y - 2)) {
+                if (tops.empty() || y - tops.back().second >= 10)
+                    tops.emplace_back(x, y);
+                break;
+            }
+    return tops;
+}
+
+// The sheet stands right of the explorer and its page: its frozen Name column lies from about 44 to 55
+// hundredths of the window's width, whatever frame the window manager puts round it.
+int name_cell_x(const Box& client) {
+    return client.w * 47 / 100;
+}
+
+// The colour most of a short strip of the row's Name cell has, right of its text (its ground).
+unsigned long row_ground(Display* d, const Box& client, int y) {
+    const std::vector<unsigned long> px =
+        screen_pixels(d, Box{client.x + client.w * 52 / 100, client.y + y, 20, 1});
+    std::map<unsigned long, int> counts;
+    for (const unsigned long p : px)
+        ++counts[p];
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? 0 : most->first;
+}
+
+// Black square handles on a bar's top row: a selected bar carries them.
+bool has_handles(Display* d, const Box& client, int y, int from, int to) {
+    const std::vector<unsigned long> px =
+        screen_pixels(d, Box{client.x + std::max(0, from), client.y + y, std::max(1, to - from), 1});
+    int run = 0;
+    for (const unsigned long p : px) {
+        run = p == 0x000000u ? run + 1 : 0;
+        if (run >= 5)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
+    const std::filesystem::path project =
+        make_project("rows.qvp", "dim i, a\n"
+                                 "for i = 1 to 60\n"
+                                 "  a = self.Activities.CreateNewElement()\n"
+                                 "  a.Code = \"A\" & (100 + i)\n"
+                                 "  a.Name = \"Activity \" & i\n"
+                                 "  a.Start = #2027-03-01# + i * 1440\n"
+                                 "  a.End = a.Start + 6 * 1440\n"
+                                 "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    input().key("End");
+    std::vector<std::pair<int, int>> tops;
+    int still = 0;
+    EXPECT_TRUE(wait_until([&] {
+        const auto now = bar_tops_in(dpy(), c);
+        still = now == tops ? still + 1 : 0;
+        tops = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return tops.size() >= 8 && still >= 3;
+    })) << "no bars in view";
+    shot("bars-in-view");
+    ASSERT_GE(tops.size(), 8u);
+    const auto mid_of = [&](std::size_t i) { return tops[i].second + 7; }; // inside the bar and its row
+    const unsigned long plain = row_ground(dpy(), c, mid_of(6));
+
+    // A row clicked in the sheet (its code cell, frozen at the left): its bar carries the handles.
+    input().click(c.x + name_cell_x(c), c.y + mid_of(2));
+    EXPECT_TRUE(wait_until([&] { return has_handles(dpy(), c, tops[2].second, tops[2].first - 40, c.w); }))
+        << "the row's bar is not marked";
+    shot("row-marks-its-bar");
+    const unsigned long selected = row_ground(dpy(), c, mid_of(2));
+    EXPECT_NE(selected, plain) << "the clicked row does not show selected";
+
+    // A bar clicked in the chart: its row is selected in the sheet, the other row no longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // no double click
+    input().click(c.x + tops[5].first + 4, c.y + tops[5].second + 3);
+    EXPECT_TRUE(wait_until([&] { return row_ground(dpy(), c, mid_of(5)) == selected; }))
+        << "the bar's row is not selected: " << std::hex << row_ground(dpy(), c, mid_of(5));
+    EXPECT_TRUE(wait_until([&] { return row_ground(dpy(), c, mid_of(2)) != selected; }))
+        << "the row clicked before stays selected";
+    EXPECT_TRUE(has_handles(dpy(), c, tops[5].second, tops[5].first - 40, c.w));
+    shot("bar-selects-its-row");
+
+    // Ctrl+A in the chart selects the sheet's rows: this sheet takes one, which stays.
+    input().key("ctrl+a");
+    EXPECT_TRUE(wait_until([&] { return row_ground(dpy(), c, mid_of(5)) == selected; }));
+    shot("ctrl-a-in-the-chart");
+
+    // One bar picked again, then Delete in the chart: its activity goes, and the row below moves up
+    // into its place (a bar starting a day later). Ctrl+Z brings it back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    input().click(c.x + tops[4].first + 4, c.y + tops[4].second + 3);
+    EXPECT_TRUE(wait_until([&] {
+        return row_ground(dpy(), c, mid_of(4)) == selected && row_ground(dpy(), c, mid_of(3)) != selected;
+    })) << "the single bar's row alone is not selected";
+    const int day = std::max(1, (tops[5].first - tops[4].first));
+    input().key("Delete");
+    std::vector<std::pair<int, int>> after;
+    EXPECT_TRUE(wait_until([&] {
+        after = bar_tops_in(dpy(), c);
+        return after.size() > 4 && std::abs(after[4].first - (tops[4].first + day)) <= 2;
+    })) << "the selected activity was not deleted";
+    shot("deleted-in-the-chart");
+    input().click(c.x + name_cell_x(c), c.y + mid_of(7)); // the sheet takes the keys
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] {
+        after = bar_tops_in(dpy(), c);
+        return after.size() > 4 && std::abs(after[4].first - tops[4].first) <= 2;
+    })) << "Ctrl+Z did not bring the activity back";
+    shot("undone");
+
+    // Scrolled down a page and back, the bars stand where they stood.
+    const auto before = bar_tops_in(dpy(), c);
+    input().key("Next");
+    EXPECT_TRUE(wait_until([&] { return bar_tops_in(dpy(), c) != before; })) << "the sheet did not scroll";
+    shot("scrolled-down");
+    input().key("Prior");
+    EXPECT_TRUE(wait_until([&] { return bar_tops_in(dpy(), c) == before; })) << "the bars did not come back";
+    shot("scrolled-back");
+}
+
+} // namespace x11test

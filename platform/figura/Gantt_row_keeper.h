@@ -1,0 +1,61 @@
+// The Gantt chart drawn over a sheet's rows and the sheet's side of it. The chart lays its bars over
+// the rows it is shown, but the bars belong to the rows: the sheet's keeper makes an item's bar the
+// first time its row shows, takes it out of the chart (and keeps it) when the row leaves, and places
+// the same bar again when the row comes back. A selection made in the chart goes to the sheet through
+// the area's selector tool; one made in the sheet is shown in the chart.
+#pragma once
+
+#include "figura/CTool.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CGraphItemArea;
+class CShape;
+class CShapeManager;
+class Graphics_container;
+
+class Gantt_row_keeper {
+public:
+    Gantt_row_keeper() = default;
+    virtual ~Gantt_row_keeper() = default;
+    Gantt_row_keeper(const Gantt_row_keeper&) = delete;
+    Gantt_row_keeper& operator=(const Gantt_row_keeper&) = delete;
+
+    // The bar of an item shown in a row (`row_item` the item whose row it lies in: itself for a row's
+    // own bar), placed in the container's manager: made the first time, placed again after it was
+    // retired. Null when the item can have none.
+    virtual CShape* place_row_shape(Graphics_container& container, CShapeManager& manager, std::uint32_t item,
+                                    std::uint32_t row_item) = 0;
+    // The chart laid its rows out with these items' bars: the keeper retires the other bars it placed
+    // in that manager (rows that left without the sheet telling).
+    virtual void rows_laid(CShapeManager& manager, const std::vector<std::uint32_t>& shown) = 0;
+    // The manager is about to go with its container: the keeper forgets the bars placed there, which
+    // the manager deletes.
+    virtual void manager_going(CShapeManager& manager) noexcept = 0;
+};
+
+// What the keeper asks of the chart (its shape manager): the bar of an item, made for the manager but
+// not yet in it (null when the item can have none), and a selection made in the sheet shown on the
+// bar of that item (0: none).
+class Gantt_row_chart {
+public:
+    virtual ~Gantt_row_chart() = default;
+    virtual std::unique_ptr<CShape> make_row_shape(std::uint32_t item) = 0;
+    virtual void show_selected(std::uint32_t item) = 0;
+};
+
+// The selector of a Gantt chart's area (custom tool 113): a bar picked in the chart selects its row in
+// the sheet; the chart's select-all and delete work on the sheet's rows.
+class Gantt_shapes_selector : public Custom_tool {
+public:
+    static constexpr long tool_id = 113;
+    enum : std::uint32_t { flag_add = 2 };
+    // True when a row was selected.
+    virtual bool select_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) = 0;
+    virtual void select_all(CGraphItemArea& area) = 0;
+    virtual void unselect_all(CGraphItemArea& area) = 0;
+    // Deletes the items of the selected rows; true when the script ran.
+    virtual bool delete_selected(CGraphItemArea& area) = 0;
+};
