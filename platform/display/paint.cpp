@@ -247,10 +247,39 @@ QRectF curve_rect(const Rect& r) {
     return QRectF(r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
 }
 
+// Whether a stroke along the points may leave a pixel on the surface inside the clip: its box, widened
+// by the pen (round ends and joins reach half the width out), meets them. A chart paints many lines
+// that run wholly outside the part being painted; those are never handed to the stroker.
+bool stroke_may_show(const Surface& s, const PaintState& st, const Point* pts, int n) {
+    std::int64_t l = pts[0].x, t = pts[0].y, r = l, b = t;
+    for (int i = 1; i < n; ++i) {
+        l = std::min<std::int64_t>(l, pts[i].x);
+        r = std::max<std::int64_t>(r, pts[i].x);
+        t = std::min<std::int64_t>(t, pts[i].y);
+        b = std::max<std::int64_t>(b, pts[i].y);
+    }
+    const int pad = std::max(st.pen.width, 1) + 2;
+    l -= pad;
+    t -= pad;
+    r += pad;
+    b += pad;
+    const auto meets = [&](std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+        return l < right && left < r && t < bottom && top < b;
+    };
+    if (!meets(0, 0, s.width(), s.height()))
+        return false;
+    if (!st.clipped)
+        return true;
+    for (const Rect& c : st.clip)
+        if (meets(c.left, c.top, c.right, c.bottom))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void draw_polyline(Surface& s, const PaintState& st, const Point* pts, int n) {
-    if (n < 2)
+    if (n < 2 || !stroke_may_show(s, st, pts, n))
         return;
     QPainter p;
     if (!begin(p, s, st))

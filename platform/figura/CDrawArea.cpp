@@ -190,24 +190,6 @@ int CDrawArea::query_elements(const RECT& logical, std::vector<Quad_element_info
     return static_cast<int>(out.size() - before);
 }
 
-void CDrawArea::query_drawn_elements(const RECT& logical, std::vector<Quad_element_info*>& out) {
-    // The index's nodes reach far beyond the view; an element placed by its rectangle is drawn only when
-    // that rectangle comes near enough for its marks and name to reach in.
-    constexpr LONG reach = 256;
-    Quad_rect data, near;
-    m_pConverter->device_to_data_rect(data, logical);
-    m_pConverter->device_to_data_rect(
-        near, RECT{logical.left - reach, logical.top - reach, logical.right + reach, logical.bottom + reach});
-    m_pQuadIndex->query(data, [&](Quad_element_info& e) {
-        const bool by_rect =
-            !(e.sign_mask & (Quad_element_info::placed_point | Quad_element_info::on_pseudo_root));
-        if (by_rect && (e.rect.right < near.left || e.rect.left > near.right || e.rect.bottom < near.top ||
-                        e.rect.top > near.bottom))
-            return;
-        out.push_back(&e);
-    });
-}
-
 namespace {
 
 // Whether a is painted over b: a lower z-order, else the element made later. The order never depends
@@ -218,23 +200,47 @@ bool drawn_above(const Quad_element_info& a, const Quad_element_info& b) noexcep
     return a.info.self > b.info.self;
 }
 
-// Bottom first, in the order drawn_above sets: a radix sort on a key of both, as a view may show tens of
-// thousands of elements.
-void sort_bottom_up(std::vector<Quad_element_info*>& elements) {
-    static thread_local std::vector<Quad_placement> keyed;
-    keyed.clear();
-    keyed.reserve(elements.size());
-    for (Quad_element_info* e : elements) {
-        // A higher z-order is drawn first; among equals the element made earlier.
-        const auto z = static_cast<std::uint32_t>(std::int64_t{INT32_MAX} - e->info.z_order);
-        keyed.push_back(Quad_placement{(std::uint64_t{z} << 32) | e->info.self, e});
-    }
-    Quad_index::sort_by_key(keyed);
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        elements[i] = keyed[i].element;
+// The key of the order drawn_above sets, bottom first: a higher z-order is drawn first, among equals
+// the element made earlier.
+std::uint64_t bottom_up_key(const Quad_element_info& e) noexcept {
+    const auto z = static_cast<std::uint32_t>(std::int64_t{INT32_MAX} - e.info.z_order);
+    return (std::uint64_t{z} << 32) | e.info.self;
+}
+
+// An element spans two cache lines.
+void prefetch_element(const Quad_element_info* e) noexcept {
+    __builtin_prefetch(e);
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + sizeof(Quad_element_info) - 1);
 }
 
 } // namespace
+
+void CDrawArea::query_drawn_elements(const RECT& logical, std::vector<Quad_element_info*>& out) {
+    // The index's nodes reach far beyond the view; an element placed by its rectangle is drawn only when
+    // that rectangle comes near enough for its marks and name to reach in.
+    constexpr LONG reach = 256;
+    Quad_rect data, near;
+    m_pConverter->device_to_data_rect(data, logical);
+    m_pConverter->device_to_data_rect(
+        near, RECT{logical.left - reach, logical.top - reach, logical.right + reach, logical.bottom + reach});
+    // Keyed while the index hands each element over, then put in order by a radix sort: a view may
+    // show tens of thousands of elements, and each is reached for once here.
+    static thread_local std::vector<Quad_placement> keyed;
+    keyed.clear();
+    m_pQuadIndex->query_near(data, near, [&](Quad_element_info& e) {
+        const bool by_rect =
+            !(e.sign_mask & (Quad_element_info::placed_point | Quad_element_info::on_pseudo_root));
+        if (by_rect && (e.rect.right < near.left || e.rect.left > near.right || e.rect.bottom < near.top ||
+                        e.rect.top > near.bottom))
+            return;
+        keyed.push_back(Quad_placement{bottom_up_key(e), &e});
+    });
+    Quad_index::sort_by_key(keyed);
+    const std::size_t before = out.size();
+    out.resize(before + keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        out[before + i] = keyed[i].element;
+}
 
 Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
     if (!m_pQuadIndex || !m_pConverter)
@@ -275,25 +281,8 @@ Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
     return nullptr;
 }
 
-std::size_t CDrawArea::Stroke_hash::operator()(const Stroke& s) const noexcept {
-    std::uint64_t h = static_cast<std::uint64_t>(s.from) * 0x9E3779B97F4A7C15ULL;
-    h ^= (static_cast<std::uint64_t>(s.to) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2)) *
-         0xBF58476D1CE4E5B9ULL;
-    h ^= s.style + (h << 6) + (h >> 2);
-    return static_cast<std::size_t>(h ^ (h >> 31));
-}
-
 bool CDrawArea::ClaimStroke(POINT a, POINT b, int width, COLORREF colour) {
-    if (!m_bDense)
-        return true;
-    auto pack = [](POINT p) {
-        return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) |
-                                         static_cast<std::uint32_t>(p.y));
-    };
-    const Stroke s{pack(a), pack(b),
-                   (static_cast<std::uint32_t>(colour) & 0xFFFFFF) |
-                       (static_cast<std::uint32_t>(std::clamp(width, 0, 255)) << 24)};
-    return m_strokes.insert(s).second;
+    return !m_bDense || m_strokes.claim(a, b, width, colour);
 }
 
 namespace {
@@ -354,19 +343,31 @@ void CDrawArea::Draw(long) {
             update_figures_quad_position(std::exchange(m_verify, {}));
         m_drawn.clear();
         query_drawn_elements(logical, m_drawn);
-        sort_bottom_up(m_drawn);
         // More elements than pixel columns: the thinned picture (see ClaimStroke).
         m_bDense = m_drawn.size() > static_cast<std::size_t>(std::max<LONG>(shown.right - shown.left, 0));
         if (m_bDense) {
-            m_strokes.clear();
-            m_strokes.reserve(m_drawn.size());
+            m_strokes.begin_paint();
             m_labelGrid = logical;
             const std::size_t cells =
                 static_cast<std::size_t>(cell_floor(logical.right - 1) - cell_floor(logical.left) + 1) *
                 static_cast<std::size_t>(cell_floor(logical.bottom - 1) - cell_floor(logical.top) + 1);
             m_labelCells.assign(cells, 0);
         }
-        for (Quad_element_info* e : m_drawn) {
+        // The elements lie about memory in drawing order: each one's element, then its shape and the
+        // manager's note of it, are asked for a few elements ahead of their turn.
+        constexpr std::size_t element_ahead = 16, shape_ahead = 8;
+        const std::size_t drawn = m_drawn.size();
+        for (std::size_t i = 0; i < drawn; ++i) {
+            if (i + element_ahead < drawn)
+                prefetch_element(m_drawn[i + element_ahead]);
+            if (i + shape_ahead < drawn)
+                if (const CShape* ahead = m_drawn[i + shape_ahead]->info.shape) {
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 128);
+                    m_pManager->PrefetchHoldsShape(ahead);
+                }
+            Quad_element_info* e = m_drawn[i];
             e->draw_flags &= static_cast<std::uint8_t>(~Quad_element_info::draw_verify_pending);
             CShape* shape = e->info.shape;
             if (shape && m_pManager->HoldsShape(shape) && shape->CanBeDrawn(this))

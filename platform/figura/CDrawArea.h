@@ -5,6 +5,7 @@
 // locked: the damage then waits for the last unlock).
 #pragma once
 
+#include "figura/stroke_claims.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "win32/win32_types.h"
@@ -203,7 +204,7 @@ public:
     // The elements whose index nodes meet a logical rectangle, each once (the pseudo-root's too).
     // Zero without a chart.
     int query_elements(const RECT& logical, std::vector<Quad_element_info*>& out);
-    // The elements a paint of the logical rectangle draws.
+    // The elements a paint of the logical rectangle draws, bottom first.
     void query_drawn_elements(const RECT& logical, std::vector<Quad_element_info*>& out);
     // The topmost element under a logical point: the shapes the index places within a few pixels are asked.
     Quad_element_info* hit_test_element(int x, int y);
@@ -256,20 +257,12 @@ private:
     std::vector<std::uint32_t> m_verify;
     std::vector<Quad_element_info*> m_drawn;
     // The thinned paint: strokes already drawn, and which cells of the view hold a name.
-    struct Stroke {
-        std::int64_t from, to;
-        std::uint32_t style;
-        bool operator==(const Stroke&) const = default;
-    };
-    struct Stroke_hash {
-        std::size_t operator()(const Stroke& s) const noexcept;
-    };
+    Stroke_claims m_strokes;
     bool m_bDense = false;
     // The manager's shapes that no element places, in drawing order, as of the manager's stamp.
     std::vector<CShape*> m_unplaced;
     const CShapeManager* m_unplacedFor = nullptr;
     std::uint64_t m_nUnplacedStamp = 0;
-    std::unordered_set<Stroke, Stroke_hash> m_strokes;
     std::vector<std::uint8_t> m_labelCells;
     RECT m_labelGrid{0, 0, 0, 0};
 };

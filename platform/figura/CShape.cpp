@@ -8,6 +8,8 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <unordered_set>
 
 namespace {
@@ -548,6 +550,18 @@ void CShapeManager::DetachArea(CDrawArea* pArea) {
     m_areas.erase(std::remove(m_areas.begin(), m_areas.end(), pArea), m_areas.end());
     if (m_pCurrentArea == pArea)
         m_pCurrentArea = m_areas.empty() ? nullptr : m_areas.back();
+}
+
+float CShapeManager::GetCurrentZoom() const noexcept {
+    const CDrawArea* area = GetArea(-1);
+    const float zoom = area ? area->GetZoom() : 1.0f;
+    return zoom > 0.0f && std::isfinite(zoom) ? zoom : 1.0f;
+}
+
+void CShapeManager::MappingChanged() noexcept {
+    // One counter for every manager: a stamp never names the mapping of another manager.
+    static std::atomic<std::uint64_t> stamps{0};
+    m_nMappingStamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 CDrawArea* CShapeManager::GetArea(int nIndex) const noexcept {

@@ -5,6 +5,7 @@
 // into logical units for the zoom of the moment.
 #pragma once
 
+#include "figura/pointer_set.h"
 #include "vqkernel/qItem.h"
 #include "win32/win32_types.h"
 
@@ -297,6 +298,8 @@ public:
     void RemoveAllShapes();
     // Whether the pointer names a held shape; safe for a pointer to a shape that is gone.
     bool HoldsShape(const CShape* pShape) const noexcept;
+    // Fetches ahead what HoldsShape will read for the pointer (a paint asks about many in a row).
+    void PrefetchHoldsShape(const CShape* pShape) const noexcept { m_held.prefetch(pShape); }
     int GetShapeCount() const noexcept { return static_cast<int>(m_shapes.size()); }
     // Changes whenever a shape comes, goes, moves in the drawing order or is bound to an element: what
     // an area learnt from walking the shapes holds while it stays.
@@ -323,6 +326,12 @@ public:
     void DetachArea(CDrawArea* pArea);
     // The area at that place; -1 the current one (the last one attached or made current).
     CDrawArea* GetArea(int nIndex) const noexcept;
+    // The zoom of the current area (1 without one).
+    float GetCurrentZoom() const noexcept;
+    // Changes whenever the manager maps its shapes' data to logical units otherwise (at a given zoom),
+    // and is never the same for two managers: a shape may keep the logical points it computed while
+    // this and the zoom stay. 0 for a manager that does not tell.
+    std::uint64_t GetMappingStamp() const noexcept { return m_nMappingStamp; }
     int GetAreaCount() const noexcept { return static_cast<int>(m_areas.size()); }
     void SetCurrentArea(CDrawArea* pArea) noexcept;
     // Asks every area to draw again: `nRecalc` first has it lay itself out anew (area event 200);
@@ -339,6 +348,10 @@ public:
     virtual void OnBeforeSingleTrack() {}
     virtual void OnAfterSingleTrack() {}
 
+protected:
+    // A manager whose mapping of data to logical units changed: shapes compute their points anew.
+    void MappingChanged() noexcept;
+
 private:
     friend class CShape;
     void place(std::unique_ptr<CShape> pShape);
@@ -350,7 +363,7 @@ private:
     CGraphicsManager* m_pGraphicsManager;
     std::vector<std::unique_ptr<CShape>> m_shapes;
     // The addresses of the held shapes, so that asking about a pointer never reads the shape.
-    std::unordered_set<const CShape*> m_held;
+    Pointer_set<CShape> m_held;
     std::vector<CDrawArea*> m_areas;
     CDrawArea* m_pCurrentArea = nullptr;
     std::uint64_t m_nNextTicket = 1;
@@ -358,4 +371,5 @@ private:
     std::uint64_t m_nRemovals = 0;
     // Moves whenever the list, its order or a shape's element handle changes.
     std::uint64_t m_nShapesStamp = 0;
+    std::uint64_t m_nMappingStamp = 0;
 };

@@ -83,12 +83,6 @@ CShape* CEntityShapeManager::find_directly_managed_object(const qItem* item) con
     return it == m_direct.end() ? nullptr : it->second;
 }
 
-float CEntityShapeManager::GetCurrentZoom() const noexcept {
-    const CDrawArea* area = GetArea(-1);
-    const float zoom = area ? area->GetZoom() : 1.0f;
-    return zoom > 0.0f && std::isfinite(zoom) ? zoom : 1.0f;
-}
-
 long CEntityShapeManager::convHimetric2DP(double himetric) const noexcept {
     return chart_round_long(himetric * chart_logical_dpi / chart_himetric_per_inch * GetCurrentZoom());
 }
@@ -104,6 +98,7 @@ CTimeLocShapeManager::~CTimeLocShapeManager() = default;
 void CTimeLocShapeManager::SetAxeModes(long horz, long vert) noexcept {
     m_nHorzMode = horz;
     m_nVertMode = vert;
+    MappingChanged();
     OnInvalidateLayer(calc_layer::logical);
 }
 
@@ -113,12 +108,14 @@ void CTimeLocShapeManager::SetDensities(double x, double y, double mpH, double l
     m_mpH = chart_sound_density(mpH);
     m_lpH = chart_sound_density(lpH);
     m_bUserSheet = false;
+    MappingChanged();
     OnInvalidateLayer(calc_layer::logical);
 }
 
 void CTimeLocShapeManager::SetReversed(bool horz, bool vert) noexcept {
     m_bHorzReversed = horz;
     m_bVertReversed = vert;
+    MappingChanged();
     OnInvalidateLayer(calc_layer::logical);
 }
 
@@ -157,6 +154,7 @@ void CTimeLocShapeManager::refresh_sheet_densities() noexcept {
         m_mpH = chart_sound_density(minutes / (time_cm * 1000.0));
         m_lpH = chart_sound_density(locations / (loc_cm * 1000.0));
     }
+    MappingChanged();
     OnInvalidateLayer(calc_layer::logical);
 }
 

@@ -94,7 +94,6 @@ public:
     // At the zoom of the current area (1 without one).
     long convHimetric2DP(double himetric) const noexcept;
     double convDP2Himetric(long pixels) const noexcept;
-    float GetCurrentZoom() const noexcept;
 
 private:
     std::string m_presentation;
@@ -111,7 +110,9 @@ public:
     enum : long { axis_none = 0, axis_location = 2, axis_time = 4, axis_value = 8 };
 
     explicit CTimeLocShapeManager(CGraphicsManager* pGraphicsManager = nullptr) noexcept
-        : CEntityShapeManager(pGraphicsManager) {}
+        : CEntityShapeManager(pGraphicsManager) {
+        MappingChanged();
+    }
     ~CTimeLocShapeManager() override;
 
     long GetHorzAxeMode() const noexcept { return m_nHorzMode; }

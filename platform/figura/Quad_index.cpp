@@ -388,6 +388,8 @@ Quad_entry* Quad_index::add_entry(Node* n, Quad_element_info& e, Quad_entry* las
     ++list.count;
     entry->element = &e;
     entry->rect = e.rect;
+    if (e.sign_mask & (Quad_element_info::placed_point | Quad_element_info::on_pseudo_root))
+        n->flags |= Node::took_unplaced_by_rect;
     const std::uint32_t p =
         static_cast<std::uint32_t>(n == &m_pseudo ? 0 : n->position()) ^ flip_of(m_nCurrentSign);
     e.sign_mask |= static_cast<std::uint8_t>(1u << p);

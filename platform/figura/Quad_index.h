@@ -114,7 +114,9 @@ public:
         std::uint32_t count = 0;
     };
     // A node: level in bits 0-4 of flags, position in its parent in bits 5 (right half) and 6 (lower
-    // half). Rectangles are in the tree's mirrored coordinates, 64-bit as 2^31 itself is reached.
+    // half), bit 7 once it took an entry of an element not placed by its rectangle (a point, or one
+    // hanging on the pseudo-root). Rectangles are in the tree's mirrored coordinates, 64-bit as 2^31
+    // itself is reached.
     struct Node {
         std::uint32_t flags = 0;
         // The node's line grid (see Line_grid), one past its place in the index's list; 0 for none.
@@ -123,6 +125,7 @@ public:
         Node* parent = nullptr;
         Node* child[4] = {nullptr, nullptr, nullptr, nullptr};
         Entry_list entries;
+        static constexpr std::uint32_t took_unplaced_by_rect = 0x80;
         int level() const noexcept { return static_cast<int>(flags & 0x1f); }
         int position() const noexcept { return static_cast<int>((flags >> 5) & 3); }
         bool contains(std::int64_t x, std::int64_t y) const noexcept {
@@ -177,6 +180,10 @@ public:
     // The same, but only the elements whose own rectangle meets the area (edges included), and the
     // pseudo-root's elements.
     template <class Visit> void query_meeting(const Quad_rect& area, Visit&& visit);
+    // What query reports, less the elements placed by their rectangle (neither a point nor on the
+    // pseudo-root) whose rectangle misses `near` (edges included): those are passed over by their
+    // entries alone, without reaching for the element.
+    template <class Visit> void query_near(const Quad_rect& area, const Quad_rect& near, Visit&& visit);
     // The elements whose rectangle meets the area and whose outline meets `line_area` (outline_meets),
     // each once, then the pseudo-root's elements unasked. A node of many entries answers from its line
     // grid, so a spot under many long lines costs the lines that pass near it, not every line of the
@@ -442,6 +449,46 @@ void Quad_index::query_lines_near(const Quad_rect& area, const Quad_rect& line_a
                         report(e);
                 }
         }
+    });
+    for (Entry_block* b = m_pseudo.entries.first; b; b = b->next)
+        for (std::uint32_t i = 0; i < b->used; ++i)
+            report(b->entries[i].element);
+}
+
+template <class Visit>
+void Quad_index::query_near(const Quad_rect& area, const Quad_rect& near, Visit&& visit) {
+    if (++m_nQueryMark == 0)
+        ++m_nQueryMark;
+    const std::uint32_t mark = m_nQueryMark;
+    constexpr std::uint8_t not_by_rect = Quad_element_info::placed_point | Quad_element_info::on_pseudo_root;
+    auto report = [&](Quad_element_info* e) {
+        if (e->query_mark != mark) {
+            e->query_mark = mark;
+            visit(*e);
+        }
+    };
+    auto misses = [&](const Quad_rect& r) {
+        return r.right < near.left || r.left > near.right || r.bottom < near.top || r.top > near.bottom;
+    };
+    for_each_node_near(area, [&](Node* n) {
+        const bool any_by_point = (n->flags & Node::took_unplaced_by_rect) != 0;
+        for (Entry_block* b = n->entries.first; b; b = b->next)
+            for (std::uint32_t i = 0; i < b->used; ++i) {
+                // The elements a few entries on are asked for while this one is looked at.
+                constexpr std::uint32_t ahead = 4;
+                if (i + ahead < b->used && !misses(b->entries[i + ahead].rect)) {
+                    const auto* e = reinterpret_cast<const char*>(b->entries[i + ahead].element);
+                    __builtin_prefetch(e);
+                    __builtin_prefetch(e + sizeof(Quad_element_info) - 1);
+                }
+                const Quad_entry& entry = b->entries[i];
+                if (misses(entry.rect)) {
+                    // Only an element that is not placed by its rectangle is drawn from afar.
+                    if (!any_by_point || !(entry.element->sign_mask & not_by_rect))
+                        continue;
+                }
+                report(entry.element);
+            }
     });
     for (Entry_block* b = m_pseudo.entries.first; b; b = b->next)
         for (std::uint32_t i = 0; i < b->used; ++i)

@@ -65,20 +65,35 @@ void Activity_line_shape::SetPoints(vq_date start, double startLocation, vq_date
     m_end = end;
     m_startLoc = startLocation;
     m_endLoc = endLocation;
+    forget_ends();
 }
 
 const CTimeLocShapeManager* Activity_line_shape::chart_manager() const {
     return dynamic_cast<const CTimeLocShapeManager*>(GetShapeManager());
 }
 
-POINT Activity_line_shape::StartPoint() const {
+Activity_line_shape::Ends Activity_line_shape::ends() const {
+    const CShapeManager* owner = GetShapeManager();
+    // A stamp is never 0 and never another manager's, so a kept pair stands only for this mapping.
+    const std::uint64_t stamp = owner ? owner->GetMappingStamp() : 0;
+    const float zoom = stamp ? owner->GetCurrentZoom() : 0.0f;
+    if (stamp && stamp == m_endsStamp && zoom == m_endsZoom)
+        return m_ends;
     const CTimeLocShapeManager* m = chart_manager();
-    return m ? m->TimeLoc2Draw(m_start, m_startLoc) : POINT{0, 0};
+    if (!m)
+        return Ends{POINT{0, 0}, POINT{0, 0}};
+    m_ends = Ends{m->TimeLoc2Draw(m_start, m_startLoc), m->TimeLoc2Draw(m_end, m_endLoc)};
+    m_endsStamp = m->GetMappingStamp();
+    m_endsZoom = m->GetCurrentZoom();
+    return m_ends;
+}
+
+POINT Activity_line_shape::StartPoint() const {
+    return ends().start;
 }
 
 POINT Activity_line_shape::EndPoint() const {
-    const CTimeLocShapeManager* m = chart_manager();
-    return m ? m->TimeLoc2Draw(m_end, m_endLoc) : POINT{0, 0};
+    return ends().end;
 }
 
 RECT Activity_line_shape::GetRect(const CDrawArea*, long) const {
@@ -102,7 +117,7 @@ RECT Activity_line_shape::GetDrawRect(const CDrawArea* pArea) const {
 }
 
 void Activity_line_shape::Draw(HDC dc, long, CDrawArea* pArea) {
-    const POINT a = StartPoint(), b = EndPoint();
+    const auto [a, b] = ends();
     // A dense view draws a stroke once however many lines share it, and only the names that have room.
     if (pArea && !pArea->ClaimStroke(a, b, IsMilestone() ? -line_width : line_width, m_colour))
         return;
@@ -214,6 +229,7 @@ bool Activity_line_shape::Track(long dx, long dy, long nHitCode, CDrawArea*) {
     const bool moves_end = nHitCode == shape_hit::body || nHitCode == shape_hit::bottom_right;
     m_start = moves_start ? m_trackStart + minutes : m_trackStart;
     m_end = moves_end ? m_trackEnd + minutes : m_trackEnd;
+    forget_ends();
     // A handle never takes its end past the other.
     if (m_end < m_start)
         (nHitCode == shape_hit::top_left ? m_start : m_end) =

@@ -8,6 +8,7 @@
 #include "figura/CShape.h"
 #include "vqcore/vq_date.h"
 
+#include <cstdint>
 #include <string>
 
 class CTimeLocShapeManager;
@@ -63,6 +64,13 @@ public:
 
 private:
     const CTimeLocShapeManager* chart_manager() const;
+    // Both ends in logical units, kept while the manager's mapping, the zoom and the points stay: a
+    // chart of many lines paints and hit-tests without mapping every line's ends again.
+    struct Ends {
+        POINT start, end;
+    };
+    Ends ends() const;
+    void forget_ends() noexcept { m_endsStamp = 0; }
 
     vq_date m_start, m_end;
     // The dates when the drag began, how far it went and which part it moves.
@@ -73,4 +81,7 @@ private:
     double m_startLoc = 0.0, m_endLoc = 0.0;
     std::string m_name;
     COLORREF m_colour = RGB(0x20, 0x50, 0xA0);
+    mutable Ends m_ends{};
+    mutable std::uint64_t m_endsStamp = 0;
+    mutable float m_endsZoom = 0.0f;
 };

@@ -85,6 +85,51 @@ TEST(Surface, PngRoundTripAndAtomicSave) {
     fs::remove_all(dir);
 }
 
+// A stroke that cannot reach the clip or the surface is passed over before it is stroked; one whose
+// round end or width only just reaches in must still paint exactly what it paints unclipped.
+TEST(Paint, StrokesNearTheClipOrTheSurfaceEdgePaintWhatTheyPaintUnclipped) {
+    const display::Rect clip{20, 20, 40, 40};
+    struct Line {
+        display::Point a, b;
+    };
+    for (int width : {1, 2, 3, 6, 9}) {
+        for (int gap = 0; gap <= width + 3; ++gap) {
+            const std::vector<Line> lines = {
+                {{0, 30}, {20 - gap, 30}},            // ends left of the clip
+                {{30, 59}, {30, 40 + gap}},           // ends below it
+                {{0, 0}, {20 - gap, 20 - gap}},       // towards its corner
+                {{45 + gap, 0}, {45 + gap, 59}},      // beside it, along its right edge
+                {{-gap, 5}, {-gap, 50}},              // left of the surface
+                {{5, 60 + gap}, {50, 60 + gap}},      // below the surface
+            };
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                display::PaintState st;
+                st.pen = display::Pen{display::PenStyle::solid, width, 0x000000};
+                const display::Point pts[2] = {lines[i].a, lines[i].b};
+                display::Surface whole(60, 60), clipped(60, 60), bare(60, 60);
+                display::draw_polyline(whole, st, pts, 2);
+                display::PaintState in_clip = st;
+                in_clip.clipped = true;
+                in_clip.clip = {clip};
+                display::draw_polyline(clipped, in_clip, pts, 2);
+                for (int y = 0; y < 60; ++y)
+                    for (int x = 0; x < 60; ++x) {
+                        const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                        ASSERT_EQ(clipped.pixel(x, y), inside ? whole.pixel(x, y) : bare.pixel(x, y))
+                            << "width " << width << ", gap " << gap << ", line " << i << " at " << x << "," << y;
+                    }
+            }
+        }
+    }
+    // A wide line just off the surface's left edge still shows its half that reaches in.
+    display::PaintState st;
+    st.pen = display::Pen{display::PenStyle::solid, 6, 0x000000};
+    const display::Point edge[2] = {{-2, 10}, {-2, 40}};
+    display::Surface s(20, 50);
+    display::draw_polyline(s, st, edge, 2);
+    EXPECT_EQ(s.pixel(0, 25), 0u);
+}
+
 TEST(Fonts, StandInFacesAndMetrics) {
     struct Case {
         const char* face;

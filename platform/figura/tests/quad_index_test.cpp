@@ -246,6 +246,10 @@ TEST(QuadIndex, RandomAddAndRemoveKeepInvariantsAndQueriesFindEveryMeetingElemen
                 const int w = op % 7 == 0 ? uniform(0, 4000) : uniform(0, 60);
                 const int h = op % 5 == 0 ? uniform(0, 3000) : uniform(0, 60);
                 e->rect = Quad_rect{x, y, x + w, y + h};
+                // The owner's way of placing it: a few are points, whose drawing may reach far.
+                e->sign_mask = static_cast<std::uint8_t>(
+                    (e->sign_mask & Quad_element_info::index_bits) |
+                    (uniform(0, 9) == 0 ? Quad_element_info::placed_point : Quad_element_info::placed_rect));
                 ASSERT_GE(q.add_element_auto(*e), 0) << "step " << step;
                 in.push_back(e);
             } else {
@@ -285,6 +289,22 @@ TEST(QuadIndex, RandomAddAndRemoveKeepInvariantsAndQueriesFindEveryMeetingElemen
                     if (meets(e->rect, area))
                         expected.insert(e);
                 ASSERT_EQ(meeting, expected) << "step " << step;
+                // Asked to pass over what is placed by a rectangle far from a wider box, the index
+                // reports what the plain query reports less exactly those, in the same order.
+                const Quad_rect near{area.left - 300, area.top - 300, area.right + 300, area.bottom + 300};
+                auto kept = [&](const Quad_element_info& e) {
+                    const Quad_rect& r = e.rect;
+                    return (e.sign_mask & Quad_element_info::placed_point) ||
+                           !(r.right < near.left || r.left > near.right || r.bottom < near.top ||
+                             r.top > near.bottom);
+                };
+                std::vector<Quad_element_info*> plain, passed;
+                q.query(area, [&](Quad_element_info& e) {
+                    if (kept(e))
+                        plain.push_back(&e);
+                });
+                q.query_near(area, near, [&](Quad_element_info& e) { passed.push_back(&e); });
+                ASSERT_EQ(passed, plain) << "step " << step;
             }
         }
         for (Quad_element_info* e : in)

@@ -28,6 +28,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,49 @@ TEST_F(Time_location_chart, EveryActivityIsALineFromItsStartToItsEndAndFollowsTh
     EXPECT_EQ(tool.quad_index()->check_invariants(), "");
     // The edited line is found at its new end.
     EXPECT_EQ(area.HitTest(line_of(a)->EndPoint().x - 1, line_of(a)->EndPoint().y - 1, 0, 2), line_of(a));
+}
+
+TEST_F(Time_location_chart, ALinesEndsFollowEveryChangeOfTheMappingTheZoomAndItsDates) {
+    qItem* a = add_activity(3, 4, 1, 4);
+    thread->commit_transaction();
+    tool.collect_shapes(0);
+    Activity_line_shape* line = line_of(a);
+    ASSERT_NE(line, nullptr);
+    // The ends as the manager maps them now; asked twice, the same.
+    auto mapped = [&] {
+        return std::pair{manager.TimeLoc2Draw(line->GetStart(), line->GetStartLocation()),
+                         manager.TimeLoc2Draw(line->GetEnd(), line->GetEndLocation())};
+    };
+    auto same = [](POINT p, POINT q) { return p.x == q.x && p.y == q.y; };
+    ASSERT_TRUE(same(line->StartPoint(), mapped().first));
+    ASSERT_TRUE(same(line->StartPoint(), mapped().first));
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    CTimeLocShapeManager other;
+    const std::vector<Change> changes = {
+        {"densities", [&] { manager.SetDensities(1, 1, 2.88, 500.0 / 3000); }},
+        {"reversed", [&] { manager.SetReversed(false, true); }},
+        {"date range", [&] { manager.SetDateRange(origin - 7 * 1440, origin + 60 * 1440); }},
+        {"location range", [&] { manager.SetLocationRange(100.0, 500.0); }},
+        {"axes", [&] { manager.SetAxeModes(CTimeLocShapeManager::axis_location, CTimeLocShapeManager::axis_time); }},
+        {"zoom", [&] { area.SetZoom(2.0f); }},
+        {"points", [&] { line->SetPoints(origin + 1440, 0.0, origin + 9 * 1440, 300.0); }},
+        {"drag", [&] {
+             line->OnBeginTracking(0, &area);
+             line->Track(200, 200, shape_hit::body, &area);
+         }},
+    };
+    for (const Change& c : changes) {
+        const auto before = std::pair{line->StartPoint(), line->EndPoint()};
+        c.apply();
+        const auto now = mapped();
+        EXPECT_TRUE(same(line->StartPoint(), now.first) && same(line->EndPoint(), now.second)) << c.what;
+        EXPECT_FALSE(same(before.first, now.first) && same(before.second, now.second))
+            << c.what << " moved nothing: the case shows nothing";
+    }
+    line->OnEndTracking(0, &area);
 }
 
 TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItems) {
