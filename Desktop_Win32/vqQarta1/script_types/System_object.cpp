@@ -12,6 +12,7 @@
 #include "script_types/Type_operations.h"
 #include "script_types/Ui_thread_requests.h"
 #include "script_types/User_dialogs.h"
+#include "script_types/View_operations.h"
 
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
@@ -290,6 +291,7 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_document_services(*system);
     install_pictures_and_clipboard(*system);
     install_type_operations(*system);
+    install_view_operations(*system);
     return true;
 }
 
