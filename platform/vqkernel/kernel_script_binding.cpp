@@ -69,6 +69,10 @@ public:
 
     std::string type_name() const override { return m_item->get_type()->GetName(); }
     std::string display_text() const override { return m_item->GetDisplayText().str(); }
+    bool same_as(const Script_object& other) const override {
+        const auto* o = dynamic_cast<const Item_object*>(&other);
+        return o != nullptr && o->item() == item();
+    }
 
     bool has_member(const Member_name& name) const override {
         return resolve(m_item->get_type(), name) != absent || is_delete(name);

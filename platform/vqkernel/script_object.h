@@ -66,6 +66,10 @@ public:
 
     // Tree definitions: two distinct ones whose key records match count as the same when merging the
     // results of a text run on several items.
+    // Whether two objects stand for the same thing (scripts' `=`): the same object by default; two
+    // handles of one kernel item are the same item.
+    virtual bool same_as(const Script_object& other) const { return this == &other; }
+
     virtual bool is_tree_definition() const { return false; }
     virtual bool tree_definition_keys_differ(const Script_object&) const { return true; }
 };

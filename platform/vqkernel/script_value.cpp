@@ -105,7 +105,7 @@ bool equal_impl(const Value& a, const Value& b, bool for_ne) {
         return a.raw_minutes() == b.raw_minutes();
     case Vt::item:
         if (b.type() == Vt::item)
-            return a.object() == b.object();
+            return a.object() == b.object() || (a.object() && b.object() && a.object()->same_as(*b.object()));
         if (b.is_nullish())
             return a.object() == nullptr;
         if (is_long_like(b.type()))

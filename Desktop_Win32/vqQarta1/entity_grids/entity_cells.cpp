@@ -1116,6 +1116,12 @@ bool CFitTreeGridItem::ToggleExpansion() {
     return true;
 }
 
+bool CFitTreeGridItem::Expand() {
+    if (GetExpandState() == state_collapsed)
+        ToggleExpansion();
+    return GetExpandState() == state_expanded;
+}
+
 void CFitTreeGridItem::Update() {
     qItem* row = GetRowItem();
     m_bStateLocked = ReadStateLocked(row);

@@ -464,6 +464,8 @@ public:
     void SetMark(int mark) noexcept { m_nMark = mark; }
     bool WasExpandedByUser() const noexcept { return m_bUserExpanded; }
     void ClearUserExpansion() noexcept { m_bUserExpanded = false; }
+    // Opens a closed node as a click on its mark does; true when the node is open afterwards.
+    bool Expand();
     // The grid lays out the rows under the cell again.
     virtual void RefreshSubtree();
     // Shows the node as its tree port sees it: level, branch lines and expansion.

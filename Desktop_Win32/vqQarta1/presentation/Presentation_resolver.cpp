@@ -79,6 +79,11 @@ bool Presentation_resolver::has_presentation_header() {
     return signature && presentation_library.get_presentation(*signature);
 }
 
+void Presentation_resolver::forget_presentation() noexcept {
+    c().m_signature = Presentation_signature();
+    c().m_pHeader = nullptr;
+}
+
 vq_string Presentation_resolver::get_presentation_name() {
     c().m_state.set(state_presentation_name_in_use);
     return c().m_strPresentationName;

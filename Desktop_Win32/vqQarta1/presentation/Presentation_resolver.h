@@ -67,6 +67,9 @@ public:
     const Presentation_signature* get_signature();
     Presentation_header* get_presentation_header();
     bool has_presentation_header();
+    // The resolved signature and header are dropped: the next use looks the presentation up again
+    // (in a repository read anew meanwhile).
+    void forget_presentation() noexcept;
     vq_string get_presentation_name();
     Presentation_header* get_named_presentation();
     General_spreadsheet_presentation_settings* get_general_settings();

@@ -1,5 +1,6 @@
 #include "script_types/Presentation_script_type.h"
 
+#include "sheet_grids/Spreadsheet_text_export.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Spreadsheet_frame.h"
 
@@ -373,6 +374,14 @@ void declare_members(Name_space_builder& b) {
                  [](Script_machine&, Script_item& item, Args) {
                      return Value::from_long(self_of(item).current_width());
                  });
+    // The rows as tab-separated text, as "Export to text" writes them; empty without a contract.
+    b.ioperation("ExportToString", 0, result_string, [](Script_machine&, Script_item& item, Args) {
+        return with_contract(item, text(""), [](iPresentation&, Presentation_contract& c) {
+            vq_string out;
+            export_presentation_to_text(Spreadsheet_text_export(&c), out);
+            return text(out.str());
+        });
+    });
     static const Value no_filter = Value::from_text("");
     declare_tree_members(b);
     b.ioperation("SetGroupsAttributesHandler", 1, result_none,

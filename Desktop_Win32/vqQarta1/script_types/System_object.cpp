@@ -16,6 +16,7 @@
 #include "script_types/Type_operations.h"
 #include "script_types/Ui_thread_requests.h"
 #include "script_types/User_dialogs.h"
+#include "script_types/View_operations.h"
 
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
@@ -298,6 +299,7 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_document_paths(*system);
     install_focused_area_operations(*system);
     install_icon_operations(*system);
+    install_view_operations(*system);
     return true;
 }
 

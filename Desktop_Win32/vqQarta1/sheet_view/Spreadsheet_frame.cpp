@@ -236,14 +236,29 @@ public:
         }
         repaint_all();
     }
-    // A renewal opens the presentation afresh over the same collection.
+    // A renewal opens the presentation afresh over the same collection. An item or a text the old
+    // contract was asked to select is selected in the renewed rows.
     void renew(std::uint32_t, std::uint32_t) override {
         if (!m_frame.m_collection)
             return;
         qCollection* collection = m_frame.m_collection;
         const std::string presentation = m_frame.m_presentation;
-        if (!m_frame.open(collection, presentation) && m_frame.m_table.hooks().message)
-            m_frame.m_table.hooks().message(m_frame.m_error);
+        const Presentation_contract* old = m_frame.m_open ? m_frame.m_open->contract.get() : nullptr;
+        const std::uint32_t request = old ? old->get_refresh_request() : 1u;
+        const std::int32_t select_item = old ? old->get_select_item() : 0;
+        const vq_string select_text = old ? old->get_select_text() : vq_string();
+        if (!m_frame.open(collection, presentation)) {
+            if (m_frame.m_table.hooks().message)
+                m_frame.m_table.hooks().message(m_frame.m_error);
+            return;
+        }
+        if (request != request_refresh_select_item && request != request_refresh_select_text)
+            return;
+        Presentation_contract* renewed = m_frame.m_open->contract.get();
+        renewed->request_refresh(request);
+        renewed->set_select_item(select_item);
+        renewed->set_select_text(select_text);
+        refresh(0);
     }
     void reread_source() override { refresh(0); }
     void refresh(std::uint32_t flags) override {

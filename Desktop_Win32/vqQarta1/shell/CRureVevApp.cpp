@@ -42,6 +42,7 @@
 #include "shell/app_resource.h"
 #include "shell/app_startup.h"
 #include "shell/application_script_members.h"
+#include "shell/context_menu_operation.h"
 #include "shell/explorer_script_members.h"
 #include "shell/file_commands.h"
 #include "shell/frame_sheet_operations.h"
@@ -588,6 +589,7 @@ BOOL CRureVevApp::InitInstance() {
     shell::install_frame_sheet_operations(kernel::script::Script_machine::current().ns().system());
     shell::install_application_script_members(kernel::script::Script_machine::current().ns().system());
     shell::install_explorer_script_members(kernel::script::Script_machine::current().ns().system());
+    shell::install_context_menu_operation(kernel::script::Script_machine::current().ns().system());
     Event_handler_set::InstallScriptOperations();
     CRureVevDoc::InstallStatisticsScriptOperations();
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);

@@ -21,6 +21,26 @@ TEST_F(Kernel_fixture, ValuesCrossBetweenScriptsAndItems) {
     EXPECT_EQ(kernel::binding::to_variant(kernel::binding::to_value(variant(a))).GetItem(), a);
 }
 
+// Two values that hand scripts one item are the same item to `=` and `<>`, however each was reached;
+// two items are not.
+TEST_F(Kernel_fixture, HandlesOfOneItemAreTheSameItem) {
+    qItem* a = new_activity("A", 1);
+    qItem* b = new_activity("B", 2);
+    using kernel::binding::item_object;
+    using kernel::script::Value;
+    const Value a1 = Value::from_object(item_object(a)), a2 = Value::from_object(item_object(a));
+    const Value b1 = Value::from_object(item_object(b));
+    const struct {
+        const Value& left;
+        const Value& right;
+        bool equal;
+    } cases[] = {{a1, a1, true}, {a1, a2, true}, {a2, a1, true}, {a1, b1, false}, {a1, Value(), false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(kernel::script::values_equal(c.left, c.right), c.equal);
+        EXPECT_EQ(kernel::script::values_not_equal(c.left, c.right), !c.equal);
+    }
+}
+
 // A memory block crosses whole, kind and bytes, and answers its size and kind to scripts; no other
 // object is taken for one.
 TEST_F(Kernel_fixture, MemoryBlocksCrossWholeAndAnswerTheirSizeAndKind) {

@@ -281,6 +281,16 @@ TEST_F(Presentation_type, ItemExpansionAndSummaryMarksAreRememberedPerItem) {
     std::swap(object, other);
 }
 
+// The rows as text: the captions' line, then a line a row with the cells as the sheet shows them.
+TEST_F(Presentation_type, ExportToStringWritesTheRowsAsTabSeparatedText) {
+    object = make();
+    ASSERT_FALSE(shape().empty());
+    const std::string out = to_text(run("ExportToString"));
+    EXPECT_EQ(out.rfind("Code\tName\t", 0), 0u) << out;
+    for (const char* row : {"\nA1\tX\t", "\nA2\tY\t", "\nA3\tX\t"})
+        EXPECT_NE(out.find(row), std::string::npos) << row << " in " << out;
+}
+
 TEST_F(Presentation_type, ColumnsAreSavedAsAPresetAndLoadedBack) {
     object = make();
     Column_preset_definition* active = Presentation_resolver(contract.get()).get_column_preset();

@@ -794,6 +794,33 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     second.DestroyWindow();
 }
 
+// A renewal asked for with an item to select (a script's "select this row") opens the sheet afresh with
+// that item's row current, though the renewal makes the sheet a new contract.
+TEST_F(Activities_sheet, ARenewalSelectsTheItemItsContractWasAskedFor) {
+    Spreadsheet_frame* frame = show_new_project(12);
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors* presenter = frame->table_presenter();
+    qItem* wanted = presenter->item_at(5);
+    ASSERT_NE(wanted, nullptr);
+    Presentation_contract* contract = frame->tool_call().contract;
+    ASSERT_NE(contract, nullptr);
+    contract->request_refresh(request_refresh_select_item);
+    contract->set_select_item(static_cast<std::int32_t>(wanted->get_handle()));
+    Update_content_commands renew(frame);
+    renew.add_command(Frame_update_batch::code_renew_source);
+    EXPECT_EQ(frame->update_content(0, &renew), 0);
+    ASSERT_TRUE(frame->is_open()) << frame->last_error();
+    presenter = frame->table_presenter();
+    EXPECT_EQ(presenter->item_at(presenter->active_row()), wanted);
+
+    // A plain renewal chooses no item of its own.
+    Update_content_commands plain(frame);
+    plain.add_command(Frame_update_batch::code_renew);
+    frame->tool_call().contract->request_refresh(0);
+    EXPECT_EQ(frame->update_content(0, &plain), 0);
+    EXPECT_NE(frame->table_presenter()->item_at(frame->table_presenter()->active_row()), wanted);
+}
+
 TEST_F(Activities_sheet, EveryActivityPrintsOncePageByPageAndTheViewStaysWhereItWas) {
     Spreadsheet_frame* frame = show_new_project(70);
     ASSERT_NE(frame, nullptr);

@@ -81,12 +81,12 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
     };
     constexpr unsigned long first_group = 0xB0D8F0, second_group = 0xBEEBBE;
     EXPECT_EQ(coloured(first_group), 0) << "no group rows yet";
-    ASSERT_TRUE(operation(7, "group"));
+    ASSERT_TRUE(operation(8, "group"));
     EXPECT_TRUE(wait_until([&] { return rows() == 9; })) << rows() << " lines: no group rows";
     EXPECT_TRUE(wait_until([&] { return coloured(first_group) > 200 && coloured(second_group) > 200; }))
         << coloured(first_group) << " and " << coloured(second_group) << " pixels of the groups' colours";
     shot("grouped-coloured");
-    ASSERT_TRUE(operation(5, "collapse"));
+    ASSERT_TRUE(operation(6, "collapse"));
     EXPECT_TRUE(wait_until([&] { return rows() == 3; })) << rows() << " lines after collapsing all";
     EXPECT_GT(coloured(second_group), 200) << "the closed groups keep their colours";
     shot("collapsed-coloured");

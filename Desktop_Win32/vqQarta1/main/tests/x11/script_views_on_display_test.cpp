@@ -139,10 +139,10 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
         input().key("Return");
         return wait_gone(menu->id);
     };
-    ASSERT_TRUE(operation(7, "group", true));
+    ASSERT_TRUE(operation(8, "group", true));
     EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines: no group rows";
     shot("grouped");
-    ASSERT_TRUE(operation(5, "collapse", true));
+    ASSERT_TRUE(operation(6, "collapse", true));
     EXPECT_TRUE(wait_until([&] { return rows() == 3; })) << rows() << " lines after collapsing";
     shot("collapsed");
     // The first group's expand mark, at the start of its row's label: a click opens the group, a second
@@ -158,6 +158,12 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     ASSERT_TRUE(operation(4, "expand", true));
     EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines after expanding";
     shot("expanded");
+    // "Collapse top level" closes the groups, the sheet's top level, and "Expand to level 2" opens them.
+    ASSERT_TRUE(operation(5, "collapse-top-level", true));
+    EXPECT_TRUE(wait_until([&] { return rows() == 3; })) << rows() << " lines after closing the top level";
+    shot("top-level-collapsed");
+    ASSERT_TRUE(operation(4, "expand-again", true));
+    EXPECT_TRUE(wait_until([&] { return rows() == flat + 2; })) << rows() << " lines after expanding again";
 
     // "Copy name" of an activity (the third entry from the top) puts its name on the desktop's clipboard.
     const std::optional<int> activity_row = sheet_row_middle(band, 1);
@@ -373,6 +379,48 @@ TEST_P(OnDisplay, TheWatchSheetShowsTheProjectsPageBesideTheExplorer) {
     // The sheet's page holds the project's name in its Name field, the same grey text as the explorer's.
     const Box sheet{c.x, c.y, 290, c.h / 3};
     EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), sheet) > 4; })) << "the watch sheet shows nothing";
+    EXPECT_TRUE(program_running());
+}
+
+// "Go to predecessor" of an activity makes its predecessor the sheet's current row: the Operations menu
+// then works on the predecessor, whose name "Copy name" puts on the clipboard.
+TEST_P(OnDisplay, GoToPredecessorMakesThePredecessorTheCurrentRow) {
+    const std::filesystem::path project =
+        make_project("predecessor.qvp", std::string(two_place_activities) +
+                                            "\nself.Activities(5).AddPredecessor(self.Activities(2))");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box band = sheet_name_band(main->client);
+    const auto rows = [&] {
+        const std::vector<int> grey = grey_levels(dpy(), band);
+        return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
+    };
+    ASSERT_TRUE(wait_until([&] { return rows() == 7; }, 3s)) << rows() << " lines";
+    // The Operations menu on the focused row, its entry `downs` below the first, chosen.
+    const auto choose = [&](int downs, const std::string& step) {
+        const std::set<Window> known = known_windows();
+        input().key("alt+o");
+        const std::optional<Top_window> menu = wait_new_window(known);
+        if (!menu)
+            return false;
+        for (int i = 0; i < downs; ++i)
+            input().key("Down");
+        shot(step + "-chosen");
+        input().key("Return");
+        return wait_gone(menu->id);
+    };
+    const std::optional<int> fifth = sheet_row_middle(band, 4);
+    ASSERT_TRUE(fifth);
+    input().click(band.x + band.w * 3 / 4, *fifth);
+    std::this_thread::sleep_for(700ms);
+    // Mark as complete, Colour, Copy name, Remind me, Compare notes, Details..., Open, Go to predecessor.
+    ASSERT_TRUE(choose(7, "predecessor"));
+    std::this_thread::sleep_for(700ms);
+    shot("predecessor-current");
+    ASSERT_TRUE(choose(2, "copy-predecessor"));
+    EXPECT_TRUE(wait_until([&] {
+        return clipboard_text(dpy(), 500ms) == std::optional<std::string>("Activity 2");
+    })) << clipboard_text(dpy(), 500ms).value_or("(nothing)");
     EXPECT_TRUE(program_running());
 }
 
