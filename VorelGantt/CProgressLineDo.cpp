@@ -83,10 +83,15 @@ void CProgressLineDo::set_project(qItem* project) {
         qEngine_resources::instance().get_templates().SetSensorsExpression(line_template, *this);
         link(&m_server, 0);
     }
-    read_values();
+    // Set as the chart is laid out for its paint: that paint draws the line.
+    read_values(false);
 }
 
 void CProgressLineDo::read_values(bool redraw) {
+    const vq_date was_status = m_status;
+    const bool was_visible = m_visible;
+    const COLORREF was_colour = m_colour;
+    const double was_width = m_width_pt;
     qItem* project = m_server.GetServerItem();
     const auto value = [&](long id) {
         if (!project || SensorGetExpression(id).empty())
@@ -110,7 +115,10 @@ void CProgressLineDo::read_values(bool redraw) {
                                                  : static_cast<COLORREF>(bound_whole_number(value(8002))) & 0xFFFFFF;
     m_width_pt = std::clamp(read_double(value(8003), default_width_pt), 0.0, 72.0);
     m_layer = bound_whole_number(value(8005));
-    if (redraw)
+    // A value told again unchanged (the project's other data changed) costs no repaint.
+    const bool changed = !(m_status == was_status) || m_visible != was_visible || m_colour != was_colour ||
+                         m_width_pt != was_width;
+    if (redraw && changed)
         RedrawShape();
 }
 

@@ -428,6 +428,30 @@ TEST_F(Sheet_gantt, TheProgressLineBendsBackToTheRowsBehindTheStatusDate) {
     EXPECT_EQ(line->entries().size(), 2u);
 }
 
+// The line's values are read as the column is laid out for a paint, and that paint draws it: nothing
+// of the line is left to repaint after it. Values told again unchanged (the project's other data
+// changed) ask no repaint of the whole column; a moved status date asks one.
+TEST_F(Sheet_gantt, TheProgressLineAsksARepaintOnlyWhenItsValuesChange) {
+    b->SetProperty(thread, "Progress", variant(vq_number(40)));
+    site->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 1) + 25 * 24 * 60));
+    add_field(add_template(CProgressLineDo::line_template), "8000", "self.StatusDate");
+    thread->commit_transaction();
+    paint();
+    paint();
+    CProgressLineDo* line = manager()->progress_line();
+    ASSERT_NE(line, nullptr);
+    const std::int32_t s = manager()->axis().at(vq_date(2027, 1, 1) + 25 * 24 * 60);
+    EXPECT_EQ(pixel(POINT{s, at(0.1, 0).y}), RGB(220, 0, 0));
+    RECT pending{};
+    ASSERT_FALSE(container().get_rect_to_update_at_next_redrawing(pending)) << "the paint left nothing to do";
+    line->read_values();
+    EXPECT_FALSE(container().get_rect_to_update_at_next_redrawing(pending)) << "nothing changed";
+    site->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 1) + 22 * 24 * 60));
+    thread->commit_transaction();
+    line->read_values();
+    EXPECT_TRUE(container().get_rect_to_update_at_next_redrawing(pending)) << "the date moved";
+}
+
 // The repository's templates: the line's colour and width come from "GanttProgressLine", and a faded
 // task (the task template's 9100) stays off it, so the line stands straight; 8001 at 0 hides it.
 TEST_F(Sheet_gantt, TheProgressLineTakesItsLookFromItsTemplateAndLeavesFadedTasksOut) {
