@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <stdexcept>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -376,7 +376,8 @@ variant& qItem::slot_for(int number) {
         throw std::length_error("an item holds at most 16320 members and 65535 values");
     if (words != m_words || m_count == m_cap) {
         // Loads say their count first (reserve_properties); values set one by one grow by half.
-        const std::uint32_t cap = m_count < m_cap ? m_cap : std::min<std::uint32_t>(m_count + 1 + m_count / 2, 0xFFFF);
+        const std::uint32_t cap =
+            m_count < m_cap ? m_cap : std::min<std::uint32_t>(m_count + 1 + m_count / 2, 0xFFFF);
         regrow(words, cap);
     }
     std::uint64_t* b = bits();
