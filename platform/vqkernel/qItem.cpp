@@ -375,9 +375,11 @@ variant& qItem::slot_for(int number) {
     if (words > 0xFF || m_count == 0xFFFF)
         throw std::length_error("an item holds at most 16320 members and 65535 values");
     if (words != m_words || m_count == m_cap) {
-        // Loads say their count first (reserve_properties); values set one by one grow by half.
+        // Loads say their count first (reserve_properties); values set one by one start with room
+        // for four and double, so that an item made by a script moves its values once or twice.
         const std::uint32_t cap =
-            m_count < m_cap ? m_cap : std::min<std::uint32_t>(m_count + 1 + m_count / 2, 0xFFFF);
+            m_count < m_cap ? m_cap
+                            : std::min<std::uint32_t>(std::max<std::uint32_t>(4, m_count * 2u), 0xFFFF);
         regrow(words, cap);
     }
     std::uint64_t* b = bits();
