@@ -6,8 +6,10 @@
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
+#include <bit>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -76,7 +78,8 @@ qCollection::Element_evaluator g_element_evaluator = nullptr;
 // memory back at exit.
 class Block_pool {
 public:
-    void set_size(std::size_t size) noexcept { m_size = (size + 15) & ~std::size_t(15); }
+    // Blocks are aligned as their size allows, down to 8 bytes (a pointer or a value's payload).
+    void set_size(std::size_t size) noexcept { m_size = (size + 7) & ~std::size_t(7); }
     void* take() {
         std::lock_guard lock(m_mutex);
         if (m_free) {
@@ -139,16 +142,16 @@ private:
     std::size_t m_free_count = 0;
 };
 
-// Pools of items and of property blocks by their number of values; larger blocks come from the heap.
-// Never destroyed: items may outlive the statics of this library.
-constexpr std::uint32_t pooled_slots = 64;
+// Pools of items and of property blocks by their size in 8-byte words; larger blocks come from the
+// heap. Never destroyed: items may outlive the statics of this library.
+constexpr std::size_t pooled_block_words = 2 * 64 + 2;
 struct Item_pools {
     Block_pool items;
-    Block_pool slots[pooled_slots + 1];
+    Block_pool blocks[pooled_block_words + 1];
     Item_pools() {
         items.set_size(sizeof(qItem));
-        for (std::uint32_t n = 1; n <= pooled_slots; ++n)
-            slots[n].set_size(n * sizeof(variant));
+        for (std::size_t n = 1; n <= pooled_block_words; ++n)
+            blocks[n].set_size(n * 8);
     }
 };
 Item_pools& pools() {
@@ -167,25 +170,27 @@ Lock_records& lock_records() {
     return r;
 }
 
-variant* take_slots(std::uint32_t n) {
-    if (n == 0)
-        return nullptr;
-    void* block = n <= pooled_slots ? pools().slots[n].take() : ::operator new(n * sizeof(variant));
-    auto* values = static_cast<variant*>(block);
-    for (std::uint32_t i = 0; i < n; ++i)
-        new (values + i) variant();
-    return values;
+static_assert(sizeof(variant) % 8 == 0 && alignof(variant) <= 8);
+
+// A property block of `words` bitmap words and room for `cap` values, uninitialised.
+char* take_block(std::uint32_t words, std::uint32_t cap) {
+    const std::size_t n = words + cap * (sizeof(variant) / 8);
+    return static_cast<char*>(n <= pooled_block_words ? pools().blocks[n].take() : ::operator new(n * 8));
 }
 
-void give_slots(variant* values, std::uint32_t n) noexcept {
-    if (!values)
+void give_block(char* block, std::uint32_t words, std::uint32_t cap) noexcept {
+    if (!block)
         return;
-    for (std::uint32_t i = 0; i < n; ++i)
-        values[i].~variant();
-    if (n <= pooled_slots)
-        pools().slots[n].give(values);
+    const std::size_t n = words + cap * (sizeof(variant) / 8);
+    if (n <= pooled_block_words)
+        pools().blocks[n].give(block);
     else
-        ::operator delete(values);
+        ::operator delete(block);
+}
+
+// A value that says nothing: the property may as well not be set.
+bool is_blank(const variant& v) noexcept {
+    return v.GetType() == variant::vt_empty && v.GetFlags() == 0;
 }
 
 } // namespace
@@ -233,7 +238,7 @@ void restore_item(qItem* item, std::size_t position) {
 void undo_change(Change& c) {
     switch (c.kind) {
     case Change::set_property:
-        std::swap(c.item->raw_slot(c.number), c.value);
+        c.item->raw_swap(c.number, c.value);
         notify_change(c.item.get(), c.number, Change_what::property);
         break;
     case Change::create_item:
@@ -258,7 +263,7 @@ void undo_change(Change& c) {
 void redo_change(Change& c) {
     switch (c.kind) {
     case Change::set_property:
-        std::swap(c.item->raw_slot(c.number), c.value);
+        c.item->raw_swap(c.number, c.value);
         notify_change(c.item.get(), c.number, Change_what::property);
         break;
     case Change::create_item:
@@ -286,9 +291,7 @@ void redo_change(Change& c) {
 // qItem
 
 qItem::qItem(qType* type, std::uint32_t id_lo, int origin)
-    : m_type(type), m_id_lo(id_lo), m_origin(static_cast<std::uint16_t>(origin)),
-      m_slots(static_cast<std::uint32_t>(std::max(type->get_members_count(), 0))),
-      m_props(kernel::take_slots(m_slots)) {
+    : m_type(type), m_id_lo(id_lo), m_origin(static_cast<std::uint16_t>(origin)) {
     m_nWord = type->get_type_code();
 }
 
@@ -303,9 +306,16 @@ qItem::~qItem() {
             kernel::Handle_table::instance().remove(m_extra->handle);
         m_extra->collections.clear();
     }
-    // Values may hold the last reference of other items: the block is let go once they are gone.
-    variant* props = std::exchange(m_props, nullptr);
-    kernel::give_slots(props, std::exchange(m_slots, 0u));
+    // Values may hold the last reference of other items: the block is let go once they are gone,
+    // and nothing reads it meanwhile.
+    char* block = std::exchange(m_block, nullptr);
+    const std::uint32_t words = std::exchange(m_words, std::uint8_t(0));
+    const std::uint32_t count = std::exchange(m_count, std::uint16_t(0));
+    const std::uint32_t cap = std::exchange(m_cap, std::uint16_t(0));
+    auto* vals = reinterpret_cast<variant*>(block + words * 8u);
+    for (std::uint32_t i = 0; i < count; ++i)
+        vals[i].~variant();
+    kernel::give_block(block, words, cap);
 }
 
 void* qItem::operator new(std::size_t size) {
@@ -321,18 +331,105 @@ void qItem::operator delete(void* p, std::size_t size) noexcept {
         ::operator delete(p);
 }
 
-void qItem::reserve(std::size_t items, int slots) {
-    auto& p = kernel::pools();
-    p.items.reserve(items);
-    if (slots > 0 && static_cast<std::uint32_t>(slots) <= kernel::pooled_slots)
-        p.slots[slots].reserve(items);
+void qItem::reserve(std::size_t items) {
+    kernel::pools().items.reserve(items);
 }
 
-void qItem::resize_slots(std::uint32_t slots) {
-    variant* grown = kernel::take_slots(slots);
-    for (std::uint32_t i = 0; i < m_slots && i < slots; ++i)
-        grown[i] = std::move(m_props[i]);
-    kernel::give_slots(std::exchange(m_props, grown), std::exchange(m_slots, slots));
+void qItem::regrow(std::uint32_t words, std::uint32_t cap) {
+    char* grown = kernel::take_block(words, cap);
+    auto* to_bits = reinterpret_cast<std::uint64_t*>(grown);
+    for (std::uint32_t w = 0; w < words; ++w)
+        to_bits[w] = w < m_words ? bits()[w] : 0;
+    auto* to = reinterpret_cast<variant*>(grown + words * 8u);
+    variant* from = values();
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        new (to + i) variant(std::move(from[i]));
+        from[i].~variant();
+    }
+    kernel::give_block(std::exchange(m_block, grown), m_words, m_cap);
+    m_words = static_cast<std::uint8_t>(words);
+    m_cap = static_cast<std::uint16_t>(cap);
+}
+
+int qItem::value_index(std::uint32_t no) const noexcept {
+    const std::uint32_t w = no >> 6;
+    if (w >= m_words)
+        return -1;
+    const std::uint64_t* b = bits();
+    const std::uint64_t bit = std::uint64_t(1) << (no & 63);
+    if (!(b[w] & bit))
+        return -1;
+    int at = std::popcount(b[w] & (bit - 1));
+    for (std::uint32_t i = 0; i < w; ++i)
+        at += std::popcount(b[i]);
+    return at;
+}
+
+variant& qItem::slot_for(int number) {
+    const auto no = static_cast<std::uint32_t>(number);
+    if (const int at = value_index(no); at >= 0)
+        return values()[at];
+    // Room for the bits of every member the type has now, and of this one.
+    const std::uint32_t members = static_cast<std::uint32_t>(std::max(m_type->get_members_count(), 0));
+    const std::uint32_t words = std::max<std::uint32_t>({m_words, (no >> 6) + 1, (members + 63) / 64});
+    if (words > 0xFF || m_count == 0xFFFF)
+        throw std::length_error("an item holds at most 16320 members and 65535 values");
+    if (words != m_words || m_count == m_cap) {
+        // Loads say their count first (reserve_properties); values set one by one start with room
+        // for four and double, so that an item made by a script moves its values once or twice.
+        const std::uint32_t cap =
+            m_count < m_cap ? m_cap
+                            : std::min<std::uint32_t>(std::max<std::uint32_t>(4, m_count * 2u), 0xFFFF);
+        regrow(words, cap);
+    }
+    std::uint64_t* b = bits();
+    b[no >> 6] |= std::uint64_t(1) << (no & 63);
+    const auto at = static_cast<std::uint32_t>(value_index(no));
+    variant* v = values();
+    // Later members move up one place.
+    if (at < m_count) {
+        new (v + m_count) variant(std::move(v[m_count - 1]));
+        for (std::uint32_t i = m_count - 1; i > at; --i)
+            v[i] = std::move(v[i - 1]);
+        v[at] = variant();
+    } else {
+        new (v + at) variant();
+    }
+    ++m_count;
+    return v[at];
+}
+
+void qItem::erase_value(std::uint32_t no) noexcept {
+    const int found = value_index(no);
+    if (found < 0)
+        return;
+    const auto at = static_cast<std::uint32_t>(found);
+    variant* v = values();
+    for (std::uint32_t i = at; i + 1 < m_count; ++i)
+        v[i] = std::move(v[i + 1]);
+    v[m_count - 1].~variant();
+    --m_count;
+    bits()[no >> 6] &= ~(std::uint64_t(1) << (no & 63));
+}
+
+void qItem::reserve_properties(int count) {
+    if (count > m_cap) {
+        const std::uint32_t members = static_cast<std::uint32_t>(std::max(m_type->get_members_count(), 0));
+        const std::uint32_t words = std::max<std::uint32_t>(m_words, (members + 63) / 64);
+        if (words > 0xFF || count > 0xFFFF)
+            throw std::length_error("an item holds at most 16320 members and 65535 values");
+        regrow(words, static_cast<std::uint32_t>(count));
+    }
+}
+
+int qItem::property_slots() const noexcept {
+    int top = 0;
+    for (std::uint32_t w = m_words; w-- > 0;)
+        if (const std::uint64_t b = bits()[w]) {
+            top = static_cast<int>(w * 64 + 64 - std::countl_zero(b));
+            break;
+        }
+    return std::max(top, m_type->get_members_count());
 }
 
 void qItem::note_listed(qCollection* c) {
@@ -416,21 +513,27 @@ void qItem::set_state(std::uint32_t bits, bool on) noexcept {
         m_state = static_cast<std::uint16_t>(m_state & ~bits);
 }
 
-variant& qItem::raw_slot(int no) {
-    if (static_cast<std::uint32_t>(no) >= m_slots)
-        resize_slots(std::max<std::uint32_t>(static_cast<std::uint32_t>(no) + 1,
-                                             static_cast<std::uint32_t>(m_type->get_members_count())));
-    return m_props[no];
+void qItem::raw_set(int no, variant value) {
+    if (no < 0)
+        return;
+    if (kernel::is_blank(value))
+        erase_value(static_cast<std::uint32_t>(no));
+    else
+        slot_for(no) = std::move(value);
 }
 
-void qItem::raw_set(int no, variant value) {
-    raw_slot(no) = std::move(value);
+void qItem::raw_swap(int no, variant& value) {
+    if (no < 0)
+        return;
+    variant& slot = slot_for(no);
+    std::swap(slot, value);
+    if (kernel::is_blank(slot))
+        erase_value(static_cast<std::uint32_t>(no));
 }
 
 const variant& qItem::get_property(int no) const noexcept {
-    if (no < 0 || static_cast<std::uint32_t>(no) >= m_slots)
-        return kernel::empty_value();
-    return m_props[no];
+    const int at = value_index(static_cast<std::uint32_t>(no));
+    return at < 0 ? kernel::empty_value() : values()[at];
 }
 
 std::int32_t qItem::get_property_i32(qThread*, int no) const {
@@ -459,10 +562,12 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
         return false;
     variant stored = kernel::coerce(*member, value);
     qThread* t = kernel::calling_thread(thread);
-    variant& slot = raw_slot(no);
-    if (t && t->is_journaling() && !(m_fresh && m_fresh == t->fresh_stamp()))
-        t->record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(slot)});
-    slot = std::move(stored);
+    if (t && t->is_journaling() && !(m_fresh && m_fresh == t->fresh_stamp())) {
+        const int at = value_index(static_cast<std::uint32_t>(no));
+        t->record({kernel::Change::set_property, no, this, nullptr, nullptr,
+                   at < 0 ? variant() : std::move(values()[at])});
+    }
+    raw_set(no, std::move(stored));
     kernel::notify_change(this, no, kernel::Change_what::property);
     return true;
 }

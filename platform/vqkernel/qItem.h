@@ -93,19 +93,27 @@ public:
     ~qItem() override;
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
-    // Makes room in the pools for `items` more items of `slots` properties each, so that a bulk load
-    // takes them from few large blocks.
-    static void reserve(std::size_t items, int slots);
+    // Makes room in the pool for `items` more items, so that a bulk load takes them from few large
+    // blocks.
+    static void reserve(std::size_t items);
     qItem(const qItem&) = delete;
     qItem& operator=(const qItem&) = delete;
 
-    // Internal, used by the journal and the archive: change without journaling.
+    // Internal, used by the journal and the archive: change without journaling. An empty value
+    // takes the property's room back.
     void raw_set(int no, variant value);
-    variant& raw_slot(int no);
+    // Exchanges the property's value with `value` (journal replay).
+    void raw_swap(int no, variant& value);
+    // Room for `count` set properties, so that a load that knows the count fills them in one block.
+    void reserve_properties(int count);
     void set_state(std::uint32_t bits, bool on) noexcept;
     void set_origin(int origin) noexcept { m_origin = static_cast<std::uint16_t>(origin); }
     kernel::Item_extra* extra(bool create);
-    int property_slots() const noexcept { return static_cast<int>(m_slots); }
+    // One past the highest property number the item may hold: walks over 0..property_slots() - 1
+    // see every set property.
+    int property_slots() const noexcept;
+    // The number of properties that hold a value.
+    int set_properties() const noexcept { return m_count; }
     // The creating thread's fresh stamp (qThread::fresh_stamp), 0 when made without a journal.
     void set_fresh_stamp(std::uint32_t stamp) noexcept { m_fresh = stamp; }
     // The collections (other than "all items") that list this item.
@@ -114,15 +122,28 @@ public:
     std::vector<qCollection*> listed_in() const;
 
 private:
-    void resize_slots(std::uint32_t slots);
+    // The set properties only, in one block: a bitmap of m_words words with a bit per member number
+    // (set when the member holds a value), then the values of the set bits in rising member order.
+    // Most members of a type are empty on most items and take no room; a read finds its value by
+    // counting the bits below its own.
+    std::uint64_t* bits() const noexcept { return reinterpret_cast<std::uint64_t*>(m_block); }
+    variant* values() const noexcept { return reinterpret_cast<variant*>(m_block + m_words * 8u); }
+    // The position among the values of a set member `no`, or -1 when it is not set.
+    int value_index(std::uint32_t no) const noexcept;
+    // The value of member `no`, made empty first when it was not set.
+    variant& slot_for(int no);
+    void erase_value(std::uint32_t no) noexcept;
+    void regrow(std::uint32_t words, std::uint32_t cap);
 
     qType* m_type;
     std::uint32_t m_id_lo;
-    std::uint16_t m_state = 0;
-    std::uint16_t m_origin = 0;
-    std::uint32_t m_slots = 0;
     std::uint32_t m_fresh = 0;
-    variant* m_props = nullptr;                  // from the pool of blocks of m_slots values
+    std::uint16_t m_origin = 0;
+    std::uint8_t m_state = 0;
+    std::uint8_t m_words = 0;                    // bitmap words of the block
+    std::uint16_t m_count = 0;                   // values set
+    std::uint16_t m_cap = 0;                     // values the block has room for
+    char* m_block = nullptr;                     // bitmap and values, from the block pools
     qCollection* m_owner = nullptr;              // the collection that created the item
     qCollection* m_listed = nullptr;             // the first collection that lists it (most list one)
     std::unique_ptr<kernel::Item_extra> m_extra; // handle, collections, further listings

@@ -445,7 +445,7 @@ void Image_load::build(Archive_image& image, bool spend) {
     if (spend && packed)
         std::vector<kernel::storage::Item_record>().swap(image.items);
     for (const auto& [type, count] : fresh)
-        qItem::reserve(count, type->get_members_count());
+        qItem::reserve(count);
     engine.reserve_items(items.size());
     // Items first, then their values, collections and owners, which may name any of them.
     for (auto& d : items) {
@@ -487,6 +487,7 @@ void Image_load::build(Archive_image& image, bool spend) {
         qItem* item = items[i].item;
         Byte_reader r(blob.data, blob.size, "item");
         const std::uint32_t n = r.count(8);
+        item->reserve_properties(static_cast<int>(n));
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint32_t no = r.u32();
             const qMember* m = item->get_type()->get_member(static_cast<int>(no));

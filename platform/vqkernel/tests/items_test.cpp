@@ -2,6 +2,7 @@
 
 #include "vqcore/vq_exception.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -374,4 +375,84 @@ TEST_F(Kernel_fixture, RenamedAndUnloadedTypesAreToldToTheirObservers) {
     engine.remove_type_observer(first);
     EXPECT_TRUE(engine.rename_type(activity, "Activity"));
     EXPECT_EQ(told.size(), 4u) << "an observer that left hears nothing";
+}
+
+// An item keeps only the properties that hold a value. Writes in any order, to members past the first
+// bitmap word, blanks that give the room back and null that keeps it, and undo and redo of every
+// step, must all read back as a plain table of values would.
+TEST_F(Kernel_fixture, SparsePropertiesReadBackAsATableOfValuesThroughUndoAndRedo) {
+    auto& engine = qEngine_resources::instance();
+    qType* wide = engine.create_type(0x40400222, "Wide");
+    std::vector<int> numbers;
+    for (int i = 0; i < 150; ++i)
+        numbers.push_back(wide->add_property("P" + std::to_string(i)));
+    qItem* item = engine.create_item(thread, wide);
+    thread->commit_transaction();
+    using Table = std::vector<variant>;
+    Table table(150);
+    std::vector<Table> after_step{table};
+    const auto check = [&](const Table& want, const std::string& when) {
+        int set = 0;
+        for (int i = 0; i < 150; ++i) {
+            const variant& got = item->get_property(numbers[i]);
+            ASSERT_EQ(got.GetType(), want[i].GetType()) << when << " P" << i;
+            if (want[i].GetType() == variant::vt_long) {
+                ASSERT_EQ(got.ToLong(), want[i].ToLong()) << when << " P" << i;
+            }
+            if (want[i].GetType() == variant::vt_string) {
+                ASSERT_EQ(got.ToString().str(), want[i].ToString().str()) << when << " P" << i;
+            }
+            set += want[i].GetType() != variant::vt_empty;
+        }
+        EXPECT_EQ(item->set_properties(), set) << when;
+        EXPECT_GE(item->property_slots(), 150) << when;
+        EXPECT_TRUE(item->get_property(150).IsEmpty()) << when;
+        EXPECT_TRUE(item->get_property(-1).IsEmpty()) << when;
+    };
+    std::mt19937 random(51);
+    for (int step = 0; step < 40; ++step) {
+        for (int k = 0; k < 12; ++k) {
+            const int i = static_cast<int>(random() % 150);
+            variant value;
+            switch (random() % 4) {
+            case 0:
+                break; // blank: the room is given back
+            case 1:
+                value = variant(static_cast<long>(random() % 1000));
+                break;
+            case 2:
+                value = variant("text " + std::to_string(random() % 1000));
+                break;
+            default:
+                value.Reset(variant::vt_null);
+                break;
+            }
+            ASSERT_TRUE(item->set_property(thread, numbers[i], value));
+            table[i] = value;
+        }
+        thread->commit_transaction();
+        after_step.push_back(table);
+        check(table, "step " + std::to_string(step));
+    }
+    for (int step = 39; step >= 0; --step) {
+        ASSERT_TRUE(thread->undo());
+        check(after_step[step], "undo to " + std::to_string(step));
+    }
+    EXPECT_EQ(item->set_properties(), 0);
+    for (int step = 1; step <= 40; ++step) {
+        ASSERT_TRUE(thread->redo());
+        check(after_step[step], "redo to " + std::to_string(step));
+    }
+    // A member the type gains after the item was made takes values like the others.
+    const int late = wide->add_property("Late", variant::vt_long);
+    EXPECT_TRUE(item->get_property(late).IsEmpty());
+    ASSERT_TRUE(item->set_property(thread, late, variant(7L)));
+    EXPECT_EQ(item->get_property(late).ToLong(), 7);
+    EXPECT_GT(item->property_slots(), late);
+    EXPECT_EQ(item->set_properties(),
+              1 + static_cast<int>(
+                      std::count_if(after_step[40].begin(), after_step[40].end(),
+                                    [](const variant& v) { return v.GetType() != variant::vt_empty; })));
+    for (int i = 0; i < 150; ++i)
+        EXPECT_EQ(item->get_property(numbers[i]).GetType(), after_step[40][i].GetType()) << "P" << i;
 }
