@@ -11,35 +11,11 @@
 #include "mfc/afx_wnd.h"
 #include "vqcore/informer.h"
 #include "vqkernel/dataset/tree_data_item.h"
-#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/focus/UserSelection.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
-
-namespace {
-
-// The selected rows' items as scripts walk them; an item deleted meanwhile reads as null.
-class Selected_items final : public kernel::script::Script_object {
-public:
-    explicit Selected_items(const std::vector<qItem*>& items) {
-        for (qItem* item : items)
-            m_items.emplace_back(item);
-    }
-    std::string type_name() const override { return "UserSelection"; }
-    bool is_collection() const override { return true; }
-    std::size_t size() const override { return m_items.size(); }
-    kernel::script::Value at(std::size_t i) const override {
-        if (i >= m_items.size() || !m_items[i] || m_items[i]->is_deleted())
-            return kernel::script::Value::null();
-        return kernel::script::Value::from_object(kernel::binding::item_object(m_items[i].get()));
-    }
-
-private:
-    std::vector<qItemPtr> m_items;
-};
-
-} // namespace
 
 Data_spreadsheet_vorel_gantt_knob* Gantt_selector::knob_of(CGraphItemArea& area) noexcept {
     Graphics_container_holder* host = area.GetGraphItem().get_host();
@@ -120,8 +96,7 @@ bool Gantt_selector::delete_selected(CGraphItemArea& area) {
         thread->commit_transaction(0, 0, 0);
     try {
         Qarta_vm_commander commander;
-        commander.set_value("UserSelection", kernel::script::Value::from_object(
-                                                 kernel::script::make_ref<Selected_items>(items)));
+        commander.set_value("UserSelection", UserSelection::script_value_of(items));
         kernel::script::Value result;
         commander.execute_ui(result, delete_script, kernel::script::Value());
     } catch (const basic_exeption& e) {

@@ -105,5 +105,10 @@ bool UserSelection::contains(const qItem* item) const {
 }
 
 kernel::script::Value UserSelection::script_value() {
-    return kernel::script::Value::from_object(new kernel::focus::Selection_collection(get_items()));
+    return script_value_of(get_items());
+}
+
+kernel::script::Value UserSelection::script_value_of(std::vector<qItem*> items) {
+    return kernel::script::Value::from_object(
+        kernel::script::make_ref<kernel::focus::Selection_collection>(std::move(items)));
 }

@@ -31,6 +31,8 @@ public:
     int get_count() const { return static_cast<int>(get_items().size()); }
     // A read-only script collection over the selection, as it stands when the script reads it.
     kernel::script::Value script_value();
+    // The same collection over the given items (an item deleted meanwhile reads as null).
+    static kernel::script::Value script_value_of(std::vector<qItem*> items);
 
 private:
     std::vector<std::uint64_t> m_items; // item ids: a deleted item simply drops out
