@@ -6,6 +6,7 @@
 // bar or a link shows its tip. A drag held at the bottom of the rows scrolls the sheet until the release;
 // a bar dragged across the rows drags its row instead. Shift and the wheel scroll the sheet across, but
 // not over the chart.
+#include "gantt_bars.h"
 #include "x_fixture.h"
 
 #include <thread>
@@ -21,7 +22,6 @@
 namespace x11test {
 namespace {
 
-constexpr unsigned long gantt_bar_pixel = 0x4678C8;  // RGB(70, 120, 200)
 constexpr unsigned long gantt_link_pixel = 0x5A5A5A; // RGB(90, 90, 90)
 constexpr unsigned long progress_line_pixel = 0xDC0000;
 
@@ -70,27 +70,6 @@ std::pair<int, int> bar_run(Display* d, const Box& box, int x, int y) {
     while (bar(right + 1))
         ++right;
     return {left, right};
-}
-
-// The inside of each bar's top row, from the top of the box down: where a run of bar colour starts
-// under a row without any near it.
-std::vector<std::pair<int, int>> bar_tops(Display* d, const Box& box) {
-    const std::vector<unsigned long> px = screen_pixels(d, box);
-    std::vector<std::pair<int, int>> tops;
-    const auto bar = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < box.w && y < box.h &&
-               px[static_cast<std::size_t>(y * box.w + x)] == gantt_bar_pixel;
-    };
-    for (int y = 1; y + 1 < box.h && !px.empty(); ++y)
-        for (int x = 1; x + 1 < box.w; ++x)
-            if (bar(x, y) && bar(x - 1, y) && bar(x + 1, y) && bar(x, y + 1) && !bar(x, y - 1) &&
-                !bar(x, y - 2)) {
-                const bool seen = !tops.empty() && y - tops.back().second < 10; // below its progress band
-                if (!seen)
-                    tops.emplace_back(x, y);
-                break;
-            }
-    return tops;
 }
 
 // The most bands of the calendar's days off that one line of the box crosses: runs of its ground or

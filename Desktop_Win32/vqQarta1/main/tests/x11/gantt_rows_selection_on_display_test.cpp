@@ -2,6 +2,7 @@
 // sheet marks its bar, a bar clicked selects its row, Ctrl+A in the chart selects every row, Delete in
 // the chart deletes the selected activity (Ctrl+Z brings it back), and the bars scrolled away come back
 // where they were.
+#include "gantt_bars.h"
 #include "x_fixture.h"
 
 #include <algorithm>
@@ -13,27 +14,6 @@
 
 namespace x11test {
 namespace {
-
-constexpr unsigned long bar_pixel = 0x4678C8; // RGB(70, 120, 200)
-
-// Where each bar's top row starts, from the top of the box down (one per row).
-std::vector<std::pair<int, int>> bar_tops_in(Display* d, const Box& box) {
-    const std::vector<unsigned long> px = screen_pixels(d, box);
-    std::vector<std::pair<int, int>> tops;
-    const auto bar = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < box.w && y < box.h &&
-               px[static_cast<std::size_t>(y * box.w + x)] == bar_pixel;
-    };
-    for (int y = 2; y + 1 < box.h && !px.empty(); ++y)
-        for (int x = 1; x + 1 < box.w; ++x)
-            if (bar(x, y) && bar(x - 1, y) && bar(x + 1, y) && bar(x, y + 1) && !bar(x, y - 1) &&
-                !bar(x, y - 2)) {
-                if (tops.empty() || y - tops.back().second >= 10)
-                    tops.emplace_back(x, y);
-                break;
-            }
-    return tops;
-}
 
 // The sheet stands right of the explorer and its page: its frozen Name column lies from about 44 to 55
 // hundredths of the window's width, whatever frame the window manager puts round it.
@@ -86,7 +66,7 @@ TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
     std::vector<std::pair<int, int>> tops;
     int still = 0;
     EXPECT_TRUE(wait_until([&] {
-        const auto now = bar_tops_in(dpy(), c);
+        const auto now = bar_tops(dpy(), c);
         still = now == tops ? still + 1 : 0;
         tops = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -131,25 +111,25 @@ TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
     input().key("Delete");
     std::vector<std::pair<int, int>> after;
     EXPECT_TRUE(wait_until([&] {
-        after = bar_tops_in(dpy(), c);
+        after = bar_tops(dpy(), c);
         return after.size() > 4 && std::abs(after[4].first - (tops[4].first + day)) <= 2;
     })) << "the selected activity was not deleted";
     shot("deleted-in-the-chart");
     input().click(c.x + name_cell_x(c), c.y + mid_of(7)); // the sheet takes the keys
     input().key("ctrl+z");
     EXPECT_TRUE(wait_until([&] {
-        after = bar_tops_in(dpy(), c);
+        after = bar_tops(dpy(), c);
         return after.size() > 4 && std::abs(after[4].first - tops[4].first) <= 2;
     })) << "Ctrl+Z did not bring the activity back";
     shot("undone");
 
     // Scrolled down a page and back, the bars stand where they stood.
-    const auto before = bar_tops_in(dpy(), c);
+    const auto before = bar_tops(dpy(), c);
     input().key("Next");
-    EXPECT_TRUE(wait_until([&] { return bar_tops_in(dpy(), c) != before; })) << "the sheet did not scroll";
+    EXPECT_TRUE(wait_until([&] { return bar_tops(dpy(), c) != before; })) << "the sheet did not scroll";
     shot("scrolled-down");
     input().key("Prior");
-    EXPECT_TRUE(wait_until([&] { return bar_tops_in(dpy(), c) == before; })) << "the bars did not come back";
+    EXPECT_TRUE(wait_until([&] { return bar_tops(dpy(), c) == before; })) << "the bars did not come back";
     shot("scrolled-back");
 }
 
