@@ -757,6 +757,8 @@ int CRureVevApp::Run() {
         else
             std::fprintf(stderr, "The main window could not be written to %s\n", png.c_str());
     }
+    // The run ends by itself, not by a quit message: the last message pumped says nothing of how it went.
+    m_msgCur = MSG{};
     return ExitInstance();
 }
 
