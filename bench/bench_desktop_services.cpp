@@ -1,6 +1,8 @@
 // Goals: a worker's StepProgress <= 1 us; the balloon's layout of ten messages <= 20 us; the tray
-// window's layout of ten messages <= 20 us.
+// window's layout of ten messages <= 20 us; the status bar's 100 desktop buttons planned and laid out
+// <= 20 us.
 #include "desktop/CSystemTrayNotifier.h"
+#include "desktop/Desktop_layout.h"
 #include "desktop/System_tray_notifier.h"
 #include "desktop/User_informer_win32.h"
 
@@ -54,5 +56,23 @@ void BM_tray_window_layout(benchmark::State& state) {
 BENCHMARK(BM_tray_window_layout);
 
 } // namespace
+
+// A hundred opened items of five types on a status bar too narrow for them all: the types that occur most
+// are folded into one button each until the row has room, then the buttons are placed.
+void BM_hundred_desktop_buttons(benchmark::State& state) {
+    static const char* const types[] = {"Activity", "Resource", "Location", "Calendar", "Link"};
+    std::vector<desktop_layout::Entry> entries;
+    for (long i = 0; i < 100; ++i)
+        entries.push_back({i + 1, types[i % 5], i + 1});
+    const int pane_right = 1200;
+    for (auto _ : state) {
+        const std::vector<std::vector<long>> buttons =
+            desktop_layout::plan_buttons(entries, pane_right - desktop_layout::band_left);
+        const desktop_layout::Row row =
+            desktop_layout::lay_out(static_cast<int>(buttons.size()), pane_right, 20, true);
+        benchmark::DoNotOptimize(row.rects.data());
+    }
+}
+BENCHMARK(BM_hundred_desktop_buttons);
 
 BENCHMARK_MAIN();
