@@ -10,7 +10,7 @@ public:
         if (m_area)
             m_area->lock_refresh();
     }
-    virtual ~Auto_lock_area_refreshing() {
+    ~Auto_lock_area_refreshing() {
         if (m_area)
             m_area->unlock_refresh();
     }
