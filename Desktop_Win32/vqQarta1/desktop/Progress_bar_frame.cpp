@@ -266,9 +266,21 @@ void Progress_bar_frame::keep_shown() {
 
 void Progress_bar_frame::show_now() {
     Progress_bar_state s = snapshot();
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, s.x(), s.y(), Progress_bar_state::width, s.height(),
-                   SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, s.x(), s.y(), Progress_bar_state::width, s.height(), SWP_NOACTIVATE);
+    // The first picture is drawn once while the window is still hidden: fonts and the bar's shading are
+    // loaded then, so the window that shows is painted at once rather than black until they are.
+    HDC window_dc = ::GetDC(m_hWnd);
+    HDC dc = ::CreateCompatibleDC(window_dc);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(window_dc, Progress_bar_state::width, s.height());
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    paint(dc, s);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(m_hWnd, window_dc);
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    ::GdiFlush();
 }
 
 void Progress_bar_frame::OnTimer(UINT_PTR id) {
