@@ -614,7 +614,15 @@ void QtWindow::paintEvent(QPaintEvent* e) {
         ev.height = e->rect().height();
         owner_->send_event(ev);
     } else {
-        p.drawImage(e->rect(), shown, e->rect());
+        // A few rectangles one by one: two small changes far apart (a frame's top and bottom strips)
+        // do not copy all that lies between them.
+        const QRegion& region = e->region();
+        if (region.rectCount() <= 8) {
+            for (const QRect& r : region)
+                p.drawImage(r, shown, r);
+        } else {
+            p.drawImage(e->rect(), shown, e->rect());
+        }
     }
 }
 
@@ -753,6 +761,20 @@ void paint_presented_now() {
         xcb_free_gc(c, gc);
     }
     xcb_flush(c);
+}
+
+void show_presented() {
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    // Painting takes a window off the list: the list is walked from a copy.
+    const std::vector<const QtWindow*> due(unpainted().begin(), unpainted().end());
+    for (const QtWindow* shown : due) {
+        auto* w = const_cast<QtWindow*>(shown);
+        if (unpainted().count(w) == 0 || !w->isExposed())
+            continue;
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(w, &request);
+    }
 }
 
 void report_idle() {

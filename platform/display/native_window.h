@@ -210,6 +210,12 @@ void wake_native_events();
 // nothing.
 void paint_presented_now();
 
+// Paints every shown window's newest picture now, through the event loop's own painting, rather than
+// when its next update is due: for the thread that runs the message pump when it has nothing left to
+// do, so what the user's last key or click changed is on the screen before the thread sleeps.
+// Main thread only; elsewhere it does nothing.
+void show_presented();
+
 // Called by the thread that runs the message pump when it is about to sleep with nothing left to do.
 // A test or an automation asks whether the program is ready by setting _VQ_READY_ASK (a CARDINAL) on
 // one of its windows; the X server hands the program that change after every input event sent before

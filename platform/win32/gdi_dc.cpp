@@ -108,6 +108,13 @@ display::Surface* dc_target(const Dc& dc) {
     return dc.window_surface;
 }
 
+display::Surface* dc_draw_target(Dc& dc) {
+    display::Surface* s = dc_target(dc);
+    if (s != nullptr)
+        dc.written = true;
+    return s;
+}
+
 display::Point to_device(const DcState& st, POINT p) {
     if (st.map_mode == MM_TEXT)
         return {clamp_long(static_cast<long long>(p.x) - st.window_org.x + st.viewport_org.x),
@@ -279,10 +286,12 @@ HDC create_surface_dc(display::Surface* surface, POINT origin, const Region& cli
     return static_cast<HDC>(add_object(o));
 }
 
-BOOL release_surface_dc(HDC hdc) {
+BOOL release_surface_dc(HDC hdc, bool* written) {
     ObjectPtr o = find_dc(hdc);
     if (!o || o->dc->memory)
         return FALSE;
+    if (written)
+        *written = o->dc->written;
     return remove_object(hdc) ? TRUE : FALSE;
 }
 
@@ -310,7 +319,7 @@ display::Surface* dc_surface(HDC hdc, POINT* origin) {
         return nullptr;
     if (origin)
         *origin = o->dc->origin;
-    return dc_target(*o->dc);
+    return dc_draw_target(*o->dc);
 }
 
 HWND dc_window(HDC hdc) {

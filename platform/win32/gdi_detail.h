@@ -17,7 +17,8 @@ namespace win32::detail {
 HDC create_surface_dc(display::Surface* surface, POINT origin, const Region& clip, HWND hwnd);
 
 // Releases a DC made by create_surface_dc; FALSE for any other or stale handle.
-BOOL release_surface_dc(HDC hdc);
+// `written` (when given) tells whether anything was drawn through the DC.
+BOOL release_surface_dc(HDC hdc, bool* written = nullptr);
 
 // Replaces the visible area of a surface DC (device coordinates), e.g. after the window moved.
 BOOL set_surface_dc_visible(HDC hdc, const Region& clip);

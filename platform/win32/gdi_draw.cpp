@@ -18,13 +18,14 @@ struct Target {
 };
 
 // The DC and the surface it paints on; empty for a stale handle or a DC with nothing to paint.
-Target target(HDC hdc) {
+// The DC's surface to draw on; `reading` only looks at it, which leaves the DC unwritten.
+Target target(HDC hdc, bool reading = false) {
     Target t;
     t.obj = find_dc(hdc);
     if (!t.obj)
         return t;
     t.dc = t.obj->dc.get();
-    t.surface = dc_target(*t.dc);
+    t.surface = reading ? dc_target(*t.dc) : dc_draw_target(*t.dc);
     if (t.surface && t.surface->empty())
         t.surface = nullptr;
     return t;
@@ -294,7 +295,7 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) {
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
-    Target t = target(hdc);
+    Target t = target(hdc, true);
     if (!t)
         return CLR_INVALID;
     const display::Point p = to_surface(*t.dc, POINT{x, y});
@@ -483,7 +484,7 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     const bool uses_source = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
     Target s;
     if (uses_source) {
-        s = target(hdcSrc);
+        s = target(hdcSrc, true);
         if (!s.obj)
             return FALSE;
         if (!s)
@@ -788,7 +789,7 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* lprcScroll, const RECT* lprcC
     moved.offset(ddx, ddy);
     moved = moved.intersected(limit);
     const Region uncovered = source.intersected(limit).subtracted(moved);
-    if (display::Surface* surface = dc_target(dc); surface && !moved.empty()) {
+    if (display::Surface* surface = dc_draw_target(dc); surface && !moved.empty()) {
         display::PaintState ps = paint_state(dc);
         // Only the pixels that land inside the clip rectangle change.
         const std::vector<display::Rect> dest = to_rects(moved, POINT{0, 0});

@@ -48,6 +48,9 @@ struct Dc {
     int technology = DT_RASDISPLAY;
     int dpi_x = 96, dpi_y = 96;
     display::Surface* window_surface = nullptr; // surface DCs
+    // Something was drawn through this DC onto its window's surface: only then has the window a new
+    // picture to show when the DC is let go.
+    bool written = false;
     POINT origin{0, 0};                         // surface pixel of device (0,0)
     bool has_visible = false;
     Region visible; // device coordinates
@@ -110,6 +113,8 @@ ObjectPtr make_region(Region r);
 // DC helpers.
 ObjectPtr find_dc(HDC hdc);
 display::Surface* dc_target(const Dc& dc); // the surface painted on, nullptr when nothing to paint
+// The same, for drawing on it: the DC then counts as written.
+display::Surface* dc_draw_target(Dc& dc);
 display::PaintState paint_state(const Dc& dc);
 // Logical to surface pixels and back, with the DC's mapping mode.
 display::Point to_device(const DcState& st, POINT p);

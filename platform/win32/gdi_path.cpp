@@ -71,7 +71,7 @@ Region path_region(const Dc& dc) {
 }
 
 void paint_path(Dc& dc, bool fill, bool stroke) {
-    display::Surface* s = dc_target(dc);
+    display::Surface* s = dc_draw_target(dc);
     if (!s || s->empty())
         return;
     display::PaintState ps = paint_state(dc);

@@ -261,7 +261,7 @@ BOOL paint_region(HDC hdc, const Region& region, const GdiObject* brush, bool in
     if (!d)
         return FALSE;
     Dc& dc = *d->dc;
-    display::Surface* s = dc_target(dc);
+    display::Surface* s = dc_draw_target(dc);
     if (!s || s->empty())
         return TRUE;
     std::vector<display::Rect> rects;

@@ -235,6 +235,7 @@ BOOL text_out(HDC hdc, int x, int y, std::string_view s, const INT* advances, UI
     }
     if (!t.surface)
         return TRUE;
+    t.dc->written = true;
     display::PaintState ps = paint_state(*t.dc);
     if (opaque) {
         display::PaintState fill = ps;
@@ -325,6 +326,7 @@ LONG tabbed(HDC hdc, int x, int y, LPCSTR lpString, int chCount, int nTabPositio
     const int width = layout_tabs(
         t.font, s, [&](int px) { return ts.next(px); }, &pieces);
     if (draw && t.surface) {
+        t.dc->written = true;
         display::PaintState ps = paint_state(*t.dc);
         const display::Point origin = to_surface(*t.dc, POINT{x, y});
         for (const Piece& p : pieces)
@@ -560,6 +562,7 @@ int draw_text_impl(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT form
         y = box.bottom - line_h;
 
     if (t.surface) {
+        t.dc->written = true;
         display::PaintState ps = paint_state(*t.dc);
         if (!(format & DT_NOCLIP))
             clip_to(ps, box);

@@ -17,7 +17,7 @@ namespace {
 // of that surface they can reach, which is all that needs showing again when they are released.
 struct DcTarget {
     HWND top = nullptr;
-    RECT reach{};
+    Region reach;
 };
 std::mutex g_dc_lock;
 std::map<HDC, DcTarget> g_dcs;
@@ -117,10 +117,10 @@ HDC make_dc(const DcPlan& plan, HWND hwnd) {
         return nullptr;
     HDC hdc = create_surface_dc(plan.surface, plan.origin, plan.clip, hwnd);
     if (hdc) {
-        RECT reach = plan.clip.bounds();
-        OffsetRect(&reach, plan.origin.x, plan.origin.y);
+        Region reach = plan.clip;
+        reach.offset(plan.origin.x, plan.origin.y);
         std::lock_guard<std::mutex> lk(g_dc_lock);
-        g_dcs[hdc] = DcTarget{plan.top, reach};
+        g_dcs[hdc] = DcTarget{plan.top, std::move(reach)};
     }
     return hdc;
 }
@@ -573,9 +573,21 @@ int ReleaseDC(HWND, HDC hdc) {
         target = it->second;
         g_dcs.erase(it);
     }
-    release_surface_dc(hdc);
-    if (target.top && !IsRectEmpty(&target.reach))
-        update_native(find_window(target.top), &target.reach);
+    // A DC taken only to measure or to read leaves the picture as it was: nothing new to show.
+    bool written = false;
+    release_surface_dc(hdc, &written);
+    if (!written || !target.top || target.reach.empty())
+        return 1;
+    // Only what the DC could reach shows again: a frame's strips, not the whole window they surround.
+    const auto top = find_window(target.top);
+    constexpr std::size_t few = 16;
+    if (target.reach.rects().size() <= few) {
+        for (const RECT& r : target.reach.rects())
+            update_native(top, &r);
+    } else {
+        const RECT bounds = target.reach.bounds();
+        update_native(top, &bounds);
+    }
     return 1;
 }
 

@@ -75,8 +75,10 @@ void native_sleep(DWORD milliseconds) {
     // Work still on its way to the windows keeps the thread from being ready.
     if (quiet && pending_work_probe() && pending_work_probe()())
         quiet = false;
-    if (quiet)
+    if (quiet) {
+        display::show_presented();
         display::report_idle();
+    }
     display::process_native_events(milliseconds == INFINITE ? -1 : static_cast<int>(milliseconds));
 }
 

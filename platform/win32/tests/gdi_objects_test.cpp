@@ -192,3 +192,65 @@ TEST(SurfaceDc, DrawsAtItsOriginInsideItsVisibleArea) {
     EXPECT_TRUE(win32::detail::release_surface_dc(dc));
     EXPECT_FALSE(win32::detail::release_surface_dc(dc)) << "twice";
 }
+
+// A window DC tells, when let go, whether anything was drawn through it: one taken only to measure
+// or read leaves the window's picture as it was, and the window has nothing new to show.
+TEST(SurfaceDc, TellsWhetherAnythingWasDrawnThroughIt) {
+    struct Case {
+        const char* what;
+        bool draws;
+        void (*use)(HDC);
+    };
+    const Case cases[] = {
+        {"nothing", false, [](HDC) {}},
+        {"text measured", false,
+         [](HDC dc) {
+             SIZE size{};
+             GetTextExtentPoint32(dc, "Activity", 8, &size);
+             TEXTMETRIC tm{};
+             GetTextMetrics(dc, &tm);
+         }},
+        {"text laid out", false,
+         [](HDC dc) {
+             RECT r{0, 0, 40, 10};
+             DrawText(dc, "a long label that wraps", -1, &r, DT_CALCRECT | DT_WORDBREAK);
+         }},
+        {"device asked and pixel read", false,
+         [](HDC dc) {
+             GetDeviceCaps(dc, LOGPIXELSY);
+             GetPixel(dc, 1, 1);
+         }},
+        {"rectangle filled", true,
+         [](HDC dc) {
+             RECT r{0, 0, 5, 5};
+             FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+         }},
+        {"text drawn", true, [](HDC dc) { TextOut(dc, 0, 0, "A", 1); }},
+        {"text drawn in a box", true,
+         [](HDC dc) {
+             RECT r{0, 0, 40, 10};
+             DrawText(dc, "A", -1, &r, DT_SINGLELINE);
+         }},
+        {"line drawn", true,
+         [](HDC dc) {
+             MoveToEx(dc, 0, 0, nullptr);
+             LineTo(dc, 10, 10);
+         }},
+        {"region painted", true,
+         [](HDC dc) {
+             HRGN rgn = CreateRectRgn(0, 0, 4, 4);
+             FillRgn(dc, rgn, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+             DeleteObject(rgn);
+         }},
+    };
+    display::Surface surface(50, 40);
+    for (const Case& c : cases) {
+        HDC dc = win32::detail::create_surface_dc(&surface, POINT{0, 0}, win32::detail::Region(0, 0, 50, 40),
+                                                  nullptr);
+        ASSERT_NE(dc, nullptr);
+        c.use(dc);
+        bool written = !c.draws;
+        EXPECT_TRUE(win32::detail::release_surface_dc(dc, &written));
+        EXPECT_EQ(written, c.draws) << c.what;
+    }
+}
