@@ -449,7 +449,9 @@ void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
         title.pop_back();
     AfxSetWindowText(m_hWnd, title.c_str());
 
-    if (CRureVevChildFrame* frame = GetActiveChildFrame(); frame && m_pDocument)
+    // With the desktops on, the project window shows no caption of its own (it says so itself):
+    // giving it the project's title here would flip it back and forth on every idle round.
+    if (CRureVevChildFrame* frame = GetActiveChildFrame(); frame && m_pDocument && !g_DesktopManager.IsEnabled())
         AfxSetWindowText(frame->GetSafeHwnd(), m_pDocument->GetTitle());
 
     HICON icon = m_pDocument ? m_pDocument->GetApplicationIcon() : nullptr;

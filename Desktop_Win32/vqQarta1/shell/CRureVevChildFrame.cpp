@@ -254,7 +254,8 @@ void CRureVevChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
     if (!m_bAddToTitle && (GetStyle() & FWS_ADDTOTITLE) == 0)
         return;
     if (g_DesktopManager.IsEnabled()) {
-        SetWindowText("");
+        // Set only when it changes: every setting redraws the frame's menu bar.
+        AfxSetWindowText(m_hWnd, "");
     } else if (bAddToTitle) {
         const CString title = GetTitle();
         CString now;
