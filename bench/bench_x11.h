@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -121,14 +122,17 @@ inline std::chrono::steady_clock::time_point press_now(Display* d) {
 }
 
 // From the event: waits until `changed` holds (up to the limit), then until the box's picture stands
-// still for half a second; the time from the event to its last change, in ms.
+// still for half a second; the time from the event to its last change, in ms. The screen is read
+// every millisecond: a coarser wait would add its own step to every figure.
 template <class Pred>
 double ms_to_last_change(Display* d, const x11test::Box& box, std::chrono::steady_clock::time_point event,
                          Pred changed, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     using namespace std::chrono_literals;
-    x11test::wait_until(changed, limit);
-    std::vector<unsigned long> last = x11test::screen_pixels(d, box);
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!changed() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(1ms);
     auto change = std::chrono::steady_clock::now();
+    std::vector<unsigned long> last = x11test::screen_pixels(d, box);
     while (std::chrono::steady_clock::now() - change < 500ms) {
         std::vector<unsigned long> now = x11test::screen_pixels(d, box);
         if (now != last) {
