@@ -590,6 +590,25 @@ TEST_F(Main_frame, TitleWithDesktopsNamesTheWindowInBrackets) {
     EXPECT_EQ(frame_text(), window.empty() ? "Vorel 11.1 MR2" : product + "[" + window + "]");
 }
 
+// With the desktops on, the project window shows no caption: the main window's title rounds, which
+// run on every idle step, leave it so and set it no more (each setting redraws the menu bar).
+TEST_F(Main_frame, WithDesktopsTheProjectWindowsCaptionIsLeftAloneByTitleRounds) {
+    CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
+    ASSERT_NE(doc, nullptr);
+    doc->SetTitle("Cantiere Nord");
+    CRureVevChildFrame* child = open_child("Pianta");
+    ASSERT_NE(child, nullptr);
+    m_frame->SetActiveDocument(doc, true);
+    desktops::set_enabled(true);
+    ::SetWindowTextA(child->GetSafeHwnd(), "");
+    for (int round = 0; round < 3; ++round)
+        m_frame->OnUpdateFrameTitle(TRUE);
+    char shown[64] = {};
+    ::GetWindowTextA(child->GetSafeHwnd(), shown, sizeof shown);
+    desktops::set_enabled(false);
+    EXPECT_STREQ(shown, "");
+}
+
 TEST_F(Main_frame, CommandsReachTheProjectWindowFirst) {
     command(ID_TOGGLE_TEXT_REPORTS);
     EXPECT_TRUE(text_reports_enabled) << "without a window the frame answers";
