@@ -146,6 +146,10 @@ def main():
             return p.run([edited, "-e", 'self.Activities.at(1).Name = "Changed"', "-s", "-q"])
 
         cases = [
+            # What every case below pays before it does anything: the program and its libraries loaded,
+            # the display made, then the end (the version is printed before anything else starts).
+            ("start-up floor: load, make the display, end", lambda p: p.run(["--version"]), files[1000],
+             "paid by every case"),
             ("open 100k activities and quit", lambda p: p.run([files[100000], "-q"]),
              files[100000], "4x floor, 300 MB"),
             ("open 1k and quit", lambda p: p.run([files[1000], "-q"]), files[1000], "0.1 s"),
@@ -182,7 +186,7 @@ def main():
 
         # Memory per item: what 99k activities with their rows add to the open process's peak.
         for label, res in (("", results), ("vs: ", results_vs)):
-            big, small = res.get(cases[0][0]), res.get(cases[1][0])
+            big, small = res.get(cases[1][0]), res.get(cases[2][0])
             if big and small:
                 per_item = (big[1] - small[1]) * 1024 * 1024 / (items[100000] - items[1000])
                 per_activity = (big[1] - small[1]) * 1024 * 1024 / 99000

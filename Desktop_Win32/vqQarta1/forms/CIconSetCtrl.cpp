@@ -462,11 +462,14 @@ void CIconSetCtrl::RebuildItems() {
     MeasureLabels();
     ArrangeItems();
     if (GetItemCount() > 0) {
-        // The one item of a single-item view is marked at once, without a notice.
+        // The first cell is chosen with one notice: selecting a cell not yet marked gives it; the one
+        // item of a single-item view is marked at once, and its notice is given here.
+        CIconSetItem* first = GetCell(0);
         if (m_singleItem)
-            GetCell(0)->SetSelectedFlag(true);
-        SelectItem(GetCell(0), false);
-        OnSelectionChanged(true, -1);
+            first->SetSelectedFlag(true);
+        SelectItem(first, false);
+        if (m_singleItem)
+            OnSelectionChanged(true, -1);
     }
     BuildCellsInView();
     ReleaseCellsOutOfView();
@@ -645,6 +648,12 @@ void CIconSetCtrl::ShowFromFirstVisible() {
     BuildCellsInView();
     FullInvalidate();
     UpdateScrollBars();
+}
+
+bool CIconSetCtrl::OnPageFirstShow(int reserved) {
+    CContainerCtrl::OnPageFirstShow(reserved);
+    // Only a set that activation will rebuild leaves its reading to it.
+    return GetMode() != mode_active;
 }
 
 void CIconSetCtrl::Activate() {

@@ -191,6 +191,9 @@ public:
     void OnSelectionChanged(bool delayed, int delay) override;
     vq_string GetItemText(int index) const override;
     void RefreshContent() override { RebuildItems(); }
+    // A page shown for the first time activates its controls next, and activation reads the
+    // elements: the set is not read and measured twice.
+    bool OnPageFirstShow(int reserved) override;
     void Activate() override;
 
     // Paints the background colour, the background bitmap and the cells.

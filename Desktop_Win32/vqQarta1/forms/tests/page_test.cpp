@@ -4,6 +4,7 @@
 
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
+#include "forms/CIconSetCtrl.h"
 #include "forms/CVQStatic.h"
 #include "sheet_grids/Spreadsheet_control.h"
 
@@ -35,13 +36,17 @@ public:
                  "  control spreadsheet 3 at 0 140 200 100 data \"self.Activities\" name \"Sheet\"\n"
                  "end\n"
                  "dialog 901 \"Empty\"\n"
+                 "end\n"
+                 "dialog 902 \"Icons\" type tl_Project\n"
+                 "  control iconset 1 at 0 0 300 60 data \"self.Activities\" name \"Icons\""
+                 " pp \"_ppActionOnItemChoice = \\\"nChoice = nChoice + 1\\\"\"\n"
                  "end\n"}};
     }
     void SetUp() override {
         Planning_forms::SetUp();
         make_host_wnd();
         Qvm_interpreter vm;
-        for (const char* n : {"nInit", "nActive", "nKill"})
+        for (const char* n : {"nInit", "nActive", "nKill", "nChoice"})
             vm.SetValue(kernel::script::Value::from_long(0), n);
     }
     long counter(const char* name) {
@@ -58,6 +63,24 @@ public:
         return page;
     }
 };
+
+TEST_F(Pages, AnIconSetReadsItsElementsOnceAtEachShowing) {
+    const int elements = project->get_collection("Activities")->GetElementsNo();
+    ASSERT_GT(elements, 0);
+    auto page = make_page(902);
+    page->SetItem(project);
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        page->OnSetActive();
+        auto* icons = dynamic_cast<CIconSetCtrl*>(page->GetBuilder().FindControlByName("Icons"));
+        ASSERT_NE(icons, nullptr);
+        EXPECT_EQ(icons->GetItemCount(), elements);
+        EXPECT_EQ(icons->GetFirstSelectedIndex(), 0);
+        // Reading the elements selects the first and runs its choice script: once per showing.
+        EXPECT_EQ(counter("nChoice"), showing);
+        page->OnKillActive();
+    }
+}
 
 TEST_F(Pages, BuildOnFirstShowingAndAgainOnlyForAnotherType) {
     auto page = make_page(900);
