@@ -76,7 +76,8 @@ void register_gui_view_members(kernel::script::Script_namespace& ns) {
         get_tree_data_collector = false;
         return Value();
     });
-    // The page's inner width and its outer height, in pixels; 0 without a page.
+    // The page's inner width and height, in pixels, both of the client rectangle (a height that counted
+    // the page's frame would not fit what the page shows); 0 without a page.
     b.ioperation(
         "GetMainPageWidth", 0, "integer",
         [](Script_machine&, Script_item&, Args) {
@@ -90,7 +91,7 @@ void register_gui_view_members(kernel::script::Script_namespace& ns) {
         [](Script_machine&, Script_item&, Args) {
             RECT r{};
             HWND page = active_page();
-            return Value::from_long(page && ::GetWindowRect(page, &r) ? r.bottom - r.top : 0);
+            return Value::from_long(page && ::GetClientRect(page, &r) ? r.bottom - r.top : 0);
         },
         gui_flags);
     b.ioperation(
