@@ -52,18 +52,6 @@ constexpr int setting_force_refresh_for_modal = 117;
 // A level deep enough for any tree: "expand all".
 constexpr int all_levels = 64;
 
-// A column preset handed to a script: a copy, so that the script never holds a component the
-// presentation may drop.
-class iColumns_set : public Script_item {
-public:
-    iColumns_set(Ref<Script_type> type, const Column_preset_definition& preset)
-        : Script_item(std::move(type)), m_preset(clone_as(preset)) {}
-    const Column_preset_definition& preset() const noexcept { return *m_preset; }
-
-private:
-    std::unique_ptr<Column_preset_definition> m_preset;
-};
-
 iPresentation& self_of(Script_item& item) {
     return static_cast<iPresentation&>(item);
 }
@@ -548,6 +536,7 @@ void declare_tree_members(Name_space_builder& b) {
         });
     });
     b.arg("itemsPath", "ItemsPath", true);
+    declare_presentation_part_members(b);
 }
 
 // "ItemsPath": scripts make one with `new ItemsPath` and add the items from the top row down.
@@ -646,6 +635,7 @@ void register_presentation_type(kernel::script::Script_namespace& ns) {
         b.define_internal_type("ColumnsSet");
     if (!b.set_current_symbol("ItemsPath"))
         declare_items_path(b);
+    register_presentation_part_types(b);
     if (b.set_current_symbol("Presentation"))
         return;
     Script_type* type = b.define_internal_type("Presentation");
@@ -835,6 +825,10 @@ Value copy_collector_code_from_pattern(Args a) {
 }
 
 } // namespace
+
+Spreadsheet_frame* active_sheet_frame() {
+    return active_frame();
+}
 
 void register_gui_presentation_members(kernel::script::Script_namespace& ns) {
     Name_space_builder b(ns);

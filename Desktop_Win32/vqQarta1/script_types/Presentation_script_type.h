@@ -8,6 +8,8 @@
 #include "presentation/Presentation_contract.h"
 #include "sheet_view/Table_tool_scripts.h"
 
+#include "vqkernel/presentation/Component_array.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/script_object.h"
 
 #include "vqcore/counted_ptr.h"
@@ -16,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class Spreadsheet_frame;
 class User_assistance_interface;
 
 namespace script_types {
@@ -55,6 +58,34 @@ private:
     int m_suppression = 0;
     int m_width = 0;
 };
+
+// A column preset handed to a script ("ColumnsSet"): a copy, so that the script never holds a
+// component the presentation may drop.
+class iColumns_set : public kernel::script::Script_item {
+public:
+    iColumns_set(kernel::script::Ref<kernel::script::Script_type> type, const Column_preset_definition& preset)
+        : Script_item(std::move(type)), m_preset(clone_as(preset)) {}
+    const Column_preset_definition& preset() const noexcept { return *m_preset; }
+
+private:
+    std::unique_ptr<Column_preset_definition> m_preset;
+};
+
+// The types that carry a presentation's parts in and out of scripts ("TreeDefinitionContainer",
+// "GeneralSpreadsheetPresentationSettings", "IdPresentationFilter", "GridRowAttributesSet"), each
+// declared once.
+void register_presentation_part_types(Name_space_builder& b);
+// The members of "Presentation" that read and replace those parts, the root item, the column set and
+// the graphics column's width; `b` stands at the type.
+void declare_presentation_part_members(Name_space_builder& b);
+// The members of "gui" that reach the views and the program's switches: tree definitions of a
+// presentation by name, the colour palette, the tree-data collector switch, the timing probe, the
+// active page's size and split-grid scroll bars, and the sensors' modal switch.
+void register_gui_view_members(kernel::script::Script_namespace& ns);
+// "gui" members over tree definitions of a presentation by name and source; `b` stands at "GUI".
+void declare_gui_tree_definition_members(Name_space_builder& b);
+// The sheet the user works in: the one holding the focus, else the newest one shown; null for none.
+Spreadsheet_frame* active_sheet_frame();
 
 // Declares the type (once per namespace) and hands the tool events their maker.
 void register_presentation_type(kernel::script::Script_namespace& ns);

@@ -22,6 +22,7 @@ bool install_script_types() {
     automation::register_builtin_classes();
     register_ole_object_type(ns);
     register_gui_presentation_members(ns);
+    register_gui_view_members(ns);
     Table_tool_scripts::set_presentation_maker(Table_tool_scripts::Presentation_maker{
         [](const Table_tool_scripts::Call& call) {
             return kernel::script::Ref<kernel::script::Script_object>(make_presentation(call).get());

@@ -8,10 +8,14 @@
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 
+#include "controls/Color_ctrl.h"
+
+#include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
@@ -330,6 +334,209 @@ TEST_F(Presentation_type, AnObjectKeptAfterItsViewClosedAnswersNeutrallyAndChang
     run("ExpandAll");
     EXPECT_EQ(shape(), "X- A1 A3 Y- A2");
     EXPECT_TRUE(take_commands().empty());
+}
+
+// Every setter of a part needs a view to show the change: without one it answers 0 and changes nothing;
+// with one it answers 1 and queues its command once, unless the sheet's own callbacks hold refreshes.
+TEST_F(Presentation_type, PartSettersNeedAViewAndQueueTheirCommand) {
+    object = make();
+    const Value tree = run("GetTreeDefinition"), columns = run("GetColumnsSet"),
+                settings = run("GetGeneralSettings"), filter = run("GetIdPresentationFilter");
+    for (const Value* v : {&tree, &columns, &settings, &filter})
+        ASSERT_NE(v->object(), nullptr);
+    const struct {
+        const char* member;
+        std::vector<Value> args;
+        std::uint32_t command;
+        bool held_by_suppression;
+    } setters[] = {
+        {"SetTreeDefinition", {tree}, 0x1010, true},
+        {"SetTreeDefinitionForHistogram", {tree}, 0x1010, false},
+        {"SetColumnsSet", {columns}, 0x1008, true},
+        {"SetGeneralSettings", {settings}, 0x1010, true},
+        {"SetIdPresentationFilter", {filter}, 0x1010, true},
+    };
+    for (const auto& s : setters) {
+        SCOPED_TRACE(s.member);
+        object = make();
+        EXPECT_EQ(to_long(run(s.member, s.args)), 1);
+        EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{s.command});
+        object->suppress(1);
+        EXPECT_EQ(to_long(run(s.member, s.args)), 1);
+        EXPECT_EQ(take_commands(), s.held_by_suppression ? std::vector<std::uint32_t>{}
+                                                         : std::vector<std::uint32_t>{s.command});
+        object = make(false);
+        EXPECT_EQ(to_long(run(s.member, s.args)), 0);
+        EXPECT_EQ(to_long(run(s.member, {Value()})), 0) << "no part given";
+        EXPECT_TRUE(take_commands().empty());
+    }
+    object = make();
+    EXPECT_EQ(to_long(run("SetColumnsSet", {columns, Value::from_bool(false)})), 1);
+    EXPECT_TRUE(take_commands().empty()) << "asked not to refresh";
+}
+
+// A script regroups a sheet: the tree definition's levels change and the presentation collects by them.
+TEST_F(Presentation_type, ATreeDefinitionComesOutChangesAndGoesBack) {
+    object = make();
+    ASSERT_EQ(shape(), "X- A1 A3 Y- A2");
+    const Value tree = run("GetTreeDefinition");
+    Script_object* t = tree.object();
+    ASSERT_NE(t, nullptr);
+    Qarta_vm_commander vm;
+    const auto call = [&](const char* member, std::vector<Value> args = {}) {
+        Value out;
+        EXPECT_TRUE(t->call_member(vm.machine(), member_name(member), Args(args.data(), args.size()), out));
+        return out;
+    };
+    EXPECT_EQ(to_long(call("GetLevelCount")), 1);
+    EXPECT_EQ(to_text(call("GetLevelExpression", {Value::from_long(0)})), "self.Name");
+    EXPECT_THROW(call("GetLevelExpression", {Value::from_long(1)}), basic_exeption);
+    EXPECT_THROW(call("AddLevel", {Value::from_text("")}), basic_exeption);
+    call("ClearLevels");
+    EXPECT_EQ(to_long(call("AddLevel", {Value::from_text("self.Code")})), 1);
+    EXPECT_EQ(code.get_group_levels().size(), 1u) << "the script changed its own copy";
+
+    EXPECT_EQ(to_long(run("SetTreeDefinition", {tree})), 1);
+    Presentation_resolver resolver(contract.get());
+    const Auto_collector_instructions* now = resolver.get_collector_instructions();
+    ASSERT_NE(now, nullptr);
+    ASSERT_EQ(now->get_group_levels().size(), 1u);
+    EXPECT_EQ(now->get_group_levels()[0].group_expression, "self.Code");
+    // A sheet opened afresh on the presentation groups by the new level.
+    contract = ipointer<Presentation_contract>(new Presentation_contract());
+    contract->set_knob_parameter_text(vq_string("Activities"));
+    contract->set_source_collection(activities);
+    contract->set_force_synchronous(true);
+    EXPECT_EQ(shape(), "A1- A1 A2- A2 A3- A3");
+    object = make();
+    EXPECT_NE(run("GetTreeDefinition").object(), nullptr);
+    EXPECT_NE(run("GetTreeDefinitionForSource", {Value::from_object(kernel::binding::collection_object(activities))})
+                  .object(),
+              nullptr);
+}
+
+TEST_F(Presentation_type, SettingsFilterAndRootItemReachThePresentation) {
+    object = make();
+    const Value settings_value = run("GetGeneralSettings");
+    Script_object* settings = settings_value.object();
+    ASSERT_NE(settings, nullptr);
+    Qarta_vm_commander vm;
+    Value out;
+    std::vector<Value> args{Value::from_long(117), Value::from_long(1)};
+    ASSERT_TRUE(settings->call_member(vm.machine(), member_name("SetValue"), Args(args.data(), 2), out));
+    EXPECT_EQ(to_long(run("SetGeneralSettings", {Value::from_object(settings)})), 1);
+    EXPECT_EQ(Presentation_resolver(contract.get()).get_general_settings()->get_expression_long(0, 117), 1);
+    (void)take_commands();
+    // "Force refresh for modal" lets the refresh through while a modal window runs.
+    thread->m_nModalDepth = 1;
+    run("SetGeneralSettings", {Value::from_object(settings)});
+    thread->m_nModalDepth = 0;
+    EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{0x1010});
+
+    run("SetRootItem", {as_value(project)});
+    Presentation_header* header = Presentation_resolver(contract.get()).get_presentation_header();
+    ASSERT_NE(header, nullptr);
+    const General_spreadsheet_presentation_settings* root = Presentation_resolver(contract.get()).get_general_settings();
+    EXPECT_EQ(root->get_root_item_id(), static_cast<std::int32_t>(project->get_id_lo()));
+    EXPECT_EQ(static_cast<std::uint32_t>(root->get_root_item_type_id()), project->get_type_code());
+    EXPECT_TRUE(take_commands().empty()) << "the root item refreshes nothing";
+
+    // Only the filter's items are collected, by a sheet opened afresh.
+    const Value filter_value = run("GetIdPresentationFilter");
+    Script_object* filter = filter_value.object();
+    ASSERT_NE(filter, nullptr);
+    Value a1 = as_value(items[0]);
+    ASSERT_TRUE(filter->call_member(vm.machine(), member_name("Add"), Args(&a1, 1), out));
+    EXPECT_EQ(to_long(out), 1);
+    Value nothing;
+    EXPECT_THROW(filter->call_member(vm.machine(), member_name("Add"), Args(&nothing, 1), out), basic_exeption);
+    EXPECT_EQ(to_long(run("SetIdPresentationFilter", {Value::from_object(filter)})), 1);
+    contract = ipointer<Presentation_contract>(new Presentation_contract());
+    contract->set_knob_parameter_text(vq_string("Activities"));
+    contract->set_source_collection(activities);
+    contract->set_collector_instructions(&code);
+    contract->set_force_synchronous(true);
+    EXPECT_EQ(shape(), "X- A1");
+
+    // The current parts go: a sheet opened afresh has no settings of its own.
+    object = make();
+    run("RemoveCurrentContents");
+    using S = General_spreadsheet_presentation_settings;
+    const S* left = header->get_component<S>(S::type, 0);
+    EXPECT_TRUE(!left || left->get_expression_long(0, 117) == 0);
+}
+
+TEST_F(Presentation_type, SourceGridRowsAndGraphicsColumn) {
+    object = make();
+    EXPECT_EQ(to_text(run("GetCollectionName")), "Activities");
+    const Value rows_value = run("GetGridRowAttributesSet");
+    Script_object* rows = rows_value.object();
+    ASSERT_NE(rows, nullptr);
+    Qarta_vm_commander vm;
+    Value count;
+    ASSERT_TRUE(rows->call_member(vm.machine(), member_name("GetCount"), Args(), count));
+    EXPECT_EQ(to_long(count), 0);
+
+    Column_preset_definition* preset = Presentation_resolver(contract.get()).get_column_preset();
+    ASSERT_NE(preset, nullptr);
+    // The presentation's own chart columns are hidden first: then no column takes the width.
+    for (int i = 0; i < preset->get_columns_count(); ++i)
+        if (preset->get_column(i)->get_cell_type() == 7)
+            preset->get_column(i)->set_visibility(false);
+    run("SetGraphicColumnWidth", {Value::from_long(333)});
+    EXPECT_TRUE(take_commands().empty()) << "no chart column";
+    Column_definition hidden(901, vq_string("Hidden chart"), 50, 7);
+    hidden.set_visibility(false);
+    preset->add_column(hidden);
+    const int shown = preset->add_column(Column_definition(902, vq_string("Chart"), 50, 7));
+    run("SetGraphicColumnWidth", {Value::from_long(333)});
+    EXPECT_EQ(preset->get_column(shown)->get_width(), 333);
+    EXPECT_EQ(preset->get_column(shown - 1)->get_width(), 50) << "a hidden chart column is passed by";
+    EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{0x1008});
+
+    alive.reset();
+    EXPECT_EQ(to_text(run("GetCollectionName")), "");
+    EXPECT_EQ(run("GetGeneralSettings").object(), nullptr);
+}
+
+// "gui" members that stand for no view: the collector switch, the palette, the tree definition of a
+// presentation by name; without a project window the page's size is 0.
+TEST_F(Presentation_type, GuiSwitchesPaletteAndTreeDefinitionsByName) {
+    Qarta_vm_commander vm;
+    Value gui;
+    ASSERT_TRUE(vm.machine().ns().system().get_member(vm.machine(), member_name("gui"), gui));
+    ASSERT_NE(gui.object(), nullptr);
+    const auto call = [&](const char* member, std::vector<Value> args = {}) {
+        Value out;
+        EXPECT_TRUE(gui.object()->call_member(vm.machine(), member_name(member), Args(args.data(), args.size()), out))
+            << member;
+        return out;
+    };
+    const bool was = get_tree_data_collector;
+    call("SwitchOffSupertrees");
+    EXPECT_TRUE(get_tree_data_collector);
+    call("SwitchOnSupertrees");
+    EXPECT_FALSE(get_tree_data_collector);
+    get_tree_data_collector = was;
+
+    Custom_color_set::instance().add(0x123456, "kept from before");
+    call("SetupColorPalette");
+    EXPECT_TRUE(Custom_color_set::instance().entries().empty()) << "no tools fill it";
+
+    EXPECT_EQ(to_long(call("GetMainPageWidth")), 0);
+    EXPECT_EQ(to_long(call("GetMainPageHeight")), 0);
+    call("ResetSplitGridScrollbars");
+
+    const Value source = Value::from_object(kernel::binding::collection_object(activities));
+    EXPECT_EQ(call("GetTreeDefinition", {source, Value::from_text("")}).object(), nullptr);
+    const Value tree = call("GetTreeDefinition", {source, Value::from_text("Activities")});
+    ASSERT_NE(tree.object(), nullptr);
+    Value out, level = Value::from_text("self.Code");
+    ASSERT_TRUE(tree.object()->call_member(vm.machine(), member_name("ClearLevels"), Args(), out));
+    ASSERT_TRUE(tree.object()->call_member(vm.machine(), member_name("AddLevel"), Args(&level, 1), out));
+    call("SetTreeDefinition", {tree, source, Value::from_text("Activities")});
+    contract->set_collector_instructions(nullptr);
+    EXPECT_EQ(shape(), "A1- A1 A2- A2 A3- A3") << "the presentation groups by the new level";
 }
 
 } // namespace

@@ -1,0 +1,108 @@
+// The members of "gui" that reach the program's views and switches rather than one presentation: the
+// custom colour palette, the tree-data collector switch, the project window's page (its size, the
+// scroll bars of its split grid) and tree definitions by presentation name.
+#include "script_types/Presentation_script_type.h"
+
+#include "controls/Color_ctrl.h"
+#include "controls/Custom_color_tools.h"
+#include "document/CRureVevDoc.h"
+#include "document/Document_host.h"
+#include "entity_grids/CVQXYEntityGridControl.h"
+#include "script_types/Project_messages.h"
+
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+
+namespace script_types {
+
+// Named rather than anonymous: the unity build puts this file beside the type's own.
+namespace gui_view_parts {
+
+using kernel::script::Args;
+using kernel::script::Script_item;
+using kernel::script::Script_machine;
+using kernel::script::Value;
+
+constexpr unsigned long result_none = 0x40001;
+constexpr unsigned gui_flags = 0x40;
+
+// The window of the project's explorer page the user sees; null when the project shows none.
+HWND active_page() {
+    CRureVevDoc* doc = calling_project_document();
+    Document_host* host = Document_host::get();
+    CView* view = doc != nullptr ? doc->GetActiveProjectView() : nullptr;
+    if (host == nullptr || view == nullptr)
+        return nullptr;
+    const Document_host::Explorer_page page = host->explorer_page(view);
+    return page.shown && ::IsWindow(page.explorer) ? page.explorer : nullptr;
+}
+
+// The first split grid of XY cells the page shows, searched child by child, depth first.
+CVQXYEntityGridControl* first_xy_grid(HWND parent) {
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(child))
+            continue;
+        if (auto* grid = dynamic_cast<CVQXYEntityGridControl*>(CWnd::FromHandlePermanent(child)))
+            return grid;
+        if (CVQXYEntityGridControl* inner = first_xy_grid(child))
+            return inner;
+    }
+    return nullptr;
+}
+
+} // namespace gui_view_parts
+
+void register_gui_view_members(kernel::script::Script_namespace& ns) {
+    using namespace gui_view_parts;
+    Name_space_builder b(ns);
+    kernel::script::Script_type* gui =
+        b.set_current_symbol("GUI") ? ns.find_type("GUI") : b.define_internal_type("GUI");
+    if (!gui || gui->find(kernel::script::member_name("SetupColorPalette").id))
+        return;
+    declare_gui_tree_definition_members(b);
+    // The palette is emptied and the tools' "OnInitColorPalette" fills it again.
+    b.ioperation("SetupColorPalette", 0, result_none, [](Script_machine&, Script_item&, Args) {
+        Custom_color_set& set = Custom_color_set::instance();
+        set.clear();
+        custom_color_tools::load(set);
+        return Value();
+    });
+    b.ioperation("SwitchOffSupertrees", 0, result_none, [](Script_machine&, Script_item&, Args) {
+        get_tree_data_collector = true;
+        return Value();
+    });
+    b.ioperation("SwitchOnSupertrees", 0, result_none, [](Script_machine&, Script_item&, Args) {
+        get_tree_data_collector = false;
+        return Value();
+    });
+    // The page's inner width and height, in pixels, both of the client rectangle (a height that counted
+    // the page's frame would not fit what the page shows); 0 without a page.
+    b.ioperation(
+        "GetMainPageWidth", 0, "integer",
+        [](Script_machine&, Script_item&, Args) {
+            RECT r{};
+            HWND page = active_page();
+            return Value::from_long(page && ::GetClientRect(page, &r) ? r.right - r.left : 0);
+        },
+        gui_flags);
+    b.ioperation(
+        "GetMainPageHeight", 0, "integer",
+        [](Script_machine&, Script_item&, Args) {
+            RECT r{};
+            HWND page = active_page();
+            return Value::from_long(page && ::GetClientRect(page, &r) ? r.bottom - r.top : 0);
+        },
+        gui_flags);
+    b.ioperation(
+        "ResetSplitGridScrollbars", 0, result_none,
+        [](Script_machine&, Script_item&, Args) {
+            HWND page = active_page();
+            if (CVQXYEntityGridControl* grid = page ? first_xy_grid(page) : nullptr)
+                grid->ResetPaneScrollbars();
+            return Value();
+        },
+        gui_flags);
+}
+
+} // namespace script_types
