@@ -883,11 +883,15 @@ void CGanttDrawManager::show_tip(const CGraphItemArea& area, POINT point) {
     const std::int32_t r = rows && rows->across ? point.x : point.y;
     const bool in_body = rows && (r < rows->header_start || r >= rows->header_end);
     CGanttTaskDo* task = in_body ? task_at(point, code) : nullptr;
-    // Off the bars, a link the mouse is on.
+    // Off the bars, a link the mouse is on. Links leave and enter bars at their edges: beside a bar
+    // (not on it) a link right under the mouse tells of itself rather than the bar.
     CGanttLinkDo* link = nullptr;
-    for (auto it = m_links.begin(); in_body && !task && !link && it != m_links.end(); ++it)
-        if (it->second->HitTest(point.x, point.y, 0, 2, nullptr, nullptr))
+    const bool beside = task && code == 1 && !task->HitTest(point.x, point.y, 0, 0, nullptr, nullptr);
+    for (auto it = m_links.begin(); in_body && (!task || beside) && !link && it != m_links.end(); ++it)
+        if (it->second->HitTest(point.x, point.y, 0, task ? 1 : 2, nullptr, nullptr))
             link = it->second;
+    if (link)
+        task = nullptr;
     const std::uint32_t item = task ? task->get_item() : link ? link->get_item() : 0;
     if (!item) {
         m_tip_item = 0;

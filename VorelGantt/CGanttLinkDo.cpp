@@ -15,6 +15,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -93,10 +94,20 @@ vq_date CGanttLinkDo::lag_date(Kind kind, vq_date from_start, vq_date from_end, 
     return lagged;
 }
 
-std::vector<POINT> CGanttLinkDo::route(const Ends& e_, bool across) {
+std::vector<POINT> CGanttLinkDo::route(const Ends& e_, bool from_start, bool across) {
     const Ends e{turned(e_.a, across), turned(e_.b, across), turned(e_.c, across)};
+    // Without a lag the route still leaves the bar's end before it turns, clear of the bar.
+    const LONG turn = e.c.x != e.a.x ? e.c.x : e.a.x + (from_start ? -route_step : route_step);
+    // The leg along time runs a little before B's edge, in the margin of B's row, so that it stays
+    // clear of the successor's bar when that bar reaches back under it.
+    const LONG dy = e.b.y - e.a.y;
+    const LONG lead = std::min<LONG>(std::abs(dy) / 2, approach);
+    const LONG g = e.b.y - (dy > 0 ? lead : dy < 0 ? -lead : 0);
     std::vector<POINT> p;
-    for (const POINT q : {e.a, e.c, POINT{e.c.x, e.b.y}, e.b})
+    const POINT straight[] = {e.a, e.c, e.b};
+    const POINT turning[] = {e.a, POINT{turn, e.a.y}, POINT{turn, g}, POINT{e.b.x, g}, e.b};
+    const std::span<const POINT> legs = dy == 0 ? std::span<const POINT>(straight) : std::span<const POINT>(turning);
+    for (const POINT q : legs)
         if (p.empty() || p.back().x != q.x || p.back().y != q.y)
             p.push_back(q);
     if (p.size() == 1)
@@ -128,7 +139,7 @@ void CGanttLinkDo::place(const CGanttTaskDo& from, const CGanttTaskDo& to, const
             (axis.across ? m_ends.c.y : m_ends.c.x) = t;
         }
     }
-    set_route(route(m_ends, axis.across));
+    set_route(route(m_ends, leaves_start(m_kind), axis.across));
 }
 
 void CGanttLinkDo::set_route(std::vector<POINT> points) {

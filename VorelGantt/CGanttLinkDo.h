@@ -53,9 +53,16 @@ public:
     // the kind enters at; modes 8 and 9 ignore the lag.
     static vq_date lag_date(Kind kind, vq_date from_start, vq_date from_end, vq_date to_start, vq_date to_end,
                             std::int32_t lag, const CCalendarCalculator* calendar, long mode) noexcept;
-    // The line drawn through the ends: from A along its line to C, across the rows at C to B's line,
-    // along it into B; points that coincide are dropped.
-    static std::vector<POINT> route(const Ends& ends, bool across);
+    // How far before B's edge the route's last leg along time runs (pixels across the rows, at most
+    // half the way from A).
+    static constexpr LONG approach = 3;
+    // How far a route without a lag runs out of the predecessor's end before it turns.
+    static constexpr LONG route_step = 6;
+    // The line drawn through the ends: from A along its line to C (without a lag, `route_step` out of
+    // the end it leaves: back from a start, on from a finish), across the rows to just before B's
+    // edge, along time to B and onto it; on one row straight from A through C to B. Points that
+    // coincide are dropped.
+    static std::vector<POINT> route(const Ends& ends, bool from_start, bool across);
 
     std::uint32_t get_item() const noexcept { return m_nItem; }
     void set_item(std::uint32_t nItem) noexcept { m_nItem = nItem; }

@@ -131,7 +131,7 @@ void BM_LinkRoutes100k(benchmark::State& state) {
                                                               &calendar, 0);
                 e.c.x = a.left + (lagged - start) / 1440;
             }
-            points += CGanttLinkDo::route(e, false).size();
+            points += CGanttLinkDo::route(e, CGanttLinkDo::leaves_start(kind), false).size();
         }
         benchmark::DoNotOptimize(points);
     }

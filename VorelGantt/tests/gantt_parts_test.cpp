@@ -136,23 +136,23 @@ TEST(GanttLink, KindsAndRoutes) {
         LONG lag_at; // where the lag point stands along time; 0 for none
         P want;
     } cases[] = {
-        {"FS down: the predecessor's lower edge to the successor's upper one", CGanttLinkDo::finish_start,
-         RECT{260, 30, 300, 40}, false, false, 0, P{{200, 20}, {200, 30}, {260, 30}}},
+        {"FS down: out of the predecessor's lower edge, down, and along just above the successor into its upper edge", CGanttLinkDo::finish_start,
+         RECT{260, 30, 300, 40}, false, false, 0, P{{200, 20}, {206, 20}, {206, 27}, {260, 27}, {260, 30}}},
         {"FS down with a lag: along the predecessor's edge to the lag point, then down",
          CGanttLinkDo::finish_start, RECT{260, 30, 300, 40}, false, false, 230,
-         P{{200, 20}, {230, 20}, {230, 30}, {260, 30}}},
+         P{{200, 20}, {230, 20}, {230, 27}, {260, 27}, {260, 30}}},
         {"FS to a successor begun earlier", CGanttLinkDo::finish_start, RECT{120, 30, 160, 40}, false, false, 0,
-         P{{200, 20}, {200, 30}, {120, 30}}},
+         P{{200, 20}, {206, 20}, {206, 27}, {120, 27}, {120, 30}}},
         {"SS on one row: straight", CGanttLinkDo::start_start, RECT{300, 11, 340, 20}, false, false, 0,
          P{{100, 15}, {300, 15}}},
         {"FF up: the upper edge to the lower one", CGanttLinkDo::finish_finish, RECT{120, -20, 160, -10}, false,
-         false, 0, P{{200, 10}, {200, -10}, {160, -10}}},
+         false, 0, P{{200, 10}, {206, 10}, {206, -7}, {160, -7}, {160, -10}}},
         {"SF to a milestone: its middle", CGanttLinkDo::start_finish, RECT{40, 30, 50, 40}, true, false, 0,
-         P{{100, 20}, {100, 35}, {50, 35}}},
+         P{{100, 20}, {94, 20}, {94, 32}, {50, 32}, {50, 35}}},
         {"FS across", CGanttLinkDo::finish_start, RECT{30, 260, 40, 300}, false, true, 0,
-         P{{20, 200}, {30, 200}, {30, 260}}},
+         P{{20, 200}, {20, 206}, {27, 206}, {27, 260}, {30, 260}}},
         {"FS across with a lag", CGanttLinkDo::finish_start, RECT{30, 260, 40, 300}, false, true, 240,
-         P{{20, 200}, {20, 240}, {30, 240}, {30, 260}}},
+         P{{20, 200}, {20, 240}, {27, 240}, {27, 260}, {30, 260}}},
     };
     for (const Case& c : cases) {
         const RECT from = c.across ? RECT{10, 100, 20, 200} : a;
@@ -161,7 +161,7 @@ TEST(GanttLink, KindsAndRoutes) {
         EXPECT_EQ(e.c.y, e.a.y) << c.what;
         if (c.lag_at)
             (c.across ? e.c.y : e.c.x) = c.lag_at;
-        const P got = CGanttLinkDo::route(e, c.across);
+        const P got = CGanttLinkDo::route(e, CGanttLinkDo::leaves_start(c.kind), c.across);
         ASSERT_EQ(got.size(), c.want.size()) << c.what;
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].x, c.want[i].x) << c.what << " point " << i;

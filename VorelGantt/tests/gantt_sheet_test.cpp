@@ -754,8 +754,9 @@ TEST_F(Sheet_gantt, TheAxisAndTheLinksFollowChangesMadeBetweenPaints) {
     EXPECT_EQ(m->link_count(), 1u);
     ASSERT_NE(m->find_link(ab->get_handle()), nullptr);
     const RECT rc = m->find_task(c->get_handle())->GetRect();
-    EXPECT_EQ(pixel(POINT{rc.left - 6, (rc.top + rc.bottom) / 2}), m->settings().link_colour)
-        << "the link now ends at C";
+    EXPECT_EQ(pixel(POINT{rc.left - 6, (rc.top + rc.bottom) / 2 - CGanttLinkDo::approach}),
+              m->settings().link_colour)
+        << "the link now ends at C (a milestone: at its middle)";
 }
 
 // The task template's numbered expressions are the bars' bound values: the dates, the progress and the
@@ -998,11 +999,12 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->link_count(), 2u);
-    // The finish-to-start line leaves A's finish end at its lower edge, runs down the rows and enters
-    // B's start end at its upper edge.
+    // The finish-to-start line leaves A's finish end at its lower edge, runs down the rows and along
+    // just above B, and enters B's start end at its upper edge.
     const RECT ra = m->find_task(a->get_handle())->GetRect(), rb = m->find_task(b->get_handle())->GetRect();
-    EXPECT_EQ(pixel(POINT{ra.right, (ra.bottom + rb.top) / 2}), m->settings().link_colour);
-    EXPECT_EQ(pixel(POINT{rb.left - 6, rb.top}), m->settings().link_colour);
+    EXPECT_EQ(pixel(POINT{ra.right + CGanttLinkDo::route_step, (ra.bottom + rb.top) / 2}),
+              m->settings().link_colour);
+    EXPECT_EQ(pixel(POINT{rb.left - 6, rb.top - CGanttLinkDo::approach}), m->settings().link_colour);
     EXPECT_NE(pixel(POINT{ra.right + 2, (ra.top + ra.bottom) / 2}), m->settings().link_colour)
         << "not out of the bar's middle";
 
@@ -1012,7 +1014,7 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     const CGanttLinkDo* shape = m->find_link(ab->get_handle());
     ASSERT_NE(shape, nullptr);
     const LONG turn_without = shape->get_route().at(1).x;
-    EXPECT_EQ(turn_without, ra.right);
+    EXPECT_EQ(turn_without, ra.right + CGanttLinkDo::route_step) << "out of the bar's end first";
     ab->SetProperty(thread, "Lag", variant(date_time_span(6 * 540)));
     paint();
     shape = m->find_link(ab->get_handle());
