@@ -9,6 +9,7 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -132,8 +133,15 @@ void CGanttLinkDo::place(const CGanttTaskDo& from, const CGanttTaskDo& to, const
                          const CCalendarCalculator* calendar) {
     m_ends = ends(m_kind, from.GetRect(), from.IsMilestone(), to.GetRect(), to.IsMilestone(), axis.across);
     if (m_lag != 0) {
-        const vq_date at = lag_date(m_kind, from.data().start, from.data().end, to.data().start, to.data().end,
-                                    m_lag, calendar, m_mode);
+        // The lagged date is worked out again only when the data or what it depends on changed.
+        const Lag_memo key{kernel::current_change_stamp(), from.data().start, from.data().end, to.data().start,
+                           to.data().end, m_lag, m_mode, m_kind, calendar, {}};
+        if (!m_memo || !m_memo->same_inputs(key)) {
+            m_memo = key;
+            m_memo->at = lag_date(m_kind, key.from_start, key.from_end, key.to_start, key.to_end, m_lag, calendar,
+                                  m_mode);
+        }
+        const vq_date at = m_memo->at;
         if (!at.IsNull()) {
             const LONG t = axis.at(at);
             (axis.across ? m_ends.c.y : m_ends.c.x) = t;

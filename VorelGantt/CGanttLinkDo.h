@@ -9,6 +9,7 @@
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,5 +97,20 @@ private:
     std::int32_t m_lag = 0;
     long m_mode = 0;
     Ends m_ends{};
+    struct Lag_memo {
+        std::uint64_t stamp;
+        vq_date from_start, from_end, to_start, to_end;
+        std::int32_t lag;
+        long mode;
+        Kind kind;
+        const CCalendarCalculator* calendar;
+        vq_date at;
+        bool same_inputs(const Lag_memo& o) const noexcept {
+            return stamp == o.stamp && from_start == o.from_start && from_end == o.from_end &&
+                   to_start == o.to_start && to_end == o.to_end && lag == o.lag && mode == o.mode &&
+                   kind == o.kind && calendar == o.calendar;
+        }
+    };
+    std::optional<Lag_memo> m_memo;
     std::vector<POINT> m_route;
 };

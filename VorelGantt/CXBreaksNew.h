@@ -11,8 +11,9 @@ class CCalendarCalculator;
 
 class CXBreaksNew {
 public:
-    // Steps over this many days at most, so a calendar with no working time in reach ends the walk.
-    static constexpr std::int32_t max_days = 200 * 366;
+    // Steps over this many days at most (ten years), so a calendar with no working time in reach, or a
+    // span longer than any chart shows, ends the walk: beyond it the span counts as plain time.
+    static constexpr std::int32_t max_days = 10 * 366;
 
     explicit CXBreaksNew(const CCalendarCalculator& calendar) noexcept : m_calendar(calendar) {}
 

@@ -205,6 +205,8 @@ TEST(GanttLink, TheLagPointStepsOverTheCalendarsBreaks) {
          0, at(6, 17)},
         {"a calendar with no working days: plain time", K::finish_start, at(1, 8), fri_end, at(9, 8), 60, &never,
          0, at(5, 18)},
+        {"a lag of more working time than ten years hold counts as plain time", K::finish_start, at(1, 8),
+         fri_end, at(9, 8), 6000000, &week, 0, fri_end + 6000000},
         {"mode 8 ignores the lag", K::finish_start, at(1, 8), fri_end, at(9, 8), 540, &week, 8, fri_end},
         {"mode 9 ignores the lag", K::finish_start, at(1, 8), fri_end, at(9, 8), 540, &week, 9, fri_end},
         {"mode 5: a lag that lands on the successor's start is not shown", K::finish_start, at(1, 8), fri_end,

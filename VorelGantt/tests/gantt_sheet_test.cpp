@@ -1029,6 +1029,12 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     EXPECT_GT(e.c.x, ra.right);
     EXPECT_EQ(shape->get_route().at(1).x, e.c.x) << "the line turns at the lag point";
     EXPECT_EQ(pixel(POINT{e.c.x, (ra.bottom + rb.top) / 2}), m->settings().link_colour);
+    // A lag changed between paints shows at the next.
+    ab->SetProperty(thread, "Lag", variant(date_time_span(540)));
+    paint();
+    shape = m->find_link(ab->get_handle());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->route_ends().c.x, m->axis().at(vq_date(2027, 1, 11) + 17 * 60));
 
     // The link template's tip tells of the link under the mouse.
     ASSERT_NE(m->find_link(ab->get_handle()), nullptr);
