@@ -78,15 +78,17 @@ CGanttLinkDo::Ends CGanttLinkDo::ends(Kind kind, const RECT& from_, bool from_mi
     return e;
 }
 
-vq_date CGanttLinkDo::lag_date(Kind kind, vq_date from_start, vq_date from_end, vq_date to_start, vq_date to_end,
-                               std::int32_t lag, const CCalendarCalculator* calendar, long mode) noexcept {
+vq_date CGanttLinkDo::lag_date(Kind kind, vq_date from_start, vq_date from_end, vq_date to_start,
+                               vq_date to_end, std::int32_t lag, const CCalendarCalculator* calendar,
+                               long mode) noexcept {
     const vq_date leaving = leaves_start(kind) ? from_start : from_end;
     if (lag == 0 || leaving.IsNull() || mode == 8 || mode == 9)
         return leaving;
     vq_date lagged;
     if (calendar && CXBreaksNew(*calendar).HasWorkingTime()) {
         const CXBreaksNew breaks(*calendar);
-        lagged = lag > 0 ? breaks.GetAreaEnd(leaving, lag) : breaks.GetAreaBegin(leaving, -static_cast<std::int64_t>(lag));
+        lagged = lag > 0 ? breaks.GetAreaEnd(leaving, lag)
+                         : breaks.GetAreaBegin(leaving, -static_cast<std::int64_t>(lag));
     } else
         lagged = vq_date::FromData(static_cast<std::int32_t>(
             std::clamp<std::int64_t>(static_cast<std::int64_t>(leaving.GetData()) + lag, 0, 0x7FFFFFFF)));
@@ -107,7 +109,8 @@ std::vector<POINT> CGanttLinkDo::route(const Ends& e_, bool from_start, bool acr
     std::vector<POINT> p;
     const POINT straight[] = {e.a, e.c, e.b};
     const POINT turning[] = {e.a, POINT{turn, e.a.y}, POINT{turn, g}, POINT{e.b.x, g}, e.b};
-    const std::span<const POINT> legs = dy == 0 ? std::span<const POINT>(straight) : std::span<const POINT>(turning);
+    const std::span<const POINT> legs =
+        dy == 0 ? std::span<const POINT>(straight) : std::span<const POINT>(turning);
     for (const POINT q : legs)
         if (p.empty() || p.back().x != q.x || p.back().y != q.y)
             p.push_back(q);
@@ -134,12 +137,20 @@ void CGanttLinkDo::place(const CGanttTaskDo& from, const CGanttTaskDo& to, const
     m_ends = ends(m_kind, from.GetRect(), from.IsMilestone(), to.GetRect(), to.IsMilestone(), axis.across);
     if (m_lag != 0) {
         // The lagged date is worked out again only when the data or what it depends on changed.
-        const Lag_memo key{kernel::current_change_stamp(), from.data().start, from.data().end, to.data().start,
-                           to.data().end, m_lag, m_mode, m_kind, calendar, {}};
+        const Lag_memo key{kernel::current_change_stamp(),
+                           from.data().start,
+                           from.data().end,
+                           to.data().start,
+                           to.data().end,
+                           m_lag,
+                           m_mode,
+                           m_kind,
+                           calendar,
+                           {}};
         if (!m_memo || !m_memo->same_inputs(key)) {
             m_memo = key;
-            m_memo->at = lag_date(m_kind, key.from_start, key.from_end, key.to_start, key.to_end, m_lag, calendar,
-                                  m_mode);
+            m_memo->at = lag_date(m_kind, key.from_start, key.from_end, key.to_start, key.to_end, m_lag,
+                                  calendar, m_mode);
         }
         const vq_date at = m_memo->at;
         if (!at.IsNull()) {

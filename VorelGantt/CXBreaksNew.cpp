@@ -25,7 +25,9 @@ bool CXBreaksNew::HasWorkingTime() const noexcept {
 
 vq_date CXBreaksNew::GetAreaEnd(const vq_date& from, std::int64_t minutes) const noexcept {
     if (from.IsNull() || minutes <= 0 || !HasWorkingTime())
-        return from.IsNull() ? from : plain(static_cast<std::int64_t>(from.GetData()) + std::max<std::int64_t>(minutes, 0));
+        return from.IsNull()
+                   ? from
+                   : plain(static_cast<std::int64_t>(from.GetData()) + std::max<std::int64_t>(minutes, 0));
     const Calendar_definition& d = m_calendar.definition();
     std::int64_t at = from.GetData(), left = minutes;
     std::int64_t day = floor_div(at, day_minutes);
@@ -45,7 +47,9 @@ vq_date CXBreaksNew::GetAreaEnd(const vq_date& from, std::int64_t minutes) const
 
 vq_date CXBreaksNew::GetAreaBegin(const vq_date& to, std::int64_t minutes) const noexcept {
     if (to.IsNull() || minutes <= 0 || !HasWorkingTime())
-        return to.IsNull() ? to : plain(static_cast<std::int64_t>(to.GetData()) - std::max<std::int64_t>(minutes, 0));
+        return to.IsNull()
+                   ? to
+                   : plain(static_cast<std::int64_t>(to.GetData()) - std::max<std::int64_t>(minutes, 0));
     const Calendar_definition& d = m_calendar.definition();
     std::int64_t at = to.GetData(), left = minutes;
     std::int64_t day = floor_div(at - 1, day_minutes);

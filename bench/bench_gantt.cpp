@@ -127,8 +127,8 @@ void BM_LinkRoutes100k(benchmark::State& state) {
             CGanttLinkDo::Ends e = CGanttLinkDo::ends(kind, a, false, bars[(i * 7 + 1) % 1000], false, false);
             if (i % 2) {
                 const vq_date start = day0 + (i % 1000) * 1440;
-                const vq_date lagged = CGanttLinkDo::lag_date(kind, start, start + 4 * 1440, start, start, 540,
-                                                              &calendar, 0);
+                const vq_date lagged =
+                    CGanttLinkDo::lag_date(kind, start, start + 4 * 1440, start, start, 540, &calendar, 0);
                 e.c.x = a.left + (lagged - start) / 1440;
             }
             points += CGanttLinkDo::route(e, CGanttLinkDo::leaves_start(kind), false).size();

@@ -136,17 +136,19 @@ TEST(GanttLink, KindsAndRoutes) {
         LONG lag_at; // where the lag point stands along time; 0 for none
         P want;
     } cases[] = {
-        {"FS down: out of the predecessor's lower edge, down, and along just above the successor into its upper edge", CGanttLinkDo::finish_start,
-         RECT{260, 30, 300, 40}, false, false, 0, P{{200, 20}, {206, 20}, {206, 27}, {260, 27}, {260, 30}}},
+        {"FS down: out of the predecessor's lower edge, down, and along just above the successor into its "
+         "upper edge",
+         CGanttLinkDo::finish_start, RECT{260, 30, 300, 40}, false, false, 0,
+         P{{200, 20}, {206, 20}, {206, 27}, {260, 27}, {260, 30}}},
         {"FS down with a lag: along the predecessor's edge to the lag point, then down",
          CGanttLinkDo::finish_start, RECT{260, 30, 300, 40}, false, false, 230,
          P{{200, 20}, {230, 20}, {230, 27}, {260, 27}, {260, 30}}},
-        {"FS to a successor begun earlier", CGanttLinkDo::finish_start, RECT{120, 30, 160, 40}, false, false, 0,
-         P{{200, 20}, {206, 20}, {206, 27}, {120, 27}, {120, 30}}},
+        {"FS to a successor begun earlier", CGanttLinkDo::finish_start, RECT{120, 30, 160, 40}, false, false,
+         0, P{{200, 20}, {206, 20}, {206, 27}, {120, 27}, {120, 30}}},
         {"SS on one row: straight", CGanttLinkDo::start_start, RECT{300, 11, 340, 20}, false, false, 0,
          P{{100, 15}, {300, 15}}},
-        {"FF up: the upper edge to the lower one", CGanttLinkDo::finish_finish, RECT{120, -20, 160, -10}, false,
-         false, 0, P{{200, 10}, {206, 10}, {206, -7}, {160, -7}, {160, -10}}},
+        {"FF up: the upper edge to the lower one", CGanttLinkDo::finish_finish, RECT{120, -20, 160, -10},
+         false, false, 0, P{{200, 10}, {206, 10}, {206, -7}, {160, -7}, {160, -10}}},
         {"SF to a milestone: its middle", CGanttLinkDo::start_finish, RECT{40, 30, 50, 40}, true, false, 0,
          P{{100, 20}, {94, 20}, {94, 32}, {50, 32}, {50, 35}}},
         {"FS across", CGanttLinkDo::finish_start, RECT{30, 260, 40, 300}, false, true, 0,

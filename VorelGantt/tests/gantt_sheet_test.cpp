@@ -11,10 +11,10 @@
 #include "VorelGantt/gantt_creators.h"
 
 #include "figura/gantt_codes.h"
-#include "vqcore/date_time_span.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_description_tools.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
+#include "vqcore/date_time_span.h"
 #include "vqkernel/CTemplatesContainer.h"
 
 #include "sheet_view/Spreadsheet_table.h"
@@ -1021,7 +1021,8 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->lag(), 6 * 540);
     ASSERT_NE(m->calendar_shape(), nullptr);
-    const vq_date lagged = CXBreaksNew(m->calendar_shape()->calendar()).GetAreaEnd(vq_date(2027, 1, 11), 6 * 540);
+    const vq_date lagged =
+        CXBreaksNew(m->calendar_shape()->calendar()).GetAreaEnd(vq_date(2027, 1, 11), 6 * 540);
     EXPECT_EQ(lagged, vq_date(2027, 1, 18) + 17 * 60);
     const CGanttLinkDo::Ends& e = shape->route_ends();
     EXPECT_EQ(e.c.x, m->axis().at(lagged));
