@@ -288,8 +288,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         });
         if (m_nSelected && !m_tasks.count(m_nSelected) && !shown.count(m_nSelected))
             m_nSelected = 0;
+        lay_out_calendar(rows, container); // before the links: their lags step over its days off
         load_links(rows);
-        lay_out_calendar(rows, container);
         lay_out_band(rows, container);
         return;
     }
@@ -307,8 +307,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     }
     for (CShape* shape : gone)
         DeleteShape(shape);
-    load_links(rows);
     lay_out_calendar(rows, container);
+    load_links(rows);
     // The Gantt page's rows are painted by the row grid, a sheet's by the band.
     if (!m_row_grid) {
         m_row_grid = static_cast<CGanttRowGridDo*>(AddShape(std::make_unique<CGanttRowGridDo>(this), BottomLayerId));
@@ -555,9 +555,13 @@ void CGanttDrawManager::index_links(qCollection* links) {
         if (!from || !to || from == to)
             continue;
         const variant kind = item_property(link, "Kind");
+        const variant lag = item_property(link, "Lag");
+        const variant mode = item_property(link, "CalculationMode");
         const Link_end end{
             link->get_handle(), from->get_handle(), to->get_handle(),
-            CGanttLinkDo::kind_of(kind.GetType() == variant::vt_string ? kind.GetString().str() : "")};
+            CGanttLinkDo::kind_of(kind.GetType() == variant::vt_string ? kind.GetString().str() : ""),
+            lag.GetType() == variant::vt_span ? static_cast<std::int32_t>(lag.GetSpan().GetData()) : 0,
+            mode.GetType() == variant::vt_long ? static_cast<long>(mode.GetLong()) : 0};
         m_links_by_task[end.from].push_back(end);
         m_links_by_task[end.to].push_back(end);
     }
@@ -595,7 +599,8 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows) {
                 m_links[end.link] = shape;
             }
             shape->set_ends(end.from, end.to, static_cast<CGanttLinkDo::Kind>(end.kind));
-            shape->set_route(CGanttLinkDo::route(shape->kind(), a->GetRect(), b->GetRect(), m_axis.across));
+            shape->set_lag(end.lag, end.mode);
+            shape->place(*a, *b, m_axis, m_calendar ? &m_calendar->calendar() : nullptr);
             kept.insert(end.link);
         }
     }
@@ -878,11 +883,15 @@ void CGanttDrawManager::show_tip(const CGraphItemArea& area, POINT point) {
     const std::int32_t r = rows && rows->across ? point.x : point.y;
     const bool in_body = rows && (r < rows->header_start || r >= rows->header_end);
     CGanttTaskDo* task = in_body ? task_at(point, code) : nullptr;
-    // Off the bars, a link the mouse is on.
+    // Off the bars, a link the mouse is on. Links leave and enter bars at their edges: beside a bar
+    // (not on it) a link right under the mouse tells of itself rather than the bar.
     CGanttLinkDo* link = nullptr;
-    for (auto it = m_links.begin(); in_body && !task && !link && it != m_links.end(); ++it)
-        if (it->second->HitTest(point.x, point.y, 0, 2, nullptr, nullptr))
+    const bool beside = task && code == 1 && !task->HitTest(point.x, point.y, 0, 0, nullptr, nullptr);
+    for (auto it = m_links.begin(); in_body && (!task || beside) && !link && it != m_links.end(); ++it)
+        if (it->second->HitTest(point.x, point.y, 0, task ? 1 : 2, nullptr, nullptr))
             link = it->second;
+    if (link)
+        task = nullptr;
     const std::uint32_t item = task ? task->get_item() : link ? link->get_item() : 0;
     if (!item) {
         m_tip_item = 0;
@@ -1050,7 +1059,7 @@ void CGanttDrawManager::task_moved(CGanttTaskDo& task) {
         const CGanttTaskDo* a = find_task(link->predecessor());
         const CGanttTaskDo* b = find_task(link->successor());
         if (a && b)
-            link->set_route(CGanttLinkDo::route(link->kind(), a->GetRect(), b->GetRect(), m_axis.across));
+            link->place(*a, *b, m_axis, m_calendar ? &m_calendar->calendar() : nullptr);
     }
     redraw();
 }

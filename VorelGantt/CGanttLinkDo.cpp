@@ -1,17 +1,22 @@
 #include "VorelGantt/CGanttLinkDo.h"
 
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/CXBreaksNew.h"
+#include "VorelGantt/gantt_axis.h"
 
 #include "figura/gdi_objects.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -47,34 +52,70 @@ CGanttLinkDo::Kind CGanttLinkDo::kind_of(std::string_view text) noexcept {
     return finish_start;
 }
 
-std::vector<POINT> CGanttLinkDo::route(Kind kind, const RECT& from_, const RECT& to_, bool across) {
+CGanttLinkDo::Ends CGanttLinkDo::ends(Kind kind, const RECT& from_, bool from_milestone, const RECT& to_,
+                                      bool to_milestone, bool across) noexcept {
     const RECT from = turned(from_, across), to = turned(to_, across);
-    const bool leaves_finish = kind == finish_start || kind == finish_finish;
-    const bool enters_start = kind == finish_start || kind == start_start;
-    const POINT a{leaves_finish ? from.right : from.left, from.top + (from.bottom - from.top) / 2};
-    const POINT b{enters_start ? to.left : to.right, to.top + (to.bottom - to.top) / 2};
-    const LONG out_a = leaves_finish ? a.x + route_step : a.x - route_step;
-    const LONG in_b = enters_start ? b.x - route_step : b.x + route_step;
-    std::vector<POINT> p{a};
-    if (kind == start_start) {
-        const LONG x = std::min(a.x, b.x) - route_step;
-        p.insert(p.end(), {POINT{x, a.y}, POINT{x, b.y}});
-    } else if (kind == finish_finish) {
-        const LONG x = std::max(a.x, b.x) + route_step;
-        p.insert(p.end(), {POINT{x, a.y}, POINT{x, b.y}});
-    } else if ((kind == finish_start && out_a <= in_b) || (kind == start_finish && out_a >= in_b)) {
-        // Room between the two ends: down (or up) at the middle of the gap.
-        const LONG x =
-            kind == finish_start ? std::max(out_a, (a.x + b.x) / 2) : std::min(out_a, (a.x + b.x) / 2);
-        p.insert(p.end(), {POINT{x, a.y}, POINT{x, b.y}});
-    } else {
-        // The successor's end lies behind: out of the predecessor, along the gap between the rows,
-        // and into the successor from its own side.
-        const LONG gap = b.y >= a.y ? std::max(from.bottom, a.y) + (std::min(to.top, b.y) - from.bottom) / 2
-                                    : std::min(from.top, a.y) - (from.top - std::max(to.bottom, b.y)) / 2;
-        p.insert(p.end(), {POINT{out_a, a.y}, POINT{out_a, gap}, POINT{in_b, gap}, POINT{in_b, b.y}});
-    }
-    p.push_back(b);
+    // The leading edge's middle, or the trailing edge's (halves truncated from the far side).
+    const auto on_edge = [](const RECT& r, bool leading) {
+        return leading ? POINT{r.left, r.top + (r.bottom - r.top) / 2}
+                       : POINT{r.right, r.bottom - (r.bottom - r.top) / 2};
+    };
+    Ends e{on_edge(from, leaves_start(kind)), on_edge(to, enters_start(kind)), {}};
+    const LONG ts = from_milestone ? 0 : from.bottom - from.top;
+    const LONG te = to_milestone ? 0 : to.bottom - to.top;
+    if (e.b.y - e.a.y > 1) {
+        e.a.y += ts / 2;
+        e.b.y -= te / 2;
+    } else if (e.b.y - e.a.y < -1) {
+        e.a.y -= ts / 2;
+        e.b.y += te / 2;
+    } else
+        e.b.y = e.a.y;
+    e.c = e.a;
+    e.a = turned(e.a, across);
+    e.b = turned(e.b, across);
+    e.c = turned(e.c, across);
+    return e;
+}
+
+vq_date CGanttLinkDo::lag_date(Kind kind, vq_date from_start, vq_date from_end, vq_date to_start,
+                               vq_date to_end, std::int32_t lag, const CCalendarCalculator* calendar,
+                               long mode) noexcept {
+    const vq_date leaving = leaves_start(kind) ? from_start : from_end;
+    if (lag == 0 || leaving.IsNull() || mode == 8 || mode == 9)
+        return leaving;
+    vq_date lagged;
+    if (calendar && CXBreaksNew(*calendar).HasWorkingTime()) {
+        const CXBreaksNew breaks(*calendar);
+        lagged = lag > 0 ? breaks.GetAreaEnd(leaving, lag)
+                         : breaks.GetAreaBegin(leaving, -static_cast<std::int64_t>(lag));
+    } else
+        lagged = vq_date::FromData(static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(leaving.GetData()) + lag, 0, 0x7FFFFFFF)));
+    if (mode == 5 && lagged == (enters_start(kind) ? to_start : to_end))
+        return leaving;
+    return lagged;
+}
+
+std::vector<POINT> CGanttLinkDo::route(const Ends& e_, bool from_start, bool across) {
+    const Ends e{turned(e_.a, across), turned(e_.b, across), turned(e_.c, across)};
+    // Without a lag the route still leaves the bar's end before it turns, clear of the bar.
+    const LONG turn = e.c.x != e.a.x ? e.c.x : e.a.x + (from_start ? -route_step : route_step);
+    // The leg along time runs a little before B's edge, in the margin of B's row, so that it stays
+    // clear of the successor's bar when that bar reaches back under it.
+    const LONG dy = e.b.y - e.a.y;
+    const LONG lead = std::min<LONG>(std::abs(dy) / 2, approach);
+    const LONG g = e.b.y - (dy > 0 ? lead : dy < 0 ? -lead : 0);
+    std::vector<POINT> p;
+    const POINT straight[] = {e.a, e.c, e.b};
+    const POINT turning[] = {e.a, POINT{turn, e.a.y}, POINT{turn, g}, POINT{e.b.x, g}, e.b};
+    const std::span<const POINT> legs =
+        dy == 0 ? std::span<const POINT>(straight) : std::span<const POINT>(turning);
+    for (const POINT q : legs)
+        if (p.empty() || p.back().x != q.x || p.back().y != q.y)
+            p.push_back(q);
+    if (p.size() == 1)
+        p.push_back(p.back()); // both ends at one point: still a route of one leg
     for (POINT& q : p)
         q = turned(q, across);
     return p;
@@ -84,6 +125,40 @@ void CGanttLinkDo::set_ends(std::uint32_t nFrom, std::uint32_t nTo, Kind kind) n
     m_nFrom = nFrom;
     m_nTo = nTo;
     m_kind = kind;
+}
+
+void CGanttLinkDo::set_lag(std::int32_t minutes, long mode) noexcept {
+    m_lag = minutes;
+    m_mode = mode;
+}
+
+void CGanttLinkDo::place(const CGanttTaskDo& from, const CGanttTaskDo& to, const vorel_gantt::Time_axis& axis,
+                         const CCalendarCalculator* calendar) {
+    m_ends = ends(m_kind, from.GetRect(), from.IsMilestone(), to.GetRect(), to.IsMilestone(), axis.across);
+    if (m_lag != 0) {
+        // The lagged date is worked out again only when the data or what it depends on changed.
+        const Lag_memo key{kernel::current_change_stamp(),
+                           from.data().start,
+                           from.data().end,
+                           to.data().start,
+                           to.data().end,
+                           m_lag,
+                           m_mode,
+                           m_kind,
+                           calendar,
+                           {}};
+        if (!m_memo || !m_memo->same_inputs(key)) {
+            m_memo = key;
+            m_memo->at = lag_date(m_kind, key.from_start, key.from_end, key.to_start, key.to_end, m_lag,
+                                  calendar, m_mode);
+        }
+        const vq_date at = m_memo->at;
+        if (!at.IsNull()) {
+            const LONG t = axis.at(at);
+            (axis.across ? m_ends.c.y : m_ends.c.x) = t;
+        }
+    }
+    set_route(route(m_ends, leaves_start(m_kind), axis.across));
 }
 
 void CGanttLinkDo::set_route(std::vector<POINT> points) {

@@ -6,6 +6,7 @@
 #include "VorelGantt/gantt_creators.h"
 
 #include "figura/Graphics_container.h"
+#include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -114,11 +115,23 @@ void BM_LinkRoutes100k(benchmark::State& state) {
     std::vector<RECT> bars;
     for (int i = 0; i < 1000; ++i)
         bars.push_back(RECT{(i * 37) % 1800, i * 18 % 1000, (i * 37) % 1800 + 60, i * 18 % 1000 + 9});
+    // Every other link has a lag of a working day, stepped over a Monday-to-Friday calendar.
+    CCalendarCalculator calendar;
+    calendar.Init(Calendar_definition{});
+    const vq_date day0(2027, 3, 1);
     for (auto _ : state) {
         std::size_t points = 0;
         for (int i = 0; i < 100000; ++i) {
             const auto kind = static_cast<CGanttLinkDo::Kind>(1 + i % 4);
-            points += CGanttLinkDo::route(kind, bars[i % 1000], bars[(i * 7 + 1) % 1000], false).size();
+            const RECT& a = bars[i % 1000];
+            CGanttLinkDo::Ends e = CGanttLinkDo::ends(kind, a, false, bars[(i * 7 + 1) % 1000], false, false);
+            if (i % 2) {
+                const vq_date start = day0 + (i % 1000) * 1440;
+                const vq_date lagged =
+                    CGanttLinkDo::lag_date(kind, start, start + 4 * 1440, start, start, 540, &calendar, 0);
+                e.c.x = a.left + (lagged - start) / 1440;
+            }
+            points += CGanttLinkDo::route(e, CGanttLinkDo::leaves_start(kind), false).size();
         }
         benchmark::DoNotOptimize(points);
     }

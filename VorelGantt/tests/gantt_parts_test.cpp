@@ -4,6 +4,8 @@
 #include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CWFTaskDo.h"
 #include "VorelGantt/CWFTaskTracker.h"
+#include "VorelGantt/CXBreaksNew.h"
+#include "vqkernel/CCalendarCalculator.h"
 
 #include "win32/win32_gdi.h"
 
@@ -122,35 +124,106 @@ TEST(GanttLink, KindsAndRoutes) {
     EXPECT_EQ(CGanttLinkDo::kind_of("FS"), CGanttLinkDo::finish_start);
     EXPECT_EQ(CGanttLinkDo::kind_of("what"), CGanttLinkDo::finish_start);
 
-    const RECT a{100, 10, 200, 20}, later{260, 30, 300, 40}, earlier{120, 30, 160, 40};
+    // The predecessor's bar runs from 100 to 200 over rows 10 to 20 (along y when across).
+    const RECT a{100, 10, 200, 20};
     using P = std::vector<POINT>;
     struct Case {
         const char* what;
         CGanttLinkDo::Kind kind;
         RECT to;
+        bool to_milestone;
         bool across;
+        LONG lag_at; // where the lag point stands along time; 0 for none
         P want;
     } cases[] = {
-        {"FS with room", CGanttLinkDo::finish_start, later, false,
-         P{{200, 15}, {230, 15}, {230, 35}, {260, 35}}},
-        {"FS behind: round the bars", CGanttLinkDo::finish_start, earlier, false,
-         P{{200, 15}, {206, 15}, {206, 25}, {114, 25}, {114, 35}, {120, 35}}},
-        {"SS", CGanttLinkDo::start_start, later, false, P{{100, 15}, {94, 15}, {94, 35}, {260, 35}}},
-        {"FF", CGanttLinkDo::finish_finish, earlier, false, P{{200, 15}, {206, 15}, {206, 35}, {160, 35}}},
-        {"SF with room back", CGanttLinkDo::start_finish, RECT{20, 30, 60, 40}, false,
-         P{{100, 15}, {80, 15}, {80, 35}, {60, 35}}},
-        {"FS across", CGanttLinkDo::finish_start, RECT{30, 260, 40, 300}, true,
-         P{{15, 200}, {15, 230}, {35, 230}, {35, 260}}},
+        {"FS down: out of the predecessor's lower edge, down, and along just above the successor into its "
+         "upper edge",
+         CGanttLinkDo::finish_start, RECT{260, 30, 300, 40}, false, false, 0,
+         P{{200, 20}, {206, 20}, {206, 27}, {260, 27}, {260, 30}}},
+        {"FS down with a lag: along the predecessor's edge to the lag point, then down",
+         CGanttLinkDo::finish_start, RECT{260, 30, 300, 40}, false, false, 230,
+         P{{200, 20}, {230, 20}, {230, 27}, {260, 27}, {260, 30}}},
+        {"FS to a successor begun earlier", CGanttLinkDo::finish_start, RECT{120, 30, 160, 40}, false, false,
+         0, P{{200, 20}, {206, 20}, {206, 27}, {120, 27}, {120, 30}}},
+        {"SS on one row: straight", CGanttLinkDo::start_start, RECT{300, 11, 340, 20}, false, false, 0,
+         P{{100, 15}, {300, 15}}},
+        {"FF up: the upper edge to the lower one", CGanttLinkDo::finish_finish, RECT{120, -20, 160, -10},
+         false, false, 0, P{{200, 10}, {206, 10}, {206, -7}, {160, -7}, {160, -10}}},
+        {"SF to a milestone: its middle", CGanttLinkDo::start_finish, RECT{40, 30, 50, 40}, true, false, 0,
+         P{{100, 20}, {94, 20}, {94, 32}, {50, 32}, {50, 35}}},
+        {"FS across", CGanttLinkDo::finish_start, RECT{30, 260, 40, 300}, false, true, 0,
+         P{{20, 200}, {20, 206}, {27, 206}, {27, 260}, {30, 260}}},
+        {"FS across with a lag", CGanttLinkDo::finish_start, RECT{30, 260, 40, 300}, false, true, 240,
+         P{{20, 200}, {20, 240}, {27, 240}, {27, 260}, {30, 260}}},
     };
     for (const Case& c : cases) {
         const RECT from = c.across ? RECT{10, 100, 20, 200} : a;
-        const P got = CGanttLinkDo::route(c.kind, from, c.to, c.across);
+        CGanttLinkDo::Ends e = CGanttLinkDo::ends(c.kind, from, false, c.to, c.to_milestone, c.across);
+        EXPECT_EQ(e.c.x, e.a.x) << c.what << ": without a lag the lag point is A";
+        EXPECT_EQ(e.c.y, e.a.y) << c.what;
+        if (c.lag_at)
+            (c.across ? e.c.y : e.c.x) = c.lag_at;
+        const P got = CGanttLinkDo::route(e, CGanttLinkDo::leaves_start(c.kind), c.across);
         ASSERT_EQ(got.size(), c.want.size()) << c.what;
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].x, c.want[i].x) << c.what << " point " << i;
             EXPECT_EQ(got[i].y, c.want[i].y) << c.what << " point " << i;
         }
     }
+}
+
+// A lag is working time over the calendar: Monday to Friday, 8:00 to 17:00, here with Monday
+// 8 March 2027 off in one case.
+TEST(GanttLink, TheLagPointStepsOverTheCalendarsBreaks) {
+    CCalendarCalculator week;
+    week.Init(Calendar_definition{});
+    CCalendarCalculator holiday;
+    holiday.Init(Calendar_definition{480, 1020, 0x3E, {{CCalendarCalculator::day_of(vq_date(2027, 3, 8)),
+                                                        CCalendarCalculator::day_of(vq_date(2027, 3, 9))}}});
+    CCalendarCalculator never;
+    never.Init(Calendar_definition{480, 1020, 0, {}});
+    const auto at = [](int day, int hour, int minute = 0) { return vq_date(2027, 3, day) + hour * 60 + minute; };
+    const vq_date mon = at(8, 8), fri_end = at(5, 17);
+    using K = CGanttLinkDo;
+    struct Case {
+        const char* what;
+        K::Kind kind;
+        vq_date from_start, from_end, to_start;
+        std::int32_t lag;
+        const CCalendarCalculator* calendar;
+        long mode;
+        vq_date want;
+    } cases[] = {
+        {"no lag: the predecessor's finish", K::finish_start, at(1, 8), fri_end, at(9, 8), 0, &week, 0, fri_end},
+        {"a working day from Friday evening ends on Monday evening", K::finish_start, at(1, 8), fri_end, at(9, 8),
+         540, &week, 0, at(8, 17)},
+        {"an hour from Friday 16:30 ends on Monday 8:30", K::finish_start, at(1, 8), at(5, 16, 30), at(9, 8), 60,
+         &week, 0, at(8, 8, 30)},
+        {"over a Monday off into Tuesday", K::finish_start, at(1, 8), fri_end, at(10, 8), 540, &holiday, 0,
+         at(9, 17)},
+        {"a lead goes back over the weekend from the start", K::start_start, mon, at(12, 17), at(9, 8), -540,
+         &week, 0, at(5, 8)},
+        {"without a calendar the lag is plain time", K::finish_start, at(1, 8), fri_end, at(9, 8), 1440, nullptr,
+         0, at(6, 17)},
+        {"a calendar with no working days: plain time", K::finish_start, at(1, 8), fri_end, at(9, 8), 60, &never,
+         0, at(5, 18)},
+        {"a lag of more working time than ten years hold counts as plain time", K::finish_start, at(1, 8),
+         fri_end, at(9, 8), 6000000, &week, 0, fri_end + 6000000},
+        {"mode 8 ignores the lag", K::finish_start, at(1, 8), fri_end, at(9, 8), 540, &week, 8, fri_end},
+        {"mode 9 ignores the lag", K::finish_start, at(1, 8), fri_end, at(9, 8), 540, &week, 9, fri_end},
+        {"mode 5: a lag that lands on the successor's start is not shown", K::finish_start, at(1, 8), fri_end,
+         at(8, 17), 540, &week, 5, fri_end},
+        {"mode 5: otherwise the lagged date", K::finish_start, at(1, 8), fri_end, at(9, 8), 540, &week, 5,
+         at(8, 17)},
+    };
+    for (const Case& c : cases) {
+        const vq_date got =
+            K::lag_date(c.kind, c.from_start, c.from_end, c.to_start, c.to_start + 1440, c.lag, c.calendar, c.mode);
+        EXPECT_EQ(got.GetData(), c.want.GetData()) << c.what;
+    }
+    // A start inside a break moves to the next working time first.
+    EXPECT_EQ(CXBreaksNew(week).GetAreaEnd(at(6, 10), 60), at(8, 9));
+    EXPECT_EQ(CXBreaksNew(week).GetAreaBegin(at(8, 9), 120), at(5, 16));
 }
 
 TEST(TaskOutline, MilestonesSummariesAndBracketsByTheirCorners) {

@@ -3,15 +3,18 @@
 // sheet, and a bar dragged to new dates (one undo step, Escape takes it back).
 #include "VorelGantt/CCalendarDo.h"
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/CProgressLineDo.h"
 #include "VorelGantt/CWFTaskTracker.h"
+#include "VorelGantt/CXBreaksNew.h"
 #include "VorelGantt/gantt_creators.h"
 
 #include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_description_tools.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
+#include "vqcore/date_time_span.h"
 #include "vqkernel/CTemplatesContainer.h"
 
 #include "sheet_view/Spreadsheet_table.h"
@@ -81,6 +84,7 @@ protected:
         link_type->add_property("Predecessor", variant::vt_item);
         link_type->add_property("Successor", variant::vt_item);
         link_type->add_property("Kind", variant::vt_string);
+        link_type->add_property("Lag", variant::vt_span);
         site_type->add_collection("Links", 0x40400223);
         site_type->add_property("StatusDate", variant::vt_date);
         activity->add_property("Progress", variant::vt_number);
@@ -750,8 +754,9 @@ TEST_F(Sheet_gantt, TheAxisAndTheLinksFollowChangesMadeBetweenPaints) {
     EXPECT_EQ(m->link_count(), 1u);
     ASSERT_NE(m->find_link(ab->get_handle()), nullptr);
     const RECT rc = m->find_task(c->get_handle())->GetRect();
-    EXPECT_EQ(pixel(POINT{rc.left - 6, (rc.top + rc.bottom) / 2}), m->settings().link_colour)
-        << "the link now ends at C";
+    EXPECT_EQ(pixel(POINT{rc.left - 6, (rc.top + rc.bottom) / 2 - CGanttLinkDo::approach}),
+              m->settings().link_colour)
+        << "the link now ends at C (a milestone: at its middle)";
 }
 
 // The task template's numbered expressions are the bars' bound values: the dates, the progress and the
@@ -839,8 +844,9 @@ TEST_F(Sheet_gantt, ATaskAnswersTheKnobsPropertiesAndEvents) {
     EXPECT_EQ(tb->GetRect().left, r.left) << "along time it stays";
     ASSERT_TRUE(tb->OnEvent(gantt_event::shift_across_rows, -10, 0));
     EXPECT_EQ(tb->GetRect().top, 140);
-    EXPECT_NE(entered, 146);
-    EXPECT_EQ(m->find_link(ab->get_handle())->get_route().back().y, 146) << "the link follows its end";
+    EXPECT_NE(entered, 140);
+    EXPECT_EQ(m->find_link(ab->get_handle())->get_route().back().y, 140)
+        << "the link follows its end: into its upper edge";
 
     EXPECT_TRUE(tb->OnEvent(gantt_event::add_represented_item, static_cast<long>(c->get_handle()), 0));
     EXPECT_TRUE(tb->ContainsItem(c->get_handle()));
@@ -993,10 +999,43 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->link_count(), 2u);
-    // The finish-to-start line leaves A's finish end and enters B's start end.
+    // The finish-to-start line leaves A's finish end at its lower edge, runs down the rows and along
+    // just above B, and enters B's start end at its upper edge.
     const RECT ra = m->find_task(a->get_handle())->GetRect(), rb = m->find_task(b->get_handle())->GetRect();
-    EXPECT_EQ(pixel(POINT{ra.right + 2, (ra.top + ra.bottom) / 2}), m->settings().link_colour);
-    EXPECT_EQ(pixel(POINT{rb.left - 6, (rb.top + rb.bottom) / 2}), m->settings().link_colour);
+    EXPECT_EQ(pixel(POINT{ra.right + CGanttLinkDo::route_step, (ra.bottom + rb.top) / 2}),
+              m->settings().link_colour);
+    EXPECT_EQ(pixel(POINT{rb.left - 6, rb.top - CGanttLinkDo::approach}), m->settings().link_colour);
+    EXPECT_NE(pixel(POINT{ra.right + 2, (ra.top + ra.bottom) / 2}), m->settings().link_colour)
+        << "not out of the bar's middle";
+
+    // A lag of six working days from A's finish (Monday 11 January, midnight): the line runs on along
+    // A's edge to the lag point, over the weekend of the project's Monday-to-Friday calendar to the
+    // next Monday evening, and turns down there.
+    const CGanttLinkDo* shape = m->find_link(ab->get_handle());
+    ASSERT_NE(shape, nullptr);
+    const LONG turn_without = shape->get_route().at(1).x;
+    EXPECT_EQ(turn_without, ra.right + CGanttLinkDo::route_step) << "out of the bar's end first";
+    ab->SetProperty(thread, "Lag", variant(date_time_span(6 * 540)));
+    paint();
+    shape = m->find_link(ab->get_handle());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->lag(), 6 * 540);
+    ASSERT_NE(m->calendar_shape(), nullptr);
+    const vq_date lagged =
+        CXBreaksNew(m->calendar_shape()->calendar()).GetAreaEnd(vq_date(2027, 1, 11), 6 * 540);
+    EXPECT_EQ(lagged, vq_date(2027, 1, 18) + 17 * 60);
+    const CGanttLinkDo::Ends& e = shape->route_ends();
+    EXPECT_EQ(e.c.x, m->axis().at(lagged));
+    EXPECT_EQ(e.c.y, e.a.y) << "the lag point stands on A's line";
+    EXPECT_GT(e.c.x, ra.right);
+    EXPECT_EQ(shape->get_route().at(1).x, e.c.x) << "the line turns at the lag point";
+    EXPECT_EQ(pixel(POINT{e.c.x, (ra.bottom + rb.top) / 2}), m->settings().link_colour);
+    // A lag changed between paints shows at the next.
+    ab->SetProperty(thread, "Lag", variant(date_time_span(540)));
+    paint();
+    shape = m->find_link(ab->get_handle());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->route_ends().c.x, m->axis().at(vq_date(2027, 1, 11) + 17 * 60));
 
     // The link template's tip tells of the link under the mouse.
     ASSERT_NE(m->find_link(ab->get_handle()), nullptr);

@@ -145,6 +145,76 @@ TEST_P(OnDisplay, TheProgressLineBendsBackToTheActivitiesBehindTheStatusDate) {
     EXPECT_GE(*seen.rbegin() - *seen.begin(), 20) << "the bends reach back from the status date";
 }
 
+// A link's lag is working time over the project's calendar (Monday to Friday): the line from the
+// finish of an activity that ends on Friday morning, lagged two working days, runs on along the bar's
+// edge over the weekend and turns down to its successor at Monday evening, not on Friday evening as
+// eighteen hours of plain time would.
+TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
+    const std::filesystem::path project =
+        make_project("lag.qvp", "dim a, b, l\n"
+                                "a = self.Activities.CreateNewElement()\n"
+                                "a.Code = \"L1\"\n"
+                                "a.Name = \"Before the lag\"\n"
+                                "a.Start = #2027-03-01#\n"
+                                "a.End = #2027-03-05#\n"
+                                "b = self.Activities.CreateNewElement()\n"
+                                "b.Code = \"L2\"\n"
+                                "b.Name = \"After the lag\"\n"
+                                "b.Start = #2027-03-10#\n"
+                                "b.End = #2027-03-15#\n"
+                                "l = self.Links.CreateNewElement()\n"
+                                "l.Predecessor = a\n"
+                                "l.Successor = b\n"
+                                "l.Kind = \"FS\"\n"
+                                "l.Lag = 2 * 540\n");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    input().key("End");
+    std::vector<std::pair<int, int>> tops;
+    int still = 0;
+    EXPECT_TRUE(wait_until([&] {
+        const auto now = bar_tops(dpy(), c);
+        still = now == tops ? still + 1 : 0;
+        tops = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return tops.size() >= 2 && still >= 3;
+    })) << "no two bars in view";
+    shot("lagged-link");
+    ASSERT_GE(tops.size(), 2u);
+    const auto first = bar_run(dpy(), c, tops[0].first, tops[0].second + 2);
+    const auto second = bar_run(dpy(), c, tops[1].first, tops[1].second + 2);
+    ASSERT_GE(first.second, 0);
+    ASSERT_GT(second.first, first.second) << "the successor begins after the predecessor ends";
+    // Friday 0:00 to Wednesday 0:00 is five days; the lag ends on Monday at 17:00, 3.7 days on.
+    const double day = (second.first - first.second) / 5.0;
+    // The line's turn: the column between the two bars where it runs down the rows (three link
+    // pixels one above the other).
+    const std::vector<unsigned long> px = screen_pixels(dpy(), c);
+    const auto link_at = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < c.w && y < c.h && !px.empty() &&
+               px[static_cast<std::size_t>(y * c.w + x)] == gantt_link_pixel;
+    };
+    int turn = -1;
+    for (int x = first.second - 2; x <= second.first && turn < 0; ++x)
+        for (int y = tops[0].second; y + 2 < tops[1].second && turn < 0; ++y)
+            if (link_at(x, y) && link_at(x, y + 1) && link_at(x, y + 2))
+                turn = x;
+    ASSERT_GE(turn, 0) << "no line down the rows between the bars";
+    EXPECT_GT(turn, first.second + static_cast<int>(3.2 * day)) << "the line turns before the weekend is over";
+    EXPECT_LT(turn, first.second + static_cast<int>(4.2 * day)) << "the line turns after Monday";
+    // Along the predecessor's lower edge the line runs from its finish to the turn.
+    int along = 0;
+    for (int x = first.second + 2; x < turn - 1; ++x)
+        for (int y = tops[0].second; y < tops[1].second; ++y)
+            if (link_at(x, y) && link_at(x + 1, y)) {
+                ++along;
+                break;
+            }
+    EXPECT_GE(along, static_cast<int>(3 * day)) << "no line along the lag";
+}
+
 TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMovesItsDates) {
     const std::filesystem::path project =
         make_project("gantt.qvp", "dim i, a, p, l\n"
