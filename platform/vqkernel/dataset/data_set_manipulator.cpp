@@ -178,8 +178,14 @@ bool Data_set_manipulator::apply(Tree_data_index_set& index, const Item_move_mes
     qItem* item = message.item.get();
     switch (message.kind) {
     case Item_move_message::kind_new_item:
-        if (!item || item->is_deleted() || find_item_row(index, handle) >= 0)
+        if (!item || item->is_deleted())
             return false;
+        // Given its row already (a command's item placed where the user works): it stays there, and
+        // the edits of its making in this chain do not move it.
+        if (find_item_row(index, handle) >= 0) {
+            m_created.push_back(handle);
+            return false;
+        }
         if (Row_placement placement; place(index, item, placement))
             insert_placed(index, placement, {}, false);
         m_created.push_back(handle);
