@@ -1212,8 +1212,8 @@ bool Spreadsheet_frame::run_item_command(int id) {
         return false;
     // An item the command made shows at once where the sheet places it.
     Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
-    if (qItem* made = m_item_commands->GetLastResult(); made && p && created_item_placer &&
-                                                        created_item_placer(*p, made))
+    if (qItem* made = m_item_commands->GetLastResult();
+        made && p && created_item_placer && created_item_placer(*p, made))
         post_update(Frame_update_batch::code_repaint);
     return true;
 }

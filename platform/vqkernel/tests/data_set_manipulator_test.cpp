@@ -496,8 +496,8 @@ TEST_F(Manipulator_items, DeletingAnItemTakesItsRowsAtOnceOrThroughTheScan) {
 TEST_F(Manipulator_items, AnItemMadeElsewhereIsPlacedAfterAnEntryAndItsRows) {
     struct Case {
         const char* name;
-        int after;       // the entry's row
-        bool existing;   // the item is one of the index's (its row and sub-rows move)
+        int after;     // the entry's row
+        bool existing; // the item is one of the index's (its row and sub-rows move)
         const char* order;
     };
     const Case cases[] = {

@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 class GanttPlacement : public OnDisplay {
 protected:
     // The sheet's rows as the clipboard gets them (every row selected and copied).
-    std::vector<std::vector<std::string>> rows_when(const std::function<bool(const std::vector<std::vector<std::string>>&)>& pred) {
+    std::vector<std::vector<std::string>>
+    rows_when(const std::function<bool(const std::vector<std::vector<std::string>>&)>& pred) {
         std::vector<std::vector<std::string>> rows;
         wait_until([&] {
             input().key("ctrl+a");
@@ -38,12 +39,13 @@ protected:
 } // namespace
 
 TEST_P(GanttPlacement, AnActivityMadeFromARowsMenuStandsRightAfterThatRow) {
-    const std::filesystem::path project = make_project("placement.qvp", "dim i, a\n"
-                                                                        "for i = 1 to 6\n"
-                                                                        "  a = self.Activities.CreateNewElement()\n"
-                                                                        "  a.Code = \"A\" & i\n"
-                                                                        "  a.Name = \"Task \" & i\n"
-                                                                        "next");
+    const std::filesystem::path project =
+        make_project("placement.qvp", "dim i, a\n"
+                                      "for i = 1 to 6\n"
+                                      "  a = self.Activities.CreateNewElement()\n"
+                                      "  a.Code = \"A\" & i\n"
+                                      "  a.Name = \"Task \" & i\n"
+                                      "next");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

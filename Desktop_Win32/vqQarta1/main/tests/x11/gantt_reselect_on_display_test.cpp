@@ -78,7 +78,8 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
 
     // The bar's row in the chart: from where the row's bar stood, 60 pixels left of it, to the right.
     const auto bar_row = [&](std::size_t i) {
-        return screen_pixels(dpy(), Box{c.x + tops[i].first - 60, c.y + tops[i].second + 4, c.w - tops[i].first + 60, 1});
+        return screen_pixels(
+            dpy(), Box{c.x + tops[i].first - 60, c.y + tops[i].second + 4, c.w - tops[i].first + 60, 1});
     };
     const std::vector<unsigned long> before = bar_row(2);
     // Its Start typed three days earlier (Home, two steps right; Tab commits): the bar
