@@ -338,8 +338,13 @@ bool Operation_menu::Run(UINT id) {
     const Entry entry = m_entries[id - first_command];
     const std::vector<COperationStatistics::Offered> offered = m_offered;
     int ran = 0;
-    for (const qItemPtr& item : entry.items)
-        ran += UOKernel::instance().ExecuteOperation(SOperInfo(entry.info, item.get(), 0), 0);
+    m_lastResult = qItemPtr();
+    for (const qItemPtr& item : entry.items) {
+        qItemPtr made;
+        ran += UOKernel::instance().ExecuteOperation(SOperInfo(entry.info, item.get(), 0), 0, made);
+        if (made && !m_lastResult)
+            m_lastResult = made;
+    }
     if (ran == 0)
         return false;
     if (m_pDocument != nullptr) {

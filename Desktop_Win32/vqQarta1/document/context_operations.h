@@ -67,6 +67,8 @@ public:
     }
     std::size_t GetCount() const noexcept { return m_entries.size(); }
     const User_operation_info* GetOperation(UINT id) const;
+    // The item the last command run made and answered (a command that adds one), else null.
+    qItem* GetLastResult() const noexcept { return m_lastResult.get(); }
 
 private:
     struct Entry {
@@ -76,6 +78,7 @@ private:
     CRureVevDoc* m_pDocument = nullptr;
     std::vector<Entry> m_entries;
     std::vector<COperationStatistics::Offered> m_offered;
+    qItemPtr m_lastResult;
 };
 
 // The popup "Operazioni" of the menu bar; null when the bar has none.

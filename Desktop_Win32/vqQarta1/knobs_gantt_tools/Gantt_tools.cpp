@@ -3,8 +3,11 @@
 #include "knobs_gantt_tools/Autoscroll_tool.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_placement.h"
 #include "knobs_gantt_tools/Gantt_selector.h"
 #include "knobs_gantt_tools/Mover_task_tool.h"
+
+#include "sheet_view/Spreadsheet_frame.h"
 
 #include "figura/CGraphicsManager.h"
 #include "knobs_gantt_tools/Gantt_description_tools.h"
@@ -37,6 +40,8 @@ void install_gantt_tools() {
     Between_rows_shape::register_creator();
     // A sheet of a "VorelGantt" presentation keeps its rows' bars through its knob.
     Data_spreadsheet_vorel_gantt_knob::register_maker();
+    // An item a row's command made shows after the row worked on.
+    Spreadsheet_frame::set_created_item_placer(&Gantt_placement::place);
     // The lanes of rows that carry several bars.
     static Gantt_row_shapes row_engine;
     set_gantt_row_engine(&row_engine);

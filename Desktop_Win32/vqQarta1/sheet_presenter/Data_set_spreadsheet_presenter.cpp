@@ -2549,6 +2549,32 @@ bool Data_set_spreadsheet_presenter_with_sensors::handle_key(int key,
     default:
         return false;
     }
+    refill_after_index_edit(made);
+    return false;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::insert_item_row_after(qItem* item,
+                                                                        const tIndex_position& after) {
+    m_error.clear();
+    if (!m_sheet || !m_active_set || !m_container)
+        return false;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    Data_set_manipulator m(thread, m_container, 1);
+    m.prepare_containers_stack(100);
+    m_container->ignore_ordering_fields_changes();
+    tIndex_entry made(false);
+    if (!m.insert_item_after(*m_active_set, item, after, made, 0)) {
+        m_error = m.get_last_error();
+        return false;
+    }
+    // Shown at once: the new row is no longer pending.
+    if (auto* e = static_cast<Item*>(made.entry()))
+        e->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
+    refill_after_index_edit(made);
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::refill_after_index_edit(const tIndex_entry& made) {
     {
         Context c(*this, 0);
         tIndex_entry anchor(false);
@@ -2569,7 +2595,6 @@ bool Data_set_spreadsheet_presenter_with_sensors::handle_key(int key,
         }
     }
     copy_window_to_sheet();
-    return false;
 }
 
 // ---- item changes

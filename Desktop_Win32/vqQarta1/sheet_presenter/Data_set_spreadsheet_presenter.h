@@ -225,6 +225,10 @@ public:
     // "Disable F3" and "Disable delete" are honoured here as on the command path. Always false, as the
     // table expects of a key it may pass on.
     bool handle_key(int key, const std::string& sub_item_expression = {});
+    // An item a command made gets its row right after the entry (a row of the active set) and the
+    // rows below it; the rows are filled again and the new row selected. False (no row changed, the
+    // reason in last_error) when it has no place there.
+    bool insert_item_row_after(qItem* item, const tIndex_position& after);
     // False when the column's script refused the value (its reason in last_error).
     bool commit_cell_value(int column, std::int32_t row, const variant& value);
     void toggle_cell_value(int column, std::int32_t row);
@@ -531,6 +535,9 @@ private:
     // activates by itself, for the views that follow the sheet.
     void note_planner_choice();
     void copy_window_to_sheet();
+    // The rows filled again from the first loaded one after an edit of the index; the row made (when
+    // there is one) is selected, else the active row is kept in view.
+    void refill_after_index_edit(const tIndex_entry& made);
     void copy_cell_to_sheet(int column, std::int32_t row);
     variant cell_value(int column, std::int32_t row);
     variant entry_cell_value(int column, const tIndex_position& entry);

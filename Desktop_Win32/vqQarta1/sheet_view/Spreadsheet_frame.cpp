@@ -6,6 +6,8 @@
 #include "sheet_view/Frame_update_batch.h"
 
 #include "desktop/Expand_to_level_dialog.h"
+#include "document/Document_host.h"
+#include "document/context_operations.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Incremental_search.h"
 #include "sheet_view/Presentation_editing.h"
@@ -1172,6 +1174,50 @@ std::uint32_t Spreadsheet_frame::menu_area(const Sheet_hit& hit, int frozen, int
     return std::uint32_t{G::band_rows} | zone;
 }
 
+namespace {
+
+Spreadsheet_frame::Created_item_placer created_item_placer = nullptr;
+
+// The entries of a popup menu, submenus between their begin and end.
+void menu_entries(HMENU menu, std::vector<Sheet_menu_entry>& out) {
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        if (::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) {
+            out.push_back({Sheet_menu_entry::separator, {}, 0});
+            continue;
+        }
+        char text[256] = {};
+        ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (HMENU sub = ::GetSubMenu(menu, i)) {
+            out.push_back({Sheet_menu_entry::submenu_begin, text, 0});
+            menu_entries(sub, out);
+            out.push_back({Sheet_menu_entry::submenu_end, {}, 0});
+            continue;
+        }
+        const UINT id = ::GetMenuItemID(menu, i);
+        if (id != 0 && id != static_cast<UINT>(-1))
+            out.push_back({Sheet_menu_entry::item, text, static_cast<int>(id)});
+    }
+}
+
+} // namespace
+
+void Spreadsheet_frame::set_created_item_placer(Created_item_placer placer) noexcept {
+    created_item_placer = placer;
+}
+
+bool Spreadsheet_frame::run_item_command(int id) {
+    if (!m_item_commands || !m_item_commands->IsCommand(static_cast<UINT>(id)))
+        return false;
+    if (!m_item_commands->Run(static_cast<UINT>(id)))
+        return false;
+    // An item the command made shows at once where the sheet places it.
+    Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
+    if (qItem* made = m_item_commands->GetLastResult();
+        made && p && created_item_placer && created_item_placer(*p, made))
+        post_update(Frame_update_batch::code_repaint);
+    return true;
+}
+
 Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit) const {
     Sheet_context_menu::Request r;
     r.column = hit.column;
@@ -1186,6 +1232,21 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
         r.new_row = !switches.disable_f3 && !switches.source_is_collector;
         r.delete_row = !switches.disable_delete && !switches.source_is_collector && hit.row >= 0 &&
                        p->item_at(hit.row) != nullptr;
+    }
+    // A Gantt sheet's row offers its item's commands (and those of the sheet's item).
+    qItem* row_item = p && hit.row >= 0 ? p->item_at(hit.row) : nullptr;
+    CRureVevDoc* document = Document_host::get() ? Document_host::get()->first_project_document() : nullptr;
+    if (row_item && document && m_open && m_open->resolver &&
+        m_open->resolver->get_extension_class().str() == "VorelGantt") {
+        qItem* context = p->operation_context();
+        r.add_item_commands = [this, row_item, context, document](std::vector<Sheet_menu_entry>& m, int) {
+            if (!m_item_commands)
+                m_item_commands = std::make_unique<Operation_menu>();
+            HMENU popup = ::CreatePopupMenu();
+            if (m_item_commands->Fill(popup, document, row_item, context) > 0)
+                menu_entries(popup, m);
+            ::DestroyMenu(popup);
+        };
     }
     return r;
 }
@@ -1221,6 +1282,10 @@ void Spreadsheet_frame::context_menu(POINT client) {
 
 BOOL Spreadsheet_frame::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = static_cast<int>(LOWORD(wParam));
+    if (m_item_commands && m_item_commands->IsCommand(static_cast<UINT>(id))) {
+        run_item_command(id);
+        return TRUE;
+    }
     if (!Sheet_context_menu::is_menu_command(id))
         return CWnd::OnCommand(wParam, lParam);
     if (m_menu_owner.run)

@@ -33,6 +33,7 @@ struct Row_drag_items;
 class Group_attributes_cache;
 class Row_drag_image;
 class qCollection;
+class Operation_menu;
 
 class Spreadsheet_frame : public CWnd, public User_assistance_interface, public IScrollbar_holder {
 public:
@@ -123,6 +124,12 @@ public:
         std::function<bool(int id)> run;
     };
     void set_menu_owner(Menu_owner owner) { m_menu_owner = std::move(owner); }
+    // What shows an item that a row's command made (a Gantt sheet puts its row after the row worked
+    // on); the chart tools install it. True when a row was put in.
+    using Created_item_placer = bool (*)(Data_set_spreadsheet_presenter_with_sensors& presenter, qItem* item);
+    static void set_created_item_placer(Created_item_placer placer) noexcept;
+    // Runs a command of the row's item that the cell menu offered; false when it did not run.
+    bool run_item_command(int id);
     // Runs the right-button menu for a point of the sheet, shown at the screen point and owned by the
     // given window; answers the chosen id (0: none, or no menu for the area). Nothing is run here.
     int track_context_menu(POINT client, POINT screen, HWND owner);
@@ -260,6 +267,8 @@ private:
     Menu_tracker m_menu_tracker;
     Menu_owner m_menu_owner;
     std::vector<Sheet_menu_entry> m_last_menu;
+    // The commands of the row's item the cell menu offers (a Gantt sheet's).
+    mutable std::unique_ptr<Operation_menu> m_item_commands;
     // Last, so that its jobs are closed before the bars it names go.
     User_assistance::Scroll_animator m_animator{this, User_assistance::Scroll_animator::stop_on_reversal,
                                                 animation_units_per_pixel};

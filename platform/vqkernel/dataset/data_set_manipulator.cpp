@@ -178,8 +178,14 @@ bool Data_set_manipulator::apply(Tree_data_index_set& index, const Item_move_mes
     qItem* item = message.item.get();
     switch (message.kind) {
     case Item_move_message::kind_new_item:
-        if (!item || item->is_deleted() || find_item_row(index, handle) >= 0)
+        if (!item || item->is_deleted())
             return false;
+        // Given its row already (a command's item placed where the user works): it stays there, and
+        // the edits of its making in this chain do not move it.
+        if (find_item_row(index, handle) >= 0) {
+            m_created.push_back(handle);
+            return false;
+        }
         if (Row_placement placement; place(index, item, placement))
             insert_placed(index, placement, {}, false);
         m_created.push_back(handle);
@@ -457,6 +463,68 @@ bool Data_set_manipulator::create_and_insert_new_item_from_expression(const std:
     const int at = row_of(entry); // the expression may have changed rows above
     return insert_new_row(index, at + subtree_size(index, at), item_row(item, model.level, model.row_type),
                           out);
+}
+
+bool Data_set_manipulator::insert_item_after(Tree_data_index_set& index, qItem* item,
+                                             const tIndex_position& entry, tIndex_entry& out, int) {
+    m_error.clear();
+    out.clear();
+    const Tree_data_item* e = entry_of(entry);
+    if (!e || row_of(entry) < 0)
+        return fail("no row to put the item after");
+    if (!item || item->is_deleted())
+        return fail("no item to place");
+    const Tree_data_item model = *e;
+    if (model.item == item->get_handle())
+        return fail("an item is not placed after its own row");
+    // An item already in the index keeps its rows: they move under the entry.
+    std::vector<Tree_data_item> rows;
+    if (const int r = find_item_row(index, item->get_handle()); r >= 0) {
+        const int at = row_of(entry);
+        const int n = subtree_size(index, r);
+        if (at >= r && at < r + n)
+            return fail("an item is not placed among its own rows");
+        if (r == at + subtree_size(index, at)) {
+            index.attach_position_at_row(r, out);
+            return true;
+        }
+        for (int i = 0; i < n; ++i)
+            rows.push_back(*index.at_row(r + i));
+        remove_rows(index, r, n, true);
+        const int delta = static_cast<int>(model.level) - static_cast<int>(rows.front().level);
+        for (Tree_data_item& row : rows)
+            row.level = static_cast<std::uint16_t>(std::max(1, static_cast<int>(row.level) + delta));
+    } else {
+        rows.push_back(item_row(item, model.level, model.row_type));
+    }
+    rows.front().flags |= Tree_data_item::flag_pending_expand;
+    rows.front().flags2 &= static_cast<std::uint16_t>(~Tree_data_item::flag2_not_shown);
+    const int at = row_of(entry); // rows above may have gone
+    const int row = at + subtree_size(index, at);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        index.insert_row(row + static_cast<int>(i) - 1, rows[i]);
+    // The head row last, through the one road that reports it; the rows below follow it.
+    if (!insert_new_row(index, row, rows.front(), out))
+        return false;
+    return true;
+}
+
+bool Data_set_manipulator::get_first_subcollection_info(const Tree_data_index_set& index,
+                                                        Subcollection_info& out, int) {
+    out = Subcollection_info();
+    const Tree_data_item* first = index.size() > 0 ? index.at_row(0) : nullptr;
+    if (!first)
+        return false;
+    if (first->is_group()) {
+        out.flags = Subcollection_info::flag_groups;
+        out.kind = first->row_kind;
+        return true;
+    }
+    out.flags = Subcollection_info::flag_items;
+    out.kind = first->row_kind;
+    if (const qItem* item = qItem::from_handle(first->item); item && item->get_type())
+        out.type_name = item->get_type()->GetName();
+    return true;
 }
 
 bool Data_set_manipulator::create_new_item_from_expression_in_empty_index(const std::string& expression,

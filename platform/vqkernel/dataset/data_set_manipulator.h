@@ -35,6 +35,15 @@ struct Entry_specification {
     }
 };
 
+// What the top level of a data set holds: group rows (flag_groups, with their row kind) or the rows
+// of items of one type (flag_items, with the type's name).
+struct Subcollection_info {
+    enum : std::uint32_t { flag_groups = 0x100, flag_items = 0x200 };
+    std::uint32_t flags = 0;
+    std::uint8_t kind = 0;
+    std::string type_name;
+};
+
 class Data_set_manipulator {
 public:
     // What entry_changed is told.
@@ -115,6 +124,16 @@ public:
     bool create_new_sub_item_from_expression(const std::string& expression, qItem* self,
                                              Tree_data_index_set& index, const tIndex_position& entry,
                                              tIndex_entry& out);
+    // An item made elsewhere (a command's result) gets its row right after the entry and its rows, at
+    // the entry's level: out names it, flagged new (pending), and it is reported as appeared. An item
+    // whose row stands elsewhere is moved there with the rows below it. The change scan that follows
+    // passes the item over.
+    bool insert_item_after(Tree_data_index_set& index, qItem* item, const tIndex_position& entry,
+                           tIndex_entry& out, int flags = 0);
+    // What the index's first row shows: a group (flag_groups) or an item of a type (flag_items).
+    // False for an empty index.
+    static bool get_first_subcollection_info(const Tree_data_index_set& index, Subcollection_info& out,
+                                             int flags = 0);
     // Deletes the entry's item; its rows go at once.
     bool delete_item(Tree_data_index_set& index, const tIndex_position& entry);
     // Runs the statements with `self` bound to the entry's item; its rows go with the change scan.

@@ -423,7 +423,13 @@ int UOKernel::GetUserOperations(CDocument*, qItem* explorer_item, qItem* page_it
     return added;
 }
 
-int UOKernel::ExecuteOperation(const SOperInfo& operation, int) {
+int UOKernel::ExecuteOperation(const SOperInfo& operation, int flags) {
+    qItemPtr result;
+    return ExecuteOperation(operation, flags, result);
+}
+
+int UOKernel::ExecuteOperation(const SOperInfo& operation, int, qItemPtr& made) {
+    made = qItemPtr();
     const User_operation_info& info = operation.GetInfo();
     qItem* item = operation.GetItem();
     if (!item || item->is_deleted() || info.Expression.empty() ||
@@ -435,6 +441,9 @@ int UOKernel::ExecuteOperation(const SOperInfo& operation, int) {
         commander.set_value("Target", self);
         Value result;
         commander.execute_ui(result, info.Expression, self, 0, 0);
+        if (result.type() == kernel::script::Vt::item)
+            if (qItem* item = kernel::binding::object_item(result.object()); item && !item->is_deleted())
+                made = qItemPtr(item);
         return 1;
     } catch (...) {
         return 0;

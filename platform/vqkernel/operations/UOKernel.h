@@ -80,6 +80,9 @@ public:
     // Runs the operation's script on its item (Target and self), after checking its state again.
     // 1 when it ran, 0 when it was refused or failed.
     int ExecuteOperation(const SOperInfo& operation, int flags = 0);
+    // The same; when the script's result is an item (a command that makes one answers it), `result`
+    // names it, else it is cleared.
+    int ExecuteOperation(const SOperInfo& operation, int flags, qItemPtr& result);
     // Runs the operation on every item an evaluator binds.
     int ExecuteOperation(const User_operation_info& info, const Multicontext_evaluator& evaluator);
 

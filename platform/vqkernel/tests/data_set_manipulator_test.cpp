@@ -492,3 +492,65 @@ TEST_F(Manipulator_items, DeletingAnItemTakesItsRowsAtOnceOrThroughTheScan) {
     ASSERT_TRUE(m.delete_item_with_expression(at(1), "self.Name = \"S1b\""));
     EXPECT_EQ(order(), "1:P 2:S1b 1:Q");
 }
+
+TEST_F(Manipulator_items, AnItemMadeElsewhereIsPlacedAfterAnEntryAndItsRows) {
+    struct Case {
+        const char* name;
+        int after;     // the entry's row
+        bool existing; // the item is one of the index's (its row and sub-rows move)
+        const char* order;
+    };
+    const Case cases[] = {
+        {"a new item after a sub-row", 1, false, "1:P 2:S1 2:N 2:S2 1:Q"},
+        {"a new item after a row and its sub-rows", 0, false, "1:P 2:S1 2:S2 1:N 1:Q"},
+        {"an item of the index moves with its rows", 3, true, "1:Q 1:P 2:S1 2:S2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        qItem* item = c.existing ? p : new_activity("N", 1);
+        Recording_manipulator m(thread, container.get(), 1);
+        tIndex_entry out;
+        ASSERT_TRUE(m.insert_item_after(index, item, at(c.after), out)) << m.get_last_error();
+        ASSERT_NE(out.entry(), nullptr);
+        EXPECT_EQ(out.get<Tree_data_item>()->item, item->get_handle());
+        EXPECT_TRUE(out.get<Tree_data_item>()->flags & Tree_data_item::flag_pending_expand) << "a new row";
+        EXPECT_EQ(m.get_focus_entry().entry(), out.entry());
+        scan(m);
+        EXPECT_EQ(order(), c.order) << "the scan that follows adds no second row";
+        EXPECT_EQ(index.check_invariants(), "");
+    }
+}
+
+TEST_F(Manipulator_items, APlacementWithoutARowOrItemOrAmongItsOwnRowsChangesNothing) {
+    Recording_manipulator m(thread, container.get(), 1);
+    tIndex_entry out;
+    EXPECT_FALSE(m.insert_item_after(index, nullptr, at(0), out));
+    EXPECT_FALSE(m.insert_item_after(index, q, tIndex_entry(), out));
+    EXPECT_FALSE(m.insert_item_after(index, p, at(0), out)) << "after its own row";
+    EXPECT_FALSE(m.insert_item_after(index, p, at(2), out)) << "under itself";
+    EXPECT_FALSE(m.get_last_error().empty());
+    EXPECT_EQ(out.entry(), nullptr);
+    EXPECT_TRUE(m.calls.empty());
+    EXPECT_EQ(order(), "1:P 2:S1 2:S2 1:Q");
+}
+
+TEST_F(Manipulator_items, TheFirstSubcollectionIsTheTopLevelsGroupsOrItemsOfAType) {
+    Subcollection_info info;
+    ASSERT_TRUE(Data_set_manipulator::get_first_subcollection_info(index, info));
+    EXPECT_EQ(info.flags, Subcollection_info::flag_items);
+    EXPECT_EQ(info.type_name, p->get_type()->GetName());
+
+    Tree_data_item group;
+    group.row_kind = Tree_data_item::row_kind_group;
+    index.insert_row(0, group);
+    ASSERT_TRUE(Data_set_manipulator::get_first_subcollection_info(index, info));
+    EXPECT_EQ(info.flags, Subcollection_info::flag_groups);
+    EXPECT_EQ(info.kind, Tree_data_item::row_kind_group);
+    EXPECT_TRUE(info.type_name.empty());
+
+    index.clear();
+    EXPECT_FALSE(Data_set_manipulator::get_first_subcollection_info(index, info));
+    EXPECT_EQ(info.flags, 0u);
+}

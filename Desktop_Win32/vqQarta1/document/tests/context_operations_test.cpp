@@ -145,6 +145,7 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     ASSERT_EQ(menu.GetOperation(complete)->Id, 1001);
     EXPECT_TRUE(menu.Run(complete));
     EXPECT_EQ(m_dig->getQLong("Progress"), 100);
+    EXPECT_EQ(menu.GetLastResult(), nullptr) << "a command that makes nothing answers no item";
     EXPECT_EQ(thread->undo_steps(), steps + 1) << "one undo step";
     SOperationStat stat;
     ASSERT_TRUE(m_doc->GetOperationStatistics().GetOperationStat(1001, stat));
@@ -162,6 +163,11 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     const std::size_t before = activity_names().size();
     EXPECT_TRUE(menu.Run(Operation_menu::first_command + 8));
     EXPECT_EQ(activity_names().size(), before + 1);
+    // The command answers the activity it made.
+    qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
+    ASSERT_NE(menu.GetLastResult(), nullptr);
+    EXPECT_EQ(menu.GetLastResult(), all->GetAt(all->GetElementsNo() - 1));
+    EXPECT_EQ(menu.GetLastResult()->getQString("Name").str(), "New activity");
     EXPECT_FALSE(menu.Run(Operation_menu::first_command + 22)) << "not an entry";
 
     EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 14);

@@ -881,3 +881,25 @@ TEST_F(Data_set_presenter, AClickBindsTheGroupsOfItsRowAsTheChoicePath) {
     EXPECT_EQ(kernel::script::to_text(*vm.machine().global_slot("choicepath")), "1")
         << "a group row lies in no group: the variable keeps the last path";
 }
+
+TEST_F(Data_set_presenter, AnItemACommandMadeGetsItsRowAfterTheSelectedOneAndTheScanAddsNoSecond) {
+    make(fruit, 5);
+    presenter->click_cell(name_column, 1, false);
+    ASSERT_EQ(rows(), "apple [avocado] banana blueberry cherry");
+    qItem* kiwi = new_activity("kiwi", 0);
+    const tIndex_entry after = sheet->get_selected_index_entry();
+    ASSERT_TRUE(presenter->insert_item_row_after(kiwi, after)) << presenter->last_error();
+    EXPECT_EQ(rows(), "apple avocado [kiwi] banana blueberry") << "shown at once, and selected";
+    // The scan of the messages of its making (its name among them) leaves it there.
+    reconcile();
+    EXPECT_EQ(rows(), "apple avocado [kiwi] banana blueberry");
+    EXPECT_EQ(set->get_active_set()->size(), static_cast<int>(fruit.size()) + 1);
+
+    // An item the sheet lists already moves there; none gives no row.
+    presenter->click_cell(name_column, 0, false);
+    ASSERT_TRUE(presenter->insert_item_row_after(find("cherry"), sheet->get_selected_index_entry()));
+    EXPECT_EQ(rows(), "apple [cherry] avocado kiwi banana");
+    EXPECT_FALSE(presenter->insert_item_row_after(nullptr, sheet->get_selected_index_entry()));
+    EXPECT_FALSE(presenter->last_error().empty());
+    EXPECT_EQ(set->get_active_set()->size(), static_cast<int>(fruit.size()) + 1);
+}

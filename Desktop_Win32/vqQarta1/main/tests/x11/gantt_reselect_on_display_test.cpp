@@ -1,0 +1,107 @@
+// The activities sheet's Gantt column after an edit, on a real X server: a row picked (its bar marked)
+// keeps its selection, in the sheet and on its bar, when a date typed into it moves the bar.
+#include "gantt_bars.h"
+#include "x_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+// The colour most of a short strip of the row's Name cell has, right of its text (its ground).
+unsigned long row_ground(Display* d, const Box& client, int y) {
+    const std::vector<unsigned long> px =
+        screen_pixels(d, Box{client.x + client.w * 52 / 100, client.y + y, 20, 1});
+    std::map<unsigned long, int> counts;
+    for (const unsigned long p : px)
+        ++counts[p];
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? 0 : most->first;
+}
+
+// Black square handles on a bar's top row: a selected bar carries them.
+bool has_handles(Display* d, const Box& client, int y, int from, int to) {
+    const std::vector<unsigned long> px =
+        screen_pixels(d, Box{client.x + std::max(0, from), client.y + y, std::max(1, to - from), 1});
+    int run = 0;
+    for (const unsigned long p : px) {
+        run = p == 0x000000u ? run + 1 : 0;
+        if (run >= 5)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
+    const std::filesystem::path project =
+        make_project("reselect.qvp", "dim i, a\n"
+                                     "for i = 1 to 30\n"
+                                     "  a = self.Activities.CreateNewElement()\n"
+                                     "  a.Code = \"A\" & (100 + i)\n"
+                                     "  a.Name = \"Activity \" & i\n"
+                                     "  a.Start = #2027-03-01# + i * 1440\n"
+                                     "  a.End = a.Start + 6 * 1440\n"
+                                     "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    input().key("End");
+    std::vector<std::pair<int, int>> tops;
+    int still = 0;
+    EXPECT_TRUE(wait_until([&] {
+        const auto now = bar_tops(dpy(), c);
+        still = now == tops ? still + 1 : 0;
+        tops = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return tops.size() >= 8 && still >= 3;
+    })) << "no bars in view";
+    ASSERT_GE(tops.size(), 8u);
+    const auto mid_of = [&](std::size_t i) { return tops[i].second + 7; };
+    const unsigned long plain = row_ground(dpy(), c, mid_of(6));
+
+    // The third row picked in the sheet: its bar carries the handles.
+    input().click(c.x + c.w * 47 / 100, c.y + mid_of(2));
+    ASSERT_TRUE(wait_until([&] { return has_handles(dpy(), c, tops[2].second, tops[2].first - 40, c.w); }))
+        << "the row's bar is not marked";
+    const unsigned long selected = row_ground(dpy(), c, mid_of(2));
+    ASSERT_NE(selected, plain);
+    shot("row-picked");
+
+    // The bar's row in the chart: from where the row's bar stood, 60 pixels left of it, to the right.
+    const auto bar_row = [&](std::size_t i) {
+        return screen_pixels(
+            dpy(), Box{c.x + tops[i].first - 60, c.y + tops[i].second + 4, c.w - tops[i].first + 60, 1});
+    };
+    const std::vector<unsigned long> before = bar_row(2);
+    // Its Start typed three days earlier (Home, two steps right; Tab commits): the bar
+    // moves, and both the row and the bar stay selected.
+    input().key("Home");
+    input().key("Right");
+    input().key("Right");
+    input().key("F2");
+    input().key("End");
+    for (int i = 0; i < 20; ++i)
+        input().key("BackSpace");
+    input().type("2027-03-01");
+    shot("start-typed");
+    input().key("Tab");
+    EXPECT_TRUE(wait_until([&] { return bar_row(2) != before; })) << "the bar did not move with its start";
+    shot("start-committed");
+    EXPECT_TRUE(wait_until([&] { return has_handles(dpy(), c, tops[2].second, tops[2].first - 60, c.w); }))
+        << "the moved bar lost its mark";
+    EXPECT_FALSE(has_handles(dpy(), c, tops[3].second, tops[3].first - 60, c.w));
+    EXPECT_EQ(row_ground(dpy(), c, mid_of(2)), selected) << "the edited row lost its selection";
+    EXPECT_NE(row_ground(dpy(), c, mid_of(3)), selected);
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test
