@@ -17,8 +17,8 @@ using kernel::script::Script_machine;
 using kernel::script::Value;
 
 constexpr const char* histogram_feed_reason =
-    "the histograms are computed from the project's activities, assignments and resources; scripts "
-    "change what they show through those items and their presentations, not by feeding values";
+    "no histogram takes values from scripts: the histograms compute what they show from the project's "
+    "activities, assignments and resources, so scripts change those items or the histograms' presentations";
 
 constexpr std::array<std::pair<std::string_view, const char*>, 11> unavailable_reasons{{
     {"CompileIcon", "the model holds no icon items; icons are read from files with LoadIconData"},
