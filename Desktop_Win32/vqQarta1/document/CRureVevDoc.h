@@ -399,6 +399,14 @@ public:
     // name; empty for none.
     void SetPathChangeExpression(const vq_string& expression) { m_strPathChangeExpression = expression; }
     const vq_string& GetPathChangeExpression() const noexcept { return m_strPathChangeExpression; }
+    // The expressions run when the cursor moves to another item: the first on the item it leaves, the
+    // second on the item it reaches; empty for none.
+    void SetCursorChangeExpressions(const vq_string& leave, const vq_string& reach) {
+        m_strCursorLeaveExpression = leave;
+        m_strCursorReachExpression = reach;
+    }
+    const vq_string& GetCursorLeaveExpression() const noexcept { return m_strCursorLeaveExpression; }
+    const vq_string& GetCursorReachExpression() const noexcept { return m_strCursorReachExpression; }
     void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
     void SetSecondHelpText(const vq_string& text) { m_strSecondHelpText = text; }
     const vq_string& GetSecondHelpText() const noexcept { return m_strSecondHelpText; }
@@ -517,6 +525,8 @@ private:
     vq_string m_strHelpFileName;
     vq_string m_strSecondHelpText;
     vq_string m_strPathChangeExpression;
+    vq_string m_strCursorLeaveExpression;
+    vq_string m_strCursorReachExpression;
     CString m_strApplicationName;
     // Repository documents opened in the background for this project.
     std::vector<std::unique_ptr<vqdoc::Repository_document>> m_externalDocs;

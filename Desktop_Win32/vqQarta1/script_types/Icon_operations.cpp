@@ -72,6 +72,14 @@ void install_icon_operations(kernel::script::Name_table& system) {
             return Value::from_text(std::to_string(size.cx) + " x " + std::to_string(size.cy));
         },
         2, 2);
+    // 1 when RemoveIconImage would take the image at the index away (the icon has it), else 0.
+    system.set_function(
+        "GetIconImageRemoveFlag",
+        [](Script_machine&, Args a) {
+            SIZE size{};
+            return Value::from_long(icon_manager.GetImageSize(icon_long(a, 0), icon_index(a, 1), size) ? 1 : 0);
+        },
+        2, 2);
     system.set_function(
         "RemoveIconImage",
         [](Script_machine&, Args a) {

@@ -1,5 +1,6 @@
 #include "script_types/System_object.h"
 
+#include "script_types/Chart_visibility.h"
 #include "script_types/Comparison_panel.h"
 #include "script_types/Desktop_utilities.h"
 #include "script_types/Document_paths.h"
@@ -9,12 +10,15 @@
 #include "script_types/File_dialogs.h"
 #include "script_types/Focused_area.h"
 #include "script_types/Icon_operations.h"
+#include "script_types/Interface_state.h"
 #include "script_types/Pictures_and_clipboard.h"
 #include "script_types/Presentation_columns.h"
 #include "script_types/Project_messages.h"
 #include "script_types/Reserved_operations.h"
 #include "script_types/Type_operations.h"
 #include "script_types/Ui_thread_requests.h"
+#include "script_types/Unavailable_operations.h"
+#include "script_types/User_operation_lists.h"
 #include "script_types/User_dialogs.h"
 #include "script_types/View_operations.h"
 
@@ -290,6 +294,10 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_user_dialogs(*system);
     install_comparison_panel(*system);
     install_ui_thread_requests(*system);
+    install_interface_state(*system);
+    install_user_operation_lists(*system);
+    install_chart_visibility(*system);
+    install_unavailable_operations(*system);
     install_reserved_operations(*system);
     install_presentation_columns(*system);
     install_document_services(*system);

@@ -96,6 +96,33 @@ TEST_F(Embedded_and_paths, TheSelectionPathRunsFromTheTopOwnerToTheItem) {
     EXPECT_EQ(to_text(*machine.global_slot("where")), "kept");
 }
 
+// The tree path is what a grid rooted at the top item opens: the owners below the root, then the item.
+TEST_F(Embedded_and_paths, ThePathVariableListsTheRowsDownToTheItem) {
+    qItem* dig = new_activity("Dig", 2);
+    qItem* first = dig->get_collection(steps)->CreateNewElement(thread);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(script_types::tree_path(first), std::vector<qItem*>{first}) << "the root is no row";
+    EXPECT_EQ(script_types::tree_path(dig), std::vector<qItem*>{dig}) << "an item with no owner";
+
+    const auto items_of = [&](const char* name) {
+        std::vector<qItem*> items;
+        const Value* v = machine.global_slot(name, false);
+        const Script_object* list = v != nullptr ? v->object() : nullptr;
+        for (std::size_t i = 0; list != nullptr && list->is_collection() && i < list->size(); ++i)
+            items.push_back(kernel::binding::object_item(list->at(i).object()));
+        return items;
+    };
+    const Value step = Value::from_object(kernel::binding::item_object(first));
+    call("PreparePathVariable", {step, Value::from_text("path")});
+    EXPECT_EQ(items_of("path"), std::vector<qItem*>{first});
+    // No item, or a name no variable can have: nothing is written.
+    *machine.global_slot("path") = Value::from_text("kept");
+    call("PreparePathVariable", {Value::from_long(5), Value::from_text("path")});
+    call("PreparePathVariable", {step, Value::from_text("1path")});
+    EXPECT_EQ(to_text(*machine.global_slot("path")), "kept");
+    EXPECT_EQ(machine.global_slot("1path", false), nullptr);
+}
+
 TEST_F(Embedded_and_paths, AProjectKeepsNoThreadSoNoneIsEndedHoweverOftenAsked) {
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(to_long(call("TerminateDocumentThread", {})), 0);

@@ -26,7 +26,7 @@ namespace {
 using namespace kernel::script;
 
 // A view that shows the contract it is given, or shows nothing.
-class Fake_view : public User_assistance_interface {
+class Contract_view : public User_assistance_interface {
 public:
     long get_presentation_info(Presentation_info_record* record) override {
         if (!contract)
@@ -55,7 +55,7 @@ TEST(Refresh_presentations, ViewsLookTheirPresentationsUpAgainAndAreRefreshedOnc
     ASSERT_EQ(resolver.get_signature()->get_kind(), Presentation_signature::kind_id)
         << "still the cached one";
 
-    Fake_view shows, blank;
+    Contract_view shows, blank;
     shows.contract = contract.get();
     (void)thread_update_requests()->take(&shows);
     (void)thread_update_requests()->take(&blank);

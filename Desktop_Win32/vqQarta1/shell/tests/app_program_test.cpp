@@ -571,3 +571,30 @@ TEST_F(Program, HeadlessPictureOfAnOpenedProjectShowsTheSheetsRows) {
         changes += main.pixel(x, y) != main.pixel(x, y - 1) ? 1 : 0;
     EXPECT_GE(changes, 20);
 }
+
+// A batch script reaches the system object's operations on the interface and the user operations: the
+// answers, written into the project's name, are saved with it; an operation the program cannot carry
+// out stops the script with its reason.
+TEST_F(Program, BatchScriptsReachTheInterfaceAndOperationListsOfTheSystemObject) {
+    const std::string project = path("answers.qvp");
+    const std::string answers =
+        "a = self.Activities.CreateNewElement(\"element.Name = \"\"Dig\"\"\")\n"
+        "c = system.BuildContextOperations(a, self)\n"
+        "u = system.CollectUserOperations(1, a)\n"
+        "system.PreparePathVariable(a, \"p\")\n"
+        "system.InvalidateUI(true)\n"
+        "system.SetCursorChangeExpressions(\"1\", \"2\")\n"
+        "self.Name = \"answers[\" & c(1).Id & \" \" & c(1).Caption & \" | \" & (u.Count > 0) & \" | \" & "
+        "p.Count & \" | \" & system.IsMoreSectionVisible() & \" \" & system.ResetTimeLocationVisibility() & "
+        "\" \" & (system.get_system_current_dpi() > 0) & \"]\"";
+    const Program_run r = run({"-e", answers, "-sa", project, "-q"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(read(project).find("answers[1001 Mark as complete | True | 1 | True 0 True]"), std::string::npos);
+
+    const Program_run refused = run({"-e", "x = system.AddValueToHistogram(1, 2, 3, \"2026-01-05\", "
+                                           "\"2026-01-06\", true, 0)",
+                                     "-q"});
+    EXPECT_NE(refused.output.find("system.AddValueToHistogram cannot run: no histogram takes values"),
+              std::string::npos)
+        << refused.output;
+}
