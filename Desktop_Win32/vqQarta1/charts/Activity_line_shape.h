@@ -32,7 +32,7 @@ public:
     // Lines alive in the arena, for checks.
     static std::size_t arena_objects() noexcept;
 
-    // Reads the activity's dates, locations, name and colour through the record; false when the item
+    // Reads the activity's dates, locations and colour through the record; false when the item
     // is no activity with dates.
     bool ReadActivity(const qItem* activity, const Shape_property_record& record);
     void SetPoints(vq_date start, double startLocation, vq_date end, double endLocation);
