@@ -424,7 +424,9 @@ bool CShapeManager::DeleteShape(CShape* pShape) {
 }
 
 std::size_t CShapeManager::DeleteShapes(const std::vector<CShape*>& shapes) {
-    std::unordered_set<const CShape*> going;
+    // A flat set: a chart gives up all its lines at once.
+    Pointer_set<CShape> going;
+    going.reserve(shapes.size());
     for (CShape* shape : shapes)
         if (HoldsShape(shape))
             going.insert(shape);

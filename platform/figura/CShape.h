@@ -186,23 +186,24 @@ private:
     friend class CShapeManager;
     void recompute_logical(const CDrawArea* pArea) const;
 
+    // The wide fields first and the narrow ones together: a chart holds a shape for each of its lines.
     CShapeManager* m_pManager;
-    short m_nShapeKind = 0;
-    short m_nTrackerKind = 0;
     long m_nDrawerKind = 0;
-    std::uint32_t m_nTemplateKey = 0;
     long m_nZOrder = 0;
     long m_nLayer = 0;
-    std::uint32_t m_nFlags = shape_flags::unbound;
     std::uint64_t m_nTicket = 0;
     // Where the manager holds the shape (checked against the manager's list before use).
     std::size_t m_nIndex = 0;
-    mutable RECT m_rect{0, 0, 0, 0};
-    RECT m_himetric{0, 0, 0, 0};
-    bool m_bHimetric = false;
     mutable unsigned long m_nLayerStamp = 0;
     qItemPtr m_pItem;
+    mutable RECT m_rect{0, 0, 0, 0};
+    RECT m_himetric{0, 0, 0, 0};
+    std::uint32_t m_nTemplateKey = 0;
+    std::uint32_t m_nFlags = shape_flags::unbound;
     std::uint32_t m_nElement = 0;
+    short m_nShapeKind = 0;
+    short m_nTrackerKind = 0;
+    bool m_bHimetric = false;
 };
 
 // The library's own plain shape: a filled, framed rectangle with an optional caption.

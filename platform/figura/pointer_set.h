@@ -73,6 +73,15 @@ public:
         return true;
     }
 
+    // Room for n addresses without growing on the way.
+    void reserve(std::size_t n) {
+        std::size_t slots = 16;
+        while (slots < n * 2)
+            slots *= 2;
+        if (slots > m_slots.size())
+            rehash(slots);
+    }
+
     void clear() noexcept {
         m_slots.clear();
         m_size = 0;

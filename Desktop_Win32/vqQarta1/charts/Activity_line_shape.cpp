@@ -1,5 +1,6 @@
 #include "charts/Activity_line_shape.h"
 
+#include "charts/Shape_arena.h"
 #include "charts/Shape_property_record.h"
 #include "figura/CDrawArea.h"
 #include "figura/CTimeLocShapeManager.h"
@@ -35,10 +36,40 @@ RECT handle_around(POINT p) noexcept {
     return RECT{p.x - h, p.y - h, p.x + h + 1, p.y + h + 1};
 }
 
+// Lives as long as the process: lines are deleted by their managers until its very end.
+Shape_arena& line_arena() {
+    static Shape_arena* arena = new Shape_arena(sizeof(Activity_line_shape));
+    return *arena;
+}
+
 } // namespace
+
+void* Activity_line_shape::operator new(std::size_t size) {
+    // A class derived from the line is larger: it comes from the heap.
+    return size == sizeof(Activity_line_shape) ? line_arena().allocate() : ::operator new(size);
+}
+
+void Activity_line_shape::operator delete(void* p, std::size_t size) noexcept {
+    if (size == sizeof(Activity_line_shape))
+        line_arena().deallocate(p);
+    else
+        ::operator delete(p);
+}
+
+std::size_t Activity_line_shape::arena_objects() noexcept {
+    return line_arena().live_objects();
+}
 
 Activity_line_shape::Activity_line_shape(CShapeManager* pManager) : CShape(pManager) {
     set_shape_kind(object_kind);
+}
+
+Activity_line_shape::~Activity_line_shape() = default;
+
+std::string Activity_line_shape::GetName() const {
+    const qItem* activity = GetDocumentItem();
+    variant v;
+    return activity && activity->GetProperty(nullptr, "Name", v) ? v.ToString().str() : std::string();
 }
 
 bool Activity_line_shape::ReadActivity(const qItem* activity, const Shape_property_record& record) {
@@ -52,11 +83,10 @@ bool Activity_line_shape::ReadActivity(const qItem* activity, const Shape_proper
     end.SetData(Shape_property_record::read_date_raw(activity, n.EndDate));
     SetPoints(start, Shape_property_record::read_double(activity, n.StartLoc), end,
               Shape_property_record::read_double(activity, n.EndLoc));
-    variant v;
-    m_name = activity->GetProperty(nullptr, "Name", v) ? v.ToString().str() : std::string();
     // A colour of 0 is the default: black lines would read as the raster.
-    if (activity->GetProperty(nullptr, "Color", v) && v.ToLong() != 0)
-        m_colour = static_cast<COLORREF>(v.ToLong()) & 0xFFFFFF;
+    if (n.Color >= 0)
+        if (const long colour = Shape_property_record::read_long(activity, n.Color); colour != 0)
+            m_colour = static_cast<COLORREF>(colour) & 0xFFFFFF;
     return true;
 }
 
@@ -110,7 +140,7 @@ RECT Activity_line_shape::GetDrawRect(const CDrawArea* pArea) const {
     // The name sits right of the middle of the line, above it.
     const LONG mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
     const RECT label{mx + 4, my - label_height - 2,
-                     mx + 8 + label_char_width * static_cast<LONG>(m_name.size()), my};
+                     mx + 8 + label_char_width * static_cast<LONG>(GetName().size()), my};
     ::UnionRect(&r, &r, &label);
     ::InflateRect(&r, handle_size, handle_size);
     return r;
@@ -132,15 +162,15 @@ void Activity_line_shape::Draw(HDC dc, long, CDrawArea* pArea) {
                                   {a.x - milestone_half, a.y}};
         ::Polygon(dc, diamond, 4);
     }
-    if (!m_name.empty()) {
+    if (const std::string name = GetName(); !name.empty()) {
         const LONG mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
         const RECT label{mx + 4, my - label_height,
-                         mx + 4 + label_char_width * static_cast<LONG>(m_name.size()), my};
+                         mx + 4 + label_char_width * static_cast<LONG>(name.size()), my};
         if (pArea && !pArea->ClaimLabelRoom(label))
             return;
         ::SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, RGB(0x30, 0x30, 0x30));
-        ::TextOut(dc, label.left, label.top, m_name.c_str(), static_cast<int>(m_name.size()));
+        ::TextOut(dc, label.left, label.top, name.c_str(), static_cast<int>(name.size()));
     }
 }
 
@@ -209,26 +239,22 @@ int Activity_line_shape::DaysForPixels(long pixels) const {
 }
 
 bool Activity_line_shape::OnBeginTracking(long, CDrawArea*) {
-    m_tracking = true;
-    m_trackStart = m_start;
-    m_trackEnd = m_end;
-    m_trackDx = 0;
-    m_trackHit = 0;
+    m_drag = std::make_unique<Drag>(Drag{m_start, m_end, 0, 0});
     return true;
 }
 
 bool Activity_line_shape::Track(long dx, long dy, long nHitCode, CDrawArea*) {
-    if (!m_tracking)
+    if (!m_drag)
         return false;
     const CTimeLocShapeManager* m = chart_manager();
     const bool across = !m || m->GetHorzAxeMode() == CTimeLocShapeManager::axis_time;
-    m_trackDx += across ? dx : dy;
-    m_trackHit = nHitCode;
-    const int minutes = DaysForPixels(m_trackDx) * vq_date::minutes_per_day;
+    m_drag->dx += across ? dx : dy;
+    m_drag->hit = nHitCode;
+    const int minutes = DaysForPixels(m_drag->dx) * vq_date::minutes_per_day;
     const bool moves_start = nHitCode == shape_hit::body || nHitCode == shape_hit::top_left;
     const bool moves_end = nHitCode == shape_hit::body || nHitCode == shape_hit::bottom_right;
-    m_start = moves_start ? m_trackStart + minutes : m_trackStart;
-    m_end = moves_end ? m_trackEnd + minutes : m_trackEnd;
+    m_start = moves_start ? m_drag->start + minutes : m_drag->start;
+    m_end = moves_end ? m_drag->end + minutes : m_drag->end;
     forget_ends();
     // A handle never takes its end past the other.
     if (m_end < m_start)
@@ -238,15 +264,16 @@ bool Activity_line_shape::Track(long dx, long dy, long nHitCode, CDrawArea*) {
 }
 
 bool Activity_line_shape::OnEndTracking(long, CDrawArea*) {
-    if (!m_tracking)
+    if (!m_drag)
         return false;
-    m_tracking = false;
+    const Drag began = *m_drag;
+    m_drag.reset();
     qItem* activity = GetDocumentItem();
-    if (!activity || activity->is_deleted() || (m_start == m_trackStart && m_end == m_trackEnd))
+    if (!activity || activity->is_deleted() || (m_start == began.start && m_end == began.end))
         return true;
     qThread* thread = Qarta_server::get_current_calling_thread();
     // The later date first, so that no moment has an end before its start.
-    const bool later = m_start > m_trackStart || m_end > m_trackEnd;
+    const bool later = m_start > began.start || m_end > began.end;
     const std::pair<const char*, vq_date> writes[2] = {{"End", m_end}, {"Start", m_start}};
     for (int i = 0; i < 2; ++i) {
         const auto& [name, date] = writes[later ? i : 1 - i];
@@ -258,8 +285,9 @@ bool Activity_line_shape::OnEndTracking(long, CDrawArea*) {
 }
 
 std::string Activity_line_shape::GetShapeToolTip(POINT) const {
-    if (m_name.empty())
+    const std::string name = GetName();
+    if (name.empty())
         return std::string();
-    return m_name + " " + m_start.GetFormattedDate("dd.MM.yyyy").c_str() + " - " +
+    return name + " " + m_start.GetFormattedDate("dd.MM.yyyy").c_str() + " - " +
            m_end.GetFormattedDate("dd.MM.yyyy").c_str();
 }

@@ -1,14 +1,17 @@
 // The line an activity draws on a time-location chart: from its start (date and location) to its end, in
 // the activity's colour, with its name beside the middle and a diamond where it has no duration. The
 // points are kept in time and location; the manager of the chart turns them into the area's logical units
-// at the zoom of the moment.
+// at the zoom of the moment. The name is read from the activity when it is shown. A chart makes one line
+// for each of its activities: the lines share one arena, and a line keeps no more than it draws with.
 #pragma once
 
 #include "charts/CEntityDrawingCtrl.h"
 #include "figura/CShape.h"
 #include "vqcore/vq_date.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CTimeLocShapeManager;
@@ -22,14 +25,20 @@ public:
     static constexpr int hit_slack = 3;
 
     explicit Activity_line_shape(CShapeManager* pManager = nullptr);
+    ~Activity_line_shape() override;
 
-    // Reads the activity's dates, locations, name and colour through the record; false when the item
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    // Lines alive in the arena, for checks.
+    static std::size_t arena_objects() noexcept;
+
+    // Reads the activity's dates, locations and colour through the record; false when the item
     // is no activity with dates.
     bool ReadActivity(const qItem* activity, const Shape_property_record& record);
     void SetPoints(vq_date start, double startLocation, vq_date end, double endLocation);
-    void SetName(std::string name) { m_name = std::move(name); }
     void SetColor(COLORREF colour) noexcept { m_colour = colour; }
-    const std::string& GetName() const noexcept { return m_name; }
+    // The activity's name as it stands (empty without an activity).
+    std::string GetName() const;
     COLORREF GetColor() const noexcept { return m_colour; }
     vq_date GetStart() const noexcept { return m_start; }
     vq_date GetEnd() const noexcept { return m_end; }
@@ -72,16 +81,18 @@ private:
     Ends ends() const;
     void forget_ends() noexcept { m_endsStamp = 0; }
 
+    // The dates when the drag began, how far it went and which part it moves; only while a drag lasts.
+    struct Drag {
+        vq_date start, end;
+        long dx = 0;
+        long hit = 0;
+    };
+
     vq_date m_start, m_end;
-    // The dates when the drag began, how far it went and which part it moves.
-    vq_date m_trackStart, m_trackEnd;
-    long m_trackDx = 0;
-    long m_trackHit = 0;
-    bool m_tracking = false;
     double m_startLoc = 0.0, m_endLoc = 0.0;
-    std::string m_name;
-    COLORREF m_colour = RGB(0x20, 0x50, 0xA0);
     mutable Ends m_ends{};
     mutable std::uint64_t m_endsStamp = 0;
+    std::unique_ptr<Drag> m_drag;
+    COLORREF m_colour = RGB(0x20, 0x50, 0xA0);
     mutable float m_endsZoom = 0.0f;
 };

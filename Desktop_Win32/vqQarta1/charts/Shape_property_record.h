@@ -35,6 +35,8 @@ struct Activity_numbers {
     int HistoryMasterShape = -1;
     int _isMilestone = -1;
     int MilestoneSymbol = -1;
+    // The colour its line is drawn in (0 for the default).
+    int Color = -1;
     // Without a milestone mark of its own, an activity that ends when it starts is a milestone.
     bool milestone_without_duration = false;
 };

@@ -99,6 +99,9 @@ XY_chart_tool_base::~XY_chart_tool_base() {
         m_pArea->set_quad_converter(nullptr);
         m_pArea->set_collection_tool(nullptr);
     }
+    // The lines the chart made leave the manager with it: the manager may outlive the chart, and would
+    // otherwise keep every line, and its activity, alive until it goes itself.
+    release_element_shapes();
     m_pQuadIndex.reset();
     m_itemIndex.clear();
     m_auxIndex.clear();
@@ -183,17 +186,24 @@ long XY_chart_tool_base::update_content(long, Update_content_commands* commands)
 
 // ---- building ------------------------------------------------------------------------------------------
 
+void XY_chart_tool_base::release_element_shapes() {
+    // The manager owns the shapes: the ones the elements made leave it, all at once. A shape registered
+    // by someone else stays theirs.
+    if (!m_pManager)
+        return;
+    std::vector<CShape*> shapes;
+    shapes.reserve(m_pool.size());
+    m_pool.for_each([&](Quad_element_info& e) {
+        if (e.info.shape && !(e.sign_mask & Quad_element_info::registered_shape))
+            shapes.push_back(e.info.shape);
+        e.info.shape = nullptr;
+    });
+    m_pManager->DeleteShapes(shapes);
+}
+
 void XY_chart_tool_base::drop_all_elements() {
-    // The manager owns the shapes: the elements' shapes leave it, all at once, before the elements go.
-    if (m_pManager) {
-        std::vector<CShape*> shapes;
-        m_pool.for_each([&](Quad_element_info& e) {
-            if (e.info.shape && !(e.sign_mask & Quad_element_info::registered_shape))
-                shapes.push_back(e.info.shape);
-            e.info.shape = nullptr;
-        });
-        m_pManager->DeleteShapes(shapes);
-    }
+    // The elements' shapes go before the elements.
+    release_element_shapes();
     // The area gives up the index before it goes.
     if (m_pArea) {
         m_pArea->set_quad_index(nullptr);

@@ -231,6 +231,8 @@ protected:
     void compact(Quad_element_info* e);
     // The shape that draws an element of an activity row, made in the manager; none for other kinds.
     void attach_element_shape(Quad_element_info& e, std::int32_t kind, const Shape_property_record& record);
+    // The shapes the elements made, taken out of the manager and destroyed.
+    void release_element_shapes();
     void drop_all_elements();
     void hand_index_to_area();
     Quad_element_info* place_row(const Chart_row& row, Level_parent_table& parents);

@@ -536,11 +536,14 @@ BOOL CRureVevApp::InitInstance() {
     shell::install_screen_informer();
 
     std::setlocale(LC_COLLATE, "");
-    // The printer commander registers itself as a plug-in; naming it keeps it in the program.
-    static_cast<void>(&mfc_printer_commander_registration);
-    // So do the chart collection tools.
-    static_cast<void>(
-        static_cast<Chart_collection_tools__register_dynamic_helper*>(&chart_collection_tools_registration));
+    // The printer commander registers itself as a plug-in, and so do the chart collection tools. Their
+    // addresses are stored where the compiler must keep the store: the linker then takes their objects
+    // into the program, however the sources are grouped into objects.
+    {
+        const void* volatile kept = &mfc_printer_commander_registration;
+        kept = static_cast<Chart_collection_tools__register_dynamic_helper*>(&chart_collection_tools_registration);
+        static_cast<void>(kept);
+    }
     // The plug-in libraries register their creators as they load, before the activation below.
     for (const std::string& error : shell::load_plugin_libraries(Qvm_service::program_folder()))
         std::fprintf(stderr, "%s\n", error.c_str());

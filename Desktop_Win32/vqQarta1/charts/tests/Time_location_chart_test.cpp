@@ -211,6 +211,43 @@ TEST_F(Time_location_chart, ALinesEndsFollowEveryChangeOfTheMappingTheZoomAndIts
     line->OnEndTracking(0, &area);
 }
 
+TEST_F(Time_location_chart, ALineShowsItsActivitysNameAsItStandsAndLeavesTheManagerWithItsChart) {
+    qItem* a = add_activity(1, 5, 0, 5);
+    qItem* b = add_activity(2, 2, 1, 3);
+    a->SetProperty(thread, "Name", variant(vq_string("Paving")));
+    b->SetProperty(thread, "Color", variant(0x00C000L));
+    thread->commit_transaction();
+    tool.collect_shapes(0);
+    Activity_line_shape* line = line_of(a);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetName(), "Paving");
+    ASSERT_NE(line_of(b), nullptr);
+    EXPECT_EQ(line_of(b)->GetColor(), COLORREF{0x00C000});
+    // A renamed activity shows its new name with nothing placed again: the line keeps no copy of it.
+    a->SetProperty(thread, "Name", variant(vq_string("Kerbs")));
+    EXPECT_EQ(line->GetName(), "Kerbs");
+    EXPECT_EQ(line->GetShapeToolTip(POINT{0, 0}).rfind("Kerbs ", 0), 0u);
+
+    // A second chart over the same manager adds its own lines, and takes them away when it goes.
+    const int shapes = manager.GetShapeCount();
+    const std::size_t lines = Activity_line_shape::arena_objects();
+    {
+        CDrawArea other_area;
+        other_area.SetShapeManager(&manager, true);
+        other_area.SetLogicalRect(RECT{0, 0, 2300, 300});
+        XY_chart_collection_tool<Time_loc_quad_unit_converter> other;
+        other.set_shape_manager(&manager);
+        other.set_draw_area(&other_area);
+        other.set_server_item(project);
+        other.collect_shapes(0);
+        EXPECT_EQ(manager.GetShapeCount(), shapes + 2);
+        EXPECT_EQ(Activity_line_shape::arena_objects(), lines + 2);
+    }
+    EXPECT_EQ(manager.GetShapeCount(), shapes);
+    EXPECT_EQ(Activity_line_shape::arena_objects(), lines);
+    EXPECT_TRUE(manager.HoldsShape(line));
+}
+
 TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItems) {
     qItem* a = add_activity(1, 5, 0, 5);
     qItem* b = add_activity(2, 2, 1, 3);
