@@ -679,14 +679,14 @@ qCollection::Element_evaluator qCollection::get_element_evaluator() noexcept {
 
 void qCollection::raw_insert(qItem* item, std::size_t position) {
     item->add_ref();
-    m_elements.insert(m_elements.begin() + static_cast<std::ptrdiff_t>(position), item);
+    m_elements.insert(m_elements.begin() + position, item);
     if (m_owner)
         item->note_listed(this);
 }
 
 void qCollection::raw_erase(std::size_t position) {
     qItem* item = m_elements[position];
-    m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(position));
+    m_elements.erase(m_elements.begin() + position);
     if (m_owner)
         item->note_unlisted(this);
     item->release();

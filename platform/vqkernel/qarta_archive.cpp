@@ -238,7 +238,7 @@ struct Item_state {
         for (auto& c : extra->collections)
             c->raw_clear();
         // Collections made since go again.
-        std::erase_if(extra->collections, [&](const auto& c) {
+        extra->collections.erase_if([&](const auto& c) {
             return std::none_of(elements.begin(), elements.end(),
                                 [&](const auto& e) { return e.first == c.get(); });
         });
