@@ -208,8 +208,12 @@ private:
     static bool same_name(std::string_view a, std::string_view b) noexcept {
         if (a.size() != b.size())
             return false;
-        // Scripts mostly spell a member as the model does.
-        if (std::memcmp(a.data(), b.data(), a.size()) == 0)
+        // Scripts mostly spell a member as the model does. Names are short: compared in place, not
+        // through a library call.
+        std::size_t same = 0;
+        while (same < a.size() && a[same] == b[same])
+            ++same;
+        if (same == a.size())
             return true;
         for (std::size_t i = 0; i < a.size(); ++i) {
             char x = a[i], y = b[i];
