@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vqkernel/kernel_handles.h"
+#include "vqkernel/small_list.h"
 
 #include <memory>
 #include <vector>
@@ -15,9 +16,9 @@ struct Change;
 
 // Rarely needed parts of an item, kept apart so that plain items stay small.
 struct Item_extra {
+    Small_list<std::unique_ptr<qCollection>> collections; // those made, by rising member number
+    Small_list<qCollection*> listed_in;                   // lists past the item's first one
     handle_t handle = 0;
-    std::vector<std::unique_ptr<qCollection>> collections; // those made, by rising member number
-    std::vector<qCollection*> listed_in;                   // lists past the item's first one
 };
 
 // Journal replay.

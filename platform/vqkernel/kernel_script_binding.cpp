@@ -80,14 +80,14 @@ public:
 
     bool get_member(Script_machine&, const Member_name& name, Value& out) override {
         qType* type = m_item->get_type();
-        const int no = resolve(type, name);
+        const qMember* m = nullptr;
+        const int no = resolve(type, name, &m);
         if (no == absent) {
             if (!is_delete(name))
                 return false;
             out = delete_item();
             return true;
         }
-        const qMember* m = type->get_member(no);
         if (!m) {
             Native_operation op;
             if (!native(name, op) || op.arg_count != 0)
@@ -111,9 +111,8 @@ public:
     }
 
     bool set_member(Script_machine&, const Member_name& name, const Value& v) override {
-        qType* type = m_item->get_type();
-        const int no = resolve(type, name);
-        const qMember* m = type->get_member(no);
+        const qMember* m = nullptr;
+        const int no = resolve(m_item->get_type(), name, &m);
         if (!m || (m->kind != member_property && m->kind != member_collection))
             return false;
         return m_item->set_property(nullptr, no, to_variant(v));
@@ -173,7 +172,8 @@ private:
         return absent_bit | ((native_operations().version() & 0xFFFFu) << 15) |
                (static_cast<std::uint32_t>(type->get_members_count()) & 0x7FFFu);
     }
-    static int resolve(qType* type, const Member_name& name) {
+    // `member`, when given, is set to the member of that number (null when there is none).
+    static int resolve(qType* type, const Member_name& name, const qMember** member = nullptr) {
         const std::uint32_t code = type->get_type_code();
         if (name.cache) {
             const std::uint64_t seen =
@@ -185,8 +185,11 @@ private:
                         return absent;
                 } else {
                     const int no = static_cast<int>(low) - 1;
-                    if (const qMember* m = type->get_member(no); m && same_name(m->name, name.text))
+                    if (const qMember* m = type->get_member(no); m && same_name(m->name, name.text)) {
+                        if (member)
+                            *member = m;
                         return no;
+                    }
                 }
             }
         }
@@ -203,14 +206,27 @@ private:
         if (name.cache)
             std::atomic_ref<std::uint64_t>(*name.cache)
                 .store((std::uint64_t(code) << 32) | low, std::memory_order_relaxed);
+        if (member && no >= 0)
+            *member = type->get_member(no);
         return no;
+    }
+    static std::uint64_t word_at(std::string_view s, std::size_t at) noexcept {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + at, sizeof w);
+        return w;
     }
     static bool same_name(std::string_view a, std::string_view b) noexcept {
         if (a.size() != b.size())
             return false;
-        // Scripts mostly spell a member as the model does.
-        if (std::memcmp(a.data(), b.data(), a.size()) == 0)
+        // Scripts mostly spell a member as the model does. Names are short: compared a word at a
+        // time in place (the first and the last eight bytes cover up to sixteen), not through a
+        // library call.
+        if (a.size() >= 8 && a.size() <= 16) {
+            if (word_at(a, 0) == word_at(b, 0) && word_at(a, a.size() - 8) == word_at(b, b.size() - 8))
+                return true;
+        } else if (std::memcmp(a.data(), b.data(), a.size()) == 0) {
             return true;
+        }
         for (std::size_t i = 0; i < a.size(); ++i) {
             char x = a[i], y = b[i];
             if (x >= 'A' && x <= 'Z')

@@ -351,6 +351,21 @@ void qItem::regrow(std::uint32_t words, std::uint32_t cap) {
     m_cap = static_cast<std::uint16_t>(cap);
 }
 
+namespace {
+// Bits set in a word. Without the processor's own instruction enabled, the library's count is a call
+// per word: every property read counts bits, so the count is done in place.
+inline int bits_set(std::uint64_t x) noexcept {
+#if defined(__POPCNT__)
+    return std::popcount(x);
+#else
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+} // namespace
+
 int qItem::value_index(std::uint32_t no) const noexcept {
     const std::uint32_t w = no >> 6;
     if (w >= m_words)
@@ -359,9 +374,9 @@ int qItem::value_index(std::uint32_t no) const noexcept {
     const std::uint64_t bit = std::uint64_t(1) << (no & 63);
     if (!(b[w] & bit))
         return -1;
-    int at = std::popcount(b[w] & (bit - 1));
+    int at = bits_set(b[w] & (bit - 1));
     for (std::uint32_t i = 0; i < w; ++i)
-        at += std::popcount(b[i]);
+        at += bits_set(b[i]);
     return at;
 }
 
@@ -679,14 +694,14 @@ qCollection::Element_evaluator qCollection::get_element_evaluator() noexcept {
 
 void qCollection::raw_insert(qItem* item, std::size_t position) {
     item->add_ref();
-    m_elements.insert(m_elements.begin() + static_cast<std::ptrdiff_t>(position), item);
+    m_elements.insert(m_elements.begin() + position, item);
     if (m_owner)
         item->note_listed(this);
 }
 
 void qCollection::raw_erase(std::size_t position) {
     qItem* item = m_elements[position];
-    m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(position));
+    m_elements.erase(m_elements.begin() + position);
     if (m_owner)
         item->note_unlisted(this);
     item->release();

@@ -5,6 +5,7 @@
 
 #include "vqkernel/kernel_handles.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/small_list.h"
 
 #include "vqcore/h_ptr.h"
 #include "vqcore/item_lock.h"
@@ -247,6 +248,6 @@ private:
     qType* m_element_type;
     qItem* m_owner;
     int m_member_no;
-    std::vector<qItem*> m_elements; // each counted
     kernel::handle_t m_handle = 0;
+    kernel::Small_list<qItem*> m_elements; // each counted; one element in place
 };

@@ -238,7 +238,7 @@ struct Item_state {
         for (auto& c : extra->collections)
             c->raw_clear();
         // Collections made since go again.
-        std::erase_if(extra->collections, [&](const auto& c) {
+        extra->collections.erase_if([&](const auto& c) {
             return std::none_of(elements.begin(), elements.end(),
                                 [&](const auto& e) { return e.first == c.get(); });
         });
@@ -252,47 +252,68 @@ struct Item_state {
 // called, everything made is under loading_origin, and destroying the load without keep() takes it
 // all away again and puts back the types and type items it changed.
 // The position of each item id in the load's list: an open-addressed table of positions, sized once
-// from the item count, whose ids are read from the list itself.
-class Image_ids {
+// from the item count, whose ids are read from the list itself. The list is first the decoded ids,
+// then the items made from them in the same order: the table's positions carry over unchanged.
+struct Id_slots {
+    std::vector<std::uint32_t> slots;
+    std::size_t mask = 0;
+};
+
+inline std::uint32_t id_hi(const Decoded_item& d) noexcept {
+    return d.type->get_type_code();
+}
+inline std::uint32_t id_lo(const Decoded_item& d) noexcept {
+    return d.lo;
+}
+inline std::uint32_t id_hi(const qItem* item) noexcept {
+    return item->get_id_hi();
+}
+inline std::uint32_t id_lo(const qItem* item) noexcept {
+    return item->get_id_lo();
+}
+
+template <class Entry> class Image_ids {
 public:
     static constexpr std::uint32_t none = ~std::uint32_t(0);
-    explicit Image_ids(const std::vector<Decoded_item>& items) : m_items(items) {
+    explicit Image_ids(const std::vector<Entry>& items) : m_items(items) {
         std::size_t size = 16;
         while (size < items.size() + items.size() / 2)
             size *= 2;
-        m_mask = size - 1;
-        m_slots.assign(size, none);
+        m_ids.mask = size - 1;
+        m_ids.slots.assign(size, none);
     }
+    // The table of another list whose entries have the same ids at the same positions.
+    Image_ids(const std::vector<Entry>& items, Id_slots&& ids) : m_items(items), m_ids(std::move(ids)) {}
+    Id_slots take() && { return std::move(m_ids); }
     // Enters the item at that position; false when its id is there already.
     bool insert(std::uint32_t at) {
         const auto& item = m_items[at];
-        const std::uint32_t hi = item.type->get_type_code();
-        std::size_t i = start(hi, item.lo);
-        for (; m_slots[i] != none; i = (i + 1) & m_mask)
-            if (same(m_slots[i], hi, item.lo))
+        const std::uint32_t hi = id_hi(item), lo = id_lo(item);
+        std::size_t i = start(hi, lo);
+        for (; m_ids.slots[i] != none; i = (i + 1) & m_ids.mask)
+            if (same(m_ids.slots[i], hi, lo))
                 return false;
-        m_slots[i] = at;
+        m_ids.slots[i] = at;
         return true;
     }
     std::uint32_t find(std::uint32_t hi, std::uint32_t lo) const {
         std::size_t i = start(hi, lo);
-        for (; m_slots[i] != none; i = (i + 1) & m_mask)
-            if (same(m_slots[i], hi, lo))
-                return m_slots[i];
+        for (; m_ids.slots[i] != none; i = (i + 1) & m_ids.mask)
+            if (same(m_ids.slots[i], hi, lo))
+                return m_ids.slots[i];
         return none;
     }
 
 private:
     bool same(std::uint32_t at, std::uint32_t hi, std::uint32_t lo) const {
-        return m_items[at].lo == lo && m_items[at].type->get_type_code() == hi;
+        return id_lo(m_items[at]) == lo && id_hi(m_items[at]) == hi;
     }
     std::size_t start(std::uint32_t hi, std::uint32_t lo) const {
         const std::uint64_t k = (std::uint64_t(hi) << 32) | lo;
-        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & m_ids.mask;
     }
-    const std::vector<Decoded_item>& m_items;
-    std::vector<std::uint32_t> m_slots;
-    std::size_t m_mask = 0;
+    const std::vector<Entry>& m_items;
+    Id_slots m_ids;
 };
 
 class Image_load {
@@ -320,7 +341,9 @@ private:
     bool m_refresh = false;
     bool m_kept = false;
     std::vector<qType*> m_created_types;
-    std::vector<qItem*> m_created_items;
+    // The image's items in file order, and which of them the load made (the others were there).
+    std::vector<qItem*> m_items;
+    std::vector<bool> m_made;
     std::vector<Type_state> m_changed_types;
     std::vector<Item_state> m_changed_items;
 };
@@ -345,8 +368,9 @@ void Image_load::keep() {
         type->set_origin(m_origin);
         type->GetTypeQItem()->set_origin(m_origin);
     }
-    for (qItem* item : m_created_items)
-        item->set_origin(m_origin);
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_made[i])
+            m_items[i]->set_origin(m_origin);
     m_kept = true;
 }
 
@@ -361,8 +385,9 @@ void Image_load::announce_changes() const {
                 if (c)
                     kernel::notify_change(item, -1, kernel::Change_what::elements, c.get());
     }
-    for (qItem* item : m_created_items)
-        kernel::notify_change(item, -1, kernel::Change_what::created);
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_made[i])
+            kernel::notify_change(m_items[i], -1, kernel::Change_what::created);
 }
 
 void Image_load::roll_back() noexcept {
@@ -379,7 +404,8 @@ void Image_load::roll_back() noexcept {
         t.type->SetInstanceId(t.next_instance);
     }
     m_created_types.clear();
-    m_created_items.clear();
+    m_items.clear();
+    m_made.clear();
     m_changed_types.clear();
 }
 
@@ -413,6 +439,7 @@ void Image_load::build(Archive_image& image, bool spend) {
     };
     std::vector<Decoded_item> items;
     items.reserve(image.items.size());
+    Id_slots id_slots;
     // Items new to the kernel, per type: their memory is taken in one piece per type.
     std::unordered_map<qType*, std::size_t> fresh;
     // A file lists each type's items together: the type is looked up once per run of them.
@@ -435,11 +462,14 @@ void Image_load::build(Archive_image& image, bool spend) {
     }
     // The image's ids in a table of their own: a duplicate is found as it goes in, and references
     // resolve in a probe or two.
-    Image_ids ids(items);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (!ids.insert(static_cast<std::uint32_t>(i)))
-            throw format_error("item id " + id_text(items[i].type->get_type_code(), items[i].lo) +
-                               " is listed twice");
+    {
+        Image_ids<Decoded_item> ids(items);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (!ids.insert(static_cast<std::uint32_t>(i)))
+                throw format_error("item id " + id_text(items[i].type->get_type_code(), items[i].lo) +
+                                   " is listed twice");
+        id_slots = std::move(ids).take();
+    }
     // Packed bytes are found by position alone: the records themselves are no longer needed.
     const bool packed = image.packed_at.size() == image.items.size() + 1;
     if (spend && packed)
@@ -448,11 +478,15 @@ void Image_load::build(Archive_image& image, bool spend) {
         qItem::reserve(count);
     engine.reserve_items(items.size());
     // Items first, then their values, collections and owners, which may name any of them.
+    m_items.reserve(items.size());
+    m_made.reserve(items.size());
     for (auto& d : items) {
         if (d.lo == 0) {
             d.item = d.type->GetTypeQItem();
             if (d.type->origin() != loading_origin)
                 m_changed_items.emplace_back(d.item);
+            m_items.push_back(d.item);
+            m_made.push_back(false);
             continue;
         }
         if (d.item) {
@@ -465,26 +499,33 @@ void Image_load::build(Archive_image& image, bool spend) {
                     if (c)
                         c->raw_clear();
             d.item->set_owner_collection(nullptr);
+            m_items.push_back(d.item);
+            m_made.push_back(false);
             continue;
         }
         d.item = engine.create_item(nullptr, d.type, d.lo, loading_origin);
         if (!d.item)
             throw format_error("item cannot be made");
-        m_created_items.push_back(d.item);
+        m_items.push_back(d.item);
+        m_made.push_back(true);
     }
+    // From here the items carry their ids themselves: the decoded list goes before their values
+    // come in, which is when the load takes the most memory.
+    std::vector<Decoded_item>().swap(items);
+    const Image_ids<qItem*> ids(m_items, std::move(id_slots));
     const Item_resolver resolve = [&](std::uint32_t hi, std::uint32_t lo) -> qItem* {
         // An image item of type id 0 stands for its type's own item, which has that id as well.
         const std::uint32_t at = ids.find(hi, lo);
-        return at != Image_ids::none ? items[at].item : engine.get_qitem(hi, lo);
+        return at != Image_ids<qItem*>::none ? m_items[at] : engine.get_qitem(hi, lo);
     };
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
         if ((i & 0xFFF) == 0xFFF) {
             informer->keep_progress_shown();
             if (spend)
                 give_back_item_bytes(image, i);
         }
         const Item_bytes blob = item_bytes(image, i);
-        qItem* item = items[i].item;
+        qItem* item = m_items[i];
         Byte_reader r(blob.data, blob.size, "item");
         const std::uint32_t n = r.count(8);
         item->reserve_properties(static_cast<int>(n));

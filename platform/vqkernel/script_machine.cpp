@@ -934,7 +934,8 @@ void Script_machine::statement_hook(const Node* n) {
     check_interrupt(n);
     top_->line = n->line;
     top_->module = n->module;
-    if (debugger)
+    // A debugger without a viewer stops nowhere: a plain run does not call it per statement.
+    if (debugger && debugger->viewer)
         debugger->on_statement(*this, n);
 }
 
@@ -1549,13 +1550,26 @@ Value Script_machine::create_new_element(Script_object& c, Args args) {
 Value Script_machine::eval_call(const Node* n) {
     const Node* callee = n->kids[0];
     const std::size_t argc = n->kids.size() - 1;
-    // Arguments live on the stack of this call only.
-    Value argv_small[6];
+    // Arguments live on the stack of this call only, and only as many as it has are made: a call
+    // in a loop does not make and end six values each time.
+    struct Small_args {
+        alignas(Value) unsigned char room[6 * sizeof(Value)];
+        std::size_t made = 0;
+        Value* at() noexcept { return std::launder(reinterpret_cast<Value*>(room)); }
+        ~Small_args() {
+            for (std::size_t i = made; i-- > 0;)
+                at()[i].~Value();
+        }
+    } argv_small;
     std::vector<Value> argv_big;
-    Value* argv = argv_small;
+    Value* argv;
     if (argc > 6) {
         argv_big.resize(argc);
         argv = argv_big.data();
+    } else {
+        argv = argv_small.at();
+        for (; argv_small.made < argc; ++argv_small.made)
+            ::new (static_cast<void*>(argv + argv_small.made)) Value();
     }
     auto eval_args = [&] {
         for (std::size_t i = 0; i < argc; ++i)
