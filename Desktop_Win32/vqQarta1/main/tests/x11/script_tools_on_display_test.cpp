@@ -81,7 +81,7 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
     };
     constexpr unsigned long first_group = 0xB0D8F0, second_group = 0xBEEBBE;
     EXPECT_EQ(coloured(first_group), 0) << "no group rows yet";
-    ASSERT_TRUE(operation(8, "group"));
+    ASSERT_TRUE(operation(9, "group"));
     EXPECT_TRUE(wait_until([&] { return rows() == 9; })) << rows() << " lines: no group rows";
     EXPECT_TRUE(wait_until([&] { return coloured(first_group) > 200 && coloured(second_group) > 200; }))
         << coloured(first_group) << " and " << coloured(second_group) << " pixels of the groups' colours";
