@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::uint32_t column_bands = Sheet_view_geometry::band_header | Sheet_view_geometry::band_rows;
 constexpr long selector_tool = 113; // the custom tool a sheet's drawing works with
-constexpr int vertical_bar = 101010, horizontal_bar = 202020;
 
 RECT to_rect(const Sheet_rect& r) noexcept {
     return RECT{r.left, r.top, r.right, r.bottom};
@@ -30,15 +29,9 @@ bool moved_by_two(const RECT& a, const RECT& b) noexcept {
            std::abs(a.right - b.right) >= 2 || std::abs(a.bottom - b.bottom) >= 2;
 }
 
-// The flag telling on which side an axis of the given kind starts: the second flag for time, the third
-// for any other kind.
-bool side_flag(const Orientation_info& o, int axis_kind) noexcept {
-    return (axis_kind == 4 ? o.flags[1] : o.flags[2]) != 0;
-}
-
 } // namespace
 
-Orientation_info sheet_graphics_orientation(int sheet_orientation, int& bar_orientation) {
+Orientation_info sheet_graphics_orientation(int sheet_orientation) {
     Orientation_info o;
     switch (sheet_orientation) {
     case 3:
@@ -48,7 +41,6 @@ Orientation_info sheet_graphics_orientation(int sheet_orientation, int& bar_orie
         o.flags[0] = 0;
         o.flags[1] = 1;
         o.flags[2] = 1;
-        bar_orientation = 0;
         break;
     case 4:
     case 5:
@@ -59,14 +51,12 @@ Orientation_info sheet_graphics_orientation(int sheet_orientation, int& bar_orie
         o.flags[1] = sheet_orientation == 5 ? 1 : 0;
         o.flags[2] = sheet_orientation == 5 ? 0 : 1;
         o.transposed = true;
-        bar_orientation = 1;
         break;
     default:
         o.mask = 7;
         o.first_axis = 4;
         o.second_axis = 2;
         o.flags[0] = 1;
-        bar_orientation = 0;
         break;
     }
     return o;
@@ -107,21 +97,16 @@ Graphics_cell_record* Sheet_graphics_cells::insert(Graphics_cell_record record) 
 void Sheet_graphics_cells::orient(Graphics_cell_record& record, int sheet_orientation) {
     if (m_fixed_orientation || record.orientation == sheet_orientation)
         return;
-    int bar = 0;
-    record.container->change_orientation(sheet_graphics_orientation(sheet_orientation, bar));
-    if (record.scroll_bar)
-        m_host->set_scroll_bar_orientation(record.scroll_bar, bar);
+    record.container->change_orientation(sheet_graphics_orientation(sheet_orientation));
     record.orientation = sheet_orientation;
 }
 
 Graphics_cell_record Sheet_graphics_cells::make_record(long id, h_target* item, const std::string& name,
                                                        const std::string& template_text,
-                                                       int sheet_orientation, std::int32_t zoom, int& bar) {
+                                                       int sheet_orientation, std::int32_t zoom) {
     Graphics_cell_record record;
     record.container = std::make_unique<Graphics_container>(this);
-    const Orientation_info o = sheet_graphics_orientation(sheet_orientation, bar);
-    if (m_fixed_orientation)
-        bar = 0;
+    const Orientation_info o = sheet_graphics_orientation(sheet_orientation);
     record.container->init(id, m_window, item, name, template_text, m_fixed_orientation ? nullptr : &o,
                            false);
     record.container->get_area().set_host(m_host);
@@ -152,16 +137,11 @@ Graphics_cell_record* Sheet_graphics_cells::find_or_create_column(std::int32_t c
             (r->kind & ~(Graphics_cell_record::left_margin | Graphics_cell_record::right_margin)) | side;
         return r;
     }
-    int bar = 0;
-    Graphics_cell_record record = make_record(id, item, name, template_text, sheet_orientation, zoom, bar);
+    Graphics_cell_record record = make_record(id, item, name, template_text, sheet_orientation, zoom);
     m_host->set_margins(record.container->get_margins().top, record.container->get_margins().bottom);
     record.first_column = record.last_column = column;
     record.bands = column_bands;
     record.kind = Graphics_cell_record::column_container | side;
-    if (m_host->has_scroll_bars()) {
-        m_host->create_scroll_bar(static_cast<int>(id), bar);
-        record.scroll_bar = static_cast<int>(id);
-    }
     return insert(std::move(record));
 }
 
@@ -175,12 +155,10 @@ Graphics_cell_record* Sheet_graphics_cells::find_or_create_footer(
         : (reference.kind & Graphics_cell_record::right_margin) ? Graphics_cell_record::right_margin
                                                                 : 0u;
     Graphics_cell_record* r = find(id);
-    if (!r) {
-        int bar = 0;
-        r = insert(make_record(id, item, name, template_text, sheet_orientation, zoom, bar));
-    } else {
+    if (!r)
+        r = insert(make_record(id, item, name, template_text, sheet_orientation, zoom));
+    else
         orient(*r, sheet_orientation);
-    }
     r->first_column = first;
     r->last_column = last;
     r->first_row = r->last_row = -1;
@@ -227,8 +205,6 @@ void Sheet_graphics_cells::refresh(const std::vector<Graphics_cell_want>& wants,
             ++it;
             continue;
         }
-        if (it->scroll_bar)
-            m_host->remove_scroll_bar(it->scroll_bar);
         release_from_keeper(*it);
         it = m_records.erase(it);
     }
@@ -358,58 +334,6 @@ void Sheet_graphics_cells::paint(HDC dc, const Sheet_view_geometry& g, const REC
     }
 }
 
-bool Sheet_graphics_cells::get_scroll_bar_area(RECT& out, const RECT& sheet_area, int bar_id) const {
-    RECT work = sheet_area;
-    for (const Graphics_cell_record& r : m_records) {
-        if (!r.scroll_bar)
-            continue;
-        const RECT& c = r.container->get_rect();
-        int bar = 0;
-        sheet_graphics_orientation(r.orientation, bar);
-        if (r.scroll_bar == bar_id) {
-            out = bar == 1 ? RECT{sheet_area.left, c.top, sheet_area.right, c.bottom}
-                           : RECT{c.left, sheet_area.top, c.right, sheet_area.bottom};
-            return true;
-        }
-        const Orientation_info& o = r.container->get_orientation_info();
-        const bool first = side_flag(o, o.first_axis), second = side_flag(o, o.second_axis);
-        if (r.kind & Graphics_cell_record::left_margin) {
-            if (bar == 0 && !first)
-                work.left = std::max(work.left, c.right);
-            else if (bar == 0)
-                work.right = std::min(work.right, c.left);
-            else if (!second)
-                work.top = std::max(work.top, c.bottom);
-            else
-                work.bottom = std::min(work.bottom, c.top);
-        } else if (r.kind & Graphics_cell_record::right_margin) {
-            if (bar == 0 && first)
-                work.left = std::max(work.left, c.right);
-            else if (bar == 0)
-                work.right = std::min(work.right, c.left);
-            else if (second)
-                work.top = std::max(work.top, c.bottom);
-            else
-                work.bottom = std::min(work.bottom, c.top);
-        }
-    }
-    if (bar_id == vertical_bar) {
-        out = RECT{sheet_area.left, work.top, sheet_area.right, work.bottom};
-        return true;
-    }
-    if (bar_id == horizontal_bar) {
-        out = RECT{work.left, sheet_area.top, work.right, sheet_area.bottom};
-        return true;
-    }
-    return false;
-}
-
-void Sheet_graphics_cells::invalidate_container_scroll_bar(Graphics_container& container) {
-    for (const Graphics_cell_record& r : m_records)
-        if (r.container.get() == &container && r.scroll_bar)
-            m_host->invalidate_scroll_bar(r.scroll_bar);
-}
-
 void Sheet_graphics_cells::lay_out_rows(const Sheet_view_geometry& g) {
     const bool across = g.is_transposed();
     const auto along = [&](std::int32_t r) {
@@ -527,14 +451,6 @@ bool Sheet_graphics_cells::key_down(UINT key, UINT repeat, UINT flags) {
 bool Sheet_graphics_cells::has_focus() const noexcept {
     return std::any_of(m_records.begin(), m_records.end(),
                        [](const Graphics_cell_record& r) { return r.container->get_area().IsFocused(); });
-}
-
-int Sheet_graphics_cells::scroll_bar_over(std::int32_t column) const noexcept {
-    int bar = 0;
-    for (const Graphics_cell_record& r : m_records)
-        if (column >= r.first_column && column <= r.last_column && r.first_row == -1 && r.last_row == -1)
-            bar = r.scroll_bar;
-    return bar;
 }
 
 long Sheet_graphics_cells::find_link_target(POINT point, Link_target_tool& tool, long extra,

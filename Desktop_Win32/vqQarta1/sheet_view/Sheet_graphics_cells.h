@@ -1,8 +1,9 @@
 // The drawings a sheet shows in its GRAPHICS columns and in its footer: one graphics container per
 // column (spanning all rows, scrolling with them) and at most one under the rows. The table rebuilds
-// the list from what its presenter asks for, keeps it sorted by container id, places and paints every
-// container after the cells, and answers which part of the sheet a scroll bar may take beside them.
-// The drawings hear the mouse and keys before the sheet, and learn from it where its rows lie.
+// the list from what its presenter asks for, keeps it sorted by container id, and places and paints
+// every container after the cells. A drawing fits its whole time span to its column (a planner widens
+// the column to see it closer), so it has no scroll bar of its own. The drawings hear the mouse and
+// keys before the sheet, and learn from it where its rows lie.
 #pragma once
 
 #include "sheet_view/Sheet_view_geometry.h"
@@ -28,7 +29,6 @@ struct Graphics_cell_record {
     std::int32_t first_column = -1, first_row = -1, last_column = -1, last_row = -1;
     std::uint32_t bands = 0; // bands along the row axis the container covers
     std::uint32_t kind = 0;
-    int scroll_bar = 0;  // id of the bar made for the container, 0 for none
     int orientation = 0; // the sheet orientation the container was set up for
 };
 
@@ -37,22 +37,13 @@ struct Graphics_cell_record {
 using Graphics_cell_row = Graphics_row;
 using Graphics_cell_rows = Graphics_rows;
 
-// The orientation record a container gets for a sheet orientation (layout kind), and the orientation
-// of its scroll bar (0 horizontal, 1 vertical).
-Orientation_info sheet_graphics_orientation(int sheet_orientation, int& bar_orientation);
+// The orientation record a container gets for a sheet orientation (layout kind).
+Orientation_info sheet_graphics_orientation(int sheet_orientation);
 
 // What the container list asks of the sheet's holder and presentation.
 class Graphics_cells_host {
 public:
     virtual ~Graphics_cells_host();
-    // Scroll bars beside containers; the default host makes none.
-    virtual bool has_scroll_bars() const { return false; }
-    virtual void create_scroll_bar(int, int) {}
-    virtual void remove_scroll_bar(int) {}
-    virtual void set_scroll_bar_orientation(int, int) {}
-    virtual void invalidate_scroll_bar(int) {}
-    // Turns a container's bar by the units (ten-thousandths of its range); true when it moved.
-    virtual bool scroll_bar_by(int, std::int32_t) { return false; }
     // The room the drawings keep above and below the rows (-1 keeps a margin).
     virtual void set_margins(std::int32_t, std::int32_t) {}
 };
@@ -93,8 +84,8 @@ public:
     void set_limits(unsigned mask, const RECT& limits);
     const RECT& limits() const noexcept { return m_limits; }
 
-    // Rebuilds the list: a want finds or makes its record; records nobody wants any more go, with
-    // their scroll bars. The footer is set up only when some column container stays.
+    // Rebuilds the list: a want finds or makes its record; records nobody wants any more go. The
+    // footer is set up only when some column container stays.
     void refresh(const std::vector<Graphics_cell_want>& wants, int sheet_orientation, std::int32_t zoom);
 
     Graphics_cell_record* find_or_create_column(std::int32_t column, long id, h_target* item,
@@ -125,12 +116,8 @@ public:
     void paint(HDC dc, const Sheet_view_geometry& geometry, const RECT& client, const RECT& update,
                bool non_screen, const std::function<void(const Graphics_cell_record&)>& after_each = {});
 
-    // The part of the sheet's area a scroll bar may take: a container's own bar spans it; the
-    // holder's bars (101010 vertical, 202020 horizontal) keep clear of margin containers. False, with
-    // `out` unchanged, for an unknown id.
-    bool get_scroll_bar_area(RECT& out, const RECT& sheet_area, int bar_id) const;
-
-    void invalidate_container_scroll_bar(Graphics_container& container) override;
+    // A drawing's scroll position is the sheet's: it has no bar of its own to draw again.
+    void invalidate_container_scroll_bar(Graphics_container&) override {}
 
     // Mouse and keys reach the drawings before the sheet. A press inside a drawing focuses it and ends
     // there; `unfocused_press` runs first when that drawing did not have the focus yet (the sheet drops
@@ -151,21 +138,16 @@ public:
     // True when the body of a shape of a drawing lies under the point (a bar, not empty chart).
     bool shape_under(POINT point) const;
 
-    // The bar of the last drawing spanning all rows of a range of columns that holds the column; 0
-    // when none does or it has no bar.
-    int scroll_bar_over(std::int32_t column) const noexcept;
-    bool scroll_bar_by(int bar, std::int32_t units) { return m_host->scroll_bar_by(bar, units); }
-
     // The link tool's target among the drawings: each drawing in turn is asked with the point in its
     // own logical units; the first non-zero answer is returned with the drawing's area in `area`.
     // 0, with `area` null, when none answers.
     long find_link_target(POINT point, Link_target_tool& tool, long extra, CGraphItemArea*& area);
 
 private:
-    // A record with a new container set up for the sheet orientation; bar: its scroll bar's orientation.
+    // A record with a new container set up for the sheet orientation.
     Graphics_cell_record make_record(long id, h_target* item, const std::string& name,
                                      const std::string& template_text, int sheet_orientation,
-                                     std::int32_t zoom, int& bar);
+                                     std::int32_t zoom);
     Graphics_cell_record* insert(Graphics_cell_record record);
     void orient(Graphics_cell_record& record, int sheet_orientation);
     bool press(POINT point, UINT flags, const std::function<void()>& unfocused_press, bool right);

@@ -285,10 +285,6 @@ void Spreadsheet_table::refresh_graphics_cells() {
                        layout().kind, m_zoom);
 }
 
-bool Spreadsheet_table::get_scroll_bar_area(RECT& out, int bar) const {
-    return m_graphics.get_scroll_bar_area(out, m_client, bar);
-}
-
 SIZE Spreadsheet_table::get_content_size() const {
     SIZE s{0, 0};
     if (!m_source)
@@ -1103,22 +1099,12 @@ bool Spreadsheet_table::on_right_button_down(POINT point) {
 bool Spreadsheet_table::on_shift_wheel(POINT point, int delta) {
     if (!m_presenter || !m_source || delta == 0)
         return false;
-    const int bar = shift_wheel_bar(hit_test(point));
+    // A drawing shows its whole span in its column: over it there is nothing to turn.
+    if (hit_test(point).code == sheet_hit_graphics || scrolling_width() <= 0)
+        return false;
     const std::int32_t units = delta < 0 ? shift_wheel_units : -shift_wheel_units;
-    if (bar == 0)
-        return false;
-    if (bar != horizontal_bar)
-        return m_graphics.scroll_bar_by(bar, units);
-    if (scrolling_width() <= 0)
-        return false;
     scroll_bar(horizontal_bar, 1, std::clamp(get_scroll_position(horizontal_bar) + units, 0, 10000));
     return true;
-}
-
-int Spreadsheet_table::shift_wheel_bar(const Sheet_hit& hit) const {
-    if (hit.code == sheet_hit_graphics)
-        return m_graphics.scroll_bar_over(hit.column);
-    return horizontal_bar;
 }
 
 // ---- scrolling -----------------------------------------------------------------------------------------

@@ -168,8 +168,6 @@ public:
         m_graphics.set_limits(mask, limits);
         changed();
     }
-    // The part of the sheet a scroll bar may take beside the drawings; false for an unknown bar.
-    bool get_scroll_bar_area(RECT& out, int bar) const;
     // HIMETRIC size of the sheet's content (all columns, the loaded rows) and of the client.
     SIZE get_content_size() const;
     // Pixels to sheet units along the column axis and back.
@@ -200,13 +198,11 @@ public:
     void on_left_double_click(POINT point, Sheet_key_state mods);
     // True when a drawing of the sheet took the press: the sheet's own menu is not for it.
     bool on_right_button_down(POINT point);
-    // Shift and the wheel scroll across: over a drawing its own scroll bar (none: nothing scrolls),
-    // elsewhere the sheet's horizontal bar, by 700 ten-thousandths towards the end when the wheel turns
-    // towards the user. True when a bar was turned.
+    // Shift and the wheel scroll the sheet across by 700 ten-thousandths of its width, towards the end
+    // when the wheel turns towards the user; over a drawing nothing scrolls (it shows its whole span).
+    // True when the sheet moved.
     bool on_shift_wheel(POINT point, int delta);
     static constexpr std::int32_t shift_wheel_units = 700;
-    // The bar a Shift-wheel at the hit turns; 0 for none.
-    int shift_wheel_bar(const Sheet_hit& hit) const;
     bool is_resizing_column() const noexcept { return m_resize_column >= 0; }
     // The width a column dragged to `width` gets: at least 20 px at the zoom and, in the frozen band,
     // no wider than leaves the scrolled zone its room.

@@ -8,6 +8,7 @@
 #include "forms/CFormsExplorer.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/CIconSetEdit.h"
+#include "forms/CInfoBarButton.h"
 
 #include "charts/CVorelDrawingCtrl.h"
 #include "charts/XY_chart_tool_base.h"
@@ -52,6 +53,7 @@ protected:
         install_grid_control_makers();
     }
     void TearDown() override {
+        CInfoBarButton::SetDesktopActions({});
         explorer.reset();
         if (host != nullptr)
             ::DestroyWindow(host);
@@ -173,11 +175,23 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     name->CommitIfEditing();
     EXPECT_EQ(doc->GetProjectItem()->getQString("Name").str(), "Site B \"north\"");
 
-    // The project page's toolbar offers the project's operations, and its icons rename activities in place.
-    auto* tools = dynamic_cast<CContextToolbarWnd*>(explorer->GetActivePage()->GetControl("ProjectTools"));
+    // The project's operations stand once, in the explorer's toolbar over the page while the desktops are
+    // on (as the default model has them), and the page's icons rename activities in place.
+    for (int i = 0; i < explorer->GetActivePage()->GetBuilder().GetControlCount(); ++i)
+        EXPECT_EQ(dynamic_cast<CContextToolbarWnd*>(explorer->GetActivePage()->GetBuilder().GetControl(i)),
+                  nullptr)
+            << "the page carries no toolbar of its own";
+    CInfoBarButton::Desktop_actions desktops;
+    desktops.enabled = [] { return true; };
+    CInfoBarButton::SetDesktopActions(std::move(desktops));
+    explorer->RefreshContextToolbar();
+    CContextToolbarWnd* tools = explorer->GetContextToolbar();
     ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(tools->GetSafeHwnd()));
     EXPECT_EQ(tools->GetButtonCount(), 2)
         << "\"Add activity\" and the lesson \"Mostrami: aggiungi un'attività\"";
+    CInfoBarButton::SetDesktopActions({});
+    explorer->UpdateContextToolbar(true);
     auto* icons = dynamic_cast<CIconSetCtrl*>(explorer->GetActivePage()->GetControl("ActivityIcons"));
     ASSERT_NE(icons, nullptr);
     ASSERT_EQ(icons->GetItemCount(), 2);

@@ -27,46 +27,30 @@ CShapeManager* make_block_manager(CGraphicsManager* graphics) {
 
 class Recording_host : public Graphics_cells_host {
 public:
-    bool has_scroll_bars() const override { return bars; }
-    void create_scroll_bar(int id, int orientation) override {
-        calls.push_back("create " + std::to_string(id) + "/" + std::to_string(orientation));
-    }
-    void remove_scroll_bar(int id) override { calls.push_back("remove " + std::to_string(id)); }
-    void set_scroll_bar_orientation(int id, int o) override {
-        calls.push_back("turn " + std::to_string(id) + "/" + std::to_string(o));
-    }
-    void invalidate_scroll_bar(int id) override { calls.push_back("invalidate " + std::to_string(id)); }
-    bool scroll_bar_by(int id, std::int32_t units) override {
-        calls.push_back("scroll " + std::to_string(id) + "/" + std::to_string(units));
-        return true;
-    }
     void set_margins(std::int32_t top, std::int32_t bottom) override { margins.push_back({top, bottom}); }
-    bool bars = true;
-    std::vector<std::string> calls;
     std::vector<std::pair<std::int32_t, std::int32_t>> margins;
 };
 
-TEST(SheetGraphicsOrientation, EachSheetOrientationGivesItsAxesAndBar) {
+TEST(SheetGraphicsOrientation, EachSheetOrientationGivesItsAxes) {
     struct Case {
         int sheet;
         std::uint32_t mask;
         int first, second;
         std::uint8_t f1, f2, f3;
-        int bar;
+        bool transposed;
     } cases[] = {
         {2, 7, 4, 2, 1, 0, 0, 0},    {3, 0x1F, 4, 2, 0, 1, 1, 0}, {4, 0x3F, 2, 4, 0, 0, 1, 1},
         {5, 0x3F, 2, 4, 1, 1, 0, 1}, {9, 7, 4, 2, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        int bar = -1;
-        const Orientation_info o = sheet_graphics_orientation(c.sheet, bar);
+        const Orientation_info o = sheet_graphics_orientation(c.sheet);
         EXPECT_EQ(o.mask, c.mask) << c.sheet;
         EXPECT_EQ(o.first_axis, c.first) << c.sheet;
         EXPECT_EQ(o.second_axis, c.second) << c.sheet;
         EXPECT_EQ(o.flags[0], c.f1) << c.sheet;
         EXPECT_EQ(o.flags[1], c.f2) << c.sheet;
         EXPECT_EQ(o.flags[2], c.f3) << c.sheet;
-        EXPECT_EQ(bar, c.bar) << c.sheet;
+        EXPECT_EQ(o.transposed, c.transposed) << c.sheet;
     }
 }
 
@@ -98,11 +82,9 @@ TEST_F(SheetGraphicsCells, RecordsStaySortedAndAnIdAskedAgainMovesItsRecord) {
     const Graphics_container* kept = cells.find(50)->container.get();
     EXPECT_EQ(cells.find(50)->bands, 0x100100u);
     EXPECT_EQ(cells.find(50)->kind, Graphics_cell_record::column_container);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"create 50/0", "create 20/0", "create 90/0"}));
     EXPECT_EQ(host.margins.back(), (std::pair<std::int32_t, std::int32_t>{6, 3}));
 
     // Drawing 50 asked for by column 0 now, on the left margin; 20 and 90 no longer asked for.
-    host.calls.clear();
     Graphics_cell_want moved = column_want(0, 50);
     moved.left_margin = true;
     Graphics_cell_want no_item = column_want(3, 20);
@@ -113,7 +95,6 @@ TEST_F(SheetGraphicsCells, RecordsStaySortedAndAnIdAskedAgainMovesItsRecord) {
     EXPECT_EQ(cells.find(50)->first_column, 0);
     EXPECT_EQ(cells.find(50)->kind,
               Graphics_cell_record::column_container | Graphics_cell_record::left_margin);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"remove 20", "remove 90"}));
 
     EXPECT_EQ(cells.find_or_create_column(-1, 70, &item, "", "", false, false, 2, 10000), nullptr);
     EXPECT_EQ(cells.find(70), nullptr);
@@ -132,7 +113,6 @@ TEST_F(SheetGraphicsCells, TheFooterFollowsItsReferenceAndNeedsAColumnDrawing) {
 
     Graphics_cell_want right = column_want(5, 30);
     right.right_margin = true;
-    host.calls.clear();
     cells.refresh({right, footer}, 2, 10000);
     ASSERT_EQ(ids(), (std::vector<long>{10, 30}));
     const Graphics_cell_record& f = *cells.find(10);
@@ -140,8 +120,6 @@ TEST_F(SheetGraphicsCells, TheFooterFollowsItsReferenceAndNeedsAColumnDrawing) {
     EXPECT_EQ(f.last_column, 5);
     EXPECT_EQ(f.bands, 1u);
     EXPECT_EQ(f.kind, Graphics_cell_record::footer | Graphics_cell_record::right_margin);
-    EXPECT_EQ(f.scroll_bar, 0) << "a footer has no scroll bar";
-    EXPECT_EQ(host.calls, std::vector<std::string>{"create 30/0"});
     EXPECT_EQ(host.margins.back(), (std::pair<std::int32_t, std::int32_t>{-1, 800}));
 
     footer.footer_height = 0;
@@ -151,53 +129,16 @@ TEST_F(SheetGraphicsCells, TheFooterFollowsItsReferenceAndNeedsAColumnDrawing) {
 
 TEST_F(SheetGraphicsCells, AnotherSheetOrientationTurnsTheContainerUnlessFixed) {
     cells.refresh({column_want(1, 40)}, 2, 10000);
-    host.calls.clear();
     cells.refresh({column_want(1, 40)}, 4, 10000);
-    EXPECT_EQ(host.calls, std::vector<std::string>{"turn 40/1"});
     EXPECT_EQ(cells.find(40)->container->get_orientation_info().first_axis, 2);
-    host.calls.clear();
+    EXPECT_TRUE(cells.find(40)->container->get_orientation_info().transposed);
     cells.set_fixed_orientation(true);
     cells.refresh({column_want(1, 40)}, 3, 10000);
-    EXPECT_TRUE(host.calls.empty());
     EXPECT_EQ(cells.find(40)->orientation, 4);
+    EXPECT_EQ(cells.find(40)->container->get_orientation_info().first_axis, 2) << "kept while fixed";
 
     cells.set_zoom(20000);
     EXPECT_FLOAT_EQ(cells.find(40)->container->get_zoom(), 2.0f);
-}
-
-TEST_F(SheetGraphicsCells, ScrollBarsKeepClearOfMarginDrawings) {
-    // A left-margin drawing over x 0..100 with its own bar, and a right-margin one over 300..400.
-    Graphics_cell_want left = column_want(0, 1), right = column_want(3, 2);
-    left.left_margin = true;
-    right.right_margin = true;
-    cells.refresh({left, right}, 2, 10000);
-    cells.find(1)->container->set_rect(RECT{0, 20, 100, 180}, RECT{});
-    cells.find(2)->container->set_rect(RECT{300, 20, 400, 180}, RECT{});
-    const RECT sheet{0, 0, 400, 200};
-    struct Case {
-        const char* what;
-        int bar;
-        bool known;
-        RECT area;
-    } cases[] = {
-        // Orientation 2: time runs along x and its side flag is clear, so a left drawing pushes the
-        // horizontal bar's left edge and a right drawing its right edge.
-        {"the holder's horizontal bar", 202020, true, {100, 0, 300, 200}},
-        {"the holder's vertical bar", 101010, true, {0, 0, 400, 200}},
-        {"a drawing's own horizontal bar spans it", 1, true, {0, 0, 100, 200}},
-        {"an unknown bar", 77, false, {-1, -1, -1, -1}},
-    };
-    for (const Case& c : cases) {
-        RECT out{-1, -1, -1, -1};
-        EXPECT_EQ(cells.get_scroll_bar_area(out, sheet, c.bar), c.known) << c.what;
-        EXPECT_EQ(out.left, c.area.left) << c.what;
-        EXPECT_EQ(out.top, c.area.top) << c.what;
-        EXPECT_EQ(out.right, c.area.right) << c.what;
-        EXPECT_EQ(out.bottom, c.area.bottom) << c.what;
-    }
-    host.calls.clear();
-    cells.find(2)->container->set_draw_origin(5, 5, 0);
-    EXPECT_EQ(host.calls, std::vector<std::string>{"invalidate 2"});
 }
 
 TEST_F(SheetGraphicsCells, LimitsReplaceTheSidesTheyHoldAtTheDevicesResolution) {
@@ -353,31 +294,17 @@ TEST_F(SheetWithDrawing, ADrawingHasItsOwnHitCodeApartFromTheColourPopup) {
     EXPECT_TRUE(is_body_cell_hit(sheet_hit_graphics)) << "rows may be dropped on a drawing";
 }
 
-TEST_F(SheetWithDrawing, ShiftWheelTurnsTheDrawingsBarOverItAndTheSheetsElsewhere) {
-    ASSERT_EQ(table.graphics_cells().at(0).scroll_bar, 7);
-    host.calls.clear();
-    EXPECT_TRUE(table.on_shift_wheel(centre(1, 2), -120));
-    EXPECT_TRUE(table.on_shift_wheel(centre(1, 2), 120));
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"scroll 7/700", "scroll 7/-700"}));
+TEST_F(SheetWithDrawing, ShiftWheelScrollsTheSheetAcrossButNothingOverTheDrawing) {
+    // The drawing shows its whole span in its column: the wheel over it moves nothing.
+    table.set_client(RECT{0, 0, 200, 200});
+    paint();
+    EXPECT_FALSE(table.on_shift_wheel(POINT{centre(1, 2).x - 40, centre(1, 2).y}, -120));
     EXPECT_EQ(table.column_scroll(), 0);
 
     // Elsewhere the sheet itself scrolls across, a narrow sheet far enough to move.
-    table.set_client(RECT{0, 0, 200, 200});
     EXPECT_TRUE(table.on_shift_wheel(centre(0, 1), -120));
     EXPECT_GT(table.column_scroll(), 0);
     EXPECT_TRUE(table.on_shift_wheel(POINT{10, 50}, 120));
-    EXPECT_EQ(table.column_scroll(), 0);
-    EXPECT_EQ(host.calls.size(), 2u) << "the drawing's bar was not touched";
-}
-
-TEST_F(SheetWithDrawing, ShiftWheelOverADrawingWithoutABarScrollsNothing) {
-    table.detach();
-    host.bars = false;
-    table.attach(&sheet, &presenter);
-    table.set_client(RECT{0, 0, 200, 200});
-    paint();
-    ASSERT_EQ(table.graphics_cells().at(0).scroll_bar, 0);
-    EXPECT_FALSE(table.on_shift_wheel(POINT{centre(1, 2).x - 40, centre(1, 2).y}, -120));
     EXPECT_EQ(table.column_scroll(), 0);
 }
 

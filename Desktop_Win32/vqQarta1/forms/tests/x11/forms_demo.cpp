@@ -5,6 +5,7 @@
 #include "forms/CContextToolbarWnd.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CIconSetCtrl.h"
+#include "forms/CInfoBarButton.h"
 #include "forms/CTypeFolder.h"
 #include "forms/Page_collection.h"
 #include "forms/type_folder_prompts.h"
@@ -79,8 +80,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName");
             if (box != nullptr)
                 title += " | name " + at(box->GetSafeHwnd(), POINT{60, 10});
-            // The project page's activity icons (the first one's label) and its toolbar's first button, and
-            // how many activities the project has.
+            // The project page's activity icons (the first one's label), the first button of the
+            // explorer's toolbar of the shown item's operations, and how many activities the project has.
             if (auto* icons =
                     dynamic_cast<CIconSetCtrl*>(g_explorer->GetActivePage()->GetControl("ActivityIcons"));
                 icons != nullptr && icons->GetItemCount() > 0) {
@@ -88,9 +89,9 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 title += " | icon " + at(icons->GetSafeHwnd(), POINT{r.left + 12, (r.top + r.bottom) / 2}) +
                          " | icons " + std::to_string(icons->GetItemCount());
             }
-            if (auto* tools = dynamic_cast<CContextToolbarWnd*>(
-                    g_explorer->GetActivePage()->GetControl("ProjectTools"));
-                tools != nullptr && tools->GetButtonCount() > 0 && tools->GetButton(0) != nullptr)
+            if (CContextToolbarWnd* tools = g_explorer->GetContextToolbar();
+                tools != nullptr && ::IsWindowVisible(tools->GetSafeHwnd()) && tools->GetButtonCount() > 0 &&
+                tools->GetButton(0) != nullptr)
                 title += " | tool " + at(tools->GetButton(0)->GetSafeHwnd(), POINT{11, 11});
             title +=
                 " | activities " + std::to_string(g_project->get_collection("Activities")->GetElementsNo());
@@ -184,6 +185,11 @@ int main() {
     ::GetClientRect(host, &client);
     // The pages' controls belong to the project's document; the folders offer its types.
     CVQSuperDoc document;
+    // The desktops are on, as the default model switches them on: the shown item's operations stand as a
+    // toolbar over the pages.
+    CInfoBarButton::Desktop_actions desktops;
+    desktops.enabled = [] { return true; };
+    CInfoBarButton::SetDesktopActions(std::move(desktops));
     auto explorer = std::make_unique<CFormsExplorer>(&document);
     if (!explorer->Create(CWnd::FromHandle(host), client, 1))
         return 1;

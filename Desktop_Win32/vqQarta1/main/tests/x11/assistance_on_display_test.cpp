@@ -93,15 +93,19 @@ TEST_P(OnDisplay, TheLessonShowsTheAddActivityButtonPressesItAndWaitsForF2) {
                                    "next");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    // The project's page offers the lesson beside "Add activity": "Mostrami: aggiungi un'attività". (The
-    // operations menu offers it too, but only until the sheet's focused row is activated, half a second
-    // after it was focused: a click on the page's button is what a planner does.)
+    // The explorer's bar of the project's operations, over its page, offers the lesson beside "Add
+    // activity": "Mostrami: aggiungi un'attività". (The operations menu offers it too, but only until the
+    // sheet's focused row is activated, half a second after it was focused: a click on the bar's button
+    // is what a planner does.)
     const Box& c = main->client;
-    // The button's text is the only line of text in a band right of the project's check box and above
-    // the activities' icons; the explorer's context tool bar, shown with desktops, moves it down.
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree) << "no page tree";
+    // The button's text is the first line of text in a band right of "Add activity", just under the top
+    // of the page's info bar (its title is drawn light on dark and makes no line).
     std::vector<int> lines;
-    ASSERT_TRUE(wait_until([&] { return !(lines = text_lines_in(Box{c.x + 280, c.y + 290, 100, 120})).empty(); }))
-        << "no lesson button on the project's page";
+    ASSERT_TRUE(wait_until([&] {
+        return !(lines = text_lines_in(Box{c.x + 250, tree->box.y + tree->top + 8, 100, 40})).empty();
+    })) << "no lesson button over the project's page";
     input().click(c.x + 305, lines.front());
     // A bubble points at the button from below it.
     const std::optional<Top_window> bubble = wait_window([&](const Top_window& w) {

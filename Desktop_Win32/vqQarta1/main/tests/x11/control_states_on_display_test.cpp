@@ -58,9 +58,9 @@ TEST_P(OnDisplay, ActivityIconsDisabledByTheirStateIgnoreClicks) {
             name = control_states_name_box(grey_levels(dpy(), client), client.w, client.h);
             return name.y >= 0;
         })) << "the project page shows no name box";
-        // The icon set lies 208 pixels below the name box and 104 left of it (its design place, under
-        // the two rows of the project's operations).
-        const Box icons{client.x + name.x - 104, client.y + name.y + 208, 300, 50};
+        // The icon set lies 150 pixels below the name box and 104 left of it (its design place, right
+        // under the frame of the project's settings).
+        const Box icons{client.x + name.x - 104, client.y + name.y + 150, 300, 50};
         std::vector<int> before;
         // Drawn once its icons are in: the picture stays put for a moment.
         ASSERT_TRUE(wait_until([&] {

@@ -79,6 +79,22 @@ std::pair<int, int> project_pages_sizing_edge(const std::vector<int>& grey, int 
     return {-1, -1};
 }
 
+// How many times the patch (w x h grey levels) stands in the picture (width x height), pixel for pixel.
+int project_pages_patch_count(const std::vector<int>& picture, int width, int height,
+                              const std::vector<int>& patch, int w, int h) {
+    int found = 0;
+    for (int y = 0; y + h <= height; ++y)
+        for (int x = 0; x + w <= width; ++x) {
+            bool same = true;
+            for (int py = 0; py < h && same; ++py)
+                for (int px = 0; px < w && same; ++px)
+                    same = picture[static_cast<std::size_t>((y + py) * width + x + px)] ==
+                           patch[static_cast<std::size_t>(py * w + px)];
+            found += same ? 1 : 0;
+        }
+    return found;
+}
+
 } // namespace
 
 TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) {
@@ -296,6 +312,76 @@ TEST_P(OnDisplay, DraggingTheExplorersEdgeWidensItsPagesBesideTheSheet) {
     })) << "the edge went from " << edge.second << " to " << moved.second << " after a drag of 200";
     shot("edge-after");
     EXPECT_EQ(windows().size(), windows_before) << "the drag floated the explorer in a window of its own";
+    EXPECT_TRUE(program_running());
+}
+
+// A new project from the example road on its Project page: the project's operations stand once, in the
+// explorer's bar over the page, and the page holds the project's settings with its activities' icons
+// right under them.
+TEST_P(OnDisplay, TheProjectPageOfTheExampleRoadShowsTheProjectsOperationsOnce) {
+    start_program();
+    std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main) << "no main window appeared";
+    const std::optional<Top_window> sheet = wait_new_window({main->id});
+    ASSERT_TRUE(sheet) << "the start sheet did not appear";
+    point_at(*sheet);
+    input().key("Escape");
+    ASSERT_TRUE(wait_gone(sheet->id));
+    point_at(*main);
+    input().key("ctrl+n");
+    const std::optional<Top_window> new_sheet = wait_new_window({main->id});
+    ASSERT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
+    point_at(*new_sheet);
+    // After the blank project and the search for more templates.
+    input().key("Down");
+    input().key("Down");
+    shot("example-chosen");
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(new_sheet->id)) << "Enter on the example left the sheet open";
+    ASSERT_TRUE(wait_until([&] {
+        main = again(main->id);
+        return main && main->title.find("Untitled") != std::string::npos;
+    })) << "no new project was made from the example: "
+        << (main ? main->title : std::string("no window"));
+    ASSERT_TRUE(wait_ready());
+    ASSERT_TRUE(show_page(*main, 0)) << "the Project page could not be chosen";
+    ASSERT_TRUE(wait_ready());
+    const Box c = main->client;
+    std::vector<int> before;
+    ASSERT_TRUE(wait_until([&] {
+        const std::vector<int> now = grey_levels(dpy(), c);
+        const bool steady = now == before;
+        before = now;
+        return steady;
+    }));
+    shot("project-page");
+
+    // The page's column right of the tree: its first white box is the project's name, under the
+    // explorer's bar of operations; the first line of text above it (left of the settings' frame) is
+    // that bar's first button, "Add activity".
+    const std::vector<int> grey = grey_levels(dpy(), c);
+    const Project_pages_spot chosen = project_pages_chosen_entry(grey, c.w, c.h);
+    ASSERT_GE(chosen.y, 0) << "the explorer's tree shows no chosen entry";
+    const int page_left = chosen.x + chosen.w + 4;
+    const Project_pages_spot name = project_pages_first_box(grey, c.w, c.h, page_left + 60, page_left + 400);
+    ASSERT_GT(name.y, chosen.y) << "the Project page shows no name box";
+    const std::vector<int> bar_lines =
+        text_lines_in(Box{c.x + page_left + 6, c.y + chosen.y, 40, name.y - chosen.y - 40});
+    ASSERT_FALSE(bar_lines.empty()) << "no bar of operations over the Project page";
+    const Box button{c.x + page_left + 6, bar_lines.front() - 5, 40, 11};
+    const std::vector<int> patch = grey_levels(dpy(), button);
+    EXPECT_EQ(project_pages_patch_count(grey, c.w, c.h, patch, button.w, button.h), 1)
+        << "the project's operations show more than once";
+
+    // The activities' icons lie right under the settings; "Add activity" adds one to them.
+    const Box icons{c.x + name.x - 40, c.y + name.y + 130, 160, c.h - name.y - 170};
+    const std::size_t before_add = text_lines_in(icons).size();
+    EXPECT_EQ(before_add, 24u) << "the example's 24 activities have no icons under the settings";
+    input().click(button.x + button.w / 2, button.y + button.h / 2);
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return text_lines_in(icons).size() == before_add + 1; }))
+        << "the button added no activity: " << text_lines_in(icons).size() << " icons";
+    shot("activity-added");
     EXPECT_TRUE(program_running());
 }
 
