@@ -191,7 +191,9 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     input().move(5, 5);
     input().release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the program has taken the release and shown what it drew, no step may follow: a loaded
+    // machine may still be painting the last steps taken before it.
+    ASSERT_TRUE(wait_ready()) << "the program did not take the release";
     // The tree's rows as they show: a scroll of any length changes them.
     const auto rows_shown = [&] { return screen_pixels(dpy(), tree_box); };
     const std::vector<unsigned long> after_hold = rows_shown();
