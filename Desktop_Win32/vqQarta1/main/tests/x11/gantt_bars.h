@@ -1,8 +1,14 @@
 // The bars of the activities sheet's Gantt column as the screen shows them.
 #pragma once
 
+#include "x_session.h"
 #include "x_windows.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +34,45 @@ inline std::vector<std::pair<int, int>> bar_tops(Display* d, const Box& box) {
                 break;
             }
     return tops;
+}
+
+// Waits until at least `at_least` bars show and stand still over three looks in a row; `tops` holds
+// where they stand.
+inline bool wait_bars_still(Display* d, const Box& box, std::size_t at_least,
+                            std::vector<std::pair<int, int>>& tops) {
+    int still = 0;
+    return wait_until([&] {
+        const auto now = bar_tops(d, box);
+        still = now == tops ? still + 1 : 0;
+        tops = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return tops.size() >= at_least && still >= 3;
+    });
+}
+
+// The colour most of a short strip of the row's Name cell has, right of its text (its ground).
+inline unsigned long row_ground(Display* d, const Box& client, int y) {
+    const std::vector<unsigned long> px =
+        screen_pixels(d, Box{client.x + client.w * 52 / 100, client.y + y, 20, 1});
+    std::map<unsigned long, int> counts;
+    for (const unsigned long p : px)
+        ++counts[p];
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? 0 : most->first;
+}
+
+// Black square handles on a bar's top row: a selected bar carries them.
+inline bool has_handles(Display* d, const Box& client, int y, int from, int to) {
+    const std::vector<unsigned long> px =
+        screen_pixels(d, Box{client.x + std::max(0, from), client.y + y, std::max(1, to - from), 1});
+    int run = 0;
+    for (const unsigned long p : px) {
+        run = p == 0x000000u ? run + 1 : 0;
+        if (run >= 5)
+            return true;
+    }
+    return false;
 }
 
 } // namespace x11test

@@ -173,14 +173,7 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
     input().key("End");
     std::vector<std::pair<int, int>> tops;
-    int still = 0;
-    EXPECT_TRUE(wait_until([&] {
-        const auto now = bar_tops(dpy(), c);
-        still = now == tops ? still + 1 : 0;
-        tops = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        return tops.size() >= 2 && still >= 3;
-    })) << "no two bars in view";
+    EXPECT_TRUE(wait_bars_still(dpy(), c, 2, tops)) << "no two bars in view";
     shot("lagged-link");
     ASSERT_GE(tops.size(), 2u);
     const auto first = bar_run(dpy(), c, tops[0].first, tops[0].second + 2);

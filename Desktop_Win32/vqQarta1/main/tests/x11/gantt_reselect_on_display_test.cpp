@@ -3,42 +3,10 @@
 #include "gantt_bars.h"
 #include "x_fixture.h"
 
-#include <algorithm>
-#include <cmath>
-#include <map>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace x11test {
-namespace {
-
-// The colour most of a short strip of the row's Name cell has, right of its text (its ground).
-unsigned long row_ground(Display* d, const Box& client, int y) {
-    const std::vector<unsigned long> px =
-        screen_pixels(d, Box{client.x + client.w * 52 / 100, client.y + y, 20, 1});
-    std::map<unsigned long, int> counts;
-    for (const unsigned long p : px)
-        ++counts[p];
-    const auto most = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-    return most == counts.end() ? 0 : most->first;
-}
-
-// Black square handles on a bar's top row: a selected bar carries them.
-bool has_handles(Display* d, const Box& client, int y, int from, int to) {
-    const std::vector<unsigned long> px =
-        screen_pixels(d, Box{client.x + std::max(0, from), client.y + y, std::max(1, to - from), 1});
-    int run = 0;
-    for (const unsigned long p : px) {
-        run = p == 0x000000u ? run + 1 : 0;
-        if (run >= 5)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
     const std::filesystem::path project =
@@ -56,14 +24,7 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
     input().key("End");
     std::vector<std::pair<int, int>> tops;
-    int still = 0;
-    EXPECT_TRUE(wait_until([&] {
-        const auto now = bar_tops(dpy(), c);
-        still = now == tops ? still + 1 : 0;
-        tops = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        return tops.size() >= 8 && still >= 3;
-    })) << "no bars in view";
+    EXPECT_TRUE(wait_bars_still(dpy(), c, 8, tops)) << "no bars in view";
     ASSERT_GE(tops.size(), 8u);
     const auto mid_of = [&](std::size_t i) { return tops[i].second + 7; };
     const unsigned long plain = row_ground(dpy(), c, mid_of(6));
