@@ -307,8 +307,8 @@ class QtWindow;
 // ---- Readiness: questions asked of the windows and the windows whose last picture is not painted yet
 
 // Windows given a picture that the display has not painted yet.
-std::set<const QtWindow*>& unpainted() {
-    static std::set<const QtWindow*> windows;
+std::set<QtWindow*>& unpainted() {
+    static std::set<QtWindow*> windows;
     return windows;
 }
 
@@ -766,10 +766,10 @@ void paint_presented_now() {
 void show_presented() {
     if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
         return;
-    // Painting takes a window off the list: the list is walked from a copy.
-    const std::vector<const QtWindow*> due(unpainted().begin(), unpainted().end());
-    for (const QtWindow* shown : due) {
-        auto* w = const_cast<QtWindow*>(shown);
+    // Painting takes a window off the list: the list is walked from a copy, and a window is looked up
+    // again before it is touched (one that went meanwhile is no longer listed).
+    const std::vector<QtWindow*> due(unpainted().begin(), unpainted().end());
+    for (QtWindow* w : due) {
         if (unpainted().count(w) == 0 || !w->isExposed())
             continue;
         QEvent request(QEvent::UpdateRequest);

@@ -270,13 +270,7 @@ void Progress_bar_frame::show_now() {
     // The first picture is drawn once while the window is still hidden: fonts and the bar's shading are
     // loaded then, so the window that shows is painted at once rather than black until they are.
     HDC window_dc = ::GetDC(m_hWnd);
-    HDC dc = ::CreateCompatibleDC(window_dc);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(window_dc, Progress_bar_state::width, s.height());
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    paint(dc, s);
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
+    paint_off_screen(window_dc, s, false);
     ::ReleaseDC(m_hWnd, window_dc);
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -307,18 +301,23 @@ BOOL Progress_bar_frame::OnEraseBkgnd(CDC*) {
 void Progress_bar_frame::OnPaint() {
     PAINTSTRUCT ps{};
     HDC screen = ::BeginPaint(m_hWnd, &ps);
+    // Drawn off screen and copied at once, so the bar never flickers while it moves.
+    paint_off_screen(screen, snapshot(), true);
+    ::EndPaint(m_hWnd, &ps);
+}
+
+void Progress_bar_frame::paint_off_screen(HDC screen, const Progress_bar_state& s, bool copy) const {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    // Drawn off screen and copied at once, so the bar never flickers while it moves.
     HDC dc = ::CreateCompatibleDC(screen);
     HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right + 1, client.bottom + 1);
     HGDIOBJ old = ::SelectObject(dc, bitmap);
-    paint(dc, snapshot());
-    ::BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    paint(dc, s);
+    if (copy)
+        ::BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
-    ::EndPaint(m_hWnd, &ps);
 }
 
 void Progress_bar_frame::paint(HDC dc, const Progress_bar_state& s) const {

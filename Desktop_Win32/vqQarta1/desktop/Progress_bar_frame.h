@@ -120,6 +120,8 @@ private:
     void carry_out(const Request& request);
     void show_now();
     void paint(HDC dc, const Progress_bar_state& state) const;
+    // Draws the frame's picture into a memory picture of its size; `copy` puts it on `screen` too.
+    void paint_off_screen(HDC screen, const Progress_bar_state& state, bool copy) const;
 
     mutable std::mutex m_mutex; // the queue and the state's copy
     std::deque<Request> m_requests;
