@@ -230,12 +230,26 @@ RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date
 }
 
 void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& container) {
+    // The sheet's keeper, when it has one, makes the bars and places them again after a scroll.
+    Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr;
     // The axis stands still under a dragged bar, even when the bar leaves the range it spanned.
     if (!m_drag.item || m_range.empty()) {
+        // Rows of groups only (all folded): the axis spans the collection of their activities.
+        Graphics_rows members;
         const void* source = range_source(rows);
+        if (!source && keeper) {
+            Gantt_group_row group;
+            for (std::size_t i = 0; i < rows.rows.size() && members.rows.empty(); ++i)
+                if (!rows.rows[i].item && keeper->group_row(static_cast<std::int32_t>(i), group) &&
+                    !group.members.empty()) {
+                    members.rows.emplace_back();
+                    members.rows.back().item = group.members.front();
+                }
+            source = range_source(members);
+        }
         const std::uint64_t stamp = kernel::current_change_stamp();
         if (!source || source != m_range_source || stamp != m_range_stamp || m_range.empty()) {
-            m_range = range_of(rows);
+            m_range = range_of(members.rows.empty() ? rows : members);
             m_range_source = source;
             m_range_stamp = stamp;
         }
@@ -247,11 +261,14 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     std::unordered_set<std::uint32_t> shown;
     std::unordered_set<std::uint32_t> laned;
     m_order.clear();
-    // The sheet's keeper, when it has one, makes the bars and places them again after a scroll.
-    Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr;
+    std::unordered_set<std::uint64_t> summaries;
     for (const Graphics_row& row : rows.rows) {
-        if (!row.item)
+        if (!row.item) {
+            if (keeper)
+                lay_out_summary_bar(*keeper, row, static_cast<std::int32_t>(&row - rows.rows.data()),
+                                    summaries);
             continue;
+        }
         std::vector<CGanttTaskDo*> tasks;
         for (std::size_t k = 0; k <= row.hosted.size(); ++k) {
             const std::uint32_t id = k == 0 ? row.item : row.hosted[k - 1];
@@ -277,6 +294,14 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
             tasks.front()->SetRect(bar_rect(row, tasks.front()->data().start, tasks.front()->data().end));
     }
     std::erase_if(m_row_lanes, [&](const auto& entry) { return laned.count(entry.first) == 0; });
+    for (auto it = m_summary_bars.begin(); it != m_summary_bars.end();) {
+        if (summaries.count(it->first)) {
+            ++it;
+            continue;
+        }
+        DeleteShape(it->second);
+        it = m_summary_bars.erase(it);
+    }
     if (keeper) {
         // The keeper retires the bars of rows that went; the drag's bar stays while its tool works.
         std::vector<std::uint32_t> kept(shown.begin(), shown.end());
@@ -321,6 +346,43 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     } else {
         lay_out_band(rows, container);
     }
+}
+
+void CGanttDrawManager::lay_out_summary_bar(Gantt_row_keeper& keeper, const Graphics_row& row,
+                                            std::int32_t offset, std::unordered_set<std::uint64_t>& shown) {
+    Gantt_group_row group;
+    if (!keeper.group_row(offset, group))
+        return;
+    Gantt_summary_values values;
+    Task_dates dates;
+    vq_date start, end;
+    for (const std::uint32_t member : group.members) {
+        if (!dates.read(qItem::from_handle(member), start, end))
+            continue;
+        if (values.start.IsNull() || start < values.start)
+            values.start = start;
+        if (values.finish.IsNull() || values.finish < end)
+            values.finish = end;
+    }
+    if (values.start.IsNull())
+        return; // no member has dates: the group has no span to show
+    values.first = static_cast<double>(group.members.size());
+    values.colour = row.group_colour;
+    CGanttTaskDo*& bar = m_summary_bars[group.key];
+    if (!bar) {
+        std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttTaskDo::object_kind, this);
+        if (!dynamic_cast<CGanttTaskDo*>(made.get()))
+            made = std::make_unique<CGanttTaskDo>(nullptr, this, 0);
+        made->SetShapeFlags(shape_flags::unbound, false);
+        bar = static_cast<CGanttTaskDo*>(AddShape(std::move(made), -1));
+        if (!bar) {
+            m_summary_bars.erase(group.key);
+            return;
+        }
+    }
+    bar->OnEvent(gantt_event::summary_values, reinterpret_cast<long>(&values), 0);
+    bar->SetRect(bar_rect(row, values.start, values.finish));
+    shown.insert(group.key);
 }
 
 CGanttTaskDo* CGanttDrawManager::ensure_task(std::uint32_t id) {
@@ -706,7 +768,7 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     const int s = ::SaveDC(dc);
     ::IntersectClipRect(dc, body.left, body.top, body.right, body.bottom);
     // The calendar's days off and the rows' grounds and lines behind everything, then the links, then
-    // the bars, their descriptions and the selection's handles.
+    // the groups' summary bars, the bars, their descriptions and the selection's handles.
     if (m_calendar)
         m_calendar->Draw(dc, 0, nullptr);
     if (m_chart && m_row_grid)
@@ -718,6 +780,8 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(40, 40, 40));
     ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    for (const auto& [key, bar] : m_summary_bars)
+        bar->Draw(dc, 0, nullptr);
     for (const std::uint32_t item : m_order) {
         CGanttTaskDo* task = find_task(item);
         const RECT r = task ? task->GetRect() : RECT{0, 0, 0, 0};

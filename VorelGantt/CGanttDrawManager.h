@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class qCollection;
@@ -120,6 +121,10 @@ public:
     std::int32_t rows_extent() const override;
     void update_area() override;
     CGanttTaskDo* find_task(std::uint32_t item) const noexcept;
+    // The summary bars of the group rows laid out last, by their groups' keys with the sheet's keeper.
+    const std::unordered_map<std::uint64_t, CGanttTaskDo*>& summary_bars() const noexcept {
+        return m_summary_bars;
+    }
     CGanttLinkDo* find_link(std::uint32_t item) const noexcept;
     std::size_t task_count() const noexcept { return m_tasks.size(); }
     std::size_t link_count() const noexcept { return m_links.size(); }
@@ -268,6 +273,10 @@ private:
     void redraw();
     // The task of an activity, made when it has none; null when it cannot be made.
     CGanttTaskDo* ensure_task(std::uint32_t item);
+    // The summary bar of a group row (the row at that offset): over the span of the group's members,
+    // in the group's colour; none when the keeper knows no such group or no member has dates.
+    void lay_out_summary_bar(Gantt_row_keeper& keeper, const Graphics_row& row, std::int32_t offset,
+                             std::unordered_set<std::uint64_t>& shown);
     // Lays the tasks of a row that carries several bars.
     void lay_out_lanes(const Graphics_row& row, const std::vector<CGanttTaskDo*>& tasks);
     // Tells the program's arranger (custom tool 111) that a drag begins or ended.
@@ -302,6 +311,7 @@ private:
     vorel_gantt::Time_axis m_axis;
     std::unordered_map<std::uint32_t, CGanttTaskDo*> m_tasks;
     std::unordered_map<std::uint32_t, CGanttLinkDo*> m_links;
+    std::unordered_map<std::uint64_t, CGanttTaskDo*> m_summary_bars; // shapes of the manager
     std::vector<std::uint32_t> m_order; // the activities of the rows, in row order
     // The rows that carry several bars, by their own activity: the bars laid in lanes, in row order,
     // and where the row started when they were placed.

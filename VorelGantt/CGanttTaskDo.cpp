@@ -134,7 +134,41 @@ bool CGanttTaskDo::IsHorizontal() const {
     return !(m && m->is_across());
 }
 
+namespace {
+
+// A group's colour made darker, so that its bar shows on a ground of the same colour: each channel
+// taken to `percent` of itself.
+COLORREF shade_of(COLORREF colour, int percent) noexcept {
+    const auto channel = [&](int shift) { return ((colour >> shift) & 0xFF) * percent / 100; };
+    return RGB(channel(0), channel(8), channel(16));
+}
+
+bool has_colour(const Gantt_summary_values& v) noexcept {
+    return (v.colour & 0xFF000000) == 0;
+}
+
+} // namespace
+
+void CGanttTaskDo::ReadData() {
+    if (!m_summary_bar) {
+        CWFTaskDo::ReadData();
+        return;
+    }
+    m_data = Task_data{};
+    m_data.start = m_summary.start;
+    m_data.end = m_summary.finish;
+    m_data.summary = true;
+}
+
+COLORREF CGanttTaskDo::frame_colour() const {
+    if (m_summary_bar && has_colour(m_summary))
+        return shade_of(m_summary.colour, 35);
+    return CWFTaskDo::frame_colour();
+}
+
 COLORREF CGanttTaskDo::fill_colour() const {
+    if (m_summary_bar && has_colour(m_summary))
+        return shade_of(m_summary.colour, 60);
     const CGanttDrawManager* m = gantt_manager();
     if (IsCritical())
         return m ? m->settings().critical_colour : Gantt_settings{}.critical_colour;
@@ -234,6 +268,17 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
         return true;
     case gantt_event::add_represented_item:
         return AddItem(static_cast<std::uint32_t>(a));
+    case gantt_event::summary_values: {
+        const auto* values = reinterpret_cast<const Gantt_summary_values*>(a);
+        if (!values || m_nItem)
+            return false; // an activity's bar shows the activity
+        m_summary_bar = true;
+        m_summary = *values;
+        ReadData();
+        if (b)
+            RedrawShape();
+        return true;
+    }
     case gantt_event::rebuild_descriptions:
         RebuildDescriptions();
         RedrawShape();

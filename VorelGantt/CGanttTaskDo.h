@@ -9,6 +9,8 @@
 
 #include "VorelGantt/CWFTaskDo.h"
 
+#include "figura/gantt_codes.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,6 +33,10 @@ public:
     void SetCritical(bool bCritical) noexcept { m_bCritical = bCritical; }
 
     bool OnEvent(long nCode, long a, long b) override;
+    // A group's summary bar stands for no activity: it shows the values it was last given (10613).
+    bool is_summary_bar() const noexcept { return m_summary_bar; }
+    const Gantt_summary_values& summary_values() const noexcept { return m_summary; }
+    void ReadData() override;
     bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
 
     // The order keys along time: the dates' day numbers, or the span measured with the descriptions
@@ -62,12 +68,15 @@ public:
 
 protected:
     COLORREF fill_colour() const override;
+    COLORREF frame_colour() const override;
 
 private:
     // Sets the bar's extent across the rows, keeping it along time; tells the links.
     void set_row_extent(long first, long last);
 
     bool m_bCritical = false;
+    bool m_summary_bar = false;
+    Gantt_summary_values m_summary;
     std::vector<std::uint32_t> m_represented;
     std::int32_t m_span_start = 0, m_span_end = 0;
     void ensure_descriptions();

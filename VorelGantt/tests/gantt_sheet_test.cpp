@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <set>
 #include <string>
@@ -1200,4 +1201,96 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     drag(at(0.1, 0), at(0.1, 0));
     EXPECT_EQ(of(a)->GetElementsNo(), 1) << "a failing script keeps nothing";
     EXPECT_EQ(thread->undo_steps(), steps);
+}
+
+namespace {
+
+// A keeper that places each activity's bar once and knows one group row: the sheet's last row, over
+// the activities it is given.
+class Group_keeper : public Gantt_row_keeper {
+public:
+    CShape* place_row_shape(Graphics_container&, CShapeManager& manager, std::uint32_t item,
+                            std::uint32_t) override {
+        CShape*& bar = placed[item];
+        if (!bar)
+            if (auto* chart = dynamic_cast<Gantt_row_chart*>(&manager))
+                bar = manager.AddShape(chart->make_row_shape(item), -1);
+        return bar;
+    }
+    void rows_laid(CShapeManager&, const std::vector<std::uint32_t>&) override {}
+    void manager_going(CShapeManager&) noexcept override { placed.clear(); }
+    bool group_row(std::int32_t row, Gantt_group_row& out) override {
+        if (row != 3 || !is_group)
+            return false;
+        out.key = 7;
+        out.members = members;
+        return true;
+    }
+
+    std::map<std::uint32_t, CShape*> placed;
+    std::vector<std::uint32_t> members;
+    bool is_group = true;
+};
+
+} // namespace
+
+// A group row shows a summary bar from its first member's start to its last member's end, folded
+// away or not, in a darker shade of the group's colour; it goes when the row is no group's or when
+// no member has dates.
+TEST_F(Sheet_gantt, AGroupRowShowsItsMembersSpanAsASummaryBarInItsGroupsColour) {
+    Group_keeper keeper;
+    keeper.members = {a->get_handle(), b->get_handle()}; // days 0 to 30 of the 40
+    sheet.rows[3].record.flags = Tree_data_item::flag_group_own_value;
+    sheet.attributes[3].back_colour = RGB(250, 200, 100);
+    table.graphics_cells().set_row_keeper(&keeper);
+    paint();
+    ASSERT_EQ(manager()->summary_bars().size(), 1u);
+    const CGanttTaskDo* bar = manager()->summary_bars().begin()->second;
+    EXPECT_TRUE(bar->is_summary_bar());
+    EXPECT_EQ(bar->data().start, vq_date(2027, 1, 1));
+    EXPECT_EQ(bar->data().end, vq_date(2027, 1, 31));
+    EXPECT_EQ(bar->summary_values().first, 2.0) << "the members summed up";
+
+    // Over its upper half the bar is filled across the span; the lower half is cut between the ends.
+    const RECT r = bar->GetRect();
+    const COLORREF fill = RGB(150, 120, 60);
+    const LONG upper = r.top + (r.bottom - r.top) / 4;
+    struct Case {
+        const char* what;
+        double fraction;
+        bool filled;
+    } cases[] = {{"early in A's span", 0.05, true},
+                 {"between A and B", 0.375, true},
+                 {"late in B's span", 0.70, true},
+                 {"after B's end", 0.85, false}};
+    for (const Case& k : cases) {
+        const POINT p{at(k.fraction, 3).x, upper};
+        EXPECT_EQ(pixel(p) == fill, k.filled) << k.what;
+    }
+    EXPECT_NE(pixel(POINT{at(0.375, 3).x, r.bottom - 1}), fill) << "the lower half is cut away";
+    EXPECT_EQ(pixel(at(0.125, 0)), gantt_test_bar_colour) << "activity bars keep their colour";
+
+    // No member with dates: no bar. No group any more: the bar goes.
+    keeper.members = {site->get_handle()};
+    paint();
+    EXPECT_TRUE(manager()->summary_bars().empty());
+    keeper.members = {a->get_handle()};
+    paint();
+    ASSERT_EQ(manager()->summary_bars().size(), 1u);
+    EXPECT_EQ(manager()->summary_bars().begin()->second->data().end, vq_date(2027, 1, 11));
+
+    // Every activity folded away under the group: the axis spans their collection all the same.
+    for (int row = 0; row < 3; ++row)
+        sheet.rows[static_cast<std::size_t>(row)].record.item = 0;
+    keeper.members = {a->get_handle(), b->get_handle()};
+    paint();
+    ASSERT_EQ(manager()->summary_bars().size(), 1u);
+    const RECT folded = manager()->summary_bars().begin()->second->GetRect();
+    EXPECT_FALSE(::IsRectEmpty(&folded)) << "no axis";
+    EXPECT_EQ(pixel(POINT{at(0.375, 3).x, upper}), fill);
+
+    keeper.is_group = false;
+    paint();
+    EXPECT_TRUE(manager()->summary_bars().empty());
+    table.graphics_cells().set_row_keeper(nullptr);
 }

@@ -16,6 +16,13 @@ class CShape;
 class CShapeManager;
 class Graphics_container;
 
+// A group row as the keeper knows it: a key the group keeps while the rows stand as they are, and the
+// items of the activities under it at every depth, shown or folded away, in row order.
+struct Gantt_group_row {
+    std::uint64_t key = 0;
+    std::vector<std::uint32_t> members;
+};
+
 class Gantt_row_keeper {
 public:
     Gantt_row_keeper() = default;
@@ -34,6 +41,14 @@ public:
     // The manager is about to go with its container: the keeper forgets the bars placed there, which
     // the manager deletes.
     virtual void manager_going(CShapeManager& manager) noexcept = 0;
+    // The group a row stands for (`row` its offset among the host's rows, as the chart is given them):
+    // false for a row of an activity, or a keeper without groups. The chart draws the group's summary
+    // bar over its members' span.
+    virtual bool group_row(std::int32_t row, Gantt_group_row& out) {
+        (void)row;
+        (void)out;
+        return false;
+    }
 };
 
 // What the keeper asks of the chart (its shape manager): the bar of an item, made for the manager but

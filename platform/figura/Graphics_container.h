@@ -58,6 +58,8 @@ struct Graphics_row {
     Graphics_pen line{};
     // The items whose bars the row carries beside its own item's (in lanes when they overlap).
     std::vector<std::uint32_t> hosted;
+    // A group row's colour (its attributes' back colour), also where its ground does not show it.
+    COLORREF group_colour = transparent;
 };
 struct Graphics_rows {
     bool across = false;                           // the row axis runs along x (a transposed sheet)

@@ -38,13 +38,22 @@ enum : long {
     link_drag_end = 10512,
     // To a task: build its descriptions again.
     rebuild_descriptions = 10611,
-    // To a task: report a tracked position instead of its own (summary values of a group row).
-    tracked_position = 10613,
+    // To a group's summary bar: its values, a `Gantt_summary_values` at address a; b non-zero redraws
+    // it at once.
+    summary_values = 10613,
     // To the row band: the line between rows. `a` the colour; `b` bit 0 the style is given (else the
     // defaults come back), bit 1 the lines are hidden, bits 8-15 the width, bits 16-23 the pen style.
     row_separator_style = 10607,
 };
 } // namespace gantt_event
+
+// What a summary bar shows: the span of the activities it sums up (both null: none to show), two
+// summed numbers, and the colour of its group (transparent: the bars' own).
+struct Gantt_summary_values {
+    vq_date start, finish;
+    double first = 0.0, second = 0.0;
+    COLORREF colour = 0x1000000;
+};
 
 // The draw objects of the Gantt column by number.
 namespace gantt_draw_object {

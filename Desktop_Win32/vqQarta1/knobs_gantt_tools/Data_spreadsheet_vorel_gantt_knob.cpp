@@ -2,6 +2,7 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "presentation/Data_window.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 
@@ -144,6 +145,30 @@ void Data_spreadsheet_vorel_gantt_knob::manager_going(CShapeManager& manager) no
     m_records.forget_manager(manager);
     if (m_chart == &manager)
         m_chart = nullptr;
+}
+
+bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_row& out) {
+    const Data_set_spreadsheet_presenter_with_sensors* p = presenter();
+    const tIndex_data_window* window = p ? p->window() : nullptr;
+    const Data_window_row* at_row = window ? window->get_row(row) : nullptr;
+    if (!at_row || !at_row->is_filled())
+        return false;
+    const auto* group = static_cast<const Tree_data_item*>(at_row->position.entry());
+    if (!group || !(group->flags & Tree_data_item::flag_group_own_value))
+        return false;
+    out.key = static_cast<std::uint64_t>(group->level) << 32 | group->group_keys[0];
+    out.members.clear();
+    // The rows under the group follow it in the index, deeper than it, until one at its depth or above.
+    tIndex_entry at(false);
+    at = at_row->position;
+    while (at.next_into(at)) {
+        const auto* e = static_cast<const Tree_data_item*>(at.entry());
+        if (!e || e->level <= group->level)
+            break;
+        if (e->item && !e->is_hidden() && !(e->flags & Tree_data_item::flag_group_own_value))
+            out.members.push_back(e->item);
+    }
+    return true;
 }
 
 std::uint32_t Data_spreadsheet_vorel_gantt_knob::row_item_of_shape(const CShape& shape) const noexcept {

@@ -62,6 +62,9 @@ public:
                             std::uint32_t row_item) override;
     void rows_laid(CShapeManager& manager, const std::vector<std::uint32_t>& shown) override;
     void manager_going(CShapeManager& manager) noexcept override;
+    // A group row of the sheet: its group's key (the group's number in the index, at its depth) and
+    // the items of every activity under it, folded away or not; filtered-out rows count not.
+    bool group_row(std::int32_t row, Gantt_group_row& out) override;
 
     // ---- for the Gantt tools and the selector ----
     std::uint32_t next_stamp() noexcept { return m_records.next_stamp(); }

@@ -797,6 +797,7 @@ Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
     }
     if (!group)
         return band;
+    band.group_colour = get_group_attributes(row, group_identity(*rec)).back_colour;
     Sheet_pen pen;
     if (row_attribute_pen(row, pen)) {
         band.own_line = true;

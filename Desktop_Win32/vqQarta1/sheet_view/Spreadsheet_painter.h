@@ -316,6 +316,7 @@ public:
         bool own_line = false;
         COLORREF line_colour = 0;
         int line_width = 1, line_style = 0;
+        COLORREF group_colour = 0x1000000; // a group row's back colour
     };
     Row_band row_band(std::int32_t row);
 

@@ -217,6 +217,7 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
                 look.ground = band.ground;
                 look.own_line = band.own_line;
                 look.line = Graphics_pen{band.line_colour, band.line_width, band.line_style};
+                look.group_colour = band.group_colour;
             },
             separator, m_settings.row_lines);
         // A drawing covers its column's grid lines: they are drawn again over it.

@@ -93,7 +93,73 @@ int calendar_bands(Display* d, const Box& box) {
     return most;
 }
 
+// The pixels of the group rows' summary bars: the group colours the repository's handler gives, in the
+// darker shade a summary bar takes of them.
+int summary_bar_pixels(Display* d, const Box& box) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    // BackColor 15784112, 12512190 and 11197690 (BGR) at 60 per cent.
+    const std::set<unsigned long> shades{0x698190UL, 0x728C72UL, 0x968466UL};
+    return static_cast<int>(std::count_if(px.begin(), px.end(), [&](unsigned long p) { return shades.count(p); }));
+}
+
 } // namespace
+
+// Grouped by start location, each group row of the Gantt column shows a summary bar over its
+// activities' span in a shade of the group's colour; collapsed, the groups keep their bars while the
+// activities' bars go, and opened again they come back.
+TEST_P(OnDisplay, GroupRowsOfTheGanttColumnShowSummaryBarsInTheirGroupsColours) {
+    const std::filesystem::path project =
+        make_project("gantt-groups.qvp", "dim i, a, pier, portal\n"
+                                         "pier = self.Locations.CreateNewElement()\n"
+                                         "pier.Name = \"Pier\"\n"
+                                         "portal = self.Locations.CreateNewElement()\n"
+                                         "portal.Name = \"Portal\"\n"
+                                         "for i = 1 to 6\n"
+                                         "  a = self.Activities.CreateNewElement()\n"
+                                         "  a.Code = \"A\" & i\n"
+                                         "  a.Name = \"Activity \" & i\n"
+                                         "  a.Start = #2027-03-01# + i * 3 * 1440\n"
+                                         "  a.End = a.Start + 4 * 1440\n"
+                                         "  a.StartLocation = pier\n"
+                                         "  if i > 3 then\n"
+                                         "    a.StartLocation = portal\n"
+                                         "  end if\n"
+                                         "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const Box band = sheet_name_band(c);
+    // "Group by start location", ninth up from the Operations menu's end, then "Collapse all", sixth.
+    const auto operation = [&](int ups, const std::string& step) {
+        const std::optional<Top_window> menu = operations_menu_on_second_row(band);
+        if (!menu)
+            return false;
+        input().key("End");
+        for (int i = 0; i < ups; ++i)
+            input().key("Up");
+        shot(step + "-chosen");
+        input().key("Return");
+        return wait_gone(menu->id);
+    };
+    ASSERT_TRUE(operation(9, "summary-group"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // End brings the Gantt column into view: two summary bars over the six activities' bars.
+    input().key("End");
+    std::vector<std::pair<int, int>> tops;
+    EXPECT_TRUE(wait_bars_still(dpy(), c, 6, tops)) << tops.size() << " activity bars";
+    EXPECT_TRUE(wait_until([&] { return summary_bar_pixels(dpy(), c) > 100; }))
+        << summary_bar_pixels(dpy(), c) << " summary pixels";
+    shot("summary-grouped");
+    const int grouped = summary_bar_pixels(dpy(), c);
+    EXPECT_GT(grouped, 100) << "no summary bars on the group rows";
+
+    ASSERT_TRUE(operation(6, "summary-collapse"));
+    input().key("End");
+    EXPECT_TRUE(wait_until([&] { return bar_tops(dpy(), c).empty() && summary_bar_pixels(dpy(), c) > 100; }))
+        << bar_tops(dpy(), c).size() << " activity bars, " << summary_bar_pixels(dpy(), c) << " summary pixels";
+    shot("summary-collapsed");
+    EXPECT_TRUE(program_running());
+}
 
 // The progress line bends back to the activities whose work lies behind the status date: twelve
 // activities over April, the status date on the 20th; the first six are done, the next three stand at
