@@ -302,6 +302,7 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         DeleteShape(it->second);
         it = m_summary_bars.erase(it);
     }
+    std::erase_if(m_summary_spans, [&](const auto& entry) { return summaries.count(entry.first) == 0; });
     if (keeper) {
         // The keeper retires the bars of rows that went; the drag's bar stays while its tool works.
         std::vector<std::uint32_t> kept(shown.begin(), shown.end());
@@ -354,16 +355,27 @@ void CGanttDrawManager::lay_out_summary_bar(Gantt_row_keeper& keeper, const Grap
     if (!keeper.group_row(offset, group))
         return;
     Gantt_summary_values values;
-    Task_dates dates;
-    vq_date start, end;
-    for (const std::uint32_t member : group.members) {
-        if (!dates.read(qItem::from_handle(member), start, end))
-            continue;
-        if (values.start.IsNull() || start < values.start)
-            values.start = start;
-        if (values.finish.IsNull() || values.finish < end)
-            values.finish = end;
+    // The members' dates are read again only when the data changed or the group holds others.
+    std::uint64_t members = 1469598103934665603ULL;
+    for (const std::uint32_t member : group.members)
+        members = (members ^ member) * 1099511628211ULL;
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    Summary_span& span = m_summary_spans[group.key];
+    if (span.stamp != stamp || span.members != members) {
+        span = Summary_span{stamp, members, vq_date(), vq_date()};
+        Task_dates dates;
+        vq_date start, end;
+        for (const std::uint32_t member : group.members) {
+            if (!dates.read(qItem::from_handle(member), start, end))
+                continue;
+            if (span.start.IsNull() || start < span.start)
+                span.start = start;
+            if (span.finish.IsNull() || span.finish < end)
+                span.finish = end;
+        }
     }
+    values.start = span.start;
+    values.finish = span.finish;
     if (values.start.IsNull())
         return; // no member has dates: the group has no span to show
     values.first = static_cast<double>(group.members.size());

@@ -312,6 +312,12 @@ private:
     std::unordered_map<std::uint32_t, CGanttTaskDo*> m_tasks;
     std::unordered_map<std::uint32_t, CGanttLinkDo*> m_links;
     std::unordered_map<std::uint64_t, CGanttTaskDo*> m_summary_bars; // shapes of the manager
+    // The spans the summary bars were last given, kept until the data changes or the members do.
+    struct Summary_span {
+        std::uint64_t stamp = 0, members = 0;
+        vq_date start, finish;
+    };
+    std::unordered_map<std::uint64_t, Summary_span> m_summary_spans;
     std::vector<std::uint32_t> m_order; // the activities of the rows, in row order
     // The rows that carry several bars, by their own activity: the bars laid in lanes, in row order,
     // and where the row started when they were placed.

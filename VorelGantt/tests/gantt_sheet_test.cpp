@@ -1270,6 +1270,12 @@ TEST_F(Sheet_gantt, AGroupRowShowsItsMembersSpanAsASummaryBarInItsGroupsColour) 
     EXPECT_NE(pixel(POINT{at(0.375, 3).x, r.bottom - 1}), fill) << "the lower half is cut away";
     EXPECT_EQ(pixel(at(0.125, 0)), gantt_test_bar_colour) << "activity bars keep their colour";
 
+    // A member's end moved later: the bar follows at the next paint.
+    b->set_property(thread, end, variant(vq_date(2027, 2, 5)));
+    paint();
+    ASSERT_EQ(manager()->summary_bars().size(), 1u);
+    EXPECT_EQ(manager()->summary_bars().begin()->second->data().end, vq_date(2027, 2, 5));
+
     // No member with dates: no bar. No group any more: the bar goes.
     keeper.members = {site->get_handle()};
     paint();
