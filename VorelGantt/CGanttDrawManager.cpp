@@ -299,6 +299,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
             ++it;
             continue;
         }
+        if (m_selected_group == it->first)
+            m_selected_group = 0;
         DeleteShape(it->second);
         it = m_summary_bars.erase(it);
     }
@@ -792,8 +794,17 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(40, 40, 40));
     ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    for (const auto& [key, bar] : m_summary_bars)
+    for (const auto& [key, bar] : m_summary_bars) {
         bar->Draw(dc, 0, nullptr);
+        if (key != m_selected_group)
+            continue;
+        // The selected group's bar is framed.
+        RECT frame = bar->GetRect();
+        ::InflateRect(&frame, 2, 2);
+        gdi.SetPen(dc, PS_SOLID, 1, RGB(0, 0, 0));
+        ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+        ::Rectangle(dc, frame.left, frame.top, frame.right + 1, frame.bottom + 1);
+    }
     for (const std::uint32_t item : m_order) {
         CGanttTaskDo* task = find_task(item);
         const RECT r = task ? task->GetRect() : RECT{0, 0, 0, 0};
@@ -877,9 +888,10 @@ CGanttTaskDo* CGanttDrawManager::task_at(POINT point, long& code) {
 }
 
 void CGanttDrawManager::select(std::uint32_t item) {
-    if (item == m_nSelected)
+    if (item == m_nSelected && !m_selected_group)
         return;
     m_nSelected = item;
+    m_selected_group = 0;
     redraw();
 }
 
@@ -897,6 +909,29 @@ Gantt_shapes_selector* CGanttDrawManager::selector() const {
     CGraphicsManager* graphics = GetGraphManager();
     const long id = m_pContainer ? m_pContainer->get_area().get_selector() : 0;
     return graphics && id ? dynamic_cast<Gantt_shapes_selector*>(graphics->get_custom_tool(id)) : nullptr;
+}
+
+void CGanttDrawManager::show_group_selected(std::uint64_t key) {
+    select(0);
+    if (!m_summary_bars.count(key))
+        return;
+    m_selected_group = key;
+    redraw();
+}
+
+std::uint64_t CGanttDrawManager::summary_bar_at(POINT point) const {
+    for (const auto& [key, bar] : m_summary_bars)
+        if (bar->HitTest(point.x, point.y, 0, hit_slack, nullptr, nullptr))
+            return key;
+    return 0;
+}
+
+void CGanttDrawManager::pick_group(std::uint64_t key, bool add) {
+    show_group_selected(key);
+    if (!m_selected_group || !m_pContainer)
+        return;
+    if (Gantt_shapes_selector* s = selector())
+        s->select_group(m_pContainer->get_area(), key, add ? Gantt_shapes_selector::flag_add : 0u);
 }
 
 void CGanttDrawManager::pick(std::uint32_t item, bool add) {
@@ -1327,8 +1362,11 @@ bool CGanttDrawManager::Pointer::select_at(POINT, int mode) {
     return true;
 }
 
-void CGanttDrawManager::Pointer::hit_nothing(POINT, bool key, int) {
-    if (!key)
+void CGanttDrawManager::Pointer::hit_nothing(POINT p, bool key, int) {
+    // A group's summary bar selects the group's row (Ctrl: adds it to those selected).
+    if (const std::uint64_t group = m_manager.summary_bar_at(p))
+        m_manager.pick_group(group, key);
+    else if (!key)
         m_manager.select(0);
 }
 

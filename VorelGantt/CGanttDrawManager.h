@@ -165,6 +165,10 @@ public:
     std::uint32_t selected() const noexcept { return m_nSelected; }
     // A row selected in the sheet shows its bar selected (0: none); the sheet is not told again.
     void show_selected(std::uint32_t item) override;
+    void show_group_selected(std::uint64_t key) override;
+    // The group whose summary bar shows selected (0: none), and the one under a point (0: none).
+    std::uint64_t selected_group() const noexcept { return m_selected_group; }
+    std::uint64_t summary_bar_at(POINT point) const;
     // A task bar for the activity, not yet in the manager; null when the activity is gone.
     std::unique_ptr<CShape> make_row_shape(std::uint32_t item) override;
 
@@ -266,6 +270,8 @@ private:
     // A bar picked in the chart (0: none): selected here, and its row in the sheet through the area's
     // selector (add: to the rows selected).
     void pick(std::uint32_t item, bool add);
+    // A summary bar picked: shown selected here, its group's row selected in the sheet.
+    void pick_group(std::uint64_t key, bool add);
     Gantt_shapes_selector* selector() const;
     // The keeper of the bars of the rows, when the host has one: the bars are then its to make,
     // retire and place again.
@@ -330,6 +336,7 @@ private:
     Graphics_rows m_laid_rows; // the rows of the last lay-out
     std::int32_t m_lane_px = 0;
     std::uint32_t m_nSelected = 0;
+    std::uint64_t m_selected_group = 0;
     Graphics_container* m_pContainer = nullptr;
     Drag m_drag;
     bool m_settings_read = false;

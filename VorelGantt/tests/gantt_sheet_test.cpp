@@ -1270,6 +1270,26 @@ TEST_F(Sheet_gantt, AGroupRowShowsItsMembersSpanAsASummaryBarInItsGroupsColour) 
     EXPECT_NE(pixel(POINT{at(0.375, 3).x, r.bottom - 1}), fill) << "the lower half is cut away";
     EXPECT_EQ(pixel(at(0.125, 0)), gantt_test_bar_colour) << "activity bars keep their colour";
 
+    // A press on the summary bar selects its group; the group row selected in the sheet frames the
+    // bar; a press on an activity's bar takes the selection over.
+    const POINT on_bar{at(0.375, 3).x, upper};
+    table.on_left_button_down(on_bar, {});
+    table.on_left_button_up(on_bar);
+    EXPECT_EQ(manager()->selected_group(), 7u);
+    paint();
+    EXPECT_EQ(pixel(POINT{on_bar.x, r.top - 2}), RGB(0, 0, 0)) << "the selected group's bar is framed";
+    manager()->show_group_selected(0);
+    EXPECT_EQ(manager()->selected_group(), 0u);
+    manager()->show_group_selected(7);
+    EXPECT_EQ(manager()->selected_group(), 7u);
+    const POINT on_a = at(0.125, 0);
+    table.on_left_button_down(on_a, {});
+    table.on_left_button_up(on_a);
+    EXPECT_EQ(manager()->selected(), a->get_handle());
+    EXPECT_EQ(manager()->selected_group(), 0u);
+    paint();
+    EXPECT_NE(pixel(POINT{on_bar.x, r.top - 2}), RGB(0, 0, 0)) << "no frame once an activity is selected";
+
     // A member's end moved later: the bar follows at the next paint.
     b->set_property(thread, end, variant(vq_date(2027, 2, 5)));
     paint();

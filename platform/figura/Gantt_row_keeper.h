@@ -59,6 +59,9 @@ public:
     virtual ~Gantt_row_chart() = default;
     virtual std::unique_ptr<CShape> make_row_shape(std::uint32_t item) = 0;
     virtual void show_selected(std::uint32_t item) = 0;
+    // A group row selected in the sheet shows its summary bar selected (the group's key with the
+    // keeper; 0: none).
+    virtual void show_group_selected(std::uint64_t key) { (void)key; }
 };
 
 // The selector of a Gantt chart's area (custom tool 113): a bar picked in the chart selects its row in
@@ -69,6 +72,13 @@ public:
     enum : std::uint32_t { flag_add = 2 };
     // True when a row was selected.
     virtual bool select_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) = 0;
+    // A group's summary bar picked in the chart selects the group's row (the key the keeper gave it).
+    virtual bool select_group(CGraphItemArea& area, std::uint64_t key, std::uint32_t flags) {
+        (void)area;
+        (void)key;
+        (void)flags;
+        return false;
+    }
     virtual void select_all(CGraphItemArea& area) = 0;
     virtual void unselect_all(CGraphItemArea& area) = 0;
     // Deletes the items of the selected rows; true when the script ran.

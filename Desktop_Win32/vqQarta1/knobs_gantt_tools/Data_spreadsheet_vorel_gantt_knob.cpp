@@ -147,6 +147,23 @@ void Data_spreadsheet_vorel_gantt_knob::manager_going(CShapeManager& manager) no
         m_chart = nullptr;
 }
 
+std::uint64_t Data_spreadsheet_vorel_gantt_knob::group_key(const Tree_data_item& entry) noexcept {
+    return static_cast<std::uint64_t>(entry.level) << 32 | entry.group_keys[0];
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_of_group(std::uint64_t key) const noexcept {
+    const Data_set_spreadsheet_presenter_with_sensors* p = presenter();
+    const tIndex_data_window* window = p ? p->window() : nullptr;
+    for (std::int32_t r = 0; window && r < window->count(); ++r) {
+        const Data_window_row* row = window->get_row(r);
+        const auto* e = row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry())
+                                                : nullptr;
+        if (e && (e->flags & Tree_data_item::flag_group_own_value) && group_key(*e) == key)
+            return r;
+    }
+    return -1;
+}
+
 bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_row& out) {
     const Data_set_spreadsheet_presenter_with_sensors* p = presenter();
     const tIndex_data_window* window = p ? p->window() : nullptr;
@@ -156,7 +173,7 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
     const auto* group = static_cast<const Tree_data_item*>(at_row->position.entry());
     if (!group || !(group->flags & Tree_data_item::flag_group_own_value))
         return false;
-    out.key = static_cast<std::uint64_t>(group->level) << 32 | group->group_keys[0];
+    out.key = group_key(*group);
     out.members.clear();
     // The rows under the group follow it in the index, deeper than it, until one at its depth or above.
     tIndex_entry at(false);
@@ -188,6 +205,12 @@ bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& en
     if (record && record->placed) {
         view->show_selected(item);
         return true;
+    }
+    // A group's row shows its summary bar selected.
+    const auto* e = static_cast<const Tree_data_item*>(entry.entry());
+    if (!extend && e && (e->flags & Tree_data_item::flag_group_own_value)) {
+        view->show_group_selected(group_key(*e));
+        return false;
     }
     if (!extend)
         view->show_selected(0);

@@ -19,6 +19,7 @@
 
 class Data_set_spreadsheet_presenter_with_sensors;
 class qItem;
+struct Tree_data_item;
 
 class Data_spreadsheet_vorel_gantt_knob final : public Spreadsheet_manipulator_knob, public Gantt_row_keeper {
 public:
@@ -65,6 +66,10 @@ public:
     // A group row of the sheet: its group's key (the group's number in the index, at its depth) and
     // the items of every activity under it, folded away or not; filtered-out rows count not.
     bool group_row(std::int32_t row, Gantt_group_row& out) override;
+    // The key of a group's entry (its depth and its number in the index), and the loaded row of the
+    // group with that key (-1: none loaded).
+    static std::uint64_t group_key(const Tree_data_item& entry) noexcept;
+    std::int32_t row_of_group(std::uint64_t key) const noexcept;
 
     // ---- for the Gantt tools and the selector ----
     std::uint32_t next_stamp() noexcept { return m_records.next_stamp(); }

@@ -53,6 +53,19 @@ bool Gantt_selector::select_shape(CGraphItemArea& area, CShape& shape, std::uint
     return true;
 }
 
+bool Gantt_selector::select_group(CGraphItemArea& area, std::uint64_t key, std::uint32_t flags) {
+    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
+    Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
+    const std::int32_t row = knob ? knob->row_of_group(key) : -1;
+    if (!presenter || row < 0)
+        return false;
+    const bool add = (flags & flag_add) != 0;
+    presenter->click_cell(presenter->state().active_column, row, add,
+                          add ? Data_set_spreadsheet_presenter_with_sensors::click_add : 0u);
+    repaint(area);
+    return true;
+}
+
 void Gantt_selector::select_all(CGraphItemArea& area) {
     Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
     if (Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr) {

@@ -18,6 +18,7 @@ public:
     static constexpr const char* delete_script = "UserSelection.forAll(element.delete)";
 
     bool select_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) override;
+    bool select_group(CGraphItemArea& area, std::uint64_t key, std::uint32_t flags) override;
     void select_all(CGraphItemArea& area) override;
     void unselect_all(CGraphItemArea& area) override;
     bool delete_selected(CGraphItemArea& area) override;

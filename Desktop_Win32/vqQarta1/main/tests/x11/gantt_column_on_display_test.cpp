@@ -102,6 +102,18 @@ int summary_bar_pixels(Display* d, const Box& box) {
     return static_cast<int>(std::count_if(px.begin(), px.end(), [&](unsigned long p) { return shades.count(p); }));
 }
 
+// The first pixel of a summary bar from the top of the box, in the box; {-1, -1} when none shows.
+std::pair<int, int> first_summary_pixel(Display* d, const Box& box) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    for (int y = 0; y < box.h && !px.empty(); ++y)
+        for (int x = 0; x < box.w; ++x) {
+            const unsigned long p = px[static_cast<std::size_t>(y * box.w + x)];
+            if (p == 0x698190UL || p == 0x728C72UL || p == 0x968466UL)
+                return {x + 6, y};
+        }
+    return {-1, -1};
+}
+
 } // namespace
 
 // Grouped by start location, each group row of the Gantt column shows a summary bar over its
@@ -152,6 +164,26 @@ TEST_P(OnDisplay, GroupRowsOfTheGanttColumnShowSummaryBarsInTheirGroupsColours) 
     shot("summary-grouped");
     const int grouped = summary_bar_pixels(dpy(), c);
     EXPECT_GT(grouped, 100) << "no summary bars on the group rows";
+
+    // A click on the first group's summary bar frames the bar and makes the group's row the sheet's
+    // current one: Down then goes on to the group's first activity, whose bar shows selected.
+    const std::pair<int, int> on_bar = first_summary_pixel(dpy(), c);
+    ASSERT_GE(on_bar.first, 0);
+    input().click(c.x + on_bar.first, c.y + on_bar.second + 1);
+    const auto framed = [&] {
+        const std::vector<unsigned long> above =
+            screen_pixels(dpy(), Box{c.x + on_bar.first, c.y + on_bar.second - 6, 1, 6});
+        return std::count(above.begin(), above.end(), 0x000000UL) > 0;
+    };
+    EXPECT_TRUE(wait_until(framed)) << "the summary bar is not framed";
+    shot("summary-selected");
+    input().key("Down");
+    const auto first_selected = [&] {
+        return has_handles(dpy(), c, tops[0].second, tops[0].first - 40, tops[0].first + 200) &&
+               !has_handles(dpy(), c, tops[1].second, tops[1].first - 40, tops[1].first + 200) && !framed();
+    };
+    EXPECT_TRUE(wait_until(first_selected)) << "Down did not go from the group's row to its first activity";
+    shot("summary-down");
 
     ASSERT_TRUE(operation(6, "summary-collapse"));
     input().key("End");
