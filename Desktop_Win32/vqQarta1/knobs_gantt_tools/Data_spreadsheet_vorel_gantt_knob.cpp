@@ -209,6 +209,7 @@ bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& en
     // A group's row shows its summary bar selected.
     const auto* e = static_cast<const Tree_data_item*>(entry.entry());
     if (!extend && e && (e->flags & Tree_data_item::flag_group_own_value)) {
+        view->show_selected(0);
         view->show_group_selected(group_key(*e));
         return false;
     }

@@ -38,7 +38,9 @@ public:
         return item ? std::make_unique<Kept_bar>(this, item) : nullptr;
     }
     void show_selected(std::uint32_t item) override { marked = item; }
+    void show_group_selected(std::uint64_t key) override { group = key; }
     int made = 0;
+    std::uint64_t group = 0;
     std::uint32_t marked = 0xFFFFFFFF;
 };
 
@@ -164,6 +166,7 @@ TEST_F(GanttKnob, ARowSelectedInTheSheetMarksItsBar) {
     EXPECT_EQ(chart.marked, 1u);
     EXPECT_FALSE(knob.entry_selected(group.at, 0));
     EXPECT_EQ(chart.marked, 0u);
+    EXPECT_EQ(chart.group, Data_spreadsheet_vorel_gantt_knob::group_key(group.record)) << "its summary bar";
     EXPECT_TRUE(knob.entry_selected(c.at, 1));
     EXPECT_EQ(chart.marked, 3u);
     // The row a bar lies in, by its stamp.
