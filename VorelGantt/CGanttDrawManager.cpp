@@ -771,6 +771,8 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
             tracker->Draw(dc, nullptr);
     }
+    if (const CGanttLinkDo* link = find_link(m_nSelectedLink))
+        link->DrawHandles(dc);
     // A description insert drag's range, and a description a drag carries.
     if (m_desc_range.shown) {
         gdi.SetPen(dc, PS_DOT, 1, m_settings.frame_colour);

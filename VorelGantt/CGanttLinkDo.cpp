@@ -304,9 +304,11 @@ void CGanttLinkDo::Draw(HDC dc, long, CDrawArea*) {
                            POINT{tip.x + dx * 4 + dy * 3, tip.y + dy * 4 + dx * 3}};
     gdi.SetBrush(dc, colour);
     ::Polygon(dc, head, 3);
-    if (!m_selected)
+}
+
+void CGanttLinkDo::DrawHandles(HDC dc) const {
+    if (!m_selected || m_route.size() < 2)
         return;
-    // The handles of the two ends a planner drags to other bars.
     gdi.SetPen(dc, PS_SOLID, 1, RGB(0, 0, 0));
     gdi.SetBrush(dc, RGB(255, 255, 255));
     for (const int id : {CTimeGanttLinkAdapter::start_point, CTimeGanttLinkAdapter::end_point}) {

@@ -138,6 +138,8 @@ public:
     void set_selected(bool selected) noexcept { m_selected = selected; }
     bool is_selected() const noexcept { return m_selected; }
     long handle_at(POINT point) const noexcept;
+    // The handles, drawn over the bars.
+    void DrawHandles(HDC dc) const;
     static constexpr LONG handle_size = 7;
     // The end a drag moves (20 the start, 22 the finish), 0 when none.
     long tracked_end() const noexcept { return m_adapter->tracked(); }
