@@ -8,6 +8,8 @@
 #include "VorelGantt/CProgressLineDo.h"
 #include "VorelGantt/CTaskDescription.h"
 #include "VorelGantt/CTimeGanttLinkAdapter.h"
+#include "VorelGantt/gantt_chart.h"
+#include "VorelGantt/gantt_tree.h"
 #include "VorelGantt/CWFTaskTracker.h"
 
 #include "figura/CGraphicsManager.h"
@@ -585,7 +587,9 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
     for (const Graphics_row& row : rows.rows)
         if (row.end > band.lo && row.start < band.hi)
             ++band.rows;
-    // The order of activities the chart's rows follow, for the ends not shown (made when one is met).
+    // The order of activities the chart's rows follow, for the ends not shown (made when one is met):
+    // the Gantt page's tree, its collapsed rows with the others; else the activities' own order, which
+    // a sheet's rows follow and where its filtered activities stand.
     std::unordered_map<std::uint32_t, long> order;
     Task_dates dates;
     const auto side_of = [&](std::uint32_t item, const CGanttTaskDo* task) {
@@ -594,7 +598,12 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
         if (!task && i && !i->is_deleted())
             dates.read(i, side.start, side.end);
         qCollection* owner = i ? i->get_owner_collection() : nullptr;
-        if (owner && order.empty())
+        if (order.empty() && m_chart) {
+            long k = 0;
+            for (const CGanttTreeRow* row : m_chart->Tree().Rows())
+                if (qItem* e = row ? row->Item() : nullptr)
+                    order.emplace(e->get_handle(), k++);
+        } else if (owner && order.empty())
             for (int k = 0; k < owner->GetElementsNo(); ++k)
                 if (qItem* e = owner->GetAt(k))
                     order.emplace(e->get_handle(), k);
