@@ -1,10 +1,12 @@
-// A link of the activities sheet's Gantt column moved to another bar on a real X server: a click on
-// the link's line picks it (white square handles on its two ends); its end's handle dragged onto the
-// finish of a third bar moves the link there (it now enters that bar's finish), Escape during the
-// drag leaves it on its bar, and Ctrl+Z takes the move back.
+// Gantt links on a real X server. In the activities sheet's Gantt column a click on a link's line
+// picks it (white square handles on its two ends); its end's handle dragged onto the finish of a
+// third bar moves the link there (it now enters that bar's finish), Escape during the drag leaves it
+// on its bar, and Ctrl+Z takes the move back. On the Gantt page a link into a group that is closed
+// runs out of the top of the chart toward that group's rows; with both its groups closed it goes.
 #include "gantt_bars.h"
 #include "x_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -173,6 +175,91 @@ TEST_P(GanttRelink, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
     EXPECT_TRUE(wait_until([&] { return above_walls() > 4 && above_roof() == 0; }))
         << "Ctrl+Z left the link on Roof";
     shot("undone");
+    EXPECT_TRUE(program_running());
+}
+
+// The Gantt page: KM0 holds A1 and A2, KM1 holds B1 and B2; A2 is linked to B1.
+TEST_P(GanttRelink, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
+    const std::filesystem::path project =
+        make_project("closed.qvp", "dim k, i, loc, a, p, l\n"
+                                   "self.Start = #2027-03-01#\n"
+                                   "for k = 0 to 1\n"
+                                   "  loc = self.Locations.CreateNewElement()\n"
+                                   "  loc.Name = \"KM\" & k\n"
+                                   "  loc.Chainage = k * 100\n"
+                                   "  for i = 1 to 2\n"
+                                   "    a = self.Activities.CreateNewElement()\n"
+                                   "    a.Code = \"G\" & (k * 2 + i)\n"
+                                   "    a.Name = \"Work \" & k & \"-\" & i\n"
+                                   "    a.Start = #2027-03-01# + (k * 8 + i * 3) * 1440\n"
+                                   "    a.End = a.Start + 3 * 1440\n"
+                                   "    a.StartLocation = loc\n"
+                                   "    if k = 1 and i = 1 then\n"
+                                   "      l = self.Links.CreateNewElement()\n"
+                                   "      l.Predecessor = p\n"
+                                   "      l.Successor = a\n"
+                                   "      l.Kind = \"FS\"\n"
+                                   "    end if\n"
+                                   "    p = a\n"
+                                   "  next\n"
+                                   "next\n");
+    std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
+    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
+    ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), c, gantt_bar_pixel).count > 100; }))
+        << "no bars";
+    const Extent bars = colour_extent(dpy(), c, gantt_bar_pixel);
+    // The group rows: where the tree's band colour fills most of a line left of the bars.
+    constexpr unsigned long group_band = 0xE8ECF4;
+    const Extent band = colour_extent(dpy(), Box{c.x, c.y, bars.left - c.x, c.h}, group_band);
+    ASSERT_GT(band.count, 50) << "no group row";
+    const auto group_tops = [&] {
+        const Box tree{band.left, c.y, band.right - band.left, c.h - 20};
+        const std::vector<unsigned long> px = screen_pixels(dpy(), tree);
+        std::vector<int> tops;
+        bool in = false;
+        for (int y = 0; y < tree.h && !px.empty(); ++y) {
+            int hits = 0;
+            for (int x = 0; x < tree.w; ++x)
+                hits += px[static_cast<std::size_t>(y * tree.w + x)] == group_band;
+            const bool now = hits * 2 > tree.w;
+            if (now && !in)
+                tops.push_back(tree.y + y);
+            in = now;
+        }
+        return tops;
+    };
+    const std::vector<int> open = group_tops();
+    ASSERT_EQ(open.size(), 2u);
+    const int row_h = (open[1] - open[0]) / 3; // KM0, its two rows, then KM1
+    ASSERT_GT(row_h, 8);
+    // Link pixels on a line of the chart (screen y), right of the tree.
+    const auto link_on = [&](int y) {
+        const std::vector<unsigned long> px =
+            screen_pixels(dpy(), Box{bars.left - 30, y, c.x + c.w - bars.left + 10, 1});
+        return static_cast<int>(std::count(px.begin(), px.end(), link_pixel));
+    };
+    const int km0_mid = open[0] + row_h / 2;
+    EXPECT_EQ(link_on(km0_mid), 0) << "the link runs from Work 0-2's row, not through KM0's";
+    shot("groups-open");
+
+    // KM0 closed: the link comes down through KM0's row from above the chart into B1.
+    input().click(band.left + 9, km0_mid);
+    ASSERT_TRUE(wait_until([&] {
+        const auto t = group_tops();
+        return t.size() == 2 && t[1] - t[0] < 2 * row_h;
+    })) << "KM0 did not close";
+    EXPECT_TRUE(wait_until([&] { return link_on(km0_mid) >= 1; })) << "no link out of the closed group";
+    shot("km0-closed");
+
+    // KM1 closed too: the link has no bar to leave and goes.
+    const int km1_mid = group_tops()[1] + row_h / 2;
+    input().click(band.left + 9, km1_mid);
+    EXPECT_TRUE(wait_until([&] { return link_on(km0_mid) == 0 && link_on(km1_mid) == 0; }))
+        << "the link stayed";
+    shot("both-closed");
     EXPECT_TRUE(program_running());
 }
 
