@@ -17,6 +17,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_user.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -36,7 +37,9 @@ qItem* item_at(qThread* thread, qItem* item, const char* property) {
 
 // A link's kind once one of its ends moves to the start (`at_start`) or the finish of a task; the
 // other end keeps its side. Empty for a text that names no kind.
-const char* relinked_kind(const std::string& kind, bool start_moved, bool at_start) {
+const char* relinked_kind(std::string kind, bool start_moved, bool at_start) {
+    for (char& ch : kind)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     if (kind.size() != 2 || (kind[0] != 'S' && kind[0] != 'F') || (kind[1] != 'S' && kind[1] != 'F'))
         return "";
     const bool from_start = start_moved ? at_start : kind[0] == 'S';
