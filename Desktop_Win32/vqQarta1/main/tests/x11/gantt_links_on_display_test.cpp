@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 constexpr unsigned long link_pixel = 0x5A5A5A; // RGB(90, 90, 90)
 
-class GanttRelink : public OnDisplay {
+class GanttLinks : public OnDisplay {
 protected:
     // The left and right ends of the bar whose inside row y runs through x.
     std::pair<int, int> bar_run(Display* d, const Box& box, int x, int y) {
@@ -73,7 +73,7 @@ protected:
 
 } // namespace
 
-TEST_P(GanttRelink, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
+TEST_P(GanttLinks, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
     const std::filesystem::path project =
         make_project("relink.qvp", "dim a, b, c, l\n"
                                    "a = self.Activities.CreateNewElement()\n"
@@ -179,7 +179,7 @@ TEST_P(GanttRelink, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
 }
 
 // The Gantt page: KM0 holds A1 and A2, KM1 holds B1 and B2; A2 is linked to B1.
-TEST_P(GanttRelink, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
+TEST_P(GanttLinks, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
     const std::filesystem::path project =
         make_project("closed.qvp", "dim k, i, loc, a, p, l\n"
                                    "self.Start = #2027-03-01#\n"
@@ -263,7 +263,7 @@ TEST_P(GanttRelink, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, GanttRelink, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(X, GanttLinks, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "openbox" : "bare"; });
 
 } // namespace x11test
