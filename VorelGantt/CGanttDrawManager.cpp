@@ -3,10 +3,13 @@
 #include "VorelGantt/CCalendarDo.h"
 #include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CGanttPinAdapter.h"
-#include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/CGanttRowGridDo.h"
+#include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/CProgressLineDo.h"
 #include "VorelGantt/CTaskDescription.h"
+#include "VorelGantt/CTimeGanttLinkAdapter.h"
+#include "VorelGantt/gantt_chart.h"
+#include "VorelGantt/gantt_tree.h"
 #include "VorelGantt/CWFTaskTracker.h"
 
 #include "figura/CGraphicsManager.h"
@@ -317,7 +320,7 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         if (m_nSelected && !m_tasks.count(m_nSelected) && !shown.count(m_nSelected))
             m_nSelected = 0;
         lay_out_calendar(rows, container); // before the links: their lags step over its days off
-        load_links(rows);
+        load_links(rows, container);
         lay_out_band(rows, container);
         return;
     }
@@ -336,10 +339,11 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     for (CShape* shape : gone)
         DeleteShape(shape);
     lay_out_calendar(rows, container);
-    load_links(rows);
+    load_links(rows, container);
     // The Gantt page's rows are painted by the row grid, a sheet's by the band.
     if (!m_row_grid) {
-        m_row_grid = static_cast<CGanttRowGridDo*>(AddShape(std::make_unique<CGanttRowGridDo>(this), BottomLayerId));
+        m_row_grid =
+            static_cast<CGanttRowGridDo*>(AddShape(std::make_unique<CGanttRowGridDo>(this), BottomLayerId));
         if (m_row_grid)
             m_row_grid->SetShapeFlags(shape_flags::unbound, false);
     }
@@ -634,7 +638,9 @@ void CGanttDrawManager::index_links(qCollection* links) {
         const variant lag = item_property(link, "Lag");
         const variant mode = item_property(link, "CalculationMode");
         const Link_end end{
-            link->get_handle(), from->get_handle(), to->get_handle(),
+            link->get_handle(),
+            from->get_handle(),
+            to->get_handle(),
             CGanttLinkDo::kind_of(kind.GetType() == variant::vt_string ? kind.GetString().str() : ""),
             lag.GetType() == variant::vt_span ? static_cast<std::int32_t>(lag.GetSpan().GetData()) : 0,
             mode.GetType() == variant::vt_long ? static_cast<long>(mode.GetLong()) : 0};
@@ -643,11 +649,46 @@ void CGanttDrawManager::index_links(qCollection* links) {
     }
 }
 
-void CGanttDrawManager::load_links(const Graphics_rows& rows) {
+void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& container) {
     std::unordered_set<std::uint32_t> kept;
     qItem* project = m_settings.links ? project_of(rows) : nullptr;
     index_links(project ? project->get_collection("Links") : nullptr);
-    // Only the links of the activities shown, both of whose ends are shown, in the rows' order.
+    // The rows in view across, below the header, and how many rows they span: where an end whose
+    // task is not shown is placed out of view.
+    CGanttLinkDo::Band band;
+    band.lo = rows.across ? container.left : container.top;
+    band.hi = rows.across ? container.right : container.bottom;
+    if (rows.header_end > band.lo && rows.header_start <= band.lo)
+        band.lo = rows.header_end;
+    for (const Graphics_row& row : rows.rows)
+        if (row.end > band.lo && row.start < band.hi)
+            ++band.rows;
+    // The order of activities the chart's rows follow, for the ends not shown (made when one is met):
+    // the Gantt page's tree, its collapsed rows with the others; else the activities' own order, which
+    // a sheet's rows follow and where its filtered activities stand.
+    std::unordered_map<std::uint32_t, long> order;
+    Task_dates dates;
+    const auto side_of = [&](std::uint32_t item, const CGanttTaskDo* task) {
+        CGanttLinkDo::Side side;
+        qItem* i = item ? qItem::from_handle(item) : nullptr;
+        if (!task && i && !i->is_deleted())
+            dates.read(i, side.start, side.end);
+        qCollection* owner = i ? i->get_owner_collection() : nullptr;
+        if (order.empty() && m_chart) {
+            long k = 0;
+            for (const CGanttTreeRow* row : m_chart->Tree().Rows())
+                if (qItem* e = row ? row->Item() : nullptr)
+                    order.emplace(e->get_handle(), k++);
+        } else if (owner && order.empty())
+            for (int k = 0; k < owner->GetElementsNo(); ++k)
+                if (qItem* e = owner->GetAt(k))
+                    order.emplace(e->get_handle(), k);
+        const auto at = order.find(item);
+        side.index = at == order.end() ? 0 : at->second;
+        return side;
+    };
+    // The links of the activities shown, in the rows' order: those with both ends shown, and those
+    // whose other end's task is not (a row collapsed or filtered away) or is being dragged.
     for (const std::uint32_t task : m_order) {
         const auto found = m_links_by_task.find(task);
         if (found == m_links_by_task.end())
@@ -657,7 +698,7 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows) {
                 continue;
             CGanttTaskDo* a = find_task(end.from);
             CGanttTaskDo* b = find_task(end.to);
-            if (!a || !b)
+            if (!a && !b)
                 continue;
             CGanttLinkDo* shape = nullptr;
             if (const auto known = m_links.find(end.link); known != m_links.end())
@@ -676,7 +717,12 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows) {
             }
             shape->set_ends(end.from, end.to, static_cast<CGanttLinkDo::Kind>(end.kind));
             shape->set_lag(end.lag, end.mode);
-            shape->place(*a, *b, m_axis, m_calendar ? &m_calendar->calendar() : nullptr);
+            shape->set_selected(end.link == m_nSelectedLink);
+            const CCalendarCalculator* calendar = m_calendar ? &m_calendar->calendar() : nullptr;
+            if (a && b)
+                shape->place(*a, *b, m_axis, calendar);
+            else
+                shape->place(a, b, side_of(end.from, a), side_of(end.to, b), band, m_axis, calendar);
             kept.insert(end.link);
         }
     }
@@ -689,6 +735,8 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows) {
         gone.push_back(it->second);
         it = m_links.erase(it);
     }
+    if (m_nSelectedLink && !m_links.count(m_nSelectedLink))
+        m_nSelectedLink = 0;
     for (CShape* shape : gone)
         DeleteShape(shape);
 }
@@ -819,6 +867,8 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
             tracker->Draw(dc, nullptr);
     }
+    if (const CGanttLinkDo* link = find_link(m_nSelectedLink))
+        link->DrawHandles(dc);
     // A description insert drag's range, and a description a drag carries.
     if (m_desc_range.shown) {
         gdi.SetPen(dc, PS_DOT, 1, m_settings.frame_colour);
@@ -888,11 +938,45 @@ CGanttTaskDo* CGanttDrawManager::task_at(POINT point, long& code) {
 }
 
 void CGanttDrawManager::select(std::uint32_t item) {
+    if (item && m_nSelectedLink) // a bar takes the selection from a link
+        select_link(0);
     if (item == m_nSelected && !m_selected_group)
         return;
     m_nSelected = item;
     m_selected_group = 0;
     redraw();
+}
+
+void CGanttDrawManager::select_link(std::uint32_t link) {
+    if (link == m_nSelectedLink)
+        return;
+    if (CGanttLinkDo* before = find_link(m_nSelectedLink))
+        before->set_selected(false);
+    m_nSelectedLink = 0;
+    if (CGanttLinkDo* now = find_link(link)) {
+        select(0);
+        now->set_selected(true);
+        m_nSelectedLink = link;
+    }
+    redraw();
+}
+
+bool CGanttDrawManager::start_relink(CGraphItemArea& area, CGanttLinkDo& link, long end, POINT point) {
+    CGraphicsManager* graphics = GetGraphManager();
+    CTool* tool =
+        graphics ? graphics->GetTool(end == CTimeGanttLinkAdapter::start_handle ? gantt_tool::start_relink
+                                                                                : gantt_tool::end_relink)
+                 : nullptr;
+    if (!tool)
+        return false;
+    SToolInitInfo context;
+    CWnd* window = area.GetGraphItem().get_window();
+    context.window = window ? window->m_hWnd : nullptr;
+    context.shape = &link;
+    tool->InitContext(context);
+    m_pTool = tool;
+    tool->OnLButtonDown(point.x, point.y, 0);
+    return true;
 }
 
 void CGanttDrawManager::show_selected(std::uint32_t item) {
@@ -912,6 +996,7 @@ Gantt_shapes_selector* CGanttDrawManager::selector() const {
 }
 
 void CGanttDrawManager::show_group_selected(std::uint64_t key) {
+    select_link(0);
     select(0);
     if (!m_summary_bars.count(key))
         return;
@@ -1172,6 +1257,10 @@ void CGanttDrawManager::task_moved(CGanttTaskDo& task) {
         if (a && b)
             link->place(*a, *b, m_axis, m_calendar ? &m_calendar->calendar() : nullptr);
     }
+    redraw();
+}
+
+void CGanttDrawManager::link_moved() {
     redraw();
 }
 
@@ -1557,8 +1646,21 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
         if (message == WM_LBUTTONDOWN && in_body && m_nTool == gantt_tool::pointer && description_at(point) &&
             start_ground_tool(area, point, gantt_tool::description_link))
             return 1;
+        // The selected link's end handles: a press there drags that end to another bar.
+        if (message == WM_LBUTTONDOWN && in_body && m_nTool == gantt_tool::pointer)
+            if (CGanttLinkDo* link = find_link(m_nSelectedLink))
+                if (const long end = link->handle_at(point); end && start_relink(area, *link, end, point))
+                    return 1;
         long code = 0;
         CGanttTaskDo* task = in_body ? task_at(point, code) : nullptr;
+        // Off the bars, a press on a link selects it.
+        if (message == WM_LBUTTONDOWN && in_body && !task && m_nTool == gantt_tool::pointer) {
+            for (const auto& [key, link] : m_links)
+                if (!link->is_hidden() && link->HitTest(point.x, point.y, 0, 2, nullptr, nullptr)) {
+                    select_link(key);
+                    return 1;
+                }
+        }
         // The right button selects a bar; on the ground it offers the tools.
         if (message == WM_RBUTTONDOWN) {
             select(task ? task->get_item() : 0);
@@ -1628,6 +1730,10 @@ long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT
         if (m_drag.item) {
             end_drag(false);
             take_press_back();
+            return 1;
+        }
+        if (m_nSelectedLink) {
+            select_link(0);
             return 1;
         }
         if (!m_nSelected)

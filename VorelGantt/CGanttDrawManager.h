@@ -187,6 +187,12 @@ public:
     void PutEvent(long code, CShape* shape);
     // A task moved across the rows: its links are routed again.
     void task_moved(CGanttTaskDo& task);
+    // A link's end moved under a drag: the link is routed and drawn again.
+    void link_moved();
+    // The selected link (its item, 0 none): it shows handles on its ends, which the relink tools
+    // (60503 the start, 60504 the end) drag to another bar. A bar selected takes the selection.
+    std::uint32_t selected_link() const noexcept { return m_nSelectedLink; }
+    void select_link(std::uint32_t link);
     // The rubber line of a link being drawn from a task's link handle (257 the start, 258 the
     // finish) to the mouse: begun, moved to (a, b), ended (the gantt_event link_drag codes).
     bool rubber_link(CGanttTaskDo& task, long code, long a, long b);
@@ -287,13 +293,15 @@ private:
     void lay_out_lanes(const Graphics_row& row, const std::vector<CGanttTaskDo*>& tasks);
     // Tells the program's arranger (custom tool 111) that a drag begins or ended.
     void tell_arranger(bool begin, POINT at);
-    void load_links(const Graphics_rows& rows);
+    void load_links(const Graphics_rows& rows, const RECT& container);
     // The task under a point (a few pixels of slack), and the hit code there (0 none).
     CGanttTaskDo* task_at(POINT point, long& code);
     void draw_header(HDC dc, const RECT& header, const RECT& body);
     void release_drag_hold();
     // Hands the press to the part's tool; false when there is none.
     bool start_tool(CGraphItemArea& area, CGanttTaskDo& task, long code, POINT point);
+    // Hands a press on a selected link's end handle (20 its start, 22 its end) to the relink tool.
+    bool start_relink(CGraphItemArea& area, CGanttLinkDo& link, long end, POINT point);
     void end_tool(bool cancel, POINT point);
     void show_tip(const CGraphItemArea& area, POINT point);
 
@@ -306,7 +314,7 @@ private:
     // The project's links by the activities at their ends, read again when the data changes.
     struct Link_end {
         std::uint32_t link, from, to;
-        int kind; // a CGanttLinkDo::Kind
+        int kind;         // a CGanttLinkDo::Kind
         std::int32_t lag; // minutes of working time
         long mode;        // the link's calculation mode, 0 when its type has none
     };
@@ -337,6 +345,7 @@ private:
     std::int32_t m_lane_px = 0;
     std::uint32_t m_nSelected = 0;
     std::uint64_t m_selected_group = 0;
+    std::uint32_t m_nSelectedLink = 0;
     Graphics_container* m_pContainer = nullptr;
     Drag m_drag;
     bool m_settings_read = false;
@@ -444,10 +453,10 @@ private:
     std::vector<std::uint32_t> m_description_items; // the items the infos were read from
     // The items of the description type now (none when the template names no such type).
     std::vector<std::uint32_t> description_items();
-    CCalendarDo* m_calendar = nullptr; // a shape of the manager
+    CCalendarDo* m_calendar = nullptr;          // a shape of the manager
     CProgressLineDo* m_progress_line = nullptr; // a shape of the manager
     CGanttRowGridDo* m_row_grid = nullptr;      // a shape of the manager
-    CGanttChart* m_chart = nullptr; // not owned
+    CGanttChart* m_chart = nullptr;             // not owned
     void lay_out_progress_line(const Graphics_rows& rows, const RECT& visible);
     const qItem* m_calendar_project = nullptr;
     std::uint64_t m_calendar_stamp = 0;

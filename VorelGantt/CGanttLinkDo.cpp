@@ -5,6 +5,7 @@
 #include "VorelGantt/CXBreaksNew.h"
 #include "VorelGantt/gantt_axis.h"
 
+#include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
@@ -28,10 +29,31 @@ RECT turned(const RECT& r, bool across) noexcept {
     return across ? RECT{r.top, r.left, r.bottom, r.right} : r;
 }
 
+// The middle of a bar's leading edge, or of its trailing one (halves truncated from the far side).
+POINT on_edge(const RECT& r, bool leading) noexcept {
+    return leading ? POINT{r.left, r.top + (r.bottom - r.top) / 2}
+                   : POINT{r.right, r.bottom - (r.bottom - r.top) / 2};
+}
+
+// A and B moved across to the facing edges of bars `ta` and `tb` thick: to the predecessor's lower
+// edge and the successor's upper one when the successor lies further down, the other way round when
+// it lies further up; on one row (at most a pixel apart) B takes A's line so the route runs straight.
+void to_facing_edges(POINT& a, POINT& b, LONG ta, LONG tb) noexcept {
+    if (b.y - a.y > 1) {
+        a.y += ta / 2;
+        b.y -= tb / 2;
+    } else if (b.y - a.y < -1) {
+        a.y -= ta / 2;
+        b.y += tb / 2;
+    } else
+        b.y = a.y;
+}
+
 } // namespace
 
 CGanttLinkDo::CGanttLinkDo(iSensor_class* pSensorClass, CShapeManager* pManager)
-    : CEntityDrawObject(pSensorClass, 20, pManager) {
+    : CEntityDrawObject(pSensorClass, 20, pManager),
+      m_adapter(std::make_unique<CTimeGanttLinkAdapter>(*this)) {
     set_shape_kind(static_cast<short>(object_kind));
     SetZOrder(2000);
 }
@@ -55,27 +77,9 @@ CGanttLinkDo::Kind CGanttLinkDo::kind_of(std::string_view text) noexcept {
 CGanttLinkDo::Ends CGanttLinkDo::ends(Kind kind, const RECT& from_, bool from_milestone, const RECT& to_,
                                       bool to_milestone, bool across) noexcept {
     const RECT from = turned(from_, across), to = turned(to_, across);
-    // The leading edge's middle, or the trailing edge's (halves truncated from the far side).
-    const auto on_edge = [](const RECT& r, bool leading) {
-        return leading ? POINT{r.left, r.top + (r.bottom - r.top) / 2}
-                       : POINT{r.right, r.bottom - (r.bottom - r.top) / 2};
-    };
-    Ends e{on_edge(from, leaves_start(kind)), on_edge(to, enters_start(kind)), {}};
-    const LONG ts = from_milestone ? 0 : from.bottom - from.top;
-    const LONG te = to_milestone ? 0 : to.bottom - to.top;
-    if (e.b.y - e.a.y > 1) {
-        e.a.y += ts / 2;
-        e.b.y -= te / 2;
-    } else if (e.b.y - e.a.y < -1) {
-        e.a.y -= ts / 2;
-        e.b.y += te / 2;
-    } else
-        e.b.y = e.a.y;
-    e.c = e.a;
-    e.a = turned(e.a, across);
-    e.b = turned(e.b, across);
-    e.c = turned(e.c, across);
-    return e;
+    POINT a = on_edge(from, leaves_start(kind)), b = on_edge(to, enters_start(kind));
+    to_facing_edges(a, b, from_milestone ? 0 : from.bottom - from.top, to_milestone ? 0 : to.bottom - to.top);
+    return Ends{turned(a, across), turned(b, across), turned(a, across)};
 }
 
 vq_date CGanttLinkDo::lag_date(Kind kind, vq_date from_start, vq_date from_end, vq_date to_start,
@@ -121,6 +125,12 @@ std::vector<POINT> CGanttLinkDo::route(const Ends& e_, bool from_start, bool acr
     return p;
 }
 
+void CGanttLinkDo::set_item(std::uint32_t nItem) {
+    m_nItem = nItem;
+    qItem* item = nItem ? qItem::from_handle(nItem) : nullptr;
+    SetDocumentItem(item && !item->is_deleted() ? item : nullptr);
+}
+
 void CGanttLinkDo::set_ends(std::uint32_t nFrom, std::uint32_t nTo, Kind kind) noexcept {
     m_nFrom = nFrom;
     m_nTo = nTo;
@@ -132,33 +142,135 @@ void CGanttLinkDo::set_lag(std::int32_t minutes, long mode) noexcept {
     m_mode = mode;
 }
 
+vq_date CGanttLinkDo::lag_at(vq_date from_start, vq_date from_end, vq_date to_start, vq_date to_end,
+                             const CCalendarCalculator* calendar) {
+    // The lagged date is worked out again only when the data or what it depends on changed.
+    const Lag_memo key{kernel::current_change_stamp(),
+                       from_start,
+                       from_end,
+                       to_start,
+                       to_end,
+                       m_lag,
+                       m_mode,
+                       m_kind,
+                       calendar,
+                       {}};
+    if (!m_memo || !m_memo->same_inputs(key)) {
+        m_memo = key;
+        m_memo->at = lag_date(m_kind, from_start, from_end, to_start, to_end, m_lag, calendar, m_mode);
+    }
+    return m_memo->at;
+}
+
 void CGanttLinkDo::place(const CGanttTaskDo& from, const CGanttTaskDo& to, const vorel_gantt::Time_axis& axis,
                          const CCalendarCalculator* calendar) {
-    m_ends = ends(m_kind, from.GetRect(), from.IsMilestone(), to.GetRect(), to.IsMilestone(), axis.across);
-    if (m_lag != 0) {
-        // The lagged date is worked out again only when the data or what it depends on changed.
-        const Lag_memo key{kernel::current_change_stamp(),
-                           from.data().start,
-                           from.data().end,
-                           to.data().start,
-                           to.data().end,
-                           m_lag,
-                           m_mode,
-                           m_kind,
-                           calendar,
-                           {}};
-        if (!m_memo || !m_memo->same_inputs(key)) {
-            m_memo = key;
-            m_memo->at = lag_date(m_kind, key.from_start, key.from_end, key.to_start, key.to_end, m_lag,
-                                  calendar, m_mode);
-        }
-        const vq_date at = m_memo->at;
-        if (!at.IsNull()) {
-            const LONG t = axis.at(at);
-            (axis.across ? m_ends.c.y : m_ends.c.x) = t;
-        }
+    place(&from, &to, m_from_side, m_to_side, Band{}, axis, calendar);
+}
+
+LONG CGanttLinkDo::extrapolate(LONG other, long index, long other_index, const Band& band) noexcept {
+    const std::int64_t extent = static_cast<std::int64_t>(band.hi) - band.lo;
+    std::int64_t v = other;
+    if (band.rows > 0)
+        v += (static_cast<std::int64_t>(index) - other_index) * extent / band.rows;
+    v = std::clamp<std::int64_t>(v, INT_MIN / 2, INT_MAX / 2);
+    if (band.lo <= band.hi && v >= band.lo && v <= band.hi) {
+        const std::int64_t step = index > other_index ? out_of_view_step : -out_of_view_step;
+        // Whole steps that take it past the band's far side, as stepping one at a time would.
+        const std::int64_t room = step > 0 ? band.hi - v : v - band.lo;
+        v += step * (room / out_of_view_step + 1);
     }
-    set_route(route(m_ends, leaves_start(m_kind), axis.across));
+    return static_cast<LONG>(v);
+}
+
+LONG CGanttLinkDo::place_hidden(Side& side, bool start_side, LONG other, long other_index, const Band& band,
+                                bool tracking, LONG& across) noexcept {
+    if (side.captured) {
+        const LONG m = side.first + (side.last - side.first) / 2;
+        if (!band.holds(m)) {
+            // The start's last seen place is kept only when it lies on the side its row does.
+            const bool against_order =
+                (side.index > other_index && m < other) || (side.index < other_index && m > other);
+            if (!start_side || tracking || !against_order) {
+                across = m;
+                return side.last - side.first;
+            }
+        }
+        side.captured = false;
+    }
+    across = extrapolate(other, side.index, other_index, band);
+    return 0;
+}
+
+void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const Side& from_side,
+                         const Side& to_side, const Band& band, const vorel_gantt::Time_axis& axis,
+                         const CCalendarCalculator* calendar) {
+    const bool across = axis.across;
+    const long moved = m_adapter->tracked();
+    // What the manager knows of each side; the span last seen stays the link's own.
+    const auto take = [](Side& mine, const Side& given) {
+        mine.start = given.start;
+        mine.end = given.end;
+        mine.index = given.index;
+    };
+    if (&from_side != &m_from_side)
+        take(m_from_side, from_side);
+    if (&to_side != &m_to_side)
+        take(m_to_side, to_side);
+    if (!from && !to && !moved) {
+        m_hidden = true;
+        m_route.clear();
+        SetRect(RECT{0, 0, 0, 0});
+        return;
+    }
+    m_hidden = false;
+    // Worked out along x (time) and y (rows); a transposed column swaps them.
+    const auto seen = [&](Side& side, const CGanttTaskDo& task) {
+        const RECT r = turned(task.GetRect(), across);
+        side.first = r.top;
+        side.last = r.bottom;
+        side.captured = true;
+        side.start = task.data().start;
+        side.end = task.data().end;
+        return r;
+    };
+    POINT a{0, 0}, b{0, 0};
+    LONG ta = 0, tb = 0;
+    if (from) {
+        const RECT r = seen(m_from_side, *from);
+        a = on_edge(r, leaves_start(m_kind));
+        ta = from->IsMilestone() ? 0 : r.bottom - r.top;
+    }
+    if (to) {
+        const RECT r = seen(m_to_side, *to);
+        b = on_edge(r, enters_start(m_kind));
+        tb = to->IsMilestone() ? 0 : r.bottom - r.top;
+    }
+    if (moved == CTimeGanttLinkAdapter::start_handle)
+        a = turned(m_adapter->GetPoint(CTimeGanttLinkAdapter::start_point), across);
+    if (moved == CTimeGanttLinkAdapter::end_handle)
+        b = turned(m_adapter->GetPoint(CTimeGanttLinkAdapter::end_point), across);
+    // An end whose task is not shown stands at its date, across as its side tells.
+    const auto along = [&](vq_date d, LONG fallback) { return d.IsNull() ? fallback : axis.at(d); };
+    if (!from && moved != CTimeGanttLinkAdapter::start_handle) {
+        a.x = along(leaves_start(m_kind) ? m_from_side.start : m_from_side.end, b.x);
+        ta = place_hidden(m_from_side, true, b.y, m_to_side.index, band, moved != 0, a.y);
+    }
+    if (!to && moved != CTimeGanttLinkAdapter::end_handle) {
+        b.x = along(enters_start(m_kind) ? m_to_side.start : m_to_side.end, a.x);
+        tb = place_hidden(m_to_side, false, a.y, m_from_side.index, band, moved != 0, b.y);
+    }
+    if (!moved)
+        to_facing_edges(a, b, ta, tb);
+    POINT c = a;
+    if (!moved && m_lag != 0) {
+        const vq_date at =
+            lag_at(m_from_side.start, m_from_side.end, m_to_side.start, m_to_side.end, calendar);
+        if (!at.IsNull())
+            c.x = axis.at(at);
+    }
+    m_ends = Ends{turned(a, across), turned(b, across), turned(c, across)};
+    m_adapter->SetStandardPosition(m_ends.a, m_ends.c, m_ends.b);
+    set_route(route(m_ends, leaves_start(m_kind), across));
 }
 
 void CGanttLinkDo::set_route(std::vector<POINT> points) {
@@ -192,6 +304,115 @@ void CGanttLinkDo::Draw(HDC dc, long, CDrawArea*) {
                            POINT{tip.x + dx * 4 + dy * 3, tip.y + dy * 4 + dx * 3}};
     gdi.SetBrush(dc, colour);
     ::Polygon(dc, head, 3);
+}
+
+void CGanttLinkDo::DrawHandles(HDC dc) const {
+    if (!m_selected || m_route.size() < 2)
+        return;
+    gdi.SetPen(dc, PS_SOLID, 1, RGB(0, 0, 0));
+    gdi.SetBrush(dc, RGB(255, 255, 255));
+    for (const int id : {CTimeGanttLinkAdapter::start_point, CTimeGanttLinkAdapter::end_point}) {
+        const POINT p = m_adapter->GetPoint(id);
+        ::Rectangle(dc, p.x - handle_size / 2, p.y - handle_size / 2, p.x + handle_size / 2 + 1,
+                    p.y + handle_size / 2 + 1);
+    }
+}
+
+long CGanttLinkDo::handle_at(POINT point) const noexcept {
+    if (!m_selected || m_route.size() < 2)
+        return 0;
+    const auto near = [&](POINT p) {
+        return std::abs(point.x - p.x) <= handle_size / 2 + 1 &&
+               std::abs(point.y - p.y) <= handle_size / 2 + 1;
+    };
+    // The end first: it is the one a planner moves most.
+    if (near(m_adapter->GetPoint(CTimeGanttLinkAdapter::end_point)))
+        return CTimeGanttLinkAdapter::end_handle;
+    if (near(m_adapter->GetPoint(CTimeGanttLinkAdapter::start_point)))
+        return CTimeGanttLinkAdapter::start_handle;
+    return 0;
+}
+
+void CGanttLinkDo::tell_manager() {
+    if (auto* m = dynamic_cast<CGanttDrawManager*>(GetShapeManager()))
+        m->link_moved();
+}
+
+bool CGanttLinkDo::OnEvent(long nCode, long a, long b) {
+    if (nCode != gantt_event::relink_end)
+        return CEntityDrawObject::OnEvent(nCode, a, b);
+    // The drag of an end begins at the end's place; its end lets the manager route the link again.
+    if (a == 0)
+        return OnBeginTracking(
+            b == 1 ? CTimeGanttLinkAdapter::start_handle : CTimeGanttLinkAdapter::end_handle, nullptr);
+    return OnEndTracking(m_adapter->tracked(), nullptr);
+}
+
+bool CGanttLinkDo::OnBeginTracking(long nKind, CDrawArea*) {
+    if (nKind == CTimeGanttLinkAdapter::start_handle)
+        m_adapter->set_initial_tracking_position_for_link_start(m_ends.a);
+    else if (nKind == CTimeGanttLinkAdapter::end_handle)
+        m_adapter->set_initial_tracking_position_for_link_end(m_ends.b);
+    else
+        return false;
+    return true;
+}
+
+bool CGanttLinkDo::Track(long dx, long dy, long nHitCode, CDrawArea*) {
+    if (!m_adapter->tracked() || nHitCode != m_adapter->tracked())
+        return false;
+    m_adapter->MoveOnDistance(nHitCode, dx, dy);
+    tell_manager();
+    return true;
+}
+
+bool CGanttLinkDo::OnEndTracking(long, CDrawArea*) {
+    if (!m_adapter->tracked())
+        return false;
+    m_adapter->end_tracking();
+    tell_manager();
+    return true;
+}
+
+const char* CGanttLinkDo::kind_name(Kind kind) noexcept {
+    switch (kind) {
+    case start_start:
+        return "SS";
+    case finish_finish:
+        return "FF";
+    case start_finish:
+        return "SF";
+    default:
+        return "FS";
+    }
+}
+
+CGanttLinkDo::Kind CGanttLinkDo::kind_with(Kind kind, bool start_moved, bool at_start) noexcept {
+    const bool from_start = start_moved ? at_start : leaves_start(kind);
+    const bool to_start = start_moved ? enters_start(kind) : at_start;
+    return from_start ? (to_start ? start_start : start_finish) : (to_start ? finish_start : finish_finish);
+}
+
+bool CGanttLinkDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) {
+    const auto item = [&](std::uint32_t handle) {
+        qItem* i = handle ? qItem::from_handle(handle) : nullptr;
+        out = i && !i->is_deleted() ? variant(i) : variant();
+        return true;
+    };
+    switch (nId) {
+    case gantt_property::link_start_item:
+        return item(m_nFrom);
+    case gantt_property::link_end_item:
+        return item(m_nTo);
+    case gantt_property::link_start_moved:
+        out = variant(static_cast<long>(m_adapter->tracked() == CTimeGanttLinkAdapter::start_handle));
+        return true;
+    case gantt_property::link_kind:
+        out = variant(kind_name(m_kind));
+        return true;
+    default:
+        return CEntityDrawObject::getProperty(nId, out, pPoint, pArea);
+    }
 }
 
 std::string CGanttLinkDo::GetTip() const {

@@ -2,13 +2,24 @@
 // the predecessor that the link's kind names to the end of the successor it names. The route leaves
 // and enters the bars on their facing edges, runs along the predecessor's edge to the lag point (the
 // date the link's lag reaches over the working-time calendar) and turns there toward the successor.
+//
+// An end whose task is not shown (its row is in a collapsed group, or filtered out) stands at that
+// task's date, across the rows where its row was last seen when that lies outside the rows in view,
+// else out of view on the side its row lies in the chart's order, so the link runs off the view
+// toward it. A link neither of whose tasks is shown is not drawn.
+//
+// A selected link shows handles on its two ends; the relink tools drag one of them to another bar.
+// The link's points are held by its position adapter, which keeps the dragged end under the mouse.
 #pragma once
+
+#include "VorelGantt/CTimeGanttLinkAdapter.h"
 
 #include "figura/CEntityDrawObject.h"
 
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +42,10 @@ public:
 
     // "FS", "SS", "FF", "SF" in any case; anything else is finish to start.
     static Kind kind_of(std::string_view text) noexcept;
+    static const char* kind_name(Kind kind) noexcept;
+    // The kind once one end moves to the start (`at_start`) or the finish of another task; the other
+    // end keeps its side.
+    static Kind kind_with(Kind kind, bool start_moved, bool at_start) noexcept;
     // Whether the kind leaves the predecessor from its start (its leading edge), and enters the
     // successor at its start.
     static bool leaves_start(Kind kind) noexcept { return kind == start_start || kind == start_finish; }
@@ -66,7 +81,8 @@ public:
     static std::vector<POINT> route(const Ends& ends, bool from_start, bool across);
 
     std::uint32_t get_item() const noexcept { return m_nItem; }
-    void set_item(std::uint32_t nItem) noexcept { m_nItem = nItem; }
+    // The link item the shape draws (its document item too, which the program's tools read).
+    void set_item(std::uint32_t nItem);
     std::uint32_t predecessor() const noexcept { return m_nFrom; }
     std::uint32_t successor() const noexcept { return m_nTo; }
     Kind kind() const noexcept { return m_kind; }
@@ -79,6 +95,59 @@ public:
     // `calendar` (none: plain time).
     void place(const CGanttTaskDo& from, const CGanttTaskDo& to, const vorel_gantt::Time_axis& axis,
                const CCalendarCalculator* calendar);
+
+    // What is known of an end's task when it is not shown: its dates, its place in the chart's
+    // order of rows, and the band across the rows its row had when it was last shown.
+    struct Side {
+        vq_date start, end;
+        long index = 0;
+        LONG first = 0, last = 0; // across the rows, device units
+        bool captured = false;    // first and last hold a span seen
+    };
+    // The rows in view, across (device units), and how many rows they span.
+    struct Band {
+        LONG lo = 0, hi = 0;
+        long rows = 0;
+        bool holds(LONG v) const noexcept { return v >= lo && v <= hi; }
+    };
+    // How far an end placed out of view steps further out while it still lies in view.
+    static constexpr LONG out_of_view_step = 500;
+    // The across coordinate of an end whose task is not shown, given the other end's (`other`), as
+    // `index` stands to `other_index` in the chart's order: `other` moved by that many rows of the
+    // band, then stepped out of the band on that side.
+    static LONG extrapolate(LONG other, long index, long other_index, const Band& band) noexcept;
+    // Places the end of a task not shown across the rows: the middle of its last seen span when that
+    // lies out of view (for the start only when it lies on the side the order says, or while it is
+    // dragged), else extrapolated (and the span forgotten). Answers the thickness to leave the end
+    // by: the span's, or 0 when extrapolated.
+    static LONG place_hidden(Side& side, bool start_side, LONG other, long other_index, const Band& band,
+                             bool tracking, LONG& across) noexcept;
+    // Routes the link when one of its tasks (or both) is not shown: null for a task not shown, whose
+    // side then tells where it stands. Neither shown hides the link, unless one end is dragged.
+    void place(const CGanttTaskDo* from, const CGanttTaskDo* to, const Side& from_side, const Side& to_side,
+               const Band& band, const vorel_gantt::Time_axis& axis, const CCalendarCalculator* calendar);
+    bool is_hidden() const noexcept { return m_hidden; }
+    const Side& start_side() const noexcept { return m_from_side; }
+    const Side& end_side() const noexcept { return m_to_side; }
+
+    // The position adapter, which holds the route's start, lag point and end.
+    CTimeGanttLinkAdapter& adapter() noexcept { return *m_adapter; }
+    const CTimeGanttLinkAdapter& adapter() const noexcept { return *m_adapter; }
+    // A selected link shows its end handles; the handle under a point (20 the start, 22 the end, 0
+    // none).
+    void set_selected(bool selected) noexcept { m_selected = selected; }
+    bool is_selected() const noexcept { return m_selected; }
+    long handle_at(POINT point) const noexcept;
+    // The handles, drawn over the bars.
+    void DrawHandles(HDC dc) const;
+    static constexpr LONG handle_size = 7;
+    // The end a drag moves (20 the start, 22 the finish), 0 when none.
+    long tracked_end() const noexcept { return m_adapter->tracked(); }
+    bool OnEvent(long nCode, long a, long b) override;
+    bool OnBeginTracking(long nKind, CDrawArea* pArea) override;
+    bool Track(long dx, long dy, long nHitCode, CDrawArea* pArea) override;
+    bool OnEndTracking(long nKind, CDrawArea* pArea) override;
+    bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
     const Ends& route_ends() const noexcept { return m_ends; }
     void set_route(std::vector<POINT> points);
     const std::vector<POINT>& get_route() const noexcept { return m_route; }
@@ -113,4 +182,12 @@ private:
     };
     std::optional<Lag_memo> m_memo;
     std::vector<POINT> m_route;
+    Side m_from_side, m_to_side;
+    bool m_hidden = false;
+    bool m_selected = false;
+    std::unique_ptr<CTimeGanttLinkAdapter> m_adapter;
+    // The lag point's date for the two tasks' dates, kept while they and the data stay.
+    vq_date lag_at(vq_date from_start, vq_date from_end, vq_date to_start, vq_date to_end,
+                   const CCalendarCalculator* calendar);
+    void tell_manager();
 };

@@ -6,6 +6,7 @@
 #include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/CProgressLineDo.h"
+#include "VorelGantt/CTimeGanttLinkAdapter.h"
 #include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/CXBreaksNew.h"
 #include "VorelGantt/gantt_creators.h"
@@ -32,6 +33,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -1045,6 +1047,242 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
               "self.Predecessor.Name & \" before \" & self.Successor.Name & \" \" & self.Kind");
     m->load_task_scripts();
     EXPECT_EQ(m->find_link(ab->get_handle())->GetTip(), "A before B FS");
+}
+
+// A link whose other activity has no row (filtered out of the sheet) still leaves its shown bar, at
+// its date, and runs out of the view on the side the other activity lies in the project's order.
+TEST_F(Sheet_gantt, ALinkToAnActivityWithoutARowRunsOutOfTheView) {
+    qCollection* links = site->get_collection("Links");
+    qCollection* activities = site->get_collection("Activities");
+    qItem* hidden = activities->GetAt(3); // "Not shown": days 10 to 40, after C in the order
+    const auto link = [&](qItem* from, qItem* to, const char* kind) {
+        qItem* l = links->CreateNewElement(thread);
+        l->SetProperty(thread, "Predecessor", variant(from));
+        l->SetProperty(thread, "Successor", variant(to));
+        l->SetProperty(thread, "Kind", variant(kind));
+        return l;
+    };
+    qItem* to_hidden = link(b, hidden, "FS");
+    qItem* from_hidden = link(hidden, a, "SS");
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->link_count(), 2u);
+    const RECT view = container().get_rect();
+    const RECT rb = m->find_task(b->get_handle())->GetRect(), ra = m->find_task(a->get_handle())->GetRect();
+    const CGanttLinkDo* out = m->find_link(to_hidden->get_handle());
+    ASSERT_NE(out, nullptr);
+    EXPECT_FALSE(out->is_hidden());
+    const CGanttLinkDo::Ends& e = out->route_ends();
+    EXPECT_EQ(e.a.x, rb.right) << "out of B's finish";
+    EXPECT_EQ(e.a.y, rb.bottom) << "from its lower edge, the side the other end lies";
+    EXPECT_EQ(e.b.x, m->axis().at(vq_date(2027, 1, 11))) << "at the start of the activity not shown";
+    EXPECT_GT(e.b.y, view.bottom) << "below the view: it comes after B";
+    // Into A's start from the activity after it: from below the view up to A's lower edge.
+    const CGanttLinkDo* in = m->find_link(from_hidden->get_handle());
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->route_ends().b.x, ra.left);
+    EXPECT_NEAR(in->route_ends().b.y, ra.bottom, 1) << "A's lower edge (half its thickness twice)";
+    EXPECT_GT(in->route_ends().a.y, view.bottom);
+    EXPECT_EQ(in->route_ends().a.x, m->axis().at(vq_date(2027, 1, 11)));
+    // The shown part is drawn: the line runs down from B's finish to the edge of the view.
+    EXPECT_EQ(pixel(POINT{rb.right + CGanttLinkDo::route_step, (rb.bottom + view.bottom) / 2 + 20}),
+              m->settings().link_colour);
+    // A link neither of whose activities has a row is not drawn at all.
+    link(hidden, activities->GetAt(3), "FS"); // to itself: never a link
+    qItem* lone = activities->CreateNewElement(thread);
+    link(hidden, lone, "FS");
+    paint();
+    EXPECT_EQ(m->link_count(), 2u);
+}
+
+// What an end not shown is placed by: its row's last seen span when that lies out of view, else the
+// other end moved by its distance in rows over the rows in view, stepped out of the view on its side.
+TEST(GanttLink, AnEndNotShownIsPlacedOutOfTheViewOnTheSideOfItsRow) {
+    using L = CGanttLinkDo;
+    const L::Band band{100, 300, 10}; // 20 pixels a row
+    struct Extrapolated {
+        const char* what;
+        LONG other;
+        long index, other_index;
+        L::Band band;
+        LONG want;
+    } extrapolated[] = {
+        {"three rows further: in view, stepped out below", 150, 5, 2, band, 710},
+        {"far further: out of view already", 150, 30, 2, band, 710},
+        {"two rows before: in view, stepped out above", 150, 0, 2, band, -390},
+        {"on the band's far edge: one step", 300, 2, 2 - 1, L::Band{100, 300, 0}, 800},
+        {"no rows in view: the other's place, stepped out", 150, 9, 2, L::Band{100, 300, 0}, 650},
+        {"an empty band: left where it is", 150, 9, 2, L::Band{300, 100, 0}, 150},
+    };
+    for (const Extrapolated& c : extrapolated)
+        EXPECT_EQ(L::extrapolate(c.other, c.index, c.other_index, c.band), c.want) << c.what;
+
+    struct Hidden {
+        const char* what;
+        bool start_side, tracking;
+        LONG first, last; // the span last seen; first > last for none
+        long index;
+        LONG other;
+        LONG want, thickness;
+        bool still_captured;
+    } hidden[] = {
+        {"end seen below the view: its middle, its thickness", false, false, 400, 420, 5, 150, 410, 20, true},
+        {"end seen in the view (its row collapsed since): extrapolated", false, false, 200, 220, 5, 150, 710,
+         0, false},
+        {"end seen above though it comes after: the end keeps it", false, false, 0, 20, 5, 150, 10, 20, true},
+        {"start seen above though it comes after: extrapolated", true, false, 0, 20, 5, 150, 710, 0, false},
+        {"start seen above, while dragged: kept", true, true, 0, 20, 5, 150, 10, 20, true},
+        {"start seen below as it comes after: kept", true, false, 400, 420, 5, 150, 410, 20, true},
+        {"never seen: extrapolated", true, false, 1, 0, 0, 150, -390, 0, false},
+    };
+    for (const Hidden& c : hidden) {
+        L::Side side;
+        side.index = c.index;
+        side.first = c.first;
+        side.last = c.last;
+        side.captured = c.first <= c.last;
+        LONG across = 0;
+        EXPECT_EQ(L::place_hidden(side, c.start_side, c.other, 2, band, c.tracking, across), c.thickness)
+            << c.what;
+        EXPECT_EQ(across, c.want) << c.what;
+        EXPECT_EQ(side.captured, c.still_captured) << c.what;
+    }
+}
+
+// A link picked in the chart shows handles on its ends; its end (or start) dragged onto another bar
+// moves the link there through the link template's script, with the kind the bar's nearer end
+// gives, as one undo step. Let go on nothing, on the other end's bar, or after Escape, and it stays.
+TEST_F(Sheet_gantt, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
+    qCollection* links = site->get_collection("Links");
+    qItem* l = links->CreateNewElement(thread);
+    l->SetProperty(thread, "Predecessor", variant(a));
+    l->SetProperty(thread, "Successor", variant(b));
+    l->SetProperty(thread, "Kind", variant("FS"));
+    thread->commit_transaction();
+    const std::size_t start_steps = thread->undo_steps();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const RECT ra = m->find_task(a->get_handle())->GetRect(), rb = m->find_task(b->get_handle())->GetRect(),
+               rc = m->find_task(c->get_handle())->GetRect();
+    const auto ends_of = [&](qItem* link) {
+        variant from, to;
+        link->GetProperty(thread, "Predecessor", from);
+        link->GetProperty(thread, "Successor", to);
+        return std::tuple<qItem*, qItem*, std::string>{from.GetItem(), to.GetItem(),
+                                                       link->getQString("Kind").str()};
+    };
+    // A press on the line between the bars picks the link.
+    const POINT on_line{ra.right + CGanttLinkDo::route_step, (ra.bottom + rb.top) / 2};
+    table.on_left_button_down(on_line, {});
+    table.on_left_button_up(on_line);
+    EXPECT_EQ(m->selected_link(), l->get_handle());
+    EXPECT_EQ(m->selected(), 0u);
+    paint();
+    CGanttLinkDo* shape = m->find_link(l->get_handle());
+    ASSERT_NE(shape, nullptr);
+    const POINT end_handle = shape->route_ends().b;
+    EXPECT_EQ(shape->handle_at(end_handle), CTimeGanttLinkAdapter::end_handle);
+    EXPECT_EQ(shape->handle_at(shape->route_ends().a), CTimeGanttLinkAdapter::start_handle);
+    EXPECT_EQ(pixel(POINT{end_handle.x - CGanttLinkDo::handle_size / 2, end_handle.y}), RGB(0, 0, 0))
+        << "the end's handle is drawn";
+
+    const LONG mid_c = (rc.top + rc.bottom) / 2;
+    struct Case {
+        const char* what;
+        bool start; // the start's handle, else the end's
+        POINT release;
+        bool escape;
+        qItem *from, *to;
+        const char* kind;
+    } cases[] = {
+        {"the end onto C's finish: finish to finish", false, POINT{rc.right - 1, mid_c}, false, a, c, "FF"},
+        {"the end onto nothing: stays", false, POINT{rc.right + 40, mid_c + 30}, false, a, b, "FS"},
+        {"Escape: stays", false, POINT{rc.right - 1, mid_c}, true, a, b, "FS"},
+        {"the end onto A, its own start: stays", false, POINT{ra.left + 2, (ra.top + ra.bottom) / 2}, false,
+         a, b, "FS"},
+        {"the start onto C's start: start to start", true, POINT{rc.left + 1, mid_c}, false, c, b, "SS"},
+    };
+    for (const Case& k : cases) {
+        const std::size_t steps = thread->undo_steps();
+        const bool changes = k.from != a || k.to != b;
+        m->select_link(l->get_handle());
+        paint();
+        shape = m->find_link(l->get_handle());
+        ASSERT_NE(shape, nullptr) << k.what;
+        const POINT handle = k.start ? shape->route_ends().a : shape->route_ends().b;
+        table.on_left_button_down(handle, {});
+        ASSERT_NE(m->active_tool(), nullptr) << k.what;
+        EXPECT_EQ(m->active_tool()->GetToolId(), k.start ? gantt_tool::start_relink : gantt_tool::end_relink)
+            << k.what;
+        const POINT half{(handle.x + k.release.x) / 2, (handle.y + k.release.y) / 2};
+        table.on_mouse_move(half, true);
+        paint();
+        EXPECT_EQ(shape->tracked_end(),
+                  k.start ? CTimeGanttLinkAdapter::start_handle : CTimeGanttLinkAdapter::end_handle)
+            << k.what;
+        const POINT held = shape->adapter().GetPoint(k.start ? CTimeGanttLinkAdapter::start_point
+                                                             : CTimeGanttLinkAdapter::end_point);
+        EXPECT_EQ(held.x, half.x) << k.what << ": the end follows the mouse";
+        EXPECT_EQ(held.y, half.y) << k.what;
+        EXPECT_EQ(k.start ? shape->get_route().front().x : shape->get_route().back().x, half.x) << k.what;
+        table.on_mouse_move(k.release, true);
+        if (k.escape) {
+            EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+            EXPECT_EQ(shape->tracked_end(), 0) << k.what;
+        }
+        table.on_left_button_up(k.release);
+        EXPECT_EQ(m->active_tool(), nullptr) << k.what;
+        EXPECT_EQ(ends_of(l), (std::tuple<qItem*, qItem*, std::string>{k.from, k.to, k.kind})) << k.what;
+        EXPECT_EQ(thread->undo_steps(), steps + (changes ? 1 : 0)) << k.what << ": one undo step";
+        EXPECT_FALSE(thread->has_open_transaction()) << k.what;
+        paint();
+        shape = m->find_link(l->get_handle());
+        ASSERT_NE(shape, nullptr) << k.what;
+        EXPECT_EQ(shape->tracked_end(), 0) << k.what;
+        if (changes) {
+            // The line runs to the new bar; undone, back to the old one.
+            const RECT to = m->find_task(k.to->get_handle())->GetRect();
+            EXPECT_EQ(shape->route_ends().b.x, std::string(k.kind)[1] == 'S' ? to.left : to.right) << k.what;
+            ASSERT_TRUE(thread->undo()) << k.what;
+            EXPECT_EQ(ends_of(l), (std::tuple<qItem*, qItem*, std::string>{a, b, "FS"})) << k.what;
+            paint();
+        }
+    }
+    EXPECT_EQ(thread->undo_steps(), start_steps);
+
+    // The template's script is what moves the end; one that fails leaves the link and no step.
+    qItem* tmpl = add_template(CGanttDrawManager::link_template);
+    qItem* field = add_field(tmpl, "RelinkEnd", "self.Successor = choice\nself.Kind = \"SS\"");
+    thread->commit_transaction();
+    const std::size_t steps = thread->undo_steps();
+    for (const bool failing : {false, true}) {
+        if (failing) {
+            field->SetProperty(thread, "Expression", variant("self.Successor = choice\nself.Nothing = 1"));
+            thread->commit_transaction();
+        }
+        m->select_link(l->get_handle());
+        paint();
+        const POINT handle = m->find_link(l->get_handle())->route_ends().b;
+        table.on_left_button_down(handle, {});
+        table.on_mouse_move(POINT{rc.left + 1, mid_c}, true);
+        table.on_left_button_up(POINT{rc.left + 1, mid_c});
+        paint();
+        if (!failing) {
+            EXPECT_EQ(ends_of(l), (std::tuple<qItem*, qItem*, std::string>{a, c, "SS"}))
+                << "the template's kind";
+            ASSERT_TRUE(thread->undo());
+        } else {
+            EXPECT_EQ(ends_of(l), (std::tuple<qItem*, qItem*, std::string>{a, b, "FS"})) << "a failed script";
+            EXPECT_FALSE(thread->has_open_transaction());
+        }
+    }
+    EXPECT_EQ(thread->undo_steps(), steps + 1)
+        << "the failed relink left no step (the template's change did)";
+    // Escape with the link picked lets it go.
+    EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+    EXPECT_EQ(m->selected_link(), 0u);
 }
 
 } // namespace

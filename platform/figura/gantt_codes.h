@@ -36,6 +36,9 @@ enum : long {
     link_drag_begin = 10510,
     link_drag_to = 10511,
     link_drag_end = 10512,
+    // To a link, from the relink tool: the end of side b (1 the start, 2 the finish) leaves its task
+    // for a drag (a 0), or the drag of it ends (a non-zero).
+    relink_end = 10509,
     // To a task: build its descriptions again.
     rebuild_descriptions = 10611,
     // To a group's summary bar: its values, a `Gantt_summary_values` at address a; b non-zero redraws
@@ -82,6 +85,12 @@ enum : long {
     end_location = 20024,
     // Which end of the bar lies nearer the point asked with: 17 the start end, 19 the finish end.
     nearer_end = 20030,
+    // A link's activities at its two ends (items; empty for an end not resolved), whether the end
+    // being dragged is its start (whole number), and its kind ("FS", "SS", "FF", "SF").
+    link_start_item = 429,
+    link_end_item = 430,
+    link_start_moved = 20008,
+    link_kind = 20010,
 };
 } // namespace gantt_property
 
@@ -91,6 +100,9 @@ enum : long {
     insert_activity = 60500,
     start_link = 60501,
     end_link = 60502,
+    // Moving the start or the finish of a selected link to another bar.
+    start_relink = 60503,
+    end_relink = 60504,
     mover = 60505,
     description_insert = 60506,
     description_link = 60507,

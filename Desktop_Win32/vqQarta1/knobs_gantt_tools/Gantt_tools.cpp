@@ -59,6 +59,12 @@ void install_gantt_tools() {
         graphics.add_tool_creator(Gantt_link_tool::end_tool_id, []() -> CTool* {
             return new Gantt_link_tool(Gantt_link_tool::end_tool_id);
         });
+        graphics.add_tool_creator(Gantt_link_tool::start_relink_id, []() -> CTool* {
+            return new Gantt_link_tool(Gantt_link_tool::start_relink_id);
+        });
+        graphics.add_tool_creator(Gantt_link_tool::end_relink_id, []() -> CTool* {
+            return new Gantt_link_tool(Gantt_link_tool::end_relink_id);
+        });
         // The description tools.
         graphics.add_tool_creator(Gantt_description_insert_tool::tool_id,
                                   []() -> CTool* { return new Gantt_description_insert_tool; });

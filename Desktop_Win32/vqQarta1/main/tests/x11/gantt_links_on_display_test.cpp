@@ -1,0 +1,269 @@
+// Gantt links on a real X server. In the activities sheet's Gantt column a click on a link's line
+// picks it (white square handles on its two ends); its end's handle dragged onto the finish of a
+// third bar moves the link there (it now enters that bar's finish), Escape during the drag leaves it
+// on its bar, and Ctrl+Z takes the move back. On the Gantt page a link into a group that is closed
+// runs out of the top of the chart toward that group's rows; with both its groups closed it goes.
+#include "gantt_bars.h"
+#include "x_fixture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr unsigned long link_pixel = 0x5A5A5A; // RGB(90, 90, 90)
+
+class GanttLinks : public OnDisplay {
+protected:
+    // The left and right ends of the bar whose inside row y runs through x.
+    std::pair<int, int> bar_run(Display* d, const Box& box, int x, int y) {
+        const std::vector<unsigned long> px = screen_pixels(d, Box{box.x, box.y + y, box.w, 1});
+        const auto bar = [&](int at) {
+            return at >= 0 && at < box.w && !px.empty() &&
+                   px[static_cast<std::size_t>(at)] == gantt_bar_pixel;
+        };
+        if (!bar(x))
+            return {-1, -1};
+        int left = x, right = x;
+        while (bar(left - 1))
+            --left;
+        while (bar(right + 1))
+            ++right;
+        return {left, right};
+    }
+    // Link pixels in a box of the client (relative corners).
+    int link_pixels(const Box& c, int left, int top, int right, int bottom) {
+        if (right <= left || bottom <= top)
+            return 0;
+        const std::vector<unsigned long> px =
+            screen_pixels(dpy(), Box{c.x + left, c.y + top, right - left, bottom - top});
+        int n = 0;
+        for (const unsigned long p : px)
+            n += p == link_pixel ? 1 : 0;
+        return n;
+    }
+    // The link's square handles: where a black run of seven pixels tops a white one, the handle's
+    // middle; from the top of the box down.
+    std::vector<std::pair<int, int>> link_handles(const Box& c) {
+        const std::vector<unsigned long> px = screen_pixels(dpy(), c);
+        const auto at = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < c.w && y < c.h ? px[static_cast<std::size_t>(y * c.w + x)] : 1ul;
+        };
+        std::vector<std::pair<int, int>> found;
+        for (int y = 0; y + 6 < c.h && !px.empty(); ++y)
+            for (int x = 0; x + 6 < c.w; ++x) {
+                bool square = true;
+                for (int i = 0; i < 7 && square; ++i)
+                    square = at(x + i, y) == 0 && at(x + i, y + 6) == 0 && at(x, y + i) == 0 &&
+                             at(x + 6, y + i) == 0;
+                if (square && at(x + 3, y + 3) == 0xFFFFFFul && at(x + 1, y + 1) == 0xFFFFFFul)
+                    found.emplace_back(x + 3, y + 3);
+            }
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_P(GanttLinks, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
+    const std::filesystem::path project =
+        make_project("relink.qvp", "dim a, b, c, l\n"
+                                   "a = self.Activities.CreateNewElement()\n"
+                                   "a.Code = \"R1\"\n"
+                                   "a.Name = \"Foundations\"\n"
+                                   "a.Start = #2027-03-01#\n"
+                                   "a.End = #2027-03-05#\n"
+                                   "b = self.Activities.CreateNewElement()\n"
+                                   "b.Code = \"R2\"\n"
+                                   "b.Name = \"Walls\"\n"
+                                   "b.Start = #2027-03-10#\n"
+                                   "b.End = #2027-03-15#\n"
+                                   "c = self.Activities.CreateNewElement()\n"
+                                   "c.Code = \"R3\"\n"
+                                   "c.Name = \"Roof\"\n"
+                                   "c.Start = #2027-03-11#\n"
+                                   "c.End = #2027-03-14#\n"
+                                   "l = self.Links.CreateNewElement()\n"
+                                   "l.Predecessor = a\n"
+                                   "l.Successor = b\n"
+                                   "l.Kind = \"FS\"\n");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    input().key("End");
+    std::vector<std::pair<int, int>> tops;
+    ASSERT_TRUE(wait_bars_still(dpy(), c, 3, tops)) << "no three bars in view";
+    shot("linked");
+    const auto ra = bar_run(dpy(), c, tops[0].first, tops[0].second + 2);
+    const auto rb = bar_run(dpy(), c, tops[1].first, tops[1].second + 2);
+    const auto rc = bar_run(dpy(), c, tops[2].first, tops[2].second + 2);
+    ASSERT_GT(rb.first, ra.second);
+    ASSERT_GT(rc.second, rb.first);
+    const int c_top = tops[2].second, c_mid = tops[2].second + 3;
+    // Along just above the bar it enters: the link's last leg runs above Walls, none above Roof.
+    const auto above_roof = [&] { return link_pixels(c, rc.first + 2, c_top - 6, rc.second + 2, c_top - 1); };
+    const auto above_walls = [&] {
+        return link_pixels(c, ra.second + 10, tops[1].second - 6, rb.first, tops[1].second - 1);
+    };
+    ASSERT_GT(above_walls(), 4) << "no link into Walls";
+    ASSERT_EQ(above_roof(), 0);
+
+    // A click on the line down the rows picks the link: its two ends carry handles.
+    int down_x = -1, down_y = -1;
+    for (int x = ra.second; x < rb.first && down_x < 0; ++x)
+        for (int y = tops[0].second + 6; y + 2 < tops[1].second && down_x < 0; ++y)
+            if (link_pixels(c, x, y, x + 1, y + 3) == 3) {
+                down_x = x;
+                down_y = y + 1;
+            }
+    ASSERT_GE(down_x, 0) << "no line down the rows";
+    std::this_thread::sleep_for(800ms);
+    input().click(c.x + down_x, c.y + down_y);
+    std::vector<std::pair<int, int>> handles;
+    EXPECT_TRUE(wait_until([&] { return (handles = link_handles(c)).size() == 2; }))
+        << "the link shows no handles";
+    shot("link-picked");
+    ASSERT_EQ(handles.size(), 2u);
+    const std::pair<int, int> end = handles[1]; // the lower one: the end on Walls
+    EXPECT_NEAR(end.first, rb.first, 3) << "the end's handle stands at Walls' start";
+
+    // Escape during the drag: the link stays on Walls.
+    std::this_thread::sleep_for(800ms);
+    input().press(c.x + end.first, c.y + end.second);
+    input().move(c.x + end.first + 4, c.y + end.second + 3);
+    input().move(c.x + rc.second - 1, c.y + c_mid);
+    std::this_thread::sleep_for(300ms);
+    shot("end-dragged");
+    // The line runs down to Roof's row and along it toward the mouse; the end's handle stands there.
+    EXPECT_TRUE(wait_until([&] {
+        const auto now = link_handles(c);
+        return link_pixels(c, rc.first - 20, c_top - 3, rc.first, c_mid + 2) > 5 && now.size() == 2 &&
+               std::abs(now[1].first - (rc.second - 1)) <= 1 && std::abs(now[1].second - c_mid) <= 1;
+    })) << "the end does not follow the mouse";
+    input().key("Escape");
+    input().release();
+    EXPECT_TRUE(wait_until([&] { return above_walls() > 4 && above_roof() == 0; }))
+        << "Escape moved the link";
+    shot("escaped");
+
+    // Let go on Roof's finish: the link runs along above Roof into its finish.
+    std::this_thread::sleep_for(800ms);
+    input().click(c.x + down_x, c.y + down_y);
+    EXPECT_TRUE(wait_until([&] { return (handles = link_handles(c)).size() == 2; }));
+    ASSERT_EQ(handles.size(), 2u);
+    std::this_thread::sleep_for(800ms);
+    input().press(c.x + handles[1].first, c.y + handles[1].second);
+    input().move(c.x + handles[1].first + 4, c.y + handles[1].second + 3);
+    input().move(c.x + rc.second - 1, c.y + c_mid);
+    std::this_thread::sleep_for(300ms);
+    input().release();
+    EXPECT_TRUE(wait_until([&] { return above_roof() > 6 && above_walls() == 0; }))
+        << "the link did not move to Roof";
+    shot("relinked");
+
+    // Ctrl+Z puts it back on Walls.
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] { return above_walls() > 4 && above_roof() == 0; }))
+        << "Ctrl+Z left the link on Roof";
+    shot("undone");
+    EXPECT_TRUE(program_running());
+}
+
+// The Gantt page: KM0 holds A1 and A2, KM1 holds B1 and B2; A2 is linked to B1.
+TEST_P(GanttLinks, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
+    const std::filesystem::path project =
+        make_project("closed.qvp", "dim k, i, loc, a, p, l\n"
+                                   "self.Start = #2027-03-01#\n"
+                                   "for k = 0 to 1\n"
+                                   "  loc = self.Locations.CreateNewElement()\n"
+                                   "  loc.Name = \"KM\" & k\n"
+                                   "  loc.Chainage = k * 100\n"
+                                   "  for i = 1 to 2\n"
+                                   "    a = self.Activities.CreateNewElement()\n"
+                                   "    a.Code = \"G\" & (k * 2 + i)\n"
+                                   "    a.Name = \"Work \" & k & \"-\" & i\n"
+                                   "    a.Start = #2027-03-01# + (k * 8 + i * 3) * 1440\n"
+                                   "    a.End = a.Start + 3 * 1440\n"
+                                   "    a.StartLocation = loc\n"
+                                   "    if k = 1 and i = 1 then\n"
+                                   "      l = self.Links.CreateNewElement()\n"
+                                   "      l.Predecessor = p\n"
+                                   "      l.Successor = a\n"
+                                   "      l.Kind = \"FS\"\n"
+                                   "    end if\n"
+                                   "    p = a\n"
+                                   "  next\n"
+                                   "next\n");
+    std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
+    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
+    ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), c, gantt_bar_pixel).count > 100; }))
+        << "no bars";
+    const Extent bars = colour_extent(dpy(), c, gantt_bar_pixel);
+    // The group rows: where the tree's band colour fills most of a line left of the bars.
+    constexpr unsigned long group_band = 0xE8ECF4;
+    const Extent band = colour_extent(dpy(), Box{c.x, c.y, bars.left - c.x, c.h}, group_band);
+    ASSERT_GT(band.count, 50) << "no group row";
+    const auto group_tops = [&] {
+        const Box tree{band.left, c.y, band.right - band.left, c.h - 20};
+        const std::vector<unsigned long> px = screen_pixels(dpy(), tree);
+        std::vector<int> tops;
+        bool in = false;
+        for (int y = 0; y < tree.h && !px.empty(); ++y) {
+            int hits = 0;
+            for (int x = 0; x < tree.w; ++x)
+                hits += px[static_cast<std::size_t>(y * tree.w + x)] == group_band;
+            const bool now = hits * 2 > tree.w;
+            if (now && !in)
+                tops.push_back(tree.y + y);
+            in = now;
+        }
+        return tops;
+    };
+    const std::vector<int> open = group_tops();
+    ASSERT_EQ(open.size(), 2u);
+    const int row_h = (open[1] - open[0]) / 3; // KM0, its two rows, then KM1
+    ASSERT_GT(row_h, 8);
+    // Link pixels on a line of the chart (screen y), right of the tree.
+    const auto link_on = [&](int y) {
+        const std::vector<unsigned long> px =
+            screen_pixels(dpy(), Box{bars.left - 30, y, c.x + c.w - bars.left + 10, 1});
+        return static_cast<int>(std::count(px.begin(), px.end(), link_pixel));
+    };
+    const int km0_mid = open[0] + row_h / 2;
+    EXPECT_EQ(link_on(km0_mid), 0) << "the link runs from Work 0-2's row, not through KM0's";
+    shot("groups-open");
+
+    // KM0 closed: the link comes down through KM0's row from above the chart into B1.
+    input().click(band.left + 9, km0_mid);
+    ASSERT_TRUE(wait_until([&] {
+        const auto t = group_tops();
+        return t.size() == 2 && t[1] - t[0] < 2 * row_h;
+    })) << "KM0 did not close";
+    EXPECT_TRUE(wait_until([&] { return link_on(km0_mid) >= 1; })) << "no link out of the closed group";
+    shot("km0-closed");
+
+    // KM1 closed too: the link has no bar to leave and goes.
+    const int km1_mid = group_tops()[1] + row_h / 2;
+    input().click(band.left + 9, km1_mid);
+    EXPECT_TRUE(wait_until([&] { return link_on(km0_mid) == 0 && link_on(km1_mid) == 0; }))
+        << "the link stayed";
+    shot("both-closed");
+    EXPECT_TRUE(program_running());
+}
+
+INSTANTIATE_TEST_SUITE_P(X, GanttLinks, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "openbox" : "bare"; });
+
+} // namespace x11test

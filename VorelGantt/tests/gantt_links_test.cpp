@@ -1,0 +1,164 @@
+// Links of the Gantt page whose activity's row is in a collapsed group: the link still leaves the
+// shown bar and runs out of the chart toward where the collapsed row lies in the tree; with both
+// groups closed it is not drawn.
+#include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttLinkDo.h"
+#include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/gantt_chart.h"
+#include "VorelGantt/gantt_creators.h"
+#include "VorelGantt/gantt_tree.h"
+
+#include "knobs_gantt_tools/Between_rows_shape.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two locations, KM0 with A1 and A2, KM1 with B1 and B2; links A2 -> B1 (finish to start) and
+// B2 -> A1 (start to start), each across the two groups.
+class Gantt_page_links : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        Between_rows_shape::register_creator();
+        vorel_gantt::register_draw_manager();
+        vorel_gantt::register_task();
+        vorel_gantt::register_link();
+        auto& engine = qEngine_resources::instance();
+        qType* location = engine.create_type(0x40400240, "Location");
+        location->add_property("Name", variant::vt_string);
+        end = activity->add_property("End", variant::vt_date);
+        where = activity->add_property("StartLocation", variant::vt_item);
+        qType* link = engine.create_type(0x40400241, "Link");
+        link->add_property("Predecessor", variant::vt_item);
+        link->add_property("Successor", variant::vt_item);
+        link->add_property("Kind", variant::vt_string);
+        qType* project_type = engine.create_type(0x40400242, "Project");
+        project_type->add_collection("Activities", activity_code);
+        project_type->add_collection("Locations", 0x40400240);
+        project_type->add_collection("Links", 0x40400241);
+        project = engine.create_item(thread, project_type);
+        activities = project->get_collection("Activities");
+        for (const char* n : {"KM0", "KM1"}) {
+            qItem* l = project->get_collection("Locations")->CreateNewElement(thread);
+            l->SetProperty(thread, "Name", variant(n));
+            km.push_back(l);
+        }
+        a1 = add("A1", km[0], 0);
+        b1 = add("B1", km[1], 8);
+        a2 = add("A2", km[0], 3);
+        b2 = add("B2", km[1], 12);
+        a2_b1 = link_of(a2, b1, "FS");
+        b2_a1 = link_of(b2, a1, "SS");
+        chart.Init(nullptr, CGanttChart::Settings{});
+        chart.Tree().SetColumns("Name|Name|3000");
+        chart.Tree().source().set(activities, "StartLocation");
+        chart.Tree().RebuildRows(true);
+        chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, width, height);
+        old = SelectObject(dc, bitmap);
+    }
+    void TearDown() override {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        Kernel_fixture::TearDown();
+    }
+    qItem* add(const char* text, qItem* at, int day) {
+        qItem* a = activities->CreateNewElement(thread);
+        a->set_property(thread, name, variant(text));
+        a->set_property(thread, start, variant(vq_date(2027, 1, 1) + day * 1440));
+        a->set_property(thread, end, variant(vq_date(2027, 1, 1) + (day + 3) * 1440));
+        a->set_property(thread, where, variant(at));
+        return a;
+    }
+    qItem* link_of(qItem* from, qItem* to, const char* kind) {
+        qItem* l = project->get_collection("Links")->CreateNewElement(thread);
+        l->SetProperty(thread, "Predecessor", variant(from));
+        l->SetProperty(thread, "Successor", variant(to));
+        l->SetProperty(thread, "Kind", variant(kind));
+        return l;
+    }
+    CGanttTreeRow* group(int k) {
+        for (CGanttTreeRow* r : chart.Tree().Rows())
+            if (r->Item() == km[static_cast<std::size_t>(k)])
+                return r;
+        return nullptr;
+    }
+    void paint() {
+        const RECT all{0, 0, width, height};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+        chart.Paint(dc, all);
+    }
+
+    static constexpr int width = 640, height = 300;
+    int end = -1, where = -1;
+    qItem* project = nullptr;
+    qCollection* activities = nullptr;
+    std::vector<qItem*> km;
+    qItem *a1 = nullptr, *a2 = nullptr, *b1 = nullptr, *b2 = nullptr, *a2_b1 = nullptr, *b2_a1 = nullptr;
+    CGanttChart chart;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
+TEST_F(Gantt_page_links, ALinkIntoACollapsedGroupRunsOutOfTheChartTowardItsRow) {
+    paint();
+    CGanttDrawManager* m = chart.Manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->link_count(), 2u);
+    const RECT area = chart.ChartArea();
+    const RECT bar_b1 = m->find_task(b1->get_handle())->GetRect();
+
+    // KM0 closed: A2 and A1 have no rows; their links leave B1 and B2 and run up out of the chart,
+    // where KM0's rows lie, from the dates of A2's finish and A1's start.
+    chart.Tree().HideChildren(group(0));
+    paint();
+    EXPECT_EQ(m->find_task(a2->get_handle()), nullptr);
+    ASSERT_EQ(m->link_count(), 2u);
+    const RECT now_b1 = m->find_task(b1->get_handle())->GetRect();
+    EXPECT_LT(now_b1.top, bar_b1.top) << "B1's row moved up";
+    const CGanttLinkDo* in = m->find_link(a2_b1->get_handle());
+    ASSERT_NE(in, nullptr);
+    EXPECT_FALSE(in->is_hidden());
+    EXPECT_EQ(in->route_ends().b.x, now_b1.left) << "into B1's start";
+    EXPECT_EQ(in->route_ends().b.y, now_b1.top) << "from above";
+    EXPECT_EQ(in->route_ends().a.x, m->axis().at(vq_date(2027, 1, 7))) << "at A2's finish";
+    EXPECT_LT(in->route_ends().a.y, area.top) << "above the chart: KM0 comes first";
+    const CGanttLinkDo* out = m->find_link(b2_a1->get_handle());
+    ASSERT_NE(out, nullptr);
+    EXPECT_LT(out->route_ends().b.y, area.top);
+    EXPECT_EQ(out->route_ends().b.x, m->axis().at(vq_date(2027, 1, 1))) << "at A1's start";
+    // The part in view is drawn: the line down to B1's start from the chart's top.
+    const COLORREF link = m->settings().link_colour;
+    int drawn = 0;
+    for (LONG y = area.top + 2; y < now_b1.top - 4; ++y)
+        for (LONG x = area.left; x < now_b1.left; ++x)
+            drawn += GetPixel(dc, x, y) == link ? 1 : 0;
+    EXPECT_GT(drawn, 5) << "no line toward the collapsed group";
+
+    // Opened again, the links join the bars.
+    chart.Tree().ShowChildren(group(0));
+    paint();
+    const RECT bar_a2 = m->find_task(a2->get_handle())->GetRect();
+    EXPECT_EQ(in->route_ends().a.x, bar_a2.right);
+    EXPECT_GT(in->route_ends().a.y, area.top);
+
+    // Both groups closed: neither link has a bar to leave, and none is drawn.
+    chart.Tree().HideChildren(group(0));
+    chart.Tree().HideChildren(group(1));
+    paint();
+    EXPECT_EQ(m->link_count(), 0u);
+}
+
+} // namespace
