@@ -1,5 +1,7 @@
 #include "vqcore/variant.h"
 
+#include <cstring>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -262,6 +264,46 @@ void variant::copy_payload(const variant& other) {
         m_nLong = other.m_nLong;
         break;
     }
+}
+
+std::uint64_t variant::raw_take(std::uint32_t& word) noexcept {
+    static_assert(sizeof(m_pMemory) == sizeof(std::uint64_t) && sizeof(vq_string) == sizeof(std::uint64_t) &&
+                  sizeof(vq_number) == sizeof(std::uint64_t));
+    word = m_nWord;
+    std::uint64_t payload = 0;
+    if (GetType() == vt_long || GetType() == vt_bool || GetType() == vt_value32 || GetType() == vt_date ||
+        GetType() == vt_span)
+        payload = static_cast<std::uint32_t>(m_nLong);
+    else
+        std::memcpy(&payload, static_cast<const void*>(&m_pMemory), sizeof payload);
+    // The payload now belongs to the caller.
+    m_nWord = vt_empty;
+    m_pMemory = nullptr;
+    return payload;
+}
+
+variant variant::from_raw(std::uint32_t word, std::uint64_t payload) noexcept {
+    variant v;
+    std::memcpy(static_cast<void*>(&v.m_pMemory), &payload, sizeof payload);
+    v.m_nWord = word;
+    return v;
+}
+
+variant variant::copy_raw(std::uint32_t word, std::uint64_t payload) {
+    variant view = from_raw(word, payload);
+    variant out;
+    try {
+        out.copy_payload(view);
+    } catch (...) {
+        view.m_nWord = vt_empty;
+        view.m_pMemory = nullptr;
+        throw;
+    }
+    out.m_nWord = word;
+    // The view only borrowed the payload.
+    view.m_nWord = vt_empty;
+    view.m_pMemory = nullptr;
+    return out;
 }
 
 void variant::SetFlag(std::uint32_t flag, bool on) noexcept {

@@ -160,6 +160,15 @@ public:
     // Raises the variant error code (50 type, 52 division by zero) naming this value's type.
     [[noreturn]] void _Throw(int code) const;
 
+    // For compact stores of many values (the kernel's items keep the header word and the 8-byte
+    // payload apart). The header word's low 16 bits are always 0. raw_take hands the word and the
+    // payload over and leaves this variant empty; from_raw makes a variant that takes them over;
+    // copy_raw makes a copy of the value they stand for (counted or deep, as copying the variant is)
+    // and leaves them as they are.
+    std::uint64_t raw_take(std::uint32_t& word) noexcept;
+    static variant from_raw(std::uint32_t word, std::uint64_t payload) noexcept;
+    static variant copy_raw(std::uint32_t word, std::uint64_t payload);
+
     // Item references held by variants are counted per item. m_pOnItemRefsPositive is called when
     // an item's count rises from 0 and m_pOnItemRefsZero when it falls back to 0; the kernel sets
     // both at start-up (null: not called).

@@ -17,8 +17,11 @@ struct Change;
 // Rarely needed parts of an item, kept apart so that plain items stay small.
 struct Item_extra {
     Small_list<std::unique_ptr<qCollection>> collections; // those made, by rising member number
-    Small_list<qCollection*> listed_in;                   // lists past the item's first one
+    Small_list<qCollection*> listed_in;                   // the lists that hold the item, in order
     handle_t handle = 0;
+    // From the kernel's block pools.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 // Journal replay.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -35,11 +36,6 @@ struct Install_variant_hooks {
         variant::m_pItemRelease = &variant_release;
     }
 } install_variant_hooks;
-
-const variant& empty_value() {
-    static const variant empty;
-    return empty;
-}
 
 // The value as the property stores it: empty and null clear any property; otherwise the value takes
 // the property's type (variant error 50 when it cannot).
@@ -147,9 +143,13 @@ private:
 constexpr std::size_t pooled_block_words = 2 * 64 + 2;
 struct Item_pools {
     Block_pool items;
+    Block_pool extras;
+    Block_pool collections;
     Block_pool blocks[pooled_block_words + 1];
     Item_pools() {
         items.set_size(sizeof(qItem));
+        extras.set_size(sizeof(Item_extra));
+        collections.set_size(sizeof(qCollection));
         for (std::size_t n = 1; n <= pooled_block_words; ++n)
             blocks[n].set_size(n * 8);
     }
@@ -170,22 +170,57 @@ Lock_records& lock_records() {
     return r;
 }
 
-static_assert(sizeof(variant) % 8 == 0 && alignof(variant) <= 8);
+// The 8-byte words of a property block of `words` bitmap words and room for `cap` values: a payload
+// word and a 16-bit tag each.
+constexpr std::size_t block_words(std::uint32_t words, std::uint32_t cap) noexcept {
+    return std::size_t(words) + cap + (cap + 3u) / 4u;
+}
 
-// A property block of `words` bitmap words and room for `cap` values, uninitialised.
+// A property block, uninitialised.
 char* take_block(std::uint32_t words, std::uint32_t cap) {
-    const std::size_t n = words + cap * (sizeof(variant) / 8);
+    const std::size_t n = block_words(words, cap);
     return static_cast<char*>(n <= pooled_block_words ? pools().blocks[n].take() : ::operator new(n * 8));
 }
 
 void give_block(char* block, std::uint32_t words, std::uint32_t cap) noexcept {
     if (!block)
         return;
-    const std::size_t n = words + cap * (sizeof(variant) / 8);
+    const std::size_t n = block_words(words, cap);
     if (n <= pooled_block_words)
         pools().blocks[n].give(block);
     else
         ::operator delete(block);
+}
+
+// Equal texts given one after another to the same member of a type (a kind, a unit, a calendar on
+// every row of a file) share one buffer instead of holding one each. Texts are copied before they are
+// written, so sharing changes nothing a reader sees. Each thread remembers the last text of a few
+// members.
+void share_text(const qType* type, int no, variant& value) {
+    if (value.GetWord() != variant::vt_string)
+        return;
+    const vq_string& text = value.GetString();
+    const int length = text.GetLength();
+    if (length == 0)
+        return;
+    struct Last {
+        const qType* type = nullptr;
+        int no = -1;
+        vq_string text;
+    };
+    thread_local Last last[64];
+    Last& slot = last[(reinterpret_cast<std::uintptr_t>(type) / 16 * 31 + static_cast<unsigned>(no)) & 63];
+    if (slot.type == type && slot.no == no && slot.text.GetLength() == length) {
+        if (slot.text.GetData() != text.GetData() &&
+            std::memcmp(slot.text.c_str(), text.c_str(), static_cast<std::size_t>(length)) == 0)
+            value.SetString(slot.text);
+        else
+            slot.text = text;
+        return;
+    }
+    slot.type = type;
+    slot.no = no;
+    slot.text = text;
 }
 
 // A value that says nothing: the property may as well not be set.
@@ -194,6 +229,19 @@ bool is_blank(const variant& v) noexcept {
 }
 
 } // namespace
+
+void* Item_extra::operator new(std::size_t size) {
+    return size == sizeof(Item_extra) ? pools().extras.take() : ::operator new(size);
+}
+
+void Item_extra::operator delete(void* p, std::size_t size) noexcept {
+    if (!p)
+        return;
+    if (size == sizeof(Item_extra))
+        pools().extras.give(p);
+    else
+        ::operator delete(p);
+}
 
 void set_change_hook(Change_hook hook) noexcept {
     g_change_hook = hook;
@@ -301,21 +349,25 @@ qItem::~qItem() {
         if (locks.records.erase(this))
             locks.count.fetch_sub(1, std::memory_order_release);
     }
-    if (m_extra) {
-        if (m_extra->handle)
-            kernel::Handle_table::instance().remove(m_extra->handle);
-        m_extra->collections.clear();
+    kernel::Item_extra* const ext = extra_block();
+    if (ext) {
+        if (ext->handle)
+            kernel::Handle_table::instance().remove(ext->handle);
+        ext->collections.clear();
     }
     // Values may hold the last reference of other items: the block is let go once they are gone,
     // and nothing reads it meanwhile.
+    const std::uint64_t* payload = payloads();
+    const std::uint16_t* tag = tags();
     char* block = std::exchange(m_block, nullptr);
     const std::uint32_t words = std::exchange(m_words, std::uint8_t(0));
     const std::uint32_t count = std::exchange(m_count, std::uint16_t(0));
     const std::uint32_t cap = std::exchange(m_cap, std::uint16_t(0));
-    auto* vals = reinterpret_cast<variant*>(block + words * 8u);
     for (std::uint32_t i = 0; i < count; ++i)
-        vals[i].~variant();
+        variant::from_raw(std::uint32_t(tag[i]) << 16, payload[i]);
     kernel::give_block(block, words, cap);
+    m_extra = 0;
+    delete ext;
 }
 
 void* qItem::operator new(std::size_t size) {
@@ -340,11 +392,11 @@ void qItem::regrow(std::uint32_t words, std::uint32_t cap) {
     auto* to_bits = reinterpret_cast<std::uint64_t*>(grown);
     for (std::uint32_t w = 0; w < words; ++w)
         to_bits[w] = w < m_words ? bits()[w] : 0;
-    auto* to = reinterpret_cast<variant*>(grown + words * 8u);
-    variant* from = values();
-    for (std::uint32_t i = 0; i < m_count; ++i) {
-        new (to + i) variant(std::move(from[i]));
-        from[i].~variant();
+    // Payloads and tags move as they are: a value does not know where it is kept.
+    if (m_count) {
+        std::memcpy(to_bits + words, payloads(), m_count * sizeof(std::uint64_t));
+        std::memcpy(reinterpret_cast<std::uint16_t*>(to_bits + words + cap), tags(),
+                    m_count * sizeof(std::uint16_t));
     }
     kernel::give_block(std::exchange(m_block, grown), m_words, m_cap);
     m_words = static_cast<std::uint8_t>(words);
@@ -380,10 +432,10 @@ int qItem::value_index(std::uint32_t no) const noexcept {
     return at;
 }
 
-variant& qItem::slot_for(int number) {
+std::uint32_t qItem::slot_for(int number) {
     const auto no = static_cast<std::uint32_t>(number);
     if (const int at = value_index(no); at >= 0)
-        return values()[at];
+        return static_cast<std::uint32_t>(at);
     // Room for the bits of every member the type has now, and of this one.
     const std::uint32_t members = static_cast<std::uint32_t>(std::max(m_type->get_members_count(), 0));
     const std::uint32_t words = std::max<std::uint32_t>({m_words, (no >> 6) + 1, (members + 63) / 64});
@@ -400,18 +452,30 @@ variant& qItem::slot_for(int number) {
     std::uint64_t* b = bits();
     b[no >> 6] |= std::uint64_t(1) << (no & 63);
     const auto at = static_cast<std::uint32_t>(value_index(no));
-    variant* v = values();
+    std::uint64_t* payload = payloads();
+    std::uint16_t* tag = tags();
     // Later members move up one place.
     if (at < m_count) {
-        new (v + m_count) variant(std::move(v[m_count - 1]));
-        for (std::uint32_t i = m_count - 1; i > at; --i)
-            v[i] = std::move(v[i - 1]);
-        v[at] = variant();
-    } else {
-        new (v + at) variant();
+        std::memmove(payload + at + 1, payload + at, (m_count - at) * sizeof(std::uint64_t));
+        std::memmove(tag + at + 1, tag + at, (m_count - at) * sizeof(std::uint16_t));
     }
+    payload[at] = 0;
+    tag[at] = 0;
     ++m_count;
-    return v[at];
+    return at;
+}
+
+variant qItem::take_value(std::uint32_t at) noexcept {
+    variant v = variant::from_raw(std::uint32_t(tags()[at]) << 16, payloads()[at]);
+    payloads()[at] = 0;
+    tags()[at] = 0;
+    return v;
+}
+
+void qItem::put_value(std::uint32_t at, variant&& value) noexcept {
+    std::uint32_t word = 0;
+    payloads()[at] = value.raw_take(word);
+    tags()[at] = static_cast<std::uint16_t>(word >> 16);
 }
 
 void qItem::erase_value(std::uint32_t no) noexcept {
@@ -419,10 +483,13 @@ void qItem::erase_value(std::uint32_t no) noexcept {
     if (found < 0)
         return;
     const auto at = static_cast<std::uint32_t>(found);
-    variant* v = values();
-    for (std::uint32_t i = at; i + 1 < m_count; ++i)
-        v[i] = std::move(v[i + 1]);
-    v[m_count - 1].~variant();
+    {
+        const variant gone = take_value(at);
+    }
+    std::uint64_t* payload = payloads();
+    std::uint16_t* tag = tags();
+    std::memmove(payload + at, payload + at + 1, (m_count - at - 1) * sizeof(std::uint64_t));
+    std::memmove(tag + at, tag + at + 1, (m_count - at - 1) * sizeof(std::uint16_t));
     --m_count;
     bits()[no >> 6] &= ~(std::uint64_t(1) << (no & 63));
 }
@@ -448,34 +515,27 @@ int qItem::property_slots() const noexcept {
 }
 
 void qItem::note_listed(qCollection* c) {
-    if (!m_listed)
-        m_listed = c;
+    if (m_extra == 0 && c)
+        m_extra = reinterpret_cast<std::uintptr_t>(c) | 1u;
     else
         extra(true)->listed_in.push_back(c);
 }
 
 void qItem::note_unlisted(qCollection* c) noexcept {
-    auto* e = m_extra.get();
-    if (m_listed == c) {
-        if (e && !e->listed_in.empty()) {
-            m_listed = e->listed_in.front();
-            e->listed_in.erase(e->listed_in.begin());
-        } else {
-            m_listed = nullptr;
-        }
-        return;
-    }
-    if (e)
+    if (auto* e = extra_block()) {
         if (const auto it = std::find(e->listed_in.begin(), e->listed_in.end(), c); it != e->listed_in.end())
             e->listed_in.erase(it);
+    } else if (only_listing() == c) {
+        m_extra = 0;
+    }
 }
 
 std::vector<qCollection*> qItem::listed_in() const {
     std::vector<qCollection*> lists;
-    if (m_listed)
-        lists.push_back(m_listed);
-    if (m_extra)
-        lists.insert(lists.end(), m_extra->listed_in.begin(), m_extra->listed_in.end());
+    if (auto* e = extra_block())
+        lists.assign(e->listed_in.begin(), e->listed_in.end());
+    else if (qCollection* c = only_listing())
+        lists.push_back(c);
     return lists;
 }
 
@@ -516,9 +576,16 @@ qItem* qItem::from_handle(kernel::handle_t h) noexcept {
 }
 
 kernel::Item_extra* qItem::extra(bool create) {
-    if (!m_extra && create)
-        m_extra = std::make_unique<kernel::Item_extra>();
-    return m_extra.get();
+    if (auto* e = extra_block())
+        return e;
+    if (!create)
+        return nullptr;
+    // The one listing the word held moves into the block.
+    auto made = std::make_unique<kernel::Item_extra>();
+    if (qCollection* c = only_listing())
+        made->listed_in.push_back(c);
+    m_extra = reinterpret_cast<std::uintptr_t>(made.release());
+    return extra_block();
 }
 
 void qItem::set_state(std::uint32_t bits, bool on) noexcept {
@@ -531,24 +598,35 @@ void qItem::set_state(std::uint32_t bits, bool on) noexcept {
 void qItem::raw_set(int no, variant value) {
     if (no < 0)
         return;
-    if (kernel::is_blank(value))
+    if (kernel::is_blank(value)) {
         erase_value(static_cast<std::uint32_t>(no));
-    else
-        slot_for(no) = std::move(value);
+        return;
+    }
+    kernel::share_text(m_type, no, value);
+    const std::uint32_t at = slot_for(no);
+    {
+        const variant old = take_value(at);
+    }
+    put_value(at, std::move(value));
 }
 
 void qItem::raw_swap(int no, variant& value) {
     if (no < 0)
         return;
-    variant& slot = slot_for(no);
-    std::swap(slot, value);
-    if (kernel::is_blank(slot))
-        erase_value(static_cast<std::uint32_t>(no));
+    const int found = value_index(static_cast<std::uint32_t>(no));
+    variant old = found < 0 ? variant() : take_value(static_cast<std::uint32_t>(found));
+    if (kernel::is_blank(value)) {
+        if (found >= 0)
+            erase_value(static_cast<std::uint32_t>(no));
+    } else {
+        put_value(slot_for(no), std::move(value));
+    }
+    value = std::move(old);
 }
 
-const variant& qItem::get_property(int no) const noexcept {
+variant qItem::get_property(int no) const {
     const int at = value_index(static_cast<std::uint32_t>(no));
-    return at < 0 ? kernel::empty_value() : values()[at];
+    return at < 0 ? variant() : variant::copy_raw(std::uint32_t(tags()[at]) << 16, payloads()[at]);
 }
 
 std::int32_t qItem::get_property_i32(qThread*, int no) const {
@@ -564,11 +642,19 @@ vq_string qItem::get_property_str(qThread*, int no) const {
 }
 
 qItem* qItem::get_property_item(qThread*, int no) const {
-    return get_property(no).GetItem();
+    // Read in place: a copy would count the item up and down.
+    const int at = value_index(static_cast<std::uint32_t>(no));
+    if (at < 0 || ((std::uint32_t(tags()[at]) << 16) & variant::type_mask) != variant::vt_item)
+        return nullptr;
+    return reinterpret_cast<qItem*>(static_cast<std::uintptr_t>(payloads()[at]));
 }
 
 const vq_memory* qItem::get_property_bin(qThread*, int no) const {
-    return get_property(no).GetMemory();
+    // The item's own memory value, not a copy's.
+    const int at = value_index(static_cast<std::uint32_t>(no));
+    if (at < 0 || ((std::uint32_t(tags()[at]) << 16) & variant::type_mask) != variant::vt_memory)
+        return nullptr;
+    return reinterpret_cast<const vq_memory*>(static_cast<std::uintptr_t>(payloads()[at]));
 }
 
 bool qItem::set_property(qThread* thread, int no, const variant& value) {
@@ -580,7 +666,7 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
     if (t && t->is_journaling() && !(m_fresh && m_fresh == t->fresh_stamp())) {
         const int at = value_index(static_cast<std::uint32_t>(no));
         t->record({kernel::Change::set_property, no, this, nullptr, nullptr,
-                   at < 0 ? variant() : std::move(values()[at])});
+                   at < 0 ? variant() : take_value(static_cast<std::uint32_t>(at))});
     }
     raw_set(no, std::move(stored));
     kernel::notify_change(this, no, kernel::Change_what::property);
@@ -677,6 +763,19 @@ vq_string qItem::GetDisplayText() const {
 
 qCollection::qCollection(qType* element_type, qItem* owner, int member_no)
     : m_element_type(element_type), m_owner(owner), m_member_no(member_no) {}
+
+void* qCollection::operator new(std::size_t size) {
+    return size == sizeof(qCollection) ? kernel::pools().collections.take() : ::operator new(size);
+}
+
+void qCollection::operator delete(void* p, std::size_t size) noexcept {
+    if (!p)
+        return;
+    if (size == sizeof(qCollection))
+        kernel::pools().collections.give(p);
+    else
+        ::operator delete(p);
+}
 
 qCollection::~qCollection() {
     raw_clear();

@@ -58,8 +58,9 @@ public:
     kernel::handle_t get_handle();
     static qItem* from_handle(kernel::handle_t h) noexcept;
 
-    // Properties by number. Reads of a number the type does not have answer an empty value.
-    const variant& get_property(int no) const noexcept;
+    // Properties by number. Reads of a number the type does not have answer an empty value. The
+    // answer is a copy: items keep their values packed, not as variants.
+    variant get_property(int no) const;
     std::int32_t get_property_i32(qThread* thread, int no) const;
     vq_number get_property_num(qThread* thread, int no) const;
     vq_string get_property_str(qThread* thread, int no) const;
@@ -124,15 +125,21 @@ public:
 
 private:
     // The set properties only, in one block: a bitmap of m_words words with a bit per member number
-    // (set when the member holds a value), then the values of the set bits in rising member order.
-    // Most members of a type are empty on most items and take no room; a read finds its value by
-    // counting the bits below its own.
+    // (set when the member holds a value), then the 8-byte payloads of the set members in rising
+    // member order (room for m_cap), then their 16-bit tags (a variant's header word without its
+    // zero low half), padded to whole words. Most members of a type are empty on most items and
+    // take no room; a read finds its value by counting the bits below its own.
     std::uint64_t* bits() const noexcept { return reinterpret_cast<std::uint64_t*>(m_block); }
-    variant* values() const noexcept { return reinterpret_cast<variant*>(m_block + m_words * 8u); }
+    std::uint64_t* payloads() const noexcept { return bits() + m_words; }
+    std::uint16_t* tags() const noexcept { return reinterpret_cast<std::uint16_t*>(payloads() + m_cap); }
     // The position among the values of a set member `no`, or -1 when it is not set.
     int value_index(std::uint32_t no) const noexcept;
-    // The value of member `no`, made empty first when it was not set.
-    variant& slot_for(int no);
+    // The position of member `no`'s value, made empty first when it was not set.
+    std::uint32_t slot_for(int no);
+    // The value at a position, handed over; the position holds an empty value after.
+    variant take_value(std::uint32_t at) noexcept;
+    // Puts a value at a position that holds an empty one.
+    void put_value(std::uint32_t at, variant&& value) noexcept;
     void erase_value(std::uint32_t no) noexcept;
     void regrow(std::uint32_t words, std::uint32_t cap);
 
@@ -145,9 +152,17 @@ private:
     std::uint16_t m_count = 0;                   // values set
     std::uint16_t m_cap = 0;                     // values the block has room for
     char* m_block = nullptr;                     // bitmap and values, from the block pools
-    qCollection* m_owner = nullptr;              // the collection that created the item
-    qCollection* m_listed = nullptr;             // the first collection that lists it (most list one)
-    std::unique_ptr<kernel::Item_extra> m_extra; // handle, collections, further listings
+    qCollection* m_owner = nullptr; // the collection that created the item
+    // Most items are listed in one collection and need nothing more: the word then holds that
+    // collection with its low bit set. Otherwise it is the item's Item_extra (handle, collections,
+    // every listing), or 0.
+    std::uintptr_t m_extra = 0;
+    kernel::Item_extra* extra_block() const noexcept {
+        return (m_extra & 1u) ? nullptr : reinterpret_cast<kernel::Item_extra*>(m_extra);
+    }
+    qCollection* only_listing() const noexcept {
+        return (m_extra & 1u) ? reinterpret_cast<qCollection*>(m_extra & ~std::uintptr_t(1)) : nullptr;
+    }
 };
 
 // A counted reference to an item.
@@ -200,6 +215,9 @@ public:
     ~qCollection();
     qCollection(const qCollection&) = delete;
     qCollection& operator=(const qCollection&) = delete;
+    // From the kernel's block pools: an item's own collections are many and small.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     qType* get_element_type() const noexcept { return m_element_type; }
     qItem* get_owner() const noexcept { return m_owner; }

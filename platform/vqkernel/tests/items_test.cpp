@@ -456,3 +456,151 @@ TEST_F(Kernel_fixture, SparsePropertiesReadBackAsATableOfValuesThroughUndoAndRed
     for (int i = 0; i < 150; ++i)
         EXPECT_EQ(item->get_property(numbers[i]).GetType(), after_step[40][i].GetType()) << "P" << i;
 }
+
+// An item keeps each value as a payload word and a tag, apart from any variant. Every kind, with its
+// flags and an item reference's refinement bits, must read back as it went in, also while values
+// before it come and go and through undo and redo; counted values (items, texts) are counted once
+// for each place that holds them.
+TEST_F(Kernel_fixture, EveryKindOfValueReadsBackWithItsFlagsThroughUndoAndRedo) {
+    auto& engine = qEngine_resources::instance();
+    qType* kinds = engine.create_type(0x40400224, "Kinds");
+    qItem* target = new_activity("Target", 1);
+    thread->commit_transaction();
+    const unsigned char bytes[] = {1, 2, 0, 250};
+    variant_array elements;
+    elements.Add(variant(3));
+    elements.Add(variant("three"));
+    variant read_only("locked");
+    read_only.SetFlag(variant::flag_readonly);
+    variant invalid(-7);
+    invalid.SetFlag(variant::flag_invalid | variant::flag_user_input);
+    variant value32;
+    value32.SetValue32(-123456);
+    variant blank_number;
+    blank_number.Reset(variant::vt_number); // a number with no value yet
+    variant null_value;
+    null_value.Reset(variant::vt_null);
+    const std::vector<variant> values = {
+        variant(2147483647),
+        variant(false),
+        variant("text"),
+        variant(vq_number(-1234.56)),
+        variant(vq_number(99.5), variant::vt_currency),
+        variant(vq_date(2027, 3, 4)),
+        variant(date_time_span(90)),
+        variant(vq_memory(bytes, sizeof bytes)),
+        variant(elements),
+        variant(target),
+        variant(target, variant::vt_item | 0x600000),
+        read_only,
+        invalid,
+        value32,
+        blank_number,
+        null_value,
+    };
+    const long refs_before = target->get_ref_count();
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        numbers.push_back(kinds->add_property("V" + std::to_string(i)));
+    qItem* item = engine.create_item(thread, kinds);
+    thread->commit_transaction();
+    const auto same = [](const variant& a, const variant& b) {
+        if (a.GetWord() != b.GetWord() || a.ToString().str() != b.ToString().str() || a.GetItem() != b.GetItem())
+            return false;
+        if (a.GetType() == variant::vt_memory)
+            return a.GetMemory()->GetSize() == b.GetMemory()->GetSize() &&
+                   std::equal(a.GetMemory()->GetData(), a.GetMemory()->GetData() + a.GetMemory()->GetSize(),
+                              b.GetMemory()->GetData());
+        if (a.GetType() == variant::vt_array)
+            return a.GetArray()->GetElementsNo() == b.GetArray()->GetElementsNo() &&
+                   a.GetArray()->GetAt(1).ToString().str() == b.GetArray()->GetAt(1).ToString().str();
+        return true;
+    };
+    const auto check = [&](const std::vector<bool>& held, const std::string& when) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_TRUE(same(item->get_property(numbers[i]), held[i] ? values[i] : variant()))
+                << when << " V" << i;
+        // Each of the two references is held once: by the item, or by the undo step that took it.
+        EXPECT_EQ(target->get_ref_count(), refs_before + 2) << when;
+        const vq_memory* bin = item->get_property_bin(thread, numbers[7]);
+        EXPECT_EQ(bin != nullptr, held[7]) << when;
+        if (bin) {
+            EXPECT_EQ(bin, item->get_property_bin(thread, numbers[7])) << "the item's own block, not a copy";
+        }
+        EXPECT_EQ(item->get_property_item(thread, numbers[10]), held[10] ? target : nullptr) << when;
+        EXPECT_EQ(item->get_property_item(thread, numbers[2]), nullptr) << "a text is no item";
+    };
+    std::vector<bool> all(values.size(), true), odd(values.size());
+    // Put in falling member order, so that each value moves the ones put before it.
+    for (std::size_t i = values.size(); i-- > 0;)
+        ASSERT_TRUE(item->set_property(thread, numbers[i], values[i]));
+    thread->commit_transaction();
+    check(all, "all put");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        odd[i] = i % 2 == 1;
+        if (!odd[i]) {
+            ASSERT_TRUE(item->set_property(thread, numbers[i], variant()));
+        }
+    }
+    thread->commit_transaction();
+    check(odd, "even ones taken");
+    EXPECT_EQ(item->set_properties(), static_cast<int>(values.size() / 2));
+    ASSERT_TRUE(thread->undo());
+    check(all, "undone");
+    ASSERT_TRUE(thread->redo());
+    check(odd, "redone");
+    // A copy read from the item lives on by itself once the item's value is replaced.
+    const variant kept = item->get_property(numbers[11]);
+    ASSERT_TRUE(item->set_property(thread, numbers[11], variant("other")));
+    EXPECT_EQ(kept.ToString().str(), "locked");
+    EXPECT_TRUE(kept.IsFlagOn(variant::flag_readonly));
+    thread->commit_transaction();
+}
+
+// Equal texts given in turn to one member share a buffer; writing to one holder's copy changes no
+// other holder.
+TEST_F(Kernel_fixture, EqualTextsOfAMemberShareOneBufferCopiedOnWrite) {
+    std::vector<qItem*> items;
+    for (int i = 0; i < 3; ++i) {
+        qItem* item = qEngine_resources::instance().create_item(thread, activity);
+        item->raw_set(name, variant(vq_string("FS")));
+        items.push_back(item);
+    }
+    const auto data = [&](qItem* item) { return item->get_property(name).GetString().GetData(); };
+    EXPECT_EQ(data(items[0]), data(items[1]));
+    EXPECT_EQ(data(items[1]), data(items[2]));
+    items[2]->raw_set(name, variant(vq_string("SS")));
+    EXPECT_EQ(items[0]->get_property(name).ToString().str(), "FS");
+    vq_string text = items[0]->get_property(name).GetString();
+    text += "!";
+    EXPECT_EQ(items[1]->get_property(name).ToString().str(), "FS");
+    EXPECT_EQ(items[2]->get_property(name).ToString().str(), "SS");
+}
+
+// An item listed in one collection keeps the listing in its own word; more listings, a handle or
+// collections of its own move it into a side block. The listings read back in order either way.
+TEST_F(Kernel_fixture, ListingsReadBackInOrderWhereverTheyAreKept) {
+    qItem* a = new_activity("A", 1);
+    qItem* b = new_activity("B", 1);
+    qItem* c = new_activity("C", 1);
+    qCollection* ca = a->get_collection(steps);
+    qCollection* cb = b->get_collection(steps);
+    qCollection* cc = c->get_collection(steps);
+    qItem* s = ca->CreateNewElement(thread);
+    qItem* t = ca->CreateNewElement(thread);
+    using Lists = std::vector<qCollection*>;
+    EXPECT_EQ(s->listed_in(), (Lists{ca}));
+    ASSERT_TRUE(cb->add_element(thread, s));
+    ASSERT_TRUE(cc->add_element(thread, s));
+    EXPECT_EQ(s->listed_in(), (Lists{ca, cb, cc}));
+    ASSERT_TRUE(cb->remove_element(thread, s));
+    EXPECT_EQ(s->listed_in(), (Lists{ca, cc}));
+    // A handle asked of an item with one listing keeps the listing.
+    ASSERT_NE(t->get_handle(), 0u);
+    EXPECT_EQ(t->listed_in(), (Lists{ca}));
+    EXPECT_EQ(qItem::from_handle(t->get_handle()), t);
+    ASSERT_TRUE(ca->remove_element(thread, t));
+    EXPECT_TRUE(t->listed_in().empty());
+    ASSERT_TRUE(ca->add_element(thread, t));
+    EXPECT_EQ(t->listed_in(), (Lists{ca}));
+}
