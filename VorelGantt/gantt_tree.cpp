@@ -1,5 +1,6 @@
 #include "VorelGantt/gantt_tree.h"
 
+#include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_chart.h"
 
@@ -299,91 +300,23 @@ CGanttTree::CGanttTree(CGanttChart* chart)
     m_root->level = 0;
 }
 
-CGanttTree::~CGanttTree() {
-    for (HFONT font : m_presentation_fonts)
-        if (font != nullptr)
-            ::DeleteObject(font);
-}
+CGanttTree::~CGanttTree() = default;
 
-bool read_row_presentation(const std::string& text, Gantt_row_presentation& out) {
-    if (text.empty())
-        return false;
-    out = Gantt_row_presentation{};
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= text.size();) {
-        std::size_t bar = text.find('|', at);
-        if (bar == std::string::npos)
-            bar = text.size();
-        parts.push_back(text.substr(at, bar - at));
-        at = bar + 1;
-    }
-    const auto numbers = [](const std::string& part) {
-        std::vector<std::pair<bool, long>> out;
-        for (std::size_t at = 0; at <= part.size();) {
-            std::size_t semi = part.find(';', at);
-            if (semi == std::string::npos)
-                semi = part.size();
-            const std::string piece = part.substr(at, semi - at);
-            char* end = nullptr;
-            const long v = std::strtol(piece.c_str(), &end, 10);
-            out.emplace_back(end != piece.c_str(), v);
-            at = semi + 1;
-        }
-        return out;
-    };
-    read_font(parts[0], out.font);
-    if (const auto font = numbers(parts[0]); font.size() > 4 && font[4].first)
-        out.text_colour = static_cast<COLORREF>(font[4].second) & 0xFFFFFF;
-    if (parts.size() > 1)
-        if (const auto band = numbers(parts[1]); band[0].first) {
-            out.has_band = true;
-            out.band_colour = static_cast<COLORREF>(band[0].second) & 0xFFFFFF;
-        }
-    if (parts.size() > 2) {
-        const auto pen = numbers(parts[2]);
-        if (pen[0].first && pen[0].second >= 0 && pen[0].second <= 4) {
-            out.has_pen = true;
-            out.pen_style = static_cast<int>(pen[0].second);
-        }
-        if (pen.size() > 1 && pen[1].first)
-            out.pen_width = std::clamp(pen[1].second * 96 / 7200, 1L, 20L);
-        if (pen.size() > 2 && pen[2].first)
-            out.pen_colour = static_cast<COLORREF>(pen[2].second) & 0xFFFFFF;
-    }
-    return true;
-}
-
-const Gantt_row_presentation* CGanttTree::PresentationOf(CGanttTreeRow& row) {
-    if (!row_presentation)
-        return nullptr;
+long CGanttTree::RowStyleId(CGanttTreeRow& row) {
+    if (!row_style)
+        return 0;
     const std::uint64_t stamp = kernel::current_change_stamp();
-    if (row.presentation_stamp != stamp) {
-        row.presentation_stamp = stamp;
-        row.presentation = -1;
+    if (row.style_stamp != stamp) {
+        row.style_stamp = stamp;
         qItem* item = row.Item();
-        const std::string text = item ? row_presentation(item) : std::string();
-        if (!text.empty()) {
-            auto [it, fresh] =
-                m_presentation_index.try_emplace(text, static_cast<int>(m_presentations.size()));
-            if (fresh) {
-                Gantt_row_presentation p;
-                read_row_presentation(text, p);
-                m_presentations.push_back(p);
-                m_presentation_fonts.push_back(nullptr);
-            }
-            row.presentation = it->second;
-        }
+        row.style_id = item ? row_style(item) : 0;
     }
-    return row.presentation >= 0 ? &m_presentations[static_cast<std::size_t>(row.presentation)] : nullptr;
+    return row.style_id;
 }
 
-HFONT CGanttTree::PresentationFont(const Gantt_row_presentation& p) {
-    const std::size_t i = static_cast<std::size_t>(&p - m_presentations.data());
-    if (i >= m_presentation_fonts.size())
-        return nullptr;
-    if (m_presentation_fonts[i] == nullptr)
-        m_presentation_fonts[i] = create_gantt_font(p.font);
-    return m_presentation_fonts[i];
+CGanttRowPresentation* CGanttTree::PresentationOf(CGanttTreeRow& row) {
+    const long id = RowStyleId(row);
+    return id != 0 && m_chart != nullptr ? m_chart->GetRowPresentation(id, false) : nullptr;
 }
 
 void CGanttTree::SetColumns(const std::string& spec) {
@@ -1159,14 +1092,15 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
         if (rr.top >= area.bottom)
             break;
         const RECT band{m_rect.left, rr.top, m_rect.right, rr.bottom};
-        const Gantt_row_presentation* shown_as = PresentationOf(*row);
+        CGanttRowPresentation* presentation = PresentationOf(*row);
+        const Gantt_row_presentation* shown_as = presentation ? &presentation->Look() : nullptr;
         if (row->selected)
             fill(dc, band, look.selection_colour);
         else if (shown_as != nullptr && shown_as->has_band)
             fill(dc, band, shown_as->band_colour);
         else if (row->IsGroup())
             fill(dc, band, look.group_band_colour);
-        ::SelectObject(dc, shown_as != nullptr ? PresentationFont(*shown_as) : tree_font(row->IsGroup()));
+        ::SelectObject(dc, presentation != nullptr ? presentation->Font() : tree_font(row->IsGroup()));
         ::SetTextColor(dc, row->selected         ? RGB(255, 255, 255)
                            : shown_as != nullptr ? shown_as->text_colour
                                                  : look.text_colour);

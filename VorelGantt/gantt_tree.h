@@ -21,6 +21,7 @@
 #include <vector>
 
 class CGanttChart;
+class CGanttRowPresentation;
 class qCollection;
 class qItem;
 class variant;
@@ -123,9 +124,8 @@ void read_font(const std::string& text, Gantt_font& font);
 // The font in pixels at 96 dots an inch.
 HFONT create_gantt_font(const Gantt_font& font);
 
-// How some rows look, beside the default: their font and text colour, the band behind them and the
-// line under them. Written "face;points;weight;italic;text colour|band colour|pen style;pen width in
-// hundredths of a point;pen colour"; a part left empty keeps the default's.
+// How some rows look: their font and text colour, the band behind them and the line along them (a
+// row presentation reads them from a row style, see CGanttRowPresentation).
 struct Gantt_row_presentation {
     Gantt_font font;
     COLORREF text_colour = RGB(20, 20, 20);
@@ -136,8 +136,6 @@ struct Gantt_row_presentation {
     long pen_width = 1;
     COLORREF pen_colour = RGB(160, 160, 160);
 };
-// False for an empty text (the row takes the default look).
-bool read_row_presentation(const std::string& text, Gantt_row_presentation& out);
 
 class CGanttTreeRow {
 public:
@@ -160,8 +158,8 @@ public:
     CGanttTreeRow* parent = nullptr;
     std::vector<CGanttTreeRow*> children;
     std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
-    int presentation = -1;               // the tree's presentation of the row, -1 the default
-    std::uint64_t presentation_stamp = ~std::uint64_t{0};
+    long style_id = 0; // the row style the row's item names (0: none), read once per change of the data
+    std::uint64_t style_stamp = ~std::uint64_t{0};
 
     void SetConnectorState(std::uint32_t bits, bool last) noexcept {
         sibling_bits = bits;
@@ -322,13 +320,11 @@ public:
     bool UpdateCursor(POINT p) const;
 
     // ---- presentations
-    // The text of the presentation of a row's item (empty: the default look), asked again after a change
-    // of the data.
-    std::function<std::string(qItem* item)> row_presentation;
-    // The row's presentation, null for the default look.
-    const Gantt_row_presentation* PresentationOf(CGanttTreeRow& row);
-    // The font of a presentation, made once and kept while the tree lives.
-    HFONT PresentationFont(const Gantt_row_presentation& p);
+    // The number of the row style a row's item names (0: none), asked again after a change of the data.
+    std::function<long(qItem* item)> row_style;
+    long RowStyleId(CGanttTreeRow& row);
+    // The chart's presentation of the row's style; null for a row that names none (or without a chart).
+    CGanttRowPresentation* PresentationOf(CGanttTreeRow& row);
 
     // Notified when the rows' shape or selection changed (the chart repaints and publishes).
     std::function<void()> on_changed;
@@ -362,9 +358,6 @@ private:
     long m_content_px = 0;
     long m_vscroll = 0, m_hscroll = 0;
     long m_focus = -1;
-    std::vector<Gantt_row_presentation> m_presentations;
-    std::unordered_map<std::string, int> m_presentation_index;
-    std::vector<HFONT> m_presentation_fonts; // by presentation, null until drawn
     std::string m_on_delete, m_on_f3;
     Row_script_runner m_runner;
 };
