@@ -12,7 +12,6 @@
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/focus/UserSelection.h"
 #include "vqkernel/kernel_script_binding.h"
-#include "vqkernel/ports/View_port.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -357,16 +356,7 @@ bool CGanttGridItem::Init() {
                 }
                 return items;
             };
-        if (std::string script = sensor_text(row_style); !script.empty())
-            m_chart.Tree().row_style = [script = std::move(script)](qItem* item) -> long {
-                try {
-                    Qarta_vm_commander vm;
-                    return view_port_container_value(vm.evaluate_ui(script, self_of(item)));
-                } catch (const basic_exeption&) {
-                    // An item the expression does not fit (a group) takes no style.
-                    return 0;
-                }
-            };
+        m_chart.Tree().SetRowStyleExpression(sensor_text(row_style));
         m_chart.RefreshRowPresentations();
         std::string columns_spec = sensor_text(columns);
         if (columns_spec.empty())

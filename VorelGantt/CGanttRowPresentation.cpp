@@ -4,6 +4,7 @@
 #include "VorelGantt/gantt_chart.h"
 
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qEngine_resources.h"
 #include "win32/win32_gdi.h"
 
@@ -34,6 +35,11 @@ std::vector<std::pair<bool, long>> presentation_numbers(const std::string& text)
     return out;
 }
 
+void on_row_style_changed(CFitClient* client, long, long, long, void*) {
+    if (auto* w = dynamic_cast<CGanttRowStyleWatch*>(client))
+        w->OnValueChanged();
+}
+
 std::string presentation_text(CFitClient& client, long id) {
     try {
         const variant v = client.SensorGetValue(id);
@@ -46,6 +52,15 @@ std::string presentation_text(CFitClient& client, long id) {
 } // namespace
 
 namespace vorel_gantt {
+
+long row_style_number(const variant& v) {
+    if (v.GetType() == variant::vt_item) {
+        // The item's number, never its address.
+        const qItem* item = v.GetItem();
+        return item != nullptr && !item->is_deleted() ? static_cast<long>(item->get_id_lo()) : 0;
+    }
+    return bound_whole_number(v);
+}
 
 void read_presentation_font(const std::string& text, Gantt_row_presentation& look) {
     read_font(text, look.font);
@@ -141,4 +156,37 @@ HFONT CGanttRowPresentation::Font() {
         m_font_made = m_look.font;
     }
     return m_font;
+}
+
+iSensor_class& CGanttRowStyleWatch::sensor_class() {
+    static iSensor_class sensors("CGanttRowStyleWatch", nullptr, {{style_sensor, nullptr, 8, &on_row_style_changed}});
+    return sensors;
+}
+
+CGanttRowStyleWatch::CGanttRowStyleWatch(const std::string& expression, qItem* item, CGanttChart* chart)
+    : CFitClient(1, -1, 0, 0), m_chart(chart) {
+    sensor_set_sensor_class(&sensor_class());
+    SensorSetExpression(style_sensor, expression);
+    m_server.SetServerItem(item);
+    link(&m_server, 0);
+    Read();
+}
+
+CGanttRowStyleWatch::~CGanttRowStyleWatch() {
+    link(nullptr, 0);
+}
+
+void CGanttRowStyleWatch::Read() {
+    try {
+        m_id = vorel_gantt::row_style_number(SensorGetValue(style_sensor));
+    } catch (...) {
+        m_id = 0; // an item the expression does not fit (a group's) names no style
+    }
+}
+
+void CGanttRowStyleWatch::OnValueChanged() {
+    const long was = m_id;
+    Read();
+    if (m_id != was && m_chart != nullptr)
+        m_chart->Invalidate();
 }

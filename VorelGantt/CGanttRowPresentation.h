@@ -48,7 +48,32 @@ private:
     Gantt_font m_font_made;
 };
 
+// Which row style a row's item names: the row's bound value over the item (a style item, or its number;
+// 0 or anything else, none). The number is kept between changes; a change of what the value read reads
+// it again and repaints the chart.
+class CGanttRowStyleWatch : public CFitClient {
+public:
+    enum Sensor : long { style_sensor = 200 };
+    static iSensor_class& sensor_class();
+
+    CGanttRowStyleWatch(const std::string& expression, qItem* item, CGanttChart* chart);
+    ~CGanttRowStyleWatch() override;
+    CGanttRowStyleWatch(const CGanttRowStyleWatch&) = delete;
+    CGanttRowStyleWatch& operator=(const CGanttRowStyleWatch&) = delete;
+
+    long StyleId() const noexcept { return m_id; }
+    void OnValueChanged();
+
+private:
+    void Read();
+    CFitServer m_server;
+    CGanttChart* m_chart;
+    long m_id = 0;
+};
+
 namespace vorel_gantt {
+// A row style's number as a bound value gives it: an item's number, else the value's whole number.
+long row_style_number(const variant& v);
 // The parts of a presentation's texts into the look; parts left out or not numbers keep the look's.
 void read_presentation_font(const std::string& text, Gantt_row_presentation& look);
 void read_presentation_pen(const std::string& text, Gantt_row_presentation& look);

@@ -177,6 +177,10 @@ int PlaceOnLine(std::vector<std::int64_t>& ends, std::int64_t start, std::int64_
 
 // ---- rows
 
+CGanttTreeRow::CGanttTreeRow(CGanttTree& tree, kernel::handle_t item) : m_tree(tree), m_item(item) {}
+
+CGanttTreeRow::~CGanttTreeRow() = default;
+
 qItem* CGanttTreeRow::Item() const {
     qItem* item = m_item ? qItem::from_handle(m_item) : nullptr;
     return item && !item->is_deleted() ? item : nullptr;
@@ -302,16 +306,24 @@ CGanttTree::CGanttTree(CGanttChart* chart)
 
 CGanttTree::~CGanttTree() = default;
 
+void CGanttTree::SetRowStyleExpression(std::string expression) {
+    if (expression == m_row_style)
+        return;
+    m_row_style = std::move(expression);
+    for (const auto& row : m_rows)
+        row->style_watch.reset();
+}
+
 long CGanttTree::RowStyleId(CGanttTreeRow& row) {
-    if (!row_style)
+    if (m_row_style.empty())
         return 0;
-    const std::uint64_t stamp = kernel::current_change_stamp();
-    if (row.style_stamp != stamp) {
-        row.style_stamp = stamp;
+    if (!row.style_watch) {
         qItem* item = row.Item();
-        row.style_id = item ? row_style(item) : 0;
+        if (item == nullptr)
+            return 0;
+        row.style_watch = std::make_unique<CGanttRowStyleWatch>(m_row_style, item, m_chart);
     }
-    return row.style_id;
+    return row.style_watch->StyleId();
 }
 
 CGanttRowPresentation* CGanttTree::PresentationOf(CGanttTreeRow& row) {

@@ -22,6 +22,7 @@
 
 class CGanttChart;
 class CGanttRowPresentation;
+class CGanttRowStyleWatch;
 class qCollection;
 class qItem;
 class variant;
@@ -139,7 +140,10 @@ struct Gantt_row_presentation {
 
 class CGanttTreeRow {
 public:
-    CGanttTreeRow(CGanttTree& tree, kernel::handle_t item) : m_tree(tree), m_item(item) {}
+    CGanttTreeRow(CGanttTree& tree, kernel::handle_t item);
+    ~CGanttTreeRow();
+    CGanttTreeRow(const CGanttTreeRow&) = delete;
+    CGanttTreeRow& operator=(const CGanttTreeRow&) = delete;
 
     kernel::handle_t item() const noexcept { return m_item; }
     qItem* Item() const;
@@ -158,8 +162,7 @@ public:
     CGanttTreeRow* parent = nullptr;
     std::vector<CGanttTreeRow*> children;
     std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
-    long style_id = 0; // the row style the row's item names (0: none), read once per change of the data
-    std::uint64_t style_stamp = ~std::uint64_t{0};
+    std::unique_ptr<CGanttRowStyleWatch> style_watch; // the row style its item names, made when first asked
 
     void SetConnectorState(std::uint32_t bits, bool last) noexcept {
         sibling_bits = bits;
@@ -320,8 +323,9 @@ public:
     bool UpdateCursor(POINT p) const;
 
     // ---- presentations
-    // The number of the row style a row's item names (0: none), asked again after a change of the data.
-    std::function<long(qItem* item)> row_style;
+    // The expression over a row's item that names its row style (a style item or its number; empty or
+    // 0, none). Each row watches it from the first time it is asked for its style.
+    void SetRowStyleExpression(std::string expression);
     long RowStyleId(CGanttTreeRow& row);
     // The chart's presentation of the row's style; null for a row that names none (or without a chart).
     CGanttRowPresentation* PresentationOf(CGanttTreeRow& row);
@@ -358,6 +362,7 @@ private:
     long m_content_px = 0;
     long m_vscroll = 0, m_hscroll = 0;
     long m_focus = -1;
+    std::string m_row_style;
     std::string m_on_delete, m_on_f3;
     Row_script_runner m_runner;
 };

@@ -788,12 +788,9 @@ TEST_F(Gantt_tree_fixture, RowStylesGiveTheRowsTheirPresentationsAndFollowTheirI
     chart.row_presentation_items = [&] { return all_items(styles); };
     chart.RefreshRowPresentations();
     ASSERT_EQ(chart.RowPresentationCount(), 3u);
-    int asked = 0;
-    t.row_style = [&](qItem* item) -> long {
-        ++asked;
-        const std::string n = item->GetDisplayText().str();
-        return n == "A2" || n == "B2" ? 11 : n == "B1" ? 12 : n == "L1" ? 13 : n == "A3" ? 99 : 0;
-    };
+    t.SetRowStyleExpression("if self.Name = \"A2\" or self.Name = \"B2\" then 11 elseif self.Name = \"B1\" "
+                            "then 12 elseif self.Name = \"L1\" then 13 elseif self.Name = \"A3\" then 99 "
+                            "else 0 end if");
     const auto row_in = [&](const char* text) {
         for (CGanttTreeRow* r : t.Rows())
             if (r->Item() && r->Item()->GetDisplayText().str() == text)
@@ -807,9 +804,14 @@ TEST_F(Gantt_tree_fixture, RowStylesGiveTheRowsTheirPresentationsAndFollowTheirI
     EXPECT_EQ(t.PresentationOf(*row_in("A1")), nullptr) << "no style: the tree's own look";
     EXPECT_EQ(t.PresentationOf(*row_in("A3")), &chart.DefaultRowPresentation()) << "a style that is none";
     EXPECT_EQ(chart.GetRowPresentation(11, true), &chart.DefaultRowPresentation());
-    EXPECT_EQ(asked, 4);
-    t.PresentationOf(*row_in("A2"));
-    EXPECT_EQ(asked, 4) << "asked again without a change";
+    // A row follows its item: A1 renamed "B2" takes B2's style once the kernel tells.
+    CGanttTreeRow* a1 = row_in("A1");
+    a1->Item()->set_property(thread, name, variant("B2"));
+    thread->commit_transaction();
+    EXPECT_EQ(t.PresentationOf(*a1), nullptr) << "until the kernel tells, the style it had";
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    EXPECT_EQ(t.PresentationOf(*a1), done);
 
     struct Case {
         long id;
@@ -991,7 +993,7 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     qType* styles = compile_row_styles();
     chart.row_presentation_template = style_template;
     chart.row_presentation_items = [&] { return all_items(styles); };
-    chart.Tree().row_style = [](qItem* item) -> long { return item->GetDisplayText().str() == "A2" ? 11 : 0; };
+    chart.Tree().SetRowStyleExpression("if self.Name = \"A2\" then 11 else 0 end if");
     chart.Tree().source().set(activities, "StartLocation");
     chart.Tree().RebuildRows(true);
     chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
