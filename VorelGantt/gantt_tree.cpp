@@ -302,6 +302,7 @@ std::string CGanttTreeRow::GetCellDescription(int n) const {
 CGanttTree::CGanttTree(CGanttChart* chart)
     : m_chart(chart), m_root(std::make_unique<CGanttTreeRow>(*this, 0)) {
     m_root->level = 0;
+    m_map.init_hash_table();
 }
 
 CGanttTree::~CGanttTree() = default;
@@ -399,7 +400,7 @@ CGanttTreeRow* CGanttTree::make_row(kernel::handle_t item) {
     m_rows.push_back(std::make_unique<CGanttTreeRow>(*this, item));
     ++m_created;
     CGanttTreeRow* row = m_rows.back().get();
-    m_map[item] = row;
+    m_map.set_at(item, row);
     return row;
 }
 
@@ -407,24 +408,27 @@ void CGanttTree::RebuildRows(bool recreate) {
     m_source.refresh();
     if (recreate) {
         m_rows.clear();
-        m_map.clear();
+        m_map.remove_all();
+        m_by_node.clear();
     }
-    // The rows of items the source no longer yields are collected and go at the end.
-    std::unordered_map<kernel::handle_t, CGanttTreeRow*> old;
-    old.swap(m_map);
-    m_map.reserve(m_source.nodes().size());
+    // Each row the source still yields is marked with this build; the others go at the end.
+    const std::uint32_t build = ++m_build;
     m_root->children.clear();
     std::vector<CGanttTreeRow*> stack{m_root.get()};
-    for (const Tree_node& node : m_source.nodes()) {
-        CGanttTreeRow* row = nullptr;
-        if (const auto it = old.find(node.item); it != old.end()) {
-            row = it->second;
-            old.erase(it);
-            m_map[node.item] = row;
+    const std::vector<Tree_node>& nodes = m_source.nodes();
+    // A node mostly stands where it stood at the last build: its row is looked for there first.
+    m_by_node.resize(nodes.size(), nullptr);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Tree_node& node = nodes[i];
+        CGanttTreeRow* row = m_by_node[i];
+        if (row == nullptr || row->item() != node.item)
+            row = m_map.find(node.item);
+        if (row != nullptr && row->m_build != build)
             row->children.clear();
-        } else {
+        else
             row = make_row(node.item);
-        }
+        row->m_build = build;
+        m_by_node[i] = row;
         row->m_has_children = node.has_children;
         row->guests = node.guests;
         // A row drawn with bars of others is as high as its lanes need (the chart says); alone, one line.
@@ -446,16 +450,16 @@ void CGanttTree::RebuildRows(bool recreate) {
         row->parent = parent;
         parent->children.push_back(row);
     }
-    if (!old.empty()) {
-        std::unordered_set<CGanttTreeRow*> gone;
-        for (const auto& [item, row] : old)
-            gone.insert(row);
+    const auto gone = [build](const CGanttTreeRow* r) { return r != nullptr && r->m_build != build; };
+    if (std::any_of(m_rows.begin(), m_rows.end(), [&](const auto& r) { return gone(r.get()); })) {
+        for (const auto& r : m_rows)
+            if (gone(r.get()) && m_map.find(r->item()) == r.get())
+                m_map.remove_key(r->item());
         // The shown list still points at the rows that go: the focus must not follow a freed row.
         for (CGanttTreeRow*& shown : m_list)
-            if (gone.count(shown) != 0)
+            if (gone(shown))
                 shown = nullptr;
-        std::erase_if(m_rows,
-                      [&](const std::unique_ptr<CGanttTreeRow>& r) { return gone.count(r.get()) != 0; });
+        std::erase_if(m_rows, [&](const std::unique_ptr<CGanttTreeRow>& r) { return gone(r.get()); });
     }
     // Shown flags follow the branch states.
     for (CGanttTreeRow* top : m_root->children)
@@ -471,10 +475,9 @@ void CGanttTree::lay_out_list() {
     CGanttTreeRow* focused = m_focus >= 0 && m_focus < static_cast<long>(m_list.size())
                                  ? m_list[static_cast<std::size_t>(m_focus)]
                                  : nullptr;
-    if (focused != nullptr && m_map.count(focused->item()) == 0)
+    if (focused != nullptr && m_map.find(focused->item()) == nullptr)
         focused = nullptr;
     m_list.clear();
-    m_list.reserve(m_rows.size());
     long position = 0;
     FlattenRows(m_root.get(), position, true);
     ComputeTreeLines(m_root.get(), 0, -1, false);
@@ -495,9 +498,7 @@ bool CGanttTree::RefreshRows() {
 
 void CGanttTree::FlattenRows(CGanttTreeRow* row, long& position, bool skip_self) {
     if (!skip_self) {
-        if (static_cast<long>(m_list.size()) <= position)
-            m_list.resize(static_cast<std::size_t>(position) + 1);
-        m_list[static_cast<std::size_t>(position)] = row;
+        m_list.set_at(row, static_cast<std::int32_t>(position));
         row->index = position++;
     }
     for (CGanttTreeRow* child : row->children)
@@ -713,8 +714,7 @@ void CGanttTree::sort_children(CGanttTreeRow* top) {
 }
 
 CGanttTreeRow* CGanttTree::FindRow(kernel::handle_t item) const {
-    const auto it = m_map.find(item);
-    return it != m_map.end() ? it->second : nullptr;
+    return m_map.find(item);
 }
 
 void CGanttTree::set_subtree_shown(CGanttTreeRow* row, bool shown) {

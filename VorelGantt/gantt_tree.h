@@ -9,6 +9,8 @@
 
 #include "VorelGantt/internal_scroll.h"
 
+#include "vqcore/vq_array.h"
+#include "vqcore/vq_map_binary_tree.h"
 #include "vqkernel/kernel_handles.h"
 #include "win32/win32_types.h"
 
@@ -160,7 +162,7 @@ public:
     int line_count = 1;
     std::vector<kernel::handle_t> guests; // activities whose bars this row carries beside its own
     CGanttTreeRow* parent = nullptr;
-    std::vector<CGanttTreeRow*> children;
+    vq_array<CGanttTreeRow*> children{8, 0};
     std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
     std::unique_ptr<CGanttRowStyleWatch> style_watch; // the row style its item names, made when first asked
 
@@ -191,6 +193,7 @@ private:
     CGanttTree& m_tree;
     kernel::handle_t m_item;
     bool m_has_children = false;
+    std::uint32_t m_build = 0; // the tree's last build that yielded the row's item
 };
 
 class CGanttTreeColumn {
@@ -252,7 +255,7 @@ public:
     void SortByColumn(int column);
     // The column the rows are ordered by (-1 none).
     int SortedColumn() const;
-    const std::vector<CGanttTreeRow*>& Rows() const noexcept { return m_list; }
+    const vq_array<CGanttTreeRow*>& Rows() const noexcept { return m_list; }
     CGanttTreeRow* FindRow(kernel::handle_t item) const;
     CGanttTreeRow& Root() noexcept { return *m_root; }
     long RowsCreated() const noexcept { return m_created; }
@@ -353,9 +356,11 @@ private:
     long m_total_width = 0;
     std::unique_ptr<CGanttTreeRow> m_root;
     std::vector<std::unique_ptr<CGanttTreeRow>> m_rows; // owned, any order
-    std::vector<CGanttTreeRow*> m_list;                 // pre-order
-    std::unordered_map<kernel::handle_t, CGanttTreeRow*> m_map;
+    vq_array<CGanttTreeRow*> m_list{8, 0};              // pre-order
+    vq_map_binary_tree<kernel::handle_t, CGanttTreeRow*> m_map{7};
     long m_created = 0;
+    std::uint32_t m_build = 0;
+    std::vector<CGanttTreeRow*> m_by_node; // the row of each node of the last build
     RECT m_rect{0, 0, 0, 0};
     long m_header_px = 22;
     long m_line_himetric = 500;
