@@ -4,8 +4,8 @@
 #include "VorelGantt/gantt_chart.h"
 
 #include "vqkernel/CTemplatesContainer.h"
-#include "vqkernel/qItem.h"
 #include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -159,7 +159,8 @@ HFONT CGanttRowPresentation::Font() {
 }
 
 iSensor_class& CGanttRowStyleWatch::sensor_class() {
-    static iSensor_class sensors("CGanttRowStyleWatch", nullptr, {{style_sensor, nullptr, 8, &on_row_style_changed}});
+    static iSensor_class sensors("CGanttRowStyleWatch", nullptr,
+                                 {{style_sensor, nullptr, 8, &on_row_style_changed}});
     return sensors;
 }
 

@@ -43,8 +43,8 @@ public:
     }
     vq_array(vq_array&& other) noexcept
         : m_items(std::exchange(other.m_items, nullptr)), m_count(std::exchange(other.m_count, 0)),
-          m_growth(other.m_growth), m_factor(other.m_factor),
-          m_capacity(std::exchange(other.m_capacity, 0)), m_lower(other.m_lower) {}
+          m_growth(other.m_growth), m_factor(other.m_factor), m_capacity(std::exchange(other.m_capacity, 0)),
+          m_lower(other.m_lower) {}
     vq_array& operator=(vq_array&& other) noexcept {
         if (this != &other) {
             std::free(m_items);
@@ -86,7 +86,8 @@ public:
             m_items[m_count - 1] = element;
         } else if (p < m_count) {
             set_size(m_count + 1);
-            std::memmove(m_items + p + 1, m_items + p, sizeof(T*) * static_cast<std::size_t>(m_count - 1 - p));
+            std::memmove(m_items + p + 1, m_items + p,
+                         sizeof(T*) * static_cast<std::size_t>(m_count - 1 - p));
             m_items[p] = element;
         } else {
             set_size(p + 1);

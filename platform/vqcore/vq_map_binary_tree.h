@@ -19,7 +19,8 @@ template <class K, class V> class vq_map_binary_tree<K, V*> {
     static_assert(std::is_integral_v<K> || std::is_pointer_v<K>, "whole-number or pointer keys");
 
 public:
-    explicit vq_map_binary_tree(std::int32_t buckets = 7) noexcept : m_bucket_count(buckets > 0 ? buckets : 1) {}
+    explicit vq_map_binary_tree(std::int32_t buckets = 7) noexcept
+        : m_bucket_count(buckets > 0 ? buckets : 1) {}
     vq_map_binary_tree(const vq_map_binary_tree&) = delete;
     vq_map_binary_tree& operator=(const vq_map_binary_tree&) = delete;
     vq_map_binary_tree(vq_map_binary_tree&& other) noexcept { swap(other); }
@@ -107,7 +108,8 @@ private:
             if constexpr (std::is_pointer_v<K>)
                 return reinterpret_cast<std::uintptr_t>(a.key) < reinterpret_cast<std::uintptr_t>(b.key);
             else
-                return static_cast<std::make_unsigned_t<K>>(a.key) < static_cast<std::make_unsigned_t<K>>(b.key);
+                return static_cast<std::make_unsigned_t<K>>(a.key) <
+                       static_cast<std::make_unsigned_t<K>>(b.key);
         }
     };
     using Bucket = std::map<Node_key, V*, Node_less>;

@@ -51,7 +51,8 @@ TEST(VqArray, InsertsByIndexFromItsLowerBound) {
     EXPECT_EQ(a.get_at(0), nullptr);
     // Past the end: the gap is zeroed.
     EXPECT_EQ(a.insert_at(&values[3], 6), 6);
-    EXPECT_EQ(elements(a), (std::vector<int*>{&values[2], &values[0], &values[1], nullptr, nullptr, &values[3]}));
+    EXPECT_EQ(elements(a),
+              (std::vector<int*>{&values[2], &values[0], &values[1], nullptr, nullptr, &values[3]}));
     a.set_at(&values[4], 9);
     EXPECT_EQ(a.get_count(), 9);
     EXPECT_EQ(a.get_at(8), nullptr);
