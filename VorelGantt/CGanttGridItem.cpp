@@ -335,8 +335,7 @@ bool CGanttGridItem::Init() {
         read_font(sensor_text(header_font), look.header_font);
         m_chart.SetRowLook(look);
         m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
-        // The rows' looks: the default one over the project, one for each row style item.
-        m_chart.SetUpDefaultRowPresentation(project, sensor_long(default_row_template, 0));
+        // The rows' looks: one for each row style item (the default one is the project's, below).
         m_chart.row_presentation_template = sensor_long(row_style_template, 0);
         if (std::string styles = sensor_text(row_styles); !styles.empty())
             m_chart.row_presentation_items = [this, styles = std::move(styles)]() {
@@ -407,6 +406,7 @@ bool CGanttGridItem::Init() {
         }
         if (activities == nullptr)
             return false;
+        m_chart.SetUpDefaultRowPresentation(project, sensor_long(default_row_template, 0));
         tree.source().set(activities, sensor_text(group_member));
         tree.RebuildRows(true);
         if (sensor_long(expand_state_kept, 0) != 0) {
