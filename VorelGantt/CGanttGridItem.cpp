@@ -12,7 +12,9 @@
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/focus/UserSelection.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
@@ -37,13 +39,16 @@ iSensor_class gantt_item_sensors{
     {
         {Item::band_width, nullptr, read_on_demand, nullptr},
         {Item::line_height, nullptr, read_on_demand, nullptr},
-        {Item::row_presentation, nullptr, read_on_demand, nullptr},
+        {Item::row_style, nullptr, read_on_demand, nullptr},
+        {Item::row_styles, nullptr, read_on_demand, nullptr},
         {Item::on_delete, nullptr, read_on_demand, nullptr},
         {Item::sort_keys, nullptr, read_on_demand, nullptr},
         {Item::on_f3, nullptr, read_on_demand, nullptr},
         {Item::row_numbers, nullptr, read_on_demand, nullptr},
         {Item::expand_state_kept, nullptr, read_on_demand, nullptr},
         {Item::row_number_width, nullptr, read_on_demand, nullptr},
+        {Item::default_row_template, nullptr, read_on_demand, nullptr},
+        {Item::row_style_template, nullptr, read_on_demand, nullptr},
         {Item::splitter_script, nullptr, read_on_demand, nullptr},
         {Item::scroll_bars, nullptr, read_on_demand, nullptr},
         {Item::row_window_start, nullptr, read_on_demand, nullptr},
@@ -330,18 +335,28 @@ bool CGanttGridItem::Init() {
         read_font(sensor_text(header_font), look.header_font);
         m_chart.SetRowLook(look);
         m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
-        if (std::string script = sensor_text(row_presentation); !script.empty())
-            m_chart.Tree().row_presentation = [script = std::move(script)](qItem* item) -> std::string {
+        // The rows' looks: one for each row style item (the default one is the project's, below).
+        m_chart.row_presentation_template = sensor_long(row_style_template, 0);
+        if (std::string styles = sensor_text(row_styles); !styles.empty())
+            m_chart.row_presentation_items = [this, styles = std::move(styles)]() {
+                std::vector<qItem*> items;
                 try {
                     Qarta_vm_commander vm;
-                    return kernel::binding::to_variant(vm.evaluate_ui(script, self_of(item)))
-                        .ToString()
-                        .str();
+                    const kernel::script::Value v = vm.evaluate_ui(styles, self_of(Project()));
+                    // A collection of styles, or the name of the type whose items are the styles.
+                    qCollection* c = kernel::binding::object_collection(v.object());
+                    if (c == nullptr && v.type() == kernel::script::Vt::text)
+                        if (qType* type = qEngine_resources::instance().get_qtype(std::string_view(v.raw_text())))
+                            c = type->GetQAllItemCollection();
+                    for (int i = 0; c != nullptr && i < c->GetElementsNo(); ++i)
+                        items.push_back(c->GetAt(i));
                 } catch (const basic_exeption&) {
-                    // An item the expression does not fit (a group) looks as the default.
-                    return {};
+                    // No styles: every row looks as the default.
                 }
+                return items;
             };
+        m_chart.Tree().SetRowStyleExpression(sensor_text(row_style));
+        m_chart.RefreshRowPresentations();
         std::string columns_spec = sensor_text(columns);
         if (columns_spec.empty())
             columns_spec = "Name|Name|4200;Code|Code|1500;Start|Start|2300;End|End|2300";
@@ -391,6 +406,7 @@ bool CGanttGridItem::Init() {
         }
         if (activities == nullptr)
             return false;
+        m_chart.SetUpDefaultRowPresentation(project, sensor_long(default_row_template, 0));
         tree.source().set(activities, sensor_text(group_member));
         tree.RebuildRows(true);
         if (sensor_long(expand_state_kept, 0) != 0) {

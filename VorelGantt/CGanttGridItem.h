@@ -24,13 +24,16 @@ public:
     enum Sensor : long {
         band_width = 3,          // the tree band's width, hundredths of a millimetre
         line_height = 100,       // a row's height, hundredths of a millimetre
-        row_presentation = 300,  // over a row's item: how the row looks ("" the default; see the tree)
+        row_style = 200,         // over a row's item: the row style it takes (an item or its number; 0 none)
+        row_styles = 300,        // over the project: the row style items (a collection, or their type's name)
         on_delete = 302,         // run by Delete for each selected row, the row's activity as "self"
         sort_keys = 320,         // "member;1;*expression;0": the keys rows are ordered by, 1 ascending
         on_f3 = 322,             // run by F3 for the first selected row
         row_numbers = 331,       // non-zero: a column of row numbers before the others
         expand_state_kept = 360, // non-zero: the expand state is kept on the project
         row_number_width = 380,  // its width, hundredths of a millimetre (800 when not given)
+        default_row_template = 400, // the sensor template of the default row presentation (over the project)
+        row_style_template = 401,   // the sensor template of a row style's presentation (over its item)
         splitter_script = 540,   // run when the splitter is let go, the band's width in UserInput
         scroll_bars = 560,       // non-zero: the chart scrolls with its own bars
         row_window_start = 570,  // with 572 set, rows before this one show no bars and take no room

@@ -1,6 +1,6 @@
-// The row grid of a Gantt page: behind the bars, each row's band (a group's, the selected row's or the
-// one its presentation gives) and the line along the top of each row in the row's own pen or the
-// chart's, with a closing line under the last row painted. Its draw manager makes one when it lays out
+// The row grid of a Gantt page: behind the bars, each row's band (a group's, the selected row's or, for
+// a row without bars of its own, the one its row style gives) and the line along the top of each row
+// in its style's pen or the default presentation's, with a closing line under the last row painted. Its draw manager makes one when it lays out
 // its first rows (z 1950, bottom layer); it paints only while a Gantt chart is attached to the
 // manager and the chart shows lines between its rows. The sheet's Gantt column has a band of its own.
 //

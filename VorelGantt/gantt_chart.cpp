@@ -1,6 +1,7 @@
 #include "VorelGantt/gantt_chart.h"
 
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_axis.h"
 
 #include "mfc/afx_wnd.h"
@@ -90,7 +91,8 @@ CGanttChart::Settings CGanttChart::Clamped(Settings s) {
     return s;
 }
 
-CGanttChart::CGanttChart() : m_tree(this), m_container(this) {}
+CGanttChart::CGanttChart()
+    : m_tree(this), m_container(this), m_default_presentation(std::make_unique<CGanttRowPresentation>()) {}
 
 CGanttChart::~CGanttChart() {
     if (CGanttDrawManager* manager = Manager(); manager && manager->chart() == this)
@@ -123,6 +125,50 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
             on_rows_changed();
         Invalidate();
     };
+}
+
+void CGanttChart::SetUpDefaultRowPresentation(qItem* source, long template_id) {
+    // Set up once: a second call starts from a fresh presentation.
+    m_default_presentation = std::make_unique<CGanttRowPresentation>();
+    m_default_presentation->SetUp(0, source, template_id, this);
+}
+
+void CGanttChart::RebuildRowPresentations(const std::vector<qItem*>& items, long template_id) {
+    m_presentations.clear();
+    m_presentation_items.clear();
+    for (qItem* item : items) {
+        if (item == nullptr || item->is_deleted())
+            continue;
+        m_presentation_items.push_back(item->get_handle());
+        const long id = static_cast<long>(item->get_id_lo());
+        auto presentation = std::make_unique<CGanttRowPresentation>();
+        presentation->SetUp(id, item, template_id, this);
+        // A second item of the same number takes the place of the first, which goes.
+        m_presentations[id] = std::move(presentation);
+    }
+}
+
+void CGanttChart::RefreshRowPresentations() {
+    if (!row_presentation_items)
+        return;
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    if (stamp == m_presentations_stamp)
+        return;
+    m_presentations_stamp = stamp;
+    const std::vector<qItem*> items = row_presentation_items();
+    std::vector<kernel::handle_t> handles;
+    for (qItem* item : items)
+        if (item != nullptr && !item->is_deleted())
+            handles.push_back(item->get_handle());
+    if (handles != m_presentation_items)
+        RebuildRowPresentations(items, row_presentation_template);
+}
+
+CGanttRowPresentation* CGanttChart::GetRowPresentation(long id, bool use_default) {
+    if (!use_default)
+        if (const auto it = m_presentations.find(id); it != m_presentations.end())
+            return it->second.get();
+    return m_default_presentation.get();
 }
 
 CGanttDrawManager* CGanttChart::Manager() const {
@@ -293,16 +339,19 @@ void CGanttChart::lay_out_rows() {
         laid.end = static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP());
         if (item)
             laid.hosted.assign(row->guests.begin(), row->guests.end());
-        // The row grid: the selected row, group rows and rows whose presentation has a band keep a
-        // ground of their own; the others show the chart's.
-        const Gantt_row_presentation* shown_as = m_tree.PresentationOf(*row);
-        const bool own_band = shown_as != nullptr && shown_as->has_band;
+        // The row grid: the selected row and group rows keep a ground of their own, and so does a row
+        // without bars of its own whose style gives a band; the others show the chart's.
+        CGanttRowPresentation* presentation = m_tree.PresentationOf(*row);
+        const Gantt_row_presentation* shown_as = presentation ? &presentation->Look() : nullptr;
+        const bool own_band = shown_as != nullptr && shown_as->has_band && item == 0;
         if (row->selected || row->IsGroup() || own_band)
             laid.ground = row->selected ? RGB(220, 230, 250)
                           : own_band    ? shown_as->band_colour
                                         : m_look.group_band_colour;
-        // The line along the row's top in the pen its presentation gives, else the chart's.
-        if (shown_as != nullptr && shown_as->has_pen) {
+        // The line along the row's top in the pen of its style, else in the default presentation's.
+        if (shown_as == nullptr || !shown_as->has_pen)
+            shown_as = &m_default_presentation->Look();
+        if (shown_as->has_pen) {
             laid.own_line = true;
             laid.line = Graphics_pen{shown_as->pen_colour, static_cast<int>(shown_as->pen_width),
                                      shown_as->pen_style};
@@ -320,6 +369,7 @@ void CGanttChart::set_container_row_height(std::uint32_t item, std::int32_t heig
 }
 
 void CGanttChart::Paint(HDC dc, const RECT& clip) {
+    RefreshRowPresentations();
     m_tree.RefreshRows();
     refresh_range();
     Layout();

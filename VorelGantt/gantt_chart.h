@@ -13,8 +13,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class CGanttDrawManager;
+class CGanttRowPresentation;
+class qItem;
 class CWnd;
 namespace print {
 class Page_renderer;
@@ -70,6 +74,23 @@ public:
     // Whether the chart shows its rows' bands and lines (the tree style's lines between rows).
     bool HasRowGridLines() const noexcept { return m_look.separator_lines; }
     void SetRowLook(const Gantt_row_look& look) noexcept { m_look = look; }
+
+    // ---- row presentations
+    // The look of the rows that name no row style: the template's expressions over `source`.
+    void SetUpDefaultRowPresentation(qItem* source, long template_id);
+    // One presentation for every row style item, keyed by the item's number, its values the template's
+    // expressions over the item; the earlier ones go.
+    void RebuildRowPresentations(const std::vector<qItem*>& items, long template_id);
+    // Answers the row style items. Asked again after a change of the data: when they are others, the
+    // presentations are made again with the template `row_presentation_template`.
+    std::function<std::vector<qItem*>()> row_presentation_items;
+    long row_presentation_template = 0;
+    // The presentation of a row style (the default one when asked for it or when no style has the id).
+    CGanttRowPresentation* GetRowPresentation(long id, bool use_default);
+    CGanttRowPresentation& DefaultRowPresentation() noexcept { return *m_default_presentation; }
+    std::size_t RowPresentationCount() const noexcept { return m_presentations.size(); }
+    // Asks for the row style items again when the data changed since the last time.
+    void RefreshRowPresentations();
 
     // The item's rectangle and the part of it that may be drawn, in window pixels.
     void SetRects(const RECT& item, const RECT& safe);
@@ -141,6 +162,10 @@ private:
 
     CGanttTree m_tree;
     Graphics_container m_container;
+    std::unique_ptr<CGanttRowPresentation> m_default_presentation;
+    std::unordered_map<long, std::unique_ptr<CGanttRowPresentation>> m_presentations;
+    std::vector<kernel::handle_t> m_presentation_items;
+    std::uint64_t m_presentations_stamp = ~std::uint64_t{0};
     Settings m_settings;
     Gantt_row_look m_look;
     CWnd* m_window = nullptr;

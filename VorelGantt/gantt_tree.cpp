@@ -1,5 +1,6 @@
 #include "VorelGantt/gantt_tree.h"
 
+#include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_chart.h"
 
@@ -176,6 +177,10 @@ int PlaceOnLine(std::vector<std::int64_t>& ends, std::int64_t start, std::int64_
 
 // ---- rows
 
+CGanttTreeRow::CGanttTreeRow(CGanttTree& tree, kernel::handle_t item) : m_tree(tree), m_item(item) {}
+
+CGanttTreeRow::~CGanttTreeRow() = default;
+
 qItem* CGanttTreeRow::Item() const {
     qItem* item = m_item ? qItem::from_handle(m_item) : nullptr;
     return item && !item->is_deleted() ? item : nullptr;
@@ -297,93 +302,34 @@ std::string CGanttTreeRow::GetCellDescription(int n) const {
 CGanttTree::CGanttTree(CGanttChart* chart)
     : m_chart(chart), m_root(std::make_unique<CGanttTreeRow>(*this, 0)) {
     m_root->level = 0;
+    m_map.init_hash_table();
 }
 
-CGanttTree::~CGanttTree() {
-    for (HFONT font : m_presentation_fonts)
-        if (font != nullptr)
-            ::DeleteObject(font);
+CGanttTree::~CGanttTree() = default;
+
+void CGanttTree::SetRowStyleExpression(std::string expression) {
+    if (expression == m_row_style)
+        return;
+    m_row_style = std::move(expression);
+    for (const auto& row : m_rows)
+        row->style_watch.reset();
 }
 
-bool read_row_presentation(const std::string& text, Gantt_row_presentation& out) {
-    if (text.empty())
-        return false;
-    out = Gantt_row_presentation{};
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= text.size();) {
-        std::size_t bar = text.find('|', at);
-        if (bar == std::string::npos)
-            bar = text.size();
-        parts.push_back(text.substr(at, bar - at));
-        at = bar + 1;
-    }
-    const auto numbers = [](const std::string& part) {
-        std::vector<std::pair<bool, long>> out;
-        for (std::size_t at = 0; at <= part.size();) {
-            std::size_t semi = part.find(';', at);
-            if (semi == std::string::npos)
-                semi = part.size();
-            const std::string piece = part.substr(at, semi - at);
-            char* end = nullptr;
-            const long v = std::strtol(piece.c_str(), &end, 10);
-            out.emplace_back(end != piece.c_str(), v);
-            at = semi + 1;
-        }
-        return out;
-    };
-    read_font(parts[0], out.font);
-    if (const auto font = numbers(parts[0]); font.size() > 4 && font[4].first)
-        out.text_colour = static_cast<COLORREF>(font[4].second) & 0xFFFFFF;
-    if (parts.size() > 1)
-        if (const auto band = numbers(parts[1]); band[0].first) {
-            out.has_band = true;
-            out.band_colour = static_cast<COLORREF>(band[0].second) & 0xFFFFFF;
-        }
-    if (parts.size() > 2) {
-        const auto pen = numbers(parts[2]);
-        if (pen[0].first && pen[0].second >= 0 && pen[0].second <= 4) {
-            out.has_pen = true;
-            out.pen_style = static_cast<int>(pen[0].second);
-        }
-        if (pen.size() > 1 && pen[1].first)
-            out.pen_width = std::clamp(pen[1].second * 96 / 7200, 1L, 20L);
-        if (pen.size() > 2 && pen[2].first)
-            out.pen_colour = static_cast<COLORREF>(pen[2].second) & 0xFFFFFF;
-    }
-    return true;
-}
-
-const Gantt_row_presentation* CGanttTree::PresentationOf(CGanttTreeRow& row) {
-    if (!row_presentation)
-        return nullptr;
-    const std::uint64_t stamp = kernel::current_change_stamp();
-    if (row.presentation_stamp != stamp) {
-        row.presentation_stamp = stamp;
-        row.presentation = -1;
+long CGanttTree::RowStyleId(CGanttTreeRow& row) {
+    if (m_row_style.empty())
+        return 0;
+    if (!row.style_watch) {
         qItem* item = row.Item();
-        const std::string text = item ? row_presentation(item) : std::string();
-        if (!text.empty()) {
-            auto [it, fresh] =
-                m_presentation_index.try_emplace(text, static_cast<int>(m_presentations.size()));
-            if (fresh) {
-                Gantt_row_presentation p;
-                read_row_presentation(text, p);
-                m_presentations.push_back(p);
-                m_presentation_fonts.push_back(nullptr);
-            }
-            row.presentation = it->second;
-        }
+        if (item == nullptr)
+            return 0;
+        row.style_watch = std::make_unique<CGanttRowStyleWatch>(m_row_style, item, m_chart);
     }
-    return row.presentation >= 0 ? &m_presentations[static_cast<std::size_t>(row.presentation)] : nullptr;
+    return row.style_watch->StyleId();
 }
 
-HFONT CGanttTree::PresentationFont(const Gantt_row_presentation& p) {
-    const std::size_t i = static_cast<std::size_t>(&p - m_presentations.data());
-    if (i >= m_presentation_fonts.size())
-        return nullptr;
-    if (m_presentation_fonts[i] == nullptr)
-        m_presentation_fonts[i] = create_gantt_font(p.font);
-    return m_presentation_fonts[i];
+CGanttRowPresentation* CGanttTree::PresentationOf(CGanttTreeRow& row) {
+    const long id = RowStyleId(row);
+    return id != 0 && m_chart != nullptr ? m_chart->GetRowPresentation(id, false) : nullptr;
 }
 
 void CGanttTree::SetColumns(const std::string& spec) {
@@ -454,7 +400,7 @@ CGanttTreeRow* CGanttTree::make_row(kernel::handle_t item) {
     m_rows.push_back(std::make_unique<CGanttTreeRow>(*this, item));
     ++m_created;
     CGanttTreeRow* row = m_rows.back().get();
-    m_map[item] = row;
+    m_map.set_at(item, row);
     return row;
 }
 
@@ -462,24 +408,27 @@ void CGanttTree::RebuildRows(bool recreate) {
     m_source.refresh();
     if (recreate) {
         m_rows.clear();
-        m_map.clear();
+        m_map.remove_all();
+        m_by_node.clear();
     }
-    // The rows of items the source no longer yields are collected and go at the end.
-    std::unordered_map<kernel::handle_t, CGanttTreeRow*> old;
-    old.swap(m_map);
-    m_map.reserve(m_source.nodes().size());
+    // Each row the source still yields is marked with this build; the others go at the end.
+    const std::uint32_t build = ++m_build;
     m_root->children.clear();
     std::vector<CGanttTreeRow*> stack{m_root.get()};
-    for (const Tree_node& node : m_source.nodes()) {
-        CGanttTreeRow* row = nullptr;
-        if (const auto it = old.find(node.item); it != old.end()) {
-            row = it->second;
-            old.erase(it);
-            m_map[node.item] = row;
+    const std::vector<Tree_node>& nodes = m_source.nodes();
+    // A node mostly stands where it stood at the last build: its row is looked for there first.
+    m_by_node.resize(nodes.size(), nullptr);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Tree_node& node = nodes[i];
+        CGanttTreeRow* row = m_by_node[i];
+        if (row == nullptr || row->item() != node.item)
+            row = m_map.find(node.item);
+        if (row != nullptr && row->m_build != build)
             row->children.clear();
-        } else {
+        else
             row = make_row(node.item);
-        }
+        row->m_build = build;
+        m_by_node[i] = row;
         row->m_has_children = node.has_children;
         row->guests = node.guests;
         // A row drawn with bars of others is as high as its lanes need (the chart says); alone, one line.
@@ -501,16 +450,16 @@ void CGanttTree::RebuildRows(bool recreate) {
         row->parent = parent;
         parent->children.push_back(row);
     }
-    if (!old.empty()) {
-        std::unordered_set<CGanttTreeRow*> gone;
-        for (const auto& [item, row] : old)
-            gone.insert(row);
+    const auto gone = [build](const CGanttTreeRow* r) { return r != nullptr && r->m_build != build; };
+    if (std::any_of(m_rows.begin(), m_rows.end(), [&](const auto& r) { return gone(r.get()); })) {
+        for (const auto& r : m_rows)
+            if (gone(r.get()) && m_map.find(r->item()) == r.get())
+                m_map.remove_key(r->item());
         // The shown list still points at the rows that go: the focus must not follow a freed row.
         for (CGanttTreeRow*& shown : m_list)
-            if (gone.count(shown) != 0)
+            if (gone(shown))
                 shown = nullptr;
-        std::erase_if(m_rows,
-                      [&](const std::unique_ptr<CGanttTreeRow>& r) { return gone.count(r.get()) != 0; });
+        std::erase_if(m_rows, [&](const std::unique_ptr<CGanttTreeRow>& r) { return gone(r.get()); });
     }
     // Shown flags follow the branch states.
     for (CGanttTreeRow* top : m_root->children)
@@ -526,10 +475,9 @@ void CGanttTree::lay_out_list() {
     CGanttTreeRow* focused = m_focus >= 0 && m_focus < static_cast<long>(m_list.size())
                                  ? m_list[static_cast<std::size_t>(m_focus)]
                                  : nullptr;
-    if (focused != nullptr && m_map.count(focused->item()) == 0)
+    if (focused != nullptr && m_map.find(focused->item()) == nullptr)
         focused = nullptr;
     m_list.clear();
-    m_list.reserve(m_rows.size());
     long position = 0;
     FlattenRows(m_root.get(), position, true);
     ComputeTreeLines(m_root.get(), 0, -1, false);
@@ -550,9 +498,7 @@ bool CGanttTree::RefreshRows() {
 
 void CGanttTree::FlattenRows(CGanttTreeRow* row, long& position, bool skip_self) {
     if (!skip_self) {
-        if (static_cast<long>(m_list.size()) <= position)
-            m_list.resize(static_cast<std::size_t>(position) + 1);
-        m_list[static_cast<std::size_t>(position)] = row;
+        m_list.set_at(row, static_cast<std::int32_t>(position));
         row->index = position++;
     }
     for (CGanttTreeRow* child : row->children)
@@ -768,8 +714,7 @@ void CGanttTree::sort_children(CGanttTreeRow* top) {
 }
 
 CGanttTreeRow* CGanttTree::FindRow(kernel::handle_t item) const {
-    const auto it = m_map.find(item);
-    return it != m_map.end() ? it->second : nullptr;
+    return m_map.find(item);
 }
 
 void CGanttTree::set_subtree_shown(CGanttTreeRow* row, bool shown) {
@@ -1159,14 +1104,15 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
         if (rr.top >= area.bottom)
             break;
         const RECT band{m_rect.left, rr.top, m_rect.right, rr.bottom};
-        const Gantt_row_presentation* shown_as = PresentationOf(*row);
+        CGanttRowPresentation* presentation = PresentationOf(*row);
+        const Gantt_row_presentation* shown_as = presentation ? &presentation->Look() : nullptr;
         if (row->selected)
             fill(dc, band, look.selection_colour);
         else if (shown_as != nullptr && shown_as->has_band)
             fill(dc, band, shown_as->band_colour);
         else if (row->IsGroup())
             fill(dc, band, look.group_band_colour);
-        ::SelectObject(dc, shown_as != nullptr ? PresentationFont(*shown_as) : tree_font(row->IsGroup()));
+        ::SelectObject(dc, presentation != nullptr ? presentation->Font() : tree_font(row->IsGroup()));
         ::SetTextColor(dc, row->selected         ? RGB(255, 255, 255)
                            : shown_as != nullptr ? shown_as->text_colour
                                                  : look.text_colour);

@@ -9,6 +9,8 @@
 
 #include "VorelGantt/internal_scroll.h"
 
+#include "vqcore/vq_array.h"
+#include "vqcore/vq_map_binary_tree.h"
 #include "vqkernel/kernel_handles.h"
 #include "win32/win32_types.h"
 
@@ -21,6 +23,8 @@
 #include <vector>
 
 class CGanttChart;
+class CGanttRowPresentation;
+class CGanttRowStyleWatch;
 class qCollection;
 class qItem;
 class variant;
@@ -123,9 +127,8 @@ void read_font(const std::string& text, Gantt_font& font);
 // The font in pixels at 96 dots an inch.
 HFONT create_gantt_font(const Gantt_font& font);
 
-// How some rows look, beside the default: their font and text colour, the band behind them and the
-// line under them. Written "face;points;weight;italic;text colour|band colour|pen style;pen width in
-// hundredths of a point;pen colour"; a part left empty keeps the default's.
+// How some rows look: their font and text colour, the band behind them and the line along them (a
+// row presentation reads them from a row style, see CGanttRowPresentation).
 struct Gantt_row_presentation {
     Gantt_font font;
     COLORREF text_colour = RGB(20, 20, 20);
@@ -136,12 +139,13 @@ struct Gantt_row_presentation {
     long pen_width = 1;
     COLORREF pen_colour = RGB(160, 160, 160);
 };
-// False for an empty text (the row takes the default look).
-bool read_row_presentation(const std::string& text, Gantt_row_presentation& out);
 
 class CGanttTreeRow {
 public:
-    CGanttTreeRow(CGanttTree& tree, kernel::handle_t item) : m_tree(tree), m_item(item) {}
+    CGanttTreeRow(CGanttTree& tree, kernel::handle_t item);
+    ~CGanttTreeRow();
+    CGanttTreeRow(const CGanttTreeRow&) = delete;
+    CGanttTreeRow& operator=(const CGanttTreeRow&) = delete;
 
     kernel::handle_t item() const noexcept { return m_item; }
     qItem* Item() const;
@@ -158,10 +162,9 @@ public:
     int line_count = 1;
     std::vector<kernel::handle_t> guests; // activities whose bars this row carries beside its own
     CGanttTreeRow* parent = nullptr;
-    std::vector<CGanttTreeRow*> children;
+    vq_array<CGanttTreeRow*> children{8, 0};
     std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
-    int presentation = -1;               // the tree's presentation of the row, -1 the default
-    std::uint64_t presentation_stamp = ~std::uint64_t{0};
+    std::unique_ptr<CGanttRowStyleWatch> style_watch; // the row style its item names, made when first asked
 
     void SetConnectorState(std::uint32_t bits, bool last) noexcept {
         sibling_bits = bits;
@@ -190,6 +193,7 @@ private:
     CGanttTree& m_tree;
     kernel::handle_t m_item;
     bool m_has_children = false;
+    std::uint32_t m_build = 0; // the tree's last build that yielded the row's item
 };
 
 class CGanttTreeColumn {
@@ -251,7 +255,7 @@ public:
     void SortByColumn(int column);
     // The column the rows are ordered by (-1 none).
     int SortedColumn() const;
-    const std::vector<CGanttTreeRow*>& Rows() const noexcept { return m_list; }
+    const vq_array<CGanttTreeRow*>& Rows() const noexcept { return m_list; }
     CGanttTreeRow* FindRow(kernel::handle_t item) const;
     CGanttTreeRow& Root() noexcept { return *m_root; }
     long RowsCreated() const noexcept { return m_created; }
@@ -322,13 +326,12 @@ public:
     bool UpdateCursor(POINT p) const;
 
     // ---- presentations
-    // The text of the presentation of a row's item (empty: the default look), asked again after a change
-    // of the data.
-    std::function<std::string(qItem* item)> row_presentation;
-    // The row's presentation, null for the default look.
-    const Gantt_row_presentation* PresentationOf(CGanttTreeRow& row);
-    // The font of a presentation, made once and kept while the tree lives.
-    HFONT PresentationFont(const Gantt_row_presentation& p);
+    // The expression over a row's item that names its row style (a style item or its number; empty or
+    // 0, none). Each row watches it from the first time it is asked for its style.
+    void SetRowStyleExpression(std::string expression);
+    long RowStyleId(CGanttTreeRow& row);
+    // The chart's presentation of the row's style; null for a row that names none (or without a chart).
+    CGanttRowPresentation* PresentationOf(CGanttTreeRow& row);
 
     // Notified when the rows' shape or selection changed (the chart repaints and publishes).
     std::function<void()> on_changed;
@@ -353,18 +356,18 @@ private:
     long m_total_width = 0;
     std::unique_ptr<CGanttTreeRow> m_root;
     std::vector<std::unique_ptr<CGanttTreeRow>> m_rows; // owned, any order
-    std::vector<CGanttTreeRow*> m_list;                 // pre-order
-    std::unordered_map<kernel::handle_t, CGanttTreeRow*> m_map;
+    vq_array<CGanttTreeRow*> m_list{8, 0};              // pre-order
+    vq_map_binary_tree<kernel::handle_t, CGanttTreeRow*> m_map{7};
     long m_created = 0;
+    std::uint32_t m_build = 0;
+    std::vector<CGanttTreeRow*> m_by_node; // the row of each node of the last build
     RECT m_rect{0, 0, 0, 0};
     long m_header_px = 22;
     long m_line_himetric = 500;
     long m_content_px = 0;
     long m_vscroll = 0, m_hscroll = 0;
     long m_focus = -1;
-    std::vector<Gantt_row_presentation> m_presentations;
-    std::unordered_map<std::string, int> m_presentation_index;
-    std::vector<HFONT> m_presentation_fonts; // by presentation, null until drawn
+    std::string m_row_style;
     std::string m_on_delete, m_on_f3;
     Row_script_runner m_runner;
 };

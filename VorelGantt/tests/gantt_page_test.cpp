@@ -11,12 +11,15 @@
 #include "print/Page_renderer.h"
 
 #include "vqcore/vq_memory.h"
+#include "vqkernel/repository_source.h"
+#include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/tests/png_picture.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttRowGridDo.h"
+#include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -28,6 +31,7 @@
 #include <fstream>
 #include <string>
 #include <set>
+#include <sstream>
 #include <vector>
 
 using namespace vorel_gantt;
@@ -697,39 +701,168 @@ TEST_F(Gantt_tree_fixture, ALongPrintoutStreamsEveryRowIntoThePdf) {
     EXPECT_FALSE(chart.IsPrinting());
 }
 
-// A row's look is asked of its item once per change of the data; rows of the same look share it.
-TEST_F(Gantt_tree_fixture, RowPresentationsAreAskedOncePerChangeAndShared) {
-    int asked = 0;
-    tree.row_presentation = [&](qItem* item) -> std::string {
-        ++asked;
-        const std::string n = item->GetDisplayText().str();
-        return n == "A2" || n == "B2" ? "Serif;10;700;1;255|65280|1;100;16711680" : "";
-    };
-    const Gantt_row_presentation* a2 = tree.PresentationOf(*row("A2"));
-    ASSERT_NE(a2, nullptr);
-    EXPECT_EQ(tree.PresentationOf(*row("B2")), a2);
-    EXPECT_EQ(tree.PresentationOf(*row("A1")), nullptr);
-    EXPECT_EQ(asked, 3);
-    tree.PresentationOf(*row("A2"));
-    EXPECT_EQ(asked, 3) << "asked again without a change";
-    row("A1")->Item()->set_property(thread, name, variant("A1 renamed"));
-    tree.PresentationOf(*row("A2"));
-    EXPECT_EQ(asked, 4);
+// Row styles as a repository gives them, with the templates that bind a presentation's three values to
+// a style item ("Done" blue-lined on a green band, "Black" with an empty band, "Clear" with none) and
+// the default look's (a grey pen over the project).
+constexpr long style_template = 917599001, default_template = 917599002;
+qType* compile_row_styles() {
+    std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs");
+    std::stringstream system;
+    system << in.rdbuf();
+    const char* text = R"(
+type 0x40499001 GanttRowStyle
+  property Name text
+  property Font text
+  property GridPen text
+  property BandColour long
+end
+item SensorTemplate 1
+  Id = 917599001
+end
+item TemplateField 1 in SensorTemplate:1.Fields
+  Key = "1"
+  Expression = "self.Font"
+end
+item TemplateField 2 in SensorTemplate:1.Fields
+  Key = "2"
+  Expression = "self.GridPen"
+end
+item TemplateField 3 in SensorTemplate:1.Fields
+  Key = "3"
+  Expression = "self.BandColour"
+end
+item SensorTemplate 2
+  Id = 917599002
+end
+item TemplateField 4 in SensorTemplate:2.Fields
+  Key = "2"
+  Expression = "\"0;75;8421504\""
+end
+item GanttRowStyle 11
+  Name = "Done"
+  Font = "Serif;10;700;1;255"
+  GridPen = "1;100;16711680"
+  BandColour = 65280
+end
+item GanttRowStyle 12
+  Name = "Black"
+  Font = ""
+  GridPen = ""
+end
+item GanttRowStyle 13
+  Name = "Clear"
+  Font = "Serif"
+  GridPen = "9"
+  BandColour = -1
+end
+)";
+    std::vector<std::string> errors;
+    EXPECT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"styles.qvrs", text}}, 9, errors))
+        << (errors.empty() ? "" : errors.front());
+    return qEngine_resources::instance().get_qtype(std::string_view("GanttRowStyle"));
+}
 
-    EXPECT_EQ(a2->font, (Gantt_font{"Serif", 1000, 700, true}));
-    EXPECT_EQ(a2->text_colour, RGB(255, 0, 0));
-    EXPECT_TRUE(a2->has_band);
-    EXPECT_EQ(a2->band_colour, RGB(0, 255, 0));
-    EXPECT_TRUE(a2->has_pen);
-    EXPECT_EQ(a2->pen_style, 1);
-    EXPECT_EQ(a2->pen_width, 1);
-    EXPECT_EQ(a2->pen_colour, RGB(0, 0, 255));
-    Gantt_row_presentation p;
-    EXPECT_FALSE(read_row_presentation("", p)) << "empty: the default look";
-    ASSERT_TRUE(read_row_presentation("|x|9", p));
-    EXPECT_FALSE(p.has_band) << "a band that is no number";
-    EXPECT_FALSE(p.has_pen) << "no pen style 9";
-    EXPECT_EQ(p.font, Gantt_font{});
+std::vector<qItem*> all_items(qType* type) {
+    std::vector<qItem*> items;
+    qCollection* all = type ? type->GetQAllItemCollection() : nullptr;
+    for (int i = 0; all && i < all->GetElementsNo(); ++i)
+        if (qItem* item = all->GetAt(i); item && !item->is_deleted())
+            items.push_back(item);
+    return items;
+}
+
+// The chart keeps a presentation for every row style item, keyed by its number, and a default one; a
+// row's style is asked of its item once per change of the data, and rows of one style share its
+// presentation. A style's values follow its item: a new band colour is seen once the kernel tells.
+TEST_F(Gantt_tree_fixture, RowStylesGiveTheRowsTheirPresentationsAndFollowTheirItems) {
+    qType* styles = compile_row_styles();
+    ASSERT_NE(styles, nullptr);
+    CGanttChart chart;
+    chart.Init(nullptr, CGanttChart::Settings{});
+    CGanttTree& t = chart.Tree();
+    t.source().set(activities, "StartLocation");
+    t.SetColumns("Name|Name|4000");
+    t.RebuildRows(true);
+    chart.SetUpDefaultRowPresentation(project, default_template);
+    chart.row_presentation_template = style_template;
+    chart.row_presentation_items = [&] { return all_items(styles); };
+    chart.RefreshRowPresentations();
+    ASSERT_EQ(chart.RowPresentationCount(), 3u);
+    t.SetRowStyleExpression("if self.Name = \"A2\" or self.Name = \"B2\" then 11 elseif self.Name = \"B1\" "
+                            "then 12 elseif self.Name = \"L1\" then 13 elseif self.Name = \"A3\" then 99 "
+                            "else 0 end if");
+    const auto row_in = [&](const char* text) {
+        for (CGanttTreeRow* r : t.Rows())
+            if (r->Item() && r->Item()->GetDisplayText().str() == text)
+                return r;
+        return static_cast<CGanttTreeRow*>(nullptr);
+    };
+    CGanttRowPresentation* done = t.PresentationOf(*row_in("A2"));
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done, chart.GetRowPresentation(11, false));
+    EXPECT_EQ(t.PresentationOf(*row_in("B2")), done);
+    EXPECT_EQ(t.PresentationOf(*row_in("A1")), nullptr) << "no style: the tree's own look";
+    EXPECT_EQ(t.PresentationOf(*row_in("A3")), &chart.DefaultRowPresentation()) << "a style that is none";
+    EXPECT_EQ(chart.GetRowPresentation(11, true), &chart.DefaultRowPresentation());
+    // A row follows its item: A1 renamed "B2" takes B2's style once the kernel tells.
+    CGanttTreeRow* a1 = row_in("A1");
+    a1->Item()->set_property(thread, name, variant("B2"));
+    thread->commit_transaction();
+    EXPECT_EQ(t.PresentationOf(*a1), nullptr) << "until the kernel tells, the style it had";
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    EXPECT_EQ(t.PresentationOf(*a1), done);
+
+    struct Case {
+        long id;
+        Gantt_font font;
+        COLORREF text;
+        bool band;
+        COLORREF band_colour;
+        bool pen;
+        int pen_style;
+        COLORREF pen_colour;
+    };
+    const Case cases[] = {
+        {11, {"Serif", 1000, 700, true}, RGB(255, 0, 0), true, RGB(0, 255, 0), true, 1, RGB(0, 0, 255)},
+        // A band value that is empty reads as black; no pen text: no pen of its own.
+        {12, Gantt_font{}, RGB(20, 20, 20), true, RGB(0, 0, 0), false, 0, RGB(160, 160, 160)},
+        // A negative band: none; a pen style past the last one: no pen.
+        {13, {"Serif", 900, 400, false}, RGB(20, 20, 20), false, RGB(255, 255, 255), false, 0, RGB(160, 160, 160)},
+    };
+    for (const Case& c : cases) {
+        const Gantt_row_presentation& look = chart.GetRowPresentation(c.id, false)->Look();
+        EXPECT_EQ(look.font, c.font) << c.id;
+        EXPECT_EQ(look.text_colour, c.text) << c.id;
+        EXPECT_EQ(look.has_band, c.band) << c.id;
+        EXPECT_EQ(look.band_colour, c.band_colour) << c.id;
+        EXPECT_EQ(look.has_pen, c.pen) << c.id;
+        EXPECT_EQ(look.pen_style, c.pen_style) << c.id;
+        EXPECT_EQ(look.pen_colour, c.pen_colour) << c.id;
+    }
+    const Gantt_row_presentation& by_default = chart.DefaultRowPresentation().Look();
+    EXPECT_TRUE(by_default.has_pen);
+    EXPECT_EQ(by_default.pen_colour, RGB(128, 128, 128));
+    EXPECT_FALSE(by_default.has_band);
+
+    // The planner gives "Done" a red band: its presentation reads it when the kernel tells, the rows
+    // keep the same presentation.
+    qItem* done_item = done->Source();
+    ASSERT_NE(done_item, nullptr);
+    done_item->set_property(thread, styles->get_property_no("BandColour"), variant(255L));
+    thread->commit_transaction();
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    EXPECT_EQ(done->Look().band_colour, RGB(255, 0, 0));
+    chart.RefreshRowPresentations();
+    EXPECT_EQ(t.PresentationOf(*row_in("A2")), done) << "the same styles: the same presentations";
+
+    // A style deleted: its rows take the default look; the others are made again.
+    qEngine_resources::instance().delete_item(thread, done_item);
+    thread->commit_transaction();
+    chart.RefreshRowPresentations();
+    EXPECT_EQ(chart.RowPresentationCount(), 2u);
+    EXPECT_EQ(t.PresentationOf(*row_in("A2")), &chart.DefaultRowPresentation());
 }
 
 TEST(Gantt_chart, SettingsComeIntoRange) {
@@ -856,9 +989,11 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     settings.day_pixels = 12;
     chart.Init(nullptr, settings);
     chart.Tree().SetColumns("Name|Name|3000");
-    chart.Tree().row_presentation = [](qItem* item) -> std::string {
-        return item->GetDisplayText().str() == "A2" ? "|255|0;75;16711680" : "";
-    };
+    // A2's style gives a blue pen (and a band, which its bar keeps off the chart).
+    qType* styles = compile_row_styles();
+    chart.row_presentation_template = style_template;
+    chart.row_presentation_items = [&] { return all_items(styles); };
+    chart.Tree().SetRowStyleExpression("if self.Name = \"A2\" then 11 else 0 end if");
     chart.Tree().source().set(activities, "StartLocation");
     chart.Tree().RebuildRows(true);
     chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
@@ -869,7 +1004,7 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
     HGDIOBJ old = SelectObject(dc, bitmap);
     struct Seen {
-        int blue_line = 0, group_band = 0;
+        int blue_line = 0, group_band = 0, styled_band = 0;
     };
     const auto paint = [&] {
         const RECT all{0, 0, width, height};
@@ -884,6 +1019,8 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
             for (LONG x = area.left; x < area.right; ++x) {
                 if (a2 && GetPixel(dc, x, r.start) == RGB(0, 0, 255))
                     ++seen.blue_line;
+                if (a2 && GetPixel(dc, x, (r.start + r.end) / 2) == RGB(0, 255, 0))
+                    ++seen.styled_band;
                 if (!r.item && GetPixel(dc, x, (r.start + r.end) / 2) == chart.RowLook().group_band_colour)
                     ++seen.group_band;
             }
@@ -894,6 +1031,7 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     ASSERT_NE(m->row_grid(), nullptr);
     EXPECT_EQ(m->row_band(), nullptr) << "the page makes no sheet band";
     EXPECT_GT(seen.blue_line, 100) << "A2's top line in its presentation's pen";
+    EXPECT_EQ(seen.styled_band, 0) << "a row with a bar of its own takes no band in the chart";
     EXPECT_GT(seen.group_band, 100) << "the group rows' bands";
 
     Gantt_row_look look = chart.RowLook();

@@ -1,0 +1,193 @@
+#include "VorelGantt/CGanttRowPresentation.h"
+
+#include "VorelGantt/CWFTaskDo.h"
+#include "VorelGantt/gantt_chart.h"
+
+#include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "win32/win32_gdi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void on_presentation_changed(CFitClient* client, long, long, long, void*) {
+    if (auto* p = dynamic_cast<CGanttRowPresentation*>(client))
+        p->OnValueChanged();
+}
+
+// The numbers of a ";" list, each with whether it read as one.
+std::vector<std::pair<bool, long>> presentation_numbers(const std::string& text) {
+    std::vector<std::pair<bool, long>> out;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t semi = text.find(';', at);
+        if (semi == std::string::npos)
+            semi = text.size();
+        const std::string piece = text.substr(at, semi - at);
+        char* end = nullptr;
+        const long v = std::strtol(piece.c_str(), &end, 10);
+        out.emplace_back(end != piece.c_str(), v);
+        at = semi + 1;
+    }
+    return out;
+}
+
+void on_row_style_changed(CFitClient* client, long, long, long, void*) {
+    if (auto* w = dynamic_cast<CGanttRowStyleWatch*>(client))
+        w->OnValueChanged();
+}
+
+std::string presentation_text(CFitClient& client, long id) {
+    try {
+        const variant v = client.SensorGetValue(id);
+        return v.IsEmpty() ? std::string() : std::string(v.ToString().c_str());
+    } catch (...) {
+        return {}; // a value that cannot be worked out reads as nothing
+    }
+}
+
+} // namespace
+
+namespace vorel_gantt {
+
+long row_style_number(const variant& v) {
+    if (v.GetType() == variant::vt_item) {
+        // The item's number, never its address.
+        const qItem* item = v.GetItem();
+        return item != nullptr && !item->is_deleted() ? static_cast<long>(item->get_id_lo()) : 0;
+    }
+    return bound_whole_number(v);
+}
+
+void read_presentation_font(const std::string& text, Gantt_row_presentation& look) {
+    read_font(text, look.font);
+    if (const auto parts = presentation_numbers(text); parts.size() > 4 && parts[4].first)
+        look.text_colour = static_cast<COLORREF>(parts[4].second) & 0xFFFFFF;
+}
+
+void read_presentation_pen(const std::string& text, Gantt_row_presentation& look) {
+    if (text.empty())
+        return;
+    const auto pen = presentation_numbers(text);
+    if (pen[0].first && pen[0].second >= 0 && pen[0].second <= 4) {
+        look.has_pen = true;
+        look.pen_style = static_cast<int>(pen[0].second);
+    }
+    // Hundredths of a point to pixels at 96 dots an inch; a line is at least one pixel wide.
+    if (pen.size() > 1 && pen[1].first)
+        look.pen_width = std::clamp(pen[1].second * 96 / 7200, 1L, 20L);
+    if (pen.size() > 2 && pen[2].first)
+        look.pen_colour = static_cast<COLORREF>(pen[2].second) & 0xFFFFFF;
+}
+
+void read_presentation_band(long colour, Gantt_row_presentation& look) {
+    look.has_band = colour >= 0 && colour <= 0xFFFFFF;
+    if (look.has_band)
+        look.band_colour = static_cast<COLORREF>(colour);
+}
+
+} // namespace vorel_gantt
+
+iSensor_class& CGanttRowPresentation::sensor_class() {
+    static iSensor_class sensors("CGanttRowPresentation", nullptr,
+                                 {
+                                     {font_sensor, nullptr, 72, &on_presentation_changed},
+                                     {pen_sensor, nullptr, 72, &on_presentation_changed},
+                                     {band_sensor, nullptr, 72, &on_presentation_changed},
+                                 });
+    return sensors;
+}
+
+CGanttRowPresentation::CGanttRowPresentation(iSensor_class* derived) : CFitClient(1, -1, 0, 0) {
+    sensor_set_sensor_class(&sensor_class(), derived);
+}
+
+CGanttRowPresentation::~CGanttRowPresentation() {
+    link(nullptr, 0);
+    if (m_font != nullptr)
+        ::DeleteObject(m_font);
+}
+
+void CGanttRowPresentation::SetUp(long id, qItem* source, long template_id, CGanttChart* chart) {
+    m_id = id;
+    m_chart = chart;
+    if (template_id != 0)
+        qEngine_resources::instance().get_templates().SetSensorsExpression(template_id, *this);
+    if (source != nullptr) {
+        m_server.SetServerItem(source);
+        link(&m_server, 0);
+    }
+    Read();
+}
+
+void CGanttRowPresentation::Read() {
+    Gantt_row_presentation look;
+    vorel_gantt::read_presentation_font(presentation_text(*this, font_sensor), look);
+    vorel_gantt::read_presentation_pen(presentation_text(*this, pen_sensor), look);
+    // A band value that is empty reads as 0: black.
+    if (!SensorGetExpression(band_sensor).empty()) {
+        long colour = 0;
+        try {
+            colour = bound_whole_number(SensorGetValue(band_sensor));
+        } catch (...) {
+            colour = -1; // a value that cannot be worked out: no band
+        }
+        vorel_gantt::read_presentation_band(colour, look);
+    }
+    m_look = look;
+}
+
+void CGanttRowPresentation::OnValueChanged() {
+    Read();
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
+}
+
+HFONT CGanttRowPresentation::Font() {
+    if (m_font != nullptr && !(m_font_made == m_look.font)) {
+        ::DeleteObject(m_font);
+        m_font = nullptr;
+    }
+    if (m_font == nullptr) {
+        m_font = vorel_gantt::create_gantt_font(m_look.font);
+        m_font_made = m_look.font;
+    }
+    return m_font;
+}
+
+iSensor_class& CGanttRowStyleWatch::sensor_class() {
+    static iSensor_class sensors("CGanttRowStyleWatch", nullptr,
+                                 {{style_sensor, nullptr, 8, &on_row_style_changed}});
+    return sensors;
+}
+
+CGanttRowStyleWatch::CGanttRowStyleWatch(const std::string& expression, qItem* item, CGanttChart* chart)
+    : CFitClient(1, -1, 0, 0), m_chart(chart) {
+    sensor_set_sensor_class(&sensor_class());
+    SensorSetExpression(style_sensor, expression);
+    m_server.SetServerItem(item);
+    link(&m_server, 0);
+    Read();
+}
+
+CGanttRowStyleWatch::~CGanttRowStyleWatch() {
+    link(nullptr, 0);
+}
+
+void CGanttRowStyleWatch::Read() {
+    try {
+        m_id = vorel_gantt::row_style_number(SensorGetValue(style_sensor));
+    } catch (...) {
+        m_id = 0; // an item the expression does not fit (a group's) names no style
+    }
+}
+
+void CGanttRowStyleWatch::OnValueChanged() {
+    const long was = m_id;
+    Read();
+    if (m_id != was && m_chart != nullptr)
+        m_chart->Invalidate();
+}

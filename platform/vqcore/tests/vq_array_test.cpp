@@ -1,0 +1,98 @@
+#include "vqcore/vq_array.h"
+#include "vqcore/vq_map_binary_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+int values[8];
+
+std::vector<int*> elements(const vq_array<int*>& a) {
+    return {a.begin(), a.end()};
+}
+
+// Growth: the first storage is a whole number of steps; past it the step widens by the factor.
+TEST(VqArray, GrowsByItsStepWidenedByTheFactor) {
+    struct Case {
+        std::int32_t step, factor, first, then;
+        std::int32_t capacity_first, step_then, capacity_then;
+    };
+    const Case cases[] = {
+        {200, 2, 1, 201, 200, 402, 402},
+        {8, 2, 8, 9, 16, 8, 16}, // 8 elements take 16 slots: 9 fit
+        {4, 3, 2, 10, 4, 30, 30},
+    };
+    for (const Case& c : cases) {
+        vq_array<int*> a(c.step, 0, 0, static_cast<std::uint8_t>(c.factor));
+        a.set_size(c.first);
+        EXPECT_EQ(a.capacity(), c.capacity_first) << c.step << "/" << c.first;
+        a.set_size(c.then);
+        EXPECT_EQ(a.get_count(), c.then);
+        if (c.then > c.capacity_first) {
+            EXPECT_EQ(a.growth_step(), c.factor * c.then) << c.step << "/" << c.then;
+            EXPECT_EQ(a.capacity(), a.growth_step() * (c.then / a.growth_step() + 1));
+        } else {
+            EXPECT_EQ(a.capacity(), c.capacity_first);
+        }
+        for (int* e : a)
+            EXPECT_EQ(e, nullptr) << "new slots are zeroed";
+    }
+}
+
+TEST(VqArray, InsertsByIndexFromItsLowerBound) {
+    vq_array<int*> a(8, 1); // indexes from 1
+    EXPECT_EQ(a.insert_at(&values[0], -1), 1);
+    EXPECT_EQ(a.insert_at(&values[1], 0), 2) << "before the lower bound: appended";
+    EXPECT_EQ(a.insert_at(&values[2], 1), 3) << "at the first: before it";
+    EXPECT_EQ(elements(a), (std::vector<int*>{&values[2], &values[0], &values[1]}));
+    EXPECT_EQ(a.get_at(1), &values[2]);
+    EXPECT_EQ(a.get_at(0), nullptr);
+    // Past the end: the gap is zeroed.
+    EXPECT_EQ(a.insert_at(&values[3], 6), 6);
+    EXPECT_EQ(elements(a),
+              (std::vector<int*>{&values[2], &values[0], &values[1], nullptr, nullptr, &values[3]}));
+    a.set_at(&values[4], 9);
+    EXPECT_EQ(a.get_count(), 9);
+    EXPECT_EQ(a.get_at(8), nullptr);
+    EXPECT_EQ(a.get_at(9), &values[4]);
+    // A smaller size only counts less; 0 frees.
+    a.set_size(2);
+    EXPECT_EQ(a.get_count(), 2);
+    EXPECT_GT(a.capacity(), 2);
+    a.set_size(0);
+    EXPECT_EQ(a.capacity(), 0);
+    EXPECT_TRUE(a.empty());
+}
+
+TEST(VqMapBinaryTree, FindsReplacesAndRemovesByKeyInItsBuckets) {
+    vq_map_binary_tree<std::uint32_t, int*> m(7);
+    m.set_at(3, &values[0]);
+    EXPECT_EQ(m.size(), 0) << "no bucket array built: ignored";
+    EXPECT_EQ(m.find(3), nullptr);
+    m.init_hash_table();
+    // 3, 10 and 0xFFFFFFFD (hash -3) share a bucket; each is its own key.
+    for (std::uint32_t k : {3u, 10u, 0xFFFFFFFDu})
+        EXPECT_EQ(m.bucket_of(k), 3) << k;
+    m.set_at(3, &values[0]);
+    m.set_at(10, &values[1]);
+    m.set_at(0xFFFFFFFDu, &values[2]);
+    m.set_at(3, &values[3]);
+    EXPECT_EQ(m.size(), 3) << "a key set again keeps the size";
+    EXPECT_EQ(m.find(3), &values[3]);
+    EXPECT_EQ(m.find(0xFFFFFFFDu), &values[2]);
+    int* v = nullptr;
+    EXPECT_FALSE(m.lookup(17, v));
+    EXPECT_TRUE(m.remove_key(10));
+    EXPECT_FALSE(m.remove_key(10));
+    EXPECT_EQ(m.size(), 2);
+    int seen = 0;
+    m.for_each([&](std::uint32_t, int*) { ++seen; });
+    EXPECT_EQ(seen, 2);
+    m.remove_all();
+    EXPECT_TRUE(m.empty());
+    EXPECT_TRUE(m.has_buckets());
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// The core's hashed map whose buckets are binary trees: a key's hash picks its bucket (|hash| modulo the
+// bucket count, fixed at construction), and inside a bucket the nodes are ordered by hash, then by the
+// key. Keys here are whole numbers or pointers, hashed as their value taken as a signed 32-bit number
+// and ordered as unsigned numbers. Values are plain pointers: the map never owns them.
+//
+// The bucket array is built by init_hash_table; a map without one ignores set_at and finds nothing.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+template <class K, class V> class vq_map_binary_tree;
+
+template <class K, class V> class vq_map_binary_tree<K, V*> {
+    static_assert(std::is_integral_v<K> || std::is_pointer_v<K>, "whole-number or pointer keys");
+
+public:
+    explicit vq_map_binary_tree(std::int32_t buckets = 7) noexcept
+        : m_bucket_count(buckets > 0 ? buckets : 1) {}
+    vq_map_binary_tree(const vq_map_binary_tree&) = delete;
+    vq_map_binary_tree& operator=(const vq_map_binary_tree&) = delete;
+    vq_map_binary_tree(vq_map_binary_tree&& other) noexcept { swap(other); }
+    vq_map_binary_tree& operator=(vq_map_binary_tree&& other) noexcept {
+        swap(other);
+        return *this;
+    }
+
+    static std::int32_t hash_of(K key) noexcept {
+        if constexpr (std::is_pointer_v<K>)
+            return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(key));
+        else
+            return static_cast<std::int32_t>(key);
+    }
+    std::int32_t bucket_of(K key) const noexcept {
+        const std::int64_t h = hash_of(key);
+        return static_cast<std::int32_t>((h < 0 ? -h : h) % m_bucket_count);
+    }
+
+    void init_hash_table() {
+        if (!m_buckets)
+            m_buckets = std::make_unique<Bucket[]>(static_cast<std::size_t>(m_bucket_count));
+    }
+    bool has_buckets() const noexcept { return m_buckets != nullptr; }
+    std::int32_t bucket_count() const noexcept { return m_bucket_count; }
+
+    // Inserts, or replaces the value of an equal key (the size stays).
+    void set_at(K key, V* value) {
+        if (!m_buckets)
+            return;
+        auto [it, fresh] = m_buckets[bucket_of(key)].insert_or_assign(Node_key{hash_of(key), key}, value);
+        (void)it;
+        if (fresh)
+            ++m_size;
+    }
+    bool lookup(K key, V*& value) const {
+        if (!m_buckets)
+            return false;
+        const Bucket& b = m_buckets[bucket_of(key)];
+        const auto it = b.find(Node_key{hash_of(key), key});
+        if (it == b.end())
+            return false;
+        value = it->second;
+        return true;
+    }
+    V* find(K key) const {
+        V* value = nullptr;
+        return lookup(key, value) ? value : nullptr;
+    }
+    bool remove_key(K key) {
+        if (!m_buckets || m_buckets[bucket_of(key)].erase(Node_key{hash_of(key), key}) == 0)
+            return false;
+        --m_size;
+        return true;
+    }
+    // Empties every bucket; the bucket array stays.
+    void remove_all() noexcept {
+        for (std::int32_t i = 0; m_buckets && i < m_bucket_count; ++i)
+            m_buckets[i].clear();
+        m_size = 0;
+    }
+    std::int32_t size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    // Every key and value, bucket by bucket.
+    template <class Fn> void for_each(Fn fn) const {
+        for (std::int32_t i = 0; m_buckets && i < m_bucket_count; ++i)
+            for (const auto& [k, v] : m_buckets[i])
+                fn(k.key, v);
+    }
+    void swap(vq_map_binary_tree& other) noexcept {
+        std::swap(m_bucket_count, other.m_bucket_count);
+        std::swap(m_buckets, other.m_buckets);
+        std::swap(m_size, other.m_size);
+    }
+
+private:
+    struct Node_key {
+        std::int32_t hash;
+        K key;
+    };
+    struct Node_less {
+        bool operator()(const Node_key& a, const Node_key& b) const noexcept {
+            if (a.hash != b.hash)
+                return a.hash < b.hash;
+            if constexpr (std::is_pointer_v<K>)
+                return reinterpret_cast<std::uintptr_t>(a.key) < reinterpret_cast<std::uintptr_t>(b.key);
+            else
+                return static_cast<std::make_unsigned_t<K>>(a.key) <
+                       static_cast<std::make_unsigned_t<K>>(b.key);
+        }
+    };
+    using Bucket = std::map<Node_key, V*, Node_less>;
+
+    std::int32_t m_bucket_count = 7;
+    std::unique_ptr<Bucket[]> m_buckets;
+    std::int32_t m_size = 0;
+};
