@@ -7,12 +7,15 @@
 // Then, on that built chart of 100 000 lines, what a planner's hand does to it: a 1920 x 1080 repaint
 // into an offscreen bitmap (goal 8 ms), a hit test under the mouse (10 us), one activity placed again
 // after its dates moved (20 us), selecting every line (50 ms) and a full rebuild as the update command
-// 20482 asks (120 ms).
+// 20482 asks (120 ms). An activity's line is made only while it is hit, chosen or dragged, and the chart
+// paints the others without one: the repaint tells how many lines there are and what the program holds
+// with the chart shown (the 1920 x 1080 bitmap, 8 MB, included).
 //
 // The project is made first by the program itself, from bench/whole_process/make_project.vqs; set
 // VQ_CHART_BENCH_PROJECT to a saved project of that kind to skip that step.
 #include "shell/CRureVevApp.h"
 
+#include "charts/Activity_line_shape.h"
 #include "charts/XY_chart_collection_tool.h"
 #include "charts/XY_selector.h"
 #include "figura/CDrawArea.h"
@@ -307,6 +310,9 @@ void tl_chart_100k_repaint_1920x1080(benchmark::State& state) {
         return;
     for (auto _ : state)
         shown->project.area.Draw(0);
+    // The lines made, and what the program holds beyond the open with the chart shown.
+    state.counters["lines"] = static_cast<double>(Activity_line_shape::arena_objects());
+    state.counters["shown_beyond_open_MB"] = resident_mb() - shown->project.opened_mb;
 }
 BENCHMARK(tl_chart_100k_repaint_1920x1080)->Unit(benchmark::kMillisecond);
 

@@ -155,8 +155,8 @@ void CDrawArea::update_figures_quad_position(const std::vector<std::uint32_t>& h
         Quad_element_info* e = m_pCollectionTool->element_of(h);
         if (!e)
             continue;
-        if (e->info.shape && m_pManager && m_pManager->HoldsShape(e->info.shape))
-            InvalidateLogRect(e->info.shape->GetRect(this));
+        if (CShape* shape = shape_of_element(*e); shape && m_pManager && m_pManager->HoldsShape(shape))
+            InvalidateLogRect(shape->GetRect(this));
         else
             any = true;
     }
@@ -242,6 +242,13 @@ void CDrawArea::query_drawn_elements(const RECT& logical, std::vector<Quad_eleme
         out[before + i] = keyed[i].element;
 }
 
+CShape* CDrawArea::shape_of_element(Quad_element_info& element) {
+    if (element.info.shape || !(element.draw_flags & Quad_element_info::draw_shape_on_demand) ||
+        !m_pCollectionTool)
+        return element.info.shape;
+    return m_pCollectionTool->shape_of(element);
+}
+
 Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
     if (!m_pQuadIndex || !m_pConverter)
         return nullptr;
@@ -272,7 +279,7 @@ Quad_element_info* CDrawArea::hit_test_element(int x, int y) {
         near_lines.pop_back();
         if (!outline_meets(*e, spot))
             continue;
-        CShape* shape = e->info.shape;
+        CShape* shape = shape_of_element(*e);
         if (!shape || shape->HitTest(x, y, shape_hit::kind_any_body, 2, nullptr, this) < shape_hit::body)
             continue;
         if (m_pManager && m_pManager->HoldsShape(shape))
@@ -370,6 +377,15 @@ void CDrawArea::Draw(long) {
             Quad_element_info* e = m_drawn[i];
             e->draw_flags &= static_cast<std::uint8_t>(~Quad_element_info::draw_verify_pending);
             CShape* shape = e->info.shape;
+            if (e->draw_flags & Quad_element_info::draw_shape_on_demand) {
+                // Without its shape the tool paints it; a shape made for it stays while it shows.
+                if (!shape) {
+                    if (m_pCollectionTool)
+                        m_pCollectionTool->draw_element(*e, dc, *this);
+                    continue;
+                }
+                e->draw_flags |= Quad_element_info::draw_shown;
+            }
             if (shape && m_pManager->HoldsShape(shape) && shape->CanBeDrawn(this))
                 shape->Draw(dc, 0, this);
         }
@@ -390,6 +406,9 @@ void CDrawArea::Draw(long) {
             shape->DrawTracker(dc, 0, this);
         if (m_pHighlighted)
             m_pHighlighted->HighLight(dc, this);
+        // The shapes made for elements this paint did not draw may go.
+        if (m_pCollectionTool)
+            m_pCollectionTool->shapes_painted(*this);
     } else if (m_pManager) {
         m_pManager->DrawShapes(dc, *this, logical);
         for (CShape* shape : m_selection)

@@ -208,6 +208,8 @@ public:
     void query_drawn_elements(const RECT& logical, std::vector<Quad_element_info*>& out);
     // The topmost element under a logical point: the shapes the index places within a few pixels are asked.
     Quad_element_info* hit_test_element(int x, int y);
+    // The element's shape, made by the collection tool when the element has its shape made on demand.
+    CShape* shape_of_element(Quad_element_info& element);
 
     // A chart view showing more elements than it has pixel columns paints a thinned picture: a stroke
     // drawn again at the very same pixels is left out, and a name only goes where it overprints no other

@@ -1,6 +1,7 @@
 #include "figura/CTool.h"
 
 #include "figura/CDrawArea.h"
+#include "figura/Quad_index.h"
 
 #include "win32/win32_user.h"
 
@@ -125,3 +126,7 @@ const std::vector<STrackItem>& CTracker::GetActiveTrackItemSet(const CDrawArea*)
 Custom_tool::~Custom_tool() = default;
 
 Shapes_collection_tool::~Shapes_collection_tool() = default;
+
+CShape* Shapes_collection_tool::shape_of(Quad_element_info& element) {
+    return element.info.shape;
+}

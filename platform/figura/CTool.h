@@ -258,6 +258,21 @@ public:
     virtual void detach_from_ui_thread() {}
     virtual void rebuild_quad_index(long) {}
     virtual CShape* find_shape_by_item(const qItem*) { return nullptr; }
+    // The shape of the element. A chart may make its elements' shapes only while they are hit, chosen
+    // or dragged (Quad_element_info::draw_shape_on_demand): such an element's shape is made when first
+    // asked for here.
+    virtual CShape* shape_of(Quad_element_info& element);
+    // Paints an element whose shape is made on demand and not made now, as its shape would; false when
+    // the tool paints no such element.
+    virtual bool draw_element(Quad_element_info& element, HDC dc, CDrawArea& area) {
+        (void)element;
+        (void)dc;
+        (void)area;
+        return false;
+    }
+    // The area painted the tool's elements, marking those it drew with their shapes
+    // (Quad_element_info::draw_shown): the shapes made on demand for the others may go.
+    virtual void shapes_painted(CDrawArea& area) { (void)area; }
     virtual Quad_element_info* make_element(const Quad_rect& rect, const Shape_info& info) = 0;
     // The element of a stable handle, null for a handle that went.
     virtual Quad_element_info* element_of(std::uint32_t) { return nullptr; }

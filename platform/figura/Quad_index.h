@@ -57,7 +57,15 @@ struct Quad_element_info {
         on_pseudo_root = 0x40,
         registered_shape = 0x80,
     };
-    enum : std::uint8_t { draw_selected = 0x1, draw_verify_pending = 0x2 };
+    // draw_shape_on_demand: the element's shape is made only while it is hit, chosen or dragged (the
+    // collection tool's shape_of; the tool paints the element without it); draw_shown: the last paint
+    // drew its shape.
+    enum : std::uint8_t {
+        draw_selected = 0x1,
+        draw_verify_pending = 0x2,
+        draw_shape_on_demand = 0x4,
+        draw_shown = 0x8,
+    };
 
     Quad_rect rect;
     Quad_entry* first_entry = nullptr;

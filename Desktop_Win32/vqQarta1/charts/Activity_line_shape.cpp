@@ -67,26 +67,38 @@ Activity_line_shape::Activity_line_shape(CShapeManager* pManager) : CShape(pMana
 Activity_line_shape::~Activity_line_shape() = default;
 
 std::string Activity_line_shape::GetName() const {
-    const qItem* activity = GetDocumentItem();
+    return NameOf(GetDocumentItem());
+}
+
+std::string Activity_line_shape::NameOf(const qItem* activity) {
     variant v;
     return activity && activity->GetProperty(nullptr, "Name", v) ? v.ToString().str() : std::string();
 }
 
-bool Activity_line_shape::ReadActivity(const qItem* activity, const Shape_property_record& record) {
+bool Activity_line_shape::ReadPlacement(const qItem* activity, const Shape_property_record& record,
+                                        Placement& out) {
     if (!activity)
         return false;
     const Activity_numbers& n = record.activity_numbers(activity->get_type());
     if (n.StartDate < 0 || n.EndDate < 0)
         return false;
-    vq_date start, end;
-    start.SetData(Shape_property_record::read_date_raw(activity, n.StartDate));
-    end.SetData(Shape_property_record::read_date_raw(activity, n.EndDate));
-    SetPoints(start, Shape_property_record::read_double(activity, n.StartLoc), end,
-              Shape_property_record::read_double(activity, n.EndLoc));
+    out.start.SetData(Shape_property_record::read_date_raw(activity, n.StartDate));
+    out.end.SetData(Shape_property_record::read_date_raw(activity, n.EndDate));
+    out.startLocation = Shape_property_record::read_double(activity, n.StartLoc);
+    out.endLocation = Shape_property_record::read_double(activity, n.EndLoc);
+    out.colour = n.Color >= 0 ? static_cast<COLORREF>(Shape_property_record::read_long(activity, n.Color)) & 0xFFFFFF
+                              : COLORREF{0};
+    return true;
+}
+
+bool Activity_line_shape::ReadActivity(const qItem* activity, const Shape_property_record& record) {
+    Placement p;
+    if (!ReadPlacement(activity, record, p))
+        return false;
+    SetPoints(p.start, p.startLocation, p.end, p.endLocation);
     // A colour of 0 is the default: black lines would read as the raster.
-    if (n.Color >= 0)
-        if (const long colour = Shape_property_record::read_long(activity, n.Color); colour != 0)
-            m_colour = static_cast<COLORREF>(colour) & 0xFFFFFF;
+    if (p.colour != 0)
+        m_colour = p.colour;
     return true;
 }
 
@@ -148,21 +160,26 @@ RECT Activity_line_shape::GetDrawRect(const CDrawArea* pArea) const {
 
 void Activity_line_shape::Draw(HDC dc, long, CDrawArea* pArea) {
     const auto [a, b] = ends();
+    DrawActivity(dc, pArea, a, b, m_colour, IsMilestone(), GetDocumentItem());
+}
+
+void Activity_line_shape::DrawActivity(HDC dc, CDrawArea* pArea, POINT a, POINT b, COLORREF colour,
+                                       bool milestone, const qItem* activity) {
     // A dense view draws a stroke once however many lines share it, and only the names that have room.
-    if (pArea && !pArea->ClaimStroke(a, b, IsMilestone() ? -line_width : line_width, m_colour))
+    if (pArea && !pArea->ClaimStroke(a, b, milestone ? -line_width : line_width, colour))
         return;
-    gdi.SetPen(dc, PS_SOLID, line_width, m_colour);
+    gdi.SetPen(dc, PS_SOLID, line_width, colour);
     ::MoveToEx(dc, a.x, a.y, nullptr);
     ::LineTo(dc, b.x, b.y);
-    if (IsMilestone()) {
-        gdi.SetBrush(dc, m_colour);
+    if (milestone) {
+        gdi.SetBrush(dc, colour);
         const POINT diamond[4] = {{a.x, a.y - milestone_half},
                                   {a.x + milestone_half, a.y},
                                   {a.x, a.y + milestone_half},
                                   {a.x - milestone_half, a.y}};
         ::Polygon(dc, diamond, 4);
     }
-    if (const std::string name = GetName(); !name.empty()) {
+    if (const std::string name = NameOf(activity); !name.empty()) {
         const LONG mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
         const RECT label{mx + 4, my - label_height,
                          mx + 4 + label_char_width * static_cast<LONG>(name.size()), my};

@@ -1,8 +1,9 @@
 // The line an activity draws on a time-location chart: from its start (date and location) to its end, in
 // the activity's colour, with its name beside the middle and a diamond where it has no duration. The
 // points are kept in time and location; the manager of the chart turns them into the area's logical units
-// at the zoom of the moment. The name is read from the activity when it is shown. A chart makes one line
-// for each of its activities: the lines share one arena, and a line keeps no more than it draws with.
+// at the zoom of the moment. The name is read from the activity when it is shown. A chart makes the line
+// of an activity only while it is hit, chosen or dragged, and paints the others through one line that
+// takes each one's place in turn: the lines share one arena, and a line keeps no more than it draws with.
 #pragma once
 
 #include "charts/CEntityDrawingCtrl.h"
@@ -21,6 +22,8 @@ class Activity_line_shape : public CShape, public IEntity_shape {
 public:
     // The draw-object kind of an activity's line.
     static constexpr short object_kind = 10;
+    // The colour of an activity that names none.
+    static constexpr COLORREF default_colour = RGB(0x20, 0x50, 0xA0);
     // How near (pixels) a click must come to the line to hit it.
     static constexpr int hit_slack = 3;
 
@@ -32,6 +35,15 @@ public:
     // Lines alive in the arena, for checks.
     static std::size_t arena_objects() noexcept;
 
+    // Where an activity's line runs: its dates and locations (colour 0 for the default).
+    struct Placement {
+        vq_date start, end;
+        double startLocation = 0.0, endLocation = 0.0;
+        COLORREF colour = 0;
+        bool IsMilestone() const noexcept { return start == end; }
+    };
+    // Reads the placement through the record; false when the item is no activity with dates.
+    static bool ReadPlacement(const qItem* activity, const Shape_property_record& record, Placement& out);
     // Reads the activity's dates, locations and colour through the record; false when the item
     // is no activity with dates.
     bool ReadActivity(const qItem* activity, const Shape_property_record& record);
@@ -39,6 +51,7 @@ public:
     void SetColor(COLORREF colour) noexcept { m_colour = colour; }
     // The activity's name as it stands (empty without an activity).
     std::string GetName() const;
+    static std::string NameOf(const qItem* activity);
     COLORREF GetColor() const noexcept { return m_colour; }
     vq_date GetStart() const noexcept { return m_start; }
     vq_date GetEnd() const noexcept { return m_end; }
@@ -53,6 +66,9 @@ public:
     RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const override;
     RECT GetDrawRect(const CDrawArea* pArea = nullptr) const override;
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
+    // Draws an activity's line between two logical points, as its line draws itself.
+    static void DrawActivity(HDC dc, CDrawArea* pArea, POINT a, POINT b, COLORREF colour, bool milestone,
+                             const qItem* activity);
     void DrawTracker(HDC dc, long nFlags, CDrawArea* pArea) override;
     void HighLight(HDC dc, CDrawArea* pArea) override;
     // The body is the line itself (not its bounding box); a selected line's handles are its two ends
@@ -65,6 +81,8 @@ public:
     bool OnBeginTracking(long nKind, CDrawArea* pArea) override;
     bool Track(long dx, long dy, long nHitCode, CDrawArea* pArea) override;
     bool OnEndTracking(long nKind, CDrawArea* pArea) override;
+    // Whether a drag of the line is under way.
+    bool IsTracking() const noexcept { return m_drag != nullptr; }
     // Whole days a drag of so many pixels along the time axis stands for.
     int DaysForPixels(long pixels) const;
 
@@ -93,6 +111,6 @@ private:
     mutable Ends m_ends{};
     mutable std::uint64_t m_endsStamp = 0;
     std::unique_ptr<Drag> m_drag;
-    COLORREF m_colour = RGB(0x20, 0x50, 0xA0);
+    COLORREF m_colour = default_colour;
     mutable float m_endsZoom = 0.0f;
 };

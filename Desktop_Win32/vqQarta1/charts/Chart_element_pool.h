@@ -30,6 +30,10 @@ public:
     std::size_t size() const noexcept { return m_pool.size(); }
     Quad_element_info* at(std::size_t i) const noexcept { return m_pool.at(i); }
     Quad_element_info* back() const noexcept { return m_pool.back(); }
+    // The place of a handle among the handles there have been (below slot_count), for tables that
+    // stand beside the pool; a handle that went leaves its place to the next element made.
+    static std::uint32_t slot_of(std::uint32_t handle) noexcept { return (handle & index_mask) - 1; }
+    std::size_t slot_count() const noexcept { return m_slots.size(); }
     // Null for a handle whose element went.
     Quad_element_info* element_of(std::uint32_t handle) const noexcept;
     // Takes the element out: the last element moves into its place (its ring entries follow it).

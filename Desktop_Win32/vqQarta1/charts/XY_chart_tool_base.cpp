@@ -47,6 +47,19 @@ std::int32_t evaluate_style(Shape_property_record& record, qItem* item) {
     }
 }
 
+// What an activity's line draws of its element's rectangle, for the area's hit tests: it runs between
+// two corners. Data units grow with the time and the chainage, as the element's rectangle was made; a
+// milestone draws a mark round its point.
+void note_outline(Quad_element_info& e, const Activity_line_shape::Placement& line) {
+    if (line.IsMilestone()) {
+        e.outline = Quad_element_info::outline_unknown;
+        return;
+    }
+    const bool later = line.end >= line.start;
+    const bool farther = line.endLocation >= line.startLocation;
+    e.outline = later == farther ? Quad_element_info::outline_falling : Quad_element_info::outline_rising;
+}
+
 // The data-set scan of one change hands every changed row to its tool.
 class Quad_data_set_manipulator final : public Data_set_manipulator {
 public:
@@ -189,6 +202,7 @@ long XY_chart_tool_base::update_content(long, Update_content_commands* commands)
 void XY_chart_tool_base::release_element_shapes() {
     // The manager owns the shapes: the ones the elements made leave it, all at once. A shape registered
     // by someone else stays theirs.
+    m_madeLines.clear();
     if (!m_pManager)
         return;
     std::vector<CShape*> shapes;
@@ -202,8 +216,9 @@ void XY_chart_tool_base::release_element_shapes() {
 }
 
 void XY_chart_tool_base::drop_all_elements() {
-    // The elements' shapes go before the elements.
+    // The elements' shapes go before the elements, and what was kept of their paint with them.
     release_element_shapes();
+    m_painted.clear();
     // The area gives up the index before it goes.
     if (m_pArea) {
         m_pArea->set_quad_index(nullptr);
@@ -387,29 +402,124 @@ void XY_chart_tool_base::attach_element_shape(Quad_element_info& e, std::int32_t
     if (!manager || kind != chart_kind::activity ||
         collection_tool_id() != Time_loc_quad_unit_converter::collection_tool_id)
         return;
-    auto line = std::make_unique<Activity_line_shape>(manager);
-    if (!line->ReadActivity(e.info.item.get(), record))
+    // The line itself is made only when it is hit, chosen or asked for (shape_of); until then the tool
+    // paints the activity without it (draw_element). The element knows already which way it runs.
+    Activity_line_shape::Placement placement;
+    if (!Activity_line_shape::ReadPlacement(e.info.item.get(), record, placement))
         return;
-    line->SetDocumentItem(e.info.item.get());
-    line->set_element_handle(e.info.self);
-    line->SetShapeFlags(shape_flags::unbound, false);
-    e.info.shape = manager->AddShape(std::move(line));
-    note_outline(e);
+    e.draw_flags |= Quad_element_info::draw_shape_on_demand;
+    forget_painted(e.info.self);
+    note_outline(e, placement);
     if (m_pQuadIndex)
         m_pQuadIndex->outlines_changed();
 }
 
-void XY_chart_tool_base::note_outline(Quad_element_info& e) {
-    // Data units grow with the time and the chainage, as the element's rectangle was made; a milestone
-    // draws a mark round its point.
-    const auto* line = dynamic_cast<const Activity_line_shape*>(e.info.shape);
-    if (line == nullptr || line->IsMilestone()) {
-        e.outline = Quad_element_info::outline_unknown;
-        return;
+CShape* XY_chart_tool_base::shape_of(Quad_element_info& e) {
+    if (e.info.shape || !(e.draw_flags & Quad_element_info::draw_shape_on_demand))
+        return e.info.shape;
+    auto* manager = dynamic_cast<CTimeLocShapeManager*>(m_pManager);
+    if (!manager)
+        return nullptr;
+    auto line = std::make_unique<Activity_line_shape>(manager);
+    Shape_property_record record;
+    if (!line->ReadActivity(e.info.item.get(), record))
+        return nullptr;
+    line->SetDocumentItem(e.info.item.get());
+    line->set_element_handle(e.info.self);
+    line->SetShapeFlags(shape_flags::unbound, false);
+    e.info.shape = manager->AddShape(std::move(line));
+    if (e.info.shape)
+        m_madeLines.push_back(e.info.self);
+    return e.info.shape;
+}
+
+bool XY_chart_tool_base::draw_element(Quad_element_info& e, HDC dc, CDrawArea& area) {
+    if (e.info.shape || !(e.draw_flags & Quad_element_info::draw_shape_on_demand))
+        return false;
+    if (!m_pPaintRecord) {
+        // The paint's first line: what was kept holds only for the same mapping and zoom.
+        m_pPaintManager = dynamic_cast<CTimeLocShapeManager*>(m_pManager);
+        if (!m_pPaintManager)
+            return false;
+        m_pPaintRecord = std::make_unique<Shape_property_record>();
+        const std::uint64_t stamp = m_pPaintManager->GetMappingStamp();
+        const float zoom = m_pPaintManager->GetCurrentZoom();
+        if (stamp != m_nPaintedStamp || zoom != m_fPaintedZoom) {
+            m_painted.clear();
+            m_nPaintedStamp = stamp;
+            m_fPaintedZoom = zoom;
+        }
     }
-    const bool later = line->GetEnd() >= line->GetStart();
-    const bool farther = line->GetEndLocation() >= line->GetStartLocation();
-    e.outline = later == farther ? Quad_element_info::outline_falling : Quad_element_info::outline_rising;
+    if (!m_pPaintManager)
+        return false;
+    const std::uint32_t slot = Chart_element_pool::slot_of(e.info.self);
+    if (slot >= m_pool.slot_count())
+        return true;
+    if (slot >= m_painted.size())
+        m_painted.resize(m_pool.slot_count(), Painted_line{});
+    Painted_line& line = m_painted[slot];
+    const qItem* activity = e.info.item.get();
+    if (line.handle != e.info.self) {
+        Activity_line_shape::Placement placement;
+        if (!Activity_line_shape::ReadPlacement(activity, *m_pPaintRecord, placement)) {
+            line.handle = 0;
+            return true;
+        }
+        // As the activity's line maps its ends.
+        line.start = m_pPaintManager->TimeLoc2Draw(placement.start, placement.startLocation);
+        line.end = m_pPaintManager->TimeLoc2Draw(placement.end, placement.endLocation);
+        line.colour = (placement.colour != 0 ? placement.colour : Activity_line_shape::default_colour) |
+                      (placement.IsMilestone() ? 1u << 24 : 0u);
+        // A manager that does not tell when its mapping changes has its lines mapped at every paint.
+        line.handle = m_nPaintedStamp != 0 ? e.info.self : 0;
+    }
+    Activity_line_shape::DrawActivity(dc, &area, line.start, line.end, line.colour & 0xFFFFFF,
+                                      (line.colour >> 24) != 0, activity);
+    return true;
+}
+
+void XY_chart_tool_base::forget_painted(std::uint32_t handle) noexcept {
+    const std::uint32_t slot = Chart_element_pool::slot_of(handle);
+    if (slot < m_painted.size() && m_painted[slot].handle == handle)
+        m_painted[slot].handle = 0;
+}
+
+void XY_chart_tool_base::shapes_painted(CDrawArea& area) {
+    // The numbers are read afresh at the next paint.
+    m_pPaintRecord.reset();
+    m_pPaintManager = nullptr;
+    if (&area != m_pArea || m_madeLines.empty())
+        return;
+    // A line made stays while it shows, is chosen, under the mouse's mark or dragged; the others go at
+    // once (what shows of them the tool paints without them).
+    std::vector<CShape*> going;
+    std::size_t kept = 0;
+    for (const std::uint32_t handle : m_madeLines) {
+        Quad_element_info* e = m_pool.element_of(handle);
+        if (!e || !e->info.shape)
+            continue;
+        const bool shown = (e->draw_flags & Quad_element_info::draw_shown) != 0;
+        e->draw_flags &= static_cast<std::uint8_t>(~Quad_element_info::draw_shown);
+        CShape* shape = e->info.shape;
+        if (!m_pManager || !m_pManager->HoldsShape(shape)) {
+            e->info.shape = nullptr;
+            continue;
+        }
+        const auto tracking = [shape] {
+            const auto* line = dynamic_cast<const Activity_line_shape*>(shape);
+            return line && line->IsTracking();
+        };
+        if (shown || (e->draw_flags & Quad_element_info::draw_selected) || area.IsSelected(shape) ||
+            area.GetHiLightedFig() == shape || tracking()) {
+            m_madeLines[kept++] = handle;
+            continue;
+        }
+        e->info.shape = nullptr;
+        going.push_back(shape);
+    }
+    m_madeLines.resize(kept);
+    if (!going.empty())
+        m_pManager->DeleteShapes(going);
 }
 
 bool XY_chart_tool_base::replace_item_element(const qItem* item) {
@@ -438,16 +548,25 @@ bool XY_chart_tool_base::replace_item_element(const qItem* item, Shape_property_
     const int status = item_rect(e->rect, level, item, kind, record);
     // The line is read before the element goes back into the index, which files it by its outline.
     e->outline = Quad_element_info::outline_unknown;
-    if (drawn) {
-        if (auto* line = dynamic_cast<Activity_line_shape*>(e->info.shape);
-            line && line->ReadActivity(item, record))
-            note_outline(*e);
+    const bool line_on_demand = (e->draw_flags & Quad_element_info::draw_shape_on_demand) != 0;
+    if (line_on_demand) {
+        forget_painted(e->info.self);
+        Activity_line_shape::Placement placement;
+        if (Activity_line_shape::ReadPlacement(item, record, placement))
+            note_outline(*e, placement);
     }
+    if (drawn)
+        if (auto* line = dynamic_cast<Activity_line_shape*>(e->info.shape))
+            line->ReadActivity(item, record);
     if (status < placement::no_element)
         place_element(*e, status, level);
-    if (drawn && m_pArea) {
-        m_pArea->InvalidateLogRect(before);
-        m_pArea->InvalidateLogRect(e->info.shape->GetDrawRect(m_pArea));
+    if (m_pArea) {
+        if (drawn)
+            m_pArea->InvalidateLogRect(before);
+        // A line that was not drawn may come into the view: where it goes now is drawn again.
+        CShape* after = drawn ? e->info.shape : line_on_demand ? shape_of(*e) : nullptr;
+        if (after)
+            m_pArea->InvalidateLogRect(after->GetDrawRect(m_pArea));
     }
     return true;
 }
@@ -736,7 +855,7 @@ Quad_element_info* XY_chart_tool_base::find_element(const qItem* item) const {
 
 CShape* XY_chart_tool_base::find_shape_by_item(const qItem* item) {
     Quad_element_info* e = find_element(item);
-    return e ? e->info.shape : nullptr;
+    return e ? shape_of(*e) : nullptr;
 }
 
 // ---- deletion ------------------------------------------------------------------------------------------
@@ -840,8 +959,8 @@ void XY_chart_tool_base::show_new_element(Quad_element_info& e) {
     if ((e.sign_mask & Quad_element_info::index_bits) && m_pArea)
         m_pArea->add_shape(e, m_pScan->changed_figures);
     if (m_pManager && (m_pManager->GetManagerFlags() & CEntityShapeManager::select_new_shapes)) {
-        if (e.info.shape && m_pArea)
-            m_pArea->SelectShape(e.info.shape, false, false);
+        if (CShape* shape = m_pArea ? shape_of(e) : nullptr)
+            m_pArea->SelectShape(shape, false, false);
         m_pScan->needs_set_links = true;
     }
     m_pScan->needs_update_area = true;

@@ -36,6 +36,7 @@ enum : std::uint32_t {
 std::vector<User_assistance_interface*>& chart_assistance_targets();
 
 struct Row_placer;
+class CTimeLocShapeManager;
 
 class XY_chart_tool_base : public Shapes_collection_tool, public User_assistance_interface {
 public:
@@ -113,7 +114,13 @@ public:
     void attach_to_ui_thread() override;
     void detach_from_ui_thread() override;
     void rebuild_quad_index(long) override;
+    // The element's shape; an activity's line is made here when first asked for.
     CShape* find_shape_by_item(const qItem* item) override;
+    CShape* shape_of(Quad_element_info& element) override;
+    bool draw_element(Quad_element_info& element, HDC dc, CDrawArea& area) override;
+    void shapes_painted(CDrawArea& area) override;
+    // Lines made on demand that are alive now.
+    std::size_t made_line_count() const noexcept { return m_madeLines.size(); }
     Quad_element_info* make_element(const Quad_rect& rect, const Shape_info& info) override;
     Quad_element_info* element_of(std::uint32_t handle) override { return m_pool.element_of(handle); }
     void forget_draw_area(CDrawArea* pArea) override;
@@ -221,15 +228,13 @@ public:
     virtual long collection_tool_id() const = 0;
 
 protected:
-    // What the element's shape draws of its rectangle, for the area's hit tests: an activity's line runs
-    // between two corners; anything else is left to its shape.
-    static void note_outline(Quad_element_info& e);
     virtual int item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                           const Shape_property_record& record) const = 0;
     // Where an element goes when it is made: step S of the handler.
     void show_new_element(Quad_element_info& e);
     void compact(Quad_element_info* e);
-    // The shape that draws an element of an activity row, made in the manager; none for other kinds.
+    // Notes that an element of an activity row has its line made on demand (shape_of); none for other
+    // kinds.
     void attach_element_shape(Quad_element_info& e, std::int32_t kind, const Shape_property_record& record);
     // The shapes the elements made, taken out of the manager and destroyed.
     void release_element_shapes();
@@ -252,6 +257,23 @@ protected:
     qType* m_pSourceType = nullptr;
     // While a build walks its rows: where their element keys wait to be indexed at once.
     std::vector<Element_key>* m_pDeferredKeys = nullptr;
+    // Handles of the elements whose line was made on demand.
+    std::vector<std::uint32_t> m_madeLines;
+    // Where the lines not made were last painted, by the element's place among the handles: the ends in
+    // logical units, the element's handle (0: nothing kept) and the colour, bit 24 for a milestone. What
+    // is kept holds while the manager's mapping and the zoom stay.
+    struct Painted_line {
+        POINT start, end;
+        std::uint32_t handle;
+        std::uint32_t colour;
+    };
+    std::vector<Painted_line> m_painted;
+    std::uint64_t m_nPaintedStamp = 0;
+    float m_fPaintedZoom = 0.0f;
+    void forget_painted(std::uint32_t handle) noexcept;
+    // During one paint: the chart's manager and the numbers the lines are read by.
+    CTimeLocShapeManager* m_pPaintManager = nullptr;
+    std::unique_ptr<Shape_property_record> m_pPaintRecord;
     int m_nRebuilds = 0;
     std::uint32_t m_nLastRebuildFlags = 0;
 };

@@ -1,5 +1,6 @@
 // A time-location chart of 10 000 activities drawn through its quad index at two scroll positions,
 // against reference pictures.
+#include "charts/Activity_line_shape.h"
 #include "charts/XY_chart_collection_tool.h"
 
 #include "figura/CDrawArea.h"
@@ -30,6 +31,16 @@ struct Pixels {
     HDC dc;
     HGDIOBJ old;
 };
+
+// Pixels that differ at all.
+int unequal(HBITMAP a, HBITMAP b, int w, int h) {
+    Pixels pa(a), pb(b);
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            n += pa.at(x, y) != pb.at(x, y) ? 1 : 0;
+    return n;
+}
 
 // Pixels that differ by more than a small step in some channel.
 int differing(HBITMAP a, HBITMAP b, int w, int h) {
@@ -98,10 +109,9 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsMatchTheirR
     tool.collect_shapes(0);
     ASSERT_EQ(tool.pool().size(), 10000u);
 
-    // Every activity is drawn as its own line, made by the chart's build.
-    for (std::size_t i = 0; i < tool.pool().size(); ++i)
-        ASSERT_NE(tool.pool().at(i)->info.shape, nullptr) << "element " << i << " has no line";
-    EXPECT_EQ(manager.GetShapeCount(), 10000);
+    // Every activity is drawn as its own line, made only when it is hit or chosen: the build makes none.
+    EXPECT_EQ(manager.GetShapeCount(), 0);
+    EXPECT_EQ(Activity_line_shape::arena_objects(), 0u);
 
     constexpr int w = 640, h = 400;
     HDC screen = GetDC(nullptr);
@@ -127,6 +137,21 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsMatchTheirR
         EXPECT_LT(visible.size(), 5000u) << "only what the view meets is drawn";
         area.Draw();
         SelectObject(dc, old);
+        // The paint made no line; the lines made for what it drew (as a click or a choice makes them)
+        // paint the very same picture, and stay while they show.
+        EXPECT_EQ(manager.GetShapeCount(), 0);
+        std::vector<Quad_element_info*> drawn;
+        area.query_drawn_elements(area.GetVisibleLogRect(), drawn);
+        for (Quad_element_info* e : drawn)
+            ASSERT_NE(tool.shape_of(*e), nullptr);
+        HBITMAP with_lines = CreateBitmap(w, h, 1, 32, nullptr);
+        old = SelectObject(dc, with_lines);
+        area.Draw();
+        SelectObject(dc, old);
+        EXPECT_EQ(unequal(bm, with_lines, w, h), 0);
+        DeleteObject(with_lines);
+        EXPECT_EQ(static_cast<std::size_t>(manager.GetShapeCount()), drawn.size());
+        EXPECT_EQ(tool.made_line_count(), drawn.size());
         const std::string reference = data + "/" + p.name;
         if (std::getenv("VQ_RECORD_REFERENCES")) {
             ASSERT_TRUE(win32::detail::save_bitmap_png(bm, reference.c_str()));

@@ -21,12 +21,15 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+#include "win32/win32_gdi.h"
 
 #include "vqkernel/tests/default_repository_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -84,9 +87,16 @@ protected:
         thread->commit_transaction();
         Item_move_messages::deliver(thread->get_thread_number());
     }
+    // Whether the manager holds a shape of the item.
+    bool manager_shows(const qItem* item) const {
+        for (int i = 0; i < manager.GetShapeCount(); ++i)
+            if (manager.GetShapeAt(i)->GetDocumentItem() == item)
+                return true;
+        return false;
+    }
+    // The item's line, made when it is asked for.
     Activity_line_shape* line_of(qItem* item) {
-        Quad_element_info* e = tool.find_element(item);
-        return e ? dynamic_cast<Activity_line_shape*>(e->info.shape) : nullptr;
+        return dynamic_cast<Activity_line_shape*>(tool.find_shape_by_item(item));
     }
 
     qItem* project = nullptr;
@@ -106,7 +116,7 @@ TEST_F(Time_location_chart, EveryActivityIsALineFromItsStartToItsEndAndFollowsTh
     ASSERT_NE(tool.contract(), nullptr);
     ASSERT_NE(area.get_quad_index(), nullptr);
     EXPECT_EQ(tool.pool().size(), 3u);
-    EXPECT_EQ(manager.GetShapeCount(), 3);
+    EXPECT_EQ(manager.GetShapeCount(), 0) << "a line is made when it is first drawn, hit or asked for";
     struct Case {
         qItem* item;
         int day, days;
@@ -152,12 +162,13 @@ TEST_F(Time_location_chart, EveryActivityIsALineFromItsStartToItsEndAndFollowsTh
     }
 
     // A new activity, an edit and a deletion reach the chart at the idle pass.
+    ASSERT_NE(line_of(c), nullptr);
     qItem* d = add_activity(10, 1, 2, 4);
     a->SetProperty(thread, "End", variant(origin + 9 * 1440));
     ASSERT_TRUE(project->get_collection("Activities")->DeleteElement(thread, c));
     idle_pass();
     EXPECT_EQ(tool.pool().size(), 3u);
-    EXPECT_EQ(manager.GetShapeCount(), 3);
+    EXPECT_FALSE(manager_shows(c)) << "the deleted activity's line went";
     ASSERT_NE(line_of(d), nullptr);
     EXPECT_EQ(tool.find_element(c), nullptr);
     ASSERT_NE(line_of(a), nullptr);
@@ -228,7 +239,8 @@ TEST_F(Time_location_chart, ALineShowsItsActivitysNameAsItStandsAndLeavesTheMana
     EXPECT_EQ(line->GetName(), "Kerbs");
     EXPECT_EQ(line->GetShapeToolTip(POINT{0, 0}).rfind("Kerbs ", 0), 0u);
 
-    // A second chart over the same manager adds its own lines, and takes them away when it goes.
+    // A second chart over the same manager adds its own lines as they are asked for, and takes them
+    // away when it goes.
     const int shapes = manager.GetShapeCount();
     const std::size_t lines = Activity_line_shape::arena_objects();
     {
@@ -240,6 +252,9 @@ TEST_F(Time_location_chart, ALineShowsItsActivitysNameAsItStandsAndLeavesTheMana
         other.set_draw_area(&other_area);
         other.set_server_item(project);
         other.collect_shapes(0);
+        EXPECT_EQ(manager.GetShapeCount(), shapes);
+        EXPECT_NE(other.find_shape_by_item(a), line);
+        EXPECT_NE(other.find_shape_by_item(b), nullptr);
         EXPECT_EQ(manager.GetShapeCount(), shapes + 2);
         EXPECT_EQ(Activity_line_shape::arena_objects(), lines + 2);
     }
@@ -281,6 +296,7 @@ TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItem
 
     // Its own selection: the activity is deleted in one step, and the line goes at the idle pass.
     EXPECT_TRUE(selector.select_shape(area, *eb, 0));
+    ASSERT_NE(line_of(b), nullptr);
     const std::size_t steps = thread->undo_steps();
     EXPECT_TRUE(selector.delete_selection(area));
     EXPECT_TRUE(b->is_deleted());
@@ -288,21 +304,103 @@ TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItem
     EXPECT_EQ(focus_activator.focus_record().kind, 0u);
     idle_pass();
     EXPECT_EQ(tool.find_element(b), nullptr);
-    EXPECT_EQ(manager.GetShapeCount(), 1);
+    EXPECT_FALSE(manager_shows(b)) << "the deleted activity's line went";
 }
 
-TEST_F(Time_location_chart, WithoutAManagerOrAPresentationTheChartShowsNothing) {
-    add_activity(1, 5, 0, 5);
+TEST_F(Time_location_chart, ALineIsMadeWhenHitAndLivesWhileItShowsIsChosenOrDragged) {
+    // Three activities weeks apart; a view 300 px wide shows about a week (a day is some 37.8 px), and
+    // the view reaches 256 px beyond its edges for marks and names.
+    qItem* a = add_activity(1, 1, 0, 1);
+    qItem* b = add_activity(20, 1, 2, 3);
+    qItem* c = add_activity(40, 1, 4, 5);
+    a->SetProperty(thread, "Name", variant(vq_string("Paving")));
+    b->SetProperty(thread, "Color", variant(0x00C000L));
     thread->commit_transaction();
-    manager.set_default_presentation_name("");
-    manager.set_presentation_name("");
     tool.collect_shapes(0);
-    EXPECT_EQ(tool.pool().size(), 0u);
-    EXPECT_EQ(area.get_quad_index(), nullptr) << "the area keeps no index of a build that stopped";
-    tool.set_shape_manager(nullptr);
-    tool.collect_shapes(0);
-    EXPECT_EQ(tool.pool().size(), 0u);
-    EXPECT_EQ(area.get_quad_index(), nullptr);
+    ASSERT_EQ(tool.pool().size(), 3u);
+    constexpr int w = 300, h = 300;
+    HDC dc = CreateCompatibleDC(nullptr);
+    area.SetOutputDC(dc);
+    area.SetPhysicalRect(RECT{0, 0, w, h}, false);
+    auto show_day = [&](int day) {
+        area.SetLogTopLeft(POINT{static_cast<LONG>(std::lround(day * 1000 * 96 / 2540.0)) - 20, 0});
+        area.Draw();
+    };
+    // The view's picture, as 32-bit pixels.
+    auto picture = [&](int day) {
+        HBITMAP bm = CreateBitmap(w, h, 1, 32, nullptr);
+        HGDIOBJ old = SelectObject(dc, bm);
+        show_day(day);
+        std::vector<std::uint32_t> pixels;
+        pixels.reserve(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.push_back(GetPixel(dc, x, y));
+        SelectObject(dc, old);
+        DeleteObject(bm);
+        return pixels;
+    };
+    auto has_line = [&](qItem* item) {
+        Quad_element_info* e = tool.find_element(item);
+        return e && e->info.shape && manager.HoldsShape(e->info.shape);
+    };
+
+    // Painted without their lines, and with them, the views are the same to the pixel.
+    for (int day : {1, 20}) {
+        const std::vector<std::uint32_t> without = picture(day);
+        EXPECT_FALSE(has_line(a) || has_line(b)) << "a paint makes no line";
+        ASSERT_NE(line_of(day == 1 ? a : b), nullptr);
+        EXPECT_EQ(picture(day), without) << "day " << day;
+        EXPECT_NE(std::count(without.begin(), without.end(), without.front()),
+                  static_cast<std::ptrdiff_t>(without.size()))
+            << "the view shows nothing: the case shows nothing";
+    }
+
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+        bool a, b, c;
+    };
+    CShape* line_a = nullptr;
+    const std::vector<Step> steps = {
+        {"b shows", [&] { show_day(20); }, false, true, false},
+        {"a hit where it shows", [&] {
+             show_day(1);
+             const POINT mid{(line_of(a)->StartPoint().x + line_of(a)->EndPoint().x) / 2,
+                             (line_of(a)->StartPoint().y + line_of(a)->EndPoint().y) / 2};
+             line_a = area.HitTest(mid.x, mid.y, 0, 2);
+             show_day(1);
+         }, true, false, false},
+        {"a chosen, c shows", [&] {
+             ASSERT_EQ(line_a, line_of(a));
+             area.ShowFollowedShape(line_a);
+             show_day(40);
+         }, true, false, false},
+        {"a dragged, nothing chosen", [&] {
+             line_a = line_of(a);
+             line_a->OnBeginTracking(0, &area);
+             area.UnselectAll();
+             show_day(20);
+         }, true, false, false},
+        {"a dropped", [&] {
+             line_a->OnEndTracking(0, &area);
+             show_day(20);
+         }, false, false, false},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        EXPECT_EQ(has_line(a), step.a) << step.what;
+        EXPECT_EQ(has_line(b), step.b) << step.what;
+        EXPECT_EQ(has_line(c), step.c) << step.what;
+        EXPECT_EQ(static_cast<std::size_t>(manager.GetShapeCount()), tool.made_line_count()) << step.what;
+    }
+    // A line made again is the activity's as it stands.
+    Activity_line_shape* again = line_of(a);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetStart(), origin + 1440);
+    EXPECT_EQ(again->GetName(), "Paving");
+    area.SetOutputDC(nullptr);
+    DeleteDC(dc);
 }
 
 } // namespace

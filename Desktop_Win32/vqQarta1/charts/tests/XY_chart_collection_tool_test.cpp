@@ -586,27 +586,31 @@ TEST_F(Chart_fixture, TheManagerAloneOwnsTheShapesOfElements) {
     tool.set_row_source(&rows);
     tool.collect_shapes(0);
     ASSERT_EQ(tool.pool().size(), 2u);
-    // The build made each element's line in the manager.
-    EXPECT_EQ(manager.GetShapeCount(), 2);
-    CShape* doomed = tool.pool().at(0)->info.shape;
-    CShape* kept = tool.pool().at(1)->info.shape;
+    // An element's line is made in the manager when it is first asked for; the build made none.
+    EXPECT_EQ(manager.GetShapeCount(), 0);
+    CShape* doomed = tool.find_shape_by_item(tool.pool().at(0)->info.item.get());
+    CShape* kept = tool.find_shape_by_item(tool.pool().at(1)->info.item.get());
     ASSERT_TRUE(doomed && kept);
+    EXPECT_EQ(tool.pool().at(0)->info.shape, doomed);
+    EXPECT_EQ(manager.GetShapeCount(), 2);
     area.SelectShape(doomed);
     tool.delete_element(tool.pool().at(0));
     EXPECT_EQ(manager.GetShapeCount(), 1);
     EXPECT_FALSE(manager.HoldsShape(doomed));
     EXPECT_EQ(area.GetSelectionCount(), 0) << "the area forgot the deleted shape";
     EXPECT_EQ(tool.find_shape_by_item(tool.pool().at(0)->info.item.get()), tool.pool().at(0)->info.shape);
-    // A rebuild deletes each remaining element's shape once, through the manager, and makes the lines
-    // anew: one per element, none left over.
+    // A rebuild deletes each remaining element's shape once, through the manager; the lines are made
+    // anew as they are asked for: one per element, none left over.
     const std::uint64_t last_ticket = kept->get_creation_ticket();
     tool.collect_shapes(0);
     EXPECT_EQ(tool.pool().size(), 2u);
-    EXPECT_EQ(manager.GetShapeCount(), 2);
+    EXPECT_EQ(manager.GetShapeCount(), 0);
     for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(tool.find_shape_by_item(tool.pool().at(i)->info.item.get()), nullptr);
         EXPECT_TRUE(manager.HoldsShape(tool.pool().at(i)->info.shape));
         EXPECT_GT(tool.pool().at(i)->info.shape->get_creation_ticket(), last_ticket);
     }
+    EXPECT_EQ(manager.GetShapeCount(), 2);
 }
 
 TEST(LevelParentTable, ParentsFollowDepthAndGrowPastAnyDepth) {

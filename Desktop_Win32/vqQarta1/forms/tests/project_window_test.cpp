@@ -347,10 +347,13 @@ TEST_F(Project_window, ATimeLocationLineComesIntoViewForARowChosenByHandInTheShe
     ASSERT_NE(chart->GetChartTool(), nullptr);
     CDrawArea* area = chart->GetDrawArea();
     ASSERT_NE(area, nullptr);
-    CShape* line = chart->GetChartTool()->find_shape_by_item(late);
-    ASSERT_NE(line, nullptr);
-    // From its start to its end (its handles and name may stick out past the drawing's end).
+    ASSERT_NE(chart->GetChartTool()->find_shape_by_item(late), nullptr);
+    // From its start to its end (its handles and name may stick out past the drawing's end). The line
+    // is asked for each time: one out of view lives only while it is chosen.
     const auto shows_line = [&] {
+        CShape* line = chart->GetChartTool()->find_shape_by_item(late);
+        if (line == nullptr)
+            return false;
         const RECT r = line->GetRect(area);
         const RECT view = chart->ViewRect();
         const POINT at = area->GetLogTopLeft();
