@@ -112,6 +112,19 @@ inline bool long_binary(int op, std::int64_t x, std::int64_t y, Value& out) {
             return false;
         out = Value::from_number(x / y);
         return true;
+    case lx::kw_mod:
+        // As `arith` takes it: whole numbers that a double holds exactly by their integer remainder,
+        // others by fmod; whole results become whole numbers.
+        if (y == 0)
+            return false;
+        if (constexpr double exact = 9007199254740992.0;
+            x == std::trunc(x) && y == std::trunc(y) && std::fabs(x) < exact && std::fabs(y) < exact) {
+            const double r = static_cast<double>(static_cast<std::int64_t>(x) % static_cast<std::int64_t>(y));
+            out = r >= INT32_MIN && r <= INT32_MAX ? Value::from_long(static_cast<std::int32_t>(r))
+                                                   : Value::from_number(r);
+            return true;
+        }
+        return false;
     default:
         return false;
     }
@@ -1843,6 +1856,21 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
                 return false;
             d[xi] = a / b;
             break;
+        case Long_op::mod: {
+            if (b == 0)
+                return false;
+            constexpr double exact = 9007199254740992.0;
+            const double r = a == std::trunc(a) && b == std::trunc(b) && std::fabs(a) < exact && std::fabs(b) < exact
+                                 ? static_cast<double>(static_cast<std::int64_t>(a) % static_cast<std::int64_t>(b))
+                                 : std::fmod(a, b);
+            if (r == std::trunc(r) && r >= INT32_MIN && r <= INT32_MAX) {
+                l[xi] = static_cast<std::int32_t>(r);
+                fractional &= ~(1u << xi);
+                continue;
+            }
+            d[xi] = r;
+            break;
+        }
         default:
             return false;
         }
