@@ -1571,19 +1571,21 @@ Value Script_machine::eval_call(const Node* n) {
                 at()[i].~Value();
         }
     } argv_small;
-    std::vector<Value> argv_big;
+    std::unique_ptr<Value[]> argv_big;
     Value* argv;
     if (argc > 6) {
-        argv_big.resize(argc);
-        argv = argv_big.data();
+        argv_big = std::make_unique<Value[]>(argc);
+        argv = argv_big.get();
     } else {
         argv = argv_small.at();
         for (; argv_small.made < argc; ++argv_small.made)
             ::new (static_cast<void*>(argv + argv_small.made)) Value();
     }
+    // Locals and literals are copied in place, without an evaluation step.
     auto eval_args = [&] {
         for (std::size_t i = 0; i < argc; ++i)
-            argv[i] = eval(n->kids[i + 1]);
+            if (const Value& v = operand(n->kids[i + 1], argv[i]); &v != &argv[i])
+                argv[i] = v;
     };
     const Args args(argv, argc);
 
