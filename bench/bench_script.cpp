@@ -1,7 +1,7 @@
 // The script machine against Lua 5.4 on programs written the same way in both languages: a loop of
 // whole-number arithmetic over declared variables and over undeclared ones (globals in both languages),
-// and a loop that reads and writes an object's member. The goal is to stay within three times Lua's
-// time.
+// a loop that reads and writes an object's member, one that calls a list's operation and one that
+// divides. The goal is to stay within twice Lua's time.
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 #include "vqkernel/script_parser.h"
@@ -48,6 +48,24 @@ function Members(o, n)
   next
   return s
 end function
+
+function MemberCall(l, n)
+  dim s, i
+  s = 0
+  for i = 1 to n
+    s = s + l.at(1)
+  next
+  return s
+end function
+
+function Division(n)
+  dim s, i
+  s = 0
+  for i = 1 to n
+    s = s + i / 7
+  next
+  return s
+end function
 )";
 
 const char* const lua_source = R"(
@@ -77,6 +95,22 @@ function Members(o, n)
   end
   return s
 end
+
+function MemberCall(l, n)
+  local s = 0
+  for i = 1, n do
+    s = s + l:at(1)
+  end
+  return s
+end
+
+function Division(n)
+  local s = 0
+  for i = 1, n do
+    s = s + i / 7
+  end
+  return s
+end
 )";
 
 struct Script_fixture {
@@ -100,18 +134,24 @@ struct Lua_fixture {
             throw std::runtime_error(lua_tostring(L, -1));
     }
     ~Lua_fixture() { lua_close(L); }
-    long long call(const char* fn, bool with_object) {
+    enum class Arg { none, object, list };
+    double call(const char* fn, Arg arg) {
         lua_getglobal(L, fn);
         int args = 1;
-        if (with_object) {
+        if (arg == Arg::object) {
             lua_newtable(L);
             lua_pushinteger(L, 0);
             lua_setfield(L, -2, "Amount");
             ++args;
+        } else if (arg == Arg::list) {
+            // A list with an `at` method, as a script's list has.
+            if (luaL_dostring(L, "local l = {3}; function l:at(i) return self[i] end; return l") != LUA_OK)
+                throw std::runtime_error(lua_tostring(L, -1));
+            ++args;
         }
         lua_pushinteger(L, loop_count);
         lua_call(L, args, 1);
-        long long r = lua_tointeger(L, -1);
+        double r = lua_tonumber(L, -1);
         lua_pop(L, 1);
         return r;
     }
@@ -128,7 +168,7 @@ BENCHMARK(BM_Script_Arithmetic)->Unit(benchmark::kMillisecond);
 void BM_Lua_Arithmetic(benchmark::State& state) {
     Lua_fixture f;
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.call("Arithmetic", false));
+        benchmark::DoNotOptimize(f.call("Arithmetic", Lua_fixture::Arg::none));
 }
 BENCHMARK(BM_Lua_Arithmetic)->Unit(benchmark::kMillisecond);
 
@@ -143,7 +183,7 @@ BENCHMARK(BM_Script_Undeclared)->Unit(benchmark::kMillisecond);
 void BM_Lua_Undeclared(benchmark::State& state) {
     Lua_fixture f;
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.call("Undeclared", false));
+        benchmark::DoNotOptimize(f.call("Undeclared", Lua_fixture::Arg::none));
 }
 BENCHMARK(BM_Lua_Undeclared)->Unit(benchmark::kMillisecond);
 
@@ -158,9 +198,41 @@ BENCHMARK(BM_Script_Members)->Unit(benchmark::kMillisecond);
 void BM_Lua_Members(benchmark::State& state) {
     Lua_fixture f;
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.call("Members", true));
+        benchmark::DoNotOptimize(f.call("Members", Lua_fixture::Arg::object));
 }
 BENCHMARK(BM_Lua_Members)->Unit(benchmark::kMillisecond);
+
+void BM_Script_MemberCall(benchmark::State& state) {
+    Script_fixture f;
+    auto list = make_ref<Script_list>();
+    list->push_back(Value::from_long(3));
+    const Value args[] = {Value::from_object(list), Value::from_long(loop_count)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.machine.call_global("MemberCall", Args(args, 2)));
+}
+BENCHMARK(BM_Script_MemberCall)->Unit(benchmark::kMillisecond);
+
+void BM_Lua_MemberCall(benchmark::State& state) {
+    Lua_fixture f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.call("MemberCall", Lua_fixture::Arg::list));
+}
+BENCHMARK(BM_Lua_MemberCall)->Unit(benchmark::kMillisecond);
+
+void BM_Script_Division(benchmark::State& state) {
+    Script_fixture f;
+    const Value n = Value::from_long(loop_count);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.machine.call_global("Division", Args(&n, 1)));
+}
+BENCHMARK(BM_Script_Division)->Unit(benchmark::kMillisecond);
+
+void BM_Lua_Division(benchmark::State& state) {
+    Lua_fixture f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.call("Division", Lua_fixture::Arg::none));
+}
+BENCHMARK(BM_Lua_Division)->Unit(benchmark::kMillisecond);
 
 // Parsing a long module: time per byte, and the memory its tree keeps per byte of text.
 void BM_Script_ParseModule(benchmark::State& state) {

@@ -46,12 +46,32 @@ enum Node_flags : std::uint8_t {
     nf_stmt = 16,  // an `if` with statement branches
     nf_arith = 32, // whole-number arithmetic over locals, literals and bare names only: evaluated
                    // without values while every name reads a whole-number global
+    nf_num = 64,   // arithmetic over locals, literals and bare names, `/` and fractional literals
+                   // included: evaluated on plain numbers while every operand is a whole or
+                   // fractional number (every nf_arith node is also nf_num)
 };
 
-// Step of a whole-number expression flattened for evaluation without values (nf_arith nodes).
+// Step of an arithmetic expression flattened for evaluation without values (nf_num nodes).
 struct Node;
 struct Long_op {
-    enum Code : std::int32_t { local, literal, global, add, sub, mul, mod, div, eq, ne, lt, gt, le, ge };
+    enum Code : std::int32_t {
+        local,
+        literal,
+        global,
+        number, // a fractional literal: `name` is its node
+        add,
+        sub,
+        mul,
+        mod,
+        div,  // `div`: whole-number division
+        fdiv, // `/`: whole when it comes out even, else fractional
+        eq,
+        ne,
+        lt,
+        gt,
+        le,
+        ge
+    };
     Code code;
     std::int32_t arg;           // slot or literal value
     const Node* name = nullptr; // global: the bare name read
@@ -69,7 +89,7 @@ struct Node {
     Value lit;
     std::string text; // spelling of the name, or the error text
     std::vector<Node*> kids;
-    std::vector<Long_op> long_program; // nf_arith: postfix program over whole numbers
+    std::vector<Long_op> long_program; // nf_num: postfix program over plain numbers
     // Member access: where the receiver's type last had this name (read through std::atomic_ref, as
     // compiled texts are shared between threads).
     mutable std::uint64_t member_cache = 0;

@@ -72,10 +72,7 @@ bool Script_debugger::condition_true(Script_machine& m, Breakpoint& bp) {
     }
 }
 
-void Script_debugger::on_statement(Script_machine& m, const Node* n) {
-    if (busy_ || !viewer)
-        return;
-    last_error_ = nullptr; // a new statement: the next error is a new one
+void Script_debugger::consider_stop(Script_machine& m, const Node* n) {
     const std::size_t depth = m.frames().size();
     bool hit = false;
     switch (mode_) {

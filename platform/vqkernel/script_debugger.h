@@ -66,8 +66,14 @@ public:
     // True while the machine is stopped in the viewer: idle work must not run scripts then.
     bool is_locked() const { return stopped_; }
 
-    // Machine hooks.
-    void on_statement(Script_machine& m, const Node* n);
+    // Machine hooks. A statement costs a few tests unless the debugger steps or has breakpoints.
+    void on_statement(Script_machine& m, const Node* n) {
+        if (busy_ || !viewer)
+            return;
+        last_error_ = nullptr; // a new statement: the next error is a new one
+        if (mode_ == cmd_into || mode_ == cmd_over || mode_ == cmd_out || !breakpoints_.empty())
+            consider_stop(m, n);
+    }
     void on_error(Script_machine& m, basic_exeption& e);
 
 private:
@@ -77,6 +83,8 @@ private:
         std::string condition;
         std::shared_ptr<Script_code> code;
     };
+    // Stops at the statement when the step under way or a breakpoint asks for it.
+    void consider_stop(Script_machine& m, const Node* n);
     void stop(Script_machine& m, const Break_info& info);
     void fill_watches(Script_machine& m);
     bool condition_true(Script_machine& m, Breakpoint& bp);

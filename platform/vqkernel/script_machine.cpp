@@ -112,6 +112,19 @@ inline bool long_binary(int op, std::int64_t x, std::int64_t y, Value& out) {
             return false;
         out = Value::from_number(x / y);
         return true;
+    case lx::kw_mod:
+        // As `arith` takes it: whole numbers that a double holds exactly by their integer remainder,
+        // others by fmod; whole results become whole numbers.
+        if (y == 0)
+            return false;
+        if (constexpr double exact = 9007199254740992.0;
+            x == std::trunc(x) && y == std::trunc(y) && std::fabs(x) < exact && std::fabs(y) < exact) {
+            const double r = static_cast<double>(static_cast<std::int64_t>(x) % static_cast<std::int64_t>(y));
+            out = r >= INT32_MIN && r <= INT32_MAX ? Value::from_long(static_cast<std::int32_t>(r))
+                                                   : Value::from_number(r);
+            return true;
+        }
+        return false;
     default:
         return false;
     }
@@ -965,8 +978,10 @@ Flow Script_machine::exec(const Node* n, Value& last) {
             std::int64_t r;
             if ((rhs->flags & nf_arith) && rhs->op >= lx::op_plus && eval_long(rhs, r))
                 slot.set_long(static_cast<std::int32_t>(r));
-            else
+            else if (!(rhs->flags & nf_num))
                 slot = eval(rhs);
+            else if (!eval_num(rhs, slot))
+                slot = eval_binary(rhs);
             // Inside routines the result is slot 0; only texts give the value of their last statement.
             if (!top_->routine)
                 last = slot;
@@ -1190,22 +1205,17 @@ Value Script_machine::eval(const Node* n) {
     case Nk::call:
         return eval_call(n);
     case Nk::binary: {
-        if (n->flags & nf_arith) {
+        if (n->flags & nf_num) {
             std::int64_t r;
-            if (eval_long(n, r))
+            if ((n->flags & nf_arith) && eval_long(n, r))
                 return n->op >= lx::op_eq && n->op <= lx::op_ge
                            ? Value::from_bool(r != 0)
                            : Value::from_long(static_cast<std::int32_t>(r));
+            Value out;
+            if (eval_num(n, out))
+                return out;
         }
-        if (in_chain(n->kids[0]))
-            return eval_chain(n);
-        Value ta, tb;
-        const Value& a = operand(n->kids[0], ta);
-        const Value& b = operand(n->kids[1], tb);
-        Value out;
-        if (number_binary(n->op, a, b, out))
-            return out;
-        return binary_values(n, a, b);
+        return eval_binary(n);
     }
     case Nk::and_:
         if (in_chain(n->kids[0]))
@@ -1561,19 +1571,21 @@ Value Script_machine::eval_call(const Node* n) {
                 at()[i].~Value();
         }
     } argv_small;
-    std::vector<Value> argv_big;
+    std::unique_ptr<Value[]> argv_big;
     Value* argv;
     if (argc > 6) {
-        argv_big.resize(argc);
-        argv = argv_big.data();
+        argv_big = std::make_unique<Value[]>(argc);
+        argv = argv_big.get();
     } else {
         argv = argv_small.at();
         for (; argv_small.made < argc; ++argv_small.made)
             ::new (static_cast<void*>(argv + argv_small.made)) Value();
     }
+    // Locals and literals are copied in place, without an evaluation step.
     auto eval_args = [&] {
         for (std::size_t i = 0; i < argc; ++i)
-            argv[i] = eval(n->kids[i + 1]);
+            if (const Value& v = operand(n->kids[i + 1], argv[i]); &v != &argv[i])
+                argv[i] = v;
     };
     const Args args(argv, argc);
 
@@ -1722,9 +1734,169 @@ bool Script_machine::eval_long(const Node* n, std::int64_t& out) {
     return true;
 }
 
+bool Script_machine::eval_num(const Node* n, Value& out) {
+    // Each number is whole (a 32-bit value held in 64 bits) or fractional, as the general path's
+    // values would be; anything it would treat otherwise (a zero divisor, a remainder of fractions,
+    // a comparison with a fraction, an overflow it wraps) goes back to that path. The kinds are bits
+    // of one word beside two plain arrays: no record is copied per step.
+    std::int64_t l[17];
+    double d[17];
+    std::uint32_t fractional = 0; // bit k: entry k is fractional
+    int sp = 0;
+    const Value* locals = top_->locals;
+    auto push = [&](const Value& v) {
+        if (v.type() == Vt::long_) {
+            l[sp++] = v.raw_long();
+            return true;
+        }
+        if (v.type() == Vt::number) {
+            d[sp] = v.raw_number();
+            fractional |= 1u << sp++;
+            return true;
+        }
+        return false;
+    };
+    for (const Long_op& op : n->long_program) {
+        switch (op.code) {
+        case Long_op::local:
+            if (!push(locals[op.arg]))
+                return false;
+            continue;
+        case Long_op::literal:
+            l[sp++] = op.arg;
+            continue;
+        case Long_op::number:
+            d[sp] = op.name->lit.raw_number();
+            fractional |= 1u << sp++;
+            continue;
+        case Long_op::global: {
+            const Value* g = plain_global(op.name);
+            if (!g || !push(*g))
+                return false;
+            continue;
+        }
+        default:
+            break;
+        }
+        --sp;
+        const int xi = sp - 1;
+        const std::uint32_t both = 3u << xi;
+        if (!(fractional & both)) {
+            const std::int64_t y = l[sp];
+            std::int64_t& x = l[xi];
+            switch (op.code) {
+            case Long_op::add:
+            case Long_op::sub:
+            case Long_op::mul:
+                x = op.code == Long_op::add ? x + y : op.code == Long_op::sub ? x - y : x * y;
+                if (x < INT32_MIN || x > INT32_MAX) {
+                    // Whole numbers that leave 32 bits become fractional ones.
+                    d[xi] = static_cast<double>(x);
+                    fractional |= 1u << xi;
+                }
+                continue;
+            case Long_op::mod:
+                if (y == 0)
+                    return false;
+                x = remainder32(x, y);
+                continue;
+            case Long_op::div:
+                if (y == 0)
+                    return false;
+                x = y == -1 ? -x : static_cast<std::int32_t>(x) / static_cast<std::int32_t>(y);
+                break;
+            case Long_op::fdiv:
+                if (y == 0)
+                    return false;
+                if (x % y != 0) {
+                    d[xi] = static_cast<double>(x) / static_cast<double>(y);
+                    fractional |= 1u << xi;
+                    continue;
+                }
+                x /= y;
+                break;
+            case Long_op::eq:
+                x = x == y;
+                continue;
+            case Long_op::ne:
+                x = x != y;
+                continue;
+            case Long_op::lt:
+                x = x < y;
+                continue;
+            case Long_op::gt:
+                x = x > y;
+                continue;
+            case Long_op::le:
+                x = x <= y;
+                continue;
+            case Long_op::ge:
+                x = x >= y;
+                continue;
+            default:
+                return false;
+            }
+            if (x < INT32_MIN || x > INT32_MAX)
+                return false;
+            continue;
+        }
+        const double a = (fractional >> xi) & 1u ? d[xi] : static_cast<double>(l[xi]);
+        const double b = (fractional >> sp) & 1u ? d[sp] : static_cast<double>(l[sp]);
+        fractional &= ~(1u << sp);
+        switch (op.code) {
+        case Long_op::add:
+            d[xi] = a + b;
+            break;
+        case Long_op::sub:
+            d[xi] = a - b;
+            break;
+        case Long_op::mul:
+            d[xi] = a * b;
+            break;
+        case Long_op::fdiv:
+            if (b == 0)
+                return false;
+            d[xi] = a / b;
+            break;
+        case Long_op::mod: {
+            if (b == 0)
+                return false;
+            constexpr double exact = 9007199254740992.0;
+            const double r = a == std::trunc(a) && b == std::trunc(b) && std::fabs(a) < exact && std::fabs(b) < exact
+                                 ? static_cast<double>(static_cast<std::int64_t>(a) % static_cast<std::int64_t>(b))
+                                 : std::fmod(a, b);
+            if (r == std::trunc(r) && r >= INT32_MIN && r <= INT32_MAX) {
+                l[xi] = static_cast<std::int32_t>(r);
+                fractional &= ~(1u << xi);
+                continue;
+            }
+            d[xi] = r;
+            break;
+        }
+        default:
+            return false;
+        }
+        fractional |= 1u << xi;
+    }
+    if (fractional & 1u)
+        out.set_number(d[0]);
+    else if (n->op >= lx::op_eq && n->op <= lx::op_ge)
+        out = Value::from_bool(l[0] != 0);
+    else
+        out.set_long(static_cast<std::int32_t>(l[0]));
+    return true;
+}
+
 Value Script_machine::eval_binary(const Node* n) {
+    if (in_chain(n->kids[0]))
+        return eval_chain(n);
     Value ta, tb;
-    return binary_values(n, operand(n->kids[0], ta), operand(n->kids[1], tb));
+    const Value& a = operand(n->kids[0], ta);
+    const Value& b = operand(n->kids[1], tb);
+    Value out;
+    if (number_binary(n->op, a, b, out))
+        return out;
+    return binary_values(n, a, b);
 }
 
 Value Script_machine::binary_values(const Node* n, const Value& a, const Value& b) {

@@ -205,6 +205,7 @@ private:
     }
     Value eval_member(const Node* n);
     Value eval_call(const Node* n);
+    // A binary operator by the general rules (its fast paths passed by or refused).
     Value eval_binary(const Node* n);
     // A left-nested run of operators (a + b - c & d ...) evaluated in a loop, however long.
     Value eval_chain(const Node* n);
@@ -212,6 +213,9 @@ private:
     [[noreturn]] void out_of_memory();
     // Whole-number arithmetic without values; false sends the node down the general path.
     bool eval_long(const Node* n, std::int64_t& out);
+    // Arithmetic over plain numbers, whole or fractional, without the general path's values; false
+    // (`out` untouched) sends the node down that path.
+    bool eval_num(const Node* n, Value& out);
     Value binary_values(const Node* n, const Value& a, const Value& b);
     Value eval_if(const Node* n);
     void assign(const Node* target, const Value& v);

@@ -238,6 +238,10 @@ private:
                (n->kind == Nk::name && n->special == Special::none && n->name >= 0) ||
                (n->kind == Nk::binary && (n->flags & nf_arith));
     }
+    static bool pure_number(const Node* n) {
+        return pure_long(n) || (n->kind == Nk::literal && n->lit.type() == Vt::number) ||
+               (n->kind == Nk::binary && (n->flags & nf_num));
+    }
     static Long_op::Code long_code(int op) {
         switch (op) {
         case lx::op_plus:
@@ -250,6 +254,8 @@ private:
             return Long_op::mod;
         case lx::kw_div:
             return Long_op::div;
+        case lx::op_div:
+            return Long_op::fdiv;
         case lx::op_eq:
             return Long_op::eq;
         case lx::op_ne:
@@ -264,12 +270,14 @@ private:
             return Long_op::ge;
         }
     }
-    // Marks arithmetic and comparisons whose operands can only be whole numbers or locals.
+    // Marks arithmetic and comparisons whose operands can only be numbers or locals: whole-number
+    // ones (nf_arith) and those with `/` or fractional literals (nf_num only).
     static Node* mark_arith(Node* n) {
         switch (n->op) {
         case lx::op_plus:
         case lx::op_minus:
         case lx::op_mul:
+        case lx::op_div:
         case lx::kw_mod:
         case lx::kw_div:
         case lx::op_eq:
@@ -278,12 +286,14 @@ private:
         case lx::op_gt:
         case lx::op_le:
         case lx::op_ge:
-            if (pure_long(n->kids[0]) && pure_long(n->kids[1])) {
+            if (pure_number(n->kids[0]) && pure_number(n->kids[1])) {
                 for (const Node* k : n->kids) {
                     if (k->kind == Nk::local)
                         n->long_program.push_back({Long_op::local, k->slot});
-                    else if (k->kind == Nk::literal)
+                    else if (k->kind == Nk::literal && k->lit.type() == Vt::long_)
                         n->long_program.push_back({Long_op::literal, k->lit.raw_long()});
+                    else if (k->kind == Nk::literal)
+                        n->long_program.push_back({Long_op::number, 0, k});
                     else if (k->kind == Nk::name)
                         n->long_program.push_back({Long_op::global, k->name, k});
                     else
@@ -291,11 +301,14 @@ private:
                                                k->long_program.end());
                 }
                 n->long_program.push_back({long_code(n->op), 0});
-                // The evaluator's stack holds 16 whole numbers; longer chains take the general path.
-                if (n->long_program.size() <= 31)
-                    n->flags |= nf_arith;
-                else
+                // The evaluator's stack holds 16 numbers; longer chains take the general path.
+                if (n->long_program.size() <= 31) {
+                    n->flags |= nf_num;
+                    if (n->op != lx::op_div && pure_long(n->kids[0]) && pure_long(n->kids[1]))
+                        n->flags |= nf_arith;
+                } else {
                     n->long_program.clear();
+                }
             }
             break;
         default:

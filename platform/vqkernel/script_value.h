@@ -186,6 +186,13 @@ public:
         invalid_ = false;
         u_.m = n;
     }
+    // Overwrites a fractional number in place.
+    void set_number(double d) {
+        drop();
+        type_ = Vt::number;
+        invalid_ = false;
+        u_.d = d;
+    }
 
 private:
     [[gnu::always_inline]] void drop() {

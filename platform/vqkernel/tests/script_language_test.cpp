@@ -216,6 +216,9 @@ TEST(ScriptPrecedence, OperatorsBindAsComposedTextsAssume) {
         {"10 - 4 - 3", "3:3"},
         {"\"a\" & 1 + 2", "13:a3"},
         {"7 mod 3", "3:1"},
+        {"7.5 mod 2", "14:1.5"},
+        {"9.0 mod 4", "3:1"},
+        {"-7.5 mod 2", "14:-1.5"},
         {"7 div 2", "3:3"},
         {"7 / 2", "14:3.5"},
         {"8 / 2", "3:4"},
@@ -322,6 +325,69 @@ TEST(ScriptNames, ArithmeticOverGlobalsFollowsTheGeneralRules) {
         } catch (const basic_exeption& e) {
             ADD_FAILURE() << c.text << " raised " << e.what();
         }
+    }
+}
+
+// Arithmetic over locals and literals takes a quick path on plain numbers; whatever it gives, the
+// same text with its operands passed through a routine (the general path) gives too, errors included.
+TEST(ScriptValues, NumberArithmeticOverLocalsFollowsTheGeneralRules) {
+    struct Case {
+        const char* x;
+        const char* y;
+        const char* expr;
+    };
+    const Case cases[] = {
+        {"3", "0.5", "x + y"},
+        {"7", "2", "x / y"},
+        {"8", "2", "x / y"},
+        {"-7", "2", "x / y * 2"},
+        {"7.5", "2.5", "x / y"},
+        {"7", "0", "x / y"},
+        {"7.5", "0", "x / y"},
+        {"0", "0.0", "x / y"},
+        {"2147483647", "1", "x + y"},
+        {"-2147483647", "2", "x - y"},
+        {"65536", "65536", "x * y"},
+        {"65536", "65536", "x * y - x * y"},
+        {"-2147483647 - 1", "-1", "x / y"},
+        {"-2147483647 - 1", "-1", "x div y"},
+        {"-2147483647 - 1", "-1", "x mod y"},
+        {"7.5", "2", "x mod y"},
+        {"9.0", "4", "x mod y"},
+        {"-7.5", "2", "x mod y + 1"},
+        {"1E300", "7", "x mod y"},
+        {"7", "0", "x mod y"},
+        {"7.5", "2", "x div y"},
+        {"1.5", "2", "x < y"},
+        {"2", "2.0", "x = y"},
+        {"2", "3", "x <> y"},
+        {"2", "3", "(x < y) + 1"},
+        {"10", "4", "(x + y) * 2 / 3 - 0.25"},
+        {"10", "4", "x / y / y * y"},
+        {"\"a\"", "1", "x + y"},
+        {"null", "2", "x * y"},
+        {"true", "2", "x + y"},
+        {"#2024-01-01#", "60", "x + y"},
+    };
+    auto outcome = [](const std::string& text) {
+        Model m;
+        m.ns->add_module("Pass", "function Same(v)\n  return v\nend function\n");
+        try {
+            return show(m.run(text, S));
+        } catch (const basic_exeption& e) {
+            return "error " + std::to_string(e.code());
+        }
+    };
+    for (const Case& c : cases) {
+        const std::string set = std::string("dim x, y, r\nx = ") + c.x + "\ny = " + c.y + "\n";
+        std::string general = c.expr;
+        for (std::size_t at; (at = general.find_first_of("xy")) != std::string::npos;)
+            general.replace(at, 1, std::string("Same(") + (general[at] == 'x' ? "X" : "Y") + ")");
+        const std::string quick = outcome(set + "r = " + c.expr + "\nr");
+        EXPECT_EQ(quick, outcome(set + "r = " + general + "\nr")) << c.expr << " over " << c.x << ", " << c.y;
+        // As the text's last statement (a leading `x =` would assign there).
+        if (std::string(c.expr).rfind("x =", 0) != 0)
+            EXPECT_EQ(outcome(set + c.expr), quick) << c.expr << " over " << c.x << ", " << c.y;
     }
 }
 
