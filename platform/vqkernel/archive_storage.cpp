@@ -325,6 +325,15 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                 return result;
             }
         }
+        if (journal_beside) {
+            // The first read has put the file back from a journal that held a save's old pages. A
+            // journal still there was cut short before it held any: it goes, while no one else can
+            // be writing the file.
+            if (sqlite3_exec(db.get(), "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                ::unlink((path + "-journal").c_str());
+                sqlite3_exec(db.get(), "COMMIT;", nullptr, nullptr, nullptr);
+            }
+        }
         std::string format, kind;
         std::int64_t version = -1, n_contents = -1, n_types = -1, n_items = -1;
         {

@@ -528,6 +528,14 @@ TEST_F(Archive_fixture, ARefusedProjectLeavesTheKernelAsItWas) {
     } cases[] = {
         {"an item listed twice", [](Archive_image& i) { i.items.push_back(i.items.back()); },
          "is listed twice"},
+        {"an item listed twice among far-apart numbers",
+         [](Archive_image& i) {
+             kernel::storage::Item_record far = i.items.back();
+             far.id_lo = 9'000'000;
+             i.items.push_back(far);
+             i.items.push_back(far);
+         },
+         "is listed twice"},
         {"a type listed twice", [](Archive_image& i) { i.types.push_back(i.types.front()); },
          "is listed twice"},
         {"the last item damaged", [](Archive_image& i) { i.items.back().properties.resize(3); }, "item:"},
@@ -781,4 +789,29 @@ TEST_F(Archive_fixture, ASaveOfTheOpenFileWritesWhatChangedAndOpensAsAWholeSave)
         EXPECT_EQ(saved, dump_project()) << c.what;
         EXPECT_EQ(saved, in_memory) << c.what;
     }
+}
+
+// Items whose instance numbers lie far apart read back, and references to them resolve.
+TEST_F(Archive_fixture, ItemsOfFarApartNumbersReadBackWithTheirReferences) {
+    auto& engine = qEngine_resources::instance();
+    qItem* near = new_activity("Near", 1);
+    qItem* far = engine.create_item(thread, activity, 7'000'000);
+    ASSERT_NE(far, nullptr);
+    far->set_property(thread, name, variant("Far"));
+    qItem* step_of_far = far->get_collection(steps)->CreateNewElement(thread);
+    near->get_collection(steps)->add_element(thread, step_of_far);
+    near->set_property(thread, any, variant(far));
+    thread->commit_transaction();
+    const auto near_lo = near->get_id_lo();
+    const auto path = dir.file("far.qvp");
+    ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+    ASSERT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded) << archive.last_error();
+    qItem* n = engine.get_qitem(activity_code, near_lo);
+    qItem* f = engine.get_qitem(activity_code, 7'000'000);
+    ASSERT_TRUE(n && f);
+    EXPECT_EQ(f->getQString("Name").str(), "Far");
+    EXPECT_EQ(n->get_property(any).GetItem(), f);
+    ASSERT_EQ(n->get_collection(steps)->GetElementsNo(), 1);
+    EXPECT_EQ(n->get_collection(steps)->GetAt(0), f->get_collection(steps)->GetAt(0));
 }

@@ -287,6 +287,7 @@ TEST(Storage, SaveInPlaceKilledAtRandomPointsLeavesTheFileAllOldOrAllNew) {
             ASSERT_EQ(seen, fill) << "round " << round;
         }
         saw_new += seen == fill;
+        EXPECT_FALSE(fs::exists(path + "-journal")) << "round " << round << ": the read leaves no journal";
     }
     EXPECT_GE(saw_new, 30);
     // A save that finishes leaves nothing beside the file.
