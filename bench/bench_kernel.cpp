@@ -1,5 +1,6 @@
 // Kernel throughput: 1M items created with 10M property writes (journaled, as the program does them),
-// and a project of 100k items saved and opened again.
+// a project of 100k items saved and opened again, and one value of it changed and saved: into the
+// open file (its changed rows only) and as a whole copy.
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -104,6 +105,36 @@ void BM_SaveAndReopen100kItems(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_SaveAndReopen100kItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One value changed, then saved: into the open file itself (argument 0: the changed row only) or as
+// a copy beside it (argument 1: the whole file, as every save wrote it before).
+void BM_SaveOneChangeOf100kItems(benchmark::State& state) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vq_bench_kernel_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "open.qvp").string();
+    const std::string copy = (folder / "copy.qvp").string();
+    const bool whole = state.range(0) != 0;
+    auto& archive = qarta_archive::instance();
+    auto model = std::make_unique<Model>();
+    model->fill(100'000, true);
+    model->thread->clear_undo_history();
+    if (archive.save(nullptr, path) != qarta_archive::result_loaded)
+        state.SkipWithError(archive.last_error().c_str());
+    qItem* item = model->type->GetQAllItemCollection()->GetAt(50'000);
+    long round = 0;
+    for (auto _ : state) {
+        item->set_property(model->thread, model->props[1], variant(++round));
+        model->thread->commit_transaction();
+        const int code =
+            whole ? archive.save(nullptr, copy, qarta_archive::save_copy) : archive.save(nullptr, path);
+        if (code != qarta_archive::result_loaded)
+            state.SkipWithError(archive.last_error().c_str());
+    }
+    model.reset();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SaveOneChangeOf100kItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

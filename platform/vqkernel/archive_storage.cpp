@@ -304,8 +304,13 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
     }
     try {
         sqlite3* raw = nullptr;
-        const int rc =
-            sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        // A save in place that was cut short leaves its journal beside the file: the file is read
+        // through a connection that may write, so that SQLite first puts it back as it was.
+        const bool journal_beside =
+            ::access((path + "-journal").c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) == 0;
+        const int rc = sqlite3_open_v2(
+            path.c_str(), &raw,
+            (journal_beside ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX, nullptr);
         Db db(raw);
         if (rc != SQLITE_OK)
             throw Sql_error(raw ? sqlite3_errmsg(raw) : "cannot open", rc);
@@ -318,6 +323,15 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                 result.status = Read_status::foreign;
                 result.error = path + ": a database, but not an archive of this program";
                 return result;
+            }
+        }
+        if (journal_beside) {
+            // The first read has put the file back from a journal that held a save's old pages. A
+            // journal still there was cut short before it held any: it goes, while no one else can
+            // be writing the file.
+            if (sqlite3_exec(db.get(), "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                ::unlink((path + "-journal").c_str());
+                sqlite3_exec(db.get(), "COMMIT;", nullptr, nullptr, nullptr);
             }
         }
         std::string format, kind;
@@ -387,7 +401,10 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
             out.packed_at.push_back(0);
         }
         {
-            auto s = prepare(db.get(), "SELECT id_hi, id_lo, properties FROM items ORDER BY rowid");
+            auto s = prepare(db.get(), "SELECT id_hi, id_lo, properties, rowid FROM items ORDER BY rowid");
+            // Row ids are kept only while they run 1, 2, 3...: then they go again, and the position
+            // tells them.
+            bool in_sequence = true;
             while (step_row(db.get(), s.get())) {
                 Item_record it;
                 it.id_hi = static_cast<std::uint32_t>(column_ranged(s.get(), 0, 0, UINT32_MAX, "item id"));
@@ -398,6 +415,15 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                     if (p && n > 0)
                         out.packed.insert(out.packed.end(), p, p + n);
                     out.packed_at.push_back(out.packed.size());
+                    const std::int64_t rowid = sqlite3_column_int64(s.get(), 3);
+                    if (in_sequence && rowid != static_cast<std::int64_t>(out.items.size()) + 1) {
+                        in_sequence = false;
+                        out.rowids.reserve(out.items.capacity());
+                        for (std::size_t i = 0; i < out.items.size(); ++i)
+                            out.rowids.push_back(static_cast<std::int64_t>(i) + 1);
+                    }
+                    if (!in_sequence)
+                        out.rowids.push_back(rowid);
                 } else {
                     it.properties = column_blob(s.get(), 2);
                 }
@@ -454,6 +480,63 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
     return result;
 }
 
+namespace {
+
+// The contents and types of an archive, into their empty tables.
+void write_contents_and_types(sqlite3* db, const Archive_image& image) {
+    {
+        auto s = prepare(db, "INSERT INTO contents(id, tag, version, data) VALUES(?, ?, ?, ?)");
+        for (const auto& c : image.contents) {
+            sqlite3_bind_int64(s.get(), 1, c.id);
+            bind_text(s.get(), 2, c.tag);
+            sqlite3_bind_int64(s.get(), 3, c.version);
+            bind_blob(s.get(), 4, c.data);
+            step_done(db, s.get());
+        }
+    }
+    {
+        auto s =
+            prepare(db, "INSERT INTO types(code, name, flags, next_instance, members) VALUES(?, ?, ?, ?, ?)");
+        for (const auto& t : image.types) {
+            sqlite3_bind_int64(s.get(), 1, t.code);
+            bind_text(s.get(), 2, t.name);
+            sqlite3_bind_int64(s.get(), 3, t.flags);
+            sqlite3_bind_int64(s.get(), 4, t.next_instance);
+            bind_blob(s.get(), 5, t.members);
+            step_done(db, s.get());
+        }
+    }
+}
+
+// The presentations and their components, into their empty tables.
+void write_presentations(sqlite3* db, const Archive_image& image) {
+    {
+        auto s = prepare(db, "INSERT INTO presentations(id, kind, number, name) VALUES(?, ?, ?, ?)");
+        for (const auto& p : image.presentations) {
+            sqlite3_bind_int64(s.get(), 1, p.id);
+            sqlite3_bind_int64(s.get(), 2, p.kind);
+            sqlite3_bind_int64(s.get(), 3, p.number);
+            bind_text(s.get(), 4, p.name);
+            step_done(db, s.get());
+        }
+    }
+    {
+        auto s = prepare(db, "INSERT INTO presentation_components(presentation, type, flags, preset,"
+                             " version, payload) VALUES(?, ?, ?, ?, ?, ?)");
+        for (const auto& c : image.presentation_components) {
+            sqlite3_bind_int64(s.get(), 1, c.presentation);
+            sqlite3_bind_int64(s.get(), 2, c.type);
+            sqlite3_bind_int64(s.get(), 3, c.flags);
+            bind_text(s.get(), 4, c.preset_name);
+            sqlite3_bind_int64(s.get(), 5, c.version);
+            bind_blob(s.get(), 6, c.payload);
+            step_done(db, s.get());
+        }
+    }
+}
+
+} // namespace
+
 bool write_archive(const std::string& path, const Archive_image& image, std::string& error, File_lock* lock) {
     Temp_file tmp(path, "tmp");
     if (tmp.name.empty()) {
@@ -502,29 +585,7 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
             put_int("types", static_cast<std::int64_t>(image.types.size()));
             put_int("items", static_cast<std::int64_t>(image.items.size() + image.item_source.count));
         }
-        {
-            auto s = prepare(db.get(), "INSERT INTO contents(id, tag, version, data) VALUES(?, ?, ?, ?)");
-            for (const auto& c : image.contents) {
-                sqlite3_bind_int64(s.get(), 1, c.id);
-                bind_text(s.get(), 2, c.tag);
-                sqlite3_bind_int64(s.get(), 3, c.version);
-                bind_blob(s.get(), 4, c.data);
-                step_done(db.get(), s.get());
-            }
-        }
-        {
-            auto s =
-                prepare(db.get(),
-                        "INSERT INTO types(code, name, flags, next_instance, members) VALUES(?, ?, ?, ?, ?)");
-            for (const auto& t : image.types) {
-                sqlite3_bind_int64(s.get(), 1, t.code);
-                bind_text(s.get(), 2, t.name);
-                sqlite3_bind_int64(s.get(), 3, t.flags);
-                sqlite3_bind_int64(s.get(), 4, t.next_instance);
-                bind_blob(s.get(), 5, t.members);
-                step_done(db.get(), s.get());
-            }
-        }
+        write_contents_and_types(db.get(), image);
         {
             auto s = prepare(db.get(), "INSERT INTO items(id_hi, id_lo, properties) VALUES(?, ?, ?)");
             const auto put = [&](const Item_record& it) {
@@ -541,31 +602,7 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
                 put(record);
             }
         }
-        {
-            auto s =
-                prepare(db.get(), "INSERT INTO presentations(id, kind, number, name) VALUES(?, ?, ?, ?)");
-            for (const auto& p : image.presentations) {
-                sqlite3_bind_int64(s.get(), 1, p.id);
-                sqlite3_bind_int64(s.get(), 2, p.kind);
-                sqlite3_bind_int64(s.get(), 3, p.number);
-                bind_text(s.get(), 4, p.name);
-                step_done(db.get(), s.get());
-            }
-        }
-        {
-            auto s =
-                prepare(db.get(), "INSERT INTO presentation_components(presentation, type, flags, preset,"
-                                  " version, payload) VALUES(?, ?, ?, ?, ?, ?)");
-            for (const auto& c : image.presentation_components) {
-                sqlite3_bind_int64(s.get(), 1, c.presentation);
-                sqlite3_bind_int64(s.get(), 2, c.type);
-                sqlite3_bind_int64(s.get(), 3, c.flags);
-                bind_text(s.get(), 4, c.preset_name);
-                sqlite3_bind_int64(s.get(), 5, c.version);
-                bind_blob(s.get(), 6, c.payload);
-                step_done(db.get(), s.get());
-            }
-        }
+        write_presentations(db.get(), image);
         exec(db.get(), "COMMIT;");
         if (sqlite3_close(db.release()) != SQLITE_OK)
             throw Sql_error("cannot close the new archive", SQLITE_ERROR);
@@ -574,6 +611,107 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
         return false;
     }
     return publish(tmp, path, lock, error);
+}
+
+bool update_archive(const std::string& path, const Archive_image& image, std::int64_t rows_before,
+                    const Row_changes& changes, std::vector<std::int64_t>& added_rowids, std::string& error) {
+    added_rowids.clear();
+    try {
+        sqlite3* raw = nullptr;
+        const int rc =
+            sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        Db db(raw);
+        if (rc != SQLITE_OK)
+            throw Sql_error(raw ? sqlite3_errmsg(raw) : "cannot open", rc);
+        // The rollback journal keeps the old pages until the new ones are on the disk; the folder is
+        // flushed once the journal is gone, so a committed save stays committed.
+        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA; PRAGMA cache_size=-16384;");
+        exec(db.get(), "BEGIN IMMEDIATE;");
+        // The file must be the one the rows were counted in.
+        {
+            auto s = prepare(db.get(), "SELECT value FROM meta WHERE key='format'");
+            if (!step_row(db.get(), s.get()) || column_text(s.get(), 0) != format_name)
+                throw format_error("not an archive of this program");
+        }
+        const auto meta_int = [&](const char* key) -> std::int64_t {
+            auto s = prepare(db.get(), "SELECT value FROM meta WHERE key=?");
+            sqlite3_bind_text(s.get(), 1, key, -1, SQLITE_STATIC);
+            if (!step_row(db.get(), s.get()) || sqlite3_column_type(s.get(), 0) != SQLITE_INTEGER)
+                throw format_error(std::string("the count of ") + key + " is missing");
+            return sqlite3_column_int64(s.get(), 0);
+        };
+        if (meta_int("format_version") != format_version || meta_int("items") != rows_before)
+            throw format_error("the file is not the one that was opened");
+        const auto set_meta = [&](const char* key, std::int64_t value) {
+            auto s = prepare(db.get(), "UPDATE meta SET value=? WHERE key=?");
+            sqlite3_bind_int64(s.get(), 1, value);
+            sqlite3_bind_text(s.get(), 2, key, -1, SQLITE_STATIC);
+            step_done(db.get(), s.get());
+        };
+        exec(db.get(), "DELETE FROM contents; DELETE FROM types;");
+        write_contents_and_types(db.get(), image);
+        if (!has_table(db.get(), "presentations"))
+            exec(db.get(),
+                 "CREATE TABLE presentations(id INTEGER, kind INTEGER, number INTEGER, name TEXT);");
+        if (!has_table(db.get(), "presentation_components"))
+            exec(db.get(), "CREATE TABLE presentation_components(presentation INTEGER, type INTEGER,"
+                           " flags INTEGER, preset TEXT, version INTEGER, payload BLOB);");
+        exec(db.get(), "DELETE FROM presentations; DELETE FROM presentation_components;");
+        write_presentations(db.get(), image);
+        {
+            // Each row is named by its row id and must still hold the item it held.
+            auto s = prepare(db.get(), "UPDATE items SET properties=? WHERE rowid=? AND id_hi=? AND id_lo=?");
+            for (const auto& row : changes.replaced) {
+                bind_blob(s.get(), 1, row.properties);
+                sqlite3_bind_int64(s.get(), 2, row.rowid);
+                sqlite3_bind_int64(s.get(), 3, row.id_hi);
+                sqlite3_bind_int64(s.get(), 4, row.id_lo);
+                step_done(db.get(), s.get());
+                if (sqlite3_changes(db.get()) != 1)
+                    throw format_error("item row " + std::to_string(row.rowid) + " is not where it was");
+            }
+        }
+        {
+            auto s = prepare(db.get(), "DELETE FROM items WHERE rowid=? AND id_hi=? AND id_lo=?");
+            for (const auto& row : changes.deleted) {
+                sqlite3_bind_int64(s.get(), 1, row.rowid);
+                sqlite3_bind_int64(s.get(), 2, row.id_hi);
+                sqlite3_bind_int64(s.get(), 3, row.id_lo);
+                step_done(db.get(), s.get());
+                if (sqlite3_changes(db.get()) != 1)
+                    throw format_error("item row " + std::to_string(row.rowid) + " is not where it was");
+            }
+        }
+        {
+            auto s = prepare(db.get(), "INSERT INTO items(id_hi, id_lo, properties) VALUES(?, ?, ?)");
+            added_rowids.reserve(changes.added.size());
+            for (const auto& it : changes.added) {
+                sqlite3_bind_int64(s.get(), 1, it.id_hi);
+                sqlite3_bind_int64(s.get(), 2, it.id_lo);
+                bind_blob(s.get(), 3, it.properties);
+                step_done(db.get(), s.get());
+                added_rowids.push_back(sqlite3_last_insert_rowid(db.get()));
+            }
+        }
+        {
+            auto s = prepare(db.get(), "UPDATE meta SET value=? WHERE key='kind'");
+            bind_text(s.get(), 1, image.kind);
+            step_done(db.get(), s.get());
+        }
+        set_meta("contents", static_cast<std::int64_t>(image.contents.size()));
+        set_meta("types", static_cast<std::int64_t>(image.types.size()));
+        set_meta("items", rows_before + static_cast<std::int64_t>(changes.added.size()) -
+                              static_cast<std::int64_t>(changes.deleted.size()));
+        exec(db.get(), "COMMIT;");
+        if (sqlite3_close(db.release()) != SQLITE_OK)
+            throw Sql_error("cannot close the archive", SQLITE_ERROR);
+    } catch (const std::exception& e) {
+        // The connection closes with the transaction open: SQLite rolls it back.
+        added_rowids.clear();
+        error = "cannot update " + path + ": " + e.what();
+        return false;
+    }
+    return true;
 }
 
 Read_status lock_file(const std::string& path, File_lock& lock) {

@@ -69,6 +69,8 @@ struct Archive_image {
     // `properties` empty: record i's bytes are [packed_at[i], packed_at[i + 1]).
     std::vector<std::uint8_t> packed;
     std::vector<std::size_t> packed_at;
+    // Read packed: the row id of each item record, left empty when record i is row i + 1.
+    std::vector<std::int64_t> rowids;
     std::vector<Presentation_record> presentations;
     std::vector<Presentation_component_record> presentation_components;
 };
@@ -122,6 +124,27 @@ void give_back_item_bytes(Archive_image& image, std::size_t i) noexcept;
 // replaces the old one and `lock` then holds it.
 bool write_archive(const std::string& path, const Archive_image& image, std::string& error,
                    File_lock* lock = nullptr);
+
+// What a save that writes only the changed items does to the item rows of an archive: rows given new
+// bytes and rows deleted (each named by its row id and checked against its item id), and rows added.
+struct Row_changes {
+    struct Row {
+        std::int64_t rowid = 0;
+        std::uint32_t id_hi = 0, id_lo = 0;
+        std::vector<std::uint8_t> properties;
+    };
+    std::vector<Row> replaced;
+    std::vector<Row> deleted; // properties unused
+    std::vector<Item_record> added;
+};
+
+// Brings the archive at `path`, which holds `rows_before` item rows, up to date in place, in one SQLite
+// transaction whose journal keeps the file whole through a failure at any point: the contents, types
+// and presentations are written anew from `image` (whose items are not used), the item rows as
+// `changes` says. Answers the row ids of the added rows in `added_rowids`. False with an error when
+// anything fails or the file is not as expected; the file is then as it was.
+bool update_archive(const std::string& path, const Archive_image& image, std::int64_t rows_before,
+                    const Row_changes& changes, std::vector<std::int64_t>& added_rowids, std::string& error);
 
 // Tells whether another process holds the lock of `path`.
 bool is_locked_elsewhere(const std::string& path);

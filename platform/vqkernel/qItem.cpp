@@ -4,6 +4,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/sensors.h"
+#include "vqkernel/unsaved_items.h"
 
 #include <algorithm>
 #include <bit>
@@ -253,6 +254,7 @@ void set_data_change_hook(Change_hook hook) noexcept {
 
 void notify_change(qItem* item, int number, Change_what what, qCollection* collection) {
     advance_change_stamp();
+    unsaved::note(item);
     if (Change_hook data_hook = g_data_change_hook.load(std::memory_order_acquire))
         data_hook(item, number, what, collection);
     if (g_change_hook) {

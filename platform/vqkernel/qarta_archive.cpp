@@ -11,6 +11,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/unsaved_items.h"
 #include "win32/save_files.h"
 
 #include <algorithm>
@@ -155,6 +156,31 @@ struct qarta_archive::Impl {
     std::string unpacked;
     // Contents of the open file that no descriptor claims: written back unchanged.
     std::vector<Content_record> foreign_contents;
+    // The item rows of the document's file while it matches the kernel but for the items noted as
+    // unsaved since: a save of the same file then writes only their rows.
+    struct Rows {
+        bool valid = false;
+        std::int64_t count = 0;           // rows in the file
+        std::vector<std::uint64_t> ids;   // items in row order, as read or written whole
+        std::vector<std::int64_t> rowids; // their row ids; empty while row i is row id i + 1
+        std::unordered_map<std::uint64_t, std::int64_t> at; // made from the two on the first such save
+        std::vector<std::uint32_t> types;                   // codes of the types whose own items have rows
+    } rows;
+    void forget_rows() {
+        rows = Rows{};
+        kernel::unsaved::stop();
+    }
+    // The file now holds exactly these items, in this order, with row ids 1, 2, 3... unless given.
+    void keep_rows(std::vector<std::uint64_t> ids, std::vector<std::int64_t> rowids,
+                   std::vector<std::uint32_t> types) {
+        rows = Rows{};
+        rows.valid = true;
+        rows.count = static_cast<std::int64_t>(ids.size());
+        rows.ids = std::move(ids);
+        rows.rowids = std::move(rowids);
+        rows.types = std::move(types);
+        kernel::unsaved::start();
+    }
 };
 
 qarta_archive& qarta_archive::instance() {
@@ -316,6 +342,76 @@ private:
     Id_slots m_ids;
 };
 
+// The position of each item id in the load's list when every type's instance numbers run close
+// together, as a project's do: one array of positions per type, indexed by the instance number less
+// the type's lowest, so a reference resolves without hashing and without touching any item.
+class Dense_ids {
+public:
+    static constexpr std::uint32_t none = ~std::uint32_t(0);
+    // False (and nothing kept) when some type's numbers are too sparse for it.
+    bool build(const std::vector<Decoded_item>& items) {
+        for (const auto& d : items) {
+            Run* run = find_run(id_hi(d));
+            if (!run) {
+                m_runs.push_back({id_hi(d), d.lo, d.lo, 0, 0});
+                run = &m_runs.back();
+            }
+            run->low = std::min(run->low, d.lo);
+            run->high = std::max(run->high, d.lo);
+            ++run->offset; // the count, for now
+        }
+        std::size_t total = 0;
+        for (Run& run : m_runs) {
+            const std::uint64_t span = std::uint64_t(run.high) - run.low + 1;
+            if (span > 2 * std::uint64_t(run.offset) + 64) {
+                m_runs.clear();
+                return false;
+            }
+            run.span = static_cast<std::uint32_t>(span);
+            run.offset = static_cast<std::uint32_t>(total);
+            total += span;
+        }
+        m_positions.assign(total, none);
+        return true;
+    }
+    // Enters the item at that position; false when its id is there already.
+    bool insert(std::uint32_t hi, std::uint32_t lo, std::uint32_t at) {
+        std::uint32_t& slot = m_positions[slot_of(*find_run(hi), lo)];
+        if (slot != none)
+            return false;
+        slot = at;
+        return true;
+    }
+    std::uint32_t find(std::uint32_t hi, std::uint32_t lo) const {
+        const Run* run = find_run(hi);
+        if (!run || lo < run->low || lo - run->low >= run->span)
+            return none;
+        return m_positions[slot_of(*run, lo)];
+    }
+
+private:
+    struct Run {
+        std::uint32_t hi, low, high, offset, span;
+    };
+    static std::size_t slot_of(const Run& run, std::uint32_t lo) noexcept {
+        return std::size_t(run.offset) + (lo - run.low);
+    }
+    // Few types, and references mostly name the type of the one before.
+    Run* find_run(std::uint32_t hi) const {
+        if (m_last < m_runs.size() && m_runs[m_last].hi == hi)
+            return const_cast<Run*>(&m_runs[m_last]);
+        for (std::size_t i = 0; i < m_runs.size(); ++i)
+            if (m_runs[i].hi == hi) {
+                m_last = i;
+                return const_cast<Run*>(&m_runs[i]);
+            }
+        return nullptr;
+    }
+    std::vector<Run> m_runs;
+    std::vector<std::uint32_t> m_positions;
+    mutable std::size_t m_last = 0;
+};
+
 class Image_load {
 public:
     // With `refresh`, items already in the kernel under `origin` take the image's values instead of
@@ -331,6 +427,14 @@ public:
     // Tells the sensors and data sets of every value and collection a kept refresh changed, and of the
     // items it made, so that what is on screen follows.
     void announce_changes() const;
+    // The ids of the image's items, in its order.
+    std::vector<std::uint64_t> ids() const {
+        std::vector<std::uint64_t> out;
+        out.reserve(m_items.size());
+        for (const qItem* item : m_items)
+            out.push_back(item->GetId());
+        return out;
+    }
 
 private:
     void build(Archive_image& image, bool spend);
@@ -462,7 +566,13 @@ void Image_load::build(Archive_image& image, bool spend) {
     }
     // The image's ids in a table of their own: a duplicate is found as it goes in, and references
     // resolve in a probe or two.
-    {
+    Dense_ids dense;
+    const bool is_dense = dense.build(items);
+    for (std::size_t i = 0; is_dense && i < items.size(); ++i)
+        if (!dense.insert(id_hi(items[i]), items[i].lo, static_cast<std::uint32_t>(i)))
+            throw format_error("item id " + id_text(items[i].type->get_type_code(), items[i].lo) +
+                               " is listed twice");
+    if (!is_dense) {
         Image_ids<Decoded_item> ids(items);
         for (std::size_t i = 0; i < items.size(); ++i)
             if (!ids.insert(static_cast<std::uint32_t>(i)))
@@ -515,8 +625,8 @@ void Image_load::build(Archive_image& image, bool spend) {
     const Image_ids<qItem*> ids(m_items, std::move(id_slots));
     const Item_resolver resolve = [&](std::uint32_t hi, std::uint32_t lo) -> qItem* {
         // An image item of type id 0 stands for its type's own item, which has that id as well.
-        const std::uint32_t at = ids.find(hi, lo);
-        return at != Image_ids<qItem*>::none ? m_items[at] : engine.get_qitem(hi, lo);
+        const std::uint32_t at = is_dense ? dense.find(hi, lo) : ids.find(hi, lo);
+        return at != Dense_ids::none ? m_items[at] : engine.get_qitem(hi, lo);
     };
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if ((i & 0xFFF) == 0xFFF) {
@@ -566,7 +676,12 @@ void Image_load::build(Archive_image& image, bool spend) {
     }
 }
 
-Archive_image build_image(int origin, const std::string& kind) {
+// The archive of `origin`'s types and items. Without `with_items`, the types, contents and presentations
+// only. `ids` and `own_types`, when given, receive the ids of the items in the order they are written and
+// the codes of the types whose own items are among them.
+Archive_image build_image(int origin, const std::string& kind, bool with_items = true,
+                          std::vector<std::uint64_t>* ids = nullptr,
+                          std::vector<std::uint32_t>* own_types = nullptr) {
     auto& engine = qEngine_resources::instance();
     Archive_image image;
     image.kind = kind;
@@ -579,20 +694,31 @@ Archive_image build_image(int origin, const std::string& kind) {
     for (qType* type : engine.get_types()) {
         qCollection* all = type->GetQAllItemCollection();
         std::vector<qItem*> mine;
-        for (int i = 0; i < all->GetElementsNo(); ++i)
-            if (all->GetAt(i)->origin() == origin)
-                mine.push_back(all->GetAt(i));
         const bool own_type = type->origin() == origin;
+        for (int i = 0; i < all->GetElementsNo(); ++i)
+            if (all->GetAt(i)->origin() == origin) {
+                mine.push_back(all->GetAt(i));
+                if (!with_items)
+                    break; // one tells that the type is stored
+            }
         if (!own_type && mine.empty())
             continue;
+        if (own_type && own_types)
+            own_types->push_back(type->get_type_code());
         // Types are stored with their members, so a file reads back without the repository that
         // defined them.
         image.types.push_back({type->get_type_code(), type->GetName(), type->GetTypeFlags(),
                                type->GetInstanceId(), type->encode_members()});
-        if (own_type)
+        if (own_type && with_items)
             order->push_back({type->GetTypeQItem(), type->get_type_code(), 0});
-        for (qItem* item : mine)
-            order->push_back({item, item->get_id_hi(), item->get_id_lo()});
+        if (with_items)
+            for (qItem* item : mine)
+                order->push_back({item, item->get_id_hi(), item->get_id_lo()});
+    }
+    if (ids) {
+        ids->reserve(order->size());
+        for (const Stored& at : *order)
+            ids->push_back((std::uint64_t(at.hi) << 32) | at.lo);
     }
     // Each item is encoded as the file takes it: the save holds no encoded copy of the project.
     image.item_source.count = order->size();
@@ -761,7 +887,19 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& path, bool con
         }
         if (m_nDocumentState & doc_loaded)
             close_document(doc);
+        m_impl->forget_rows();
         Image_load load(image, 0, false, true);
+        // What the contents' readers change from here on differs from the file.
+        struct Unsaved_record {
+            Impl& impl;
+            bool kept = false;
+            ~Unsaved_record() {
+                if (!kept)
+                    impl.forget_rows();
+            }
+        } record{*m_impl};
+        if (!from_template)
+            kernel::unsaved::start();
         for (const auto& [d, c] : known) {
             std::string error;
             if (d->read && !d->read(doc, c->data, error))
@@ -771,6 +909,19 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& path, bool con
         // Damaged presentation records are refused one by one; the project opens without them.
         presentation_library.unload(0);
         kernel::presentation_storage::import_presentations(image, 0, path);
+        if (!from_template) {
+            auto& rows = m_impl->rows;
+            rows = {};
+            rows.valid = true;
+            rows.ids = load.ids();
+            rows.count = static_cast<std::int64_t>(rows.ids.size());
+            rows.rowids = std::move(image.rowids);
+            // The types whose own items the file holds.
+            for (const std::uint64_t id : rows.ids)
+                if (static_cast<std::uint32_t>(id) == 0)
+                    rows.types.push_back(static_cast<std::uint32_t>(id >> 32));
+            record.kept = true;
+        }
         m_impl->document_lock = std::move(lock);
         m_impl->foreign_contents = std::move(foreign);
         m_document_path = from_template ? std::string() : path;
@@ -817,8 +968,7 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
                 t->m_nRunMode = run_mode;
         }
     } saving(*this);
-    try {
-        Archive_image image = build_image(0, kind_of(target));
+    const auto add_contents = [&](Archive_image& image) {
         {
             std::lock_guard lock(contents_mutex());
             for (const auto& [id, d] : contents())
@@ -827,9 +977,119 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
         }
         for (const auto& c : m_impl->foreign_contents)
             image.contents.push_back(c);
-        const bool copy = (mode & save_copy) != 0;
-        // The file written is the file named: the zipped mode only chooses the names the commands offer.
-        const bool zipped = lower_extension(target) == ".qvpzip";
+    };
+    const bool copy = (mode & save_copy) != 0;
+    // The file written is the file named: the zipped mode only chooses the names the commands offer.
+    const bool zipped = lower_extension(target) == ".qvpzip";
+    auto& rows = m_impl->rows;
+    // Writes the rows of the items noted since the file last matched the kernel, and the contents,
+    // types and presentations whole; false when the whole project is to be written instead.
+    const auto save_changed_rows = [&](CVQSuperDoc*, const std::string& file, const auto& add) -> bool {
+        auto& engine = qEngine_resources::instance();
+        // The types whose own items have rows must be the file's.
+        std::vector<std::uint32_t> own_types;
+        for (qType* type : engine.get_types())
+            if (type->origin() == 0)
+                own_types.push_back(type->get_type_code());
+        std::vector<std::uint32_t> file_types = rows.types;
+        std::sort(own_types.begin(), own_types.end());
+        std::sort(file_types.begin(), file_types.end());
+        if (own_types != file_types)
+            return false;
+        const std::vector<std::uint64_t> noted = kernel::unsaved::take();
+        // Past this many, a fresh file is written sooner than the rows are found and replaced.
+        if (noted.size() > static_cast<std::size_t>(rows.count / 2))
+            return false;
+        if (rows.at.empty() && !rows.ids.empty()) {
+            if (!rows.rowids.empty() && rows.rowids.size() != rows.ids.size())
+                return false;
+            rows.at.reserve(rows.ids.size());
+            for (std::size_t i = 0; i < rows.ids.size(); ++i)
+                rows.at.emplace(rows.ids[i],
+                                rows.rowids.empty() ? static_cast<std::int64_t>(i) + 1 : rows.rowids[i]);
+            std::vector<std::uint64_t>().swap(rows.ids);
+            std::vector<std::int64_t>().swap(rows.rowids);
+        }
+        kernel::storage::Row_changes changes;
+        std::vector<qType*> grown;
+        for (const std::uint64_t id : noted) {
+            const auto hi = static_cast<std::uint32_t>(id >> 32), lo = static_cast<std::uint32_t>(id);
+            qItem* item = nullptr;
+            if (lo == 0) {
+                if (qType* type = engine.get_qtype(hi); type && type->origin() == 0)
+                    item = type->GetTypeQItem();
+            } else if (qItem* found = engine.get_qitem(hi, lo);
+                       found && !found->is_deleted() && found->origin() == 0) {
+                item = found;
+            }
+            const auto at = rows.at.find(id);
+            if (item && at != rows.at.end()) {
+                changes.replaced.push_back({at->second, hi, lo, {}});
+                encode_item(item, changes.replaced.back().properties);
+            } else if (item) {
+                if (lo == 0)
+                    return false;
+                if (std::find(grown.begin(), grown.end(), item->get_type()) == grown.end())
+                    grown.push_back(item->get_type());
+            } else if (at != rows.at.end()) {
+                changes.deleted.push_back({at->second, hi, lo, {}});
+            }
+        }
+        // New items go after the rows, in the order of their type's items: the file must list each
+        // type's items in that order, as a whole save writes them, or the whole project is written.
+        for (qType* type : grown) {
+            qCollection* all = type->GetQAllItemCollection();
+            std::int64_t last = 0;
+            bool past_rows = false;
+            for (int i = 0; i < all->GetElementsNo(); ++i) {
+                qItem* item = all->GetAt(i);
+                if (item->origin() != 0)
+                    continue;
+                if (const auto at = rows.at.find(item->GetId()); at != rows.at.end()) {
+                    if (past_rows || at->second < last)
+                        return false;
+                    last = at->second;
+                    continue;
+                }
+                past_rows = true;
+                changes.added.push_back({item->get_id_hi(), item->get_id_lo(), {}});
+                encode_item(item, changes.added.back().properties);
+            }
+        }
+        Archive_image image = build_image(0, kind_of(file), false);
+        add(image);
+        std::vector<std::int64_t> added_rowids;
+        std::string error;
+        if (!kernel::storage::update_archive(file, image, rows.count, changes, added_rowids, error))
+            return false;
+        for (const auto& row : changes.deleted)
+            rows.at.erase((std::uint64_t(row.id_hi) << 32) | row.id_lo);
+        for (std::size_t i = 0; i < changes.added.size(); ++i)
+            rows.at[(std::uint64_t(changes.added[i].id_hi) << 32) | changes.added[i].id_lo] = added_rowids[i];
+        rows.count += static_cast<std::int64_t>(changes.added.size()) -
+                      static_cast<std::int64_t>(changes.deleted.size());
+        return true;
+    };
+    // The open file itself, unchanged but for the items noted since it was read or written: only their
+    // rows are written, in one transaction. Whatever keeps that from working leaves the file as it was,
+    // and the whole project is written instead.
+    if (!copy && !zipped && same_file && rows.valid && !kernel::unsaved::lost()) {
+        try {
+            if (save_changed_rows(doc, target, add_contents)) {
+                ++m_stamp;
+                return result_loaded;
+            }
+        } catch (const std::exception&) {
+        }
+        rows.valid = false;
+    }
+    try {
+        std::vector<std::uint64_t> written_ids;
+        std::vector<std::uint32_t> written_types;
+        const bool keeps_rows = !copy && !zipped;
+        Archive_image image = build_image(0, kind_of(target), true, keeps_rows ? &written_ids : nullptr,
+                                          keeps_rows ? &written_types : nullptr);
+        add_contents(image);
         std::string error;
         if (zipped) {
             // The project and the repositories it uses, side by side in one zip.
@@ -855,8 +1115,10 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
         } else if (!write_archive(target, image, error, copy ? nullptr : &m_impl->document_lock)) {
             return fail(result_refused, error);
         }
-        if (!copy && !zipped)
+        if (keeps_rows) {
             m_document_path = target;
+            m_impl->keep_rows(std::move(written_ids), {}, std::move(written_types));
+        }
         ++m_stamp;
         return result_loaded;
     } catch (const std::exception& e) {
@@ -865,6 +1127,7 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
 }
 
 void qarta_archive::close_document(CVQSuperDoc*) {
+    m_impl->forget_rows();
     if (!m_process_ending) {
         qEngine_resources::instance().unload(0);
         presentation_library.unload(0);

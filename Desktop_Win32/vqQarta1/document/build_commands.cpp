@@ -8,6 +8,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/unsaved_items.h"
 
 #include <atomic>
 
@@ -116,8 +117,10 @@ std::string ScanBrokenStringProperties(bool repair) {
                     continue;
                 report += type->GetName() + " " + std::to_string(item->get_id_lo()) + ": property " +
                           std::to_string(no) + (repair ? " repaired\n" : " is not valid text\n");
-                if (repair)
+                if (repair) {
                     item->raw_set(no, variant(vq_string(mended)));
+                    kernel::unsaved::note(item);
+                }
             }
         }
     }

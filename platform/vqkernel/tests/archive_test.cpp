@@ -6,8 +6,11 @@
 #include "vqkernel/saved_values.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <optional>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -525,6 +528,14 @@ TEST_F(Archive_fixture, ARefusedProjectLeavesTheKernelAsItWas) {
     } cases[] = {
         {"an item listed twice", [](Archive_image& i) { i.items.push_back(i.items.back()); },
          "is listed twice"},
+        {"an item listed twice among far-apart numbers",
+         [](Archive_image& i) {
+             kernel::storage::Item_record far = i.items.back();
+             far.id_lo = 9'000'000;
+             i.items.push_back(far);
+             i.items.push_back(far);
+         },
+         "is listed twice"},
         {"a type listed twice", [](Archive_image& i) { i.types.push_back(i.types.front()); },
          "is listed twice"},
         {"the last item damaged", [](Archive_image& i) { i.items.back().properties.resize(3); }, "item:"},
@@ -609,4 +620,198 @@ TEST_F(Archive_fixture, ARefusedZipUnloadsTheRepositoriesItBrought) {
     archive.close_document(nullptr);
     archive.close_repositories();
     ::unsetenv("XDG_CACHE_HOME");
+}
+
+namespace {
+
+// The project as the kernel holds it: every type's items of origin 0 in their order, with their
+// values, collections and owners.
+std::string dump_project() {
+    std::string out;
+    auto& engine = qEngine_resources::instance();
+    std::vector<qType*> types = engine.get_types();
+    std::sort(types.begin(), types.end(),
+              [](const qType* a, const qType* b) { return a->get_type_code() < b->get_type_code(); });
+    const auto id_of = [](const qItem* item) {
+        return std::to_string(item->get_id_hi()) + ":" + std::to_string(item->get_id_lo());
+    };
+    for (qType* type : types) {
+        if (type->origin() != 0)
+            continue;
+        out += "type " + type->GetName() + " next " + std::to_string(type->GetInstanceId()) + "\n";
+        qCollection* all = type->GetQAllItemCollection();
+        for (int i = 0; i < all->GetElementsNo(); ++i) {
+            qItem* item = all->GetAt(i);
+            out += " item " + id_of(item);
+            for (int no = 0; no < item->property_slots(); ++no)
+                if (!item->get_property(no).IsEmpty())
+                    out += " p" + std::to_string(no) + "=" + item->get_property(no).ToString().str();
+            for (int no = 0; no < type->get_members_count(); ++no)
+                if (type->get_member(no)->kind == member_collection) {
+                    qCollection* c = item->get_collection(no);
+                    out += " c" + std::to_string(no) + "[";
+                    for (int e = 0; e < c->GetElementsNo(); ++e)
+                        out += id_of(c->GetAt(e)) + " ";
+                    out += "]";
+                }
+            if (qCollection* owner = item->get_owner_collection(); owner && owner->get_owner())
+                out += " owner " + id_of(owner->get_owner()) + "/" + std::to_string(owner->get_member_no());
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+ino_t inode_of(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+// A save of the open file writes only the rows of what changed since it was read or saved, in place;
+// the file then opens to the same project as one written whole. Edits that would put items out of
+// their order, or that touch most of the project, write the whole file instead.
+TEST_F(Archive_fixture, ASaveOfTheOpenFileWritesWhatChangedAndOpensAsAWholeSave) {
+    struct Edit {
+        Kernel_fixture& f;
+        qarta_archive& archive;
+        std::string folder;
+        std::string path; // the file saved last; the edit may save under another name
+        qItem* activity(std::uint32_t lo) const {
+            return qEngine_resources::instance().get_qitem(activity_code, lo);
+        }
+        bool save(const std::string& to) {
+            path = to;
+            return archive.save(nullptr, to) == qarta_archive::result_loaded;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Edit&)> edit;
+        bool in_place;
+    };
+    const Case cases[] = {
+        {"change a value",
+         [](Edit& e) { e.activity(3)->set_property(e.f.thread, e.f.name, variant("Changed")); }, true},
+        {"add an activity with a step",
+         [](Edit& e) {
+             qItem* a = e.f.new_activity("Added", 77);
+             a->get_collection(e.f.steps)
+                 ->CreateNewElement(e.f.thread)
+                 ->set_property(e.f.thread, e.f.step_name, variant("new step"));
+         },
+         true},
+        {"delete an activity that owns a step",
+         [](Edit& e) { qEngine_resources::instance().delete_item(e.f.thread, e.activity(2)); }, true},
+        {"list a step in another activity",
+         [](Edit& e) {
+             qItem* step = e.activity(2)->get_collection(e.f.steps)->GetAt(0);
+             e.activity(4)->get_collection(e.f.steps)->add_element(e.f.thread, step);
+         },
+         true},
+        {"undo a change",
+         [](Edit& e) {
+             e.activity(5)->set_property(e.f.thread, e.f.duration, variant(999L));
+             e.f.thread->commit_transaction();
+             ASSERT_TRUE(e.f.thread->undo());
+         },
+         true},
+        {"save, then change again",
+         [](Edit& e) {
+             e.activity(5)->set_property(e.f.thread, e.f.name, variant("First"));
+             e.f.thread->commit_transaction();
+             ASSERT_TRUE(e.save(e.path));
+             e.activity(5)->set_property(e.f.thread, e.f.name, variant("Second"));
+             e.f.new_activity("After the save", 3);
+         },
+         true},
+        {"undo a deletion that was saved",
+         [](Edit& e) {
+             qEngine_resources::instance().delete_item(e.f.thread, e.activity(3));
+             e.f.thread->commit_transaction();
+             ASSERT_TRUE(e.save(e.path));
+             ASSERT_TRUE(e.f.thread->undo());
+         },
+         false},
+        {"rename the file, then change",
+         [](Edit& e) {
+             ASSERT_TRUE(e.save(e.folder + "/renamed.qvp"));
+             e.activity(6)->set_property(e.f.thread, e.f.name, variant("Renamed"));
+         },
+         true},
+        {"change most of the project",
+         [](Edit& e) {
+             for (std::uint32_t lo = 1; lo <= 40; ++lo)
+                 e.activity(lo)->set_property(e.f.thread, e.f.duration, variant(static_cast<long>(lo) * 2));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        archive.close_document(nullptr);
+        qEngine_resources::instance().unload(0, true);
+        Kernel_fixture::TearDown();
+        Kernel_fixture::SetUp();
+        for (int i = 1; i <= 40; ++i) {
+            qItem* a = new_activity(("Activity " + std::to_string(i)).c_str(), i);
+            if (i % 2 == 0)
+                a->get_collection(steps)->CreateNewElement(thread)->set_property(thread, step_name,
+                                                                                 variant("step"));
+        }
+        thread->commit_transaction();
+        const std::string base = dir.file("base.qvp");
+        ASSERT_EQ(archive.save(nullptr, base), qarta_archive::result_loaded) << archive.last_error();
+        // Opened from the file, as a user does.
+        archive.close_document(nullptr);
+        ASSERT_EQ(archive.read(nullptr, base, dir.path), qarta_archive::result_loaded)
+            << archive.last_error();
+        activity = qEngine_resources::instance().get_qtype("Activity");
+        step = qEngine_resources::instance().get_qtype("Step");
+        Edit edit{*this, archive, dir.path, base};
+        c.edit(edit);
+        thread->commit_transaction();
+        const ino_t before = inode_of(edit.path);
+        ASSERT_EQ(archive.save(nullptr, edit.path), qarta_archive::result_loaded)
+            << c.what << archive.last_error();
+        EXPECT_EQ(inode_of(edit.path) == before, c.in_place) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(edit.path + "-journal")) << c.what;
+        const std::string whole = dir.file("whole.qvp");
+        ASSERT_EQ(archive.save(nullptr, whole, qarta_archive::save_copy), qarta_archive::result_loaded)
+            << c.what;
+        const std::string in_memory = dump_project();
+
+        archive.close_document(nullptr);
+        ASSERT_EQ(archive.read(nullptr, edit.path, dir.path), qarta_archive::result_loaded)
+            << c.what << ": " << archive.last_error();
+        const std::string saved = dump_project();
+        archive.close_document(nullptr);
+        ASSERT_EQ(archive.read(nullptr, whole, dir.path), qarta_archive::result_loaded) << c.what;
+        EXPECT_EQ(saved, dump_project()) << c.what;
+        EXPECT_EQ(saved, in_memory) << c.what;
+    }
+}
+
+// Items whose instance numbers lie far apart read back, and references to them resolve.
+TEST_F(Archive_fixture, ItemsOfFarApartNumbersReadBackWithTheirReferences) {
+    auto& engine = qEngine_resources::instance();
+    qItem* near = new_activity("Near", 1);
+    qItem* far = engine.create_item(thread, activity, 7'000'000);
+    ASSERT_NE(far, nullptr);
+    far->set_property(thread, name, variant("Far"));
+    qItem* step_of_far = far->get_collection(steps)->CreateNewElement(thread);
+    near->get_collection(steps)->add_element(thread, step_of_far);
+    near->set_property(thread, any, variant(far));
+    thread->commit_transaction();
+    const auto near_lo = near->get_id_lo();
+    const auto path = dir.file("far.qvp");
+    ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+    ASSERT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded) << archive.last_error();
+    qItem* n = engine.get_qitem(activity_code, near_lo);
+    qItem* f = engine.get_qitem(activity_code, 7'000'000);
+    ASSERT_TRUE(n && f);
+    EXPECT_EQ(f->getQString("Name").str(), "Far");
+    EXPECT_EQ(n->get_property(any).GetItem(), f);
+    ASSERT_EQ(n->get_collection(steps)->GetElementsNo(), 1);
+    EXPECT_EQ(n->get_collection(steps)->GetAt(0), f->get_collection(steps)->GetAt(0));
 }

@@ -235,6 +235,116 @@ TEST(Storage, SaveKilledAtRandomPointsLeavesAReadableFile) {
             fs::remove(e.path());
 }
 
+// Every row of the items given new bytes in place, as a save of the open project does.
+Row_changes replace_all(std::uint32_t items, std::uint8_t fill) {
+    Row_changes changes;
+    for (std::uint32_t i = 0; i < items; ++i)
+        changes.replaced.push_back({i + 1, 0x40400220u, i + 1, std::vector<std::uint8_t>(16, fill)});
+    return changes;
+}
+
+// A save in place is cut short at random points: the file still reads, all old or all new, and a
+// finished one is there whole.
+TEST(Storage, SaveInPlaceKilledAtRandomPointsLeavesTheFileAllOldOrAllNew) {
+    Temp_dir dir;
+    const auto path = dir.file("u.qvp");
+    std::string error;
+    ASSERT_TRUE(write_archive(path, sample_image(40, 1), error));
+    std::mt19937 rng(4321);
+    std::uniform_int_distribution<int> delay_us(0, 20000);
+    int saw_new = 0;
+    for (int round = 1; round <= 60; ++round) {
+        const auto fill = static_cast<std::uint8_t>(round % 250 + 2);
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string e;
+            std::vector<std::int64_t> added;
+            for (;;)
+                if (update_archive(path, sample_image(0, 0), 40, replace_all(40, fill), added, e))
+                    (void)!::write(saved[1], "s", 1);
+        }
+        ::close(saved[1]);
+        char c;
+        if (round % 2) {
+            ASSERT_EQ(::read(saved[0], &c, 1), 1);
+        }
+        ::usleep(static_cast<useconds_t>(delay_us(rng)));
+        ::kill(child, SIGKILL);
+        int st = 0;
+        ::waitpid(child, &st, 0);
+        ::close(saved[0]);
+        Archive_image img;
+        const auto r = read_archive(path, img);
+        ASSERT_EQ(r.status, Read_status::ok) << "round " << round << ": " << r.error;
+        ASSERT_EQ(img.items.size(), 40u);
+        const auto seen = img.items.front().properties.at(0);
+        for (const auto& it : img.items)
+            ASSERT_EQ(it.properties, std::vector<std::uint8_t>(16, seen)) << "mixed file in round " << round;
+        if (round % 2) {
+            ASSERT_EQ(seen, fill) << "round " << round;
+        }
+        saw_new += seen == fill;
+        EXPECT_FALSE(fs::exists(path + "-journal")) << "round " << round << ": the read leaves no journal";
+    }
+    EXPECT_GE(saw_new, 30);
+    // A save that finishes leaves nothing beside the file.
+    std::vector<std::int64_t> added;
+    ASSERT_TRUE(update_archive(path, sample_image(0, 0), 40, replace_all(40, 1), added, error)) << error;
+    EXPECT_FALSE(fs::exists(path + "-journal"));
+}
+
+// A save in place checks that the file is the one it counted: a row that holds another item, a row
+// count that differs, or a file that is no archive leave the file as it was.
+TEST(Storage, SaveInPlaceRefusesAFileThatIsNotAsCounted) {
+    Temp_dir dir;
+    const auto path = dir.file("c.qvp");
+    std::string error;
+    struct Case {
+        const char* what;
+        std::int64_t rows_before;
+        Row_changes changes;
+    };
+    Row_changes other_item;
+    other_item.replaced.push_back({3, 0x40400220u, 4, std::vector<std::uint8_t>(16, 9)});
+    Row_changes gone_row;
+    gone_row.deleted.push_back({99, 0x40400220u, 99, {}});
+    const Case cases[] = {
+        {"a row that holds another item", 5, other_item},
+        {"a row that is not there", 5, gone_row},
+        {"another row count", 6, replace_all(5, 9)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(write_archive(path, sample_image(5, 1), error));
+        std::vector<std::int64_t> added;
+        EXPECT_FALSE(update_archive(path, sample_image(0, 0), c.rows_before, c.changes, added, error))
+            << c.what;
+        EXPECT_TRUE(added.empty()) << c.what;
+        Archive_image img;
+        ASSERT_EQ(read_archive(path, img).status, Read_status::ok) << c.what;
+        ASSERT_EQ(img.items.size(), 5u) << c.what;
+        for (const auto& it : img.items)
+            EXPECT_EQ(it.properties, std::vector<std::uint8_t>(16, 1)) << c.what;
+    }
+    std::ofstream(dir.file("plain.qvp")) << "not an archive";
+    std::vector<std::int64_t> added;
+    EXPECT_FALSE(update_archive(dir.file("plain.qvp"), sample_image(0, 0), 0, {}, added, error));
+    // Added rows come after the others and are counted; deleted ones go.
+    ASSERT_TRUE(write_archive(path, sample_image(5, 1), error));
+    Row_changes grow;
+    grow.deleted.push_back({2, 0x40400220u, 2, {}});
+    grow.added.push_back({0x40400220u, 6, std::vector<std::uint8_t>(16, 6)});
+    ASSERT_TRUE(update_archive(path, sample_image(0, 0), 5, grow, added, error)) << error;
+    EXPECT_EQ(added, std::vector<std::int64_t>{6});
+    Archive_image img;
+    ASSERT_EQ(read_archive(path, img, Lock_mode::none, nullptr, true).status, Read_status::ok);
+    ASSERT_EQ(img.items.size(), 5u);
+    EXPECT_EQ(img.items.back().id_lo, 6u);
+    EXPECT_EQ(img.rowids, (std::vector<std::int64_t>{1, 3, 4, 5, 6}));
+}
+
 TEST(Storage, ZipCarriesTheProjectAndItsRepositories) {
     Temp_dir dir;
     std::string error;
