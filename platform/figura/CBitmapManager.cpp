@@ -24,7 +24,10 @@ void CBitmapManager::Reload(const CVQSuperDoc& document) {
     qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
     if (all == nullptr)
         return;
-    const int bitmap_no = type->get_property_no("Bitmap");
+    // The picture is the item's "Bitmap"; a model that names it "Image" is read the same.
+    int bitmap_no = type->get_property_no("Bitmap");
+    if (bitmap_no < 0)
+        bitmap_no = type->get_property_no("Image");
     const int key_no = type->get_property_no("Key");
     const int name_no = type->get_property_no("Name");
     for (int i = 0; i < all->GetElementsNo(); ++i) {

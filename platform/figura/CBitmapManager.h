@@ -21,8 +21,9 @@ public:
     CBitmapManager& operator=(const CBitmapManager&) = delete;
 
     // Empties both maps and enters every item of the document's "Bitmap" type, in the order the
-    // type's collection holds them: its "Bitmap" (a DIB), "Key" and "Name". A model without the type
-    // leaves the maps empty; a missing property reads as an empty bitmap, key 0 or an empty name.
+    // type's collection holds them: its "Bitmap" (a DIB; "Image" where the type names it so), "Key"
+    // and "Name". A model without the type leaves the maps empty; a missing property reads as an
+    // empty bitmap, key 0 or an empty name.
     void Reload(const CVQSuperDoc& document);
     // Enters the bitmap under the id and the name, unless either is held already; an empty name is
     // none (the bitmap is entered under its id only).

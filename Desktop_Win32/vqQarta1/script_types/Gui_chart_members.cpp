@@ -21,6 +21,7 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 

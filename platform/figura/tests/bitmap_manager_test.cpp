@@ -115,6 +115,23 @@ TEST_F(Model_bitmaps, TheDocumentReadsItsModelsBitmapsOnEachReload) {
     EXPECT_EQ(bytes_of(out), "BM-plan-2");
 }
 
+// The program's own model names the picture "Image": it is read the same.
+class Image_bitmaps : public Kernel_fixture {};
+
+TEST_F(Image_bitmaps, AModelThatNamesThePictureImageIsReadTheSame) {
+    qType* type = qEngine_resources::instance().create_type(0x40400231, CBitmapManager::type_name);
+    const int image_no = type->add_property("Image", variant::vt_memory);
+    const int key_no = type->add_property("Key", variant::vt_long);
+    qItem* item = qEngine_resources::instance().create_item(thread, type);
+    item->set_property(thread, image_no, variant(block_of("BM-image")));
+    item->set_property(thread, key_no, variant(4L));
+    CZadIvoruDoc doc;
+    doc.ReloadBitmaps();
+    vq_memory out;
+    ASSERT_TRUE(doc.GetBitmapById(4, out));
+    EXPECT_EQ(bytes_of(out), "BM-image");
+}
+
 // A model without the type leaves the document without bitmaps.
 TEST(BitmapManager, AModelWithoutTheTypeHasNoBitmaps) {
     CZadIvoruDoc doc;
