@@ -29,27 +29,18 @@ CZadIvoruDoc::~CZadIvoruDoc() {
 }
 
 bool CZadIvoruDoc::GetBitmapById(long nId, vq_memory& out) const {
-    auto it = m_bitmaps.find(nId);
-    if (it == m_bitmaps.end()) {
-        out.Empty();
-        return false;
-    }
-    out = it->second;
-    return true;
+    if (m_bitmaps.GetBitmapById(nId, out))
+        return true;
+    out.Empty();
+    return false;
 }
 
 void CZadIvoruDoc::SetBitmap(long nId, const vq_memory& bitmap) {
-    if (bitmap.IsEmpty()) {
-        m_bitmaps.erase(nId);
-        return;
-    }
-    vq_memory copy = bitmap;
-    copy.SetType(vq_memory::type_bitmap);
-    m_bitmaps[nId] = std::move(copy);
+    m_bitmaps.SetBitmapForId(nId, bitmap);
 }
 
 void CZadIvoruDoc::ReloadBitmaps() {
-    m_bitmaps.clear();
+    m_bitmaps.Reload(*this);
 }
 
 FigPartDef* CZadIvoruDoc::GetSuperLinePartById(long nId) const {

@@ -1,6 +1,7 @@
 // The graphics side of the project document: its bitmaps by id and its super-line definitions.
 #pragma once
 
+#include "figura/CBitmapManager.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/CVQSuperDoc.h"
 
@@ -37,9 +38,10 @@ public:
     bool GetBitmapById(long nId, vq_memory& out) const;
     // Gives the document the bitmap of an id (a DIB, kept as a copy); an empty block removes it.
     void SetBitmap(long nId, const vq_memory& bitmap);
-    // Forgets the bitmaps read so far, so that the next requests read the repository's again.
+    // Reads the model's bitmaps (items of the type "Bitmap") afresh; bitmaps given with SetBitmap go.
     virtual void ReloadBitmaps();
-    int GetBitmapCount() const noexcept { return static_cast<int>(m_bitmaps.size()); }
+    int GetBitmapCount() const noexcept { return m_bitmaps.GetCount(); }
+    const CBitmapManager& GetBitmapManager() const noexcept { return m_bitmaps; }
 
     // Forgets the item's communicator (the item is going).
     bool RemoveCommunicatorFromItemCache(const qItem* pItem);
@@ -54,7 +56,7 @@ public:
     FigPartDef* GetSuperLinePartById(long nId) const;
 
 private:
-    std::map<long, vq_memory> m_bitmaps;
+    CBitmapManager m_bitmaps;
     std::unique_ptr<CSuperLineManager> m_pSuperLineManager;
 };
 

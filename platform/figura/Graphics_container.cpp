@@ -2,9 +2,11 @@
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/graphics_containers.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <cmath>
 
 Graphics_container_holder::~Graphics_container_holder() = default;
@@ -45,9 +47,28 @@ Link_target_tool::~Link_target_tool() = default;
 
 Graphics_rows_painter::~Graphics_rows_painter() = default;
 
-Graphics_container::Graphics_container(Graphics_container_holder* host) : m_pHost(host) {}
+namespace {
 
-Graphics_container::~Graphics_container() = default;
+// Kept for the whole run: a container made by a static object may go after the list would have.
+std::vector<Graphics_container*>& container_list() noexcept {
+    static auto* list = new std::vector<Graphics_container*>;
+    return *list;
+}
+
+} // namespace
+
+const std::vector<Graphics_container*>& live_graphics_containers() noexcept {
+    return container_list();
+}
+
+Graphics_container::Graphics_container(Graphics_container_holder* host) : m_pHost(host) {
+    container_list().push_back(this);
+}
+
+Graphics_container::~Graphics_container() {
+    auto& list = container_list();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
 
 bool Graphics_container::init(long id, CWnd* window, h_target* item, const std::string& name,
                               const std::string& template_text, const Orientation_info* orientation,

@@ -3,8 +3,10 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_exception.h"
 #include "mfc/afx_frame.h"
+#include "mfc/modal_loops.h"
 #include "win32/win32_controls.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -1112,7 +1114,36 @@ void CWnd::EndModalLoop(int nResult) {
     }
 }
 
+namespace {
+
+std::atomic<Modal_loop_hook> modal_loop_hook{nullptr};
+
+// Tells the hook of a modal loop's beginning and, on every way out, of its end.
+class Modal_loop_notice {
+public:
+    Modal_loop_notice() : m_hook(modal_loop_hook.load()) {
+        if (m_hook != nullptr)
+            m_hook(true);
+    }
+    ~Modal_loop_notice() {
+        if (m_hook != nullptr)
+            m_hook(false);
+    }
+    Modal_loop_notice(const Modal_loop_notice&) = delete;
+    Modal_loop_notice& operator=(const Modal_loop_notice&) = delete;
+
+private:
+    Modal_loop_hook m_hook;
+};
+
+} // namespace
+
+Modal_loop_hook AfxSetModalLoopHook(Modal_loop_hook hook) noexcept {
+    return modal_loop_hook.exchange(hook);
+}
+
 int CWnd::RunModalLoop(DWORD dwFlags) {
+    const Modal_loop_notice notice;
     CWinThread* thread = AfxGetThread();
     MSG local{};
     MSG* msg = thread != nullptr ? &thread->m_msgCur : &local;

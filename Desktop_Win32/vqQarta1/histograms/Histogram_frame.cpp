@@ -173,15 +173,32 @@ void Cost_histogram::paint(CDC& dc) const {
     paint_cost_histogram(dc, record);
 }
 
+namespace {
+
+// Kept for the whole run: a histogram of a static object may go after the list would have.
+std::vector<Histogram_frame*>& frame_list() noexcept {
+    static auto* list = new std::vector<Histogram_frame*>;
+    return *list;
+}
+
+} // namespace
+
+const std::vector<Histogram_frame*>& Histogram_frame::live_frames() noexcept {
+    return frame_list();
+}
+
 Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind)
     : holder_(holder != nullptr ? holder : &no_holder),
       holder_kind_(valid_kind(holder_kind) ? holder_kind : no_kind), kind_(holder_kind_) {
     resources_.record.geometry.set_orientation(0);
     costs_.record.geometry.set_orientation(0);
     costs_.record.display_flags = show_first_legend | show_second_legend;
+    frame_list().push_back(this);
 }
 
 Histogram_frame::~Histogram_frame() {
+    auto& frames = frame_list();
+    frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
     // The thread must not keep a focused histogram that is gone.
     if (Qvm_thread_heap* heap = thread_heap(); heap->focused_interface_element == this)
         heap->focused_interface_element = nullptr;

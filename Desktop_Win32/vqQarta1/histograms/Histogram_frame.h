@@ -81,6 +81,11 @@ public:
     // Opens the column editor on the presentation and, when it closes, takes the presentation anew.
     void open_column_editor();
 
+    // The project whose items the histogram sums (null: none set).
+    qItem* project() const noexcept { return project_; }
+    // The histograms alive, oldest first (they belong to the user-interface thread).
+    static const std::vector<Histogram_frame*>& live_frames() noexcept;
+
     std::int32_t kind() const noexcept { return kind_; }
     std::uint32_t change_flags() const noexcept { return change_flags_; }
     bool is_cost_kind() const noexcept { return kind_ == costs_by_time || kind_ == costs_by_location; }

@@ -5,8 +5,10 @@
 #include "presentation/Data_window.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Data_window.h"
 
 #include "figura/CShape.h"
+#include "vqcore/update_request.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/qItem.h"
@@ -216,4 +218,54 @@ bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& en
     if (!extend)
         view->show_selected(0);
     return false;
+}
+
+bool Data_spreadsheet_vorel_gantt_knob::select_rows_of(const std::vector<std::uint32_t>& items) {
+    Data_set_spreadsheet_presenter_with_sensors* sheet = presenter();
+    if (!sheet)
+        return false;
+    sheet->clear_row_selection();
+    bool first = true;
+    for (const std::uint32_t handle : items) {
+        qItem* item = qItem::from_handle(handle);
+        if (!item || item->is_deleted())
+            continue;
+        if (first) {
+            sheet->select_item(item);
+            first = false;
+            continue;
+        }
+        // Further rows join the selection where the sheet has them loaded.
+        if (tIndex_data_window* window = sheet->window())
+            for (std::int32_t r = 0; r < window->count(); ++r) {
+                const Data_window_row* row = window->get_row(r);
+                const auto* e = row ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
+                if (e && e->item == handle) {
+                    sheet->click_cell(sheet->state().active_column, r, true,
+                                      Data_set_spreadsheet_presenter_with_sensors::click_add);
+                    break;
+                }
+            }
+    }
+    return !first;
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::update_content(std::uint32_t, Update_content_commands* commands,
+                                                               User_assistance_interface* frame, std::int32_t) {
+    if (!commands)
+        return 0;
+    if (commands->has_command(reselect_command)) {
+        const std::vector<std::uint32_t> items = std::exchange(m_reselect, {});
+        if (!items.empty())
+            select_rows_of(items);
+        // Alone, the command is carried out here; beside others the sheet passes it over.
+        if (commands->command_count() == 1) {
+            commands->take_first();
+            return 1;
+        }
+        return 0;
+    }
+    if (!m_reselect.empty() && frame)
+        request_content_update(frame, reselect_command);
+    return 0;
 }

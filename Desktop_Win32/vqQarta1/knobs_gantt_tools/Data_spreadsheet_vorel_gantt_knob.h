@@ -82,6 +82,23 @@ public:
     Data_set_spreadsheet_presenter_with_sensors* presenter() const noexcept;
     // The item of the sheet's current row (null: none, a group's row, or a deleted item).
     qItem* current_row_item() const noexcept;
+    // The chart the knob's bars were last placed in (null: none yet, or it went).
+    CShapeManager* chart() const noexcept { return m_chart; }
+
+    // ---- a selection kept over a refresh ----
+    // The update command that brings a kept selection back, queued for the sheet after its refresh.
+    static constexpr std::uint32_t reselect_command = 0x20001BBE;
+    // Selects the rows of these items (kernel handles) and no others; items deleted or not listed are
+    // passed over. False without a sheet or when none of them could be selected.
+    bool select_rows_of(const std::vector<std::uint32_t>& items);
+    // Selects the rows of these items again once the sheet has carried out its next update (a refresh
+    // that would lose the selection); a later request replaces an earlier one.
+    void reselect_after_refresh(std::vector<std::uint32_t> items) { m_reselect = std::move(items); }
+    bool reselect_pending() const noexcept { return !m_reselect.empty(); }
+    // A pending reselection queues itself behind the update the sheet is about to carry out, and runs
+    // when that command comes.
+    std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
+                                User_assistance_interface* frame, std::int32_t word) override;
 
 private:
     static std::uint32_t item_of(const tIndex_position& entry) noexcept;
@@ -95,4 +112,5 @@ private:
     bool m_shapes_changed = false;
     std::uint32_t m_refresh_locks = 0;
     CShapeManager* m_chart = nullptr; // the chart the last bar was placed in
+    std::vector<std::uint32_t> m_reselect; // the rows to select again after the next update
 };

@@ -129,3 +129,55 @@ bool Gantt_selector::delete_selected(CGraphItemArea& area) {
     repaint(area);
     return m_error.empty();
 }
+
+namespace {
+
+std::vector<std::uint32_t> handles_of(const std::vector<qItem*>& items) {
+    std::vector<std::uint32_t> handles;
+    handles.reserve(items.size());
+    for (qItem* item : items)
+        if (item && !item->is_deleted())
+            handles.push_back(static_cast<std::uint32_t>(item->get_handle()));
+    return handles;
+}
+
+} // namespace
+
+bool Gantt_selector::keep_selection(CGraphItemArea& area) {
+    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
+    if (!knob)
+        return false;
+    std::vector<std::uint32_t> handles = handles_of(selected_items(*knob));
+    for (auto& [kept_area, kept] : m_kept)
+        if (kept_area == &area) {
+            kept = std::move(handles);
+            return true;
+        }
+    m_kept.emplace_back(&area, std::move(handles));
+    return true;
+}
+
+const std::vector<std::uint32_t>* Gantt_selector::kept_selection(const CGraphItemArea& area) const {
+    for (const auto& [kept_area, kept] : m_kept)
+        if (kept_area == &area)
+            return &kept;
+    return nullptr;
+}
+
+bool Gantt_selector::reapply_selection(CGraphItemArea& area) {
+    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
+    const std::vector<std::uint32_t>* kept = kept_selection(area);
+    if (!knob || !kept)
+        return false;
+    const bool selected = knob->select_rows_of(*kept);
+    repaint(area);
+    return selected;
+}
+
+bool Gantt_selector::restore_selection_after_refresh(CGraphItemArea& area) {
+    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
+    if (!knob)
+        return false;
+    knob->reselect_after_refresh(handles_of(selected_items(*knob)));
+    return true;
+}

@@ -7,7 +7,9 @@
 
 #include "figura/Gantt_row_keeper.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Data_spreadsheet_vorel_gantt_knob;
@@ -27,10 +29,21 @@ public:
     static Data_spreadsheet_vorel_gantt_knob* knob_of(CGraphItemArea& area) noexcept;
     // The items of the selected rows of the knob's sheet, in sheet order.
     static std::vector<qItem*> selected_items(const Data_spreadsheet_vorel_gantt_knob& knob);
+    // Scripts keep a chart's selection and put it back: the items of the selected rows are recorded
+    // for the area, and later selected again (the rows of items since deleted are passed over). A
+    // request for after a refresh records the selection and has the sheet select it again once it
+    // has carried out its next update. False without a Gantt sheet behind the area.
+    bool keep_selection(CGraphItemArea& area);
+    bool reapply_selection(CGraphItemArea& area);
+    bool restore_selection_after_refresh(CGraphItemArea& area);
+    // The items recorded for an area (kernel handles), in sheet order.
+    const std::vector<std::uint32_t>* kept_selection(const CGraphItemArea& area) const;
+
     // The last script error of a delete (empty when it ran).
     const std::string& last_error() const noexcept { return m_error; }
 
 private:
     static void repaint(CGraphItemArea& area);
     std::string m_error;
+    std::vector<std::pair<const CGraphItemArea*, std::vector<std::uint32_t>>> m_kept;
 };

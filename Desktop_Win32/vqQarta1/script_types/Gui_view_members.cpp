@@ -8,11 +8,19 @@
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
+#include "script_types/Modal_windows.h"
 #include "script_types/Project_messages.h"
+
+#include "sheet_view/Spreadsheet_frame.h"
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+
+#include "vqcore/update_request.h"
+#include "win32/win32_kernel.h"
+
+#include <string>
 
 namespace script_types {
 
@@ -25,10 +33,29 @@ using kernel::script::Script_machine;
 using kernel::script::Value;
 
 constexpr unsigned long result_none = 0x40001;
+constexpr unsigned long gui_result_string = 0x4000D;
 constexpr unsigned gui_flags = 0x40;
 
+// How long the active sheet takes to bring its whole content up to date, in milliseconds, as text; or
+// why there is nothing to time.
+std::string time_active_view_update() {
+    Spreadsheet_frame* frame = active_sheet_frame();
+    if (frame == nullptr)
+        return "focused_interface_element is empty";
+    Presentation_info_record record;
+    if (frame->get_presentation_info(&record) != 1)
+        return "focused_interface_element is not a spreadsheet";
+    Update_content_commands commands(frame);
+    commands.add_command(0x1FF1);
+    const ULONGLONG start = ::GetTickCount64();
+    frame->update_content(0, &commands);
+    return std::to_string(::GetTickCount64() - start);
+}
+
+} // namespace gui_view_parts
+
 // The window of the project's explorer page the user sees; null when the project shows none.
-HWND active_page() {
+HWND active_project_page() {
     CRureVevDoc* doc = calling_project_document();
     Document_host* host = Document_host::get();
     CView* view = doc != nullptr ? doc->GetActiveProjectView() : nullptr;
@@ -39,19 +66,17 @@ HWND active_page() {
 }
 
 // The first split grid of XY cells the page shows, searched child by child, depth first.
-CVQXYEntityGridControl* first_xy_grid(HWND parent) {
+CVQXYEntityGridControl* first_xy_grid_of(HWND parent) {
     for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (!::IsWindowVisible(child))
             continue;
         if (auto* grid = dynamic_cast<CVQXYEntityGridControl*>(CWnd::FromHandlePermanent(child)))
             return grid;
-        if (CVQXYEntityGridControl* inner = first_xy_grid(child))
+        if (CVQXYEntityGridControl* inner = first_xy_grid_of(child))
             return inner;
     }
     return nullptr;
 }
-
-} // namespace gui_view_parts
 
 void register_gui_view_members(kernel::script::Script_namespace& ns) {
     using namespace gui_view_parts;
@@ -82,7 +107,7 @@ void register_gui_view_members(kernel::script::Script_namespace& ns) {
         "GetMainPageWidth", 0, "integer",
         [](Script_machine&, Script_item&, Args) {
             RECT r{};
-            HWND page = active_page();
+            HWND page = active_project_page();
             return Value::from_long(page && ::GetClientRect(page, &r) ? r.right - r.left : 0);
         },
         gui_flags);
@@ -90,15 +115,27 @@ void register_gui_view_members(kernel::script::Script_namespace& ns) {
         "GetMainPageHeight", 0, "integer",
         [](Script_machine&, Script_item&, Args) {
             RECT r{};
-            HWND page = active_page();
+            HWND page = active_project_page();
             return Value::from_long(page && ::GetClientRect(page, &r) ? r.bottom - r.top : 0);
+        },
+        gui_flags);
+    b.ioperation(
+        "tt", 0, gui_result_string,
+        [](Script_machine&, Script_item&, Args) { return Value::from_text(time_active_view_update()); },
+        gui_flags);
+    // Outside a modal window it changes nothing: sensors switched off then would stay off.
+    b.ioperation(
+        "DoNotInformSensorsForModal", 0, result_none,
+        [](Script_machine&, Script_item&, Args) {
+            stop_sensors_for_modal();
+            return Value();
         },
         gui_flags);
     b.ioperation(
         "ResetSplitGridScrollbars", 0, result_none,
         [](Script_machine&, Script_item&, Args) {
-            HWND page = active_page();
-            if (CVQXYEntityGridControl* grid = page ? first_xy_grid(page) : nullptr)
+            HWND page = active_project_page();
+            if (CVQXYEntityGridControl* grid = page ? first_xy_grid_of(page) : nullptr)
                 grid->ResetPaneScrollbars();
             return Value();
         },

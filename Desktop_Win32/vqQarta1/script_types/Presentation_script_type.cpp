@@ -1,5 +1,7 @@
 #include "script_types/Presentation_script_type.h"
 
+#include "script_types/Gui_chart_members.h"
+
 #include "sheet_grids/Spreadsheet_text_export.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Spreadsheet_frame.h"
@@ -362,6 +364,12 @@ void declare_members(Name_space_builder& b) {
                  [](Script_machine&, Script_item& item, Args) {
                      return Value::from_long(self_of(item).current_width());
                  });
+    // The charts' sheets along their time axes, in thousandths of a centimetre; 0 without a contract.
+    b.ioperation("GetLogicalGaphicsWidth", 0, result_integer, [](Script_machine&, Script_item& item, Args) {
+        return with_contract(item, Value::from_long(0), [](iPresentation&, Presentation_contract& c) {
+            return Value::from_long(presentation_charts_width(&c));
+        });
+    });
     // The rows as tab-separated text, as "Export to text" writes them; empty without a contract.
     b.ioperation("ExportToString", 0, result_string, [](Script_machine&, Script_item& item, Args) {
         return with_contract(item, text(""), [](iPresentation&, Presentation_contract& c) {

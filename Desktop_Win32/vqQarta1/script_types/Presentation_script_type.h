@@ -13,11 +13,13 @@
 #include "vqkernel/script_object.h"
 
 #include "vqcore/counted_ptr.h"
+#include "win32/win32_types.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class CVQXYEntityGridControl;
 class Spreadsheet_frame;
 class User_assistance_interface;
 
@@ -86,6 +88,10 @@ void register_gui_view_members(kernel::script::Script_namespace& ns);
 void declare_gui_tree_definition_members(Name_space_builder& b);
 // The sheet the user works in: the one holding the focus, else the newest one shown; null for none.
 Spreadsheet_frame* active_sheet_frame();
+// The window of the project's explorer page the user sees; null when the project shows none.
+HWND active_project_page();
+// The first split grid of XY cells the window holds, searched child by child, depth first.
+CVQXYEntityGridControl* first_xy_grid_of(HWND parent);
 
 // Declares the type (once per namespace) and hands the tool events their maker.
 void register_presentation_type(kernel::script::Script_namespace& ns);

@@ -1,7 +1,9 @@
 #include "script_types/Script_types.h"
 
 #include "script_types/Automation.h"
+#include "script_types/Gui_chart_members.h"
 #include "script_types/Gui_tool_type.h"
+#include "script_types/Modal_windows.h"
 #include "script_types/Ole_object.h"
 #include "script_types/Presentation_script_type.h"
 #include "script_types/System_object.h"
@@ -23,6 +25,9 @@ bool install_script_types() {
     register_ole_object_type(ns);
     register_gui_presentation_members(ns);
     register_gui_view_members(ns);
+    register_gui_chart_members(ns);
+    // The modal windows count themselves, for the members that hold the views while one is open.
+    keep_modal_window_count();
     Table_tool_scripts::set_presentation_maker(Table_tool_scripts::Presentation_maker{
         [](const Table_tool_scripts::Call& call) {
             return kernel::script::Ref<kernel::script::Script_object>(make_presentation(call).get());

@@ -9,6 +9,7 @@
 #include "script_types/Environment_report.h"
 #include "script_types/File_dialogs.h"
 #include "script_types/Focused_area.h"
+#include "script_types/Histogram_charts.h"
 #include "script_types/Icon_operations.h"
 #include "script_types/Interface_state.h"
 #include "script_types/Pictures_and_clipboard.h"
@@ -298,6 +299,7 @@ bool install_system_object(kernel::script::Script_namespace& ns) {
     install_user_operation_lists(*system);
     install_chart_visibility(*system);
     install_unavailable_operations(*system);
+    install_histogram_charts(*system);
     install_reserved_operations(*system);
     install_presentation_columns(*system);
     install_document_services(*system);

@@ -20,7 +20,7 @@ constexpr const char* histogram_feed_reason =
     "no histogram takes values from scripts: the histograms compute what they show from the project's "
     "activities, assignments and resources, so scripts change those items or the histograms' presentations";
 
-constexpr std::array<std::pair<std::string_view, const char*>, 11> unavailable_reasons{{
+constexpr std::array<std::pair<std::string_view, const char*>, 10> unavailable_reasons{{
     {"CompileIcon", "the model holds no icon items; icons are read from files with LoadIconData"},
     {"v_new_basic_module", "script modules come from the repositories; a running script cannot add one"},
     {"v_mail_get", "the program has no mail service"},
@@ -31,7 +31,6 @@ constexpr std::array<std::pair<std::string_view, const char*>, 11> unavailable_r
     {"RemoveValueFromHistogram", histogram_feed_reason},
     {"AddValueToHistogramRange", histogram_feed_reason},
     {"RemoveValueFromHistogramRange", histogram_feed_reason},
-    {"RefreshHistogramCharts", "histogram charts draw again by themselves whenever their items change"},
     {"ClearCurrentHistogram", histogram_feed_reason},
 }};
 

@@ -82,6 +82,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 int in_message_box = 0;
 bool saving_in_idle = false;
@@ -273,8 +274,16 @@ void CRureVevApp::StartOnlineSupport() {
 }
 
 void CRureVevApp::ProcessPendingCloses() {
+    // Every project's go-to requests, whichever template made it: a project made from a template
+    // belongs to the second one.
     if (dynamic_cast<CMainFrame*>(m_pMainWnd)) {
-        if (CRureVevDoc* doc = GetFirstProjectDocument())
+        std::vector<CRureVevDoc*> projects;
+        for (POSITION pos = GetFirstDocTemplatePosition(); pos != nullptr;)
+            if (CDocTemplate* made_by = GetNextDocTemplate(pos))
+                for (POSITION docPos = made_by->GetFirstDocPosition(); docPos != nullptr;)
+                    if (auto* doc = dynamic_cast<CRureVevDoc*>(made_by->GetNextDoc(docPos)))
+                        projects.push_back(doc);
+        for (CRureVevDoc* doc : projects)
             doc->ProcessGoToRequests();
     }
     close_queue_on_idle();

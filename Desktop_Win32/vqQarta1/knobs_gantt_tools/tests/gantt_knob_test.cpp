@@ -6,6 +6,7 @@
 #include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/counted_ptr.h"
+#include "vqcore/update_request.h"
 #include "vqkernel/dataset/tree_data_item.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,45 @@ TEST_F(GanttKnob, ARowSelectedInTheSheetMarksItsBar) {
     EXPECT_EQ(chart.marked, 3u);
     // The row a bar lies in, by its stamp.
     EXPECT_EQ(knob.row_item_of_shape(*knob.records().find(3)->placed), 3u);
+}
+
+// A selection asked back for after a refresh: the sheet's next update queues the reselection behind
+// it, and the reselection runs (once) when its own command comes; alone, the knob carries it out.
+TEST(GanttKnobReselection, TheKeptSelectionComesBackAfterTheSheetsNextUpdate) {
+    struct Sheet_frame : User_assistance_interface {};
+    Sheet_frame frame;
+    Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Activities"), vq_string());
+    const auto queued_reselection = [&] {
+        std::unique_ptr<Update_content_commands> queued = thread_update_requests()->take(&frame);
+        return queued && queued->has_command(Data_spreadsheet_vorel_gantt_knob::reselect_command);
+    };
+    const auto update = [&](std::vector<std::uint32_t> codes) {
+        Update_content_commands commands(&frame);
+        for (std::uint32_t code : codes)
+            commands.add_command(code);
+        const std::int32_t done = knob.update_content(0, &commands, &frame, 0);
+        return std::pair(done, commands.command_count());
+    };
+    (void)queued_reselection();
+
+    EXPECT_EQ(update({0x101F}), std::pair(0, 1)) << "nothing kept: the update runs as it is";
+    EXPECT_FALSE(queued_reselection());
+
+    knob.reselect_after_refresh({1, 2});
+    EXPECT_EQ(update({0x101F}), std::pair(0, 1)) << "the refresh itself runs";
+    EXPECT_TRUE(queued_reselection()) << "the reselection waits behind it";
+    EXPECT_TRUE(knob.reselect_pending());
+    EXPECT_EQ(update({Data_spreadsheet_vorel_gantt_knob::reselect_command}), std::pair(1, 0))
+        << "alone, the knob carries its command out";
+    EXPECT_FALSE(knob.reselect_pending());
+    EXPECT_EQ(update({0x101F}), std::pair(0, 1));
+    EXPECT_FALSE(queued_reselection()) << "once only";
+
+    knob.reselect_after_refresh({3});
+    EXPECT_EQ(update({0x1001, Data_spreadsheet_vorel_gantt_knob::reselect_command}), std::pair(0, 2))
+        << "beside other commands the sheet carries those out";
+    EXPECT_FALSE(knob.reselect_pending());
+    EXPECT_EQ(knob.update_content(0, nullptr, &frame, 0), 0);
 }
 
 TEST(KnobRefreshLocks, TheAreaDrawsAgainOnlyWhenTheLastLockGoes) {

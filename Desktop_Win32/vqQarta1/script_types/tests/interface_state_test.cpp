@@ -90,7 +90,7 @@ TEST_F(Interface_operations, EachOperationAnswersOrSaysWhyItCannot) {
          "error: system.AddValueToHistogram cannot run: no histogram takes values from scripts"},
         {"RemoveValueFromHistogramRange", {n, n, n, date, date, n, n, n, n},
          "error: system.RemoveValueFromHistogramRange cannot run: no histogram takes values"},
-        {"RefreshHistogramCharts", {n}, "error: system.RefreshHistogramCharts cannot run: histogram charts"},
+        {"RefreshHistogramCharts", {n}, ""},
         {"ClearCurrentHistogram", {n, Value::from_bool(false)}, "error: system.ClearCurrentHistogram cannot"},
         {"v_mail_get", {}, "error: system.v_mail_get cannot run: the program has no mail service"},
         {"v_scan_code", {n}, "error: system.v_scan_code cannot run"},

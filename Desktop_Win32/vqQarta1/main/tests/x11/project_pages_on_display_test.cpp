@@ -385,4 +385,88 @@ TEST_P(OnDisplay, TheProjectPageOfTheExampleRoadShowsTheProjectsOperationsOnce) 
     EXPECT_TRUE(program_running());
 }
 
+// A planner opens an activity from the Project page's icons: a double click on an icon, or Enter on
+// the icon picked, shows the activity's page, as a go-to from anywhere else does.
+TEST_P(OnDisplay, TheProjectPagesActivityIconsOpenTheirActivityOnADoubleClickAndOnEnter) {
+    start_program();
+    std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main) << "no main window appeared";
+    const std::optional<Top_window> sheet = wait_new_window({main->id});
+    ASSERT_TRUE(sheet) << "the start sheet did not appear";
+    point_at(*sheet);
+    input().key("Escape");
+    ASSERT_TRUE(wait_gone(sheet->id));
+    point_at(*main);
+    input().key("ctrl+n");
+    const std::optional<Top_window> new_sheet = wait_new_window({main->id});
+    ASSERT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
+    point_at(*new_sheet);
+    input().key("Down");
+    input().key("Down");
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(new_sheet->id)) << "Enter on the example left the sheet open";
+    ASSERT_TRUE(wait_until([&] {
+        main = again(main->id);
+        return main && main->title.find("Untitled") != std::string::npos;
+    })) << "no new project was made from the example";
+    ASSERT_TRUE(wait_ready());
+    const Box c = main->client;
+
+    // The Project page, steady; its icons right under the settings, one text line each. The page tree is
+    // found while the project is explored (an activity's page leaves no entry chosen).
+    std::optional<Page_tree> tree;
+    const auto project_page = [&](const char* step) {
+        if (!tree)
+            tree = page_tree(*main);
+        if (!tree || !choose_page(*tree, 0) || !wait_ready())
+            return std::optional<std::vector<int>>();
+        std::vector<int> before;
+        if (!wait_until([&] {
+                const std::vector<int> now = grey_levels(dpy(), c);
+                const bool steady = now == before;
+                before = now;
+                return steady;
+            }))
+            return std::optional<std::vector<int>>();
+        shot(step);
+        return std::optional<std::vector<int>>(before);
+    };
+    std::optional<std::vector<int>> grey = project_page("project-page");
+    ASSERT_TRUE(grey);
+    const Project_pages_spot chosen = project_pages_chosen_entry(*grey, c.w, c.h);
+    ASSERT_GE(chosen.y, 0) << "the explorer's tree shows no chosen entry";
+    const int page_left = chosen.x + chosen.w + 4;
+    const Project_pages_spot name = project_pages_first_box(*grey, c.w, c.h, page_left + 60, page_left + 400);
+    ASSERT_GT(name.y, chosen.y) << "the Project page shows no name box";
+    const Box icons{c.x + name.x - 40, c.y + name.y + 130, 160, c.h - name.y - 170};
+    std::vector<int> lines = text_lines_in(icons);
+    ASSERT_EQ(lines.size(), 24u) << "the example's activities show no icons";
+
+    // The activity's page replaces the Project page: the tree's project entry is no longer chosen, and the
+    // icons are gone from where they stood.
+    const auto activity_page_shown = [&] {
+        return wait_until([&] {
+            const std::vector<int> now = grey_levels(dpy(), c);
+            const Project_pages_spot entry = project_pages_chosen_entry(now, c.w, c.h);
+            return entry.y != chosen.y && text_lines_in(icons).size() != lines.size();
+        });
+    };
+
+    input().double_click(icons.x + 40, lines[1]);
+    EXPECT_TRUE(activity_page_shown()) << "a double click on an icon opened nothing";
+    shot("icon-double-clicked");
+
+    grey = project_page("project-page-again");
+    ASSERT_TRUE(grey);
+    lines = text_lines_in(icons);
+    ASSERT_EQ(lines.size(), 24u);
+    input().click(icons.x + 40, lines[2]);
+    ASSERT_TRUE(wait_ready());
+    shot("icon-picked");
+    input().key("Return");
+    EXPECT_TRUE(activity_page_shown()) << "Enter on the icon picked opened nothing";
+    shot("icon-entered");
+    EXPECT_TRUE(program_running());
+}
+
 } // namespace x11test

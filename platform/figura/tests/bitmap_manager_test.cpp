@@ -1,0 +1,143 @@
+// The model's bitmaps by key and by name: the first entered for a key or a name is kept, a document
+// reads its model's "Bitmap" items when its interface is refreshed, and the grids' lookups by key find
+// them.
+#include "figura/CBitmapManager.h"
+#include "figura/CZadIvoruDoc.h"
+
+#include "vqkernel/tests/kernel_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+vq_memory block_of(const std::string& bytes) {
+    return vq_memory(bytes.data(), bytes.size());
+}
+
+std::string bytes_of(const vq_memory& m) {
+    return std::string(reinterpret_cast<const char*>(m.GetData()), m.GetSize());
+}
+
+TEST(BitmapManager, TheFirstBitmapOfAKeyOrANameIsKept) {
+    struct Entry {
+        long id;
+        const char* name;
+        const char* bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<Entry> entries;
+        long id;                // looked up by key: the bytes found, "" for none
+        const char* by_id;
+        const char* looked_name; // looked up by name
+        const char* by_name;
+    } cases[] = {
+        {"one bitmap by both keys", {{5, "Logo", "L"}}, 5, "L", "Logo", "L"},
+        {"the same key twice: the second is not entered, not even by its name",
+         {{5, "Logo", "L"}, {5, "Other", "O"}},
+         5,
+         "L",
+         "Other",
+         ""},
+        {"the same name twice: the second is not entered by its key either",
+         {{5, "Logo", "L"}, {6, "Logo", "O"}},
+         6,
+         "",
+         "Logo",
+         "L"},
+        {"a name nobody carries", {{5, "Logo", "L"}}, 7, "", "Nobody", ""},
+        {"unnamed bitmaps are all kept by their keys", {{5, "", "A"}, {6, "", "B"}}, 6, "B", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBitmapManager bitmaps;
+        for (const Entry& e : c.entries)
+            bitmaps.AddBitmap(e.id, e.name, block_of(e.bytes));
+        vq_memory found = block_of("untouched");
+        EXPECT_EQ(bitmaps.GetBitmapById(c.id, found), *c.by_id != '\0');
+        EXPECT_EQ(bytes_of(found), *c.by_id != '\0' ? c.by_id : "untouched") << "a miss leaves the out value";
+        found = block_of("untouched");
+        EXPECT_EQ(bitmaps.GetBitmapByName(c.looked_name, found), *c.by_name != '\0');
+        EXPECT_EQ(bytes_of(found), *c.by_name != '\0' ? c.by_name : "untouched");
+        bitmaps.RemoveAll();
+        EXPECT_EQ(bitmaps.GetCount(), 0);
+    }
+}
+
+class Model_bitmaps : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        bitmap_type = qEngine_resources::instance().create_type(0x40400230, CBitmapManager::type_name);
+        name_no = bitmap_type->add_property("Name", variant::vt_string);
+        bitmap_no = bitmap_type->add_property("Bitmap", variant::vt_memory);
+        key_no = bitmap_type->add_property("Key", variant::vt_long);
+    }
+    qItem* add(long key, const char* name, const std::string& bytes) {
+        qItem* item = qEngine_resources::instance().create_item(thread, bitmap_type);
+        item->set_property(thread, key_no, variant(key));
+        item->set_property(thread, name_no, variant(name));
+        if (!bytes.empty())
+            item->set_property(thread, bitmap_no, variant(block_of(bytes)));
+        return item;
+    }
+    qType* bitmap_type = nullptr;
+    int name_no = -1, bitmap_no = -1, key_no = -1;
+};
+
+// The document reads its model's bitmaps afresh on each reload: the grids find them by key as DIBs,
+// bitmaps given before go, and items changed since are read again.
+TEST_F(Model_bitmaps, TheDocumentReadsItsModelsBitmapsOnEachReload) {
+    CZadIvoruDoc doc;
+    doc.SetBitmap(9, block_of("given"));
+    add(5, "Logo", "BM-logo");
+    add(5, "Duplicate", "BM-dup");
+    qItem* plan = add(7, "Plan", "BM-plan");
+    add(8, "Empty", "");
+    doc.ReloadBitmaps();
+    vq_memory out;
+    EXPECT_FALSE(doc.GetBitmapById(9, out)) << "what was given before the reload went";
+    ASSERT_TRUE(doc.GetBitmapById(5, out));
+    EXPECT_EQ(bytes_of(out), "BM-logo");
+    EXPECT_EQ(out.GetType(), vq_memory::type_bitmap);
+    EXPECT_TRUE(doc.GetBitmapManager().GetBitmapByName("Plan", out));
+    EXPECT_FALSE(doc.GetBitmapManager().GetBitmapByName("Duplicate", out));
+    ASSERT_TRUE(doc.GetBitmapById(8, out)) << "an item without a bitmap reads as an empty one";
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_EQ(doc.GetBitmapCount(), 3);
+
+    plan->set_property(thread, bitmap_no, variant(block_of("BM-plan-2")));
+    doc.ReloadBitmaps();
+    ASSERT_TRUE(doc.GetBitmapById(7, out));
+    EXPECT_EQ(bytes_of(out), "BM-plan-2");
+}
+
+// The program's own model names the picture "Image": it is read the same.
+class Image_bitmaps : public Kernel_fixture {};
+
+TEST_F(Image_bitmaps, AModelThatNamesThePictureImageIsReadTheSame) {
+    qType* type = qEngine_resources::instance().create_type(0x40400231, CBitmapManager::type_name);
+    const int image_no = type->add_property("Image", variant::vt_memory);
+    const int key_no = type->add_property("Key", variant::vt_long);
+    qItem* item = qEngine_resources::instance().create_item(thread, type);
+    item->set_property(thread, image_no, variant(block_of("BM-image")));
+    item->set_property(thread, key_no, variant(4L));
+    CZadIvoruDoc doc;
+    doc.ReloadBitmaps();
+    vq_memory out;
+    ASSERT_TRUE(doc.GetBitmapById(4, out));
+    EXPECT_EQ(bytes_of(out), "BM-image");
+}
+
+// A model without the type leaves the document without bitmaps.
+TEST(BitmapManager, AModelWithoutTheTypeHasNoBitmaps) {
+    CZadIvoruDoc doc;
+    doc.SetBitmap(3, block_of("given"));
+    doc.ReloadBitmaps();
+    EXPECT_EQ(doc.GetBitmapCount(), 0);
+}
+
+} // namespace
