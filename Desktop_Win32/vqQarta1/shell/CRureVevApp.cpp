@@ -237,16 +237,14 @@ void CRureVevApp::SetQuietMode(bool on) {
 }
 
 CRureVevDoc* CRureVevApp::GetFirstProjectDocument() const {
-    POSITION pos = GetFirstDocTemplatePosition();
-    if (!pos)
-        return nullptr;
-    CDocTemplate* first = GetNextDocTemplate(pos);
-    if (!first)
-        return nullptr;
-    POSITION docPos = first->GetFirstDocPosition();
-    if (!docPos)
-        return nullptr;
-    return dynamic_cast<CRureVevDoc*>(first->GetNextDoc(docPos));
+    // A project opened from a file belongs to the first template, one made from a template to the
+    // second: both are projects.
+    for (POSITION pos = GetFirstDocTemplatePosition(); pos != nullptr;)
+        if (CDocTemplate* made_by = GetNextDocTemplate(pos))
+            for (POSITION docPos = made_by->GetFirstDocPosition(); docPos != nullptr;)
+                if (auto* doc = dynamic_cast<CRureVevDoc*>(made_by->GetNextDoc(docPos)))
+                    return doc;
+    return nullptr;
 }
 
 int CRureVevApp::FindFocusedTextProvider(CWnd* pWnd, CString& text) {

@@ -386,8 +386,9 @@ TEST(ScriptValues, NumberArithmeticOverLocalsFollowsTheGeneralRules) {
         const std::string quick = outcome(set + "r = " + c.expr + "\nr");
         EXPECT_EQ(quick, outcome(set + "r = " + general + "\nr")) << c.expr << " over " << c.x << ", " << c.y;
         // As the text's last statement (a leading `x =` would assign there).
-        if (std::string(c.expr).rfind("x =", 0) != 0)
+        if (std::string(c.expr).rfind("x =", 0) != 0) {
             EXPECT_EQ(outcome(set + c.expr), quick) << c.expr << " over " << c.x << ", " << c.y;
+        }
     }
 }
 

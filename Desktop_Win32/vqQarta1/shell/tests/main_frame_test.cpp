@@ -2109,3 +2109,20 @@ TEST_F(Entity_sheets, ScriptsShowHideDockAndFocusSheetsByKey) {
 }
 
 } // namespace
+
+TEST_F(Main_frame, AProjectMadeFromATemplateIsTheProgramsProjectAsOneOpenedFromAFile) {
+    // Projects opened from files belong to the first template, projects made from a template to the
+    // second; the idle ticks, the go-tos and a second instance's questions all ask for "the project".
+    auto* files = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
+                                        RUNTIME_CLASS(CRureVevView));
+    auto* templates = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
+                                            RUNTIME_CLASS(CRureVevView));
+    m_app->AddDocTemplate(files);
+    m_app->AddDocTemplate(templates);
+    EXPECT_EQ(m_app->GetFirstProjectDocument(), nullptr);
+    auto* doc = new CRureVevDoc;
+    doc->m_bAutoDelete = FALSE;
+    templates->AddDocument(doc);
+    m_docs.emplace_back(templates, doc);
+    EXPECT_EQ(m_app->GetFirstProjectDocument(), doc);
+}
