@@ -2,6 +2,7 @@
 
 #include "VorelGantt/CWFTaskDo.h"
 #include "VorelGantt/gantt_chart.h"
+#include "VorelGantt/sensor_text.h"
 
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/qEngine_resources.h"
@@ -38,15 +39,6 @@ std::vector<std::pair<bool, long>> presentation_numbers(const std::string& text)
 void on_row_style_changed(CFitClient* client, long, long, long, void*) {
     if (auto* w = dynamic_cast<CGanttRowStyleWatch*>(client))
         w->OnValueChanged();
-}
-
-std::string presentation_text(CFitClient& client, long id) {
-    try {
-        const variant v = client.SensorGetValue(id);
-        return v.IsEmpty() ? std::string() : std::string(v.ToString().c_str());
-    } catch (...) {
-        return {}; // a value that cannot be worked out reads as nothing
-    }
 }
 
 } // namespace
@@ -125,8 +117,8 @@ void CGanttRowPresentation::SetUp(long id, qItem* source, long template_id, CGan
 
 void CGanttRowPresentation::Read() {
     Gantt_row_presentation look;
-    vorel_gantt::read_presentation_font(presentation_text(*this, font_sensor), look);
-    vorel_gantt::read_presentation_pen(presentation_text(*this, pen_sensor), look);
+    vorel_gantt::read_presentation_font(vorel_gantt::sensor_text(*this, font_sensor), look);
+    vorel_gantt::read_presentation_pen(vorel_gantt::sensor_text(*this, pen_sensor), look);
     // A band value that is empty reads as 0: black.
     if (!SensorGetExpression(band_sensor).empty()) {
         long colour = 0;

@@ -2,6 +2,7 @@
 
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/sensor_text.h"
 
 #include "figura/CMLShapeManager.h"
 #include "figura/gantt_codes.h"
@@ -200,15 +201,6 @@ void on_text_changed(CFitClient* client, long, long, long, void*) {
         d->OnTextChanged();
 }
 
-std::string value_text(CFitClient& client, long id) {
-    try {
-        const variant v = client.SensorGetValue(id);
-        return v.IsEmpty() ? std::string() : std::string(v.ToString().c_str());
-    } catch (...) {
-        return {}; // a value that cannot be worked out reads as nothing
-    }
-}
-
 } // namespace
 
 iSensor_class& CGanttTaskDescriptionInfo::sensor_class() {
@@ -237,8 +229,8 @@ CGanttTaskDescriptionInfo::~CGanttTaskDescriptionInfo() {
 }
 
 void CGanttTaskDescriptionInfo::ReadSettings() {
-    m_settings = Description_settings::parse(value_text(*this, 1));
-    m_font = Description_font::parse(value_text(*this, 2));
+    m_settings = Description_settings::parse(sensor_text(*this, 1));
+    m_font = Description_font::parse(sensor_text(*this, 2));
 }
 
 void CGanttTaskDescriptionInfo::OnSettingsChanged() {
@@ -298,7 +290,7 @@ void CTaskDescription::OnTextChanged() {
 std::string CTaskDescription::GetText() {
     if (!m_task || !m_task->data_server()->GetServerItem())
         return {};
-    return value_text(*this, 1);
+    return sensor_text(*this, 1);
 }
 
 long CTaskDescription::pixel_height() const {

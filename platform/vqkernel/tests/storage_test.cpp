@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,32 +185,31 @@ TEST(Storage, LockFollowsTheFileAcrossASave) {
     EXPECT_EQ(img.items.size(), 2u);
 }
 
-// A save killed at any moment leaves the old file or the new one, both complete.
-TEST(Storage, SaveKilledAtRandomPointsLeavesAReadableFile) {
-    Temp_dir dir;
-    const auto path = dir.file("k.qvp");
-    std::string error;
-    ASSERT_TRUE(write_archive(path, sample_image(40, 0), error));
-    std::mt19937 rng(1234);
-    std::uniform_int_distribution<int> delay_us(0, 3000);
+// Kills a child that saves `fill` over and over after a random delay, `rounds` times, and reads the
+// file after each kill: it must read whole, every item holding one fill, the new one when a save had
+// finished first (every other round waits for one). Answers how many rounds saw the new file.
+static int kill_saves_at_random(const std::string& path, int rounds, int first_fill, unsigned seed, int max_delay_us,
+                                const std::function<bool(std::uint8_t fill)>& save,
+                                const std::function<void(int round)>& after_read = {}) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> delay_us(0, max_delay_us);
     int saw_new = 0;
-    for (int round = 1; round <= 200; ++round) {
-        const auto fill = static_cast<std::uint8_t>(round % 250 + 1);
+    for (int round = 1; round <= rounds; ++round) {
+        const auto fill = static_cast<std::uint8_t>(round % 250 + first_fill);
         int saved[2];
-        ASSERT_EQ(::pipe(saved), 0);
+        EXPECT_EQ(::pipe(saved), 0);
         const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::string e;
+        EXPECT_GE(child, 0);
+        if (child < 0)
+            return saw_new;
+        if (child == 0)
             for (;;)
-                if (write_archive(path, sample_image(40, fill), e))
+                if (save(fill))
                     (void)!::write(saved[1], "s", 1);
-        }
         ::close(saved[1]);
-        // Every other round lets one save finish first, so the new file is seen too.
         char c;
         if (round % 2) {
-            ASSERT_EQ(::read(saved[0], &c, 1), 1);
+            EXPECT_EQ(::read(saved[0], &c, 1), 1);
         }
         ::usleep(static_cast<useconds_t>(delay_us(rng)));
         ::kill(child, SIGKILL);
@@ -218,16 +218,33 @@ TEST(Storage, SaveKilledAtRandomPointsLeavesAReadableFile) {
         ::close(saved[0]);
         Archive_image img;
         const auto r = read_archive(path, img);
-        ASSERT_EQ(r.status, Read_status::ok) << "round " << round << ": " << r.error;
-        ASSERT_EQ(img.items.size(), 40u);
+        EXPECT_EQ(r.status, Read_status::ok) << "round " << round << ": " << r.error;
+        EXPECT_EQ(img.items.size(), 40u) << "round " << round;
+        if (r.status != Read_status::ok || img.items.size() != 40u)
+            return saw_new;
         const auto seen = img.items.front().properties.at(0);
         for (const auto& it : img.items)
-            ASSERT_EQ(it.properties, std::vector<std::uint8_t>(16, seen)) << "mixed file in round " << round;
+            EXPECT_EQ(it.properties, std::vector<std::uint8_t>(16, seen)) << "mixed file in round " << round;
         if (round % 2) {
-            ASSERT_EQ(seen, fill) << "round " << round;
+            EXPECT_EQ(seen, fill) << "round " << round;
         }
         saw_new += seen == fill;
+        if (after_read)
+            after_read(round);
     }
+    return saw_new;
+}
+
+// A save killed at any moment leaves the old file or the new one, both complete.
+TEST(Storage, SaveKilledAtRandomPointsLeavesAReadableFile) {
+    Temp_dir dir;
+    const auto path = dir.file("k.qvp");
+    std::string error;
+    ASSERT_TRUE(write_archive(path, sample_image(40, 0), error));
+    const int saw_new = kill_saves_at_random(path, 200, 1, 1234, 3000, [&](std::uint8_t fill) {
+        std::string e;
+        return write_archive(path, sample_image(40, fill), e);
+    });
     EXPECT_GE(saw_new, 100);
     // Killed saves may leave their unfinished temporary files, but never touch the archive itself.
     for (const auto& e : fs::directory_iterator(dir.path))
@@ -250,45 +267,16 @@ TEST(Storage, SaveInPlaceKilledAtRandomPointsLeavesTheFileAllOldOrAllNew) {
     const auto path = dir.file("u.qvp");
     std::string error;
     ASSERT_TRUE(write_archive(path, sample_image(40, 1), error));
-    std::mt19937 rng(4321);
-    std::uniform_int_distribution<int> delay_us(0, 20000);
-    int saw_new = 0;
-    for (int round = 1; round <= 60; ++round) {
-        const auto fill = static_cast<std::uint8_t>(round % 250 + 2);
-        int saved[2];
-        ASSERT_EQ(::pipe(saved), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+    const int saw_new = kill_saves_at_random(
+        path, 60, 2, 4321, 20000,
+        [&](std::uint8_t fill) {
             std::string e;
             std::vector<std::int64_t> added;
-            for (;;)
-                if (update_archive(path, sample_image(0, 0), 40, replace_all(40, fill), added, e))
-                    (void)!::write(saved[1], "s", 1);
-        }
-        ::close(saved[1]);
-        char c;
-        if (round % 2) {
-            ASSERT_EQ(::read(saved[0], &c, 1), 1);
-        }
-        ::usleep(static_cast<useconds_t>(delay_us(rng)));
-        ::kill(child, SIGKILL);
-        int st = 0;
-        ::waitpid(child, &st, 0);
-        ::close(saved[0]);
-        Archive_image img;
-        const auto r = read_archive(path, img);
-        ASSERT_EQ(r.status, Read_status::ok) << "round " << round << ": " << r.error;
-        ASSERT_EQ(img.items.size(), 40u);
-        const auto seen = img.items.front().properties.at(0);
-        for (const auto& it : img.items)
-            ASSERT_EQ(it.properties, std::vector<std::uint8_t>(16, seen)) << "mixed file in round " << round;
-        if (round % 2) {
-            ASSERT_EQ(seen, fill) << "round " << round;
-        }
-        saw_new += seen == fill;
-        EXPECT_FALSE(fs::exists(path + "-journal")) << "round " << round << ": the read leaves no journal";
-    }
+            return update_archive(path, sample_image(0, 0), 40, replace_all(40, fill), added, e);
+        },
+        [&](int round) {
+            EXPECT_FALSE(fs::exists(path + "-journal")) << "round " << round << ": the read leaves no journal";
+        });
     EXPECT_GE(saw_new, 30);
     // A save that finishes leaves nothing beside the file.
     std::vector<std::int64_t> added;
