@@ -224,8 +224,12 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
         back = colour_extent(dpy(), page, green);
         return back.count > 20;
     })) << "the undone deletion did not bring the line back";
-    EXPECT_NEAR(back.left, g.left, slack);
-    EXPECT_NEAR(back.top, g.top, slack);
+    // Once the program has shown all it drew: the line may come back chosen, its handles then covering
+    // both of its ends, so its middle tells where it stands.
+    ASSERT_TRUE(wait_ready());
+    back = colour_extent(dpy(), page, green);
+    EXPECT_NEAR((back.left + back.right) / 2, (g.left + g.right) / 2, slack);
+    EXPECT_NEAR((back.top + back.bottom) / 2, (g.top + g.bottom) / 2, slack);
     shot("undone");
 
     // Shift and the wheel scroll the chart towards later dates: the red line moves left.
