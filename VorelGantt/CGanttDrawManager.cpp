@@ -8,9 +8,9 @@
 #include "VorelGantt/CProgressLineDo.h"
 #include "VorelGantt/CTaskDescription.h"
 #include "VorelGantt/CTimeGanttLinkAdapter.h"
+#include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_tree.h"
-#include "VorelGantt/CWFTaskTracker.h"
 
 #include "figura/CGraphicsManager.h"
 #include "figura/Graphics_container.h"
@@ -232,6 +232,31 @@ RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date
                      std::max(row.end - inset, row.start + inset + 2));
 }
 
+RECT CGanttDrawManager::summary_rect(const Graphics_row& row, const Gantt_group_row& group, vq_date start,
+                                     vq_date end) const {
+    const RECT plain = bar_rect(row, start, end);
+    const std::int32_t extent = row.end - row.start;
+    const std::int64_t units = group.row_units;
+    if (units <= 0 || extent <= 0 ||
+        group.headline_top + group.headline_height + group.headline_bottom <= 0 ||
+        (plain.left == plain.right && plain.top == plain.bottom))
+        return plain;
+    const auto pixels = [&](std::int64_t u) {
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>((u * extent + units / 2) / units, 0, extent));
+    };
+    // The bar keeps two pixels however thin its headline; it stays inside its row.
+    std::int32_t r0 = row.start + pixels(group.headline_top);
+    std::int32_t r1 = row.start + pixels(std::int64_t{group.headline_top} + group.headline_height);
+    r1 = std::max(r1, r0 + 2);
+    if (r1 > row.end) {
+        r0 = std::max(row.start, r0 - (r1 - row.end));
+        r1 = row.end;
+    }
+    const bool across = m_axis.across;
+    return axis_rect(across, across ? plain.top : plain.left, across ? plain.bottom : plain.right, r0, r1);
+}
+
 void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& container) {
     // The sheet's keeper, when it has one, makes the bars and places them again after a scroll.
     Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr;
@@ -399,7 +424,7 @@ void CGanttDrawManager::lay_out_summary_bar(Gantt_row_keeper& keeper, const Grap
         }
     }
     bar->OnEvent(gantt_event::summary_values, reinterpret_cast<long>(&values), 0);
-    bar->SetRect(bar_rect(row, values.start, values.finish));
+    bar->SetRect(summary_rect(row, group, values.start, values.finish));
     shown.insert(group.key);
 }
 
@@ -589,7 +614,8 @@ void CGanttDrawManager::lay_out_progress_line(const Graphics_rows& rows, const R
         m_progress_line->SetShapeFlags(shape_flags::unbound, false);
         // Tasks made before the line are taken in as if they had just come.
         for (const auto& [item, task] : m_tasks)
-            m_progress_line->OnEvent(gantt_event::task_refreshed, static_cast<long>(task->get_fit_handle()), 0);
+            m_progress_line->OnEvent(gantt_event::task_refreshed, static_cast<long>(task->get_fit_handle()),
+                                     0);
     } else {
         m_progress_line->set_project(project_of(rows));
     }

@@ -29,8 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -1317,7 +1317,9 @@ TEST_F(Sheet_gantt, TheRepositorysDescriptionsStandOnTheBars) {
                 n += pred(shot.pixel(x, y)) ? 1 : 0;
         return n;
     };
-    const auto dark = [](COLORREF c) { return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100; };
+    const auto dark = [](COLORREF c) {
+        return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+    };
     EXPECT_GT(count(RECT{r.right + 4, r.top - 4, r.right + 40, r.bottom + 4}, dark), 8) << "the text after A";
     EXPECT_EQ(count(RECT{r.right + 1, r.top - 4, r.right + 3, r.bottom + 4}, dark), 0)
         << "a millimetre between bar and text";
@@ -1345,7 +1347,8 @@ TEST_F(Sheet_gantt, TheRepositorysDescriptionsStandOnTheBars) {
     EXPECT_EQ(m->description_infos().size(), 4u) << "a description added shows at the next paint";
     EXPECT_EQ(ta->description_count(), 3u);
     const RECT rc = m->find_task(c->get_handle())->GetRect();
-    EXPECT_GT(count(RECT{rc.left - 40, rc.top - 4, rc.left - 4, rc.bottom + 4}, dark), 8) << "the name before C";
+    EXPECT_GT(count(RECT{rc.left - 40, rc.top - 4, rc.left - 4, rc.bottom + 4}, dark), 8)
+        << "the name before C";
 }
 
 // The description tools: "Insert description" (60509) gives the row where a dragged range ends a
@@ -1400,7 +1403,8 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     ASSERT_TRUE(m->request_tool(50013, 0));
     steps = thread->undo_steps();
     const RECT bar_a = m->find_task(a->get_handle())->GetRect();
-    drag(POINT{box.left + 3, (box.top + box.bottom) / 2}, POINT{(bar_a.left + bar_a.right) / 2, (bar_a.top + bar_a.bottom) / 2});
+    drag(POINT{box.left + 3, (box.top + box.bottom) / 2},
+         POINT{(bar_a.left + bar_a.right) / 2, (bar_a.top + bar_a.bottom) / 2});
     EXPECT_EQ(of(b)->GetElementsNo(), 0);
     ASSERT_EQ(of(a)->GetElementsNo(), 1);
     d = of(a)->GetAt(0);
@@ -1431,7 +1435,8 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     drag(at(0.1, 0), at(0.1, 0));
     EXPECT_EQ(of(a)->GetElementsNo(), 1);
     steps = thread->undo_steps();
-    drag(POINT{at(0.1, 0).x, table.cell_rect(0, 3).bottom + 20}, POINT{at(0.1, 0).x, table.cell_rect(0, 3).bottom + 20});
+    drag(POINT{at(0.1, 0).x, table.cell_rect(0, 3).bottom + 20},
+         POINT{at(0.1, 0).x, table.cell_rect(0, 3).bottom + 20});
     EXPECT_EQ(thread->undo_steps(), steps) << "beyond the rows nothing";
     add_field(descriptions, "Create", "self.NoSuchThing = 1");
     thread->commit_transaction();
@@ -1462,12 +1467,18 @@ public:
             return false;
         out.key = 7;
         out.members = members;
+        out.headline_top = headline[0];
+        out.headline_height = headline[1];
+        out.headline_bottom = headline[2];
+        out.row_units = row_units;
         return true;
     }
 
     std::map<std::uint32_t, CShape*> placed;
     std::vector<std::uint32_t> members;
     bool is_group = true;
+    std::int32_t headline[3] = {0, 0, 0};
+    std::int32_t row_units = 0;
 };
 
 } // namespace
@@ -1556,5 +1567,56 @@ TEST_F(Sheet_gantt, AGroupRowShowsItsMembersSpanAsASummaryBarInItsGroupsColour) 
     keeper.is_group = false;
     paint();
     EXPECT_TRUE(manager()->summary_bars().empty());
+    table.graphics_cells().set_row_keeper(nullptr);
+}
+
+// A group with a headline has its summary bar where the headline puts it across the row: below the
+// top margin, as thick as the headline's height, the units scaled to the row's pixels; without a
+// headline the bar lies where an activity's would.
+TEST_F(Sheet_gantt, AGroupsHeadlinePlacesItsSummaryBarAcrossTheRow) {
+    Group_keeper keeper;
+    keeper.members = {a->get_handle(), b->get_handle()};
+    sheet.rows[3].record.flags = Tree_data_item::flag_group_own_value;
+    table.graphics_cells().set_row_keeper(&keeper);
+    paint();
+    ASSERT_EQ(manager()->summary_bars().size(), 1u);
+    const RECT plain = manager()->summary_bars().begin()->second->GetRect();
+    ASSERT_GE(table.graphics_cells().rows().rows.size(), 4u);
+    const Graphics_row row = table.graphics_cells().rows().rows[3];
+    const std::int32_t extent = row.end - row.start;
+    ASSERT_GT(extent, 8);
+    const auto scaled = [&](std::int64_t u, std::int64_t units) {
+        return row.start + static_cast<std::int32_t>((u * extent + units / 2) / units);
+    };
+    struct Case {
+        const char* what;
+        std::int32_t top, height, bottom, units;
+        std::int32_t r0, r1; // across the row, in pixels
+    };
+    const Case cases[] = {
+        {"no headline", 0, 0, 0, 450, plain.top, plain.bottom},
+        {"no row units", 100, 250, 100, 0, plain.top, plain.bottom},
+        {"margins and height", 100, 250, 100, 450, scaled(100, 450), scaled(350, 450)},
+        {"no top margin", 0, 300, 150, 450, row.start, scaled(300, 450)},
+        {"a thin headline keeps two pixels", 200, 1, 0, 450, scaled(200, 450), scaled(200, 450) + 2},
+        {"a bar past the row's end stops there", 300, 400, 0, 450, scaled(300, 450), row.end},
+        {"a margin past the row's end keeps the bar inside", 900, 100, 0, 450, row.end - 2, row.end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keeper.headline[0] = c.top;
+        keeper.headline[1] = c.height;
+        keeper.headline[2] = c.bottom;
+        keeper.row_units = c.units;
+        paint();
+        ASSERT_EQ(manager()->summary_bars().size(), 1u);
+        const RECT r = manager()->summary_bars().begin()->second->GetRect();
+        EXPECT_EQ(r.left, plain.left) << "along time the bar keeps its span";
+        EXPECT_EQ(r.right, plain.right);
+        EXPECT_EQ(r.top, c.r0);
+        EXPECT_EQ(r.bottom, c.r1);
+        EXPECT_GE(r.top, row.start);
+        EXPECT_LE(r.bottom, row.end);
+    }
     table.graphics_cells().set_row_keeper(nullptr);
 }

@@ -21,6 +21,11 @@ class Graphics_container;
 struct Gantt_group_row {
     std::uint64_t key = 0;
     std::vector<std::uint32_t> members;
+    // The group's headline, when it has one: the room above its summary bar, the bar's thickness and
+    // the room below, in the host's row units, and how high the row is in those units (0: no
+    // headline; the bar keeps the place of an activity's).
+    std::int32_t headline_top = 0, headline_height = 0, headline_bottom = 0;
+    std::int32_t row_units = 0;
 };
 
 class Gantt_row_keeper {

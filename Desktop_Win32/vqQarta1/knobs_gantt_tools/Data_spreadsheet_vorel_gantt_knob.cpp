@@ -5,7 +5,6 @@
 #include "presentation/Data_window.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
-#include "presentation/Data_window.h"
 
 #include "figura/CShape.h"
 #include "vqcore/update_request.h"
@@ -17,6 +16,9 @@
 #include <utility>
 
 namespace {
+
+// The tallest row a sheet keeps (its entries hold heights in tenths, in 16 bits).
+constexpr std::int64_t max_row_height = 0xFFFF * 10;
 
 std::unique_ptr<CShape> make_bar(CShapeManager& manager, std::uint32_t item) {
     auto* chart = dynamic_cast<Gantt_row_chart*>(&manager);
@@ -75,15 +77,32 @@ Data_spreadsheet_vorel_gantt_knob::ensure_graphics_records(const tIndex_position
     return item ? &m_records.ensure(item, item) : nullptr;
 }
 
+const Sheet_group_attributes*
+Data_spreadsheet_vorel_gantt_knob::headline_of(const tIndex_position& entry) const {
+    const auto* e = static_cast<const Tree_data_item*>(entry.entry());
+    if (!m_group_attributes || !e || !(e->flags & Tree_data_item::flag_group_own_value))
+        return nullptr;
+    const Sheet_group_attributes* a = m_group_attributes->group_attributes_of(entry);
+    return a && has_headline(*a) ? a : nullptr;
+}
+
 // A row that shows: its item gets its records (the bar itself is placed when the chart lays the row
-// out). A hidden row has no height; any other at least a knob's least.
+// out). A hidden row has no height; any other at least a knob's least, a group row with a headline
+// at least the headline's.
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position& entry,
                                                           std::int32_t proposed) {
     const auto* e = static_cast<const Tree_data_item*>(entry.entry());
     if (!e || e->is_hidden())
         return 0;
     ensure_graphics_records(entry);
-    return std::max(proposed, default_row_height);
+    std::int32_t least = default_row_height;
+    if (const Sheet_group_attributes* a = headline_of(entry)) {
+        // Margins a script set below zero take no room.
+        const std::int64_t sum = std::int64_t{std::max(a->headline_top_margin, 0)} +
+                                 std::max(a->headline_height, 0) + std::max(a->headline_bottom_margin, 0);
+        least = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, least, max_row_height));
+    }
+    return std::max(proposed, least);
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& entry) {
@@ -158,8 +177,8 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_of_group(std::uint64_t key) 
     const tIndex_data_window* window = p ? p->window() : nullptr;
     for (std::int32_t r = 0; window && r < window->count(); ++r) {
         const Data_window_row* row = window->get_row(r);
-        const auto* e = row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry())
-                                                : nullptr;
+        const auto* e =
+            row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
         if (e && (e->flags & Tree_data_item::flag_group_own_value) && group_key(*e) == key)
             return r;
     }
@@ -177,6 +196,13 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
         return false;
     out.key = group_key(*group);
     out.members.clear();
+    out.headline_top = out.headline_height = out.headline_bottom = out.row_units = 0;
+    if (const Sheet_group_attributes* a = headline_of(at_row->position)) {
+        out.headline_top = std::max(a->headline_top_margin, 0);
+        out.headline_height = std::max(a->headline_height, 0);
+        out.headline_bottom = std::max(a->headline_bottom_margin, 0);
+        out.row_units = at_row->height;
+    }
     // The rows under the group follow it in the index, deeper than it, until one at its depth or above.
     tIndex_entry at(false);
     at = at_row->position;
@@ -250,8 +276,10 @@ bool Data_spreadsheet_vorel_gantt_knob::select_rows_of(const std::vector<std::ui
     return !first;
 }
 
-std::int32_t Data_spreadsheet_vorel_gantt_knob::update_content(std::uint32_t, Update_content_commands* commands,
-                                                               User_assistance_interface* frame, std::int32_t) {
+std::int32_t Data_spreadsheet_vorel_gantt_knob::update_content(std::uint32_t,
+                                                               Update_content_commands* commands,
+                                                               User_assistance_interface* frame,
+                                                               std::int32_t) {
     if (!commands)
         return 0;
     if (commands->has_command(reselect_command)) {

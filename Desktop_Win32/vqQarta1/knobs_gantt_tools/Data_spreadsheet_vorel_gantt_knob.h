@@ -8,6 +8,8 @@
 
 #include "knobs_gantt_tools/Gantt_graphics_records.h"
 
+#include "sheet_view/Group_attributes_cache.h"
+
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "figura/Gantt_row_keeper.h"
@@ -21,7 +23,9 @@ class Data_set_spreadsheet_presenter_with_sensors;
 class qItem;
 struct Tree_data_item;
 
-class Data_spreadsheet_vorel_gantt_knob final : public Spreadsheet_manipulator_knob, public Gantt_row_keeper {
+class Data_spreadsheet_vorel_gantt_knob final : public Spreadsheet_manipulator_knob,
+                                                public Gantt_row_keeper,
+                                                public Group_attributes_user {
 public:
     static constexpr const char* extension_class = "VorelGantt";
     // The script that gives the Gantt data object of the presented item when the factory names none.
@@ -40,6 +44,11 @@ public:
     const vq_string& data_object_script() const noexcept { return m_data_object_script; }
 
     // ---- rows of the presenter's data window ----
+    // A group row whose attributes have a headline is at least as high as the headline's three
+    // values (and the least height of a row); other rows at least the least height.
+    void set_group_attributes_source(Group_attributes_source* source) noexcept override {
+        m_group_attributes = source;
+    }
     std::int32_t row_added_on_top(const tIndex_position& entry, std::int32_t y,
                                   std::int32_t proposed) override;
     std::int32_t row_added_at_bottom(const tIndex_position& entry, std::int32_t y,
@@ -63,8 +72,9 @@ public:
                             std::uint32_t row_item) override;
     void rows_laid(CShapeManager& manager, const std::vector<std::uint32_t>& shown) override;
     void manager_going(CShapeManager& manager) noexcept override;
-    // A group row of the sheet: its group's key (the group's number in the index, at its depth) and
-    // the items of every activity under it, folded away or not; filtered-out rows count not.
+    // A group row of the sheet: its group's key (the group's number in the index, at its depth), the
+    // items of every activity under it, folded away or not (filtered-out rows count not), and its
+    // headline with the row's height when its attributes have one.
     bool group_row(std::int32_t row, Gantt_group_row& out) override;
     // The key of a group's entry (its depth and its number in the index), and the loaded row of the
     // group with that key (-1: none loaded).
@@ -104,6 +114,8 @@ private:
     static std::uint32_t item_of(const tIndex_position& entry) noexcept;
     std::int32_t row_shown(const tIndex_position& entry, std::int32_t proposed);
     std::int32_t row_gone(const tIndex_position& entry);
+    // The group row's attributes when they have a headline (null: none, or not a group row).
+    const Sheet_group_attributes* headline_of(const tIndex_position& entry) const;
 
     h_ptr m_sheet; // the presentation's data sheet; not owned
     vq_string m_presentation_name;
@@ -111,6 +123,7 @@ private:
     Gantt_graphics_records m_records;
     bool m_shapes_changed = false;
     std::uint32_t m_refresh_locks = 0;
-    CShapeManager* m_chart = nullptr; // the chart the last bar was placed in
-    std::vector<std::uint32_t> m_reselect; // the rows to select again after the next update
+    CShapeManager* m_chart = nullptr;                      // the chart the last bar was placed in
+    std::vector<std::uint32_t> m_reselect;                 // the rows to select again after the next update
+    Group_attributes_source* m_group_attributes = nullptr; // the sheet's; not owned
 };

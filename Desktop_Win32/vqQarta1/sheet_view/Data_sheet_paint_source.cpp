@@ -155,7 +155,17 @@ std::string Data_sheet_paint_source::caption_text(std::int32_t column) {
 }
 
 const Sheet_group_attributes* Data_sheet_paint_source::group_attributes(std::int32_t row) {
-    const Tree_data_item* rec = row_record(row);
+    const Data_window_row* window_row = m_window ? m_window->get_row(row) : nullptr;
+    return window_row ? group_attributes_at(row_record(row), window_row->position) : nullptr;
+}
+
+const Sheet_group_attributes*
+Data_sheet_paint_source::group_attributes_of_entry(const tIndex_position& entry) {
+    return group_attributes_at(static_cast<const Tree_data_item*>(entry.entry()), entry);
+}
+
+const Sheet_group_attributes* Data_sheet_paint_source::group_attributes_at(const Tree_data_item* rec,
+                                                                           const tIndex_position& position) {
     if (!m_groups || !rec)
         return nullptr;
     const bool group_row = rec->is_group() || (rec->flags & Tree_data_item::flag_group_own_value);
@@ -165,12 +175,12 @@ const Sheet_group_attributes* Data_sheet_paint_source::group_attributes(std::int
     g.identity = group ? "g" + std::to_string(rec->group_keys[0]) : "i" + std::to_string(rec->item);
     if (group)
         g.keys.push_back(group->display.str());
-    const Data_window_row* window_row = m_window ? m_window->get_row(row) : nullptr;
-    g.groups_above = [window_row] {
+    g.groups_above = [&position] {
         // Counted afresh: rows inserted above since the last paint count too.
         std::int32_t n = 0;
         tIndex_entry at(false);
-        if (!window_row || !window_row->get_entry(at))
+        at = position;
+        if (!at.entry())
             return n;
         tIndex_entry prev(false);
         while (at.prev_into(prev)) {

@@ -89,6 +89,9 @@ constexpr int ask_for_group_attributes = 0;
 
 } // namespace
 
+Group_attributes_source::~Group_attributes_source() = default;
+Group_attributes_user::~Group_attributes_user() = default;
+
 void Group_attributes_cache::raise_generation() noexcept {
     ++g_generation;
 }

@@ -19,6 +19,7 @@
 namespace kernel::script {
 class Script_namespace;
 }
+class tIndex_position;
 
 struct Sheet_group_attributes {
     COLORREF back_colour = 0xFFFFFF;
@@ -56,6 +57,28 @@ public:
 private:
     kernel::script::Value m_object;
 };
+
+// Where a sheet's knob finds the attributes of the group a row stands for, when it measures the row
+// (null: the row is no group's, or the sheet has not set its groups' attributes up yet).
+class Group_attributes_source {
+public:
+    virtual ~Group_attributes_source();
+    virtual const Sheet_group_attributes* group_attributes_of(const tIndex_position& entry) = 0;
+};
+// A knob that measures group rows by their attributes; the sheet hands it the source it keeps (null
+// when the sheet closes).
+class Group_attributes_user {
+public:
+    virtual ~Group_attributes_user();
+    virtual void set_group_attributes_source(Group_attributes_source* source) noexcept = 0;
+};
+
+// A group row's headline: the room above the group's bar, the bar's own thickness and the room
+// below it, in the sheet's row units (hundredths of a millimetre). A headline with any of them set
+// replaces the group row's own triple.
+inline bool has_headline(const Sheet_group_attributes& a) noexcept {
+    return a.headline_top_margin != 0 || a.headline_height != 0 || a.headline_bottom_margin != 0;
+}
 
 class Group_attributes_cache {
 public:

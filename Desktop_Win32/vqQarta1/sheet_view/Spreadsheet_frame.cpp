@@ -21,9 +21,11 @@
 
 #include "assistance/User_assistance_center.h"
 
+#include "presentation/Data_window.h"
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "figura/Gantt_row_keeper.h"
 #include "mfc/afx_app.h"
@@ -220,6 +222,9 @@ struct Spreadsheet_frame::Open_sheet {
     Data_set_spreadsheet_presenter_with_sensors* presenter = nullptr;
     std::unique_ptr<Data_sheet_paint_source> source;
     Group_attributes_cache groups;
+    // Set once the collected grouping's attributes were set up: until then a knob measures no group row
+    // by them (asking early would fix a group's colour before its handler is there).
+    bool groups_set_up = false;
     // Gone when the sheet closes: what scripts keep of it then does nothing.
     std::shared_ptr<char> alive = std::make_shared<char>();
 };
@@ -288,6 +293,37 @@ Group_attributes_cache* Spreadsheet_frame::group_attributes() const noexcept {
     return m_open ? &m_open->groups : nullptr;
 }
 
+const Sheet_group_attributes* Spreadsheet_frame::group_attributes_of(const tIndex_position& entry) {
+    const auto* e = static_cast<const Tree_data_item*>(entry.entry());
+    if (!m_open || !m_open->groups_set_up || !m_open->source || !e ||
+        !(e->flags & Tree_data_item::flag_group_own_value))
+        return nullptr;
+    return m_open->source->group_attributes_of_entry(entry);
+}
+
+void Spreadsheet_frame::measure_group_rows() {
+    Spreadsheet_manipulator_knob* knob = m_open ? m_open->contract->get_knob() : nullptr;
+    Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter();
+    tIndex_data_window* window = presenter ? presenter->window() : nullptr;
+    if (!knob || !window || !dynamic_cast<Group_attributes_user*>(knob))
+        return;
+    std::int32_t y = 0;
+    for (std::int32_t r = 0; r < window->count(); ++r) {
+        const Data_window_row* row = window->get_row(r);
+        if (!row)
+            break;
+        const auto* e =
+            row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
+        // A group row grows to hold its headline; its height never shrinks under the sheet's own.
+        if (e && !e->is_hidden() && (e->flags & Tree_data_item::flag_group_own_value)) {
+            const std::int32_t wanted = knob->row_refilled(row->position, r, y);
+            if (wanted > row->height)
+                presenter->set_row_height_at(r, wanted);
+        }
+        y += window->get_row(r)->height;
+    }
+}
+
 long Spreadsheet_frame::update_content(long code, Update_content_commands* commands) {
     // The presentation's knob carries out the commands it knows first.
     if (Spreadsheet_manipulator_knob* knob = m_open ? m_open->contract->get_knob() : nullptr)
@@ -332,7 +368,8 @@ bool Spreadsheet_frame::is_loading() const {
 
 bool Spreadsheet_frame::any_loading() {
     const auto& frames = frames_of_thread();
-    return std::any_of(frames.begin(), frames.end(), [](const Spreadsheet_frame* f) { return f->is_loading(); });
+    return std::any_of(frames.begin(), frames.end(),
+                       [](const Spreadsheet_frame* f) { return f->is_loading(); });
 }
 
 bool Spreadsheet_frame::run_incremental_search(std::int32_t column, char32_t seed) {
@@ -365,6 +402,8 @@ void Spreadsheet_frame::renew_group_attributes() {
         return;
     m_open->groups.set_handler(
         Group_attributes_cache::handler_of(m_open->resolver->get_groups_attributes_handler()));
+    if (m_open->groups_set_up)
+        measure_group_rows();
     if (GetSafeHwnd())
         Invalidate(FALSE);
 }
@@ -668,8 +707,11 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     if (Spreadsheet_manipulator_knob* knob = m_open->resolver->get_knob()) {
         sheet->set_slot(iData_set_spreadsheet::slot_knob, knob);
         knob->attach_contract(m_open->contract.get());
-        // A knob that keeps the bars of the rows keeps those of the sheet's charts.
+        // A knob that keeps the bars of the rows keeps those of the sheet's charts, and measures
+        // group rows by their attributes.
         m_table.graphics_cells().set_row_keeper(dynamic_cast<Gantt_row_keeper*>(knob));
+        if (auto* user = dynamic_cast<Group_attributes_user*>(knob))
+            user->set_group_attributes_source(this);
     }
     // The sort callback hands the tools the shown presentation, as the sheet's other tool scripts do.
     presenter->set_script_presentation([this, alive = std::weak_ptr<char>(m_open->alive)] {
@@ -739,7 +781,8 @@ void Spreadsheet_frame::set_up_group_attributes() {
         }
     }
     // Group rows take the presentation's colours where it has a handler for them (the table's tool
-    // scripts may have just installed it).
+    // scripts may have just installed it), and the knob measures them by their attributes.
+    m_open->groups_set_up = true;
     renew_group_attributes();
     // Whatever read the rows above has them collected: the sheet shows those.
     if (m_open->presenter)
@@ -748,6 +791,10 @@ void Spreadsheet_frame::set_up_group_attributes() {
 
 void Spreadsheet_frame::close() {
     m_table.graphics_cells().set_row_keeper(nullptr);
+    if (Spreadsheet_manipulator_knob* knob =
+            m_open && m_open->contract ? m_open->contract->get_knob() : nullptr)
+        if (auto* user = dynamic_cast<Group_attributes_user*>(knob))
+            user->set_group_attributes_source(nullptr);
     m_table.detach();
     m_collection = nullptr;
     m_presentation.clear();

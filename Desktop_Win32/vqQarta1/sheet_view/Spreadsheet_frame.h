@@ -9,6 +9,7 @@
 #pragma once
 
 #include "sheet_view/Drag_and_drop_tool.h"
+#include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/Table_tool_scripts.h"
@@ -30,12 +31,14 @@ class Drawing_autoscroll;
 class qItem;
 class Multiselection_container;
 struct Row_drag_items;
-class Group_attributes_cache;
 class Row_drag_image;
 class qCollection;
 class Operation_menu;
 
-class Spreadsheet_frame : public CWnd, public User_assistance_interface, public IScrollbar_holder {
+class Spreadsheet_frame : public CWnd,
+                          public User_assistance_interface,
+                          public IScrollbar_holder,
+                          public Group_attributes_source {
 public:
     enum : UINT_PTR { editor_timer = 1101, caret_timer = 1001, autoscroll_timer = 1102, settle_timer = 1201 };
     static constexpr UINT autoscroll_tick_ms = 10;
@@ -61,6 +64,8 @@ public:
     Data_set_spreadsheet_presenter_with_sensors* table_presenter() const noexcept;
     // The group attributes the paint source colours group rows with; null while nothing is open.
     Group_attributes_cache* group_attributes() const noexcept;
+    // A group row's attributes for the knob that measures it; none before the sheet set its groups up.
+    const Sheet_group_attributes* group_attributes_of(const tIndex_position& entry) override;
 
     // A queued batch of update codes: renewals, refreshes and repaints, each once.
     long update_content(long code, Update_content_commands* commands) override;
@@ -228,6 +233,8 @@ private:
     void run_tool_script(int what);
     // Group rows follow the handler the presentation now holds, and are drawn again.
     void renew_group_attributes();
+    // The knob measures the loaded group rows again by their groups' attributes.
+    void measure_group_rows();
     // The presentation's group attributes, once its rows are collected.
     void set_up_group_attributes();
     void drag_row(std::int32_t row, POINT start);

@@ -1,5 +1,7 @@
 // The group rows of a grouped Gantt sheet as its knob tells the chart of them: each group's key and
-// the items of every activity under it, folded away or not; rows of activities are no groups.
+// the items of every activity under it, folded away or not; rows of activities are no groups. A group
+// whose attributes have a headline makes its row as high as the headline, and the chart learns the
+// headline to place the group's summary bar.
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
@@ -105,5 +107,85 @@ TEST_F(Gantt_group_rows, AKnobWithoutItsSheetKnowsNoGroups) {
     EXPECT_FALSE(knob.group_row(0, group));
     EXPECT_EQ(knob.row_of_group(1), -1);
 }
+
+// The sheet's group attributes as a knob asks for them: every group row has the same headline.
+class Fixed_headline : public Group_attributes_source {
+public:
+    const Sheet_group_attributes* group_attributes_of(const tIndex_position& entry) override {
+        ++asked;
+        const auto* e = static_cast<const Tree_data_item*>(entry.entry());
+        return known && e && (e->flags & Tree_data_item::flag_group_own_value) ? &attributes : nullptr;
+    }
+    Sheet_group_attributes attributes;
+    bool known = true;
+    int asked = 0;
+};
+
+struct Headline_case {
+    const char* what;
+    std::int32_t top, height, bottom;
+    bool known;
+    std::int32_t row_height;           // the group row's, as the knob measures it
+    std::int32_t chart_top, chart_bar; // what the chart learns (0: no headline)
+};
+
+const Headline_case headline_cases[] = {
+    {"NoHeadlineGivesTheLeastHeight", 0, 0, 0, true, 450, 0, 0},
+    {"AHeadlineTallerThanTheLeast", 100, 350, 100, true, 550, 100, 350},
+    {"AHeadlineUnderTheLeastKeepsTheLeast", 50, 100, 50, true, 450, 50, 100},
+    {"AMarginBelowZeroTakesNoRoom", -500, 700, 0, true, 700, 0, 700},
+    {"AHugeHeadlineStopsAtTheTallestRow", 0x7FFFFFFF, 0x7FFFFFFF, 0, true, 655350, 0x7FFFFFFF, 0x7FFFFFFF},
+    {"AttributesNotSetUpYet", 100, 900, 100, false, 450, 0, 0},
+};
+
+class Gantt_group_headlines : public Gantt_group_rows, public ::testing::WithParamInterface<Headline_case> {};
+
+// Each case on a sheet of its own: a row keeps the height it was once given.
+TEST_P(Gantt_group_headlines, AGroupRowIsAsHighAsItsHeadlineAndTheChartLearnsIt) {
+    const Headline_case& c = GetParam();
+    make();
+    ipointer<Data_spreadsheet_vorel_gantt_knob> knob(
+        new Data_spreadsheet_vorel_gantt_knob(sheet.get(), vq_string("Gantt"), vq_string()));
+    Fixed_headline source;
+    source.attributes.headline_top_margin = c.top;
+    source.attributes.headline_height = c.height;
+    source.attributes.headline_bottom_margin = c.bottom;
+    source.known = c.known;
+    knob->set_group_attributes_source(&source);
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    presenter->refresh();
+    int groups = 0;
+    for (std::int32_t row = 0; row < presenter->window()->count(); ++row) {
+        const Tree_data_item* e = entry(row);
+        ASSERT_NE(e, nullptr);
+        const std::int32_t height = presenter->window()->get_row(row)->height;
+        Gantt_group_row group;
+        if (!knob->group_row(row, group)) {
+            EXPECT_EQ(height, 450) << "an activity's row keeps its height, row " << row;
+            continue;
+        }
+        ++groups;
+        EXPECT_EQ(height, c.row_height) << "loaded group row " << row;
+        EXPECT_EQ(knob->row_refilled(presenter->window()->get_row(row)->position, row, 0), c.row_height);
+        EXPECT_EQ(group.headline_top, c.chart_top);
+        EXPECT_EQ(group.headline_height, c.chart_bar);
+        EXPECT_EQ(group.row_units, c.chart_bar || c.chart_top ? height : 0);
+    }
+    // A row as tall as the tallest fills the page alone.
+    EXPECT_EQ(groups, c.row_height > 9000 ? 1 : 2);
+    EXPECT_GT(source.asked, 0);
+    // Without the sheet's source (it closed) the knob asks nothing and measures no headline.
+    knob->set_group_attributes_source(nullptr);
+    Gantt_group_row group;
+    for (std::int32_t row = 0; row < presenter->window()->count(); ++row) {
+        if (knob->group_row(row, group)) {
+            EXPECT_EQ(group.row_units, 0);
+        }
+    }
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Gantt_group_headlines, ::testing::ValuesIn(headline_cases),
+                         [](const ::testing::TestParamInfo<Headline_case>& info) { return info.param.what; });
 
 } // namespace

@@ -99,7 +99,8 @@ int summary_bar_pixels(Display* d, const Box& box) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
     // BackColor 15784112, 12512190 and 11197690 (BGR) at 60 per cent.
     const std::set<unsigned long> shades{0x698190UL, 0x728C72UL, 0x968466UL};
-    return static_cast<int>(std::count_if(px.begin(), px.end(), [&](unsigned long p) { return shades.count(p); }));
+    return static_cast<int>(
+        std::count_if(px.begin(), px.end(), [&](unsigned long p) { return shades.count(p); }));
 }
 
 // The first pixel of a summary bar from the top of the box, in the box; {-1, -1} when none shows.
@@ -114,7 +115,90 @@ std::pair<int, int> first_summary_pixel(Display* d, const Box& box) {
     return {-1, -1};
 }
 
+// The rows of the box that show a summary bar's fill or its edge (the repository's group colours in
+// the shades a summary bar takes of them) above the row `below`: the first and the last; {-1, -1}
+// when none.
+std::pair<int, int> summary_rows_above(Display* d, const Box& box, int below) {
+    const std::vector<unsigned long> px = screen_pixels(d, box);
+    const std::set<unsigned long> shades{0x698190UL, 0x728C72UL, 0x728D72UL, 0x968466UL};
+    std::pair<int, int> rows{-1, -1};
+    for (int y = 0; y < below && y < box.h && !px.empty(); ++y)
+        for (int x = 0; x < box.w; ++x) {
+            if (shades.count(px[static_cast<std::size_t>(y * box.w + x)])) {
+                rows.first = rows.first < 0 ? y : rows.first;
+                rows.second = y;
+                break;
+            }
+        }
+    return rows;
+}
+
 } // namespace
+
+// The repository's group rows have a headline: 150 above the summary bar, 300 of bar, 150 below (in
+// hundredths of a millimetre). A group row is taller than an activity's (600 to 450) and its summary
+// bar, two thirds as thick as an activity's row, stands a quarter of such a row below the row's top.
+TEST_P(OnDisplay, AGroupsHeadlineSetsItsRowsHeightAndWhereItsSummaryBarStands) {
+    const std::filesystem::path project =
+        make_project("gantt-headlines.qvp", "dim i, a, pier, portal\n"
+                                            "pier = self.Locations.CreateNewElement()\n"
+                                            "pier.Name = \"Pier\"\n"
+                                            "portal = self.Locations.CreateNewElement()\n"
+                                            "portal.Name = \"Portal\"\n"
+                                            "for i = 1 to 6\n"
+                                            "  a = self.Activities.CreateNewElement()\n"
+                                            "  a.Code = \"A\" & i\n"
+                                            "  a.Name = \"Activity \" & i\n"
+                                            "  a.Start = #2027-03-01# + i * 3 * 1440\n"
+                                            "  a.End = a.Start + 4 * 1440\n"
+                                            "  a.StartLocation = pier\n"
+                                            "  if i > 3 then\n"
+                                            "    a.StartLocation = portal\n"
+                                            "  end if\n"
+                                            "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const Box band = sheet_name_band(c);
+    // "Group by start location", ninth up from the Operations menu's end.
+    const std::optional<Top_window> menu = operations_menu_on_second_row(band);
+    ASSERT_TRUE(menu);
+    input().key("End");
+    for (int i = 0; i < 9; ++i)
+        input().key("Up");
+    shot("headline-group-chosen");
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(menu->id));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    input().key("End");
+    std::vector<std::pair<int, int>> tops;
+    ASSERT_TRUE(wait_bars_still(dpy(), c, 6, tops)) << tops.size() << " activity bars";
+    std::pair<int, int> summary{-1, -1};
+    EXPECT_TRUE(wait_until([&] {
+        summary = summary_rows_above(dpy(), c, tops[0].second);
+        return summary.first >= 0;
+    })) << "no summary bar above the first activity";
+    shot("headline-grouped");
+    // Activities 1 to 3 lie in the rows under the first group: one row of 450 apart.
+    const int row = tops[1].second - tops[0].second;
+    ASSERT_GE(row, 12) << "the activities' rows";
+    EXPECT_EQ(tops[2].second - tops[1].second, row);
+    // The bar 300 thick: two thirds of an activity's row.
+    const int thick = summary.second - summary.first + 1;
+    EXPECT_NEAR(thick, row * 2 / 3, 2) << "summary bar " << summary.first << ".." << summary.second;
+    // From the bar's top to the first activity's bar: the rest of the group's row (450), then the
+    // activity's own inset (a quarter of its row).
+    EXPECT_NEAR(tops[0].second - summary.first, row + row / 4, 2)
+        << "summary top " << summary.first << ", first activity's bar " << tops[0].second;
+    // The second group's row is as tall: its summary bar stands the same way above activity 4.
+    const std::pair<int, int> second =
+        summary_rows_above(dpy(), Box{c.x, c.y + tops[2].second + 2, c.w, c.h - tops[2].second - 2},
+                           tops[3].second - tops[2].second - 2);
+    ASSERT_GE(second.first, 0) << "no summary bar over the second group";
+    EXPECT_NEAR(second.second - second.first + 1, thick, 1);
+    EXPECT_NEAR(tops[3].second - (tops[2].second + 2 + second.first), row + row / 4, 2);
+    EXPECT_TRUE(program_running());
+}
 
 // Grouped by start location, each group row of the Gantt column shows a summary bar over its
 // activities' span in a shade of the group's colour; collapsed, the groups keep their bars while the
@@ -188,7 +272,8 @@ TEST_P(OnDisplay, GroupRowsOfTheGanttColumnShowSummaryBarsInTheirGroupsColours) 
     ASSERT_TRUE(operation(6, "summary-collapse"));
     input().key("End");
     EXPECT_TRUE(wait_until([&] { return bar_tops(dpy(), c).empty() && summary_bar_pixels(dpy(), c) > 100; }))
-        << bar_tops(dpy(), c).size() << " activity bars, " << summary_bar_pixels(dpy(), c) << " summary pixels";
+        << bar_tops(dpy(), c).size() << " activity bars, " << summary_bar_pixels(dpy(), c)
+        << " summary pixels";
     shot("summary-collapsed");
     EXPECT_TRUE(program_running());
 }
@@ -236,7 +321,8 @@ TEST_P(OnDisplay, TheProgressLineBendsBackToTheActivitiesBehindTheStatusDate) {
         seen = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         return seen.size() > 20 && still >= 3;
-    })) << "the progress line bends nowhere: red in " << seen.size() << " columns";
+    })) << "the progress line bends nowhere: red in "
+        << seen.size() << " columns";
     shot("progress-line-bent");
     ASSERT_FALSE(seen.empty());
     // The bends lie before the status date: the rightmost red is the date itself (and the line's width).
@@ -248,23 +334,22 @@ TEST_P(OnDisplay, TheProgressLineBendsBackToTheActivitiesBehindTheStatusDate) {
 // edge over the weekend and turns down to its successor at Monday evening, not on Friday evening as
 // eighteen hours of plain time would.
 TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
-    const std::filesystem::path project =
-        make_project("lag.qvp", "dim a, b, l\n"
-                                "a = self.Activities.CreateNewElement()\n"
-                                "a.Code = \"L1\"\n"
-                                "a.Name = \"Before the lag\"\n"
-                                "a.Start = #2027-03-01#\n"
-                                "a.End = #2027-03-05#\n"
-                                "b = self.Activities.CreateNewElement()\n"
-                                "b.Code = \"L2\"\n"
-                                "b.Name = \"After the lag\"\n"
-                                "b.Start = #2027-03-10#\n"
-                                "b.End = #2027-03-15#\n"
-                                "l = self.Links.CreateNewElement()\n"
-                                "l.Predecessor = a\n"
-                                "l.Successor = b\n"
-                                "l.Kind = \"FS\"\n"
-                                "l.Lag = 2 * 540\n");
+    const std::filesystem::path project = make_project("lag.qvp", "dim a, b, l\n"
+                                                                  "a = self.Activities.CreateNewElement()\n"
+                                                                  "a.Code = \"L1\"\n"
+                                                                  "a.Name = \"Before the lag\"\n"
+                                                                  "a.Start = #2027-03-01#\n"
+                                                                  "a.End = #2027-03-05#\n"
+                                                                  "b = self.Activities.CreateNewElement()\n"
+                                                                  "b.Code = \"L2\"\n"
+                                                                  "b.Name = \"After the lag\"\n"
+                                                                  "b.Start = #2027-03-10#\n"
+                                                                  "b.End = #2027-03-15#\n"
+                                                                  "l = self.Links.CreateNewElement()\n"
+                                                                  "l.Predecessor = a\n"
+                                                                  "l.Successor = b\n"
+                                                                  "l.Kind = \"FS\"\n"
+                                                                  "l.Lag = 2 * 540\n");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -293,7 +378,8 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
             if (link_at(x, y) && link_at(x, y + 1) && link_at(x, y + 2))
                 turn = x;
     ASSERT_GE(turn, 0) << "no line down the rows between the bars";
-    EXPECT_GT(turn, first.second + static_cast<int>(3.2 * day)) << "the line turns before the weekend is over";
+    EXPECT_GT(turn, first.second + static_cast<int>(3.2 * day))
+        << "the line turns before the weekend is over";
     EXPECT_LT(turn, first.second + static_cast<int>(4.2 * day)) << "the line turns after Monday";
     // Along the predecessor's lower edge the line runs from its finish to the turn.
     int along = 0;
