@@ -175,23 +175,28 @@ private:
                (static_cast<std::uint32_t>(type->get_members_count()) & 0x7FFFu);
     }
     // `member`, when given, is set to the member of that number (null when there is none).
-    static int resolve(qType* type, const Member_name& name, const qMember** member = nullptr) {
+    [[gnu::always_inline]] static int resolve(qType* type, const Member_name& name,
+                                              const qMember** member = nullptr) {
+        if (name.cache) {
+            const std::uint64_t seen =
+                std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
+            const std::uint32_t low = std::uint32_t(seen);
+            if (seen && std::uint32_t(seen >> 32) == type->member_set_id() && !(low & absent_bit)) {
+                const int no = static_cast<int>(low) - 1;
+                if (member)
+                    *member = type->get_member(no);
+                return no;
+            }
+        }
+        return resolve_again(type, name, member);
+    }
+    [[gnu::noinline]] static int resolve_again(qType* type, const Member_name& name, const qMember** member) {
         const std::uint32_t code = type->member_set_id();
         if (name.cache) {
             const std::uint64_t seen =
                 std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
-            if (seen && std::uint32_t(seen >> 32) == code) {
-                const std::uint32_t low = std::uint32_t(seen);
-                if (low & absent_bit) {
-                    if (low == absence_key(type))
-                        return absent;
-                } else {
-                    const int no = static_cast<int>(low) - 1;
-                    if (member)
-                        *member = type->get_member(no);
-                    return no;
-                }
-            }
+            if (std::uint32_t(seen >> 32) == code && std::uint32_t(seen) == absence_key(type))
+                return absent;
         }
         int no = type->get_member_no(name.text);
         std::uint32_t low = std::uint32_t(no + 1);

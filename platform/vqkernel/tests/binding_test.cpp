@@ -150,3 +150,27 @@ TEST_F(Kernel_fixture, BareNamesFollowTheMembersSelfGainsAndLoses) {
                                              [](qItem*, kernel::script::Args) { return Value::from_long(2); });
     EXPECT_EQ(kernel::script::to_long(ask.evaluate(machine, self)), 2) << "the operation registered since";
 }
+
+// A member read or written by name is that member, also when the number a call site found it under
+// has since gone to another member (the type lost members and gained others).
+TEST_F(Kernel_fixture, MemberAccessFollowsTheNameWhenNumbersAreReused) {
+    using kernel::script::Value;
+    qItem* a = new_activity("A", 1);
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    const Value self = Value::from_object(kernel::binding::item_object(a));
+    Qvm_expression read("self.Later"), write("self.Later = self.Later + 1");
+    const int members = activity->get_members_count();
+    const int first = activity->add_property("Later", variant::vt_long);
+    a->set_property(thread, first, variant(100));
+    write.execute(machine, self);
+    ASSERT_EQ(kernel::script::to_long(read.evaluate(machine, self)), 101);
+
+    activity->truncate_members(members);
+    ASSERT_EQ(activity->add_property("Other", variant::vt_long), first);
+    a->set_property(thread, first, variant(7));
+    const int later = activity->add_property("Later", variant::vt_long);
+    a->set_property(thread, later, variant(200));
+    write.execute(machine, self);
+    EXPECT_EQ(kernel::script::to_long(read.evaluate(machine, self)), 201);
+    EXPECT_EQ(a->get_property(first).ToLong(), 7) << "the member that took the old number is untouched";
+}
