@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,6 +38,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_table[{std::string(type), name_id}] = std::move(op);
         m_version.fetch_add(1, std::memory_order_release);
+        script::member_sets_changed.fetch_add(1, std::memory_order_release);
     }
     // Grows with every operation added: a name found missing before may be there now.
     std::uint32_t version() const noexcept { return m_version.load(std::memory_order_acquire); }
@@ -64,7 +64,8 @@ Native_operations& native_operations() {
 
 class Item_object : public Script_object {
 public:
-    explicit Item_object(qItem* item) : m_item(item) {}
+    // An item answers the members of its type and the operations registered for the type's name.
+    explicit Item_object(qItem* item) : m_item(item) { member_set_ = item->get_type()->member_set_id(); }
     qItem* item() const { return m_item.get(); }
 
     std::string type_name() const override { return m_item->get_type()->GetName(); }
@@ -164,8 +165,9 @@ private:
 
     // The member number of a name; `not_member` when the type has no such member (a native operation
     // may still answer to it) and `absent` when neither has it. The call site's memory is used when
-    // it names this type: the member number found last time, checked against the member's own name,
-    // or the absence found last time, while the type's members and the operations are as they were.
+    // it names this type's member set: the member number found last time (a set only grows; a type
+    // that loses members takes a new set), or the absence found last time, while the type's members
+    // and the operations are as they were.
     static constexpr int not_member = -1, absent = -2;
     static constexpr std::uint32_t absent_bit = 0x80000000u;
     static std::uint32_t absence_key(qType* type) noexcept {
@@ -173,25 +175,28 @@ private:
                (static_cast<std::uint32_t>(type->get_members_count()) & 0x7FFFu);
     }
     // `member`, when given, is set to the member of that number (null when there is none).
-    static int resolve(qType* type, const Member_name& name, const qMember** member = nullptr) {
-        const std::uint32_t code = type->get_type_code();
+    [[gnu::always_inline]] static int resolve(qType* type, const Member_name& name,
+                                              const qMember** member = nullptr) {
         if (name.cache) {
             const std::uint64_t seen =
                 std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
-            if (seen && std::uint32_t(seen >> 32) == code) {
-                const std::uint32_t low = std::uint32_t(seen);
-                if (low & absent_bit) {
-                    if (low == absence_key(type))
-                        return absent;
-                } else {
-                    const int no = static_cast<int>(low) - 1;
-                    if (const qMember* m = type->get_member(no); m && same_name(m->name, name.text)) {
-                        if (member)
-                            *member = m;
-                        return no;
-                    }
-                }
+            const std::uint32_t low = std::uint32_t(seen);
+            if (seen && std::uint32_t(seen >> 32) == type->member_set_id() && !(low & absent_bit)) {
+                const int no = static_cast<int>(low) - 1;
+                if (member)
+                    *member = type->get_member(no);
+                return no;
             }
+        }
+        return resolve_again(type, name, member);
+    }
+    [[gnu::noinline]] static int resolve_again(qType* type, const Member_name& name, const qMember** member) {
+        const std::uint32_t code = type->member_set_id();
+        if (name.cache) {
+            const std::uint64_t seen =
+                std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
+            if (std::uint32_t(seen >> 32) == code && std::uint32_t(seen) == absence_key(type))
+                return absent;
         }
         int no = type->get_member_no(name.text);
         std::uint32_t low = std::uint32_t(no + 1);
@@ -210,35 +215,6 @@ private:
             *member = type->get_member(no);
         return no;
     }
-    static std::uint64_t word_at(std::string_view s, std::size_t at) noexcept {
-        std::uint64_t w;
-        std::memcpy(&w, s.data() + at, sizeof w);
-        return w;
-    }
-    static bool same_name(std::string_view a, std::string_view b) noexcept {
-        if (a.size() != b.size())
-            return false;
-        // Scripts mostly spell a member as the model does. Names are short: compared a word at a
-        // time in place (the first and the last eight bytes cover up to sixteen), not through a
-        // library call.
-        if (a.size() >= 8 && a.size() <= 16) {
-            if (word_at(a, 0) == word_at(b, 0) && word_at(a, a.size() - 8) == word_at(b, b.size() - 8))
-                return true;
-        } else if (std::memcmp(a.data(), b.data(), a.size()) == 0) {
-            return true;
-        }
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            char x = a[i], y = b[i];
-            if (x >= 'A' && x <= 'Z')
-                x = static_cast<char>(x - 'A' + 'a');
-            if (y >= 'A' && y <= 'Z')
-                y = static_cast<char>(y - 'A' + 'a');
-            if (x != y)
-                return false;
-        }
-        return true;
-    }
-
     // An operation the model declares ("operation Duration = self.End - self.Start") is read like a
     // property: its text is evaluated with `self` bound to the item.
     Value evaluate_operation(const qMember& m) const {

@@ -4,6 +4,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_object.h"
 
 #include <algorithm>
 
@@ -258,6 +259,8 @@ bool qEngine_resources::rename_type(qType* type, std::string_view name) {
         type->m_name = std::string(name);
         m_types_by_name[key] = type;
     }
+    // The operations registered for the type go by its name.
+    kernel::script::member_sets_changed.fetch_add(1, std::memory_order_release);
     m_generation.fetch_add(1, std::memory_order_acq_rel);
     tell_type_observers(Type_event::renamed, type);
     return true;

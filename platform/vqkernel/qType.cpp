@@ -3,8 +3,10 @@
 #include "vqkernel/kernel_bytes.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/script_object.h"
 
-qType::qType(std::uint32_t code, std::string name) : m_code(code), m_name(std::move(name)) {}
+qType::qType(std::uint32_t code, std::string name)
+    : m_code(code), m_name(std::move(name)), m_member_set(kernel::script::new_member_set_id()) {}
 
 qType::~qType() {
     m_all.reset();
@@ -22,6 +24,7 @@ int qType::add_member(std::string_view name, qMember_kind kind, std::uint32_t va
     m_members.push_back({std::string(name), kind, value_type, std::string(text)});
     const int no = static_cast<int>(m_members.size()) - 1;
     m_by_name.emplace(key, no);
+    kernel::script::member_sets_changed.fetch_add(1, std::memory_order_release);
     return no;
 }
 
@@ -108,6 +111,9 @@ void qType::truncate_members(int count) {
     for (std::size_t i = static_cast<std::size_t>(count); i < m_members.size(); ++i)
         m_by_name.erase(kernel::fold_name(m_members[i].name));
     m_members.resize(static_cast<std::size_t>(count));
+    // A member number names one member for the whole life of a set: fewer members make a new set.
+    m_member_set = kernel::script::new_member_set_id();
+    kernel::script::member_sets_changed.fetch_add(1, std::memory_order_release);
 }
 
 void qType::decode_members(const std::vector<std::uint8_t>& blob) {

@@ -63,6 +63,9 @@ public:
     int get_member_no(std::string_view name) const;
     const qMember* get_member(int no) const noexcept;
     int get_members_count() const noexcept { return static_cast<int>(m_members.size()); }
+    // Names this type's member set to scripts (see `member_sets_changed`): never reused, and kept while
+    // members are only added, so a member number found under it stays that member's.
+    std::uint32_t member_set_id() const noexcept { return m_member_set; }
 
     std::uint32_t GetTypeFlags() const noexcept { return m_flags; }
     bool IsTypeFlagSet(std::uint32_t flag) const noexcept { return (m_flags & flag) == flag; }
@@ -99,6 +102,7 @@ private:
     std::uint32_t m_next_instance = 1;
     int m_origin = 0;
     std::vector<qMember> m_members;
+    std::uint32_t m_member_set;
     std::unordered_map<std::string, int> m_by_name; // folded name -> member number
     std::unique_ptr<qCollection> m_all;
     qItem* m_type_item = nullptr; // counted

@@ -93,6 +93,8 @@ struct Node {
     // Member access: where the receiver's type last had this name (read through std::atomic_ref, as
     // compiled texts are shared between threads).
     mutable std::uint64_t member_cache = 0;
+    // A bare name: the member stamp of the `self` that was last found to have no member of this name.
+    mutable std::uint64_t self_lacks = 0;
 };
 
 // Owner of the nodes of one text, allocated in blocks that grow with the text: a short expression

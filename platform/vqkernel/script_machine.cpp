@@ -1132,7 +1132,7 @@ void Script_machine::assign(const Node* target, const Value& v) {
                 e && e->has_member(mn) && e->set_member(*this, mn, v))
                 return;
         }
-        if (Script_object* s = top_->self.object(); s && s->has_member(mn)) {
+        if (Script_object* s = top_->self.object(); s && self_has(*s, target)) {
             if (!s->set_member(*this, mn, v))
                 error(target, err_read_only, "member '" + target->text + "' cannot be assigned");
             return;

@@ -198,10 +198,22 @@ private:
         const Global& g = globals_[c][static_cast<std::size_t>(n->name) % global_chunk];
         if (!g.defined)
             return nullptr;
-        if (Script_object* s = top_->self.object();
-            s && s->has_member(Member_name{n->name, n->text, &n->member_cache}))
+        if (Script_object* s = top_->self.object(); s && self_has(*s, n))
             return nullptr;
         return &g.value;
+    }
+    // Whether `self` has a member of the bare name `n`. The answer "no" is kept at the call site with
+    // self's member stamp, and holds without asking while self shows the same stamp.
+    bool self_has(Script_object& self, const Node* n) {
+        const std::uint64_t stamp = self.member_stamp();
+        std::atomic_ref<std::uint64_t> lacks(n->self_lacks);
+        if (stamp && lacks.load(std::memory_order_relaxed) == stamp)
+            return false;
+        if (self.has_member(Member_name{n->name, n->text, &n->member_cache}))
+            return true;
+        if (stamp)
+            lacks.store(stamp, std::memory_order_relaxed);
+        return false;
     }
     Value eval_member(const Node* n);
     Value eval_call(const Node* n);

@@ -31,6 +31,13 @@ std::string upper(std::string_view s) {
 
 } // namespace
 
+std::atomic<std::uint32_t> member_sets_changed{0};
+
+std::uint32_t new_member_set_id() noexcept {
+    static std::atomic<std::uint32_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 int Name_registry::intern(std::string_view name) {
     Registry& r = registry();
     std::string key = upper(name);

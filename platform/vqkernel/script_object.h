@@ -4,6 +4,7 @@
 
 #include "vqkernel/script_value.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,8 +42,22 @@ Member_name member_name(std::string_view text);
 
 using Args = std::span<const Value>;
 
+// Grows whenever the members of an object that names its member set may have changed (a type gains
+// or loses members, is renamed, or an operation is registered for it).
+extern std::atomic<std::uint32_t> member_sets_changed;
+// The number that names a member set for its whole life; never reused.
+std::uint32_t new_member_set_id() noexcept;
+
 class Script_object : public Counted {
 public:
+    // A stamp of the object's members: while it stays the same, has_member answers each name as it did
+    // when the stamp was taken. 0 when the object gives none (ask it every time).
+    std::uint64_t member_stamp() const noexcept {
+        return member_set_ ? (std::uint64_t(member_set_) << 32) |
+                                 member_sets_changed.load(std::memory_order_relaxed)
+                           : 0;
+    }
+
     virtual std::string type_name() const = 0;
     virtual std::string display_text() const { return type_name(); }
 
@@ -72,6 +87,11 @@ public:
 
     virtual bool is_tree_definition() const { return false; }
     virtual bool tree_definition_keys_differ(const Script_object&) const { return true; }
+
+protected:
+    // Objects whose members come from one shared set (its id) and change only with
+    // `member_sets_changed` name it here.
+    std::uint32_t member_set_ = 0;
 };
 
 using Native_function = std::function<Value(Script_machine&, Args)>;

@@ -3,6 +3,7 @@
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
 TEST_F(Kernel_fixture, ValuesCrossBetweenScriptsAndItems) {
@@ -113,4 +114,63 @@ TEST_F(Kernel_fixture, CreationTextsAndSensorExpressionsRunOnTheScriptMachine) {
     unbound.SensorSetExpression(1, "self.Name");
     EXPECT_TRUE(unbound.SensorGetValue(1).IsEmpty()) << "a path through nothing is empty";
     unbound.sensor_set_sensor_class(nullptr);
+}
+
+// A bare name that the item running the text lacks is a global, also at a call site that has found it
+// missing before (in a loop, many times). Once the item's type gains a member of that name, or an
+// operation is registered for the type under it, the same compiled text reaches the member; once the
+// member is gone, the global again.
+TEST_F(Kernel_fixture, BareNamesFollowTheMembersSelfGainsAndLoses) {
+    using kernel::script::Value;
+    qItem* a = new_activity("A", 1);
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    const Value self = Value::from_object(kernel::binding::item_object(a));
+    Qvm_expression write("dim i\nfor i = 1 to 3\n  Later = Later + 1\nnext"), read("Later + 0");
+    *machine.global_slot("Later") = Value::from_long(10);
+    write.execute(machine, self);
+    ASSERT_EQ(kernel::script::to_long(read.evaluate(machine, self)), 13);
+
+    const int members = activity->get_members_count();
+    const int later = activity->add_property("Later", variant::vt_long);
+    a->set_property(thread, later, variant(100));
+    EXPECT_EQ(kernel::script::to_long(read.evaluate(machine, self)), 100) << "the member, not the global";
+    write.execute(machine, self);
+    EXPECT_EQ(a->get_property(later).ToLong(), 103);
+    EXPECT_EQ(kernel::script::to_long(*machine.global_slot("Later")), 13);
+
+    activity->truncate_members(members);
+    EXPECT_EQ(kernel::script::to_long(read.evaluate(machine, self)), 13) << "the member is gone";
+    write.execute(machine, self);
+    EXPECT_EQ(kernel::script::to_long(*machine.global_slot("Later")), 16);
+
+    Qvm_expression ask("LaterAnswer");
+    *machine.global_slot("LaterAnswer") = Value::from_long(1);
+    ASSERT_EQ(kernel::script::to_long(ask.evaluate(machine, self)), 1);
+    kernel::binding::register_item_operation("Activity", "LaterAnswer", 0,
+                                             [](qItem*, kernel::script::Args) { return Value::from_long(2); });
+    EXPECT_EQ(kernel::script::to_long(ask.evaluate(machine, self)), 2) << "the operation registered since";
+}
+
+// A member read or written by name is that member, also when the number a call site found it under
+// has since gone to another member (the type lost members and gained others).
+TEST_F(Kernel_fixture, MemberAccessFollowsTheNameWhenNumbersAreReused) {
+    using kernel::script::Value;
+    qItem* a = new_activity("A", 1);
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    const Value self = Value::from_object(kernel::binding::item_object(a));
+    Qvm_expression read("self.Later"), write("self.Later = self.Later + 1");
+    const int members = activity->get_members_count();
+    const int first = activity->add_property("Later", variant::vt_long);
+    a->set_property(thread, first, variant(100));
+    write.execute(machine, self);
+    ASSERT_EQ(kernel::script::to_long(read.evaluate(machine, self)), 101);
+
+    activity->truncate_members(members);
+    ASSERT_EQ(activity->add_property("Other", variant::vt_long), first);
+    a->set_property(thread, first, variant(7));
+    const int later = activity->add_property("Later", variant::vt_long);
+    a->set_property(thread, later, variant(200));
+    write.execute(machine, self);
+    EXPECT_EQ(kernel::script::to_long(read.evaluate(machine, self)), 201);
+    EXPECT_EQ(a->get_property(first).ToLong(), 7) << "the member that took the old number is untouched";
 }
