@@ -38,7 +38,7 @@ CMainFrame* shown_main_frame() {
 }
 
 void actualise(CEntityPropertySheet* sheet) {
-    sheet->PutPages(0);
+    sheet->PutPagesWhenShown();
     sheet->ActualizeBar(0);
     sheet->ActualizeTabs();
 }

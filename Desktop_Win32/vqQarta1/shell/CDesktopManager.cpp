@@ -12,6 +12,7 @@
 #include "document/CRureVevDoc.h"
 #include "document/pending_edits.h"
 #include "figura/menu_manager.h"
+#include "forms/CFormsExplorer.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
@@ -123,6 +124,10 @@ void CDesktopManager::ResetDesktops() {
         return;
     }
     UpdateChildWindows(false);
+    // The explorers' context toolbars are made on the first refresh that finds desktops on.
+    for (const auto& [frame, explorer] : desktop_project_frames())
+        if (CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr)
+            forms->RefreshContextToolbar();
     if (main->m_hWndMDIClient != nullptr && m_pDesktopList == nullptr) {
         m_pDesktopList = std::make_unique<CMDIDesktopList>();
         if (!m_pDesktopList->SubclassWindow(main->m_hWndMDIClient))

@@ -191,8 +191,29 @@ void CEntityPropertySheet::ReloadPagesFromRecord() {
     tabs->ResetContent(0);
     if (const Bar_layout_record* record = FindRecord()) {
         AddPagesFromRecord(*record);
+        m_bPagesPending = false;
         PutPages(active);
     }
+}
+
+void CEntityPropertySheet::PutPagesWhenShown() {
+    if (GetSafeHwnd() != nullptr && (GetStyle() & WS_VISIBLE) == 0) {
+        m_bPagesPending = true;
+        return;
+    }
+    m_bPagesPending = false;
+    PutPages(0);
+}
+
+LRESULT CEntityPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CVQPropertySheet::WindowProc(message, wParam, lParam);
+    if (m_bPagesPending && message == WM_WINDOWPOSCHANGED && (GetStyle() & WS_VISIBLE) != 0) {
+        m_bPagesPending = false;
+        PutPages(0);
+        ActualizeBar(0);
+        ActualizeTabs();
+    }
+    return result;
 }
 
 void CEntityPropertySheet::RefreshPages(int nFlag) {
@@ -454,6 +475,7 @@ void CEntityPropertySheet::OnAcceptNewSetup() {
         const Bar_layout_record record = *held;
         ApplyLayoutRecord(record, 0);
     }
+    m_bPagesPending = false;
     PutPages(0);
 }
 

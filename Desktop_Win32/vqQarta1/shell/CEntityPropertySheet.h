@@ -68,6 +68,10 @@ public:
     void AddPagesFromRecord(const Bar_layout_record& record);
     // The pages again from the record, the active page kept.
     void ReloadPagesFromRecord();
+    // The pages of the set into the tabs, at once for a shown bar; a hidden bar builds them when it
+    // is first shown.
+    void PutPagesWhenShown();
+    bool ArePagesPending() const noexcept { return m_bPagesPending; }
     void RefreshPages(int nFlag);
     std::vector<User_page_info> GetActivePageInfos() const;
     void SetActivePageInfos(const std::vector<User_page_info>& pages);
@@ -109,6 +113,7 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnTabMovedTo(int nIndex) override;
 
 private:
@@ -125,6 +130,7 @@ private:
     SToolbarStatistics* m_pStatistics = nullptr;
 
     bool m_bCreatedByReload = false;
+    bool m_bPagesPending = false;
 
     static std::map<long, bool> s_visibilityOverrides;
     static CPageCreator* s_pPageCreator;

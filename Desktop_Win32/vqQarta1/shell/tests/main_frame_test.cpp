@@ -1422,6 +1422,47 @@ TEST_F(Entity_sheets, PagesComeFromTheRecordAndChangesGoBackToIt) {
     EXPECT_EQ(pages_of(501), std::vector<std::uint64_t>{m_general});
 }
 
+TEST_F(Entity_sheets, AHiddenBarPutsItsPagesWhenFirstShown) {
+    struct Case {
+        const char* what;
+        bool visible;
+    };
+    const Case cases[] = {{"a shown bar puts its pages at once", true},
+                          {"a hidden bar waits until it is shown", false}};
+    UINT bar_id = 60151;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bar_layout_record record = Bar_layout_record::made_here();
+        record.id = 510 + bar_id;
+        record.key = static_cast<long>(bar_id);
+        record.visible = c.visible ? 1 : 0;
+        record.pages = {Layout_pair{m_general, 0}, Layout_pair{m_resources, 0}};
+        m_doc->GetBarLayoutRecords().push_back(record);
+        auto* sheet = new CEntityPropertySheet(m_doc, record.id);
+        ASSERT_TRUE(sheet->Create(m_frame, "", bar_id++, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+        sheet->EnableDocking(CBRS_ALIGN_ANY);
+        m_frame->AddUserBar(sheet);
+        sheet->GetTabCtrl()->SetPageCreator(&m_maker);
+        sheet->ApplyLayoutRecord(record);
+        sheet->PutPagesWhenShown();
+        const std::vector<std::uint64_t> both{m_general, m_resources};
+        EXPECT_EQ(sheet->ArePagesPending(), !c.visible);
+        if (!c.visible) {
+            EXPECT_TRUE(tabs_of(sheet).empty()) << "nothing is built for a bar no one sees";
+            m_frame->ShowControlBar(sheet, TRUE, FALSE);
+        }
+        EXPECT_FALSE(sheet->ArePagesPending());
+        EXPECT_EQ(tabs_of(sheet), both);
+        EXPECT_EQ(sheet->GetTabCtrl()->GetActivePageId(), m_general);
+        // Hidden and shown again, the bar keeps its pages and puts them no second time.
+        m_frame->ShowControlBar(sheet, FALSE, FALSE);
+        sheet->GetTabCtrl()->ActivatePage(1);
+        m_frame->ShowControlBar(sheet, TRUE, FALSE);
+        EXPECT_EQ(tabs_of(sheet), both);
+        EXPECT_EQ(sheet->GetTabCtrl()->GetActivePageId(), m_resources);
+    }
+}
+
 TEST_F(Entity_sheets, DroppingATabOnAnotherSheetMovesCommonPagesOnly) {
     CEntityPropertySheet* a = make_sheet(601, 8, {m_general, m_costs}, 60111);
     CEntityPropertySheet* b = make_sheet(602, 9, {m_resources}, 60112);
