@@ -236,15 +236,19 @@ void CRureVevApp::SetQuietMode(bool on) {
     m_bQuietMode = on;
 }
 
-CRureVevDoc* CRureVevApp::GetFirstProjectDocument() const {
-    // A project opened from a file belongs to the first template, one made from a template to the
-    // second: both are projects.
+std::vector<CRureVevDoc*> CRureVevApp::GetProjectDocuments() const {
+    std::vector<CRureVevDoc*> projects;
     for (POSITION pos = GetFirstDocTemplatePosition(); pos != nullptr;)
         if (CDocTemplate* made_by = GetNextDocTemplate(pos))
             for (POSITION docPos = made_by->GetFirstDocPosition(); docPos != nullptr;)
                 if (auto* doc = dynamic_cast<CRureVevDoc*>(made_by->GetNextDoc(docPos)))
-                    return doc;
-    return nullptr;
+                    projects.push_back(doc);
+    return projects;
+}
+
+CRureVevDoc* CRureVevApp::GetFirstProjectDocument() const {
+    const std::vector<CRureVevDoc*> projects = GetProjectDocuments();
+    return projects.empty() ? nullptr : projects.front();
 }
 
 int CRureVevApp::FindFocusedTextProvider(CWnd* pWnd, CString& text) {
@@ -272,15 +276,8 @@ void CRureVevApp::StartOnlineSupport() {
 }
 
 void CRureVevApp::ProcessPendingCloses() {
-    // Every project's go-to requests, whichever template made it: a project made from a template
-    // belongs to the second one.
     if (dynamic_cast<CMainFrame*>(m_pMainWnd)) {
-        std::vector<CRureVevDoc*> projects;
-        for (POSITION pos = GetFirstDocTemplatePosition(); pos != nullptr;)
-            if (CDocTemplate* made_by = GetNextDocTemplate(pos))
-                for (POSITION docPos = made_by->GetFirstDocPosition(); docPos != nullptr;)
-                    if (auto* doc = dynamic_cast<CRureVevDoc*>(made_by->GetNextDoc(docPos)))
-                        projects.push_back(doc);
+        const std::vector<CRureVevDoc*> projects = GetProjectDocuments();
         for (CRureVevDoc* doc : projects)
             doc->ProcessGoToRequests();
     }

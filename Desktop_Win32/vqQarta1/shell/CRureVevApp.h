@@ -100,6 +100,8 @@ public:
     bool GetQuietMode() const noexcept { return m_bQuietMode; }
     // The current project: the first document of the first template, when it is a project document.
     CRureVevDoc* GetFirstProjectDocument() const;
+    // Every open project, opened from a file (the first template) or made from a template (the second).
+    std::vector<CRureVevDoc*> GetProjectDocuments() const;
     void ResetApplicationTypeMarker() noexcept { m_nApplicationTypeMarker = 0; }
     std::uint32_t GetApplicationTypeMarker() const noexcept { return m_nApplicationTypeMarker; }
     void SetApplicationTypeMarker(std::uint32_t marker) noexcept { m_nApplicationTypeMarker = marker; }
