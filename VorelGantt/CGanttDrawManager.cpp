@@ -1684,6 +1684,9 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
             for (const auto& [key, link] : m_links)
                 if (!link->is_hidden() && link->HitTest(point.x, point.y, 0, 2, nullptr, nullptr)) {
                     select_link(key);
+                    // The sheet selects the link's two rows.
+                    if (Gantt_shapes_selector* rows = selector())
+                        rows->select_link(area, key, 0);
                     return 1;
                 }
         }

@@ -169,6 +169,8 @@ public:
     std::uint32_t selected() const noexcept { return m_nSelected; }
     // A row selected in the sheet shows its bar selected (0: none); the sheet is not told again.
     void show_selected(std::uint32_t item) override;
+    void show_link_selected(std::uint32_t link) override { select_link(link); }
+    Gantt_row_keeper* chart_row_keeper() const noexcept override { return row_keeper(); }
     void show_group_selected(std::uint64_t key) override;
     // The group whose summary bar shows selected (0: none), and the one under a point (0: none).
     std::uint64_t selected_group() const noexcept { return m_selected_group; }

@@ -67,6 +67,10 @@ public:
     // A group row selected in the sheet shows its summary bar selected (the group's key with the
     // keeper; 0: none).
     virtual void show_group_selected(std::uint64_t key) { (void)key; }
+    // A link's row selected in the sheet marks that link (its item; 0: none).
+    virtual void show_link_selected(std::uint32_t link) { (void)link; }
+    // The keeper of the sheet the chart is drawn over (null: none).
+    virtual Gantt_row_keeper* chart_row_keeper() const noexcept { return nullptr; }
 };
 
 // The selector of a Gantt chart's area (custom tool 113): a bar picked in the chart selects its row in
@@ -81,6 +85,13 @@ public:
     virtual bool select_group(CGraphItemArea& area, std::uint64_t key, std::uint32_t flags) {
         (void)area;
         (void)key;
+        (void)flags;
+        return false;
+    }
+    // A link picked in the chart selects its rows under its two tasks (the link's item).
+    virtual bool select_link(CGraphItemArea& area, std::uint32_t link, std::uint32_t flags) {
+        (void)area;
+        (void)link;
         (void)flags;
         return false;
     }

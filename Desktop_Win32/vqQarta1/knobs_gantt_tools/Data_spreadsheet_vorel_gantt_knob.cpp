@@ -11,6 +11,7 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/sensors.h"
 
 #include <algorithm>
 #include <utility>
@@ -52,7 +53,11 @@ void Data_spreadsheet_vorel_gantt_knob::register_maker() {
 
 std::uint32_t Data_spreadsheet_vorel_gantt_knob::item_of(const tIndex_position& entry) noexcept {
     const auto* e = static_cast<const Tree_data_item*>(entry.entry());
-    return e ? e->item : 0;
+    return e && !is_link_row(*e) ? e->item : 0;
+}
+
+bool Data_spreadsheet_vorel_gantt_knob::is_link_row(const Tree_data_item& entry) noexcept {
+    return entry.row_kind == Tree_data_item::row_kind_link || entry.row_kind == Tree_data_item::row_kind_200;
 }
 
 Data_set_spreadsheet_presenter_with_sensors* Data_spreadsheet_vorel_gantt_knob::presenter() const noexcept {
@@ -210,7 +215,8 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
         const auto* e = static_cast<const Tree_data_item*>(at.entry());
         if (!e || e->level <= group->level)
             break;
-        if (e->item && !e->is_hidden() && !(e->flags & Tree_data_item::flag_group_own_value))
+        if (e->item && !e->is_hidden() && !(e->flags & Tree_data_item::flag_group_own_value) &&
+            !is_link_row(*e))
             out.members.push_back(e->item);
     }
     return true;
@@ -234,8 +240,12 @@ bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& en
         view->show_selected(item);
         return true;
     }
-    // A group's row shows its summary bar selected.
+    // A group's row shows its summary bar selected, a link's row its link.
     const auto* e = static_cast<const Tree_data_item*>(entry.entry());
+    if (e && is_link_row(*e)) {
+        view->show_link_selected(e->item);
+        return false;
+    }
     if (!extend && e && (e->flags & Tree_data_item::flag_group_own_value)) {
         view->show_selected(0);
         view->show_group_selected(group_key(*e));
@@ -282,6 +292,14 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::update_content(std::uint32_t,
                                                                std::int32_t) {
     if (!commands)
         return 0;
+    // Links made, deleted or moved (by a tool, a script or an undo) change the link rows.
+    // They are looked at again only once the kernel changed something since the last look.
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    Data_set_spreadsheet_presenter_with_sensors* sheet = stamp != m_links_stamp ? presenter() : nullptr;
+    m_links_stamp = stamp;
+    if (Auto_data_collector* collector = sheet ? sheet->collector() : nullptr;
+        collector && collector->links_changed())
+        sheet->collect_again();
     if (commands->has_command(reselect_command)) {
         const std::vector<std::uint32_t> items = std::exchange(m_reselect, {});
         if (!items.empty())

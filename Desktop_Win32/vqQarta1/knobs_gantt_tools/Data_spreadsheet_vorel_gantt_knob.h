@@ -110,7 +110,11 @@ public:
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
 
+    // A link's row under one of its tasks (kind 100 under its start, 200 under its end).
+    static bool is_link_row(const Tree_data_item& entry) noexcept;
+
 private:
+    // The item whose bar the row shows (0: none, or a link's row).
     static std::uint32_t item_of(const tIndex_position& entry) noexcept;
     std::int32_t row_shown(const tIndex_position& entry, std::int32_t proposed);
     std::int32_t row_gone(const tIndex_position& entry);
@@ -124,6 +128,7 @@ private:
     bool m_shapes_changed = false;
     std::uint32_t m_refresh_locks = 0;
     CShapeManager* m_chart = nullptr;                      // the chart the last bar was placed in
+    std::uint64_t m_links_stamp = 0;                       // the kernel's change stamp at the last look at the links
     std::vector<std::uint32_t> m_reselect;                 // the rows to select again after the next update
     Group_attributes_source* m_group_attributes = nullptr; // the sheet's; not owned
 };

@@ -1,5 +1,11 @@
 #include "knobs_gantt_tools/Gantt_link_tool.h"
 
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "figura/Gantt_row_keeper.h"
+
 #include "figura/CEntityDrawObject.h"
 #include "figura/CShape.h"
 #include "figura/CSimpleRectTracker.h"
@@ -45,6 +51,14 @@ const char* relinked_kind(std::string kind, bool start_moved, bool at_start) {
     const bool from_start = start_moved ? at_start : kind[0] == 'S';
     const bool to_start = start_moved ? kind[1] == 'S' : at_start;
     return from_start ? (to_start ? "SS" : "SF") : (to_start ? "FS" : "FF");
+}
+
+// The sheet under the chart shows the link's rows under its two tasks, both opened.
+void show_link_rows(CShapeManager* manager, qItem* from, qItem* to) {
+    auto* chart = dynamic_cast<Gantt_row_chart*>(manager);
+    auto* knob = chart ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(chart->chart_row_keeper()) : nullptr;
+    if (Data_set_spreadsheet_presenter_with_sensors* sheet = knob ? knob->presenter() : nullptr)
+        sheet->collect_again({from, to});
 }
 
 std::string link_field(const char* name) {
@@ -156,7 +170,9 @@ int Gantt_link_tool::end_relink(int x, int y) {
     if (onto == held.GetItem() && before == after)
         return tool_result::tracking_ended; // let go where it was
     std::string error;
-    if (!relink(item, start, onto, after, &error) && !error.empty() && informer)
+    if (relink(item, start, onto, after, &error))
+        show_link_rows(manager, onto, nullptr);
+    else if (!error.empty() && informer)
         informer->SetStatusLineText(vq_string(error.c_str()));
     return tool_result::tracking_ended;
 }
@@ -299,9 +315,11 @@ int Gantt_link_tool::OnLButtonUp(int x, int y, int) {
     const POINT at{x, y};
     static_cast<CEntityDrawObject*>(target)->getProperty(gantt_property::nearer_end, end, &at, nullptr);
     std::string error;
-    if (!make_link(start->GetDocumentItem(), target->GetDocumentItem(), kind_for(handle, end.ToLong()),
-                   &error) &&
-        !error.empty() && informer)
+    qItem* from = start->GetDocumentItem();
+    qItem* to = target->GetDocumentItem();
+    if (make_link(from, to, kind_for(handle, end.ToLong()), &error))
+        show_link_rows(manager, from, to);
+    else if (!error.empty() && informer)
         informer->SetStatusLineText(vq_string(error.c_str()));
     return tool_result::tracking_ended;
 }

@@ -21,6 +21,7 @@ public:
 
     bool select_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) override;
     bool select_group(CGraphItemArea& area, std::uint64_t key, std::uint32_t flags) override;
+    bool select_link(CGraphItemArea& area, std::uint32_t link, std::uint32_t flags) override;
     void select_all(CGraphItemArea& area) override;
     void unselect_all(CGraphItemArea& area) override;
     bool delete_selected(CGraphItemArea& area) override;

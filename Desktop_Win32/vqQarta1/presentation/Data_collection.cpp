@@ -166,8 +166,11 @@ Auto_data_collector* Presentation_resolver::get_data_collector() {
     ipointer<Auto_data_collector> collector(new Auto_data_collector());
     collector->set_auto_expand_level(get_auto_expand_level());
     collector->set_auto_code(*instructions);
-    if (vq_string_eq_vq_string(get_extension_class(), vq_string("VorelGantt")))
+    if (vq_string_eq_vq_string(get_extension_class(), vq_string("VorelGantt"))) {
         collector->set_removing_intermediate_accumulators(0);
+        // A Gantt sheet shows each link under its two tasks.
+        collector->set_link_rows("Links");
+    }
     if (qCollection* collection = k.get_source_collection())
         collector->set_source_collection(collection);
     k.m_collector = collector.get();

@@ -1947,6 +1947,30 @@ bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std
     return true;
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::collect_again(const std::vector<qItem*>& open) {
+    if (!m_collector)
+        return false;
+    qItem* selected_item = m_sheet ? live_item(record_of(m_sheet->get_selected_index_entry())) : nullptr;
+    let_go_of_index();
+    Collector_context context;
+    // Rows stay open or closed as the planner left them.
+    if (m_contract) {
+        Presentation_resolver resolver(m_contract);
+        CE_Lookup* lookup = open.empty() ? resolver.find_ce_lookup() : resolver.get_ce_lookup();
+        for (qItem* item : open)
+            if (lookup && item)
+                lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), true);
+        context.expansion = lookup;
+    }
+    if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
+        return false;
+    if (iData_set* set = m_collector->get_data_set())
+        m_active_set = set->get_active_set();
+    m_rows_so_far.reset();
+    show_rows_from_first(selected_item);
+    return true;
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::let_go_of_index() {
     if (m_sheet) {
         Context c(*this, Sheet_update_context::flag_no_refresh);

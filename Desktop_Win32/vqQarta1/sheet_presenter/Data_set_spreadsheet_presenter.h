@@ -281,6 +281,11 @@ public:
     // operation: presentation, signature, source type, bound item, column, direction 0/1/2), and the
     // contract's view is asked to update with code 4106.
     bool sort_by_column(int column, std::uint32_t flags = 0) override;
+    // Collects the rows again at once and refills from the first, the selected item selected again
+    // (rows that stand for more than the source's items, such as a Gantt sheet's link rows, follow
+    // changes the source's messages do not tell). False without a collector.
+    // The items given are opened first (their rows show what lies under them).
+    bool collect_again(const std::vector<qItem*>& open = {});
     // A collection that ran on the data-set worker finished: its rows replace those shown (the
     // selected item is kept). False when no new rows came.
     bool take_collected_rows();

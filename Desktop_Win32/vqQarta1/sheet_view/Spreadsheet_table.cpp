@@ -113,7 +113,8 @@ void Spreadsheet_table::attach(Sheet_paint_source* source, Sheet_table_presenter
         set_client(m_client);
     m_graphics.set_row_items([this](std::int32_t row) -> kernel::handle_t {
         const Tree_data_item* record = m_source ? m_source->row_record(row) : nullptr;
-        return record ? record->item : 0;
+        // A link's row carries no bar: the link is drawn between its two tasks' bars.
+        return record && record->row_kind < Tree_data_item::row_kind_link ? record->item : 0;
     });
     refresh_graphics_cells();
 }

@@ -330,7 +330,15 @@ public:
             return nullptr; // never evaluated
         if (m_s.accumulators && m_s.accumulators->get_accumulators_count() > 0)
             m_index->accumulated = std::make_shared<iData_accumulator>(m_s.accumulators);
-        m_rows.reserve(n + n / 8);
+        m_rows.reserve(n + n / 8 + 2 * m_s.links.size());
+        for (const Collection_snapshot::Link& l : m_s.links) {
+            m_links[l.from].push_back({l.link, l.to, Tree_data_item::row_kind_link});
+            m_links[l.to].push_back({l.link, l.from, Tree_data_item::row_kind_200});
+        }
+        // Under each task its links from it first, then those into it; each run in link order.
+        for (auto& [task, rows] : m_links)
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const Link_row& a, const Link_row& b) { return a.kind < b.kind; });
         std::vector<std::uint32_t> top;
         std::vector<std::uint32_t> chain;
         if (is_tree_source(m_s.source_kind)) {
@@ -436,7 +444,30 @@ private:
         row.row_kind = row_kind_item;
         row.row_type = m_s.row_type;
         row.item = m_s.nodes[node].handle;
+        if (m_links.count(row.item)) {
+            // A task with links opens only where the planner opened it.
+            row.flags |= Tree_data_item::flag_has_children | Tree_data_item::flag_children_collected;
+            const auto& n = m_s.nodes[node];
+            if (!opens(m_s.lookup.get(), CE_Lookup_key::for_item(level, n.type_code, n.id_lo), 0))
+                row.flags |= Tree_data_item::flag_collapsed;
+        }
         return row;
+    }
+
+    // The link rows under a task's row, one level deeper: the link's item, the task at its other end.
+    void emit_link_rows(const Tree_data_item& task) {
+        const auto found = m_links.find(task.item);
+        if (found == m_links.end())
+            return;
+        for (const Link_row& l : found->second) {
+            Tree_data_item row;
+            row.level = static_cast<std::uint16_t>(task.level + 1);
+            row.row_kind = l.kind;
+            row.row_type = m_s.row_type;
+            row.item = l.link;
+            row.linked_entries[0] = l.other;
+            emit(row);
+        }
     }
 
     bool emit_groups(std::vector<std::uint32_t>& items, std::size_t l, std::uint16_t level,
@@ -446,8 +477,10 @@ private:
         if (l == m_s.levels.size()) {
             sort_items(items);
             for (std::uint32_t i : items) {
-                emit(item_row(i, level));
+                const Tree_data_item row = item_row(i, level);
+                emit(row);
                 accumulate(i, chain);
+                emit_link_rows(row);
             }
             return true;
         }
@@ -543,6 +576,7 @@ private:
             const auto& node = m_s.nodes[i];
             Tree_data_item row = item_row(i, level);
             if (node.has_children) {
+                row.flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
                 row.flags |= Tree_data_item::flag_has_children;
                 if (node.children_walked) {
                     row.flags |= Tree_data_item::flag_children_collected;
@@ -555,6 +589,7 @@ private:
             }
             emit(row);
             accumulate(i, chain);
+            emit_link_rows(row);
             if (node.has_children && node.children_walked) {
                 if (row.accumulator_key)
                     chain.push_back(row.accumulator_key);
@@ -575,6 +610,11 @@ private:
     std::shared_ptr<Data_set_index> m_index;
     std::vector<std::vector<std::uint32_t>> m_children;
     std::vector<Tree_data_item> m_rows;
+    struct Link_row {
+        kernel::handle_t link, other;
+        std::uint8_t kind;
+    };
+    std::unordered_map<kernel::handle_t, std::vector<Link_row>> m_links;
 };
 
 std::mutex g_item_collectors_mutex;
@@ -872,8 +912,59 @@ Collection_snapshot Auto_data_collector::make_snapshot(const CE_Lookup* expansio
             for (int i = 0; i < top->GetElementsNo(); ++i)
                 walk_tree(s, items, top->GetAt(i), -1, 1, 50, m_expand_level, expansion);
     }
+    snapshot_links(s);
     evaluate_snapshot(s, items, Script_machine::current());
     return s;
+}
+
+void Auto_data_collector::snapshot_links(Collection_snapshot& s) const {
+    qItem* owner = m_collection ? m_collection->get_owner() : m_root.get();
+    qCollection* links = !m_link_rows.empty() && owner ? owner->get_collection(m_link_rows.c_str()) : nullptr;
+    if (!links) {
+        m_links_shown.clear();
+        return;
+    }
+    std::unordered_set<kernel::handle_t> shown;
+    for (const Collection_snapshot::Node& n : s.nodes)
+        shown.insert(n.handle);
+    m_items_shown.assign(shown.begin(), shown.end());
+    std::sort(m_items_shown.begin(), m_items_shown.end());
+    s.links = links_between(links, shown);
+    m_links_shown = s.links;
+}
+
+std::vector<Collection_snapshot::Link>
+Auto_data_collector::links_between(qCollection* links, const std::unordered_set<kernel::handle_t>& shown) const {
+    std::vector<Collection_snapshot::Link> out;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    const auto end_of = [&](qItem* link, const char* name) -> kernel::handle_t {
+        variant v;
+        qItem* end = thread && link->GetProperty(thread, name, v) ? v.GetItem() : nullptr;
+        return end && !end->is_deleted() ? end->get_handle() : 0;
+    };
+    for (int i = 0; i < links->GetElementsNo(); ++i) {
+        qItem* link = links->GetAt(i);
+        if (!link || link->is_deleted())
+            continue;
+        const kernel::handle_t from = end_of(link, "Predecessor"), to = end_of(link, "Successor");
+        // A link between two rows of the source; one that joins a task to itself is no link.
+        if (from && to && from != to && shown.count(from) && shown.count(to))
+            out.push_back({link->get_handle(), from, to});
+    }
+    return out;
+}
+
+bool Auto_data_collector::links_changed() const {
+    qItem* owner = m_collection ? m_collection->get_owner() : m_root.get();
+    qCollection* links = !m_link_rows.empty() && owner ? owner->get_collection(m_link_rows.c_str()) : nullptr;
+    if (!links)
+        return !m_links_shown.empty();
+    const std::unordered_set<kernel::handle_t> shown(m_items_shown.begin(), m_items_shown.end());
+    const std::vector<Collection_snapshot::Link> now = links_between(links, shown);
+    return !std::equal(now.begin(), now.end(), m_links_shown.begin(), m_links_shown.end(),
+                       [](const Collection_snapshot::Link& a, const Collection_snapshot::Link& b) {
+                           return a.link == b.link && a.from == b.from && a.to == b.to;
+                       });
 }
 
 bool Auto_data_collector::collect_data(qThread*, const Collector_context& context) {

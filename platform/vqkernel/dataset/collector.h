@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <unordered_map>
 #include <vector>
 
@@ -107,6 +108,12 @@ struct Collection_snapshot {
     // A copy of the presentation's lookup: rows the user opened or closed away from the expand level.
     std::shared_ptr<const CE_Lookup> lookup;
     std::shared_ptr<const Data_accumulator_definition> accumulators;
+    // Links between the source's items, each shown as a row under both of its ends (kind 100 under
+    // its predecessor, kind 200 under its successor); empty: no link rows.
+    struct Link {
+        kernel::handle_t link = 0, from = 0, to = 0;
+    };
+    std::vector<Link> links;
 
     // What the expressions gave (n nodes): the filter's verdict per node; sort key k of node i at
     // k * n + i; the group of node i at level l at l * n + i; each level's distinct values; the
@@ -223,6 +230,10 @@ public:
     using Grouping_state = std::array<std::int32_t, max_grouping_criterions + 1>;
     Grouping_state get_grouping_state() const noexcept;
     void set_removing_intermediate_accumulators(int on) noexcept { m_remove_intermediate = on != 0; }
+    // The collection of the source's owner whose elements (with an item "Predecessor" and
+    // "Successor") are shown as link rows under the rows of their two ends; empty: none.
+    void set_link_rows(std::string collection) { m_link_rows = std::move(collection); }
+    const std::string& get_link_rows() const noexcept { return m_link_rows; }
     bool is_removing_intermediate_accumulators() const noexcept { return m_remove_intermediate; }
 
     // An item the expressions may read through the "Options" global; counted.
@@ -275,6 +286,17 @@ public:
 
     // The snapshot a collection of the whole source reads (UI thread).
     Collection_snapshot make_snapshot(const CE_Lookup* expansion) const;
+    // The source's links between its rows, for the link rows (set_link_rows).
+    void snapshot_links(Collection_snapshot& s) const;
+    // Whether the links between the rows last collected differ now from those they show (made,
+    // deleted, moved to other tasks, an undo): the rows are then to be collected again.
+    bool links_changed() const;
+
+private:
+    std::vector<Collection_snapshot::Link> links_between(qCollection* links,
+                                                         const std::unordered_set<kernel::handle_t>& shown) const;
+
+public:
 
 private:
     Collection_snapshot base_snapshot() const;
@@ -295,6 +317,10 @@ private:
     int m_source_kind = 0;
     qCollection* m_collection = nullptr;
     qItemPtr m_collection_owner; // keeps an owned collection alive
+    std::string m_link_rows;
+    // The links the last whole collection showed, and the items it had rows for.
+    mutable std::vector<Collection_snapshot::Link> m_links_shown;
+    mutable std::vector<kernel::handle_t> m_items_shown;
     qItemPtr m_root;
     int m_member = -1;
     ipointer<iData_set> m_set;

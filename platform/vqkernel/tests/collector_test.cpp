@@ -706,3 +706,114 @@ TEST(Accumulator_periods, MergeTurnsOverlapsIntoAStepFunction) {
 }
 
 } // namespace
+
+// A project's tasks with the project's links shown as rows under the tasks they join: a link's row
+// under its predecessor (kind 100, the successor at its other end) and under its successor (kind 200);
+// a task with links opens only where the lookup opened it; links to items the collection leaves out,
+// from a task to itself, or with an end deleted give no rows; a change of the links is noticed.
+class Link_rows_test : public Kernel_fixture {
+public:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        auto& engine = qEngine_resources::instance();
+        link = engine.create_type(0x40400223, "Link");
+        link->add_property("Predecessor", variant::vt_item);
+        link->add_property("Successor", variant::vt_item);
+        project = engine.create_type(0x40400222, "Project");
+        project->add_collection("Tasks", activity_code);
+        project->add_collection("Links", 0x40400223);
+        owner = engine.create_item(thread, project);
+        for (const char* text : {"A", "B", "C"}) {
+            qItem* t = owner->get_collection("Tasks")->CreateNewElement(thread);
+            t->set_property(thread, name, variant(text));
+            tasks.push_back(t);
+        }
+    }
+    qItem* add_link(qItem* from, qItem* to) {
+        qItem* l = owner->get_collection("Links")->CreateNewElement(thread);
+        l->SetProperty(thread, "Predecessor", variant(from));
+        l->SetProperty(thread, "Successor", variant(to));
+        return l;
+    }
+    // The rows: level, kind, the task's name or, for a link's row, "link>" and the other end's name.
+    std::vector<std::string> collect(const CE_Lookup* expansion = nullptr) {
+        collector = new Auto_data_collector();
+        set = new iData_set();
+        Auto_collector_instructions code(source_kind_owned_collection);
+        code.sort_keys() = {{"self.Name", Dir::ascending}};
+        collector->set_auto_code(code);
+        collector->set_source_type(activity);
+        collector->set_source_collection(owner->get_collection("Tasks"));
+        collector->set_link_rows("Links");
+        collector->attach_to_set(set.get());
+        Collector_context context;
+        context.expansion = expansion;
+        EXPECT_TRUE(collector->collect_data(thread, context));
+        const Data_set_index& index = *set->get_active_index();
+        EXPECT_EQ(index.check_invariants(), "");
+        std::vector<std::string> out;
+        for (int r = 0; r < index.size(); ++r) {
+            const Tree_data_item& row = *index.at_row(r);
+            std::string s = std::to_string(row.level) + ":" + std::to_string(row.row_kind) + ":";
+            if (row.row_kind >= Tree_data_item::row_kind_link) {
+                qItem* other = qItem::from_handle(row.linked_entries[0]);
+                s += "link>" + std::string(other ? other->getQString("Name").str() : "?");
+                EXPECT_NE(qItem::from_handle(row.item), nullptr);
+            } else {
+                const std::string text = row_text(index, row);
+                s += text.substr(text.find(':') + 1);
+            }
+            out.push_back(s);
+        }
+        return out;
+    }
+    qType* link = nullptr;
+    qType* project = nullptr;
+    qItem* owner = nullptr;
+    std::vector<qItem*> tasks;
+    ipointer<Auto_data_collector> collector;
+    ipointer<iData_set> set;
+};
+
+TEST_F(Link_rows_test, EachLinkIsARowUnderBothOfItsTasks) {
+    add_link(tasks[0], tasks[2]); // A -> C
+    add_link(tasks[1], tasks[0]); // B -> A
+    add_link(tasks[0], tasks[0]); // no link: A to itself
+    qItem* stranger = new_activity("X", 1);
+    add_link(tasks[1], stranger); // X is no row of the project's tasks
+    CE_Lookup open;
+    open.set_item_expanded(tasks[0]->get_type_code(), tasks[0]->get_id_lo(), true);
+    open.set_item_expanded(tasks[2]->get_type_code(), tasks[2]->get_id_lo(), true);
+    const std::vector<std::string> want = {
+        "1:0:A/n",         "2:100:link>C", "2:200:link>B", // A opened: its links from it, then into it
+        "1:0:B/nc",        "2:100:link>A",                 // B closed: its row hidden under it
+        "1:0:C/n",         "2:200:link>A",
+    };
+    EXPECT_EQ(collect(&open), want);
+    EXPECT_FALSE(collector->links_changed());
+}
+
+TEST_F(Link_rows_test, AChangeOfTheLinksIsNoticedAndACollectionFollowsIt) {
+    qItem* ab = add_link(tasks[0], tasks[1]);
+    EXPECT_EQ(collect(), (std::vector<std::string>{"1:0:A/nc", "2:100:link>B", "1:0:B/nc", "2:200:link>A",
+                                                   "1:0:C"}));
+    EXPECT_FALSE(collector->links_changed());
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"end moved", [&] { ab->SetProperty(thread, "Successor", variant(tasks[2])); },
+         {"1:0:A/nc", "2:100:link>C", "1:0:B", "1:0:C/nc", "2:200:link>A"}},
+        {"link made", [&] { add_link(tasks[1], tasks[2]); },
+         {"1:0:A/nc", "2:100:link>C", "1:0:B/nc", "2:100:link>C", "1:0:C/nc", "2:200:link>A", "2:200:link>B"}},
+        {"link deleted", [&] { owner->get_collection("Links")->DeleteElement(thread, ab); },
+         {"1:0:A", "1:0:B/nc", "2:100:link>C", "1:0:C/nc", "2:200:link>B"}},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_TRUE(collector->links_changed()) << c.what;
+        EXPECT_EQ(collect(), c.rows) << c.what;
+        EXPECT_FALSE(collector->links_changed()) << c.what;
+    }
+}
