@@ -71,6 +71,8 @@ public:
     virtual void show_link_selected(std::uint32_t link) { (void)link; }
     // The keeper of the sheet the chart is drawn over (null: none).
     virtual Gantt_row_keeper* chart_row_keeper() const noexcept { return nullptr; }
+    // The shape that paints the rows behind the bars (null: none yet).
+    virtual CShape* chart_row_band() const noexcept { return nullptr; }
 };
 
 // The selector of a Gantt chart's area (custom tool 113): a bar picked in the chart selects its row in

@@ -47,8 +47,25 @@ enum : long {
     // To the row band: the line between rows. `a` the colour; `b` bit 0 the style is given (else the
     // defaults come back), bit 1 the lines are hidden, bits 8-15 the width, bits 16-23 the pen style.
     row_separator_style = 10607,
+    // To the row band, from the sheet's Gantt knob, as its rows come and go: a row added on top or at
+    // the bottom (a: the address of a `Gantt_row_band_record`, b 0), inserted (a its index, b the
+    // record), removed at the top or the bottom (0, 0) or inside (a the row, b the flags), refreshed
+    // or shifted (a the row, b the distance). The band repaints from its manager's rows and needs none.
+    row_added_on_top = 10600,
+    row_added_at_bottom = 10601,
+    top_row_removed = 10602,
+    bottom_row_removed = 10603,
+    row_refreshed = 10604,
+    row_inserted = 10605,
+    row_removed = 10606,
+    row_shifted = 10608,
 };
 } // namespace gantt_event
+
+// Where a row that came stands: its top along the rows, its height, and -1.
+struct Gantt_row_band_record {
+    std::int32_t y = 0, height = 0, reserved = -1;
+};
 
 // What a summary bar shows: the span of the activities it sums up (both null: none to show), two
 // summed numbers, and the colour of its group (transparent: the bars' own).

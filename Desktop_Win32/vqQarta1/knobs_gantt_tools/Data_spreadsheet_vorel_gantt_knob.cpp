@@ -7,6 +7,7 @@
 #include "presentation/Presentation_resolver.h"
 
 #include "figura/CShape.h"
+#include "figura/gantt_codes.h"
 #include "vqcore/update_request.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
@@ -14,6 +15,7 @@
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace {
@@ -54,6 +56,44 @@ void Data_spreadsheet_vorel_gantt_knob::register_maker() {
 std::uint32_t Data_spreadsheet_vorel_gantt_knob::item_of(const tIndex_position& entry) noexcept {
     const auto* e = static_cast<const Tree_data_item*>(entry.entry());
     return e && !is_link_row(*e) ? e->item : 0;
+}
+
+bool Data_spreadsheet_vorel_gantt_knob::collect_changed_links() {
+    Data_set_spreadsheet_presenter_with_sensors* sheet = presenter();
+    Auto_data_collector* collector = sheet ? sheet->collector() : nullptr;
+    if (!collector || !collector->links_changed())
+        return false;
+    // The activities opened for a link that is gone close again.
+    std::vector<qItem*> close;
+    std::erase_if(m_opened_for_links, [&](const auto& made) {
+        qItem* link = qItem::from_handle(made.first);
+        if (link && !link->is_deleted())
+            return false;
+        for (const std::uint32_t task : made.second)
+            if (qItem* item = qItem::from_handle(task); item && !item->is_deleted())
+                close.push_back(item);
+        return true;
+    });
+    return sheet->collect_again({}, close);
+}
+
+void Data_spreadsheet_vorel_gantt_knob::show_new_link(qItem* link, qItem* from, qItem* to) {
+    Data_set_spreadsheet_presenter_with_sensors* sheet = presenter();
+    if (!sheet || !link)
+        return;
+    std::vector<qItem*> open;
+    std::vector<std::uint32_t> opened;
+    for (qItem* task : {from, to})
+        if (task && std::find(open.begin(), open.end(), task) == open.end()) {
+            open.push_back(task);
+            if (!sheet->item_opened(task))
+                opened.push_back(task->get_handle());
+        }
+    if (!opened.empty())
+        m_opened_for_links.emplace_back(link->get_handle(), std::move(opened));
+    sheet->collect_again(open);
+    // The collection has the new link: it is no change to look at again.
+    m_links_stamp = kernel::current_change_stamp();
 }
 
 bool Data_spreadsheet_vorel_gantt_knob::is_link_row(const Tree_data_item& entry) noexcept {
@@ -116,38 +156,92 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& 
     return 0;
 }
 
-std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_on_top(const tIndex_position& entry, std::int32_t,
+void Data_spreadsheet_vorel_gantt_knob::row_band_event(long code, long a, long b) {
+    auto* chart = m_chart ? dynamic_cast<Gantt_row_chart*>(m_chart) : nullptr;
+    if (CShape* band = chart ? chart->chart_row_band() : nullptr)
+        band->OnEvent(code, a, b);
+}
+
+void Data_spreadsheet_vorel_gantt_knob::row_band_event(long code, std::int32_t y, std::int32_t height,
+                                                       long index) {
+    Gantt_row_band_record record;
+    record.y = y;
+    record.height = height;
+    // The record lives for the call only; an inserted row's comes after its index.
+    const long at = reinterpret_cast<long>(&record);
+    if (code == gantt_event::row_inserted)
+        row_band_event(code, index, at);
+    else
+        row_band_event(code, at, 0);
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_on_top(const tIndex_position& entry, std::int32_t y,
                                                                  std::int32_t proposed) {
-    return row_shown(entry, proposed);
+    const std::int32_t height = row_shown(entry, proposed);
+    if (height > 0)
+        row_band_event(gantt_event::row_added_on_top, y, height, 0);
+    return height;
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_at_bottom(const tIndex_position& entry,
-                                                                    std::int32_t, std::int32_t proposed) {
-    return row_shown(entry, proposed);
+                                                                    std::int32_t y, std::int32_t proposed) {
+    const std::int32_t height = row_shown(entry, proposed);
+    if (height > 0)
+        row_band_event(gantt_event::row_added_at_bottom, y, height, 0);
+    return height;
 }
 
-std::int32_t Data_spreadsheet_vorel_gantt_knob::row_inserted(const tIndex_position& entry, std::int32_t,
-                                                             tIndex_data_window*, std::int32_t,
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_inserted(const tIndex_position& entry, std::int32_t index,
+                                                             tIndex_data_window* window, std::int32_t base_y,
                                                              std::int32_t proposed) {
-    return row_shown(entry, proposed);
+    const std::int32_t height = row_shown(entry, proposed);
+    if (height <= 0)
+        return height;
+    // It stands below the window's rows before it, up to the first slot not filled.
+    std::int64_t y = base_y;
+    for (std::int32_t r = 0; window && r < index && r < window->count(); ++r) {
+        const Data_window_row* row = window->get_row(r);
+        if (!row || !row->is_filled())
+            break;
+        y += row->height;
+    }
+    row_band_event(gantt_event::row_inserted,
+                   static_cast<std::int32_t>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX)), height,
+                   index);
+    return height;
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::top_row_removed(const tIndex_position& entry) {
+    row_band_event(gantt_event::top_row_removed, 0, 0);
     return row_gone(entry);
 }
 
-std::int32_t Data_spreadsheet_vorel_gantt_knob::row_removed(const tIndex_position& entry, std::int32_t,
-                                                            std::uint32_t) {
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_removed(const tIndex_position& entry, std::int32_t row,
+                                                            std::uint32_t flags) {
+    row_band_event(gantt_event::row_removed, row, static_cast<long>(flags));
     return row_gone(entry);
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::bottom_row_removed(const tIndex_position& entry) {
+    row_band_event(gantt_event::bottom_row_removed, 0, 0);
     return row_gone(entry);
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_refilled(const tIndex_position& entry, std::int32_t,
                                                              std::int32_t) {
     return row_shown(entry, default_row_height);
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_refreshed(const tIndex_position& entry, std::int32_t row,
+                                                              std::int32_t delta) {
+    const std::int32_t result = Spreadsheet_manipulator_knob::row_refreshed(entry, row, delta);
+    row_band_event(gantt_event::row_refreshed, row, delta);
+    return result;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::row_shifted(std::int32_t row, std::int32_t delta) {
+    Spreadsheet_manipulator_knob::row_shifted(row, delta);
+    row_band_event(gantt_event::row_shifted, row, delta);
 }
 
 CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& container,
@@ -292,14 +386,16 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::update_content(std::uint32_t,
                                                                std::int32_t) {
     if (!commands)
         return 0;
-    // Links made, deleted or moved (by a tool, a script or an undo) change the link rows.
-    // They are looked at again only once the kernel changed something since the last look.
-    const std::uint64_t stamp = kernel::current_change_stamp();
-    Data_set_spreadsheet_presenter_with_sensors* sheet = stamp != m_links_stamp ? presenter() : nullptr;
-    m_links_stamp = stamp;
-    if (Auto_data_collector* collector = sheet ? sheet->collector() : nullptr;
-        collector && collector->links_changed())
-        sheet->collect_again();
+    // Links made, deleted or moved (by a tool, a script or an undo) change the link rows: the rows are
+    // collected again at once. They are looked at only once the kernel changed something since the
+    // last look.
+    if (const std::uint64_t stamp = kernel::current_change_stamp(); stamp != m_links_stamp) {
+        m_links_stamp = stamp;
+        // The update that follows would lose the current row: it is selected again after it.
+        qItem* current = current_row_item();
+        if (collect_changed_links() && current && m_reselect.empty())
+            reselect_after_refresh({current->get_handle()});
+    }
     if (commands->has_command(reselect_command)) {
         const std::vector<std::uint32_t> items = std::exchange(m_reselect, {});
         if (!items.empty())

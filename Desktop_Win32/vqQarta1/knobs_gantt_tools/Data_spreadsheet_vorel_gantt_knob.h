@@ -59,6 +59,8 @@ public:
     std::int32_t row_removed(const tIndex_position& entry, std::int32_t row, std::uint32_t flags) override;
     std::int32_t bottom_row_removed(const tIndex_position& entry) override;
     std::int32_t row_refilled(const tIndex_position& entry, std::int32_t row, std::int32_t y) override;
+    std::int32_t row_refreshed(const tIndex_position& entry, std::int32_t row, std::int32_t delta) override;
+    void row_shifted(std::int32_t row, std::int32_t delta) override;
     void begin_change_scan() override { m_shapes_changed = false; }
     bool entry_selected(const tIndex_position& entry, std::int32_t extend) override;
     void lock_refresh(std::uint32_t bits) override { m_refresh_locks |= bits; }
@@ -98,6 +100,8 @@ public:
     // ---- a selection kept over a refresh ----
     // The update command that brings a kept selection back, queued for the sheet after its refresh.
     static constexpr std::uint32_t reselect_command = 0x20001BBE;
+    // Collects the rows again when the links between them changed; false when they did not.
+    bool collect_changed_links();
     // Selects the rows of these items (kernel handles) and no others; items deleted or not listed are
     // passed over. False without a sheet or when none of them could be selected.
     bool select_rows_of(const std::vector<std::uint32_t>& items);
@@ -110,6 +114,9 @@ public:
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
 
+    // A link was made between two activities: their rows open to show its rows; those that were
+    // closed close again once the link is gone (its making undone, or it deleted).
+    void show_new_link(qItem* link, qItem* from, qItem* to);
     // A link's row under one of its tasks (kind 100 under its start, 200 under its end).
     static bool is_link_row(const Tree_data_item& entry) noexcept;
 
@@ -118,6 +125,10 @@ private:
     static std::uint32_t item_of(const tIndex_position& entry) noexcept;
     std::int32_t row_shown(const tIndex_position& entry, std::int32_t proposed);
     std::int32_t row_gone(const tIndex_position& entry);
+    // Tells the chart's row band of a row that came, went or moved (nothing without one).
+    void row_band_event(long code, long a, long b);
+    // The same for a row that came, with where it stands (and its index, for one inserted).
+    void row_band_event(long code, std::int32_t y, std::int32_t height, long index);
     // The group row's attributes when they have a headline (null: none, or not a group row).
     const Sheet_group_attributes* headline_of(const tIndex_position& entry) const;
 
@@ -127,8 +138,10 @@ private:
     Gantt_graphics_records m_records;
     bool m_shapes_changed = false;
     std::uint32_t m_refresh_locks = 0;
-    CShapeManager* m_chart = nullptr;                      // the chart the last bar was placed in
-    std::uint64_t m_links_stamp = 0;                       // the kernel's change stamp at the last look at the links
-    std::vector<std::uint32_t> m_reselect;                 // the rows to select again after the next update
+    CShapeManager* m_chart = nullptr; // the chart the last bar was placed in
+    // The links made here, with the activities opened for them.
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> m_opened_for_links;
+    std::uint64_t m_links_stamp = 0;       // the kernel's change stamp at the last look at the links
+    std::vector<std::uint32_t> m_reselect; // the rows to select again after the next update
     Group_attributes_source* m_group_attributes = nullptr; // the sheet's; not owned
 };

@@ -54,11 +54,11 @@ const char* relinked_kind(std::string kind, bool start_moved, bool at_start) {
 }
 
 // The sheet under the chart shows the link's rows under its two tasks, both opened.
-void show_link_rows(CShapeManager* manager, qItem* from, qItem* to) {
+void show_link_rows(CShapeManager* manager, qItem* link, qItem* from, qItem* to) {
     auto* chart = dynamic_cast<Gantt_row_chart*>(manager);
-    auto* knob = chart ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(chart->chart_row_keeper()) : nullptr;
-    if (Data_set_spreadsheet_presenter_with_sensors* sheet = knob ? knob->presenter() : nullptr)
-        sheet->collect_again({from, to});
+    if (auto* knob =
+            chart ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(chart->chart_row_keeper()) : nullptr)
+        knob->show_new_link(link, from, to);
 }
 
 std::string link_field(const char* name) {
@@ -171,7 +171,7 @@ int Gantt_link_tool::end_relink(int x, int y) {
         return tool_result::tracking_ended; // let go where it was
     std::string error;
     if (relink(item, start, onto, after, &error))
-        show_link_rows(manager, onto, nullptr);
+        show_link_rows(manager, item, onto, nullptr);
     else if (!error.empty() && informer)
         informer->SetStatusLineText(vq_string(error.c_str()));
     return tool_result::tracking_ended;
@@ -317,8 +317,8 @@ int Gantt_link_tool::OnLButtonUp(int x, int y, int) {
     std::string error;
     qItem* from = start->GetDocumentItem();
     qItem* to = target->GetDocumentItem();
-    if (make_link(from, to, kind_for(handle, end.ToLong()), &error))
-        show_link_rows(manager, from, to);
+    if (qItem* link = make_link(from, to, kind_for(handle, end.ToLong()), &error))
+        show_link_rows(manager, link, from, to);
     else if (!error.empty() && informer)
         informer->SetStatusLineText(vq_string(error.c_str()));
     return tool_result::tracking_ended;

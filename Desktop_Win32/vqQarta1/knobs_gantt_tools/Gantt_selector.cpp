@@ -17,6 +17,8 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 
+#include <algorithm>
+
 Data_spreadsheet_vorel_gantt_knob* Gantt_selector::knob_of(CGraphItemArea& area) noexcept {
     Graphics_container_holder* host = area.GetGraphItem().get_host();
     return host ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()) : nullptr;
@@ -63,8 +65,8 @@ bool Gantt_selector::select_link(CGraphItemArea& area, std::uint32_t link, std::
     bool add = (flags & flag_add) != 0, selected = false;
     for (std::int32_t r = 0; r < window->count(); ++r) {
         const Data_window_row* row = window->get_row(r);
-        const auto* e = row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry())
-                                                : nullptr;
+        const auto* e =
+            row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
         if (!e || e->item != link || !Data_spreadsheet_vorel_gantt_knob::is_link_row(*e))
             continue;
         presenter->click_cell(presenter->state().active_column, r, add,
@@ -110,6 +112,12 @@ std::vector<qItem*> Gantt_selector::selected_items(const Data_spreadsheet_vorel_
     if (!presenter)
         return {};
     std::vector<qItem*> items = presenter->selected_items();
+    // A link shows in two rows, under each of its activities: it is one item to work on.
+    std::vector<qItem*> once;
+    for (qItem* item : items)
+        if (std::find(once.begin(), once.end(), item) == once.end())
+            once.push_back(item);
+    items = std::move(once);
     // A sheet that takes one row marks none: its current row is the selection.
     if (items.empty())
         if (qItem* item = knob.current_row_item())

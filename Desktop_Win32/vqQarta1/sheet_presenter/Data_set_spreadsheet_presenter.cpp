@@ -1947,19 +1947,35 @@ bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std
     return true;
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::collect_again(const std::vector<qItem*>& open) {
+bool Data_set_spreadsheet_presenter_with_sensors::item_opened(const qItem* item) {
+    CE_Lookup* lookup = item && m_contract ? Presentation_resolver(m_contract).find_ce_lookup() : nullptr;
+    return lookup && lookup->get_item_state(item->get_type_code(), item->get_id_lo()) == CE_Lookup::expanded;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::collect_again(const std::vector<qItem*>& open,
+                                                                const std::vector<qItem*>& close) {
     if (!m_collector)
         return false;
     qItem* selected_item = m_sheet ? live_item(record_of(m_sheet->get_selected_index_entry())) : nullptr;
+    // The sheet stays where it stood: the first item it showed is its first row again.
+    qItem* top_item = nullptr;
+    for (std::int32_t r = 0; m_window && r < m_window->count() && !top_item; ++r)
+        if (const Data_window_row* row = m_window->get_row(r); row && row->is_filled())
+            if (const Item* e = record_of(row->position); e && e->row_kind < Item::row_kind_link)
+                top_item = live_item(e);
     let_go_of_index();
     Collector_context context;
     // Rows stay open or closed as the planner left them.
     if (m_contract) {
         Presentation_resolver resolver(m_contract);
-        CE_Lookup* lookup = open.empty() ? resolver.find_ce_lookup() : resolver.get_ce_lookup();
+        CE_Lookup* lookup =
+            open.empty() && close.empty() ? resolver.find_ce_lookup() : resolver.get_ce_lookup();
         for (qItem* item : open)
             if (lookup && item)
                 lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), true);
+        for (qItem* item : close)
+            if (lookup && item)
+                lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), false);
         context.expansion = lookup;
     }
     if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
@@ -1967,7 +1983,18 @@ bool Data_set_spreadsheet_presenter_with_sensors::collect_again(const std::vecto
     if (iData_set* set = m_collector->get_data_set())
         m_active_set = set->get_active_set();
     m_rows_so_far.reset();
-    show_rows_from_first(selected_item);
+    {
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        tIndex_entry anchor(false);
+        if (!find_item_entry(top_item, anchor))
+            first_valid(anchor);
+        fill_from_entry(c, anchor);
+        tIndex_entry selected(false);
+        if (m_sheet && find_item_entry(selected_item, selected))
+            m_sheet->set_selected_index_entry(selected);
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
     return true;
 }
 

@@ -284,8 +284,10 @@ public:
     // Collects the rows again at once and refills from the first, the selected item selected again
     // (rows that stand for more than the source's items, such as a Gantt sheet's link rows, follow
     // changes the source's messages do not tell). False without a collector.
-    // The items given are opened first (their rows show what lies under them).
-    bool collect_again(const std::vector<qItem*>& open = {});
+    // The items given are opened (their rows show what lies under them) or closed first.
+    bool collect_again(const std::vector<qItem*>& open = {}, const std::vector<qItem*>& close = {});
+    // Whether the planner (or a tool) opened the item's row.
+    bool item_opened(const qItem* item);
     // A collection that ran on the data-set worker finished: its rows replace those shown (the
     // selected item is kept). False when no new rows came.
     bool take_collected_rows();

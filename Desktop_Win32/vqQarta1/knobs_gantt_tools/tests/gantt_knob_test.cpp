@@ -31,9 +31,36 @@ public:
     std::vector<long> events;
 };
 
+// A row band that notes what it is told: the code, and for a row that came where it stands.
+class Recording_band : public CShape {
+public:
+    using CShape::CShape;
+    bool OnEvent(long code, long a, long b) override {
+        std::string s = std::to_string(code);
+        const long at = code == gantt_event::row_inserted ? b : a;
+        if (code == gantt_event::row_added_on_top || code == gantt_event::row_added_at_bottom ||
+            code == gantt_event::row_inserted) {
+            const auto* r = reinterpret_cast<const Gantt_row_band_record*>(at);
+            s += " y" + std::to_string(r->y) + " h" + std::to_string(r->height) + " " +
+                 std::to_string(r->reserved);
+            if (code == gantt_event::row_inserted)
+                s += " @" + std::to_string(a);
+        } else {
+            s += " " + std::to_string(a) + " " + std::to_string(b);
+        }
+        heard.push_back(s);
+        return false; // the band has no use for them
+    }
+    std::vector<std::string> heard;
+};
+
 // A chart that makes bars for every item but 0 and notes the bar the sheet marked.
 class Row_chart : public CShapeManager, public Gantt_row_chart {
 public:
+    Recording_band* band = nullptr;
+    CShape* chart_row_band() const noexcept override { return band; }
+    void show_link_selected(std::uint32_t item) override { link = item; }
+    std::uint32_t link = 0;
     std::unique_ptr<CShape> make_row_shape(std::uint32_t item) override {
         ++made;
         return item ? std::make_unique<Kept_bar>(this, item) : nullptr;
@@ -172,6 +199,46 @@ TEST_F(GanttKnob, ARowSelectedInTheSheetMarksItsBar) {
     EXPECT_EQ(chart.marked, 3u);
     // The row a bar lies in, by its stamp.
     EXPECT_EQ(knob.row_item_of_shape(*knob.records().find(3)->placed), 3u);
+}
+
+// The sheet's rows coming and going reach the chart's row band (which has no use for them).
+TEST_F(GanttKnob, RowsComingAndGoingAreToldToTheRowBand) {
+    Recording_band band(&chart);
+    Sheet_row a(1), hidden(2, Tree_data_item::flag_hidden);
+    knob.row_added_at_bottom(a.at, 0, 450); // no chart yet: nobody told
+    place(1);
+    chart.band = &band;
+    knob.row_added_on_top(a.at, 100, 300);
+    knob.row_added_at_bottom(a.at, 900, 600);
+    knob.row_added_at_bottom(hidden.at, 1500, 450); // a hidden row: no height, not told
+    knob.row_inserted(a.at, 0, nullptr, 200, 450);
+    knob.row_refreshed(a.at, 3, -450);
+    knob.row_shifted(2, 450);
+    knob.row_removed(a.at, 4, 1);
+    knob.top_row_removed(a.at);
+    knob.bottom_row_removed(a.at);
+    const std::vector<std::string> want = {
+        "10600 y100 h450 -1", "10601 y900 h600 -1", "10605 y200 h450 -1 @0",
+        "10604 3 -450",       "10608 2 450",        "10606 4 1",
+        "10602 0 0",          "10603 0 0",
+    };
+    EXPECT_EQ(band.heard, want);
+    chart.band = nullptr;
+}
+
+// A link's row is no bar's: it carries no graphics records, and selected it marks its link.
+TEST_F(GanttKnob, ALinksRowSelectedMarksTheLinkAndHasNoBar) {
+    place(1);
+    for (const std::uint8_t kind : {Tree_data_item::row_kind_link, Tree_data_item::row_kind_200}) {
+        Sheet_row link(77);
+        link.record.row_kind = kind;
+        EXPECT_TRUE(Data_spreadsheet_vorel_gantt_knob::is_link_row(link.record));
+        knob.row_added_at_bottom(link.at, 0, 450);
+        EXPECT_EQ(knob.records().find(77), nullptr) << int(kind);
+        chart.link = 0;
+        EXPECT_FALSE(knob.entry_selected(link.at, 0));
+        EXPECT_EQ(chart.link, 77u) << int(kind);
+    }
 }
 
 // A selection asked back for after a refresh: the sheet's next update queues the reselection behind

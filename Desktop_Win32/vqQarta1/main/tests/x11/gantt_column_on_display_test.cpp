@@ -538,8 +538,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     handles_at(at_rest.first, at_rest.second, "Ctrl+Z undoes the stretch");
 
     // From the round link handle beside its finish end, the selected bar is linked to the bar two rows
-    // down: a rubber line follows the pointer, and the new link is drawn from the one to the other;
-    // Ctrl+Z takes it back.
+    // down: a rubber line follows the pointer, and the new link shows as a row under each of the two;
+    // Ctrl+Z takes it back, rows and all.
     // The handle stands 12 pixels past the bar's finish (its frame one pixel past the last blue one),
     // half way down the bar: its frame's bottom row is found down a quarter of the bar, between the
     // square handles.
@@ -561,10 +561,21 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     shot("link-drawn");
     input().release();
-    EXPECT_TRUE(wait_until([&] { return look_at_gantt(dpy(), c).link_pixels > unlinked + 8; }))
-        << "no new link drawn";
+    // The new link's rows show under its two bars' rows, which open for it (with their other links'
+    // rows): the bar between them moves down.
+    const int row_h = tops[3].second - tops[2].second;
+    EXPECT_TRUE(wait_until([&] {
+        const auto now = bar_tops(dpy(), c);
+        return now.size() > 3 && now[3].second >= tops[3].second + 2 * row_h - 2;
+    })) << "no rows of the new link";
     shot("link-made");
     input().key("ctrl+z");
+    // Its rows go and the bars' rows close again.
+    EXPECT_TRUE(wait_until([&] {
+        const auto now = bar_tops(dpy(), c);
+        return now.size() > 4 && std::abs(now[3].second - tops[3].second) <= 1 &&
+               std::abs(now[4].second - tops[4].second) <= 1;
+    })) << "Ctrl+Z left the link's rows";
     EXPECT_TRUE(wait_until([&] { return look_at_gantt(dpy(), c).link_pixels <= unlinked + 2; }))
         << "Ctrl+Z left the link";
 

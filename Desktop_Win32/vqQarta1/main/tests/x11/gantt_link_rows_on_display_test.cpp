@@ -1,7 +1,7 @@
 // Link rows of the activities sheet on a real X server. A link drawn in the Gantt column from a bar's
 // finish handle to the next bar shows as a row under each of its two activities (the rows below move
 // down by two); a click on the link's line selects those two rows; Ctrl+Z takes the link back and
-// its rows with it.
+// its rows with it, and the two activities close again.
 #include "gantt_bars.h"
 #include "x_fixture.h"
 
