@@ -258,6 +258,9 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
         ReadData();
         RebuildDescriptions();
         RedrawShape();
+        // Back on its chart: the progress line, which let it go when it slept, takes it in again.
+        if (CGanttDrawManager* m = gantt_manager())
+            m->PutEvent(gantt_event::task_refreshed, this);
         return true;
     case gantt_event::sleep:
         if (CGanttDrawManager* m = gantt_manager())

@@ -433,6 +433,15 @@ TEST_F(Sheet_gantt, TheProgressLineBendsBackToTheRowsBehindTheStatusDate) {
     sheet.rows.erase(sheet.rows.begin() + 1);
     paint();
     EXPECT_EQ(line->entries().size(), 2u);
+
+    // A bar put to sleep (its row taken away for a while, the rows collected again) leaves the line
+    // and is on it again once woken.
+    CGanttTaskDo* sleeper = m->find_task(a->get_handle());
+    ASSERT_NE(sleeper, nullptr);
+    sleeper->OnEvent(gantt_event::sleep, 0, 0);
+    EXPECT_EQ(line->entries().size(), 1u);
+    sleeper->OnEvent(gantt_event::wake, 0, 0);
+    EXPECT_EQ(line->entries().size(), 2u) << "the woken bar is back on the line";
 }
 
 // The line's values are read as the column is laid out for a paint, and that paint draws it: nothing
