@@ -157,6 +157,9 @@ bool Gantt_selector::delete_selected(CGraphItemArea& area) {
         informer->SetStatusLineText(vq_string(("Nothing was deleted: " + m_error).c_str()));
     if (Data_set_spreadsheet_presenter_with_sensors* presenter = knob->presenter())
         presenter->clear_row_selection();
+    // Links deleted take their rows with them at once.
+    if (m_error.empty())
+        knob->collect_changed_links();
     repaint(area);
     return m_error.empty();
 }

@@ -100,13 +100,22 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     EXPECT_EQ(row_ground(dpy(), c, tops[0].second + row_h / 3), plain) << "the first activity's row";
     shot("link-picked");
 
-    // Ctrl+Z takes the link back, and its rows: the bars stand as before.
-    input().key("ctrl+z");
-    EXPECT_TRUE(wait_until([&] {
+    const auto rows_closed = [&] {
         const auto now = bar_tops(dpy(), c);
         return now.size() >= 3 && std::abs(now[1].second - tops[1].second) <= 2 &&
                std::abs(now[2].second - tops[2].second) <= 2;
-    })) << "Ctrl+Z left the link's rows";
+    };
+    // Delete deletes the picked link: its rows go and the bars stand as before; Ctrl+Z brings it back.
+    input().key("Delete");
+    EXPECT_TRUE(wait_until(rows_closed)) << "Delete left the link's rows";
+    shot("link-deleted");
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until([&] { return !rows_closed(); })) << "Ctrl+Z did not bring the link back";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // Ctrl+Z takes the link back, and its rows: the bars stand as before.
+    input().key("ctrl+z");
+    EXPECT_TRUE(wait_until(rows_closed)) << "Ctrl+Z left the link's rows";
     shot("undone");
 }
 
