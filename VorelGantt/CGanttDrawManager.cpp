@@ -307,6 +307,10 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
                 task = dynamic_cast<CGanttTaskDo*>(placed);
                 if (task)
                     m_tasks[id] = task;
+                // The selected bar, put to sleep while its rows were collected again, is selected
+                // again once it is back, unless something else was selected meanwhile.
+                if (task && id == m_slept_selected && !m_nSelected && !m_nSelectedLink && !m_selected_group)
+                    m_nSelected = id;
             }
             if (!task)
                 continue;
@@ -969,6 +973,7 @@ void CGanttDrawManager::select(std::uint32_t item) {
     if (item == m_nSelected && !m_selected_group)
         return;
     m_nSelected = item;
+    m_slept_selected = 0;
     m_selected_group = 0;
     redraw();
 }
@@ -1258,8 +1263,10 @@ void CGanttDrawManager::PutEvent(long code, CShape* shape) {
         // A task destroyed or put to sleep by someone else is no longer the manager's to draw.
         for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it)
             if (it->second == shape) {
-                if (m_nSelected == it->first)
+                if (m_nSelected == it->first) {
+                    m_slept_selected = m_nSelected;
                     m_nSelected = 0;
+                }
                 m_tasks.erase(it);
                 break;
             }

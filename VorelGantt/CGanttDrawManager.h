@@ -351,6 +351,7 @@ private:
     Graphics_rows m_laid_rows; // the rows of the last lay-out
     std::int32_t m_lane_px = 0;
     std::uint32_t m_nSelected = 0;
+    std::uint32_t m_slept_selected = 0; // the selected bar while it sleeps
     std::uint64_t m_selected_group = 0;
     std::uint32_t m_nSelectedLink = 0;
     Graphics_container* m_pContainer = nullptr;

@@ -578,6 +578,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     })) << "Ctrl+Z left the link's rows";
     EXPECT_TRUE(wait_until([&] { return look_at_gantt(dpy(), c).link_pixels <= unlinked + 2; }))
         << "Ctrl+Z left the link";
+    shot("link-undone");
 
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
