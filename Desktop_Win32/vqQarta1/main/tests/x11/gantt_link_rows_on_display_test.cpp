@@ -105,6 +105,8 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
         return now.size() >= 3 && std::abs(now[1].second - tops[1].second) <= 2 &&
                std::abs(now[2].second - tops[2].second) <= 2;
     };
+    // The pointer leaves the link, so that no tip of it hides the bars below.
+    input().move(c.x + c.w / 2, c.y + c.h - 40);
     // Delete deletes the picked link: its rows go and the bars stand as before; Ctrl+Z brings it back.
     input().key("Delete");
     EXPECT_TRUE(wait_until(rows_closed)) << "Delete left the link's rows";
