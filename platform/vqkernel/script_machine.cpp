@@ -289,9 +289,11 @@ Value arith(int op, const Value& a, const Value& b, std::size_t text_limit) {
         case lx::op_div:
             if (y == 0)
                 throw basic_exeption(err_division_by_zero, "variant::_Throw - division by zero");
-            if (x % y == 0)
-                return Value::from_long(static_cast<std::int32_t>(x / y));
-            return Value::from_number(static_cast<double>(x) / static_cast<double>(y));
+            if (x % y != 0)
+                return Value::from_number(static_cast<double>(x) / static_cast<double>(y));
+            // Whole, but not always within 32 bits: the lowest whole number divided by -1.
+            r = x / y;
+            break;
         case lx::kw_div:
         case lx::kw_mod:
             if (y == 0)
