@@ -208,8 +208,9 @@ TEST_F(Kernel_fixture, ScriptsReadAndWritePlainPropertiesAsTheItemKeepsThem) {
     for (const auto& c : cases) {
         const variant before = a->get_property(c.property);
         Qvm_expression(c.write).execute(machine, self);
-        if (*c.kept)
+        if (*c.kept) {
             EXPECT_EQ(a->get_property(c.property).ToString().str(), c.kept) << c.write;
+        }
         EXPECT_DOUBLE_EQ(kernel::script::to_double(Qvm_expression(c.read).evaluate(machine, self)), c.read_value)
             << c.write;
         thread->commit_transaction();
