@@ -108,13 +108,18 @@ std::unique_ptr<Column_preset_definition>
 Data_spreadsheet_vorel_speed_profile_knob::build_column_preset(std::int32_t, const vq_string& signature_text,
                                                                const std::array<std::int32_t, 4>&,
                                                                Presentation_contract* contract) {
-    if (signature_text.IsEmpty() || !contract)
+    if (signature_text.IsEmpty() || !contract || m_building)
         return nullptr;
     qItem* presented = contract->get_source().GetItem();
     if (!presented || presented->is_deleted())
         return nullptr;
     // The object's own script writes the columns; `self` is bound, nothing is spliced into the text.
     try {
+        const struct Building {
+            bool& on;
+            explicit Building(bool& flag) : on(flag) { on = true; }
+            ~Building() { on = false; }
+        } building(m_building);
         Qarta_vm_commander vm;
         (void)vm.evaluate(setup_script, value_of(presented), 0x21);
         m_error.clear();

@@ -87,6 +87,7 @@ public:
 private:
     h_ptr m_sheet; // not owned, kept as the contract had it
     std::string m_error;
+    bool m_building = false; // a setup script that asks for the columns again gets none
 };
 
 // Registers the makers of "Gantt", "Sample" and "SpeedProfile" and the default knob's.
