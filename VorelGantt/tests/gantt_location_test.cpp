@@ -16,11 +16,15 @@
 #include "sheet_view/tests/sheet_fixture.h"
 
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/png_picture.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -341,6 +345,32 @@ TEST_F(Gantt_by_location, LinksAreRoutedThroughTheLocationAdapter) {
     auto* made_link = dynamic_cast<CGanttLinkDo*>(made.get());
     ASSERT_NE(made_link, nullptr);
     EXPECT_NE(dynamic_cast<CLocationGanttLinkAdapter*>(&made_link->adapter()), nullptr);
+}
+
+// The column painted whole against the kept picture: the header's location marks with their names and
+// chainages, the bars over their stretches (B the same way though it runs down the chainage), the
+// milestone's diamond and a link. Fonts may render a little differently from one system to another.
+TEST_F(Gantt_by_location, TheColumnPaintsAsKept) {
+    qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
+    ab->SetProperty(thread, "Predecessor", variant(a));
+    ab->SetProperty(thread, "Successor", variant(b));
+    ab->SetProperty(thread, "Kind", variant("FS"));
+    thread->commit_transaction();
+    const RECT all{0, 0, 600, 220};
+    FillRect(shot.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    paint();
+    paint(); // the links are laid with the bars they join
+    const std::string name = "gantt_by_location";
+    const std::string produced = ::testing::TempDir() + name + ".png";
+    ASSERT_TRUE(win32::detail::save_dc_png(shot.dc, produced.c_str()));
+    const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / (name + ".png")).string();
+    if (std::getenv("VQ_UPDATE_REFERENCES")) {
+        std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    const ctltest::Picture kept(reference);
+    ASSERT_TRUE(kept.ok()) << "no reference " << reference;
+    EXPECT_LT(kept.share_unlike(shot.dc, 600, 220), 0.02) << "see " << produced;
 }
 
 } // namespace
