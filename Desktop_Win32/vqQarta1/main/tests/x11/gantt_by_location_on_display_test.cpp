@@ -6,6 +6,7 @@
 #include "gantt_bars.h"
 #include "x_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -75,7 +76,8 @@ TEST_P(OnDisplay, TheGanttByLocationRunsTheBarsAlongTheSiteAndADragMovesTheirLoc
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
     // "Gantt by location" is the sixteenth entry, after "Report".
     ASSERT_TRUE(show_page(*main, 15)) << "the Gantt by location entry was not chosen";
-    input().key("End"); // the Gantt column into view
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    shot("page");
     std::vector<std::pair<int, int>> tops;
     ASSERT_TRUE(wait_bars_still(dpy(), c, 3, tops)) << tops.size() << " bars";
     shot("opened");
@@ -100,28 +102,37 @@ TEST_P(OnDisplay, TheGanttByLocationRunsTheBarsAlongTheSiteAndADragMovesTheirLoc
     const std::vector<unsigned long> cells_before = screen_pixels(dpy(), cells);
     const int mid = (runs[0].first + runs[0].second) / 2;
     const int two_hundred = static_cast<int>(std::lround(200 * metre));
+    // Where A1's bar starts on its row: the first pixel of bar colour (a selected bar's handles stand
+    // on its ends, the same way wherever it is).
+    const auto a1_left = [&] {
+        const std::vector<unsigned long> px = screen_pixels(dpy(), Box{c.x, c.y + y, c.w, 1});
+        const auto it = std::find(px.begin(), px.end(), gantt_bar_pixel);
+        return it == px.end() ? -1 : static_cast<int>(it - px.begin());
+    };
     const auto a1_at = [&](int left, const char* what) {
-        std::pair<int, int> now;
+        int now = -1;
         const bool ok = wait_until([&] {
-            now = run_at(dpy(), c, std::max(0, left + 2), y);
-            return std::abs(now.first - left) <= 3;
+            now = a1_left();
+            return std::abs(now - left) <= 3;
         });
-        EXPECT_TRUE(ok) << what << ": A1 at " << now.first << ".." << now.second << ", not from " << left;
+        EXPECT_TRUE(ok) << what << ": A1 from " << now << ", not from " << left;
         return ok;
     };
 
     // A click selects the bar; Escape during a drag puts it back.
     input().click(c.x + mid, c.y + y);
+    ASSERT_TRUE(wait_until([&] { return a1_left() >= 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const int at_rest = a1_left();
     input().press(c.x + mid, c.y + y);
     input().move(c.x + mid + 1, c.y + y);
     input().move(c.x + mid + two_hundred, c.y + y);
-    a1_at(runs[0].first + two_hundred, "the bar follows the mouse to KM1-KM3");
+    a1_at(at_rest + two_hundred, "the bar follows the mouse to KM1-KM3");
     shot("dragging");
     input().key("Escape");
-    a1_at(runs[0].first, "Escape puts the bar back");
+    a1_at(at_rest, "Escape puts the bar back");
     input().release();
-    a1_at(runs[0].first, "the release after Escape");
+    a1_at(at_rest, "the release after Escape");
     EXPECT_TRUE(wait_until([&] { return screen_pixels(dpy(), cells) == cells_before; }))
         << "Escape left the location cells changed";
 
@@ -133,12 +144,12 @@ TEST_P(OnDisplay, TheGanttByLocationRunsTheBarsAlongTheSiteAndADragMovesTheirLoc
     input().move(c.x + mid + two_hundred / 2, c.y + y);
     input().move(c.x + mid + two_hundred, c.y + y);
     input().release();
-    a1_at(runs[0].first + two_hundred, "dragged to KM1-KM3");
+    a1_at(at_rest + two_hundred, "dragged to KM1-KM3");
     EXPECT_TRUE(wait_until([&] { return screen_pixels(dpy(), cells) != cells_before; }))
         << "the location cells did not change";
     shot("dragged");
     input().key("ctrl+z");
-    a1_at(runs[0].first, "Ctrl+Z undoes the drag");
+    a1_at(at_rest, "Ctrl+Z undoes the drag");
     EXPECT_TRUE(wait_until([&] { return screen_pixels(dpy(), cells) == cells_before; }))
         << "Ctrl+Z left the location cells changed";
     shot("undone");
