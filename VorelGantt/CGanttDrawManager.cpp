@@ -91,6 +91,9 @@ void Gantt_settings::apply(long sensor, long n) {
     case 9505:
         straight_progress_line = n != 0;
         break;
+    case 9509:
+        location_mode = n != 0;
+        break;
     default:
         break;
     }
@@ -153,7 +156,7 @@ iSensor_class& CGanttDrawManager::sensor_class() {
 void CGanttDrawManager::read_settings() {
     for (const iSensor_row& row : m_pSensorClass->rows())
         SensorSetExpression(row.id, "");
-    qEngine_resources::instance().get_templates().SetSensorsExpression(Gantt_settings::chart_template, *this);
+    qEngine_resources::instance().get_templates().SetSensorsExpression(chart_template_name().c_str(), *this);
     OnSettingChanged();
 }
 
@@ -162,7 +165,7 @@ void CGanttDrawManager::OnSettingChanged() {
     fresh.bar_colour = m_settings.bar_colour;
     fresh.descriptions = m_settings.descriptions;
     fresh.links = m_settings.links;
-    for (const long id : {9500L, 9501L, 9502L, 9503L, 9504L, 9505L}) {
+    for (const long id : {9500L, 9501L, 9502L, 9503L, 9504L, 9505L, 9509L}) {
         if (SensorGetExpression(id).empty())
             continue;
         // A setting that cannot be read keeps what it was.
@@ -214,6 +217,54 @@ void CGanttDrawManager::LoadDescriptionInfos() {
 void CGanttDrawManager::RefreshTaskDescriptions() {
     ++m_description_generation; // each task makes its descriptions again when next drawn or measured
     redraw();
+}
+
+std::string CGanttDrawManager::chart_template_name() const {
+    const std::string& named = m_pContainer ? m_pContainer->get_template() : std::string();
+    return named.empty() ? std::string(Gantt_settings::chart_template) : named;
+}
+
+std::string CGanttDrawManager::GetLocationChangeScript() const {
+    return SensorIdToIdx(9007) >= 0 ? SensorGetExpression(9007) : std::string();
+}
+
+long CGanttDrawManager::GetHorzAxeMode() const noexcept {
+    if (m_axis.across)
+        return 0; // the rows run along x
+    return IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time;
+}
+
+bool CGanttDrawManager::IsTimeHorizontal() const noexcept {
+    return GetHorzAxeMode() == (IsLocationMode() ? CTimeLocShapeManager::axis_location
+                                                 : CTimeLocShapeManager::axis_time);
+}
+
+void CGanttDrawManager::get_range_in_speciific_units(long& x, long& y) const {
+    long extent = 0;
+    if (IsLocationMode())
+        extent = m_loc_range.valid ? static_cast<long>(m_loc_range.last - m_loc_range.first) : 0;
+    else if (!m_range.empty())
+        extent = static_cast<long>(m_range.last - m_range.first);
+    x = IsTimeHorizontal() ? extent : 0;
+    y = IsTimeHorizontal() ? 0 : extent;
+}
+
+RECT CGanttDrawManager::task_rect(const Graphics_row& row, const CWFTaskDo& task) const {
+    const CWFTaskDo::Task_data& d = task.data();
+    if (!IsLocationMode())
+        return bar_rect(row, d.start, d.end);
+    if (!d.has_locations)
+        return RECT{0, 0, 0, 0};
+    const std::int32_t inset = std::max(1, (row.end - row.start) / 4);
+    const std::int32_t a = m_axis.at_location(d.start_location), b = m_axis.at_location(d.end_location);
+    if (d.milestone) { // a diamond centred on its start, as one by time
+        const std::int32_t half = std::max(5, (row.end - row.start) / 2 - inset);
+        return axis_rect(m_axis.across, a - half, a + half, row.start + inset - 1,
+                         std::max(row.end - inset + 1, row.start + inset + 6));
+    }
+    // A bar running down the chainage is drawn over the same stretch.
+    const std::int32_t t0 = std::min(a, b), t1 = std::max(std::max(a, b), t0 + 2);
+    return axis_rect(m_axis.across, t0, t1, row.start + inset, std::max(row.end - inset, row.start + inset + 2));
 }
 
 RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date end) const {
@@ -283,9 +334,23 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         }
     }
     m_axis = Time_axis(rows.across, container, m_range);
+    if (IsLocationMode()) {
+        // The chainages hold under a dragged bar as the dates do.
+        const std::uint64_t stamp = kernel::current_change_stamp();
+        if (!m_drag.item || !m_loc_range.valid) {
+            if (stamp != m_loc_stamp || range_source(rows) != m_loc_source || !m_loc_range.valid) {
+                m_loc_range = location_range_of(rows);
+                m_loc_places = location_places(rows);
+                m_loc_stamp = stamp;
+                m_loc_source = range_source(rows);
+            }
+        }
+        m_axis.set_locations(m_loc_range, m_loc_reversed);
+    }
     m_laid_rows = rows;
     m_lane_px = rows.lane;
-    lay_out_progress_line(rows, container);
+    if (!IsLocationMode()) // the status date has no place on chainages
+        lay_out_progress_line(rows, container);
     std::unordered_set<std::uint32_t> shown;
     std::unordered_set<std::uint32_t> laned;
     m_order.clear();
@@ -319,7 +384,7 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
             lay_out_lanes(row, tasks);
             laned.insert(row.item);
         } else if (tasks.size() == 1)
-            tasks.front()->SetRect(bar_rect(row, tasks.front()->data().start, tasks.front()->data().end));
+            tasks.front()->SetRect(task_rect(row, *tasks.front()));
     }
     std::erase_if(m_row_lanes, [&](const auto& entry) { return laned.count(entry.first) == 0; });
     for (auto it = m_summary_bars.begin(); it != m_summary_bars.end();) {
@@ -344,7 +409,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         });
         if (m_nSelected && !m_tasks.count(m_nSelected) && !shown.count(m_nSelected))
             m_nSelected = 0;
-        lay_out_calendar(rows, container); // before the links: their lags step over its days off
+        if (!IsLocationMode())
+            lay_out_calendar(rows, container); // before the links: their lags step over its days off
         load_links(rows, container);
         lay_out_band(rows, container);
         return;
@@ -363,7 +429,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     }
     for (CShape* shape : gone)
         DeleteShape(shape);
-    lay_out_calendar(rows, container);
+    if (!IsLocationMode())
+        lay_out_calendar(rows, container);
     load_links(rows, container);
     // The Gantt page's rows are painted by the row grid, a sheet's by the band.
     if (!m_row_grid) {
@@ -383,8 +450,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
 void CGanttDrawManager::lay_out_summary_bar(Gantt_row_keeper& keeper, const Graphics_row& row,
                                             std::int32_t offset, std::unordered_set<std::uint64_t>& shown) {
     Gantt_group_row group;
-    if (!keeper.group_row(offset, group))
-        return;
+    if (IsLocationMode() || !keeper.group_row(offset, group))
+        return; // a group's span is one of dates
     Gantt_summary_values values;
     // The members' dates are read again only when the data changed or the group holds others.
     std::uint64_t members = 1469598103934665603ULL;
@@ -466,7 +533,7 @@ void CGanttDrawManager::lay_out_lanes(const Graphics_row& row, const std::vector
     // Each bar along time where its dates put it; across the rows where it stands.
     const auto place_in_time = [&](CGanttTaskDo& task, std::int32_t shift, bool in_row) {
         const RECT r = task.GetRect();
-        const RECT t = bar_rect(row, task.data().start, task.data().end);
+        const RECT t = task_rect(row, task);
         LONG c0 = across ? r.left : r.top, c1 = across ? r.right : r.bottom;
         if (in_row) {
             c0 = across ? t.left : t.top;
@@ -731,8 +798,10 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
                 shape = known->second;
             else {
                 std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttLinkDo::object_kind, this);
-                if (!dynamic_cast<CGanttLinkDo*>(made.get()))
+                if (!dynamic_cast<CGanttLinkDo*>(made.get())) {
                     made = std::make_unique<CGanttLinkDo>(nullptr, this);
+                    static_cast<CGanttLinkDo*>(made.get())->install_adapter_for_mode();
+                }
                 shape = static_cast<CGanttLinkDo*>(AddShape(std::move(made), -1));
                 if (!shape)
                     continue;
@@ -821,6 +890,62 @@ void CGanttDrawManager::draw_header(HDC dc, const RECT& header, const RECT& body
     ::DeleteObject(tick);
 }
 
+void CGanttDrawManager::draw_location_header(HDC dc, const RECT& header, const RECT& body) {
+    const bool across = m_axis.across;
+    const int saved = ::SaveDC(dc);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(60, 60, 60));
+    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    HPEN grid = ::CreatePen(PS_SOLID, 1, m_settings.grid_colour);
+    HPEN tick = ::CreatePen(PS_SOLID, 1, RGB(150, 150, 150));
+    // The project's locations mark the axis as on the time-location chart: a line at each chainage,
+    // its name and chainage beside it where they fit before the next; without locations the range's
+    // two ends.
+    std::vector<vorel_gantt::Location_place> places = m_loc_places;
+    if (places.empty() && m_loc_range.valid) {
+        places.push_back({m_loc_range.first, {}});
+        if (m_loc_range.last != m_loc_range.first)
+            places.push_back({m_loc_range.last, {}});
+    }
+    std::vector<std::int32_t> at;
+    for (const auto& p : places)
+        at.push_back(m_axis.at_location(p.chainage));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const std::int32_t t = at[i];
+        const RECT in_body =
+            axis_rect(across, t, t + 1, across ? body.left : body.top, across ? body.right : body.bottom);
+        if (!::IsRectEmpty(&in_body)) {
+            ::SelectObject(dc, grid);
+            ::MoveToEx(dc, in_body.left, in_body.top, nullptr);
+            ::LineTo(dc, across ? in_body.right : in_body.left, across ? in_body.top : in_body.bottom);
+        }
+        if (::IsRectEmpty(&header))
+            continue;
+        const int sd = ::SaveDC(dc);
+        ::IntersectClipRect(dc, header.left, header.top, header.right, header.bottom);
+        ::SelectObject(dc, tick);
+        const RECT h = axis_rect(across, t, t + 1, across ? header.left : header.top,
+                                 across ? header.right : header.bottom);
+        ::MoveToEx(dc, h.left, h.top, nullptr);
+        ::LineTo(dc, across ? h.right : h.left, across ? h.top : h.bottom);
+        // The room to the next mark along the axis (the axis's end for the last).
+        std::int32_t room = m_axis.hi - t;
+        for (std::size_t j = 0; j < places.size(); ++j)
+            if (at[j] > t)
+                room = std::min(room, at[j] - t);
+        const std::string chainage = vorel_gantt::chainage_text(places[i].chainage);
+        std::string label = places[i].name.empty() ? chainage : places[i].name + " " + chainage;
+        if (!label_fits(dc, label, room))
+            label = places[i].name.empty() ? chainage : places[i].name;
+        if (label_fits(dc, label, room))
+            ::TextOut(dc, h.left + 3, h.top + 2, label.c_str(), static_cast<int>(label.size()));
+        ::RestoreDC(dc, sd);
+    }
+    ::RestoreDC(dc, saved);
+    ::DeleteObject(grid);
+    ::DeleteObject(tick);
+}
+
 void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) {
     const Graphics_rows* rows = rows_of(area);
     if (!rows)
@@ -848,9 +973,15 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         ::FillRect(dc, &header, ground);
         ::DeleteObject(ground);
     }
-    if (m_range.empty())
-        return;
-    draw_header(dc, header, body);
+    if (IsLocationMode()) {
+        if (!m_loc_range.valid)
+            return; // no chainage to lay anything over
+        draw_location_header(dc, header, body);
+    } else {
+        if (m_range.empty())
+            return;
+        draw_header(dc, header, body);
+    }
     if (::IsRectEmpty(&body))
         return;
     const int s = ::SaveDC(dc);
@@ -1138,10 +1269,15 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     if (m_drag.item)
         end_drag(true);
     CGanttTaskDo* task = find_task(item);
-    if (!task || (code != 1 && code != 17 && code != 19) || task->data().start.IsNull())
+    if (!task || (code != 1 && code != 17 && code != 19))
+        return false;
+    if (!IsLocationMode() && task->data().start.IsNull())
         return false;
     load_task_scripts();
     task->bind_template();
+    // By location a bar moves over its chainages; one without them, or faded, stays.
+    if (IsLocationMode() && (!task->data().has_locations || task->IsFaded()))
+        return false;
     m_script_error.clear();
     m_drag = Drag{};
     m_drag.item = item;
@@ -1149,6 +1285,8 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     m_drag.origin = at;
     m_drag.start = task->data().start;
     m_drag.end = task->data().end;
+    m_drag.start_location = task->data().start_location;
+    m_drag.end_location = task->data().end_location;
     // Each step writes the dates at once, and the idle pass would make every step an undo step of
     // its own: the drag holds the commit as a modal loop does until it ends. What was typed before
     // stays a step apart.
@@ -1179,6 +1317,8 @@ bool CGanttDrawManager::drag_to(POINT at) {
     if (!m_drag.item || m_drag.failed)
         return false;
     const std::int32_t moved = m_axis.across ? at.y - m_drag.origin.y : at.x - m_drag.origin.x;
+    if (IsLocationMode())
+        return drag_location_to(moved);
     const std::int32_t days = m_axis.days_for(moved);
     if (days == m_drag.days)
         return false;
@@ -1219,12 +1359,53 @@ bool CGanttDrawManager::drag_to(POINT at) {
     return true;
 }
 
+bool CGanttDrawManager::drag_location_to(std::int32_t moved) {
+    // The move in chainage, to the hundredth; the bar or the end dragged goes that far.
+    const double delta = m_axis.location_for(moved);
+    if (delta == m_drag.location_delta)
+        return false;
+    double start = m_drag.start_location, end = m_drag.end_location;
+    // The end nearer the axis's start is the bar's start end (17) whichever way the activity runs.
+    const bool start_first = (m_axis.at_location(start) <= m_axis.at_location(end));
+    const auto leading = [&]() -> double& { return start_first ? start : end; };
+    const auto trailing = [&]() -> double& { return start_first ? end : start; };
+    if (m_drag.code == 1) {
+        start = vorel_gantt::to_hundredths(start + delta);
+        end = vorel_gantt::to_hundredths(end + delta);
+    } else if (m_drag.code == 17)
+        leading() = vorel_gantt::to_hundredths(leading() + delta);
+    else
+        trailing() = vorel_gantt::to_hundredths(trailing() + delta);
+    m_drag.location_delta = delta;
+    CGanttTaskDo* task = find_task(m_drag.item);
+    if (!task)
+        return false;
+    const RECT before = task->GetDrawRect();
+    if (!task->ChangeLocations(start, end, &m_script_error))
+        m_drag.failed = true;
+    // The bar where the script left the activity; its band across the rows stays.
+    const RECT r = task->GetRect();
+    const bool across = m_axis.across;
+    Graphics_row row;
+    row.start = across ? r.left : r.top;
+    row.end = across ? r.right : r.bottom;
+    RECT placed = task_rect(row, *task);
+    if (!::IsRectEmpty(&placed)) {
+        // task_rect insets the bar in its row: keep the band the bar has.
+        (across ? placed.left : placed.top) = row.start;
+        (across ? placed.right : placed.bottom) = row.end;
+        task->SetRect(placed);
+    }
+    task->RedrawShape(before);
+    return true;
+}
+
 void CGanttDrawManager::end_drag(bool keep) {
     if (!m_drag.item)
         return;
     qThread* thread = m_drag.held;
     CGanttTaskDo* task = find_task(m_drag.item);
-    bool kept = keep && !m_drag.failed && m_drag.days != 0;
+    bool kept = keep && !m_drag.failed && (m_drag.days != 0 || m_drag.location_delta != 0.0);
     if (kept && task && !task->OnDragEnded(m_drag.code, &m_script_error))
         kept = false;
     if (thread && thread->has_open_transaction()) {
@@ -1552,7 +1733,7 @@ void CGanttDrawManager::lay_out_descriptions(HDC dc, const Graphics_rows& rows) 
             const vq_date day = date.GetType() == variant::vt_date ? date.GetDate() : vq_date();
             // Pinned to the bar when it has one; else standing at its date, or at the bar's middle.
             const bool pinned = has_bar && (pin_code != CGanttPinAdapter::pin_none || day.IsNull());
-            if (!pinned && (day.IsNull() || m_range.empty()))
+            if (!pinned && (day.IsNull() || m_range.empty() || IsLocationMode()))
                 continue;
             Row_description r;
             r.item = d->get_handle();

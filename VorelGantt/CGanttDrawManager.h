@@ -34,6 +34,7 @@ class CCalendarDo;
 class CGanttTaskDescriptionInfo;
 class CGanttLinkDo;
 class CGanttTaskDo;
+class CWFTaskDo;
 class CProgressLineDo;
 class CGanttRowGridDo;
 class CGanttChart;
@@ -65,10 +66,13 @@ struct Gantt_settings {
     bool no_summary_outline = false;
     // The progress line stands straight at the status date instead of bending to each task's progress.
     bool straight_progress_line = false;
+    // The chart runs over location (chainage) instead of time (9509).
+    bool location_mode = false;
 
     // The repository's chart template ("GanttChart") numbers its settings: 9500 the corner radius in
     // per cent, 9501 the gradient, 9502 the shadow, 9504 the fade in per cent, 9505 the straight
-    // progress line. Each field is an expression read as a whole number; a
+    // progress line, 9509 location mode (9007 is then the script a drag runs). A column may name a
+    // template of its own (its expression 5), a Gantt by location the one that sets 9509. Each field is an expression read as a whole number; a
     // field missing or failing leaves its setting as it was.
     static constexpr const char* chart_template = "GanttChart";
     // Takes the whole number of one numbered setting.
@@ -103,6 +107,25 @@ public:
     bool is_across() const noexcept { return m_axis.across; }
     const vorel_gantt::Time_range& range() const noexcept { return m_range; }
     const vorel_gantt::Time_axis& axis() const noexcept { return m_axis; }
+
+    // The chart template the manager reads: the column's own (its expression 5), else "GanttChart".
+    std::string chart_template_name() const;
+    // A chart by location: the bars run from their activities' start to end chainage, a drag runs
+    // the location-change script (9007) with "param_Location1" and "param_Location2" (the new
+    // chainages), and the header marks the project's locations. No progress line, calendar or
+    // group summary there: they are of dates.
+    bool IsLocationMode() const noexcept { return m_settings.location_mode; }
+    std::string GetLocationChangeScript() const;
+    // The axis along x: 0 the rows (a turned column), 2 location, 4 time; whether the chart's main
+    // axis (time or location) runs along x.
+    long GetHorzAxeMode() const noexcept;
+    bool IsTimeHorizontal() const noexcept;
+    bool IsLocScalaReversed() const noexcept { return m_loc_reversed; }
+    // The chart's extent in its own units along its main axis (days, or chainage), in x or in y.
+    void get_range_in_speciific_units(long& x, long& y) const;
+    const vorel_gantt::Location_range& location_range() const noexcept { return m_loc_range; }
+    // Where a task of the row lies: over its dates, or by location over its chainages (empty without).
+    RECT task_rect(const Graphics_row& row, const CWFTaskDo& task) const;
 
     // Lays the tasks over the rows of a container's rectangle: a task per activity of a row (its own
     // and those it carries) that has dates, a link per link of the project whose two tasks are shown.
@@ -271,6 +294,7 @@ private:
         POINT origin{0, 0};
         vq_date start, end;
         std::int32_t days = 0;
+        double start_location = 0.0, end_location = 0.0, location_delta = 0.0; // by location
         vq_date shown_start, shown_end; // where the bar stands while it is dragged
         bool failed = false;            // a script failed: nothing more is written
         qThread* held = nullptr;        // the thread whose idle commit the drag holds
@@ -301,6 +325,8 @@ private:
     // The task under a point (a few pixels of slack), and the hit code there (0 none).
     CGanttTaskDo* task_at(POINT point, long& code);
     void draw_header(HDC dc, const RECT& header, const RECT& body);
+    void draw_location_header(HDC dc, const RECT& header, const RECT& body);
+    bool drag_location_to(std::int32_t moved);
     void release_drag_hold();
     // Hands the press to the part's tool; false when there is none.
     bool start_tool(CGraphItemArea& area, CGanttTaskDo& task, long code, POINT point);
@@ -327,6 +353,11 @@ private:
     std::uint64_t m_links_stamp = 0;
     void index_links(qCollection* links);
     vorel_gantt::Time_axis m_axis;
+    vorel_gantt::Location_range m_loc_range;
+    std::vector<vorel_gantt::Location_place> m_loc_places;
+    std::uint64_t m_loc_stamp = 0;
+    const void* m_loc_source = nullptr;
+    bool m_loc_reversed = false;
     std::unordered_map<std::uint32_t, CGanttTaskDo*> m_tasks;
     std::unordered_map<std::uint32_t, CGanttLinkDo*> m_links;
     std::unordered_map<std::uint64_t, CGanttTaskDo*> m_summary_bars; // shapes of the manager

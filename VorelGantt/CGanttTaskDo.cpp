@@ -9,6 +9,7 @@
 #include "vqkernel/qType.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -175,12 +176,32 @@ COLORREF CGanttTaskDo::fill_colour() const {
     return CWFTaskDo::fill_colour();
 }
 
+std::int32_t CGanttTaskDo::location_key(double chainage) noexcept {
+    const double v = 100.0 * std::trunc(chainage);
+    if (!(v == v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
 std::int32_t CGanttTaskDo::GetStartKey() const {
+    if (IsLocationMode())
+        return location_key(std::min(GetStartLocation(), GetEndLocation()));
     return m_span_start != m_span_end ? m_span_start : m_data.start.GetData();
 }
 
 std::int32_t CGanttTaskDo::GetEndKey() const {
+    if (IsLocationMode())
+        return location_key(std::max(GetStartLocation(), GetEndLocation()));
     return m_span_start != m_span_end ? m_span_end : m_data.end.GetData();
+}
+
+bool CGanttTaskDo::IsTimeMode() const {
+    return !IsLocationMode();
+}
+
+bool CGanttTaskDo::IsScaleForward() const {
+    const CGanttDrawManager* m = gantt_manager();
+    return !(m && IsLocationMode() && m->IsLocScalaReversed());
 }
 
 void CGanttTaskDo::MeasureSpan(long cross_extent) {
@@ -320,11 +341,15 @@ bool CGanttTaskDo::getProperty(long nId, variant& out, const POINT* pPoint, CDra
     case gantt_property::start_location:
     case gantt_property::end_location: {
         double location = 0.0;
-        try {
-            const variant v = sensor_value(nId == gantt_property::start_location ? 10110 : 10111);
-            location = v.IsEmpty() ? 0.0 : Var2Double(v);
-        } catch (...) {
-            location = 0.0; // no number: no location
+        if (IsLocationMode()) {
+            location = nId == gantt_property::start_location ? GetStartLocation() : GetEndLocation();
+        } else {
+            try {
+                const variant v = sensor_value(nId == gantt_property::start_location ? 10110 : 10111);
+                location = v.IsEmpty() ? 0.0 : Var2Double(v);
+            } catch (...) {
+                location = 0.0; // no number: no location
+            }
         }
         out = variant(vq_number(location));
         return true;

@@ -29,6 +29,15 @@ public:
     static constexpr int own_sensor_count = 9;
 
     bool IsHorizontal() const override;
+    // Forward unless a chart by location runs its chainages backward.
+    bool IsScaleForward() const override;
+    // False in a chart by location: no task steps, no progress over time there.
+    bool IsTimeMode() const override;
+    // The chainages of a chart by location, as the bar last read them.
+    double GetStartLocation() const noexcept { return m_data.start_location; }
+    double GetEndLocation() const noexcept { return m_data.end_location; }
+    // A chainage's order key: a hundred times its whole part.
+    static std::int32_t location_key(double chainage) noexcept;
     bool IsCritical() const noexcept { return m_bCritical || m_data.critical; }
     void SetCritical(bool bCritical) noexcept { m_bCritical = bCritical; }
 
@@ -40,7 +49,7 @@ public:
     bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
 
     // The order keys along time: the dates' day numbers, or the span measured with the descriptions
-    // when the bar has a fixed range.
+    // when the bar has a fixed range; by location the keys of the smaller and the greater chainage.
     std::int32_t GetStartKey() const;
     std::int32_t GetEndKey() const;
     // The bar's extent along time with what it draws beside it (its description), in pixels;
