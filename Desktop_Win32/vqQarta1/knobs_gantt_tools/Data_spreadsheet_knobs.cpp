@@ -145,13 +145,3 @@ Spreadsheet_manipulator_knob* Data_spreadsheet_vorel_speed_profile_knob::make(Pr
                                                                               iData_set_spreadsheet* sheet) {
     return new (std::nothrow) Data_spreadsheet_vorel_speed_profile_knob(sheet);
 }
-
-void register_data_spreadsheet_knobs() {
-    register_knob_maker(vq_string(Data_spreadsheet_gantt_knob::extension_class),
-                        &Data_spreadsheet_gantt_knob::make);
-    register_knob_maker(vq_string(Data_spreadsheet_graphic_knob::extension_class),
-                        &Data_spreadsheet_graphic_knob::make);
-    register_knob_maker(vq_string(Data_spreadsheet_vorel_speed_profile_knob::extension_class),
-                        &Data_spreadsheet_vorel_speed_profile_knob::make);
-    register_default_knob_maker(&Data_spreadsheet_manipulator_knob::make);
-}

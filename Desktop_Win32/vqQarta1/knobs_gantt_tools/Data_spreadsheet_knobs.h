@@ -89,6 +89,3 @@ private:
     std::string m_error;
     bool m_building = false; // a setup script that asks for the columns again gets none
 };
-
-// Registers the makers of "Gantt", "Sample" and "SpeedProfile" and the default knob's.
-void register_data_spreadsheet_knobs();

@@ -34,6 +34,16 @@ std::unique_ptr<Drawing_drag_latch> make_mover() {
 
 } // namespace
 
+void register_data_spreadsheet_knobs() {
+    register_knob_maker(vq_string(Data_spreadsheet_gantt_knob::extension_class),
+                        &Data_spreadsheet_gantt_knob::make);
+    register_knob_maker(vq_string(Data_spreadsheet_graphic_knob::extension_class),
+                        &Data_spreadsheet_graphic_knob::make);
+    register_knob_maker(vq_string(Data_spreadsheet_vorel_speed_profile_knob::extension_class),
+                        &Data_spreadsheet_vorel_speed_profile_knob::make);
+    register_default_knob_maker(&Data_spreadsheet_manipulator_knob::make);
+}
+
 void install_gantt_tools() {
     install_drawing_autoscroll(&make_autoscroll);
     install_drawing_drag_latch(&make_mover);

@@ -1,6 +1,7 @@
 // The knobs the extension class chooses besides the Gantt column's: the factory's choice, the default
 // knob's current-row script, and the speed-profile knob's columns from the presented object's script.
 #include "knobs_gantt_tools/Data_spreadsheet_knobs.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
 
 #include "presentation/Data_window.h"
 #include "presentation/Presentation_contract.h"
