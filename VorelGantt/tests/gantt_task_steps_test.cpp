@@ -11,10 +11,13 @@
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/tests/sheet_fixture.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,16 @@ TEST_F(Task_steps, TheMarksStandAtTheStepsDatesAndTheirHitCodesNameThem) {
     }
     EXPECT_EQ(t->HitTestTaskSteps(bar.left + 2, (bar.top + bar.bottom) / 2, 0, nullptr, nullptr), 0)
         << "beside the marks, the bar";
+
+    // The column as drawn, kept as a picture.
+    const std::string produced = ::testing::TempDir() + "gantt_task_steps.png";
+    ASSERT_TRUE(win32::detail::save_dc_png(shot.dc, produced.c_str()));
+    const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / "gantt_task_steps.png").string();
+    if (std::getenv("VQ_UPDATE_REFERENCES"))
+        std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
+    const ctltest::Picture kept(reference);
+    ASSERT_TRUE(kept.ok()) << "no reference " << reference;
+    EXPECT_LT(kept.share_unlike(shot.dc, 600, 120), 0.02) << "see " << produced;
 
     struct Case {
         long hit;
