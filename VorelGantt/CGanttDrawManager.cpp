@@ -1306,7 +1306,8 @@ void CGanttDrawManager::end_drag(bool keep) {
     if (CGanttTaskDo* t = find_task(item))
         t->ReadData();
     if (CGanttTaskDo* t = step ? find_task(item) : nullptr)
-        t->BeforeMoveTaskStep(-1); // no step moves any more
+        if (TaskStepContainer* steps = t->task_steps())
+            steps->BeforeMove(-1); // no step moves any more
     // A bar let go over another of its row is laid in lanes with the row's bars.
     if (kept && !step)
         tell_arranger(false, POINT{0, 0});

@@ -111,6 +111,14 @@ void CGanttTaskDo::RebuildTaskSteps() {
         }
     }
     m_task_steps->ReadTaskSteps(port);
+    watch_task_steps();
+}
+
+void CGanttTaskDo::watch_task_steps() {
+    // The steps' own changes (a date moved, a drag undone) reach the task through 10121, which
+    // watches what it reads once read; taking the template again forgets that.
+    if (m_task_steps && has_sensor_expression(10121))
+        (void)sensor_value(10121);
 }
 
 void CGanttTaskDo::ensure_task_steps() {
@@ -238,8 +246,8 @@ RECT CGanttTaskDo::GetTextRect(const RECT* bar) {
 
 iSensor_class& CGanttTaskDo::sensor_class() {
     // 10100 the tree's refresh request, 10101 the bracket outline, 8013 a look that moves the
-    // progress line, 10110/10111 the locations of location mode, 10120 the task steps, 10133 the
-    // faded look switched off.
+    // progress line, 10110/10111 the locations of location mode, 10120 the task steps (10121 a
+    // value that changes with them: their number and dates), 10133 the faded look switched off.
     static iSensor_class sensors("CGanttTaskDo", &CWFTaskDo::sensor_class(),
                                  {
                                      {10100, nullptr, 1, nullptr},
@@ -250,6 +258,7 @@ iSensor_class& CGanttTaskDo::sensor_class() {
                                      {10110, nullptr, 4, &task_position_changed},
                                      {10111, nullptr, 4, &task_position_changed},
                                      {10120, nullptr, 4, &task_steps_changed},
+                                     {10121, nullptr, 8, &task_steps_changed},
                                      {10133, nullptr, 8, &task_position_changed},
                                  });
     return sensors;
@@ -278,6 +287,7 @@ bool has_colour(const Gantt_summary_values& v) noexcept {
 void CGanttTaskDo::ReadData() {
     if (!m_summary_bar) {
         CWFTaskDo::ReadData();
+        watch_task_steps();
         return;
     }
     m_data = Task_data{};

@@ -40,9 +40,9 @@ public:
     CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager, long nReserved = 0);
     ~CGanttTaskDo() override;
 
-    // The nine bound values a Gantt task adds to a task bar's.
+    // The ten bound values a Gantt task adds to a task bar's.
     static iSensor_class& sensor_class();
-    static constexpr int own_sensor_count = 9;
+    static constexpr int own_sensor_count = 10;
 
     bool IsHorizontal() const override;
     bool IsCritical() const noexcept { return m_bCritical || m_data.critical; }
@@ -124,6 +124,7 @@ private:
     // The steps and the port they read (the task's own, over the collection its 10120 gives).
     bool task_step_switch() const;
     void ensure_task_steps();
+    void watch_task_steps();
     std::unique_ptr<TaskStepContainer> m_task_steps;
     std::unique_ptr<CVQCollectionDocPort> m_task_step_port;
     bool m_task_steps_made = false;

@@ -85,6 +85,7 @@ protected:
         }
         task_template = add_template(CGanttDrawManager::task_template);
         steps_field = add_field(task_template, "10120", "self.Steps");
+        add_field(task_template, "10121", "self.Steps.count & \";\" & self.Steps.sum(element.Date - #2000-01-01#)");
         chart = add_template(Gantt_settings::chart_template);
         switch_field = add_field(chart, "9530", "1");
         add_field(chart, "9531", "300");
@@ -205,7 +206,8 @@ TEST_F(Task_steps, TheMarksStandAtTheStepsDatesAndTheirHitCodesNameThem) {
     for (const Case& k : cases) {
         t->BeforeMoveTaskStep(k.hit);
         EXPECT_EQ(t->task_steps()->moving(), k.moving) << k.hit;
-        t->BeforeMoveTaskStep(-1);
+        t->task_steps()->BeforeMove(-1);
+        EXPECT_EQ(t->task_steps()->moving(), -1);
     }
 }
 
@@ -241,6 +243,19 @@ TEST_F(Task_steps, TheSwitchAndTheStepDataDecideWhetherThereAreSteps) {
         EXPECT_EQ(::EqualRect(&same, &bar) != 0, k.steps == 0) << k.what << ": marks widen the bar's rectangle";
         EXPECT_EQ(t->IsTimeMode(), true);
     }
+    // A step's date written elsewhere (an undo, a script) moves its mark: the task hears of it.
+    EXPECT_EQ(task()->sensor_value(10121).IsEmpty(), false) << "the watch reads the steps";
+    switch_field->SetProperty(thread, "Expression", variant("1"));
+    steps_field->SetProperty(thread, "Expression", variant("self.Steps"));
+    reread();
+    const RECT before = task()->task_steps()->mark_rect(0, task()->task_step_height());
+    made_steps[0]->set_property(thread, step_date, variant(day(20)));
+    thread->commit_transaction();
+    paint();
+    const RECT after = task()->task_steps()->mark_rect(0, task()->task_step_height());
+    EXPECT_GT(after.left, before.left + 10);
+    const POINT p{(after.left + after.right - 1) / 2, after.top + 3};
+    EXPECT_EQ(shot.pixel(p.x, p.y), RGB(255, 176, 0)) << "the column drew the mark where it went";
     // A step added to the activity shows without anything else being told.
     switch_field->SetProperty(thread, "Expression", variant("1"));
     steps_field->SetProperty(thread, "Expression", variant("self.Steps"));
@@ -291,6 +306,7 @@ TEST_F(Task_steps, DraggingAMarkMovesTheStepsDateThroughTheScript) {
         } else
             table.on_left_button_up(POINT{p.x + dx, p.y});
         EXPECT_FALSE(m->is_dragging()) << k.what;
+        EXPECT_EQ(task()->task_steps()->moving(), -1) << k.what << ": no step moves after the drag";
         EXPECT_EQ(day_of(made_steps[k.step]->get_property(step_date)), k.want) << k.what;
         EXPECT_EQ(thread->undo_steps(), undo + (k.escape ? 0 : 1)) << k.what << ": one undo step";
         EXPECT_FALSE(thread->has_open_transaction()) << k.what;

@@ -145,7 +145,6 @@ void mark_points(const RECT& r, bool horizontal, POINT (&p)[3]) {
 
 constexpr COLORREF mark_fill = RGB(255, 176, 0);
 constexpr COLORREF mark_line = RGB(96, 48, 0);
-constexpr COLORREF mark_moving = RGB(255, 255, 255);
 
 } // namespace
 
@@ -159,7 +158,7 @@ void TaskStepContainer::DrawTaskSteps(HDC dc, long, CDrawArea*, long h) {
         POINT p[3];
         mark_points(r, horizontal, p);
         gdi.SetPen(dc, PS_SOLID, 1, mark_line);
-        gdi.SetBrush(dc, static_cast<long>(i) == m_moving ? mark_moving : mark_fill);
+        gdi.SetBrush(dc, mark_fill);
         ::Polygon(dc, p, 3);
     }
 }
