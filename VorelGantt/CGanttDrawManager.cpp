@@ -94,6 +94,13 @@ void Gantt_settings::apply(long sensor, long n) {
     case 9509:
         location_mode = n != 0;
         break;
+    case 9530:
+        task_steps.shown = n != 0;
+        break;
+    case 9531:
+        if (n > 0)
+            task_steps.height = std::min(n, 2000L);
+        break;
     default:
         break;
     }
@@ -129,10 +136,20 @@ CGanttDrawManager::~CGanttDrawManager() {
     RemoveAllShapes();
 }
 
+iSensor_class& CGanttDrawManager::base_sensor_class() {
+    static iSensor_class sensors("CTimeLocShapeManager_vorel", nullptr,
+                                 {
+                                     {9530, nullptr, 8, &on_setting},
+                                     {9531, nullptr, 8, &on_setting},
+                                     {9532, nullptr, 129, nullptr},
+                                 });
+    return sensors;
+}
+
 iSensor_class& CGanttDrawManager::sensor_class() {
     // Flags as the kernel takes them: 1 a value read when wanted, 8 and 1096 values the column draws
     // with (a change redraws), 72 the description source.
-    static iSensor_class sensors("CGanttDrawManager", nullptr,
+    static iSensor_class sensors("CGanttDrawManager", &base_sensor_class(),
                                  {
                                      {9000, nullptr, 1, nullptr},        {9001, nullptr, 1, nullptr},
                                      {9002, nullptr, 1, nullptr},        {9004, nullptr, 1, nullptr},
@@ -165,7 +182,8 @@ void CGanttDrawManager::OnSettingChanged() {
     fresh.bar_colour = m_settings.bar_colour;
     fresh.descriptions = m_settings.descriptions;
     fresh.links = m_settings.links;
-    for (const long id : {9500L, 9501L, 9502L, 9503L, 9504L, 9505L, 9509L}) {
+    fresh.task_steps.shown = false;
+    for (const long id : {9500L, 9501L, 9502L, 9503L, 9504L, 9505L, 9509L, 9530L, 9531L}) {
         if (SensorGetExpression(id).empty())
             continue;
         // A setting that cannot be read keeps what it was.
@@ -178,7 +196,12 @@ void CGanttDrawManager::OnSettingChanged() {
         } catch (...) {
         }
     }
+    fresh.task_steps.move_script = SensorGetExpression(9532);
+    const bool steps_changed = fresh.task_steps.shown != m_settings.task_steps.shown;
     m_settings = fresh;
+    if (steps_changed) // the tasks make or drop their steps
+        for (const auto& [item, task] : m_tasks)
+            task->OnEvent(gantt_event::rebuild_task_steps, 0, 0);
     LoadDescriptionInfos();
     redraw();
 }
@@ -1024,6 +1047,8 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
             tracker->Draw(dc, nullptr);
     }
+    if (CGanttTaskDo* moving = m_drag.code >= TaskStepContainer::step_code_base ? find_task(m_drag.item) : nullptr)
+        moving->HighLightTaskSteps(dc, nullptr);
     if (const CGanttLinkDo* link = find_link(m_nSelectedLink))
         link->DrawHandles(dc);
     // A description insert drag's range, and a description a drag carries.
@@ -1075,8 +1100,11 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
 
 CGanttTaskDo* CGanttDrawManager::task_at(POINT point, long& code) {
     code = 0;
-    // The selected bar's handles first: they stand a little outside the bar.
+    // The selected bar's steps, then its handles: they stand over and a little outside the bar.
     if (CGanttTaskDo* selected = find_task(m_nSelected)) {
+        code = selected->HitTestTaskSteps(point.x, point.y, 0, nullptr, nullptr);
+        if (code)
+            return selected;
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr))) {
             HitTestInfo info;
             code = tracker->HitTest(point.x, point.y, &info, nullptr);
@@ -1086,8 +1114,9 @@ CGanttTaskDo* CGanttDrawManager::task_at(POINT point, long& code) {
     }
     for (const std::uint32_t item : m_order) {
         CGanttTaskDo* task = find_task(item);
-        if (task && task->HitTest(point.x, point.y, 0, hit_slack, nullptr, nullptr)) {
-            code = 1;
+        const long hit = task ? task->HitTest(point.x, point.y, 0, hit_slack, nullptr, nullptr) : 0;
+        if (hit) {
+            code = hit >= TaskStepContainer::step_code_base ? hit : 1;
             return task;
         }
     }
@@ -1250,7 +1279,11 @@ void CGanttDrawManager::show_tip(const CGraphItemArea& area, POINT point) {
         m_tip_item = 0;
         return;
     }
-    if (item != m_tip_item) {
+    if (task && code >= TaskStepContainer::step_code_base && task->task_steps()) {
+        // A step's mark tells its name.
+        m_tip_item = 0;
+        m_tip_text = task->task_steps()->tip(code);
+    } else if (item != m_tip_item) {
         load_task_scripts();
         m_tip_item = item;
         m_tip_text = task ? task->GetTip() : link->GetTip();
@@ -1269,7 +1302,8 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     if (m_drag.item)
         end_drag(true);
     CGanttTaskDo* task = find_task(item);
-    if (!task || (code != 1 && code != 17 && code != 19))
+    const bool step = code >= TaskStepContainer::step_code_base;
+    if (!task || (code != 1 && code != 17 && code != 19 && !step) || (step && !task->HasTaskSteps()))
         return false;
     if (!IsLocationMode() && task->data().start.IsNull())
         return false;
@@ -1298,7 +1332,28 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     }
     if (!task->OnDragBegun(&m_script_error))
         m_drag.failed = true;
-    tell_arranger(true, at);
+    task->BeforeMoveTaskStep(code);
+    if (!step)
+        tell_arranger(true, at);
+    return true;
+}
+
+bool CGanttDrawManager::drag_step_to(CGanttTaskDo& task, POINT at) {
+    const std::int32_t moved = m_axis.across ? at.y - m_drag.origin.y : at.x - m_drag.origin.x;
+    const long distance = moved - m_drag.step_pixels;
+    if (distance == 0)
+        return false;
+    m_drag.step_pixels = moved;
+    TaskStepContainer* steps = task.task_steps();
+    const RECT before = task.GetTaskStepsRect(task.GetDrawRect(), 0);
+    task.MoveTaskStep(m_drag.code, distance, nullptr);
+    if (steps && !steps->last_error().empty()) {
+        m_script_error = steps->last_error();
+        m_drag.failed = true;
+    }
+    m_drag.days = steps && steps->moved() ? 1 : 0; // something to keep
+    task.RedrawShape(before);
+    redraw();
     return true;
 }
 
@@ -1316,6 +1371,10 @@ void CGanttDrawManager::release_drag_hold() {
 bool CGanttDrawManager::drag_to(POINT at) {
     if (!m_drag.item || m_drag.failed)
         return false;
+    if (m_drag.code >= TaskStepContainer::step_code_base) {
+        CGanttTaskDo* task = find_task(m_drag.item);
+        return task && drag_step_to(*task, at);
+    }
     const std::int32_t moved = m_axis.across ? at.y - m_drag.origin.y : at.x - m_drag.origin.x;
     if (IsLocationMode())
         return drag_location_to(moved);
@@ -1416,16 +1475,21 @@ void CGanttDrawManager::end_drag(bool keep) {
     }
     release_drag_hold();
     // The planner learns why the bar went back.
+    const bool step = m_drag.code >= TaskStepContainer::step_code_base;
     if (!m_script_error.empty() && informer)
-        informer->SetStatusLineText(
-            vq_string(("The bar's dates were not changed: " + m_script_error).c_str()));
+        informer->SetStatusLineText(vq_string(
+            ((step ? "The step's date was not changed: " : "The bar's dates were not changed: ") + m_script_error)
+                .c_str()));
     m_tip_item = 0; // the tip tells the dates anew
     const std::uint32_t item = m_drag.item;
     m_drag = Drag{};
     if (CGanttTaskDo* t = find_task(item))
         t->ReadData();
+    if (CGanttTaskDo* t = step ? find_task(item) : nullptr)
+        if (TaskStepContainer* steps = t->task_steps())
+            steps->BeforeMove(-1); // no step moves any more
     // A bar let go over another of its row is laid in lanes with the row's bars.
-    if (kept)
+    if (kept && !step)
         tell_arranger(false, POINT{0, 0});
     redraw();
 }
@@ -1530,6 +1594,8 @@ long CGanttDrawManager::replacement_tool(long requested, long requested_template
 }
 
 CTool* CGanttDrawManager::tool_for(CGanttTaskDo& task, long code) {
+    if (code >= TaskStepContainer::step_code_base)
+        return nullptr; // a step is dragged by the manager itself
     CGraphicsManager* graphics = GetGraphManager();
     if (code == 1)
         return graphics ? graphics->GetTool(gantt_tool::mover) : nullptr;

@@ -16,6 +16,7 @@
 #include "figura/gantt_codes.h"
 
 #include "figura/CTimeLocShapeManager.h"
+#include "figura/TaskStepContainer.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/fit_binding.h"
 
@@ -68,6 +69,9 @@ struct Gantt_settings {
     bool straight_progress_line = false;
     // The chart runs over location (chainage) instead of time (9509).
     bool location_mode = false;
+    // The tasks' steps: 9530 the switch, 9531 the marks' height (HIMETRIC, 0 leaves it), 9532 the
+    // script that moves a step (its text).
+    Task_step_settings task_steps;
 
     // The repository's chart template ("GanttChart") numbers its settings: 9500 the corner radius in
     // per cent, 9501 the gradient, 9502 the shadow, 9504 the fade in per cent, 9505 the straight
@@ -84,6 +88,7 @@ struct Gantt_settings {
 
 class CGanttDrawManager : public CEntityShapeManager,
                           public CFitClient,
+                          public Task_step_settings_source,
                           public Gantt_lane_host,
                           public Gantt_row_chart {
 public:
@@ -97,6 +102,10 @@ public:
     // bars' look (9500-9505), descriptions (9506-9508), location mode (9509) and sizes (9510-9520).
     // A change of one the column draws with reads the settings again and redraws.
     static iSensor_class& sensor_class();
+    // The bound values of the time-location manager base the chart's own add to: the task-step
+    // switch, height and move script.
+    static iSensor_class& base_sensor_class();
+    const Task_step_settings& task_step_settings() const noexcept override { return m_settings.task_steps; }
     static constexpr int own_sensor_count = 29;
     // Binds the chart template's expressions and reads the settings from them.
     void read_settings();
@@ -298,7 +307,10 @@ private:
         vq_date shown_start, shown_end; // where the bar stands while it is dragged
         bool failed = false;            // a script failed: nothing more is written
         qThread* held = nullptr;        // the thread whose idle commit the drag holds
+        std::int32_t step_pixels = 0;   // a step's drag: how far it went so far
     };
+    // A step of the task dragged on to `at`: its date follows through the step-move script.
+    bool drag_step_to(CGanttTaskDo& task, POINT at);
 
     void select(std::uint32_t item);
     // A bar picked in the chart (0: none): selected here, and its row in the sheet through the area's

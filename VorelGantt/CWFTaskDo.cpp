@@ -388,7 +388,12 @@ CWFTaskDo::Outline CWFTaskDo::outline_kind() const noexcept {
     return m_data.brackets ? Outline::bracket : Outline::bar;
 }
 
-void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
+void CWFTaskDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
+    draw_bar(dc);
+    DrawTaskSteps(dc, nFlags, pArea);
+}
+
+void CWFTaskDo::draw_bar(HDC dc) {
     const RECT r = GetRect();
     if (r.right <= r.left || r.bottom <= r.top)
         return;
@@ -471,7 +476,10 @@ void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
         paint(dc);
 }
 
-long CWFTaskDo::HitTest(int x, int y, long, long nPrecision, HitTestInfo* pInfo, CDrawArea*) {
+long CWFTaskDo::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) {
+    // A step's mark stands over the bar: it is found first.
+    if (const long step = HitTestTaskSteps(x, y, nKind, pInfo, pArea))
+        return step;
     RECT r = GetRect();
     const LONG slack = std::max<long>(nPrecision, 0);
     ::InflateRect(&r, slack, slack);

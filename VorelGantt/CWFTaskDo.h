@@ -124,6 +124,16 @@ public:
     Outline outline_kind() const noexcept;
 
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
+    // The task's steps, where the kind of task has any (none here): whether it shows them, their
+    // marks drawn, the rectangle with them, the step under a point (its hit code, 0 none), the moving
+    // step marked, and a drag of the step a hit code names (codes from 1000000 on).
+    virtual bool HasTaskSteps() const { return false; }
+    virtual void DrawTaskSteps(HDC, long, CDrawArea*) {}
+    virtual RECT GetTaskStepsRect(const RECT& rect, long) { return rect; }
+    virtual long HitTestTaskSteps(int, int, long, HitTestInfo*, CDrawArea*) { return 0; }
+    virtual void HighLightTaskSteps(HDC, CDrawArea*) {}
+    virtual void BeforeMoveTaskStep(long) {}
+    virtual void MoveTaskStep(long, long, CDrawArea*) {}
     long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
     // The plain tracker, or the one with link handles when the link tools are there.
     CTracker* GetTracker(CDrawArea* pArea) override;
@@ -155,6 +165,7 @@ protected:
 
 private:
     void read_locations(const qItem* item);
+    void draw_bar(HDC dc);
 
     CFitServer m_server;
     POINT m_track{0, 0}; // the way a tool's drag went so far
