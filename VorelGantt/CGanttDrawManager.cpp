@@ -1215,8 +1215,14 @@ void CGanttDrawManager::pick(std::uint32_t item, bool add) {
 }
 
 void CGanttDrawManager::redraw() {
-    if (m_pContainer)
-        m_pContainer->invalidate(m_pContainer->get_rect());
+    if (!m_pContainer)
+        return;
+    const RECT rect = m_pContainer->get_rect();
+    m_pContainer->invalidate(rect);
+    // A change that reaches only the drawing (a task step moved back by an undo) changes no cell of the
+    // sheet: the window is asked to paint the drawing itself.
+    if (CWnd* window = m_pContainer->get_window(); window && window->GetSafeHwnd())
+        ::InvalidateRect(window->GetSafeHwnd(), &rect, FALSE);
 }
 
 void CGanttDrawManager::RedrawRects(const CShapeUpdateInfo& info) {

@@ -140,17 +140,10 @@ TEST_P(OnDisplay, AStepsMarkDraggedAlongItsBarMovesTheStepAndCtrlZTakesItBack) {
     input().drag(c.x + now_x, c.y + y, c.x + now_x + day, c.y + y);
     mark_at(m.x + 4 * day, "the step moved one more day");
     shot("step-dragged-again");
-    // Ctrl+Z takes each drag back. (The column shows an undone step at its next paint: a click on
-    // its ground has it paint.)
-    const auto repaint = [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        input().click(c.x + c.w - 30, c.y + c.h - 60);
-    };
+    // Ctrl+Z takes each drag back, and the column shows it by itself.
     input().key("ctrl+z");
-    repaint();
     mark_at(m.x + 3 * day, "Ctrl+Z takes the last drag back");
     input().key("ctrl+z");
-    repaint();
     mark_at(m.x, "Ctrl+Z takes the first drag back");
     shot("steps-undone");
     EXPECT_TRUE(program_running());
