@@ -131,10 +131,10 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
 TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) {
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 22);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 23);
     EXPECT_EQ(menu_text(popup),
               "Mark as complete|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with "
-              "saved|Details...|Open|-|Add activity|Export "
+              "saved|Details...|Open|Add step|-|Add activity|Export "
               "activities...|Mostrami: aggiungi un'attività|Show watch sheet|-|Group "
               "by start location|Subgroup by end location|No grouping|Collapse all|Collapse top level|Expand to level 2|Save columns as "
               "'Planning'|Reset columns|Edit columns|Trace output");
@@ -153,15 +153,15 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     EXPECT_FALSE(menu.Run(complete)) << "no longer offered for a complete activity";
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 22);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 23);
     EXPECT_EQ(menu_text(popup),
               "Reset progress|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with "
-              "saved|Details...|Open|-|Add activity|Export activities...|Mostrami: "
+              "saved|Details...|Open|Add step|-|Add activity|Export activities...|Mostrami: "
               "aggiungi un'attività|Show watch sheet|-|Group "
               "by start location|Subgroup by end location|No grouping|Collapse all|Collapse top level|Expand to level 2|Save columns as "
               "'Planning'|Reset columns|Edit columns|Trace output");
     const std::size_t before = activity_names().size();
-    EXPECT_TRUE(menu.Run(Operation_menu::first_command + 8));
+    EXPECT_TRUE(menu.Run(Operation_menu::first_command + 9));
     EXPECT_EQ(activity_names().size(), before + 1);
     // The command answers the activity it made.
     qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
@@ -229,7 +229,7 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     by_id[1012]->setQLong("StatusKey", 1);
     by_id[1013]->setQLong("StatusKey", 2);
     by_id[1001]->setQLong("StatusKey", 0x31);
-    EXPECT_EQ(apply_operation_status_items(m_doc), 9) << "all but the forged one";
+    EXPECT_EQ(apply_operation_status_items(m_doc), 10) << "all but the forged one";
     SOperationStat s;
     stats.GetOperationStat(1012, s);
     EXPECT_EQ(s.state, 1);
