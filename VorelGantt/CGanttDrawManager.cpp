@@ -869,58 +869,82 @@ CGanttLinkDo* CGanttDrawManager::find_link(std::uint32_t item) const noexcept {
     return it == m_links.end() ? nullptr : it->second;
 }
 
-void CGanttDrawManager::draw_header(HDC dc, const RECT& header, const RECT& body) {
-    const bool across = m_axis.across;
-    const int saved = ::SaveDC(dc);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, RGB(60, 60, 60));
-    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    HPEN grid = ::CreatePen(PS_SOLID, 1, m_settings.grid_colour);
-    HPEN tick = ::CreatePen(PS_SOLID, 1, RGB(150, 150, 150));
-    for_each_mark(m_axis, m_range, [&](const Axis_mark& m) {
-        const std::int32_t t = m_axis.at(m.date);
-        const RECT in_body =
-            axis_rect(across, t, t + 1, across ? body.left : body.top, across ? body.right : body.bottom);
+namespace {
+
+// The marks of the chart's axis: a line across the body at each, a tick in the header with a text
+// beside it. The pens and the header's look last as long as the painter.
+class Axis_mark_painter {
+public:
+    Axis_mark_painter(HDC dc, bool across, const RECT& header, const RECT& body, COLORREF grid_colour)
+        : m_dc(dc), m_across(across), m_header(header), m_body(body), m_saved(::SaveDC(dc)),
+          m_grid(::CreatePen(PS_SOLID, 1, grid_colour)), m_tick(::CreatePen(PS_SOLID, 1, RGB(150, 150, 150))) {
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, RGB(60, 60, 60));
+        ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    }
+    ~Axis_mark_painter() {
+        ::RestoreDC(m_dc, m_saved);
+        ::DeleteObject(m_grid);
+        ::DeleteObject(m_tick);
+    }
+    Axis_mark_painter(const Axis_mark_painter&) = delete;
+    Axis_mark_painter& operator=(const Axis_mark_painter&) = delete;
+
+    // The mark at t; `label` (the DC, clipped to the header) gives the text, empty for none, which is
+    // written beside the tick.
+    template <class Label> void mark(std::int32_t t, Label&& label) {
+        const RECT in_body = axis_rect(m_across, t, t + 1, m_across ? m_body.left : m_body.top,
+                                       m_across ? m_body.right : m_body.bottom);
         if (!::IsRectEmpty(&in_body)) {
-            ::SelectObject(dc, grid);
-            ::MoveToEx(dc, in_body.left, in_body.top, nullptr);
-            ::LineTo(dc, across ? in_body.right : in_body.left, across ? in_body.top : in_body.bottom);
+            ::SelectObject(m_dc, m_grid);
+            ::MoveToEx(m_dc, in_body.left, in_body.top, nullptr);
+            ::LineTo(m_dc, m_across ? in_body.right : in_body.left, m_across ? in_body.top : in_body.bottom);
         }
-        if (::IsRectEmpty(&header))
+        if (::IsRectEmpty(&m_header))
             return;
-        const int s = ::SaveDC(dc);
-        ::IntersectClipRect(dc, header.left, header.top, header.right, header.bottom);
-        ::SelectObject(dc, tick);
-        const RECT h = axis_rect(across, t, t + 1, across ? header.left : header.top,
-                                 across ? header.right : header.bottom);
-        ::MoveToEx(dc, h.left, h.top, nullptr);
-        ::LineTo(dc, across ? h.right : h.left, across ? h.top : h.bottom);
-        // Months carry their year on the first mark and in January when there is room; a name that
-        // does not fit before the next mark is left out.
-        const std::string year = std::to_string(m.date.GetYear());
-        std::string label = year;
-        if (!m.year_only) {
-            label = std::string(vq_date::GetAbbrevMonthName(m.date.GetMonth()).view());
-            if ((m.first || m.date.GetMonth() == 0) && label_fits(dc, label + " " + year, m.room))
-                label += " " + year;
-        }
-        if (label_fits(dc, label, m.room))
-            ::TextOut(dc, h.left + 3, h.top + 2, label.c_str(), static_cast<int>(label.size()));
-        ::RestoreDC(dc, s);
+        const int s = ::SaveDC(m_dc);
+        ::IntersectClipRect(m_dc, m_header.left, m_header.top, m_header.right, m_header.bottom);
+        ::SelectObject(m_dc, m_tick);
+        const RECT h = axis_rect(m_across, t, t + 1, m_across ? m_header.left : m_header.top,
+                                 m_across ? m_header.right : m_header.bottom);
+        ::MoveToEx(m_dc, h.left, h.top, nullptr);
+        ::LineTo(m_dc, m_across ? h.right : h.left, m_across ? h.top : h.bottom);
+        const std::string text = label(m_dc);
+        if (!text.empty())
+            ::TextOut(m_dc, h.left + 3, h.top + 2, text.c_str(), static_cast<int>(text.size()));
+        ::RestoreDC(m_dc, s);
+    }
+
+private:
+    HDC m_dc;
+    bool m_across;
+    RECT m_header, m_body;
+    int m_saved;
+    HPEN m_grid, m_tick;
+};
+
+} // namespace
+
+void CGanttDrawManager::draw_header(HDC dc, const RECT& header, const RECT& body) {
+    Axis_mark_painter painter(dc, m_axis.across, header, body, m_settings.grid_colour);
+    for_each_mark(m_axis, m_range, [&](const Axis_mark& m) {
+        painter.mark(m_axis.at(m.date), [&](HDC label_dc) {
+            // Months carry their year on the first mark and in January when there is room; a name that
+            // does not fit before the next mark is left out.
+            const std::string year = std::to_string(m.date.GetYear());
+            std::string label = year;
+            if (!m.year_only) {
+                label = std::string(vq_date::GetAbbrevMonthName(m.date.GetMonth()).view());
+                if ((m.first || m.date.GetMonth() == 0) && label_fits(label_dc, label + " " + year, m.room))
+                    label += " " + year;
+            }
+            return label_fits(label_dc, label, m.room) ? label : std::string();
+        });
     });
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(grid);
-    ::DeleteObject(tick);
 }
 
 void CGanttDrawManager::draw_location_header(HDC dc, const RECT& header, const RECT& body) {
-    const bool across = m_axis.across;
-    const int saved = ::SaveDC(dc);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, RGB(60, 60, 60));
-    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    HPEN grid = ::CreatePen(PS_SOLID, 1, m_settings.grid_colour);
-    HPEN tick = ::CreatePen(PS_SOLID, 1, RGB(150, 150, 150));
+    Axis_mark_painter painter(dc, m_axis.across, header, body, m_settings.grid_colour);
     // The project's locations mark the axis as on the time-location chart: a line at each chainage,
     // its name and chainage beside it where they fit before the next; without locations the range's
     // two ends.
@@ -935,38 +959,19 @@ void CGanttDrawManager::draw_location_header(HDC dc, const RECT& header, const R
         at.push_back(m_axis.at_location(p.chainage));
     for (std::size_t i = 0; i < places.size(); ++i) {
         const std::int32_t t = at[i];
-        const RECT in_body =
-            axis_rect(across, t, t + 1, across ? body.left : body.top, across ? body.right : body.bottom);
-        if (!::IsRectEmpty(&in_body)) {
-            ::SelectObject(dc, grid);
-            ::MoveToEx(dc, in_body.left, in_body.top, nullptr);
-            ::LineTo(dc, across ? in_body.right : in_body.left, across ? in_body.top : in_body.bottom);
-        }
-        if (::IsRectEmpty(&header))
-            continue;
-        const int sd = ::SaveDC(dc);
-        ::IntersectClipRect(dc, header.left, header.top, header.right, header.bottom);
-        ::SelectObject(dc, tick);
-        const RECT h = axis_rect(across, t, t + 1, across ? header.left : header.top,
-                                 across ? header.right : header.bottom);
-        ::MoveToEx(dc, h.left, h.top, nullptr);
-        ::LineTo(dc, across ? h.right : h.left, across ? h.top : h.bottom);
-        // The room to the next mark along the axis (the axis's end for the last).
-        std::int32_t room = m_axis.hi - t;
-        for (std::size_t j = 0; j < places.size(); ++j)
-            if (at[j] > t)
-                room = std::min(room, at[j] - t);
-        const std::string chainage = vorel_gantt::chainage_text(places[i].chainage);
-        std::string label = places[i].name.empty() ? chainage : places[i].name + " " + chainage;
-        if (!label_fits(dc, label, room))
-            label = places[i].name.empty() ? chainage : places[i].name;
-        if (label_fits(dc, label, room))
-            ::TextOut(dc, h.left + 3, h.top + 2, label.c_str(), static_cast<int>(label.size()));
-        ::RestoreDC(dc, sd);
+        painter.mark(t, [&](HDC label_dc) {
+            // The room to the next mark along the axis (the axis's end for the last).
+            std::int32_t room = m_axis.hi - t;
+            for (std::size_t j = 0; j < places.size(); ++j)
+                if (at[j] > t)
+                    room = std::min(room, at[j] - t);
+            const std::string chainage = vorel_gantt::chainage_text(places[i].chainage);
+            std::string label = places[i].name.empty() ? chainage : places[i].name + " " + chainage;
+            if (!label_fits(label_dc, label, room))
+                label = places[i].name.empty() ? chainage : places[i].name;
+            return label_fits(label_dc, label, room) ? label : std::string();
+        });
     }
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(grid);
-    ::DeleteObject(tick);
 }
 
 void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) {
