@@ -124,6 +124,9 @@ CGanttDrawManager::CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManag
 }
 
 CGanttDrawManager::~CGanttDrawManager() {
+    // Nothing is drawn again: the container goes with the manager.
+    m_pContainer = nullptr;
+    m_hContainerWindow = nullptr;
     if (m_pTool)
         end_tool(true, POINT{0, 0});
     if (m_drag.item)
@@ -978,7 +981,7 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     const Graphics_rows* rows = rows_of(area);
     if (!rows)
         return;
-    m_pContainer = &area.GetGraphItem();
+    take_container(area.GetGraphItem());
     if (!m_settings_read) {
         m_settings_read = true;
         read_settings();
@@ -1219,6 +1222,14 @@ void CGanttDrawManager::pick(std::uint32_t item, bool add) {
         s->select_shape(m_pContainer->get_area(), *task, add ? Gantt_shapes_selector::flag_add : 0u);
 }
 
+void CGanttDrawManager::take_container(Graphics_container& container) {
+    m_pContainer = &container;
+    // Kept by its handle, which stays safe to use once the window is gone (the container and this
+    // manager may outlive it while they are taken down).
+    CWnd* window = container.get_window();
+    m_hContainerWindow = window ? window->GetSafeHwnd() : nullptr;
+}
+
 void CGanttDrawManager::redraw() {
     if (!m_pContainer)
         return;
@@ -1226,8 +1237,8 @@ void CGanttDrawManager::redraw() {
     m_pContainer->invalidate(rect);
     // A change that reaches only the drawing (a task step moved back by an undo) changes no cell of the
     // sheet: the window is asked to paint the drawing itself.
-    if (CWnd* window = m_pContainer->get_window(); window && window->GetSafeHwnd())
-        ::InvalidateRect(window->GetSafeHwnd(), &rect, FALSE);
+    if (m_hContainerWindow)
+        ::InvalidateRect(m_hContainerWindow, &rect, FALSE);
 }
 
 void CGanttDrawManager::RedrawRects(const CShapeUpdateInfo& info) {
@@ -1900,7 +1911,7 @@ void CGanttDrawManager::Ground::show_new_bar(const POINT* from, const POINT* to)
 }
 
 long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) {
-    m_pContainer = &area.GetGraphItem();
+    take_container(area.GetGraphItem());
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
@@ -2001,7 +2012,7 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
 }
 
 long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT) {
-    m_pContainer = &area.GetGraphItem();
+    take_container(area.GetGraphItem());
     if (key == VK_ESCAPE) {
         if (m_pTool) {
             end_tool(true, POINT{0, 0});

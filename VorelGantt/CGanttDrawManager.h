@@ -323,6 +323,8 @@ private:
     // retire and place again.
     Gantt_row_keeper* row_keeper() const noexcept;
     void redraw();
+    // The container the manager draws into and takes input from now.
+    void take_container(Graphics_container& container);
     // The task of an activity, made when it has none; null when it cannot be made.
     CGanttTaskDo* ensure_task(std::uint32_t item);
     // The summary bar of a group row (the row at that offset): over the span of the group's members,
@@ -394,6 +396,7 @@ private:
     std::uint64_t m_selected_group = 0;
     std::uint32_t m_nSelectedLink = 0;
     Graphics_container* m_pContainer = nullptr;
+    HWND m_hContainerWindow = nullptr; // the container's window when it last painted or took input
     Drag m_drag;
     bool m_settings_read = false;
     std::map<long, std::string> m_task_scripts;
