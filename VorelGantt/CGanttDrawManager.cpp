@@ -91,6 +91,16 @@ void Gantt_settings::apply(long sensor, long n) {
     case 9505:
         straight_progress_line = n != 0;
         break;
+    case 9509:
+        location_mode = n != 0;
+        break;
+    case 9530:
+        task_steps.shown = n != 0;
+        break;
+    case 9531:
+        if (n > 0)
+            task_steps.height = std::min(n, 2000L);
+        break;
     default:
         break;
     }
@@ -114,6 +124,9 @@ CGanttDrawManager::CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManag
 }
 
 CGanttDrawManager::~CGanttDrawManager() {
+    // Nothing is drawn again: the container goes with the manager.
+    m_pContainer = nullptr;
+    m_hContainerWindow = nullptr;
     if (m_pTool)
         end_tool(true, POINT{0, 0});
     if (m_drag.item)
@@ -126,10 +139,20 @@ CGanttDrawManager::~CGanttDrawManager() {
     RemoveAllShapes();
 }
 
+iSensor_class& CGanttDrawManager::base_sensor_class() {
+    static iSensor_class sensors("CTimeLocShapeManager_vorel", nullptr,
+                                 {
+                                     {9530, nullptr, 8, &on_setting},
+                                     {9531, nullptr, 8, &on_setting},
+                                     {9532, nullptr, 129, nullptr},
+                                 });
+    return sensors;
+}
+
 iSensor_class& CGanttDrawManager::sensor_class() {
     // Flags as the kernel takes them: 1 a value read when wanted, 8 and 1096 values the column draws
     // with (a change redraws), 72 the description source.
-    static iSensor_class sensors("CGanttDrawManager", nullptr,
+    static iSensor_class sensors("CGanttDrawManager", &base_sensor_class(),
                                  {
                                      {9000, nullptr, 1, nullptr},        {9001, nullptr, 1, nullptr},
                                      {9002, nullptr, 1, nullptr},        {9004, nullptr, 1, nullptr},
@@ -153,7 +176,7 @@ iSensor_class& CGanttDrawManager::sensor_class() {
 void CGanttDrawManager::read_settings() {
     for (const iSensor_row& row : m_pSensorClass->rows())
         SensorSetExpression(row.id, "");
-    qEngine_resources::instance().get_templates().SetSensorsExpression(Gantt_settings::chart_template, *this);
+    qEngine_resources::instance().get_templates().SetSensorsExpression(chart_template_name().c_str(), *this);
     OnSettingChanged();
 }
 
@@ -162,7 +185,8 @@ void CGanttDrawManager::OnSettingChanged() {
     fresh.bar_colour = m_settings.bar_colour;
     fresh.descriptions = m_settings.descriptions;
     fresh.links = m_settings.links;
-    for (const long id : {9500L, 9501L, 9502L, 9503L, 9504L, 9505L}) {
+    fresh.task_steps.shown = false;
+    for (const long id : {9500L, 9501L, 9502L, 9503L, 9504L, 9505L, 9509L, 9530L, 9531L}) {
         if (SensorGetExpression(id).empty())
             continue;
         // A setting that cannot be read keeps what it was.
@@ -175,7 +199,12 @@ void CGanttDrawManager::OnSettingChanged() {
         } catch (...) {
         }
     }
+    fresh.task_steps.move_script = SensorGetExpression(9532);
+    const bool steps_changed = fresh.task_steps.shown != m_settings.task_steps.shown;
     m_settings = fresh;
+    if (steps_changed) // the tasks make or drop their steps
+        for (const auto& [item, task] : m_tasks)
+            task->OnEvent(gantt_event::rebuild_task_steps, 0, 0);
     LoadDescriptionInfos();
     redraw();
 }
@@ -214,6 +243,54 @@ void CGanttDrawManager::LoadDescriptionInfos() {
 void CGanttDrawManager::RefreshTaskDescriptions() {
     ++m_description_generation; // each task makes its descriptions again when next drawn or measured
     redraw();
+}
+
+std::string CGanttDrawManager::chart_template_name() const {
+    const std::string& named = m_pContainer ? m_pContainer->get_template() : std::string();
+    return named.empty() ? std::string(Gantt_settings::chart_template) : named;
+}
+
+std::string CGanttDrawManager::GetLocationChangeScript() const {
+    return SensorIdToIdx(9007) >= 0 ? SensorGetExpression(9007) : std::string();
+}
+
+long CGanttDrawManager::GetHorzAxeMode() const noexcept {
+    if (m_axis.across)
+        return 0; // the rows run along x
+    return IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time;
+}
+
+bool CGanttDrawManager::IsTimeHorizontal() const noexcept {
+    return GetHorzAxeMode() == (IsLocationMode() ? CTimeLocShapeManager::axis_location
+                                                 : CTimeLocShapeManager::axis_time);
+}
+
+void CGanttDrawManager::get_range_in_speciific_units(long& x, long& y) const {
+    long extent = 0;
+    if (IsLocationMode())
+        extent = m_loc_range.valid ? static_cast<long>(m_loc_range.last - m_loc_range.first) : 0;
+    else if (!m_range.empty())
+        extent = static_cast<long>(m_range.last - m_range.first);
+    x = IsTimeHorizontal() ? extent : 0;
+    y = IsTimeHorizontal() ? 0 : extent;
+}
+
+RECT CGanttDrawManager::task_rect(const Graphics_row& row, const CWFTaskDo& task) const {
+    const CWFTaskDo::Task_data& d = task.data();
+    if (!IsLocationMode())
+        return bar_rect(row, d.start, d.end);
+    if (!d.has_locations)
+        return RECT{0, 0, 0, 0};
+    const std::int32_t inset = std::max(1, (row.end - row.start) / 4);
+    const std::int32_t a = m_axis.at_location(d.start_location), b = m_axis.at_location(d.end_location);
+    if (d.milestone) { // a diamond centred on its start, as one by time
+        const std::int32_t half = std::max(5, (row.end - row.start) / 2 - inset);
+        return axis_rect(m_axis.across, a - half, a + half, row.start + inset - 1,
+                         std::max(row.end - inset + 1, row.start + inset + 6));
+    }
+    // A bar running down the chainage is drawn over the same stretch.
+    const std::int32_t t0 = std::min(a, b), t1 = std::max(std::max(a, b), t0 + 2);
+    return axis_rect(m_axis.across, t0, t1, row.start + inset, std::max(row.end - inset, row.start + inset + 2));
 }
 
 RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date end) const {
@@ -283,9 +360,23 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         }
     }
     m_axis = Time_axis(rows.across, container, m_range);
+    if (IsLocationMode()) {
+        // The chainages hold under a dragged bar as the dates do.
+        const std::uint64_t stamp = kernel::current_change_stamp();
+        if (!m_drag.item || !m_loc_range.valid) {
+            if (stamp != m_loc_stamp || range_source(rows) != m_loc_source || !m_loc_range.valid) {
+                m_loc_range = location_range_of(rows);
+                m_loc_places = location_places(rows);
+                m_loc_stamp = stamp;
+                m_loc_source = range_source(rows);
+            }
+        }
+        m_axis.set_locations(m_loc_range, m_loc_reversed);
+    }
     m_laid_rows = rows;
     m_lane_px = rows.lane;
-    lay_out_progress_line(rows, container);
+    if (!IsLocationMode()) // the status date has no place on chainages
+        lay_out_progress_line(rows, container);
     std::unordered_set<std::uint32_t> shown;
     std::unordered_set<std::uint32_t> laned;
     m_order.clear();
@@ -323,7 +414,7 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
             lay_out_lanes(row, tasks);
             laned.insert(row.item);
         } else if (tasks.size() == 1)
-            tasks.front()->SetRect(bar_rect(row, tasks.front()->data().start, tasks.front()->data().end));
+            tasks.front()->SetRect(task_rect(row, *tasks.front()));
     }
     std::erase_if(m_row_lanes, [&](const auto& entry) { return laned.count(entry.first) == 0; });
     for (auto it = m_summary_bars.begin(); it != m_summary_bars.end();) {
@@ -348,7 +439,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         });
         if (m_nSelected && !m_tasks.count(m_nSelected) && !shown.count(m_nSelected))
             m_nSelected = 0;
-        lay_out_calendar(rows, container); // before the links: their lags step over its days off
+        if (!IsLocationMode())
+            lay_out_calendar(rows, container); // before the links: their lags step over its days off
         load_links(rows, container);
         lay_out_band(rows, container);
         return;
@@ -367,7 +459,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     }
     for (CShape* shape : gone)
         DeleteShape(shape);
-    lay_out_calendar(rows, container);
+    if (!IsLocationMode())
+        lay_out_calendar(rows, container);
     load_links(rows, container);
     // The Gantt page's rows are painted by the row grid, a sheet's by the band.
     if (!m_row_grid) {
@@ -387,8 +480,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
 void CGanttDrawManager::lay_out_summary_bar(Gantt_row_keeper& keeper, const Graphics_row& row,
                                             std::int32_t offset, std::unordered_set<std::uint64_t>& shown) {
     Gantt_group_row group;
-    if (!keeper.group_row(offset, group))
-        return;
+    if (IsLocationMode() || !keeper.group_row(offset, group))
+        return; // a group's span is one of dates
     Gantt_summary_values values;
     // The members' dates are read again only when the data changed or the group holds others.
     std::uint64_t members = 1469598103934665603ULL;
@@ -470,7 +563,7 @@ void CGanttDrawManager::lay_out_lanes(const Graphics_row& row, const std::vector
     // Each bar along time where its dates put it; across the rows where it stands.
     const auto place_in_time = [&](CGanttTaskDo& task, std::int32_t shift, bool in_row) {
         const RECT r = task.GetRect();
-        const RECT t = bar_rect(row, task.data().start, task.data().end);
+        const RECT t = task_rect(row, task);
         LONG c0 = across ? r.left : r.top, c1 = across ? r.right : r.bottom;
         if (in_row) {
             c0 = across ? t.left : t.top;
@@ -735,8 +828,10 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
                 shape = known->second;
             else {
                 std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttLinkDo::object_kind, this);
-                if (!dynamic_cast<CGanttLinkDo*>(made.get()))
+                if (!dynamic_cast<CGanttLinkDo*>(made.get())) {
                     made = std::make_unique<CGanttLinkDo>(nullptr, this);
+                    static_cast<CGanttLinkDo*>(made.get())->install_adapter_for_mode();
+                }
                 shape = static_cast<CGanttLinkDo*>(AddShape(std::move(made), -1));
                 if (!shape)
                     continue;
@@ -781,55 +876,116 @@ CGanttLinkDo* CGanttDrawManager::find_link(std::uint32_t item) const noexcept {
     return it == m_links.end() ? nullptr : it->second;
 }
 
-void CGanttDrawManager::draw_header(HDC dc, const RECT& header, const RECT& body) {
-    const bool across = m_axis.across;
-    const int saved = ::SaveDC(dc);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, RGB(60, 60, 60));
-    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    HPEN grid = ::CreatePen(PS_SOLID, 1, m_settings.grid_colour);
-    HPEN tick = ::CreatePen(PS_SOLID, 1, RGB(150, 150, 150));
-    for_each_mark(m_axis, m_range, [&](const Axis_mark& m) {
-        const std::int32_t t = m_axis.at(m.date);
-        const RECT in_body =
-            axis_rect(across, t, t + 1, across ? body.left : body.top, across ? body.right : body.bottom);
+namespace {
+
+// The marks of the chart's axis: a line across the body at each, a tick in the header with a text
+// beside it. The pens and the header's look last as long as the painter.
+class Axis_mark_painter {
+public:
+    Axis_mark_painter(HDC dc, bool across, const RECT& header, const RECT& body, COLORREF grid_colour)
+        : m_dc(dc), m_across(across), m_header(header), m_body(body), m_saved(::SaveDC(dc)),
+          m_grid(::CreatePen(PS_SOLID, 1, grid_colour)), m_tick(::CreatePen(PS_SOLID, 1, RGB(150, 150, 150))) {
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, RGB(60, 60, 60));
+        ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    }
+    ~Axis_mark_painter() {
+        ::RestoreDC(m_dc, m_saved);
+        ::DeleteObject(m_grid);
+        ::DeleteObject(m_tick);
+    }
+    Axis_mark_painter(const Axis_mark_painter&) = delete;
+    Axis_mark_painter& operator=(const Axis_mark_painter&) = delete;
+
+    // The mark at t; `label` (the DC, clipped to the header) gives the text, empty for none, which is
+    // written beside the tick.
+    template <class Label> void mark(std::int32_t t, Label&& label) {
+        const RECT in_body = axis_rect(m_across, t, t + 1, m_across ? m_body.left : m_body.top,
+                                       m_across ? m_body.right : m_body.bottom);
         if (!::IsRectEmpty(&in_body)) {
-            ::SelectObject(dc, grid);
-            ::MoveToEx(dc, in_body.left, in_body.top, nullptr);
-            ::LineTo(dc, across ? in_body.right : in_body.left, across ? in_body.top : in_body.bottom);
+            ::SelectObject(m_dc, m_grid);
+            ::MoveToEx(m_dc, in_body.left, in_body.top, nullptr);
+            ::LineTo(m_dc, m_across ? in_body.right : in_body.left, m_across ? in_body.top : in_body.bottom);
         }
-        if (::IsRectEmpty(&header))
+        if (::IsRectEmpty(&m_header))
             return;
-        const int s = ::SaveDC(dc);
-        ::IntersectClipRect(dc, header.left, header.top, header.right, header.bottom);
-        ::SelectObject(dc, tick);
-        const RECT h = axis_rect(across, t, t + 1, across ? header.left : header.top,
-                                 across ? header.right : header.bottom);
-        ::MoveToEx(dc, h.left, h.top, nullptr);
-        ::LineTo(dc, across ? h.right : h.left, across ? h.top : h.bottom);
-        // Months carry their year on the first mark and in January when there is room; a name that
-        // does not fit before the next mark is left out.
-        const std::string year = std::to_string(m.date.GetYear());
-        std::string label = year;
-        if (!m.year_only) {
-            label = std::string(vq_date::GetAbbrevMonthName(m.date.GetMonth()).view());
-            if ((m.first || m.date.GetMonth() == 0) && label_fits(dc, label + " " + year, m.room))
-                label += " " + year;
-        }
-        if (label_fits(dc, label, m.room))
-            ::TextOut(dc, h.left + 3, h.top + 2, label.c_str(), static_cast<int>(label.size()));
-        ::RestoreDC(dc, s);
+        const int s = ::SaveDC(m_dc);
+        ::IntersectClipRect(m_dc, m_header.left, m_header.top, m_header.right, m_header.bottom);
+        ::SelectObject(m_dc, m_tick);
+        const RECT h = axis_rect(m_across, t, t + 1, m_across ? m_header.left : m_header.top,
+                                 m_across ? m_header.right : m_header.bottom);
+        ::MoveToEx(m_dc, h.left, h.top, nullptr);
+        ::LineTo(m_dc, m_across ? h.right : h.left, m_across ? h.top : h.bottom);
+        const std::string text = label(m_dc);
+        if (!text.empty())
+            ::TextOut(m_dc, h.left + 3, h.top + 2, text.c_str(), static_cast<int>(text.size()));
+        ::RestoreDC(m_dc, s);
+    }
+
+private:
+    HDC m_dc;
+    bool m_across;
+    RECT m_header, m_body;
+    int m_saved;
+    HPEN m_grid, m_tick;
+};
+
+} // namespace
+
+void CGanttDrawManager::draw_header(HDC dc, const RECT& header, const RECT& body) {
+    Axis_mark_painter painter(dc, m_axis.across, header, body, m_settings.grid_colour);
+    for_each_mark(m_axis, m_range, [&](const Axis_mark& m) {
+        painter.mark(m_axis.at(m.date), [&](HDC label_dc) {
+            // Months carry their year on the first mark and in January when there is room; a name that
+            // does not fit before the next mark is left out.
+            const std::string year = std::to_string(m.date.GetYear());
+            std::string label = year;
+            if (!m.year_only) {
+                label = std::string(vq_date::GetAbbrevMonthName(m.date.GetMonth()).view());
+                if ((m.first || m.date.GetMonth() == 0) && label_fits(label_dc, label + " " + year, m.room))
+                    label += " " + year;
+            }
+            return label_fits(label_dc, label, m.room) ? label : std::string();
+        });
     });
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(grid);
-    ::DeleteObject(tick);
+}
+
+void CGanttDrawManager::draw_location_header(HDC dc, const RECT& header, const RECT& body) {
+    Axis_mark_painter painter(dc, m_axis.across, header, body, m_settings.grid_colour);
+    // The project's locations mark the axis as on the time-location chart: a line at each chainage,
+    // its name and chainage beside it where they fit before the next; without locations the range's
+    // two ends.
+    std::vector<vorel_gantt::Location_place> places = m_loc_places;
+    if (places.empty() && m_loc_range.valid) {
+        places.push_back({m_loc_range.first, {}});
+        if (m_loc_range.last != m_loc_range.first)
+            places.push_back({m_loc_range.last, {}});
+    }
+    std::vector<std::int32_t> at;
+    for (const auto& p : places)
+        at.push_back(m_axis.at_location(p.chainage));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const std::int32_t t = at[i];
+        painter.mark(t, [&](HDC label_dc) {
+            // The room to the next mark along the axis (the axis's end for the last).
+            std::int32_t room = m_axis.hi - t;
+            for (std::size_t j = 0; j < places.size(); ++j)
+                if (at[j] > t)
+                    room = std::min(room, at[j] - t);
+            const std::string chainage = vorel_gantt::chainage_text(places[i].chainage);
+            std::string label = places[i].name.empty() ? chainage : places[i].name + " " + chainage;
+            if (!label_fits(label_dc, label, room))
+                label = places[i].name.empty() ? chainage : places[i].name;
+            return label_fits(label_dc, label, room) ? label : std::string();
+        });
+    }
 }
 
 void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) {
     const Graphics_rows* rows = rows_of(area);
     if (!rows)
         return;
-    m_pContainer = &area.GetGraphItem();
+    take_container(area.GetGraphItem());
     if (!m_settings_read) {
         m_settings_read = true;
         read_settings();
@@ -852,9 +1008,15 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         ::FillRect(dc, &header, ground);
         ::DeleteObject(ground);
     }
-    if (m_range.empty())
-        return;
-    draw_header(dc, header, body);
+    if (IsLocationMode()) {
+        if (!m_loc_range.valid)
+            return; // no chainage to lay anything over
+        draw_location_header(dc, header, body);
+    } else {
+        if (m_range.empty())
+            return;
+        draw_header(dc, header, body);
+    }
     if (::IsRectEmpty(&body))
         return;
     const int s = ::SaveDC(dc);
@@ -897,6 +1059,8 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
             tracker->Draw(dc, nullptr);
     }
+    if (CGanttTaskDo* moving = m_drag.code >= TaskStepContainer::step_code_base ? find_task(m_drag.item) : nullptr)
+        moving->HighLightTaskSteps(dc, nullptr);
     if (const CGanttLinkDo* link = find_link(m_nSelectedLink))
         link->DrawHandles(dc);
     // A description insert drag's range, and a description a drag carries.
@@ -948,8 +1112,11 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
 
 CGanttTaskDo* CGanttDrawManager::task_at(POINT point, long& code) {
     code = 0;
-    // The selected bar's handles first: they stand a little outside the bar.
+    // The selected bar's steps, then its handles: they stand over and a little outside the bar.
     if (CGanttTaskDo* selected = find_task(m_nSelected)) {
+        code = selected->HitTestTaskSteps(point.x, point.y, 0, nullptr, nullptr);
+        if (code)
+            return selected;
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr))) {
             HitTestInfo info;
             code = tracker->HitTest(point.x, point.y, &info, nullptr);
@@ -959,8 +1126,9 @@ CGanttTaskDo* CGanttDrawManager::task_at(POINT point, long& code) {
     }
     for (const std::uint32_t item : m_order) {
         CGanttTaskDo* task = find_task(item);
-        if (task && task->HitTest(point.x, point.y, 0, hit_slack, nullptr, nullptr)) {
-            code = 1;
+        const long hit = task ? task->HitTest(point.x, point.y, 0, hit_slack, nullptr, nullptr) : 0;
+        if (hit) {
+            code = hit >= TaskStepContainer::step_code_base ? hit : 1;
             return task;
         }
     }
@@ -1059,9 +1227,23 @@ void CGanttDrawManager::pick(std::uint32_t item, bool add) {
         s->select_shape(m_pContainer->get_area(), *task, add ? Gantt_shapes_selector::flag_add : 0u);
 }
 
+void CGanttDrawManager::take_container(Graphics_container& container) {
+    m_pContainer = &container;
+    // Kept by its handle, which stays safe to use once the window is gone (the container and this
+    // manager may outlive it while they are taken down).
+    CWnd* window = container.get_window();
+    m_hContainerWindow = window ? window->GetSafeHwnd() : nullptr;
+}
+
 void CGanttDrawManager::redraw() {
-    if (m_pContainer)
-        m_pContainer->invalidate(m_pContainer->get_rect());
+    if (!m_pContainer)
+        return;
+    const RECT rect = m_pContainer->get_rect();
+    m_pContainer->invalidate(rect);
+    // A change that reaches only the drawing (a task step moved back by an undo) changes no cell of the
+    // sheet: the window is asked to paint the drawing itself.
+    if (m_hContainerWindow)
+        ::InvalidateRect(m_hContainerWindow, &rect, FALSE);
 }
 
 void CGanttDrawManager::RedrawRects(const CShapeUpdateInfo& info) {
@@ -1124,7 +1306,11 @@ void CGanttDrawManager::show_tip(const CGraphItemArea& area, POINT point) {
         m_tip_item = 0;
         return;
     }
-    if (item != m_tip_item) {
+    if (task && code >= TaskStepContainer::step_code_base && task->task_steps()) {
+        // A step's mark tells its name.
+        m_tip_item = 0;
+        m_tip_text = task->task_steps()->tip(code);
+    } else if (item != m_tip_item) {
         load_task_scripts();
         m_tip_item = item;
         m_tip_text = task ? task->GetTip() : link->GetTip();
@@ -1143,10 +1329,16 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     if (m_drag.item)
         end_drag(true);
     CGanttTaskDo* task = find_task(item);
-    if (!task || (code != 1 && code != 17 && code != 19) || task->data().start.IsNull())
+    const bool step = code >= TaskStepContainer::step_code_base;
+    if (!task || (code != 1 && code != 17 && code != 19 && !step) || (step && !task->HasTaskSteps()))
+        return false;
+    if (!IsLocationMode() && task->data().start.IsNull())
         return false;
     load_task_scripts();
     task->bind_template();
+    // By location a bar moves over its chainages; one without them, or faded, stays.
+    if (IsLocationMode() && (!task->data().has_locations || task->IsFaded()))
+        return false;
     m_script_error.clear();
     m_drag = Drag{};
     m_drag.item = item;
@@ -1154,6 +1346,8 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     m_drag.origin = at;
     m_drag.start = task->data().start;
     m_drag.end = task->data().end;
+    m_drag.start_location = task->data().start_location;
+    m_drag.end_location = task->data().end_location;
     // Each step writes the dates at once, and the idle pass would make every step an undo step of
     // its own: the drag holds the commit as a modal loop does until it ends. What was typed before
     // stays a step apart.
@@ -1165,7 +1359,28 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     }
     if (!task->OnDragBegun(&m_script_error))
         m_drag.failed = true;
-    tell_arranger(true, at);
+    task->BeforeMoveTaskStep(code);
+    if (!step)
+        tell_arranger(true, at);
+    return true;
+}
+
+bool CGanttDrawManager::drag_step_to(CGanttTaskDo& task, POINT at) {
+    const std::int32_t moved = m_axis.across ? at.y - m_drag.origin.y : at.x - m_drag.origin.x;
+    const long distance = moved - m_drag.step_pixels;
+    if (distance == 0)
+        return false;
+    m_drag.step_pixels = moved;
+    TaskStepContainer* steps = task.task_steps();
+    const RECT before = task.GetTaskStepsRect(task.GetDrawRect(), 0);
+    task.MoveTaskStep(m_drag.code, distance, nullptr);
+    if (steps && !steps->last_error().empty()) {
+        m_script_error = steps->last_error();
+        m_drag.failed = true;
+    }
+    m_drag.days = steps && steps->moved() ? 1 : 0; // something to keep
+    task.RedrawShape(before);
+    redraw();
     return true;
 }
 
@@ -1183,7 +1398,13 @@ void CGanttDrawManager::release_drag_hold() {
 bool CGanttDrawManager::drag_to(POINT at) {
     if (!m_drag.item || m_drag.failed)
         return false;
+    if (m_drag.code >= TaskStepContainer::step_code_base) {
+        CGanttTaskDo* task = find_task(m_drag.item);
+        return task && drag_step_to(*task, at);
+    }
     const std::int32_t moved = m_axis.across ? at.y - m_drag.origin.y : at.x - m_drag.origin.x;
+    if (IsLocationMode())
+        return drag_location_to(moved);
     const std::int32_t days = m_axis.days_for(moved);
     if (days == m_drag.days)
         return false;
@@ -1224,12 +1445,53 @@ bool CGanttDrawManager::drag_to(POINT at) {
     return true;
 }
 
+bool CGanttDrawManager::drag_location_to(std::int32_t moved) {
+    // The move in chainage, to the hundredth; the bar or the end dragged goes that far.
+    const double delta = m_axis.location_for(moved);
+    if (delta == m_drag.location_delta)
+        return false;
+    double start = m_drag.start_location, end = m_drag.end_location;
+    // The end nearer the axis's start is the bar's start end (17) whichever way the activity runs.
+    const bool start_first = (m_axis.at_location(start) <= m_axis.at_location(end));
+    const auto leading = [&]() -> double& { return start_first ? start : end; };
+    const auto trailing = [&]() -> double& { return start_first ? end : start; };
+    if (m_drag.code == 1) {
+        start = vorel_gantt::to_hundredths(start + delta);
+        end = vorel_gantt::to_hundredths(end + delta);
+    } else if (m_drag.code == 17)
+        leading() = vorel_gantt::to_hundredths(leading() + delta);
+    else
+        trailing() = vorel_gantt::to_hundredths(trailing() + delta);
+    m_drag.location_delta = delta;
+    CGanttTaskDo* task = find_task(m_drag.item);
+    if (!task)
+        return false;
+    const RECT before = task->GetDrawRect();
+    if (!task->ChangeLocations(start, end, &m_script_error))
+        m_drag.failed = true;
+    // The bar where the script left the activity; its band across the rows stays.
+    const RECT r = task->GetRect();
+    const bool across = m_axis.across;
+    Graphics_row row;
+    row.start = across ? r.left : r.top;
+    row.end = across ? r.right : r.bottom;
+    RECT placed = task_rect(row, *task);
+    if (!::IsRectEmpty(&placed)) {
+        // task_rect insets the bar in its row: keep the band the bar has.
+        (across ? placed.left : placed.top) = row.start;
+        (across ? placed.right : placed.bottom) = row.end;
+        task->SetRect(placed);
+    }
+    task->RedrawShape(before);
+    return true;
+}
+
 void CGanttDrawManager::end_drag(bool keep) {
     if (!m_drag.item)
         return;
     qThread* thread = m_drag.held;
     CGanttTaskDo* task = find_task(m_drag.item);
-    bool kept = keep && !m_drag.failed && m_drag.days != 0;
+    bool kept = keep && !m_drag.failed && (m_drag.days != 0 || m_drag.location_delta != 0.0);
     if (kept && task && !task->OnDragEnded(m_drag.code, &m_script_error))
         kept = false;
     if (thread && thread->has_open_transaction()) {
@@ -1240,16 +1502,21 @@ void CGanttDrawManager::end_drag(bool keep) {
     }
     release_drag_hold();
     // The planner learns why the bar went back.
+    const bool step = m_drag.code >= TaskStepContainer::step_code_base;
     if (!m_script_error.empty() && informer)
-        informer->SetStatusLineText(
-            vq_string(("The bar's dates were not changed: " + m_script_error).c_str()));
+        informer->SetStatusLineText(vq_string(
+            ((step ? "The step's date was not changed: " : "The bar's dates were not changed: ") + m_script_error)
+                .c_str()));
     m_tip_item = 0; // the tip tells the dates anew
     const std::uint32_t item = m_drag.item;
     m_drag = Drag{};
     if (CGanttTaskDo* t = find_task(item))
         t->ReadData();
+    if (CGanttTaskDo* t = step ? find_task(item) : nullptr)
+        if (TaskStepContainer* steps = t->task_steps())
+            steps->BeforeMove(-1); // no step moves any more
     // A bar let go over another of its row is laid in lanes with the row's bars.
-    if (kept)
+    if (kept && !step)
         tell_arranger(false, POINT{0, 0});
     redraw();
 }
@@ -1356,6 +1623,8 @@ long CGanttDrawManager::replacement_tool(long requested, long requested_template
 }
 
 CTool* CGanttDrawManager::tool_for(CGanttTaskDo& task, long code) {
+    if (code >= TaskStepContainer::step_code_base)
+        return nullptr; // a step is dragged by the manager itself
     CGraphicsManager* graphics = GetGraphManager();
     if (code == 1)
         return graphics ? graphics->GetTool(gantt_tool::mover) : nullptr;
@@ -1559,7 +1828,7 @@ void CGanttDrawManager::lay_out_descriptions(HDC dc, const Graphics_rows& rows) 
             const vq_date day = date.GetType() == variant::vt_date ? date.GetDate() : vq_date();
             // Pinned to the bar when it has one; else standing at its date, or at the bar's middle.
             const bool pinned = has_bar && (pin_code != CGanttPinAdapter::pin_none || day.IsNull());
-            if (!pinned && (day.IsNull() || m_range.empty()))
+            if (!pinned && (day.IsNull() || m_range.empty() || IsLocationMode()))
                 continue;
             Row_description r;
             r.item = d->get_handle();
@@ -1649,7 +1918,7 @@ void CGanttDrawManager::Ground::show_new_bar(const POINT* from, const POINT* to)
 }
 
 long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) {
-    m_pContainer = &area.GetGraphItem();
+    take_container(area.GetGraphItem());
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
@@ -1753,7 +2022,7 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
 }
 
 long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT) {
-    m_pContainer = &area.GetGraphItem();
+    take_container(area.GetGraphItem());
     if (key == VK_ESCAPE) {
         if (m_pTool) {
             end_tool(true, POINT{0, 0});

@@ -16,6 +16,7 @@
 #include "figura/gantt_codes.h"
 
 #include "figura/CTimeLocShapeManager.h"
+#include "figura/TaskStepContainer.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/fit_binding.h"
 
@@ -34,6 +35,7 @@ class CCalendarDo;
 class CGanttTaskDescriptionInfo;
 class CGanttLinkDo;
 class CGanttTaskDo;
+class CWFTaskDo;
 class CProgressLineDo;
 class CGanttRowGridDo;
 class CGanttChart;
@@ -65,10 +67,16 @@ struct Gantt_settings {
     bool no_summary_outline = false;
     // The progress line stands straight at the status date instead of bending to each task's progress.
     bool straight_progress_line = false;
+    // The chart runs over location (chainage) instead of time (9509).
+    bool location_mode = false;
+    // The tasks' steps: 9530 the switch, 9531 the marks' height (HIMETRIC, 0 leaves it), 9532 the
+    // script that moves a step (its text).
+    Task_step_settings task_steps;
 
     // The repository's chart template ("GanttChart") numbers its settings: 9500 the corner radius in
     // per cent, 9501 the gradient, 9502 the shadow, 9504 the fade in per cent, 9505 the straight
-    // progress line. Each field is an expression read as a whole number; a
+    // progress line, 9509 location mode (9007 is then the script a drag runs). A column may name a
+    // template of its own (its expression 5), a Gantt by location the one that sets 9509. Each field is an expression read as a whole number; a
     // field missing or failing leaves its setting as it was.
     static constexpr const char* chart_template = "GanttChart";
     // Takes the whole number of one numbered setting.
@@ -80,6 +88,7 @@ struct Gantt_settings {
 
 class CGanttDrawManager : public CEntityShapeManager,
                           public CFitClient,
+                          public Task_step_settings_source,
                           public Gantt_lane_host,
                           public Gantt_row_chart {
 public:
@@ -93,6 +102,10 @@ public:
     // bars' look (9500-9505), descriptions (9506-9508), location mode (9509) and sizes (9510-9520).
     // A change of one the column draws with reads the settings again and redraws.
     static iSensor_class& sensor_class();
+    // The bound values of the time-location manager base the chart's own add to: the task-step
+    // switch, height and move script.
+    static iSensor_class& base_sensor_class();
+    const Task_step_settings& task_step_settings() const noexcept override { return m_settings.task_steps; }
     static constexpr int own_sensor_count = 29;
     // Binds the chart template's expressions and reads the settings from them.
     void read_settings();
@@ -103,6 +116,25 @@ public:
     bool is_across() const noexcept { return m_axis.across; }
     const vorel_gantt::Time_range& range() const noexcept { return m_range; }
     const vorel_gantt::Time_axis& axis() const noexcept { return m_axis; }
+
+    // The chart template the manager reads: the column's own (its expression 5), else "GanttChart".
+    std::string chart_template_name() const;
+    // A chart by location: the bars run from their activities' start to end chainage, a drag runs
+    // the location-change script (9007) with "param_Location1" and "param_Location2" (the new
+    // chainages), and the header marks the project's locations. No progress line, calendar or
+    // group summary there: they are of dates.
+    bool IsLocationMode() const noexcept { return m_settings.location_mode; }
+    std::string GetLocationChangeScript() const;
+    // The axis along x: 0 the rows (a turned column), 2 location, 4 time; whether the chart's main
+    // axis (time or location) runs along x.
+    long GetHorzAxeMode() const noexcept;
+    bool IsTimeHorizontal() const noexcept;
+    bool IsLocScalaReversed() const noexcept { return m_loc_reversed; }
+    // The chart's extent in its own units along its main axis (days, or chainage), in x or in y.
+    void get_range_in_speciific_units(long& x, long& y) const;
+    const vorel_gantt::Location_range& location_range() const noexcept { return m_loc_range; }
+    // Where a task of the row lies: over its dates, or by location over its chainages (empty without).
+    RECT task_rect(const Graphics_row& row, const CWFTaskDo& task) const;
 
     // Lays the tasks over the rows of a container's rectangle: a task per activity of a row (its own
     // and those it carries) that has dates, a link per link of the project whose two tasks are shown.
@@ -274,10 +306,14 @@ private:
         POINT origin{0, 0};
         vq_date start, end;
         std::int32_t days = 0;
+        double start_location = 0.0, end_location = 0.0, location_delta = 0.0; // by location
         vq_date shown_start, shown_end; // where the bar stands while it is dragged
         bool failed = false;            // a script failed: nothing more is written
         qThread* held = nullptr;        // the thread whose idle commit the drag holds
+        std::int32_t step_pixels = 0;   // a step's drag: how far it went so far
     };
+    // A step of the task dragged on to `at`: its date follows through the step-move script.
+    bool drag_step_to(CGanttTaskDo& task, POINT at);
 
     void select(std::uint32_t item);
     // A bar picked in the chart (0: none): selected here, and its row in the sheet through the area's
@@ -290,6 +326,8 @@ private:
     // retire and place again.
     Gantt_row_keeper* row_keeper() const noexcept;
     void redraw();
+    // The container the manager draws into and takes input from now.
+    void take_container(Graphics_container& container);
     // The task of an activity, made when it has none; null when it cannot be made.
     CGanttTaskDo* ensure_task(std::uint32_t item);
     // The summary bar of a group row (the row at that offset): over the span of the group's members,
@@ -304,6 +342,8 @@ private:
     // The task under a point (a few pixels of slack), and the hit code there (0 none).
     CGanttTaskDo* task_at(POINT point, long& code);
     void draw_header(HDC dc, const RECT& header, const RECT& body);
+    void draw_location_header(HDC dc, const RECT& header, const RECT& body);
+    bool drag_location_to(std::int32_t moved);
     void release_drag_hold();
     // Hands the press to the part's tool; false when there is none.
     bool start_tool(CGraphItemArea& area, CGanttTaskDo& task, long code, POINT point);
@@ -330,6 +370,11 @@ private:
     std::uint64_t m_links_stamp = 0;
     void index_links(qCollection* links);
     vorel_gantt::Time_axis m_axis;
+    vorel_gantt::Location_range m_loc_range;
+    std::vector<vorel_gantt::Location_place> m_loc_places;
+    std::uint64_t m_loc_stamp = 0;
+    const void* m_loc_source = nullptr;
+    bool m_loc_reversed = false;
     std::unordered_map<std::uint32_t, CGanttTaskDo*> m_tasks;
     std::unordered_map<std::uint32_t, CGanttLinkDo*> m_links;
     std::unordered_map<std::uint64_t, CGanttTaskDo*> m_summary_bars; // shapes of the manager
@@ -355,6 +400,7 @@ private:
     std::uint64_t m_selected_group = 0;
     std::uint32_t m_nSelectedLink = 0;
     Graphics_container* m_pContainer = nullptr;
+    HWND m_hContainerWindow = nullptr; // the container's window when it last painted or took input
     Drag m_drag;
     bool m_settings_read = false;
     std::map<long, std::string> m_task_scripts;

@@ -1,6 +1,7 @@
 #include "VorelGantt/CGanttLinkDo.h"
 
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CLocationGanttLinkAdapter.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/CXBreaksNew.h"
 #include "VorelGantt/gantt_axis.h"
@@ -14,6 +15,7 @@
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
+#include <new>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -59,6 +61,21 @@ CGanttLinkDo::CGanttLinkDo(iSensor_class* pSensorClass, CShapeManager* pManager)
 }
 
 CGanttLinkDo::~CGanttLinkDo() = default;
+
+void CGanttLinkDo::ReplacePositionAdapter(std::unique_ptr<IActivityLinkPositionAdapter> adapter) noexcept {
+    if (adapter)
+        m_adapter = std::move(adapter);
+}
+
+void CGanttLinkDo::install_adapter_for_mode() {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    std::unique_ptr<IActivityLinkPositionAdapter> adapter;
+    if (m && m->IsLocationMode())
+        adapter.reset(new (std::nothrow) CLocationGanttLinkAdapter(*this));
+    else
+        adapter.reset(new (std::nothrow) CTimeGanttLinkAdapter(*this));
+    ReplacePositionAdapter(std::move(adapter));
+}
 
 CGanttLinkDo::Kind CGanttLinkDo::kind_of(std::string_view text) noexcept {
     if (text.size() != 2)
@@ -210,6 +227,8 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
     const auto take = [](Side& mine, const Side& given) {
         mine.start = given.start;
         mine.end = given.end;
+        mine.start_location = given.start_location;
+        mine.end_location = given.end_location;
         mine.index = given.index;
     };
     if (&from_side != &m_from_side)
@@ -231,6 +250,8 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
         side.captured = true;
         side.start = task.data().start;
         side.end = task.data().end;
+        side.start_location = task.data().start_location;
+        side.end_location = task.data().end_location;
         return r;
     };
     POINT a{0, 0}, b{0, 0};
@@ -250,19 +271,26 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
     if (moved == CTimeGanttLinkAdapter::end_handle)
         b = turned(m_adapter->GetPoint(CTimeGanttLinkAdapter::end_point), across);
     // An end whose task is not shown stands at its date, across as its side tells.
+    // By location an end stands at its side's chainage (the end of the bar the kind names).
     const auto along = [&](vq_date d, LONG fallback) { return d.IsNull() ? fallback : axis.at(d); };
+    const auto along_side = [&](const Side& side, bool at_start, LONG fallback) {
+        if (axis.by_location)
+            return static_cast<LONG>(axis.at_location(at_start ? std::min(side.start_location, side.end_location)
+                                                               : std::max(side.start_location, side.end_location)));
+        return along(at_start ? side.start : side.end, fallback);
+    };
     if (!from && moved != CTimeGanttLinkAdapter::start_handle) {
-        a.x = along(leaves_start(m_kind) ? m_from_side.start : m_from_side.end, b.x);
+        a.x = along_side(m_from_side, leaves_start(m_kind), b.x);
         ta = place_hidden(m_from_side, true, b.y, m_to_side.index, band, moved != 0, a.y);
     }
     if (!to && moved != CTimeGanttLinkAdapter::end_handle) {
-        b.x = along(enters_start(m_kind) ? m_to_side.start : m_to_side.end, a.x);
+        b.x = along_side(m_to_side, enters_start(m_kind), a.x);
         tb = place_hidden(m_to_side, false, a.y, m_from_side.index, band, moved != 0, b.y);
     }
     if (!moved)
         to_facing_edges(a, b, ta, tb);
     POINT c = a;
-    if (!moved && m_lag != 0) {
+    if (!moved && m_lag != 0 && !axis.by_location) { // a lag is time: none along chainages
         const vq_date at =
             lag_at(m_from_side.start, m_from_side.end, m_to_side.start, m_to_side.end, calendar);
         if (!at.IsNull())

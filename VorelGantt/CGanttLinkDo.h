@@ -100,6 +100,7 @@ public:
     // order of rows, and the band across the rows its row had when it was last shown.
     struct Side {
         vq_date start, end;
+        double start_location = 0.0, end_location = 0.0; // a chart by location's
         long index = 0;
         LONG first = 0, last = 0; // across the rows, device units
         bool captured = false;    // first and last hold a span seen
@@ -130,9 +131,13 @@ public:
     const Side& start_side() const noexcept { return m_from_side; }
     const Side& end_side() const noexcept { return m_to_side; }
 
-    // The position adapter, which holds the route's start, lag point and end.
-    CTimeGanttLinkAdapter& adapter() noexcept { return *m_adapter; }
-    const CTimeGanttLinkAdapter& adapter() const noexcept { return *m_adapter; }
+    // The position adapter, which holds the route's start, lag point and end: one by time unless the
+    // link's creator hands it one by location. A null adapter (none could be made) keeps the one it has.
+    IActivityLinkPositionAdapter& adapter() noexcept { return *m_adapter; }
+    const IActivityLinkPositionAdapter& adapter() const noexcept { return *m_adapter; }
+    void ReplacePositionAdapter(std::unique_ptr<IActivityLinkPositionAdapter> adapter) noexcept;
+    // The adapter the draw manager's mode asks for (by location or by time), installed.
+    void install_adapter_for_mode();
     // A selected link shows its end handles; the handle under a point (20 the start, 22 the end, 0
     // none).
     void set_selected(bool selected) noexcept { m_selected = selected; }
@@ -185,7 +190,7 @@ private:
     Side m_from_side, m_to_side;
     bool m_hidden = false;
     bool m_selected = false;
-    std::unique_ptr<CTimeGanttLinkAdapter> m_adapter;
+    std::unique_ptr<IActivityLinkPositionAdapter> m_adapter;
     // The lag point's date for the two tasks' dates, kept while they and the data stay.
     vq_date lag_at(vq_date from_start, vq_date from_end, vq_date to_start, vq_date to_end,
                    const CCalendarCalculator* calendar);

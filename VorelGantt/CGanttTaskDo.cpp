@@ -3,12 +3,20 @@
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CTaskDescription.h"
 
+#include "figura/CMLShapeManager.h"
 #include "figura/gantt_codes.h"
+#include "qvm_os/qvm_tss.h"
 #include "vqcore/vq_number.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/ports/Doc_port_object.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -25,6 +33,13 @@ void task_progress_changed(CFitClient* client, long, long, long, void*) {
 
 void task_value_ignored(CFitClient*, long, long, long, void*) {}
 
+void task_steps_changed(CFitClient* client, long, long, long, void*) {
+    if (auto* task = dynamic_cast<CGanttTaskDo*>(client)) {
+        task->RebuildTaskSteps();
+        task->OnSensorChanged(false);
+    }
+}
+
 } // namespace
 
 CGanttTaskDo::CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager, long)
@@ -34,6 +49,126 @@ CGanttTaskDo::CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager,
 
 CGanttTaskDo::~CGanttTaskDo() {
     m_descriptions.clear(); // they read through the task's server, which goes with the base
+    m_task_steps.reset();
+    m_task_step_port.reset();
+}
+
+CShape* GanttActivityConnector::GetActivity() {
+    return m_task;
+}
+
+void* GanttActivityConnector::GetThreadData() {
+    Qarta_data_record* record = qarta_data.get();
+    return record ? record->document : nullptr;
+}
+
+long GanttActivityConnector::GetActivityCenter(long, long) {
+    if (!m_task)
+        return 0;
+    const RECT r = m_task->GetRect();
+    return m_task->IsHorizontal() ? (r.top + r.bottom) / 2 : (r.left + r.right) / 2;
+}
+
+bool CGanttTaskDo::task_step_switch() const {
+    const CGanttDrawManager* m = gantt_manager();
+    return m && m->task_step_settings().shown;
+}
+
+long CGanttTaskDo::task_step_height() const {
+    const CGanttDrawManager* m = gantt_manager();
+    return m ? convHimetric2DP(m->task_step_settings().height) : 0;
+}
+
+void CGanttTaskDo::RebuildTaskSteps() {
+    m_task_steps_made = true;
+    m_task_steps_item = m_nItem;
+    if (!task_step_switch() || !IsTimeMode()) {
+        m_task_steps.reset();
+        m_task_step_port.reset();
+        return;
+    }
+    if (!m_task_steps)
+        m_task_steps = std::make_unique<TaskStepContainer>(GetShapeManager(), new GanttActivityConnector(this));
+    // The step data: what the 10120 expression gives on the activity, taken only as a collection of
+    // items (the task reads it through a port of its own) or a document port, never as a number.
+    CVQDocPort* port = nullptr;
+    qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
+    const std::string text = has_sensor_expression(10120) ? SensorGetExpression(10120) : std::string();
+    if (item && !item->is_deleted() && !text.empty()) {
+        try {
+            Qarta_vm_commander vm;
+            const kernel::script::Value v =
+                vm.evaluate_ui(text, kernel::script::Value::from_object(kernel::binding::item_object(item)));
+            if (qCollection* steps = kernel::binding::object_collection(v.object())) {
+                if (!m_task_step_port)
+                    m_task_step_port = std::make_unique<CVQCollectionDocPort>(steps, 0);
+                else
+                    m_task_step_port->SetCollection(steps);
+                port = m_task_step_port.get();
+            } else
+                port = kernel::binding::object_doc_port(v.object());
+        } catch (const basic_exeption&) {
+            port = nullptr; // no step data: no steps
+        }
+    }
+    m_task_steps->ReadTaskSteps(port);
+    watch_task_steps();
+}
+
+void CGanttTaskDo::watch_task_steps() {
+    // The steps' own changes (a date moved, a drag undone) reach the task through 10121, which
+    // watches what it reads once read; taking the template again forgets that.
+    if (m_task_steps && has_sensor_expression(10121))
+        (void)sensor_value(10121);
+}
+
+void CGanttTaskDo::ensure_task_steps() {
+    if (!m_task_steps_made || m_task_steps_item != m_nItem)
+        RebuildTaskSteps();
+}
+
+bool CGanttTaskDo::HasTaskSteps() const {
+    return m_task_steps && task_step_switch() && IsTimeMode();
+}
+
+void CGanttTaskDo::DrawTaskSteps(HDC dc, long flags, CDrawArea* area) {
+    ensure_task_steps();
+    if (HasTaskSteps())
+        m_task_steps->DrawTaskSteps(dc, flags, area, task_step_height());
+}
+
+RECT CGanttTaskDo::GetTaskStepsRect(const RECT& rect, long) {
+    ensure_task_steps();
+    return HasTaskSteps() ? m_task_steps->GetTaskStepsRect(rect, task_step_height()) : rect;
+}
+
+long CGanttTaskDo::HitTestTaskSteps(int x, int y, long, HitTestInfo* info, CDrawArea*) {
+    ensure_task_steps();
+    if (!HasTaskSteps())
+        return 0;
+    const long code = m_task_steps->HitTest(x, y, task_step_height());
+    if (code && info) {
+        info->shape = this;
+        info->code = code;
+        info->text = m_task_steps->tip(code);
+    }
+    return code;
+}
+
+void CGanttTaskDo::HighLightTaskSteps(HDC dc, CDrawArea* area) {
+    if (HasTaskSteps())
+        m_task_steps->HighLight(dc, area, task_step_height());
+}
+
+void CGanttTaskDo::BeforeMoveTaskStep(long hit) {
+    ensure_task_steps();
+    if (hit >= TaskStepContainer::step_code_base && HasTaskSteps())
+        m_task_steps->BeforeMove(hit - TaskStepContainer::step_code_base);
+}
+
+void CGanttTaskDo::MoveTaskStep(long hit, long distance, CDrawArea* area) {
+    if (hit >= TaskStepContainer::step_code_base && HasTaskSteps())
+        m_task_steps->MoveTaskStep(hit - TaskStepContainer::step_code_base, distance, area);
 }
 
 void CGanttTaskDo::RebuildDescriptions() {
@@ -112,8 +247,8 @@ RECT CGanttTaskDo::GetTextRect(const RECT* bar) {
 
 iSensor_class& CGanttTaskDo::sensor_class() {
     // 10100 the tree's refresh request, 10101 the bracket outline, 8013 a look that moves the
-    // progress line, 10110/10111 the locations of location mode, 10120 the task steps, 10133 the
-    // faded look switched off.
+    // progress line, 10110/10111 the locations of location mode, 10120 the task steps (10121 a
+    // value that changes with them: their number and dates), 10133 the faded look switched off.
     static iSensor_class sensors("CGanttTaskDo", &CWFTaskDo::sensor_class(),
                                  {
                                      {10100, nullptr, 1, nullptr},
@@ -123,7 +258,8 @@ iSensor_class& CGanttTaskDo::sensor_class() {
                                      {10103, nullptr, 1028, &task_value_ignored},
                                      {10110, nullptr, 4, &task_position_changed},
                                      {10111, nullptr, 4, &task_position_changed},
-                                     {10120, nullptr, 4, &task_position_changed},
+                                     {10120, nullptr, 4, &task_steps_changed},
+                                     {10121, nullptr, 8, &task_steps_changed},
                                      {10133, nullptr, 8, &task_position_changed},
                                  });
     return sensors;
@@ -152,6 +288,7 @@ bool has_colour(const Gantt_summary_values& v) noexcept {
 void CGanttTaskDo::ReadData() {
     if (!m_summary_bar) {
         CWFTaskDo::ReadData();
+        watch_task_steps();
         return;
     }
     m_data = Task_data{};
@@ -175,12 +312,32 @@ COLORREF CGanttTaskDo::fill_colour() const {
     return CWFTaskDo::fill_colour();
 }
 
+std::int32_t CGanttTaskDo::location_key(double chainage) noexcept {
+    const double v = 100.0 * std::trunc(chainage);
+    if (!(v == v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
 std::int32_t CGanttTaskDo::GetStartKey() const {
+    if (IsLocationMode())
+        return location_key(std::min(GetStartLocation(), GetEndLocation()));
     return m_span_start != m_span_end ? m_span_start : m_data.start.GetData();
 }
 
 std::int32_t CGanttTaskDo::GetEndKey() const {
+    if (IsLocationMode())
+        return location_key(std::max(GetStartLocation(), GetEndLocation()));
     return m_span_start != m_span_end ? m_span_end : m_data.end.GetData();
+}
+
+bool CGanttTaskDo::IsTimeMode() const {
+    return !IsLocationMode();
+}
+
+bool CGanttTaskDo::IsScaleForward() const {
+    const CGanttDrawManager* m = gantt_manager();
+    return !(m && IsLocationMode() && m->IsLocScalaReversed());
 }
 
 void CGanttTaskDo::MeasureSpan(long cross_extent) {
@@ -255,14 +412,23 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
         return true;
     }
     case gantt_event::wake:
+        if (m_task_steps)
+            m_task_steps->activate_sensors();
+        m_task_steps.reset(); // made again from what the data says now
         ReadData();
         RebuildDescriptions();
+        RebuildTaskSteps();
         RedrawShape();
         // Back on its chart: the progress line, which let it go when it slept, takes it in again.
         if (CGanttDrawManager* m = gantt_manager())
             m->PutEvent(gantt_event::task_refreshed, this);
         return true;
+    case gantt_event::rebuild_task_steps:
+        RebuildTaskSteps();
+        return true;
     case gantt_event::sleep:
+        if (m_task_steps)
+            m_task_steps->deactivate_sensors();
         if (CGanttDrawManager* m = gantt_manager())
             m->PutEvent(gantt_event::task_removed, this);
         return true;
@@ -323,11 +489,15 @@ bool CGanttTaskDo::getProperty(long nId, variant& out, const POINT* pPoint, CDra
     case gantt_property::start_location:
     case gantt_property::end_location: {
         double location = 0.0;
-        try {
-            const variant v = sensor_value(nId == gantt_property::start_location ? 10110 : 10111);
-            location = v.IsEmpty() ? 0.0 : Var2Double(v);
-        } catch (...) {
-            location = 0.0; // no number: no location
+        if (IsLocationMode()) {
+            location = nId == gantt_property::start_location ? GetStartLocation() : GetEndLocation();
+        } else {
+            try {
+                const variant v = sensor_value(nId == gantt_property::start_location ? 10110 : 10111);
+                location = v.IsEmpty() ? 0.0 : Var2Double(v);
+            } catch (...) {
+                location = 0.0; // no number: no location
+            }
         }
         out = variant(vq_number(location));
         return true;

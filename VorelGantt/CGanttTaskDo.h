@@ -9,6 +9,7 @@
 
 #include "VorelGantt/CWFTaskDo.h"
 
+#include "figura/TaskStepContainer.h"
 #include "figura/gantt_codes.h"
 
 #include <cstdint>
@@ -16,6 +17,21 @@
 #include <vector>
 
 class CTaskDescription;
+class CVQCollectionDocPort;
+class CGanttTaskDo;
+
+// How a Gantt task's steps reach the task: its shape, and the middle of its row.
+class GanttActivityConnector : public ActivityConnector {
+public:
+    explicit GanttActivityConnector(CGanttTaskDo* task) noexcept : m_task(task) {}
+    CShape* GetActivity() override;
+    void* GetThreadData() override;
+    long GetActivityCenter(long, long) override;
+    bool IsActive() override { return true; }
+
+private:
+    CGanttTaskDo* m_task; // not owned
+};
 
 class CGanttTaskDo : public CWFTaskDo {
 public:
@@ -24,11 +40,20 @@ public:
     CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager, long nReserved = 0);
     ~CGanttTaskDo() override;
 
-    // The nine bound values a Gantt task adds to a task bar's.
+    // The ten bound values a Gantt task adds to a task bar's.
     static iSensor_class& sensor_class();
-    static constexpr int own_sensor_count = 9;
+    static constexpr int own_sensor_count = 10;
 
     bool IsHorizontal() const override;
+    // Forward unless a chart by location runs its chainages backward.
+    bool IsScaleForward() const override;
+    // False in a chart by location: no task steps, no progress over time there.
+    bool IsTimeMode() const override;
+    // The chainages of a chart by location, as the bar last read them.
+    double GetStartLocation() const noexcept { return m_data.start_location; }
+    double GetEndLocation() const noexcept { return m_data.end_location; }
+    // A chainage's order key: a hundred times its whole part.
+    static std::int32_t location_key(double chainage) noexcept;
     bool IsCritical() const noexcept { return m_bCritical || m_data.critical; }
     void SetCritical(bool bCritical) noexcept { m_bCritical = bCritical; }
 
@@ -40,7 +65,7 @@ public:
     bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
 
     // The order keys along time: the dates' day numbers, or the span measured with the descriptions
-    // when the bar has a fixed range.
+    // when the bar has a fixed range; by location the keys of the smaller and the greater chainage.
     std::int32_t GetStartKey() const;
     std::int32_t GetEndKey() const;
     // The bar's extent along time with what it draws beside it (its description), in pixels;
@@ -66,6 +91,21 @@ public:
     // The bar with the descriptions that stand outside it.
     RECT GetTextRect(const RECT* bar = nullptr);
 
+    // The task's steps: made from the data its 10120 expression gives (a collection of step items,
+    // or a port over them) while the manager's task-step switch is on and the task is in time mode;
+    // none otherwise. Hit codes from 1000000 on name the steps.
+    void RebuildTaskSteps();
+    TaskStepContainer* task_steps() const noexcept { return m_task_steps.get(); }
+    bool HasTaskSteps() const override;
+    void DrawTaskSteps(HDC dc, long flags, CDrawArea* area) override;
+    RECT GetTaskStepsRect(const RECT& rect, long a) override;
+    long HitTestTaskSteps(int x, int y, long kind, HitTestInfo* info, CDrawArea* area) override;
+    void HighLightTaskSteps(HDC dc, CDrawArea* area) override;
+    void BeforeMoveTaskStep(long hit) override;
+    void MoveTaskStep(long hit, long distance, CDrawArea* area) override;
+    // The step marks' height in pixels.
+    long task_step_height() const;
+
 protected:
     COLORREF fill_colour() const override;
     COLORREF frame_colour() const override;
@@ -87,4 +127,12 @@ private:
     std::uint32_t m_desc_item = 0;
     bool m_desc_flag = false;
     bool m_desc_made = false;
+    // The steps and the port they read (the task's own, over the collection its 10120 gives).
+    bool task_step_switch() const;
+    void ensure_task_steps();
+    void watch_task_steps();
+    std::unique_ptr<TaskStepContainer> m_task_steps;
+    std::unique_ptr<CVQCollectionDocPort> m_task_step_port;
+    bool m_task_steps_made = false;
+    std::uint32_t m_task_steps_item = 0;
 };

@@ -48,6 +48,9 @@ CProgressLineDo::CProgressLineDo(iSensor_class* pSensorClass, CGanttDrawManager*
 
 CProgressLineDo::~CProgressLineDo() {
     link(nullptr, 0);
+    for (Entry* e : m_entries)
+        delete e;
+    m_entries.remove_all();
 }
 
 iSensor_class& CProgressLineDo::sensor_class() {
@@ -146,7 +149,8 @@ bool CProgressLineDo::OnEvent(long nCode, long a, long b) {
             return true;
         auto entry = std::make_unique<Entry>();
         entry->task = static_cast<CFitClient*>(task);
-        m_entries.push_back(std::move(entry));
+        m_entries.push_back(entry.get());
+        entry.release();
         m_needs_sort = true;
         return true;
     }
@@ -155,9 +159,10 @@ bool CProgressLineDo::OnEvent(long nCode, long a, long b) {
         const h_target* target = CFitFace::from_fit_handle(static_cast<kernel::handle_t>(a));
         if (!target)
             return true;
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-            if ((*it)->task.get() == target) {
-                m_entries.erase(it);
+        for (std::int32_t i = 0; i < m_entries.get_count(); ++i)
+            if (Entry* e = m_entries.get_at(i); e->task.get() == target) {
+                m_entries.remove_at(i);
+                delete e;
                 break;
             }
         return true;
@@ -311,9 +316,9 @@ std::vector<POINT> CProgressLineDo::points() {
     // Entries not yet placed in a row take no part.
     std::vector<const Entry*> sorted;
     sorted.reserve(m_entries.size());
-    for (const auto& e : m_entries)
+    for (const Entry* e : m_entries)
         if (e->placed)
-            sorted.push_back(e.get());
+            sorted.push_back(e);
     const bool across = m->is_across();
     const std::int32_t r0 = across ? m_rect.left : m_rect.top, r1 = across ? m_rect.right : m_rect.bottom;
     return walk(sorted, s, r0, r1, across, m->settings().straight_progress_line, false);

@@ -13,6 +13,7 @@
 
 #include "figura/CEntityDrawObject.h"
 #include "vqcore/h_ptr.h"
+#include "vqcore/vq_array.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/fit_binding.h"
 
@@ -65,7 +66,8 @@ public:
         bool band_row = false;
         bool placed = false; // a row was found for it
     };
-    const std::vector<std::unique_ptr<Entry>>& entries() const noexcept { return m_entries; }
+    // Owned by the line, one per registered task, in the order the line sorts them.
+    const vq_array<Entry*>& entries() const noexcept { return m_entries; }
 
     // The entry of one row group [first, last) that the line bends to, or null; `s` is the status
     // coordinate, `reversed` a time scale running backwards.
@@ -90,7 +92,7 @@ private:
     void refresh_entries(std::int32_t s);
     std::int32_t status_coordinate() const;
 
-    std::vector<std::unique_ptr<Entry>> m_entries;
+    vq_array<Entry*> m_entries{200, 0, 0, 2}; // owned
     bool m_needs_sort = false;
     CFitServer m_server; // the project the values read
     vq_date m_status;

@@ -8,6 +8,7 @@
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
 #include "vqcore/variant.h"
+#include "vqcore/vq_number.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -18,6 +19,8 @@
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 using vorel_gantt::item_property;
 
@@ -186,6 +189,8 @@ void CWFTaskDo::ReadData() {
                                                    : !m_data.start.IsNull() && m_data.start == m_data.end;
     if (m_data.milestone && m_data.end.IsNull())
         m_data.end = m_data.start;
+    if (IsLocationMode())
+        read_locations(item);
     m_data.critical = bound_whole_number(sensor_value(8061)) != 0;
     m_data.summary = bound_whole_number(sensor_value(8050)) != 0;
     m_data.brackets = bound_whole_number(sensor_value(10101)) != 0;
@@ -197,6 +202,52 @@ void CWFTaskDo::ReadData() {
         m_data.name = name.GetString().str();
 }
 
+void CWFTaskDo::read_locations(const qItem* item) {
+    // The template's 10110 and 10111 where it gives them, else the locations' chainages.
+    const auto chainage = [&](long id, const char* end, double& out) {
+        if (!has_sensor_expression(id))
+            return vorel_gantt::location_chainage(item, end, out);
+        const variant v = sensor_value(id);
+        if (v.IsEmpty())
+            return false;
+        try {
+            out = v.GetType() == variant::vt_string ? std::stod(v.GetString().str()) : Var2Double(v);
+        } catch (...) {
+            return false;
+        }
+        return std::isfinite(out);
+    };
+    double s = 0.0, e = 0.0;
+    const bool has_s = chainage(10110, "StartLocation", s), has_e = chainage(10111, "EndLocation", e);
+    m_data.has_locations = has_s || has_e;
+    m_data.start_location = has_s ? s : e;
+    m_data.end_location = has_e ? e : s;
+    // Location mode has its own milestone switch (9202); without one a bar of no length is one.
+    m_data.milestone = has_sensor_expression(9202) ? bound_whole_number(sensor_value(9202)) != 0
+                                                   : m_data.has_locations &&
+                                                         m_data.start_location == m_data.end_location;
+}
+
+bool CWFTaskDo::IsLocationMode() const {
+    const CGanttDrawManager* m = gantt_manager();
+    return m && m->IsLocationMode();
+}
+
+bool CWFTaskDo::IsFaded() {
+    return bound_whole_number(sensor_value(9100)) != 0;
+}
+
+bool CWFTaskDo::ChangeLocations(double start, double end, std::string* error) {
+    {
+        Qarta_vm_commander vm;
+        vm.set_value(location1_variable, kernel::binding::to_value(variant(vq_number(start, 2))));
+        vm.set_value(location2_variable, kernel::binding::to_value(variant(vq_number(end, 2))));
+    }
+    const bool ok = RunScript(location_change_script, error);
+    ReadData();
+    return ok;
+}
+
 void CWFTaskDo::show_dates(vq_date start, vq_date end) noexcept {
     m_data.start = start;
     m_data.end = end;
@@ -204,6 +255,10 @@ void CWFTaskDo::show_dates(vq_date start, vq_date end) noexcept {
 }
 
 std::string CWFTaskDo::script_text(long script) const {
+    if (script == location_change_script) {
+        const CGanttDrawManager* m = gantt_manager();
+        return m ? m->GetLocationChangeScript() : std::string();
+    }
     if (has_sensor_expression(script))
         return SensorGetExpression(script);
     const CGanttDrawManager* m = gantt_manager();
@@ -333,7 +388,12 @@ CWFTaskDo::Outline CWFTaskDo::outline_kind() const noexcept {
     return m_data.brackets ? Outline::bracket : Outline::bar;
 }
 
-void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
+void CWFTaskDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
+    draw_bar(dc);
+    DrawTaskSteps(dc, nFlags, pArea);
+}
+
+void CWFTaskDo::draw_bar(HDC dc) {
     const RECT r = GetRect();
     if (r.right <= r.left || r.bottom <= r.top)
         return;
@@ -416,7 +476,10 @@ void CWFTaskDo::Draw(HDC dc, long, CDrawArea*) {
         paint(dc);
 }
 
-long CWFTaskDo::HitTest(int x, int y, long, long nPrecision, HitTestInfo* pInfo, CDrawArea*) {
+long CWFTaskDo::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) {
+    // A step's mark stands over the bar: it is found first.
+    if (const long step = HitTestTaskSteps(x, y, nKind, pInfo, pArea))
+        return step;
     RECT r = GetRect();
     const LONG slack = std::max<long>(nPrecision, 0);
     ::InflateRect(&r, slack, slack);

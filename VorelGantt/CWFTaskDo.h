@@ -19,6 +19,7 @@
 #include <vector>
 
 class CGanttDrawManager;
+class qItem;
 class variant;
 
 // A whole number from a bound value: numbers truncated, text parsed, anything else 0.
@@ -34,6 +35,10 @@ public:
         bool critical = false; // 8061
         bool summary = false;  // 8050: the summary ends of the outline
         bool brackets = false; // 10101: the bracket ends of the outline
+        // A chart by location: the chainages of the activity's start and end (in the order the
+        // activity runs, which may be down the chainage), read only there.
+        double start_location = 0.0, end_location = 0.0;
+        bool has_locations = false;
         std::string code, name;
     };
 
@@ -91,6 +96,20 @@ public:
     // The bar runs along the horizontal axis; its scale runs forward.
     virtual bool IsHorizontal() const { return true; }
     virtual bool IsScaleForward() const { return true; }
+    // A chart by location lays the bar over its activity's chainages (its draw manager's mode); a
+    // chart by time over its dates.
+    bool IsLocationMode() const;
+    virtual bool IsTimeMode() const { return true; }
+    // Whether a drag may move the bar (a faded bar of a chart by location stays where it is).
+    bool IsFaded();
+
+    // The script variables a location change hands over: the new start and end chainages, to the
+    // hundredth.
+    static constexpr const char* location1_variable = "param_Location1";
+    static constexpr const char* location2_variable = "param_Location2";
+    enum : long { location_change_script = 9007 };
+    // As ChangeDates, for the chainages: the draw manager's location-change script writes them.
+    bool ChangeLocations(double start, double end, std::string* error = nullptr);
     bool IsMilestone() const noexcept { return m_data.milestone; }
     virtual bool AllowsHitCode22() const { return false; }
 
@@ -105,6 +124,16 @@ public:
     Outline outline_kind() const noexcept;
 
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
+    // The task's steps, where the kind of task has any (none here): whether it shows them, their
+    // marks drawn, the rectangle with them, the step under a point (its hit code, 0 none), the moving
+    // step marked, and a drag of the step a hit code names (codes from 1000000 on).
+    virtual bool HasTaskSteps() const { return false; }
+    virtual void DrawTaskSteps(HDC, long, CDrawArea*) {}
+    virtual RECT GetTaskStepsRect(const RECT& rect, long) { return rect; }
+    virtual long HitTestTaskSteps(int, int, long, HitTestInfo*, CDrawArea*) { return 0; }
+    virtual void HighLightTaskSteps(HDC, CDrawArea*) {}
+    virtual void BeforeMoveTaskStep(long) {}
+    virtual void MoveTaskStep(long, long, CDrawArea*) {}
     long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
     // The plain tracker, or the one with link handles when the link tools are there.
     CTracker* GetTracker(CDrawArea* pArea) override;
@@ -135,6 +164,9 @@ protected:
     Task_data m_data;
 
 private:
+    void read_locations(const qItem* item);
+    void draw_bar(HDC dc);
+
     CFitServer m_server;
     POINT m_track{0, 0}; // the way a tool's drag went so far
 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class qItem;
 class qType;
@@ -60,7 +61,43 @@ struct Time_axis {
     double minutes_per_pixel() const noexcept { return static_cast<double>(length) / (hi - lo); }
     // Whole days a move of `pixels` along the axis stands for, rounded to the nearest day.
     std::int32_t days_for(std::int32_t pixels) const noexcept;
+
+    // A chart by location lays the same span over chainages instead of dates (`by_location`):
+    // `loc_first` at `lo`, `loc_first + loc_length` at `hi`; a reversed scale runs them the other way.
+    bool by_location = false;
+    bool loc_reversed = false;
+    double loc_first = 0.0, loc_length = 1.0;
+    void set_locations(const struct Location_range& range, bool reversed) noexcept;
+    std::int32_t at_location(double chainage) const noexcept;
+    // The chainage at a device coordinate along the axis, and the chainage a move of `pixels` stands
+    // for (both to the hundredth).
+    double location_at(std::int32_t device) const noexcept;
+    double location_exact(std::int32_t device) const noexcept;
+    double location_for(std::int32_t pixels) const noexcept;
 };
+
+// The chainages a chart by location spans: the project's locations and the activities' own.
+struct Location_range {
+    double first = 0.0, last = 0.0;
+    bool valid = false;
+    void widen(double a, double b) noexcept;
+};
+// The chainage of an activity's end (its "StartLocation" or "EndLocation" item's "Chainage"); false
+// when the activity names no location there.
+bool location_chainage(const qItem* activity, const char* end, double& chainage);
+// The range over the project (the owner of the rows' collection): its "Locations", widened by the
+// activities of the rows.
+Location_range location_range_of(const Graphics_rows& rows);
+// The project's places along the axis: each location's chainage and name, in chainage order.
+struct Location_place {
+    double chainage = 0.0;
+    std::string name;
+};
+std::vector<Location_place> location_places(const Graphics_rows& rows);
+// A chainage as the program writes one: kilometres and metres ("1+250", "0+075.50").
+std::string chainage_text(double chainage);
+// A value to the hundredth.
+double to_hundredths(double v) noexcept;
 
 // The header marks: months, or years when months would crowd. The first stands at the range's start.
 struct Axis_mark {

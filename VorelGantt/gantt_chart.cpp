@@ -487,7 +487,7 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
     if (const int column = m_tree.ColumnEdgeAt(p); column >= 0) {
         m_drag = Drag::column;
         m_drag_column = column;
-        m_drag_start_value = m_tree.Columns()[static_cast<std::size_t>(column)].width;
+        m_drag_start_value = m_tree.Columns()[static_cast<std::size_t>(column)]->width;
         m_drag_x0 = p.x;
         if (hwnd)
             ::SetCapture(hwnd);
@@ -549,7 +549,7 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
         return true;
     }
     case Drag::column: {
-        auto& column = m_tree.Columns()[static_cast<std::size_t>(m_drag_column)];
+        CGanttTreeColumn& column = *m_tree.Columns()[static_cast<std::size_t>(m_drag_column)];
         column.width =
             std::max(CGanttTree::min_column_width, m_drag_start_value + px_to_himetric(p.x - m_drag_x0));
         m_tree.LayoutColumns();
@@ -598,7 +598,7 @@ void CGanttChart::end_drag(bool keep) {
             m_settings.band_himetric = m_drag_start_himetric;
         } else if (drag == Drag::column && m_drag_column >= 0 &&
                    m_drag_column < static_cast<int>(m_tree.Columns().size())) {
-            m_tree.Columns()[static_cast<std::size_t>(m_drag_column)].width = m_drag_start_value;
+            m_tree.Columns()[static_cast<std::size_t>(m_drag_column)]->width = m_drag_start_value;
             m_tree.LayoutColumns();
         } else if (drag == Drag::bars) {
             if (CGanttDrawManager* manager = Manager(); manager && manager->is_dragging())

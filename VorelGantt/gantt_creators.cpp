@@ -25,7 +25,11 @@ CShape* create_vorel_gantt_task(CShapeManager* manager) {
 }
 
 CShape* create_vorel_gantt_link(CShapeManager* manager) {
-    return new (std::nothrow) CGanttLinkDo(nullptr, manager);
+    // Its position adapter by the manager's mode: by location or by time.
+    auto* link = new (std::nothrow) CGanttLinkDo(nullptr, manager);
+    if (link)
+        link->install_adapter_for_mode();
+    return link;
 }
 
 void register_grid_item(long kind) {

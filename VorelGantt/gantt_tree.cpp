@@ -221,9 +221,9 @@ RECT CGanttTreeRow::GetCellRect(int n) const {
         return make_rect(0, 0, 0, 0);
     RECT r = GetRowRect();
     const long left = m_tree.TreeRect().left - m_tree.HorizontalOffset();
-    r.left = left + columns[n].PixelStart();
-    r.right = left + columns[n].PixelEnd();
-    if (columns[n].tree_column)
+    r.left = left + columns[n]->PixelStart();
+    r.right = left + columns[n]->PixelEnd();
+    if (columns[n]->tree_column)
         r.left = std::min<LONG>(r.right, r.left + GetIndent());
     return r;
 }
@@ -240,12 +240,13 @@ long CGanttTreeRow::GetIndent() const {
 
 RECT CGanttTreeRow::GetLevelCellRect(long k, bool square) const {
     const auto& columns = m_tree.Columns();
-    const auto tree_col = std::find_if(columns.begin(), columns.end(), [](auto& c) { return c.tree_column; });
+    const auto tree_col = std::find_if(columns.begin(), columns.end(),
+                                       [](const CGanttTreeColumn* c) { return c->tree_column; });
     if (tree_col == columns.end())
         return make_rect(0, 0, 0, 0);
     const RECT row = GetRowRect();
     const long step = himetric_to_px(CGanttTree::level_step_himetric);
-    const long x0 = m_tree.TreeRect().left - m_tree.HorizontalOffset() + tree_col->PixelStart();
+    const long x0 = m_tree.TreeRect().left - m_tree.HorizontalOffset() + (*tree_col)->PixelStart();
     const long m = (himetric_to_px(m_tree.LineHeight()) - step) / 2;
     RECT r;
     r.left = x0 + (k - 1) * step;
@@ -265,7 +266,7 @@ std::string CGanttTreeRow::GetCellDescription(int n) const {
     qItem* item = Item();
     if (item == nullptr || n < 0 || n >= static_cast<int>(columns.size()))
         return {};
-    const std::string& e = columns[n].expression;
+    const std::string& e = columns[n]->expression;
     if (e.empty())
         return {};
     const bool member = std::all_of(
@@ -273,7 +274,7 @@ std::string CGanttTreeRow::GetCellDescription(int n) const {
     if (member) {
         const int no = item->get_type()->get_property_no(e.c_str());
         if (no < 0) // a group's cells show its name under any column it does not have
-            return n == 0 || columns[n].tree_column ? item->GetDisplayText().str() : std::string();
+            return n == 0 || columns[n]->tree_column ? item->GetDisplayText().str() : std::string();
         const variant& v = item->get_property(no);
         if (v.GetType() == variant::vt_item) {
             qItem* other = v.GetItem();
@@ -366,32 +367,37 @@ void CGanttTree::SetRowNumberColumn(bool on, long width) {
 void CGanttTree::rebuild_columns() {
     // A column found again keeps the width the user gave it.
     std::vector<long> kept;
-    for (const CGanttTreeColumn& c : m_columns)
-        kept.push_back(c.width);
+    for (const CGanttTreeColumn* c : m_columns)
+        kept.push_back(c->width);
     const bool had_numbers = HasRowNumberColumn();
     const std::size_t data_from = had_numbers ? 1 : 0;
-    m_columns.clear();
+    m_columns.remove_all();
+    m_column_store.clear();
+    const auto add = [this](CGanttTreeColumn column) {
+        m_column_store.push_back(std::make_unique<CGanttTreeColumn>(std::move(column)));
+        m_columns.push_back(m_column_store.back().get());
+    };
     if (m_row_numbers) {
         CGanttTreeColumn numbers;
         numbers.row_number = true;
         numbers.width = had_numbers && !kept.empty() ? kept.front() : m_row_number_width;
-        m_columns.push_back(std::move(numbers));
+        add(std::move(numbers));
     }
     for (std::size_t i = 0; i < m_data_columns.size(); ++i) {
         CGanttTreeColumn c = m_data_columns[i];
         if (data_from + i < kept.size() && kept.size() - data_from == m_data_columns.size())
             c.width = kept[data_from + i];
-        m_columns.push_back(std::move(c));
+        add(std::move(c));
     }
     LayoutColumns();
 }
 
 void CGanttTree::LayoutColumns() {
     long x = 0;
-    for (CGanttTreeColumn& c : m_columns) {
-        c.start = x;
-        x += c.width;
-        c.end = x;
+    for (CGanttTreeColumn* c : m_columns) {
+        c->start = x;
+        x += c->width;
+        c->end = x;
     }
     m_total_width = x;
 }
@@ -625,7 +631,7 @@ Sort_key CGanttTree::column_key(int column) const {
     Sort_key key;
     if (column < 0 || column >= static_cast<int>(m_columns.size()))
         return key;
-    key.name = m_columns[static_cast<std::size_t>(column)].expression;
+    key.name = m_columns[static_cast<std::size_t>(column)]->expression;
     key.expression = !std::all_of(key.name.begin(), key.name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
     });
@@ -862,7 +868,7 @@ int CGanttTree::ColumnEdgeAt(POINT p) const {
         return -1;
     const long x0 = m_rect.left - m_hscroll;
     for (int i = static_cast<int>(m_columns.size()) - 1; i >= 0; --i)
-        if (std::abs(p.x - (x0 + m_columns[i].PixelEnd())) <= 3)
+        if (std::abs(p.x - (x0 + m_columns[static_cast<std::size_t>(i)]->PixelEnd())) <= 3)
             return i;
     return -1;
 }
@@ -1018,8 +1024,8 @@ bool CGanttTree::OnLButtonDown(unsigned flags, POINT p) {
         // A column's title orders the rows by that column.
         const long x = p.x - (m_rect.left - m_hscroll);
         for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
-            if (x >= m_columns[static_cast<std::size_t>(i)].PixelStart() &&
-                x < m_columns[static_cast<std::size_t>(i)].PixelEnd()) {
+            if (x >= m_columns[static_cast<std::size_t>(i)]->PixelStart() &&
+                x < m_columns[static_cast<std::size_t>(i)]->PixelEnd()) {
                 SortByColumn(i);
                 break;
             }
@@ -1118,7 +1124,7 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
                                                  : look.text_colour);
         for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
             RECT cell = row->GetCellRect(c);
-            if (m_columns[static_cast<std::size_t>(c)].row_number) {
+            if (m_columns[static_cast<std::size_t>(c)]->row_number) {
                 // The row's number on the tree's background, light yellow while the row is selected.
                 fill(dc, cell, row->selected ? RGB(255, 255, 206) : look.header_colour);
                 const std::string number = std::to_string(row->GetNumberIndex() + 1);
@@ -1188,7 +1194,7 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     ::SetTextColor(dc, RGB(0, 0, 0));
     const int sorted = SortedColumn();
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
-        const CGanttTreeColumn& c = m_columns[static_cast<std::size_t>(i)];
+        const CGanttTreeColumn& c = *m_columns[static_cast<std::size_t>(i)];
         RECT r = make_rect(x0 + c.PixelStart() + 4, header.top, x0 + c.PixelEnd() - 2, header.bottom);
         if (i == sorted) {
             // The order's arrow at the title's right end: up ascending, down descending.

@@ -225,8 +225,9 @@ public:
     void SetColumns(const std::string& spec);
     // A row-number column before the others (of that width, hundredths of a millimetre), or none.
     void SetRowNumberColumn(bool on, long width = 800);
-    bool HasRowNumberColumn() const noexcept { return !m_columns.empty() && m_columns.front().row_number; }
-    std::vector<CGanttTreeColumn>& Columns() noexcept { return m_columns; }
+    bool HasRowNumberColumn() const noexcept { return !m_columns.empty() && m_columns.get_at(0)->row_number; }
+    // The columns in their order left to right; the tree owns them.
+    const vq_array<CGanttTreeColumn*>& Columns() const noexcept { return m_columns; }
     void LayoutColumns();
     long TotalColumnWidth() const noexcept { return m_total_width; }
 
@@ -347,7 +348,8 @@ private:
 
     CGanttChart* m_chart;
     Gantt_tree_source m_source;
-    std::vector<CGanttTreeColumn> m_columns;
+    vq_array<CGanttTreeColumn*> m_columns{8, 0};                   // shown, in order
+    std::vector<std::unique_ptr<CGanttTreeColumn>> m_column_store; // owns m_columns
     void rebuild_columns();
     std::vector<CGanttTreeColumn> m_data_columns; // as the page's template lists them
     bool m_row_numbers = false;

@@ -453,10 +453,10 @@ TEST_F(Gantt_tree_fixture, ARowNumberColumnNumbersTheRowsAndShowsThePointingHand
     tree.SetRowNumberColumn(true, 700);
     ASSERT_TRUE(tree.HasRowNumberColumn());
     ASSERT_EQ(tree.Columns().size(), 3u);
-    EXPECT_TRUE(tree.Columns()[0].row_number);
-    EXPECT_FALSE(tree.Columns()[0].tree_column);
-    EXPECT_TRUE(tree.Columns()[1].tree_column) << "the tree's lines go to the first data column";
-    EXPECT_EQ(tree.Columns()[1].start, 700);
+    EXPECT_TRUE(tree.Columns()[0]->row_number);
+    EXPECT_FALSE(tree.Columns()[0]->tree_column);
+    EXPECT_TRUE(tree.Columns()[1]->tree_column) << "the tree's lines go to the first data column";
+    EXPECT_EQ(tree.Columns()[1]->start, 700);
     EXPECT_EQ(row("A1")->GetCellDescription(0), "") << "the number is drawn, not a text of the row";
     // Its title orders nothing.
     tree.SortByColumn(0);
@@ -494,14 +494,14 @@ TEST_F(Gantt_tree_fixture, ARowNumberColumnNumbersTheRowsAndShowsThePointingHand
     }
 
     // A width dragged stays through a new column list; the column goes when asked.
-    tree.Columns()[0].width = 1000;
+    tree.Columns()[0]->width = 1000;
     tree.LayoutColumns();
     tree.SetColumns("Name|Name|4000;Code|Code|1500;End|End|2000");
-    EXPECT_EQ(tree.Columns()[0].width, 1000);
+    EXPECT_EQ(tree.Columns()[0]->width, 1000);
     EXPECT_EQ(tree.Columns().size(), 4u);
     tree.SetRowNumberColumn(false);
     EXPECT_FALSE(tree.HasRowNumberColumn());
-    EXPECT_TRUE(tree.Columns()[0].tree_column);
+    EXPECT_TRUE(tree.Columns()[0]->tree_column);
     EXPECT_EQ(tree.CursorAt(POINT{10, y}), one);
 }
 

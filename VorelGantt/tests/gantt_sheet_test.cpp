@@ -810,7 +810,7 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
               static_cast<std::size_t>(CWFTaskDo::own_sensor_count));
     EXPECT_EQ(CGanttTaskDo::sensor_class().rows().size() - CWFTaskDo::sensor_class().rows().size(),
               static_cast<std::size_t>(CGanttTaskDo::own_sensor_count));
-    EXPECT_EQ(CGanttDrawManager::sensor_class().rows().size(),
+    EXPECT_EQ(CGanttDrawManager::sensor_class().rows().size() - CGanttDrawManager::base_sensor_class().rows().size(),
               static_cast<std::size_t>(CGanttDrawManager::own_sensor_count));
 }
 

@@ -2,10 +2,12 @@
 """Whole-process benchmarks: what a user waits for, timed from the program's start to its exit.
 
 Makes planning projects of 1k, 10k and 100k activities with the program's own generator
-(make_project.vqs, run by the program unattended), then times each case over several runs and prints
-its median beside its goal and beside the floor: sqlite3 reading every row of the same project file.
+(make_project.vqs, run by the program unattended; only those the chosen cases need), then times each
+case over several runs and prints its median beside its goal and beside the floor: sqlite3 reading
+every row of the same project file.
 
     bench/whole_process/run.py [--program build/bin/vqQARTA1] [--vs OTHER/vqQARTA1] [--runs 5]
+                               [--only "open 1k" --only "reopen" ...]
 
 With --vs, the same cases run with a second build, in turn with the first, and a column gives the
 ratio of the medians. Every run gets a private home folder and the offscreen platform.
@@ -113,18 +115,28 @@ def main():
     ap.add_argument("--program", default=os.path.join(ROOT, "build", "bin", "vqQARTA1"))
     ap.add_argument("--vs", help="a second build of the program, timed side by side")
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--only", help="run only the cases whose name holds this text")
+    ap.add_argument("--only", action="append",
+                    help="run only the cases whose name holds this text (may be given more than once)")
     opts = ap.parse_args()
 
     work = tempfile.mkdtemp(prefix="vq-whole-")
     try:
         a = Program(opts.program, work)
         b = Program(opts.vs, work) if opts.vs else None
-        files = {}
-        for n in (1000, 10000, 100000):
-            files[n] = os.path.join(work, f"site{n // 1000}k.qvp")
-            generate(a, n, files[n])
-        items = {n: sqlite3.connect(files[n]).execute("SELECT count(*) FROM items").fetchone()[0] for n in files}
+        # Each project is made the first time a chosen case needs it.
+        files = {n: os.path.join(work, f"site{n // 1000}k.qvp") for n in (1000, 10000, 100000)}
+        sizes = {path: n for n, path in files.items()}
+
+        def project(path):
+            if not os.path.exists(path):
+                generate(a, sizes[path], path)
+            return path
+
+        def item_count(n):
+            return sqlite3.connect(files[n]).execute("SELECT count(*) FROM items").fetchone()[0]
+
+        def chosen(name):
+            return not opts.only or any(text in name for text in opts.only)
         shots = os.path.join(work, "shots")
         made = os.path.join(work, "made.qvp")
         edited = os.path.join(work, "edited.qvp")
@@ -166,8 +178,9 @@ def main():
               f"{'vs s':>8} {'ratio':>6} {'vs cpu':>7} {'vs MB':>7}  goal")
         results, results_vs = {}, {}
         for name, fn, floor_file, goal in cases:
-            if opts.only and opts.only not in name:
+            if not chosen(name):
                 continue
+            project(floor_file)
             floor = median_runs(sqlite_floor(floor_file), opts.runs)[0]
             fn(a)  # warm the file cache
             if b:
@@ -188,12 +201,13 @@ def main():
         for label, res in (("", results), ("vs: ", results_vs)):
             big, small = res.get(cases[1][0]), res.get(cases[2][0])
             if big and small:
+                items = {n: item_count(n) for n in (1000, 100000)}
                 per_item = (big[1] - small[1]) * 1024 * 1024 / (items[100000] - items[1000])
                 per_activity = (big[1] - small[1]) * 1024 * 1024 / 99000
                 print(f"{label + 'memory per kernel item (open 100k less 1k)':48} {per_item:9.0f} B  "
                       f"({per_activity:.0f} B per activity with its rows; {items[100000]} items)  goal 200 B")
 
-        if (not opts.only or "script" in opts.only) and shutil.which("lua5.4"):
+        if chosen("script loop") and shutil.which("lua5.4"):
             def cpu(fn):
                 def once():
                     fn()

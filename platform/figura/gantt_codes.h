@@ -18,6 +18,8 @@ enum : long {
     task_removed = 10001,
     task_layer_invalidated = 10002,
     task_progress_changed = 10003,
+    // To a task: make its steps again (the manager's task-step settings changed).
+    rebuild_task_steps = 10008,
     // To a task: set the bar's extent across the rows to a .. a + b (chart units of the rows).
     set_row_extent = 10500,
     // To a task: shift the bar across the rows by a.

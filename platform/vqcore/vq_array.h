@@ -109,6 +109,14 @@ public:
         const std::int32_t p = index - m_lower;
         return p >= 0 && p < m_count ? m_items[p] : nullptr;
     }
+    // Takes out the element at the index (lower bound counted); the later ones move down by one.
+    void remove_at(std::int32_t index) noexcept {
+        const std::int32_t p = index - m_lower;
+        if (p < 0 || p >= m_count)
+            return;
+        std::memmove(m_items + p, m_items + p + 1, sizeof(T*) * static_cast<std::size_t>(m_count - 1 - p));
+        --m_count;
+    }
     void remove_all() noexcept {
         std::free(m_items);
         m_items = nullptr;

@@ -106,8 +106,16 @@ public:
             out = c ? Value::from_object(collection_object(c)) : Value();
             return true;
         }
-        kernel::record_read(m_item.get(), no);
-        out = to_value(m_item->get_property(no));
+        if (kernel::any_read_recorder())
+            kernel::record_read(m_item.get(), no);
+        std::uint32_t word = 0;
+        std::uint64_t payload = 0;
+        if (!m_item->peek_property(no, word, payload)) {
+            out = Value();
+            return true;
+        }
+        if (!plain_value(word, payload, out))
+            out = to_value(m_item->get_property(no));
         return true;
     }
 
@@ -116,6 +124,10 @@ public:
         const int no = resolve(m_item->get_type(), name, &m);
         if (!m || (m->kind != member_property && m->kind != member_collection))
             return false;
+        std::uint32_t word = 0;
+        std::uint64_t payload = 0;
+        if (m->kind == member_property && plain_word(v, word, payload))
+            return m_item->set_plain_property(nullptr, no, word, payload);
         return m_item->set_property(nullptr, no, to_variant(v));
     }
 
@@ -146,6 +158,58 @@ public:
     }
 
 private:
+    // A stored value that to_value would turn into a plain script value, made in place; false for
+    // anything else (texts, items, flagged values...).
+    static bool plain_value(std::uint32_t word, std::uint64_t payload, Value& out) {
+        if (word & variant::flags_mask)
+            return false;
+        const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(payload));
+        switch (word & variant::type_mask) {
+        case variant::vt_long:
+        case variant::vt_value32:
+        case variant::vt_span:
+            out.set_long(low);
+            return true;
+        case variant::vt_bool:
+            out = Value::from_bool(low != 0);
+            return true;
+        case variant::vt_number:
+        case variant::vt_currency: {
+            // As variant::ToDouble: hundredths, the lowest raw value standing for a number not given.
+            const auto raw = static_cast<std::int64_t>(payload);
+            out.set_number(raw == INT64_MIN ? 0.0 : static_cast<double>(raw) / vq_number::scale);
+            return true;
+        }
+        case variant::vt_date:
+            out = Value::from_date(low);
+            return true;
+        default:
+            return false;
+        }
+    }
+    // The stored header word and payload to_variant's value would have, for a plain script value;
+    // false for anything else.
+    static bool plain_word(const Value& v, std::uint32_t& word, std::uint64_t& payload) {
+        if (v.is_invalid())
+            return false;
+        switch (v.type()) {
+        case script::Vt::long_:
+            word = variant::vt_long;
+            payload = static_cast<std::uint32_t>(v.raw_long());
+            return true;
+        case script::Vt::boolean:
+            word = variant::vt_bool;
+            payload = v.raw_long() != 0 ? 1 : 0;
+            return true;
+        case script::Vt::number:
+            word = variant::vt_number;
+            payload = static_cast<std::uint64_t>(vq_number(v.raw_number()).GetRaw());
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // Every item answers "delete" (unless its type has a member of that name): it leaves the collection
     // that owns it, else the kernel.
     bool is_delete(const Member_name& name) const {

@@ -675,6 +675,38 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
     return true;
 }
 
+bool qItem::peek_property(int no, std::uint32_t& word, std::uint64_t& payload) const noexcept {
+    const int at = value_index(static_cast<std::uint32_t>(no));
+    if (at < 0)
+        return false;
+    word = std::uint32_t(tags()[at]) << 16;
+    payload = payloads()[at];
+    return true;
+}
+
+bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std::uint64_t payload) {
+    const qMember* member = m_type->get_member(no);
+    if (!member || member->kind != member_property || is_deleted())
+        return false;
+    if (!is_plain_word(word) || (member->value_type && member->value_type != (word & variant::type_mask)))
+        return set_property(thread, no, variant::from_raw(word, payload));
+    const int found = value_index(static_cast<std::uint32_t>(no));
+    qThread* t = kernel::calling_thread(thread);
+    if (t && t->is_journaling() && !(m_fresh && m_fresh == t->fresh_stamp())) {
+        variant old = found < 0 ? variant() : variant::copy_raw(std::uint32_t(tags()[found]) << 16, payloads()[found]);
+        t->record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(old)});
+    }
+    if (found >= 0 && is_plain_word(std::uint32_t(tags()[found]) << 16)) {
+        // Nothing to let go of: the new value takes the old one's place.
+        payloads()[found] = payload;
+        tags()[found] = static_cast<std::uint16_t>(word >> 16);
+    } else {
+        raw_set(no, variant::from_raw(word, payload));
+    }
+    kernel::notify_change(this, no, kernel::Change_what::property);
+    return true;
+}
+
 bool qItem::set_property_str(qThread* thread, int no, const vq_string& value) {
     return set_property(thread, no, variant(value));
 }

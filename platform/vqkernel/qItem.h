@@ -71,6 +71,30 @@ public:
     // to the property's type; when it cannot be, variant error 50 is raised and nothing changes.
     bool set_property(qThread* thread, int no, const variant& value);
     bool set_property_str(qThread* thread, int no, const vq_string& value);
+    // A value that holds nothing outside its own word and payload (whole number, truth value,
+    // 32-bit value, number, currency, date, span): these are read and written in place, without
+    // a variant made and dropped on the way.
+    static bool is_plain_word(std::uint32_t word) noexcept {
+        switch (word & variant::type_mask) {
+        case variant::vt_long:
+        case variant::vt_bool:
+        case variant::vt_value32:
+        case variant::vt_number:
+        case variant::vt_currency:
+        case variant::vt_date:
+        case variant::vt_span:
+            return true;
+        default:
+            return false;
+        }
+    }
+    // The stored header word and payload of a set property (as variant::raw_take gives them);
+    // false when the property holds no value.
+    bool peek_property(int no, std::uint32_t& word, std::uint64_t& payload) const noexcept;
+    // set_property for a plain value (is_plain_word) of the property's own type, or of any type
+    // when the property takes any: the same journal record, change notices and checks. A value of
+    // another type goes through set_property's conversion.
+    bool set_plain_property(qThread* thread, int no, std::uint32_t word, std::uint64_t payload);
 
     // Properties by name.
     bool GetProperty(qThread* thread, std::string_view name, variant& out) const;

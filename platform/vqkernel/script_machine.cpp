@@ -84,12 +84,15 @@ inline bool long_binary(int op, std::int64_t x, std::int64_t y, Value& out) {
         const std::int64_t x = a.raw_long(), y = b.raw_long();
         if (y == 0)
             return false;
-        if (x % y == 0) {
-            if (x / y < INT32_MIN || x / y > INT32_MAX)
+        // Whole exactly when the fraction is (see eval_num): one division, not two.
+        const double q = static_cast<double>(x) / static_cast<double>(y);
+        const auto whole = static_cast<std::int64_t>(q);
+        if (static_cast<double>(whole) == q) {
+            if (whole < INT32_MIN || whole > INT32_MAX)
                 return false;
-            out = Value::from_long(static_cast<std::int32_t>(x / y));
+            out = Value::from_long(static_cast<std::int32_t>(whole));
         } else {
-            out = Value::from_number(static_cast<double>(x) / static_cast<double>(y));
+            out = Value::from_number(q);
         }
         return true;
     }
@@ -286,9 +289,11 @@ Value arith(int op, const Value& a, const Value& b, std::size_t text_limit) {
         case lx::op_div:
             if (y == 0)
                 throw basic_exeption(err_division_by_zero, "variant::_Throw - division by zero");
-            if (x % y == 0)
-                return Value::from_long(static_cast<std::int32_t>(x / y));
-            return Value::from_number(static_cast<double>(x) / static_cast<double>(y));
+            if (x % y != 0)
+                return Value::from_number(static_cast<double>(x) / static_cast<double>(y));
+            // Whole, but not always within 32 bits: the lowest whole number divided by -1.
+            r = x / y;
+            break;
         case lx::kw_div:
         case lx::kw_mod:
             if (y == 0)
@@ -943,7 +948,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
     error(n, err_interrupted, "the script was interrupted");
 }
 
-void Script_machine::statement_hook(const Node* n) {
+[[gnu::always_inline]] inline void Script_machine::statement_hook(const Node* n) {
     check_interrupt(n);
     top_->line = n->line;
     top_->module = n->module;
@@ -1805,16 +1810,22 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
                     return false;
                 x = y == -1 ? -x : static_cast<std::int32_t>(x) / static_cast<std::int32_t>(y);
                 break;
-            case Long_op::fdiv:
+            case Long_op::fdiv: {
                 if (y == 0)
                     return false;
-                if (x % y != 0) {
-                    d[xi] = static_cast<double>(x) / static_cast<double>(y);
+                // One division in fractions, no integer division: with both numbers within 32 bits
+                // the quotient is whole exactly when the fraction comes out whole (a remainder leaves
+                // it at least 1/|y| away from a whole number, far more than its rounding).
+                const double q = static_cast<double>(x) / static_cast<double>(y);
+                const auto whole = static_cast<std::int64_t>(q);
+                if (static_cast<double>(whole) != q) {
+                    d[xi] = q;
                     fractional |= 1u << xi;
                     continue;
                 }
-                x /= y;
+                x = whole;
                 break;
+            }
             case Long_op::eq:
                 x = x == y;
                 continue;
@@ -1891,8 +1902,9 @@ Value Script_machine::eval_binary(const Node* n) {
     if (in_chain(n->kids[0]))
         return eval_chain(n);
     Value ta, tb;
-    const Value& a = operand(n->kids[0], ta);
-    const Value& b = operand(n->kids[1], tb);
+    // A member read goes straight to its reader.
+    const Value& a = n->kids[0]->kind == Nk::member ? (ta = eval_member(n->kids[0])) : operand(n->kids[0], ta);
+    const Value& b = n->kids[1]->kind == Nk::member ? (tb = eval_member(n->kids[1])) : operand(n->kids[1], tb);
     Value out;
     if (number_binary(n->op, a, b, out))
         return out;

@@ -303,6 +303,8 @@ Read_recorder* current_read_recorder() noexcept {
     return t_recorder;
 }
 
+std::atomic<int> g_read_recorders{0};
+
 void record_read(const qItem* item, int number) {
     if (t_recorder && item)
         t_recorder->reads.emplace_back(item->GetId(), number);
@@ -622,6 +624,10 @@ void unwatch_reads(CFitClient* client, int idx, const std::vector<std::pair<std:
 }
 
 void install_recorder(Read_recorder* recorder) noexcept {
+    if (!t_recorder && recorder)
+        g_read_recorders.fetch_add(1, std::memory_order_relaxed);
+    else if (t_recorder && !recorder)
+        g_read_recorders.fetch_sub(1, std::memory_order_relaxed);
     t_recorder = recorder;
 }
 

@@ -5,6 +5,7 @@
 #include "vqcore/qvm_plugin.h"
 #include "vqcore/variant.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -154,6 +155,11 @@ std::uint64_t current_change_stamp() noexcept;
 // Called for every change, by whichever thread makes it, also one that informs no sensors.
 void advance_change_stamp() noexcept;
 void record_read(const qItem* item, int number);
+// Threads with a read recorder installed now; while there are none, readers need not report reads.
+extern std::atomic<int> g_read_recorders;
+inline bool any_read_recorder() noexcept {
+    return g_read_recorders.load(std::memory_order_relaxed) != 0;
+}
 // A walk over all items of a type (a change of their number marks the reader).
 void record_all_items_read(const qType* type);
 // A read of one member of every item of a type, recorded once instead of once per item: a change of

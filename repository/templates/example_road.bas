@@ -47,6 +47,15 @@ for k = 0 to 6
       a.Start = start
       a.StartLocation = prev
       a.EndLocation = here
+      ' The first sections' earthworks note where their work stands: marks along their Gantt bars.
+      if phase = 1 and k <= 2 then
+        x = a.Steps.CreateNewElement()
+        x.Name = "Survey done"
+        x.Date = start + 2 * 1440
+        x = a.Steps.CreateNewElement()
+        x.Name = "Clearing done"
+        x.Date = start + 5 * 1440
+      end if
       x = a.Assignments.CreateNewElement()
       if phase = 1 then
         x.Resource = crew

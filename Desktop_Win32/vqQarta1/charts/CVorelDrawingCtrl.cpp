@@ -126,6 +126,7 @@ void CVorelDrawingCtrl::CreateChartTool() {
     tool->set_draw_area(area);
     tool->set_server_item(SensorItem(EDC_DATA_OBJECT));
     tool->attach_to_ui_thread();
+    tool->set_elements_appeared([this] { TakePendingFocus(); });
     tool->collect_shapes(0);
     AddHistogramLine();
     area->UpdateArea(0, 0, nullptr);
@@ -138,21 +139,30 @@ bool CVorelDrawingCtrl::FollowFocus(qItem* item, Multiselection_container* choos
     if (tool == nullptr || area == nullptr || m_hWnd == nullptr || item == nullptr ||
         static_cast<Multiselection_container*>(area) == chooser)
         return false;
+    const std::uint32_t choice = chooser != nullptr ? chooser->hand_choice_of(item) : 0;
     CShape* shape = tool->find_shape_by_item(item);
     CShapeManager* manager = area->GetShapeManager();
-    if (shape == nullptr || manager == nullptr || !manager->HoldsShape(shape))
+    if (shape == nullptr || manager == nullptr || !manager->HoldsShape(shape)) {
+        m_pendingFocus = {static_cast<std::int32_t>(item->get_type_code()),
+                          static_cast<std::int32_t>(item->get_id_lo()), choice};
         return false;
+    }
+    m_pendingFocus = {};
+    return ShowFollowed(*shape, choice);
+}
+
+bool CVorelDrawingCtrl::ShowFollowed(CShape& shape, std::uint32_t choice) {
+    CDrawingControlArea* area = GetDrawArea();
     // The line may show its handles already (the sheet activated its row by itself before the planner
     // chose it): the choice still brings it into view.
-    bool changed = area->ShowFollowedShape(shape);
+    bool changed = area->ShowFollowedShape(&shape);
     // A row the planner chose in another window brings its line into view, once for each choice. A sheet
     // also activates rows by itself (its first as it opens, its row again after a save); the view then
     // stays where the planner put it.
-    const std::uint32_t choice = chooser != nullptr ? chooser->hand_choice_of(item) : 0;
     if (choice != 0 && choice != m_nFollowedChoice) {
         m_nFollowedChoice = choice;
         const RECT view = ViewRect();
-        const POINT at = drawing_view::RevealTopLeft(area->GetLogTopLeft(), shape->GetDrawRect(area),
+        const POINT at = drawing_view::RevealTopLeft(area->GetLogTopLeft(), shape.GetDrawRect(area),
                                                      area->GetLogicalRect(), view);
         if (at.x != area->GetLogTopLeft().x || at.y != area->GetLogTopLeft().y) {
             ScrollTo(at.x, at.y);
@@ -162,6 +172,20 @@ bool CVorelDrawingCtrl::FollowFocus(qItem* item, Multiselection_container* choos
     if (changed)
         area->UpdateArea(0, 0, nullptr);
     return changed;
+}
+
+void CVorelDrawingCtrl::TakePendingFocus() {
+    XY_chart_tool_base* tool = GetChartTool();
+    CDrawingControlArea* area = GetDrawArea();
+    if (m_pendingFocus.type == 0 || tool == nullptr || area == nullptr)
+        return;
+    CShape* shape = tool->find_shape_by_key(m_pendingFocus.type, m_pendingFocus.id);
+    CShapeManager* manager = area->GetShapeManager();
+    if (shape == nullptr || manager == nullptr || !manager->HoldsShape(shape))
+        return;
+    const std::uint32_t choice = m_pendingFocus.choice;
+    m_pendingFocus = {};
+    ShowFollowed(*shape, choice);
 }
 
 void CVorelDrawingCtrl::AddHistogramLine() {
@@ -182,6 +206,7 @@ void CVorelDrawingCtrl::AddHistogramLine() {
 
 void CVorelDrawingCtrl::DestroyDrawing() {
     Chart_followers::remove(this);
+    m_pendingFocus = {};
     m_pChartTool.reset();
     CEntityDrawingCtrl::DestroyDrawing();
 }

@@ -81,7 +81,9 @@ public:
     // An item chosen elsewhere (a row of a sheet) that this chart shows as a line: the line shows its
     // handles, and the selection stays with the one who chose; a choice the planner made there by hand
     // also brings the line into view, even when the line shows its handles already. False when the chart
-    // has no such line, made the choice itself, or had nothing to change.
+    // has no such line, made the choice itself, or had nothing to change. An item the chart does not
+    // show yet (an undone deletion brings its row back before the chart takes it back) stays the chart's
+    // focus to come: its line is chosen when it appears, unless another choice comes first.
     bool FollowFocus(qItem* item, Multiselection_container* chooser);
 
     // Sensor handlers.
@@ -99,11 +101,22 @@ private:
     void CreateChartTool();
     // The histogram line the chart's template names, beneath the chart's locations.
     void AddHistogramLine();
+    // Shows the line of a followed item: its handles, and into view for a choice made by hand.
+    bool ShowFollowed(CShape& shape, std::uint32_t choice);
+    // The chart took new elements: the focus to come is taken up when its line is among them.
+    void TakePendingFocus();
 
     std::unique_ptr<Shapes_collection_tool> m_pChartTool;
     bool m_bDateBound = false;
     // The planner's choice elsewhere that this chart brought into view last.
     std::uint32_t m_nFollowedChoice = 0;
+    // The focus named before its line was in the chart (its item's type code and number; type 0 for
+    // none), with the hand choice it came with.
+    struct Pending_focus {
+        std::int32_t type = 0;
+        std::int32_t id = 0;
+        std::uint32_t choice = 0;
+    } m_pendingFocus;
     charts::Time_location_axes m_axes;
     charts::Time_scale m_scale;
 };

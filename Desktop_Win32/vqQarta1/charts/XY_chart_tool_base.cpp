@@ -844,9 +844,10 @@ void XY_chart_tool_base::remove_from_element_index(const Quad_element_info& e) {
 }
 
 Quad_element_info* XY_chart_tool_base::find_element(const qItem* item) const {
-    if (!item)
-        return nullptr;
-    const Element_key key = key_of(item);
+    return item ? find_element(key_of(item)) : nullptr;
+}
+
+Quad_element_info* XY_chart_tool_base::find_element(const Element_key& key) const {
     tIndex_entry found(false);
     if (m_itemIndex.find_by_values(by_key(key), &found) != tIndex_order::equal)
         return nullptr;
@@ -855,6 +856,11 @@ Quad_element_info* XY_chart_tool_base::find_element(const qItem* item) const {
 
 CShape* XY_chart_tool_base::find_shape_by_item(const qItem* item) {
     Quad_element_info* e = find_element(item);
+    return e ? shape_of(*e) : nullptr;
+}
+
+CShape* XY_chart_tool_base::find_shape_by_key(std::int32_t type, std::int32_t id) {
+    Quad_element_info* e = find_element(Element_key{type, id, 0});
     return e ? shape_of(*e) : nullptr;
 }
 
@@ -953,9 +959,12 @@ void XY_chart_tool_base::data_changed(Container_info* info, Item_move_message* m
             m_pManager->clear_all_directly_managed_objects_notes();
         m_pManager->SetManagerFlags(0, CEntityShapeManager::select_new_shapes);
     }
+    if (context.elements_appeared && m_elementsAppeared)
+        m_elementsAppeared();
 }
 
 void XY_chart_tool_base::show_new_element(Quad_element_info& e) {
+    m_pScan->elements_appeared = true;
     if ((e.sign_mask & Quad_element_info::index_bits) && m_pArea)
         m_pArea->add_shape(e, m_pScan->changed_figures);
     if (m_pManager && (m_pManager->GetManagerFlags() & CEntityShapeManager::select_new_shapes)) {

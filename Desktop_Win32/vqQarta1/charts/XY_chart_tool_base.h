@@ -19,6 +19,7 @@
 #include "vqkernel/dataset/tIndex.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,6 +87,7 @@ public:
         Shape_property_record properties;
         bool needs_update_area = false;
         bool needs_set_links = false;
+        bool elements_appeared = false;
     };
 
     // The scan context is the tool's for as long as the scope lives (one data change).
@@ -116,6 +118,8 @@ public:
     void rebuild_quad_index(long) override;
     // The element's shape; an activity's line is made here when first asked for.
     CShape* find_shape_by_item(const qItem* item) override;
+    // The same by the item's type code and number, for callers that keep no item.
+    CShape* find_shape_by_key(std::int32_t type, std::int32_t id);
     CShape* shape_of(Quad_element_info& element) override;
     bool draw_element(Quad_element_info& element, HDC dc, CDrawArea& area) override;
     void shapes_painted(CDrawArea& area) override;
@@ -163,6 +167,9 @@ public:
     XY_knob* knob() const noexcept { return m_knob.get(); }
     // Where new items of the data set go (the presentation's collector); none places no new rows.
     void set_row_placer(Row_placer* placer) noexcept { m_pPlacer = placer; }
+    // Called after each data change that brought elements into the chart (the chart's owner takes up
+    // a focus that named an item the chart did not show yet).
+    void set_elements_appeared(std::function<void()> callback) { m_elementsAppeared = std::move(callback); }
     // Custom tool id of the chart's selector (114 to 117).
     virtual long selector_tool_id() const = 0;
 
@@ -205,6 +212,7 @@ public:
     // Places an element by its status; all or nothing.
     void place_element(Quad_element_info& e, int status, int level);
     Quad_element_info* find_element(const qItem* item) const;
+    Quad_element_info* find_element(const Element_key& key) const;
     // The row-change handler of a data change scan (kinds 1, 2, 4, 5).
     void entry_changed(tIndex_entry& position, int kind);
     void delete_element(Quad_element_info* e);
@@ -250,6 +258,7 @@ protected:
     Chart_element_pool m_pool;
     Tree_data_index_set* m_pRows = nullptr;
     Scan_context* m_pScan = nullptr;
+    std::function<void()> m_elementsAppeared;
     ipointer<Presentation_contract> m_contract;
     ipointer<XY_knob> m_knob;
     qItemPtr m_pServerItem;

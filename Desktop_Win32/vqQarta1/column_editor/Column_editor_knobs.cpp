@@ -758,9 +758,10 @@ void Template_spreadsheet_knob::fill_templates_table(iTable_spreadsheet& t,
         m_owner.set_templates_content(content_templates);
 }
 
-vq_string Template_spreadsheet_knob::member_type_name(std::uint32_t value_type, bool collection) {
-    if (const qType* type = qEngine_resources::instance().get_qtype(value_type))
-        return text_of(type->GetName());
+vq_string Template_spreadsheet_knob::member_type_name(const qType* target, std::uint32_t value_type,
+                                                      bool collection) {
+    if (target)
+        return text_of(target->GetName());
     if (collection)
         return text_of("item");
     switch (value_type & variant::type_mask) {
@@ -795,20 +796,23 @@ void Template_spreadsheet_knob::list_type_members(iTable_spreadsheet& t, qType* 
         t.add_column("col_assoc_type", text_of("Type"), 3000, text_cell);
     }
     int rows = 0;
+    // The kernel's types in code order, each member's type found by bisection.
+    const std::vector<qType*> types =
+        type ? qEngine_resources::instance().get_types() : std::vector<qType*>();
     for (int i = 0; type && i < type->get_members_count(); ++i) {
         const qMember* m = type->get_member(i);
         if (!m || m->kind == member_operation || m->kind == member_none)
             continue;
         const bool collection = m->kind == member_collection;
         // An association leads to a type: a collection's elements or a property holding items of one.
-        const bool leads_to_type =
-            collection || qEngine_resources::instance().get_qtype(m->value_type) != nullptr;
+        const qType* target = find_sorted_type(types, m->value_type);
+        const bool leads_to_type = collection || target != nullptr;
         // Attributes are the plain properties and the single references; associations what leads to a type.
         if (attributes ? collection : !leads_to_type)
             continue;
         t.insert_row();
         t.set_value(0, rows, variant(text_of(m->name)));
-        t.set_value(1, rows, variant(member_type_name(m->value_type, collection)));
+        t.set_value(1, rows, variant(member_type_name(target, m->value_type, collection)));
         ++rows;
     }
     if (rows > 0) {

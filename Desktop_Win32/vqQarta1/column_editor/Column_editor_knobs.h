@@ -167,7 +167,7 @@ public:
     void fill_templates_table(iTable_spreadsheet& table, Column_templates_definition* templates,
                               std::uint32_t flags);
     void list_type_members(iTable_spreadsheet& table, qType* type, std::uint32_t flags);
-    static vq_string member_type_name(std::uint32_t value_type, bool collection);
+    static vq_string member_type_name(const qType* target, std::uint32_t value_type, bool collection);
 
 private:
     void refresh(const column_knobs::List_members_command& command, Editor_sheet& pane);

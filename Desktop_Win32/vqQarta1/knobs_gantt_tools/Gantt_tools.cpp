@@ -2,6 +2,7 @@
 
 #include "knobs_gantt_tools/Autoscroll_tool.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
+#include "knobs_gantt_tools/Data_spreadsheet_knobs.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "knobs_gantt_tools/Gantt_placement.h"
 #include "knobs_gantt_tools/Gantt_selector.h"
@@ -33,6 +34,16 @@ std::unique_ptr<Drawing_drag_latch> make_mover() {
 
 } // namespace
 
+void register_data_spreadsheet_knobs() {
+    register_knob_maker(vq_string(Data_spreadsheet_gantt_knob::extension_class),
+                        &Data_spreadsheet_gantt_knob::make);
+    register_knob_maker(vq_string(Data_spreadsheet_graphic_knob::extension_class),
+                        &Data_spreadsheet_graphic_knob::make);
+    register_knob_maker(vq_string(Data_spreadsheet_vorel_speed_profile_knob::extension_class),
+                        &Data_spreadsheet_vorel_speed_profile_knob::make);
+    register_default_knob_maker(&Data_spreadsheet_manipulator_knob::make);
+}
+
 void install_gantt_tools() {
     install_drawing_autoscroll(&make_autoscroll);
     install_drawing_drag_latch(&make_mover);
@@ -40,6 +51,8 @@ void install_gantt_tools() {
     Between_rows_shape::register_creator();
     // A sheet of a "VorelGantt" presentation keeps its rows' bars through its knob.
     Data_spreadsheet_vorel_gantt_knob::register_maker();
+    // The knobs of the other extension classes, and of sheets that name none.
+    register_data_spreadsheet_knobs();
     // An item a row's command made shows after the row worked on.
     Spreadsheet_frame::set_created_item_placer(&Gantt_placement::place);
     // The lanes of rows that carry several bars.

@@ -1,5 +1,7 @@
 #include "presentation/Named_entry_list.h"
 
+#include "vqkernel/qType.h"
+
 #include "vqcore/string_collate.h"
 
 int compare_entries_by_name(const Named_entry* a, const Named_entry* b) {
@@ -10,18 +12,22 @@ int compare_entries_by_name(const Named_entry* a, const Named_entry* b) {
 }
 
 int Named_entry_list::lower_bound(const Named_entry* key) const {
-    const int n = get_count();
-    if (n == 0)
-        return -1;
-    int low = 0, high = n - 1;
-    while (high - low > 1) {
-        const int middle = low + (high - low) / 2;
-        if (compare_entries_by_name(m_entries[middle], key) < 0)
-            low = middle;
-        else
-            high = middle;
-    }
-    return compare_entries_by_name(m_entries[low], key) < 0 ? high : low;
+    return sorted_lower_bound(get_count(),
+                              [&](int i) { return compare_entries_by_name(m_entries[i], key) < 0; });
+}
+
+int type_array_lower_bound(const std::vector<qType*>& types, std::uint32_t key) {
+    return sorted_lower_bound(static_cast<int>(types.size()), [&](int i) {
+        return types[static_cast<std::size_t>(i)]->get_type_code() < key;
+    });
+}
+
+qType* find_sorted_type(const std::vector<qType*>& types, std::uint32_t code) {
+    const int at = type_array_lower_bound(types, code);
+    if (at < 0)
+        return nullptr;
+    qType* type = types[static_cast<std::size_t>(at)];
+    return type->get_type_code() == code ? type : nullptr;
 }
 
 int Named_entry_list::insert_sorted(Named_entry* record) {

@@ -1,10 +1,38 @@
 // The column editor's preset and column lists: records kept in ascending order of their names (by the
 // platform's collation), with a sorted insertion and a search. A record without a name sorts as the
-// empty name.
+// empty name. Beside them, the lookup of a type in a list sorted by type code; both searches are the one
+// bisection below.
 #pragma once
 
 #include "vqcore/dynamic_array.h"
 #include "vqcore/vq_string.h"
+
+#include <cstdint>
+#include <vector>
+
+class qType;
+
+// The lower bound over `count` sorted elements, `below(i)` telling whether element i sorts before the
+// key: -1 when empty; else the first element not below the key, or the last index when all are below.
+template <class Below> int sorted_lower_bound(int count, Below below) {
+    if (count <= 0)
+        return -1;
+    int low = 0, high = count - 1;
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (below(middle))
+            low = middle;
+        else
+            high = middle;
+    }
+    return below(low) ? high : low;
+}
+
+// The lower bound by type code in types sorted by code (as the kernel lists them); the caller checks
+// the code at the index, as a key past every code answers the last index.
+int type_array_lower_bound(const std::vector<qType*>& types, std::uint32_t key);
+// The type of that code in types sorted by code; null when there is none.
+qType* find_sorted_type(const std::vector<qType*>& types, std::uint32_t code);
 
 struct Named_entry {
     void* data = nullptr;

@@ -176,7 +176,10 @@ Spreadsheet_manipulator_knob* Presentation_resolver::get_knob() {
         return k.m_knob.get();
     const vq_string extension = get_extension_class();
     Spreadsheet_manipulator_knob* knob = nullptr;
-    if (Knob_maker maker = extension.IsEmpty() ? nullptr : find_knob_maker(extension))
+    Knob_maker maker = extension.IsEmpty() ? nullptr : find_knob_maker(extension);
+    if (!maker)
+        maker = default_knob_maker();
+    if (maker)
         knob = maker(k, k.m_dataSheet.get());
     if (!knob)
         knob = new Spreadsheet_manipulator_knob();

@@ -95,6 +95,7 @@ std::int32_t K::update_content(std::uint32_t, Update_content_commands*, User_ass
 namespace {
 
 std::mutex g_makers_mutex;
+Knob_maker g_default_maker = nullptr;
 std::vector<std::pair<vq_string, Knob_maker>>& makers() {
     static std::vector<std::pair<vq_string, Knob_maker>> list;
     return list;
@@ -124,4 +125,14 @@ Knob_maker find_knob_maker(const vq_string& extension_class) {
         if (vq_string_eq_vq_string(name, extension_class))
             return maker;
     return nullptr;
+}
+
+void register_default_knob_maker(Knob_maker maker) {
+    std::lock_guard lock(g_makers_mutex);
+    g_default_maker = maker;
+}
+
+Knob_maker default_knob_maker() {
+    std::lock_guard lock(g_makers_mutex);
+    return g_default_maker;
 }

@@ -101,3 +101,6 @@ using Knob_maker = Spreadsheet_manipulator_knob* (*)(Presentation_contract& cont
 // null removes it. Names compare by length and collation.
 void register_knob_maker(const vq_string& extension_class, Knob_maker maker);
 Knob_maker find_knob_maker(const vq_string& extension_class);
+// The maker of the knob of every other class (and of none); null: the plain knob above.
+void register_default_knob_maker(Knob_maker maker);
+Knob_maker default_knob_maker();

@@ -3,6 +3,7 @@
 
 #include "column_editor/Column_editor.h"
 #include "document/CRureVevDoc.h"
+#include "presentation/Named_entry_list.h"
 #include "sheet_grids/Presentation_editors.h"
 
 #include "vqcore/informer.h"
@@ -51,8 +52,8 @@ qItem* presentation_root_item(Presentation_header& header, qItem* fallback) {
     const std::uint32_t type_id =
         normalised_root_type_id(static_cast<std::uint32_t>(settings->get_root_item_type_id()));
     qEngine_resources& engine = qEngine_resources::instance();
-    const qType* type = type_id != 0 ? engine.get_qtype(type_id) : nullptr;
-    if (type == nullptr || type->get_type_code() != type_id)
+    const qType* type = type_id != 0 ? find_sorted_type(engine.get_types(), type_id) : nullptr;
+    if (type == nullptr)
         return nullptr;
     qItem* root = engine.get_qitem(Qarta_server::get_current_calling_thread(), type_id,
                                    static_cast<std::uint32_t>(root_id));

@@ -57,6 +57,14 @@ TEST(VqArray, InsertsByIndexFromItsLowerBound) {
     EXPECT_EQ(a.get_count(), 9);
     EXPECT_EQ(a.get_at(8), nullptr);
     EXPECT_EQ(a.get_at(9), &values[4]);
+    // Taking one out moves the later ones down; an index outside changes nothing.
+    a.remove_at(0);
+    a.remove_at(10);
+    EXPECT_EQ(a.get_count(), 9);
+    a.remove_at(2);
+    EXPECT_EQ(a.get_count(), 8);
+    EXPECT_EQ(a.get_at(2), &values[1]);
+    EXPECT_EQ(a.get_at(8), &values[4]);
     // A smaller size only counts less; 0 frees.
     a.set_size(2);
     EXPECT_EQ(a.get_count(), 2);

@@ -174,3 +174,103 @@ TEST_F(Kernel_fixture, MemberAccessFollowsTheNameWhenNumbersAreReused) {
     EXPECT_EQ(kernel::script::to_long(read.evaluate(machine, self)), 201);
     EXPECT_EQ(a->get_property(first).ToLong(), 7) << "the member that took the old number is untouched";
 }
+
+// Scripts read and write an item's numbers, whole numbers, dates and untyped values in place. What
+// they read and what the item keeps must be what the variant route gives (hundredths rounded, whole
+// numbers converted to the property's type, a blank number read as 0), every write must be journaled
+// (undo gives the old value back, also a value that was never set), told to sensors and refused on a
+// deleted item.
+TEST_F(Kernel_fixture, ScriptsReadAndWritePlainPropertiesAsTheItemKeepsThem) {
+    using kernel::script::Value;
+    qItem* a = new_activity("A", 1);
+    a->set_property(thread, cost, variant(vq_number::FromRaw(250)));
+    a->set_property(thread, start, variant(vq_date(2025, 1, 6, 8, 0)));
+    thread->commit_transaction();
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    const Value self = Value::from_object(kernel::binding::item_object(a));
+    const struct {
+        const char* write; // run on the item
+        int property;
+        const char* kept;  // the item's value as text
+        const char* read;  // an expression over what the script reads back
+        double read_value;
+    } cases[] = {
+        {"self.Cost = self.Cost + 1.005", cost, "3.51", "self.Cost * 100", 351},
+        {"self.Cost = 7", cost, "7", "self.Cost / 2", 3.5},
+        {"self.Duration = self.Duration * 3", duration, "3", "self.Duration / 2", 1.5},
+        {"self.Duration = 2.75", duration, "2", "self.Duration + 0", 2},
+        {"self.Anything = 5", any, "5", "self.Anything mod 3", 2},
+        {"self.Anything = 1.25", any, "1.25", "self.Anything * 4", 5},
+        {"self.Anything = true", any, "True", "self.Anything", 1},
+        {"self.Start = self.Start + 90", start, "", "self.Start - self.Start", 0},
+        {"self.Start = self.Start", start, "", "self.Start - self.Start + 1", 1},
+    };
+    for (const auto& c : cases) {
+        const variant before = a->get_property(c.property);
+        Qvm_expression(c.write).execute(machine, self);
+        if (*c.kept) {
+            EXPECT_EQ(a->get_property(c.property).ToString().str(), c.kept) << c.write;
+        }
+        EXPECT_DOUBLE_EQ(kernel::script::to_double(Qvm_expression(c.read).evaluate(machine, self)), c.read_value)
+            << c.write;
+        thread->commit_transaction();
+        ASSERT_TRUE(thread->undo()) << c.write;
+        EXPECT_EQ(a->get_property(c.property).ToString().str(), before.ToString().str()) << "undo of " << c.write;
+        EXPECT_EQ(a->get_property(c.property).GetType(), before.GetType()) << "undo of " << c.write;
+        ASSERT_TRUE(thread->redo()) << c.write;
+    }
+    // A number the item holds with no value yet reads as 0, as the variant route gives it.
+    variant blank;
+    blank.Reset(variant::vt_number);
+    a->set_property(thread, cost, blank);
+    EXPECT_EQ(Qvm_expression("self.Cost + 1").evaluate(machine, self).raw_number(), 1.0);
+
+    // Each write is told to whoever watches the item.
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    Qvm_expression("dim i\nfor i = 1 to 3\n  self.Cost = self.Cost + 1\nnext").execute(machine, self);
+    EXPECT_EQ(kernel::current_change_stamp(), stamp + 3);
+
+    qEngine_resources::instance().delete_item(thread, a);
+    EXPECT_THROW(Qvm_expression("self.Cost = 1").execute(machine, self), basic_exeption)
+        << "a deleted item takes no values";
+}
+
+// '/' gives a whole number exactly when the quotient is whole, on every path a division takes: over
+// locals, over literals, and with an operand read from a member.
+TEST_F(Kernel_fixture, DivisionIsWholeExactlyWhenTheQuotientIs) {
+    using kernel::script::Value;
+    using kernel::script::Vt;
+    qItem* a = new_activity("A", 1);
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    const Value self = Value::from_object(kernel::binding::item_object(a));
+    const struct {
+        std::int32_t x, y;
+        Vt kind;
+        double value;
+    } cases[] = {
+        {14, 7, Vt::long_, 2},
+        {15, 7, Vt::number, 15.0 / 7},
+        {-15, 7, Vt::number, -15.0 / 7},
+        {0, -5, Vt::long_, 0},
+        {2147483647, 2147483646, Vt::number, 2147483647.0 / 2147483646},
+        {-2147483647 - 1, -1, Vt::number, 2147483648.0},
+        {-2147483647 - 1, 2, Vt::long_, -1073741824},
+        {2147483646, 1, Vt::long_, 2147483646},
+    };
+    for (const auto& c : cases) {
+        const auto literal = [](std::int32_t v) {
+            return v == INT32_MIN ? std::string("(-2147483647 - 1)") : "(" + std::to_string(v) + ")";
+        };
+        const std::string x = literal(c.x), y = literal(c.y);
+        a->set_property(thread, duration, variant(static_cast<long>(c.x)));
+        const Value results[] = {
+            Qvm_expression("dim p, q, r\np = " + x + "\nq = " + y + "\nr = p / q").execute(machine, self),
+            Qvm_expression(x + " / " + y).evaluate(machine, self),
+            Qvm_expression("self.Duration / " + y).evaluate(machine, self),
+        };
+        for (const Value& r : results) {
+            EXPECT_EQ(r.type(), c.kind) << c.x << " / " << c.y << " path " << (&r - results);
+            EXPECT_DOUBLE_EQ(kernel::script::to_double(r), c.value) << c.x << " / " << c.y << " path " << (&r - results);
+        }
+    }
+}

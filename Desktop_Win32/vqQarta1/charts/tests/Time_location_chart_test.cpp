@@ -305,6 +305,27 @@ TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItem
     idle_pass();
     EXPECT_EQ(tool.find_element(b), nullptr);
     EXPECT_FALSE(manager_shows(b)) << "the deleted activity's line went";
+
+    // Undone, the deletion brings the line back at the next idle pass, and the chart's owner hears that
+    // elements came: a focus kept by the item's key then finds the line.
+    const auto type = static_cast<std::int32_t>(b->get_type_code());
+    const auto id = static_cast<std::int32_t>(b->get_id_lo());
+    int appeared = 0;
+    CShape* found = nullptr;
+    tool.set_elements_appeared([&] {
+        ++appeared;
+        found = tool.find_shape_by_key(type, id);
+    });
+    EXPECT_EQ(tool.find_shape_by_key(type, id), nullptr);
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(appeared, 0) << "the chart takes the line back at the idle pass, not before";
+    idle_pass();
+    EXPECT_EQ(appeared, 1);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, line_of(b));
+    idle_pass();
+    EXPECT_EQ(appeared, 1) << "a pass that brings nothing calls nobody";
+    tool.set_elements_appeared(nullptr);
 }
 
 TEST_F(Time_location_chart, ALineIsMadeWhenHitAndLivesWhileItShowsIsChosenOrDragged) {

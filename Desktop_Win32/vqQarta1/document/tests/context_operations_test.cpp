@@ -76,11 +76,11 @@ protected:
 TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     EXPECT_EQ(collect(m_dig, m_project),
               (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
-                   1220, 2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+                   1220, 9274, 2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     EXPECT_EQ(m_ops.back()->origin, User_operation_info::origin_context);
     EXPECT_EQ(collect(m_pour, m_project),
               (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
-                   1220, 2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+                   1220, 9274, 2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     // The sheet's operations are the project's: a group row, which focuses no activity, offers them.
     const Ids project_own{2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
     EXPECT_EQ(collect(m_project, m_project), project_own) << "the item is the context item";
@@ -103,7 +103,7 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     focus_activator.set_activated(true);
     EXPECT_EQ(collect(m_dig, m_project),
               (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
-                   1220, 2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+                   1220, 9274, 2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     const Ids always{2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
     EXPECT_EQ(collect(nullptr, m_project), always);
 }
@@ -113,7 +113,7 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
     focus_activator.set_focus(m_dig, nullptr, 0);
     focus_activator.set_focus(m_pour, nullptr, uiFocus_activator::focus_move_previous);
     EXPECT_EQ(collect(nullptr, m_project, context_ops_focused_item),
-              (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220,
+              (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274,
                    2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     const Multicontext_evaluator* red = m_ids.look_up(1012);
     ASSERT_NE(red, nullptr);
@@ -131,10 +131,10 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
 TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) {
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 22);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 23);
     EXPECT_EQ(menu_text(popup),
               "Mark as complete|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with "
-              "saved|Details...|Open|-|Add activity|Export "
+              "saved|Details...|Open|Add step|-|Add activity|Export "
               "activities...|Mostrami: aggiungi un'attività|Show watch sheet|-|Group "
               "by start location|Subgroup by end location|No grouping|Collapse all|Collapse top level|Expand to level 2|Save columns as "
               "'Planning'|Reset columns|Edit columns|Trace output");
@@ -153,15 +153,15 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     EXPECT_FALSE(menu.Run(complete)) << "no longer offered for a complete activity";
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 22);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 23);
     EXPECT_EQ(menu_text(popup),
               "Reset progress|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with "
-              "saved|Details...|Open|-|Add activity|Export activities...|Mostrami: "
+              "saved|Details...|Open|Add step|-|Add activity|Export activities...|Mostrami: "
               "aggiungi un'attività|Show watch sheet|-|Group "
               "by start location|Subgroup by end location|No grouping|Collapse all|Collapse top level|Expand to level 2|Save columns as "
               "'Planning'|Reset columns|Edit columns|Trace output");
     const std::size_t before = activity_names().size();
-    EXPECT_TRUE(menu.Run(Operation_menu::first_command + 8));
+    EXPECT_TRUE(menu.Run(Operation_menu::first_command + 9));
     EXPECT_EQ(activity_names().size(), before + 1);
     // The command answers the activity it made.
     qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
@@ -208,11 +208,11 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     quoted->setQString("IconExpr", vq_string("self.Progress + 40"));
     quoted->setQLong("IconKey", 7);
     UOKernel::instance().InvalidateMenus();
-    EXPECT_EQ(build_operation_status_items(m_doc), 10) << "1001, 1011, 1012, 1013, 1031, 1032, 1033, 1034, "
-                                                          "1220, 9100; headers get none, and the sheet's are "
+    EXPECT_EQ(build_operation_status_items(m_doc), 11) << "1001, 1011, 1012, 1013, 1031, 1032, 1033, 1034, "
+                                                          "1220, 9274, 9100; headers get none, and the sheet's are "
                                                           "the project's";
     qCollection* all = status_type->GetQAllItemCollection();
-    ASSERT_EQ(all->GetElementsNo(), 10);
+    ASSERT_EQ(all->GetElementsNo(), 11);
     std::map<long, qItem*> by_id;
     for (int i = 0; i < all->GetElementsNo(); ++i)
         by_id[all->GetAt(i)->getQLong("OperationId")] = all->GetAt(i);
@@ -229,7 +229,7 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     by_id[1012]->setQLong("StatusKey", 1);
     by_id[1013]->setQLong("StatusKey", 2);
     by_id[1001]->setQLong("StatusKey", 0x31);
-    EXPECT_EQ(apply_operation_status_items(m_doc), 9) << "all but the forged one";
+    EXPECT_EQ(apply_operation_status_items(m_doc), 10) << "all but the forged one";
     SOperationStat s;
     stats.GetOperationStat(1012, s);
     EXPECT_EQ(s.state, 1);

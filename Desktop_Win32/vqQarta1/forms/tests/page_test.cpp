@@ -327,8 +327,8 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
               (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
                                         "    Calendars", "    Links", "    Overview", "    Time-location",
                                         "    Histograms", "    Labels", "    Site histograms", "    Procedure",
-                                        "    Gantt", "    Magnifier", "    Report"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 15);
+                                        "    Gantt", "    Magnifier", "    Report", "    Gantt by location"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 16);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");
@@ -354,7 +354,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(15));
+    EXPECT_FALSE(explorer->ShowPage(16));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {

@@ -1,8 +1,11 @@
 // The editor's sorted name lists: collation order and the lower bound's tie-breaks.
 #include "presentation/Named_entry_list.h"
 
+#include "vqkernel/qType.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,35 @@ TEST(Named_entry_list, TheLowerBoundTakesTheBisectionsTieBreaks) {
     for (int i = 0; i < sorted.get_count(); ++i)
         order.push_back(sorted.get_at(i)->name->str());
     EXPECT_EQ(order, (std::vector<std::string>{"", "A", "b"}));
+}
+
+TEST(Sorted_lookups, TheTypeLowerBoundTakesTheBisectionsTieBreaks) {
+    // Codes [2, 4, 6]: a key past all answers the last index, whose code the caller finds different.
+    std::vector<std::unique_ptr<qType>> owned;
+    auto types_of = [&](std::vector<std::uint32_t> codes) {
+        std::vector<qType*> types;
+        for (std::uint32_t code : codes) {
+            owned.push_back(std::make_unique<qType>(code, "T" + std::to_string(code)));
+            types.push_back(owned.back().get());
+        }
+        return types;
+    };
+    const std::vector<qType*> none, one = types_of({5}), three = types_of({2, 4, 6});
+    struct Case {
+        const std::vector<qType*>* types;
+        std::uint32_t key;
+        int bound;
+        bool found;
+    } cases[] = {{&none, 1, -1, false}, {&one, 9, 0, false},   {&one, 5, 0, true},   {&three, 1, 0, false},
+                 {&three, 4, 1, true},  {&three, 5, 2, false}, {&three, 6, 2, true}, {&three, 7, 2, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(type_array_lower_bound(*c.types, c.key), c.bound) << c.key;
+        qType* found = find_sorted_type(*c.types, c.key);
+        EXPECT_EQ(found != nullptr, c.found) << c.key;
+        if (found) {
+            EXPECT_EQ(found->get_type_code(), c.key);
+        }
+    }
 }
 
 } // namespace

@@ -133,6 +133,26 @@ std::pair<int, int> summary_rows_above(Display* d, const Box& box, int below) {
     return rows;
 }
 
+// A project script: six activities A1 to A6 three days apart, four days each; A1 to A3 start at
+// "Pier", A4 to A6 at "Portal".
+constexpr const char* pier_then_portal_activities =
+    "dim i, a, pier, portal\n"
+    "pier = self.Locations.CreateNewElement()\n"
+    "pier.Name = \"Pier\"\n"
+    "portal = self.Locations.CreateNewElement()\n"
+    "portal.Name = \"Portal\"\n"
+    "for i = 1 to 6\n"
+    "  a = self.Activities.CreateNewElement()\n"
+    "  a.Code = \"A\" & i\n"
+    "  a.Name = \"Activity \" & i\n"
+    "  a.Start = #2027-03-01# + i * 3 * 1440\n"
+    "  a.End = a.Start + 4 * 1440\n"
+    "  a.StartLocation = pier\n"
+    "  if i > 3 then\n"
+    "    a.StartLocation = portal\n"
+    "  end if\n"
+    "next";
+
 } // namespace
 
 // The repository's group rows have a headline: 150 above the summary bar, 300 of bar, 150 below (in
@@ -140,22 +160,7 @@ std::pair<int, int> summary_rows_above(Display* d, const Box& box, int below) {
 // bar, two thirds as thick as an activity's row, stands a quarter of such a row below the row's top.
 TEST_P(OnDisplay, AGroupsHeadlineSetsItsRowsHeightAndWhereItsSummaryBarStands) {
     const std::filesystem::path project =
-        make_project("gantt-headlines.qvp", "dim i, a, pier, portal\n"
-                                            "pier = self.Locations.CreateNewElement()\n"
-                                            "pier.Name = \"Pier\"\n"
-                                            "portal = self.Locations.CreateNewElement()\n"
-                                            "portal.Name = \"Portal\"\n"
-                                            "for i = 1 to 6\n"
-                                            "  a = self.Activities.CreateNewElement()\n"
-                                            "  a.Code = \"A\" & i\n"
-                                            "  a.Name = \"Activity \" & i\n"
-                                            "  a.Start = #2027-03-01# + i * 3 * 1440\n"
-                                            "  a.End = a.Start + 4 * 1440\n"
-                                            "  a.StartLocation = pier\n"
-                                            "  if i > 3 then\n"
-                                            "    a.StartLocation = portal\n"
-                                            "  end if\n"
-                                            "next");
+        make_project("gantt-headlines.qvp", pier_then_portal_activities);
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -205,22 +210,7 @@ TEST_P(OnDisplay, AGroupsHeadlineSetsItsRowsHeightAndWhereItsSummaryBarStands) {
 // activities' bars go, and opened again they come back.
 TEST_P(OnDisplay, GroupRowsOfTheGanttColumnShowSummaryBarsInTheirGroupsColours) {
     const std::filesystem::path project =
-        make_project("gantt-groups.qvp", "dim i, a, pier, portal\n"
-                                         "pier = self.Locations.CreateNewElement()\n"
-                                         "pier.Name = \"Pier\"\n"
-                                         "portal = self.Locations.CreateNewElement()\n"
-                                         "portal.Name = \"Portal\"\n"
-                                         "for i = 1 to 6\n"
-                                         "  a = self.Activities.CreateNewElement()\n"
-                                         "  a.Code = \"A\" & i\n"
-                                         "  a.Name = \"Activity \" & i\n"
-                                         "  a.Start = #2027-03-01# + i * 3 * 1440\n"
-                                         "  a.End = a.Start + 4 * 1440\n"
-                                         "  a.StartLocation = pier\n"
-                                         "  if i > 3 then\n"
-                                         "    a.StartLocation = portal\n"
-                                         "  end if\n"
-                                         "next");
+        make_project("gantt-groups.qvp", pier_then_portal_activities);
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

@@ -230,6 +230,10 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     back = colour_extent(dpy(), page, green);
     EXPECT_NEAR((back.left + back.right) / 2, (g.left + g.right) / 2, slack);
     EXPECT_NEAR((back.top + back.bottom) / 2, (g.top + g.bottom) / 2, slack);
+    // The sheet stands on the restored activity's row at once, before the chart has its line back; the
+    // chart takes the line up when it comes: it shows its handles.
+    EXPECT_TRUE(wait_until([&] { return black_near(g.left, g.top) && black_near(g.right, g.bottom); }))
+        << "the restored line is not chosen, though the sheet stands on its row";
     shot("undone");
 
     // Shift and the wheel scroll the chart towards later dates: the red line moves left.

@@ -1,0 +1,376 @@
+// A Gantt column by location: the chart template of the column sets location mode (9509), the bars
+// run from their activities' start to end chainage, a drag runs the location-change script (9007) with
+// the chainages reached, and the links are routed through the location adapter.
+#include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttLinkDo.h"
+#include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/CLocationGanttLinkAdapter.h"
+#include "VorelGantt/gantt_creators.h"
+
+#include "figura/gantt_codes.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
+#include "vqcore/date_time_span.h"
+#include "vqcore/vq_number.h"
+
+#include "sheet_view/Spreadsheet_table.h"
+#include "sheet_view/tests/sheet_fixture.h"
+
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/png_picture.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class Location_presenter : public Sheet_table_presenter {
+public:
+    State state() const override { return st; }
+    void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
+    bool execute_navigation_command(std::uint32_t) override { return true; }
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return true; }
+    void toggle_check_cell(std::int32_t, std::int32_t) override {}
+    void select_cell(std::int32_t column, std::int32_t row, bool) override {
+        st.active_column = column;
+        st.active_row = row;
+    }
+    void clear_selection() override {}
+    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
+    void set_column_width(std::int32_t, std::int32_t) override {}
+    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
+    std::int32_t row_bar_position() const override { return 0; }
+    std::int32_t row_bar_page() const override { return 10000; }
+    std::vector<Graphics_cell_want> graphics_cells() override { return wants; }
+
+    State st{-1, 0, 0, 0};
+    std::vector<Graphics_cell_want> wants;
+};
+
+constexpr const char* by_location = "GanttChartByLocation";
+
+// A site with locations at chainages 0, 500, 1000 and 2000 and three activities over them: A from 0 to
+// 500, B from 1000 back to 500 (it runs down the chainage), C a milestone at 2000. The Gantt column
+// names the chart template "GanttChartByLocation", which sets location mode.
+class Gantt_by_location : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        vorel_gantt::register_draw_manager();
+        vorel_gantt::register_task();
+        vorel_gantt::register_link();
+        install_gantt_tools();
+        auto& engine = qEngine_resources::instance();
+        qType* location_type = engine.create_type(0x40400230, "Location");
+        location_type->add_property("Name", variant::vt_string);
+        location_type->add_property("Chainage", variant::vt_number);
+        activity->add_property("StartLocation", variant::vt_item);
+        activity->add_property("EndLocation", variant::vt_item);
+        activity->add_property("From", variant::vt_number);
+        activity->add_property("To", variant::vt_number);
+        qType* link_type = engine.create_type(0x40400231, "GanttLink");
+        link_type->add_property("Predecessor", variant::vt_item);
+        link_type->add_property("Successor", variant::vt_item);
+        link_type->add_property("Kind", variant::vt_string);
+        link_type->add_property("Lag", variant::vt_span);
+        qType* site_type = engine.create_type(0x40400232, "Site");
+        site_type->add_collection("Activities", activity_code);
+        site_type->add_collection("Locations", 0x40400230);
+        site_type->add_collection("Links", 0x40400231);
+        site = engine.create_item(thread, site_type);
+        for (const double chainage : {0.0, 500.0, 1000.0, 2000.0}) {
+            qItem* l = site->get_collection("Locations")->CreateNewElement(thread);
+            l->SetProperty(thread, "Name", variant(("L" + std::to_string(static_cast<int>(chainage))).c_str()));
+            l->SetProperty(thread, "Chainage", variant(vq_number(chainage, 2)));
+            locations.push_back(l);
+        }
+        const auto placed = [&](const char* text, int from, int to) {
+            qItem* item = site->get_collection("Activities")->CreateNewElement(thread);
+            item->set_property(thread, name, variant(text));
+            item->SetProperty(thread, "StartLocation", variant(locations[from]));
+            item->SetProperty(thread, "EndLocation", variant(locations[to]));
+            return item;
+        };
+        a = placed("A", 0, 1);
+        b = placed("B", 2, 1);
+        c = placed("C", 3, 3);
+        chart = add_template(by_location);
+        add_field(chart, "9509", "1");
+        sheet.add_column("Name", 2646, cell_text);
+        sheet.add_column("Gantt", 10583, cell_graphics);
+        for (qItem* item : {a, b, c})
+            sheet.add_row().record.item = item->get_handle();
+        Graphics_cell_want want;
+        want.column = 1;
+        want.container_id = static_cast<long>(site->get_handle());
+        want.item = site;
+        want.name = CGanttDrawManager::manager_name;
+        want.template_text = by_location;
+        presenter.wants = {want};
+        table.set_client(RECT{0, 0, 600, 220});
+        table.attach(&sheet, &presenter);
+        thread->commit_transaction();
+    }
+    void TearDown() override {
+        table.detach();
+        Kernel_fixture::TearDown();
+    }
+    void paint() { table.paint(shot.dc, RECT{0, 0, 600, 220}); }
+    qItem* add_template(const char* template_name) {
+        auto& engine = qEngine_resources::instance();
+        qType* template_type = engine.get_qtype(std::string_view("SensorTemplate"));
+        if (!template_type) {
+            qType* field_type = engine.create_type(0x40400224, "TemplateField");
+            field_type->add_property("Key", variant::vt_string);
+            field_type->add_property("Expression", variant::vt_string);
+            template_type = engine.create_type(0x40400225, "SensorTemplate");
+            template_type->add_property("Name", variant::vt_string);
+            template_type->add_collection("Fields", 0x40400224);
+        }
+        qItem* tmpl = engine.create_item(thread, template_type);
+        tmpl->SetProperty(thread, "Name", variant(template_name));
+        return tmpl;
+    }
+    qItem* add_field(qItem* tmpl, const char* key, const char* text) {
+        qItem* f = tmpl->get_collection("Fields")->CreateNewElement(thread);
+        f->SetProperty(thread, "Key", variant(key));
+        f->SetProperty(thread, "Expression", variant(text));
+        return f;
+    }
+    Graphics_container& container() { return *table.graphics_cells().at(0).container; }
+    CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
+    CGanttTaskDo* task(qItem* item) { return manager()->find_task(item->get_handle()); }
+    double number(const qItem* item, const char* property) {
+        variant v;
+        return item->GetProperty(thread, property, v) ? Var2Double(v) : -1.0;
+    }
+    std::string text(const qItem* item, const char* property) {
+        variant v;
+        return item->GetProperty(thread, property, v) && v.GetType() == variant::vt_string ? v.GetString().str()
+                                                                                          : std::string();
+    }
+
+    qItem* site = nullptr;
+    qItem* chart = nullptr;
+    std::vector<qItem*> locations;
+    qItem *a = nullptr, *b = nullptr, *c = nullptr;
+    sheet_test::Memory_sheet sheet;
+    Location_presenter presenter;
+    Spreadsheet_table table;
+    sheet_test::Offscreen shot{600, 220};
+};
+
+TEST_F(Gantt_by_location, TheBarsRunOverTheChainagesOfTheirLocations) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->chart_template_name(), by_location) << "the column's own template";
+    ASSERT_TRUE(m->IsLocationMode());
+    EXPECT_EQ(m->GetHorzAxeMode(), 2) << "location along x";
+    EXPECT_TRUE(m->IsTimeHorizontal());
+    long x = -1, y = -1;
+    m->get_range_in_speciific_units(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(2000L, 0L)) << "the project's locations span 0 to 2000";
+    const vorel_gantt::Time_axis& axis = m->axis();
+    EXPECT_EQ(axis.at_location(0.0), container().get_rect().left + vorel_gantt::axis_pad);
+    EXPECT_EQ(axis.at_location(2000.0), container().get_rect().right - vorel_gantt::axis_pad);
+    struct Case {
+        const char* what;
+        qItem* item;
+        double from, to;        // the bar's stretch
+        std::int32_t keys[2];   // its order keys
+        bool milestone;
+    } cases[] = {
+        {"A: 0 to 500", a, 0, 500, {0, 50000}, false},
+        {"B runs down the chainage: the same stretch, keys of the smaller first", b, 500, 1000, {50000, 100000}, false},
+        {"C: a milestone at 2000", c, 2000, 2000, {200000, 200000}, true},
+    };
+    for (const Case& k : cases) {
+        CGanttTaskDo* t = task(k.item);
+        ASSERT_NE(t, nullptr) << k.what;
+        EXPECT_FALSE(t->IsTimeMode()) << k.what;
+        EXPECT_EQ(t->IsMilestone(), k.milestone) << k.what;
+        const RECT r = t->GetRect();
+        if (k.milestone) {
+            EXPECT_EQ((r.left + r.right) / 2, axis.at_location(k.from)) << k.what << ": centred on its chainage";
+        } else {
+            EXPECT_EQ(r.left, axis.at_location(k.from)) << k.what;
+            EXPECT_EQ(r.right, axis.at_location(k.to)) << k.what;
+        }
+        EXPECT_EQ(t->GetStartKey(), k.keys[0]) << k.what;
+        EXPECT_EQ(t->GetEndKey(), k.keys[1]) << k.what;
+        variant v;
+        ASSERT_TRUE(t->getProperty(gantt_property::start_location, v, nullptr, nullptr));
+        EXPECT_DOUBLE_EQ(Var2Double(v), k.item == b ? 1000.0 : k.from) << k.what << ": where it starts";
+    }
+    // The keys take the whole part of a chainage, a hundred times.
+    EXPECT_EQ(CGanttTaskDo::location_key(250.75), 25000);
+    EXPECT_EQ(CGanttTaskDo::location_key(-0.5), 0);
+    EXPECT_EQ(vorel_gantt::chainage_text(1250.5), "1+250.50");
+    EXPECT_EQ(vorel_gantt::chainage_text(75), "0+075");
+
+    // An activity without locations has no bar.
+    b->SetProperty(thread, "StartLocation", variant());
+    b->SetProperty(thread, "EndLocation", variant());
+    paint();
+    const RECT none = task(b)->GetRect();
+    EXPECT_TRUE(::IsRectEmpty(&none)) << "no locations: no bar";
+}
+
+TEST_F(Gantt_by_location, ADragRunsTheLocationChangeScriptWithTheChainagesReached) {
+    // The task template reads the stretch from the activity's own numbers, and the chart's 9007
+    // writes them back, noting what it was handed.
+    qItem* task_template = add_template(CGanttDrawManager::task_template);
+    add_field(task_template, "10110", "self.From");
+    add_field(task_template, "10111", "self.To");
+    qItem* faded = add_field(task_template, "9100", "0");
+    add_field(chart, "9007",
+              "self.From = param_Location1\nself.To = param_Location2\nself.Name = \"moved\"");
+    b->SetProperty(thread, "From", variant(vq_number(1000.0, 2)));
+    b->SetProperty(thread, "To", variant(vq_number(500.0, 2)));
+    thread->commit_transaction();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(task(b), nullptr);
+    const RECT bar = task(b)->GetRect();
+    const LONG mid_y = (bar.top + bar.bottom) / 2, mid_x = (bar.left + bar.right) / 2;
+    const LONG dx = 37;
+    const double delta = m->axis().location_for(dx);
+    ASSERT_GT(delta, 0.0);
+    const auto h = [](double v) { return vorel_gantt::to_hundredths(v); };
+    struct Case {
+        const char* what;
+        POINT press;
+        double from, to; // what the activity holds after the drag
+    } cases[] = {
+        {"the body moves both", POINT{mid_x, mid_y}, h(1000 + delta), h(500 + delta)},
+        // B runs down the chainage: its bar's left end is its end location.
+        {"the left end moves the smaller chainage", POINT{bar.left, mid_y}, 1000, h(500 + delta)},
+        {"the right end moves the greater", POINT{bar.right, mid_y}, h(1000 + delta), 500},
+    };
+    for (const Case& k : cases) {
+        const std::size_t steps = thread->undo_steps();
+        table.on_left_button_down(POINT{mid_x, mid_y}, {});
+        table.on_left_button_up(POINT{mid_x, mid_y});
+        paint();
+        b->SetProperty(thread, "Name", variant("B"));
+        thread->commit_transaction();
+        const std::size_t named = thread->undo_steps();
+        table.on_left_button_down(k.press, {});
+        table.on_mouse_move(POINT{k.press.x + dx / 2, k.press.y}, true);
+        table.on_mouse_move(POINT{k.press.x + dx, k.press.y}, true);
+        table.on_left_button_up(POINT{k.press.x + dx, k.press.y});
+        EXPECT_DOUBLE_EQ(number(b, "From"), k.from) << k.what;
+        EXPECT_DOUBLE_EQ(number(b, "To"), k.to) << k.what;
+        EXPECT_EQ(text(b, "Name"), "moved") << k.what << ": the script ran";
+        EXPECT_EQ(thread->undo_steps(), named + 1) << k.what << ": one undo step";
+        ASSERT_TRUE(thread->undo());
+        EXPECT_DOUBLE_EQ(number(b, "From"), 1000.0) << k.what << ": undone";
+        EXPECT_DOUBLE_EQ(number(b, "To"), 500.0) << k.what << ": undone";
+        ASSERT_TRUE(thread->undo()); // the name
+        EXPECT_EQ(thread->undo_steps(), steps);
+        paint();
+    }
+
+    // Escape mid-drag puts the chainages back and leaves nothing to undo.
+    const std::size_t before = thread->undo_steps();
+    table.on_left_button_down(POINT{mid_x, mid_y}, {});
+    table.on_mouse_move(POINT{mid_x + dx, mid_y}, true);
+    EXPECT_NE(number(b, "From"), 1000.0) << "written as the mouse goes";
+    EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+    table.on_left_button_up(POINT{mid_x + dx, mid_y});
+    EXPECT_DOUBLE_EQ(number(b, "From"), 1000.0);
+    EXPECT_DOUBLE_EQ(number(b, "To"), 500.0);
+    EXPECT_EQ(thread->undo_steps(), before);
+    EXPECT_FALSE(thread->has_open_transaction());
+
+    // A faded bar is refused: no script runs, nothing changes.
+    faded->SetProperty(thread, "Expression", variant("1"));
+    thread->commit_transaction();
+    paint();
+    const std::size_t refused = thread->undo_steps();
+    task(b)->bind_template();
+    EXPECT_FALSE(m->begin_drag(b->get_handle(), 1, POINT{0, 0}));
+    table.on_left_button_down(POINT{mid_x, mid_y}, {});
+    table.on_mouse_move(POINT{mid_x + dx, mid_y}, true);
+    table.on_left_button_up(POINT{mid_x + dx, mid_y});
+    EXPECT_DOUBLE_EQ(number(b, "From"), 1000.0);
+    EXPECT_EQ(text(b, "Name"), "B") << "the script never ran";
+    EXPECT_EQ(thread->undo_steps(), refused);
+}
+
+TEST_F(Gantt_by_location, LinksAreRoutedThroughTheLocationAdapter) {
+    qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
+    ab->SetProperty(thread, "Predecessor", variant(a));
+    ab->SetProperty(thread, "Successor", variant(c));
+    ab->SetProperty(thread, "Kind", variant("FS"));
+    ab->SetProperty(thread, "Lag", variant(date_time_span(6 * 540))); // a lag is of time: not drawn here
+    thread->commit_transaction();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    CGanttLinkDo* link = m->find_link(ab->get_handle());
+    ASSERT_NE(link, nullptr);
+    auto* adapter = dynamic_cast<CLocationGanttLinkAdapter*>(&link->adapter());
+    ASSERT_NE(adapter, nullptr) << "a chart by location routes its links through the location adapter";
+    const CGanttLinkDo::Ends& e = link->route_ends();
+    EXPECT_EQ(e.c.x, e.a.x) << "no lag point along chainages";
+    // The adapter holds the ends as chainage and row position, and gives them back in pixels.
+    const double pixel = m->axis().loc_length / (m->axis().hi - m->axis().lo);
+    EXPECT_NEAR(adapter->GetLocLinPoint(CTimeGanttLinkAdapter::start_point).location, 500.0, pixel)
+        << "from A's finish at 500";
+    EXPECT_EQ(adapter->GetPoint(CTimeGanttLinkAdapter::start_point).x, e.a.x);
+    EXPECT_EQ(adapter->GetPoint(CTimeGanttLinkAdapter::end_point).y, e.b.y);
+    EXPECT_DOUBLE_EQ(adapter->GetLocLinPoint(CTimeGanttLinkAdapter::start_point).linear, e.a.y);
+    // A dragged end moves in chainage; the middle point follows the start.
+    adapter->set_initial_tracking_position_for_link_start(e.a);
+    adapter->MoveOnDistance(CTimeGanttLinkAdapter::start_handle, 10, 4);
+    EXPECT_EQ(adapter->GetPoint(CTimeGanttLinkAdapter::start_point).x, e.a.x + 10);
+    EXPECT_EQ(adapter->GetPoint(CTimeGanttLinkAdapter::start_point).y, e.a.y + 4);
+    EXPECT_DOUBLE_EQ(adapter->GetLocLinPoint(CTimeGanttLinkAdapter::middle_point).location,
+                     adapter->GetLocLinPoint(CTimeGanttLinkAdapter::start_point).location);
+    adapter->end_tracking();
+
+    // The creator of draw object 62 asks the manager's mode too.
+    std::unique_ptr<CShape> made(vorel_gantt::create_vorel_gantt_link(m));
+    auto* made_link = dynamic_cast<CGanttLinkDo*>(made.get());
+    ASSERT_NE(made_link, nullptr);
+    EXPECT_NE(dynamic_cast<CLocationGanttLinkAdapter*>(&made_link->adapter()), nullptr);
+}
+
+// The column painted whole against the kept picture: the header's location marks with their names and
+// chainages, the bars over their stretches (B the same way though it runs down the chainage), the
+// milestone's diamond and a link. Fonts may render a little differently from one system to another.
+TEST_F(Gantt_by_location, TheColumnPaintsAsKept) {
+    qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
+    ab->SetProperty(thread, "Predecessor", variant(a));
+    ab->SetProperty(thread, "Successor", variant(b));
+    ab->SetProperty(thread, "Kind", variant("FS"));
+    thread->commit_transaction();
+    const RECT all{0, 0, 600, 220};
+    FillRect(shot.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    paint();
+    paint(); // the links are laid with the bars they join
+    const std::string name = "gantt_by_location";
+    const std::string produced = ::testing::TempDir() + name + ".png";
+    ASSERT_TRUE(win32::detail::save_dc_png(shot.dc, produced.c_str()));
+    const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / (name + ".png")).string();
+    if (std::getenv("VQ_UPDATE_REFERENCES")) {
+        std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    const ctltest::Picture kept(reference);
+    ASSERT_TRUE(kept.ok()) << "no reference " << reference;
+    EXPECT_LT(kept.share_unlike(shot.dc, 600, 220), 0.02) << "see " << produced;
+}
+
+} // namespace

@@ -1,0 +1,336 @@
+// The steps of a Gantt task: marks along the bar from the activity's step items, shown while the
+// chart's task-step switch is on; a mark found by the mouse names its step by a hit code from 1000000
+// on, and dragging it moves the step's date through the chart's step-move script (one undo step,
+// Escape takes it back).
+#include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/gantt_creators.h"
+
+#include "figura/TaskStepContainer.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
+#include "sheet_view/Spreadsheet_table.h"
+#include "sheet_view/tests/sheet_fixture.h"
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/png_picture.h"
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Steps_presenter : public Sheet_table_presenter {
+public:
+    State state() const override { return st; }
+    void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
+    bool execute_navigation_command(std::uint32_t) override { return true; }
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return true; }
+    void toggle_check_cell(std::int32_t, std::int32_t) override {}
+    void select_cell(std::int32_t column, std::int32_t row, bool) override {
+        st.active_column = column;
+        st.active_row = row;
+    }
+    void clear_selection() override {}
+    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
+    void set_column_width(std::int32_t, std::int32_t) override {}
+    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
+    std::int32_t row_bar_position() const override { return 0; }
+    std::int32_t row_bar_page() const override { return 10000; }
+    std::vector<Graphics_cell_want> graphics_cells() override { return wants; }
+
+    State st{-1, 0, 0, 0};
+    std::vector<Graphics_cell_want> wants;
+};
+
+vq_date day(int n) {
+    return vq_date(2027, 1, 1) + n * 24 * 60;
+}
+
+int day_of(const variant& v) {
+    return (v.GetDate() - vq_date(2027, 1, 1)) / (24 * 60);
+}
+
+// One activity over days 0 to 40 of a site's collection, with steps "Survey" at day 10 and "Pour" at
+// day 30, in a sheet's Gantt column; the chart template switches steps on, 3 mm high.
+class Task_steps : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        vorel_gantt::register_draw_manager();
+        vorel_gantt::register_task();
+        vorel_gantt::register_link();
+        install_gantt_tools();
+        end = activity->add_property("End", variant::vt_date);
+        step_date = step->add_property("Date", variant::vt_date);
+        qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
+        site_type->add_collection("Activities", activity_code);
+        site = qEngine_resources::instance().create_item(thread, site_type);
+        // An activity the sheet does not show widens the time axis to 60 days.
+        qItem* wide = site->get_collection("Activities")->CreateNewElement(thread);
+        wide->set_property(thread, start, variant(day(0)));
+        wide->set_property(thread, end, variant(day(60)));
+        a = site->get_collection("Activities")->CreateNewElement(thread);
+        a->set_property(thread, name, variant("A"));
+        a->set_property(thread, start, variant(day(0)));
+        a->set_property(thread, end, variant(day(40)));
+        for (const auto& [text, at] : {std::pair{"Survey", 10}, std::pair{"Pour", 30}}) {
+            qItem* s = a->get_collection(steps)->CreateNewElement(thread);
+            s->set_property(thread, step_name, variant(text));
+            s->set_property(thread, step_date, variant(day(at)));
+            made_steps.push_back(s);
+        }
+        task_template = add_template(CGanttDrawManager::task_template);
+        steps_field = add_field(task_template, "10120", "self.Steps");
+        add_field(task_template, "10121", "self.Steps.count & \";\" & self.Steps.sum(element.Date - #2000-01-01#)");
+        chart = add_template(Gantt_settings::chart_template);
+        switch_field = add_field(chart, "9530", "1");
+        add_field(chart, "9531", "300");
+
+        sheet.add_column("Name", 2646, cell_text);
+        sheet.add_column("Gantt", 10583, cell_graphics);
+        sheet.add_row().record.item = a->get_handle();
+        Graphics_cell_want want;
+        want.column = 1;
+        want.container_id = static_cast<long>(site->get_handle());
+        want.item = site;
+        want.name = CGanttDrawManager::manager_name;
+        presenter.wants = {want};
+        table.set_client(RECT{0, 0, 600, 120});
+        table.attach(&sheet, &presenter);
+        thread->commit_transaction();
+        paint();
+    }
+    void TearDown() override {
+        table.detach();
+        Kernel_fixture::TearDown();
+    }
+    qItem* add_template(const char* text) {
+        auto& engine = qEngine_resources::instance();
+        qType* template_type = engine.get_qtype(std::string_view("SensorTemplate"));
+        if (!template_type) {
+            qType* field_type = engine.create_type(0x40400224, "TemplateField");
+            field_type->add_property("Key", variant::vt_string);
+            field_type->add_property("Expression", variant::vt_string);
+            template_type = engine.create_type(0x40400225, "SensorTemplate");
+            template_type->add_property("Name", variant::vt_string);
+            template_type->add_collection("Fields", 0x40400224);
+        }
+        qItem* tmpl = engine.create_item(thread, template_type);
+        tmpl->SetProperty(thread, "Name", variant(text));
+        return tmpl;
+    }
+    qItem* add_field(qItem* tmpl, const char* key, const char* text) {
+        qItem* f = tmpl->get_collection("Fields")->CreateNewElement(thread);
+        f->SetProperty(thread, "Key", variant(key));
+        f->SetProperty(thread, "Expression", variant(text));
+        return f;
+    }
+    void paint() { table.paint(shot.dc, RECT{0, 0, 600, 120}); }
+    Graphics_container& container() { return *table.graphics_cells().at(0).container; }
+    CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
+    CGanttTaskDo* task() { return manager() ? manager()->find_task(a->get_handle()) : nullptr; }
+    // The chart reads its template again, as it does when the repository changes.
+    void reread() {
+        thread->commit_transaction();
+        manager()->read_settings();
+        task()->bind_template();
+        task()->RebuildTaskSteps();
+        paint();
+    }
+    // The middle of step i's mark.
+    POINT mark(std::size_t i) {
+        const RECT r = task()->task_steps()->mark_rect(i, task()->task_step_height());
+        return POINT{(r.left + r.right - 1) / 2, r.top + 2};
+    }
+
+    int end = -1, step_date = -1;
+    qItem* site = nullptr;
+    qItem* a = nullptr;
+    std::vector<qItem*> made_steps;
+    qItem *task_template = nullptr, *steps_field = nullptr, *chart = nullptr, *switch_field = nullptr;
+    sheet_test::Memory_sheet sheet;
+    Steps_presenter presenter;
+    Spreadsheet_table table;
+    sheet_test::Offscreen shot{600, 120};
+};
+
+// The marks stand at their dates along the bar in the marks' colour, the rectangle of the task takes
+// them in, and a mark's hit code names its step; 999999 names none.
+TEST_F(Task_steps, TheMarksStandAtTheStepsDatesAndTheirHitCodesNameThem) {
+    CGanttTaskDo* t = task();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->HasTaskSteps());
+    ASSERT_EQ(t->task_steps()->steps().size(), 2u);
+    EXPECT_EQ(t->task_steps()->steps()[1].name, "Pour");
+    const long h = t->task_step_height();
+    EXPECT_EQ(h, convHimetric2DP(300));
+    const RECT bar = t->GetRect();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const RECT r = t->task_steps()->mark_rect(i, h);
+        const long want = bar.left + (bar.right - bar.left) * (i == 0 ? 10 : 30) / 40;
+        EXPECT_NEAR((r.left + r.right - 1) / 2, want, 1) << i;
+        EXPECT_EQ(r.bottom - r.top, h + 1) << i;
+        const POINT p = mark(i);
+        EXPECT_EQ(shot.pixel(p.x, p.y + 1), RGB(255, 176, 0)) << i << ": the mark is drawn over the bar";
+        EXPECT_EQ(t->HitTestTaskSteps(p.x, p.y, 0, nullptr, nullptr),
+                  TaskStepContainer::step_code_base + static_cast<long>(i));
+        HitTestInfo info;
+        EXPECT_EQ(t->HitTest(p.x, p.y, 0, 0, &info, nullptr), TaskStepContainer::step_code_base + static_cast<long>(i));
+        EXPECT_EQ(info.text, i == 0 ? "Survey" : "Pour") << "the step's name is its tip";
+        RECT with = t->GetTaskStepsRect(bar, 0);
+        RECT both;
+        EXPECT_TRUE(::IntersectRect(&both, &with, &r) && ::EqualRect(&both, &r)) << "the task's rectangle holds the mark";
+    }
+    EXPECT_EQ(t->HitTestTaskSteps(bar.left + 2, (bar.top + bar.bottom) / 2, 0, nullptr, nullptr), 0)
+        << "beside the marks, the bar";
+
+    // The column as drawn, kept as a picture.
+    const std::string produced = ::testing::TempDir() + "gantt_task_steps.png";
+    ASSERT_TRUE(win32::detail::save_dc_png(shot.dc, produced.c_str()));
+    const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / "gantt_task_steps.png").string();
+    if (std::getenv("VQ_UPDATE_REFERENCES"))
+        std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
+    const ctltest::Picture kept(reference);
+    ASSERT_TRUE(kept.ok()) << "no reference " << reference;
+    EXPECT_LT(kept.share_unlike(shot.dc, 600, 120), 0.02) << "see " << produced;
+
+    struct Case {
+        long hit;
+        long moving;
+    } cases[] = {{999999, -1}, {TaskStepContainer::step_code_base, 0}, {TaskStepContainer::step_code_base + 1, 1},
+                 {TaskStepContainer::step_code_base + 2, -1}, {1, -1}};
+    for (const Case& k : cases) {
+        t->BeforeMoveTaskStep(k.hit);
+        EXPECT_EQ(t->task_steps()->moving(), k.moving) << k.hit;
+        t->task_steps()->BeforeMove(-1);
+        EXPECT_EQ(t->task_steps()->moving(), -1);
+    }
+}
+
+// Steps show only where the switch is on and the data gives a collection or a port: a number the
+// expression gives is never taken as a port, and reads no steps.
+TEST_F(Task_steps, TheSwitchAndTheStepDataDecideWhetherThereAreSteps) {
+    struct Case {
+        const char* what;
+        const char* switch_on;
+        const char* data;
+        bool container;
+        std::size_t steps;
+    } cases[] = {
+        {"switched on", "1", "self.Steps", true, 2},
+        {"switched off", "0", "self.Steps", false, 0},
+        {"no switch", "", "self.Steps", false, 0},
+        {"no data: a null port", "1", "", true, 0},
+        {"a number is no port", "1", "140737488355328", true, 0},
+        {"an item is no port", "1", "self", true, 0},
+        {"an error reads nothing", "1", "self.NoSuchThing", true, 0},
+    };
+    for (const Case& k : cases) {
+        switch_field->SetProperty(thread, "Expression", variant(k.switch_on));
+        steps_field->SetProperty(thread, "Expression", variant(k.data));
+        reread();
+        CGanttTaskDo* t = task();
+        ASSERT_NE(t, nullptr) << k.what;
+        EXPECT_EQ(t->task_steps() != nullptr, k.container) << k.what;
+        EXPECT_EQ(t->HasTaskSteps(), k.container) << k.what;
+        EXPECT_EQ(t->task_steps() ? t->task_steps()->steps().size() : 0u, k.steps) << k.what;
+        const RECT bar = t->GetRect();
+        const RECT same = t->GetTaskStepsRect(bar, 0);
+        EXPECT_EQ(::EqualRect(&same, &bar) != 0, k.steps == 0) << k.what << ": marks widen the bar's rectangle";
+        EXPECT_EQ(t->IsTimeMode(), true);
+    }
+    // A step's date written elsewhere (an undo, a script) moves its mark: the task hears of it.
+    EXPECT_EQ(task()->sensor_value(10121).IsEmpty(), false) << "the watch reads the steps";
+    switch_field->SetProperty(thread, "Expression", variant("1"));
+    steps_field->SetProperty(thread, "Expression", variant("self.Steps"));
+    reread();
+    const RECT before = task()->task_steps()->mark_rect(0, task()->task_step_height());
+    made_steps[0]->set_property(thread, step_date, variant(day(20)));
+    thread->commit_transaction();
+    paint();
+    const RECT after = task()->task_steps()->mark_rect(0, task()->task_step_height());
+    EXPECT_GT(after.left, before.left + 10);
+    const POINT p{(after.left + after.right - 1) / 2, after.top + 3};
+    EXPECT_EQ(shot.pixel(p.x, p.y), RGB(255, 176, 0)) << "the column drew the mark where it went";
+    // A step added to the activity shows without anything else being told.
+    switch_field->SetProperty(thread, "Expression", variant("1"));
+    steps_field->SetProperty(thread, "Expression", variant("self.Steps"));
+    reread();
+    a->get_collection(steps)->CreateNewElement(thread)->set_property(thread, step_date, variant(day(20)));
+    thread->commit_transaction();
+    EXPECT_EQ(task()->task_steps()->steps().size(), 3u);
+}
+
+// Dragging a mark moves its step by whole days through the chart's step-move script, which runs
+// with the step as self and the new date in g_dtDate1; the drag is one undo step, stays within the
+// task's dates, and Escape takes it back.
+TEST_F(Task_steps, DraggingAMarkMovesTheStepsDateThroughTheScript) {
+    qItem* script = add_field(chart, "9532", "self.Date = g_dtDate1\nself.Name = self.Name & \"|\"");
+    reread();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const RECT bar = task()->GetRect();
+    const double px_per_day = (bar.right - bar.left) / 40.0;
+    struct Case {
+        const char* what;
+        std::size_t step;
+        double days;
+        bool escape;
+        int want;
+    } cases[] = {
+        {"three days on", 0, 3, false, 13},
+        {"four days back", 1, -4, false, 26},
+        {"not past the task's end", 1, 15, false, 40},
+        {"Escape takes it back", 0, 5, true, 10},
+    };
+    for (const Case& k : cases) {
+        const std::size_t undo = thread->undo_steps();
+        // Selected first, as a planner clicks the bar before taking a step.
+        table.on_left_button_down(POINT{bar.left + 3, (bar.top + bar.bottom) / 2}, {});
+        table.on_left_button_up(POINT{bar.left + 3, (bar.top + bar.bottom) / 2});
+        paint();
+        const POINT p = mark(k.step);
+        const auto dx = static_cast<LONG>(k.days * px_per_day);
+        table.on_left_button_down(p, {});
+        EXPECT_TRUE(m->is_dragging()) << k.what;
+        table.on_mouse_move(POINT{p.x + dx / 2, p.y}, true);
+        table.on_mouse_move(POINT{p.x + dx, p.y}, true);
+        paint();
+        if (k.escape) {
+            EXPECT_EQ(day_of(made_steps[k.step]->get_property(step_date)), 15) << k.what << ": written as the mouse goes";
+            m->end_drag(false);
+        } else
+            table.on_left_button_up(POINT{p.x + dx, p.y});
+        EXPECT_FALSE(m->is_dragging()) << k.what;
+        EXPECT_EQ(task()->task_steps()->moving(), -1) << k.what << ": no step moves after the drag";
+        EXPECT_EQ(day_of(made_steps[k.step]->get_property(step_date)), k.want) << k.what;
+        EXPECT_EQ(thread->undo_steps(), undo + (k.escape ? 0 : 1)) << k.what << ": one undo step";
+        EXPECT_FALSE(thread->has_open_transaction()) << k.what;
+        if (!k.escape && thread->undo_steps() == undo + 1) {
+            EXPECT_NE(made_steps[k.step]->get_property(step_name).GetString().str().find('|'), std::string::npos)
+                << k.what << ": the script ran";
+            ASSERT_TRUE(thread->undo());
+        }
+        EXPECT_EQ(day_of(made_steps[k.step]->get_property(step_date)), k.step == 0 ? 10 : 30) << k.what;
+        paint();
+    }
+    // A script that fails writes nothing and says why.
+    script->SetProperty(thread, "Expression", variant("self.NoSuchThing = g_dtDate1"));
+    reread();
+    table.on_left_button_down(POINT{bar.left + 3, (bar.top + bar.bottom) / 2}, {});
+    table.on_left_button_up(POINT{bar.left + 3, (bar.top + bar.bottom) / 2});
+    const std::size_t undo = thread->undo_steps();
+    const POINT p = mark(0);
+    table.on_left_button_down(p, {});
+    table.on_mouse_move(POINT{p.x + static_cast<LONG>(3 * px_per_day), p.y}, true);
+    table.on_left_button_up(POINT{p.x + static_cast<LONG>(3 * px_per_day), p.y});
+    EXPECT_EQ(day_of(made_steps[0]->get_property(step_date)), 10);
+    EXPECT_NE(m->script_error().find("NoSuchThing"), std::string::npos) << m->script_error();
+    EXPECT_EQ(thread->undo_steps(), undo);
+}
+
+} // namespace
