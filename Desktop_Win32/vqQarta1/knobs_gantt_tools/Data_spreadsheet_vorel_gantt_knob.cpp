@@ -63,18 +63,23 @@ bool Data_spreadsheet_vorel_gantt_knob::collect_changed_links() {
     Auto_data_collector* collector = sheet ? sheet->collector() : nullptr;
     if (!collector || !collector->links_changed())
         return false;
-    // The activities opened for a link that is gone close again.
-    std::vector<qItem*> close;
-    std::erase_if(m_opened_for_links, [&](const auto& made) {
-        qItem* link = qItem::from_handle(made.first);
-        if (link && !link->is_deleted())
+    // The activities opened for a link that went close again, and open once more when it comes back
+    // (its deletion undone, its making redone). A link no undo can bring back is forgotten.
+    std::vector<qItem*> open, close;
+    std::erase_if(m_opened_for_links, [&](Opened_for_link& made) {
+        const qItem* link = qItem::from_handle(made.link);
+        if (!link)
+            return true;
+        const bool shown = !link->is_deleted();
+        if (shown != made.closed)
             return false;
-        for (const std::uint32_t task : made.second)
+        made.closed = !shown;
+        for (const std::uint32_t task : made.tasks)
             if (qItem* item = qItem::from_handle(task); item && !item->is_deleted())
-                close.push_back(item);
-        return true;
+                (shown ? open : close).push_back(item);
+        return false;
     });
-    return sheet->collect_again({}, close);
+    return sheet->collect_again(open, close);
 }
 
 void Data_spreadsheet_vorel_gantt_knob::show_new_link(qItem* link, qItem* from, qItem* to) {
@@ -90,7 +95,7 @@ void Data_spreadsheet_vorel_gantt_knob::show_new_link(qItem* link, qItem* from, 
                 opened.push_back(task->get_handle());
         }
     if (!opened.empty())
-        m_opened_for_links.emplace_back(link->get_handle(), std::move(opened));
+        m_opened_for_links.push_back({link->get_handle(), std::move(opened)});
     sheet->collect_again(open);
     // The collection has the new link: it is no change to look at again.
     m_links_stamp = kernel::current_change_stamp();

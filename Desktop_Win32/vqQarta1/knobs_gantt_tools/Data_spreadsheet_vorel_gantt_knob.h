@@ -139,8 +139,14 @@ private:
     bool m_shapes_changed = false;
     std::uint32_t m_refresh_locks = 0;
     CShapeManager* m_chart = nullptr; // the chart the last bar was placed in
-    // The links made here, with the activities opened for them.
-    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> m_opened_for_links;
+    // The links made here, with the activities opened for them, and whether those were closed again
+    // as the link went.
+    struct Opened_for_link {
+        std::uint32_t link = 0;
+        std::vector<std::uint32_t> tasks;
+        bool closed = false;
+    };
+    std::vector<Opened_for_link> m_opened_for_links;
     std::uint64_t m_links_stamp = 0;       // the kernel's change stamp at the last look at the links
     std::vector<std::uint32_t> m_reselect; // the rows to select again after the next update
     Group_attributes_source* m_group_attributes = nullptr; // the sheet's; not owned
