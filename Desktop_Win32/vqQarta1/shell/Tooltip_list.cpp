@@ -1,6 +1,7 @@
 #include "shell/Tooltip_list.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 
 Tooltip_list& Tooltip_list::instance() {
@@ -19,6 +20,8 @@ DWORD Tooltip_list::show(int id, DWORD delay_ms, POINT screen_position, std::str
     for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
         if (it->id == id) {
             it->due_tick = now + delay_ms;
+            if (!it->window)
+                it->window = track_pointer_window(it->screen_position);
             return it->due_tick;
         }
     Record r;
@@ -26,6 +29,7 @@ DWORD Tooltip_list::show(int id, DWORD delay_ms, POINT screen_position, std::str
     r.text = std::move(text);
     r.screen_position = screen_position;
     r.due_tick = now + delay_ms;
+    r.window = track_pointer_window(screen_position);
     m_records.push_back(std::move(r));
     return m_records.back().due_tick;
 }
@@ -77,6 +81,32 @@ void Tooltip_list::close(int id) {
             m_records.erase(std::next(it).base());
             return;
         }
+}
+
+HWND Tooltip_list::track_pointer_window(POINT screen_position) const {
+    POINT cursor{};
+    if (!m_hPointerWindow || !::IsWindow(m_hPointerWindow) || !::GetCursorPos(&cursor))
+        return nullptr;
+    // Only a tooltip asked for where the pointer is follows it; one shown for a key stays put.
+    constexpr int slack = 3;
+    if (std::abs(cursor.x - screen_position.x) > slack || std::abs(cursor.y - screen_position.y) > slack)
+        return nullptr;
+    TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hPointerWindow, 0};
+    return ::TrackMouseEvent(&leave) ? m_hPointerWindow : nullptr;
+}
+
+void Tooltip_list::pointer_left(HWND window) {
+    if (!window)
+        return;
+    for (auto it = m_records.begin(); it != m_records.end();) {
+        if (it->window != window) {
+            ++it;
+            continue;
+        }
+        if (it->shown && m_nHintId == it->id)
+            hide_hint();
+        it = m_records.erase(it);
+    }
 }
 
 void Tooltip_list::hide_all() {

@@ -1,6 +1,8 @@
 // The program's delayed tooltips: a caller registers a tooltip by its id with a delay, a screen point
 // and a text; the idle processing shows each once due, in one hint window that all share (the one
-// shown last is on screen). Closing an id takes its tooltip away; a real mouse move closes them all.
+// shown last is on screen). Closing an id takes its tooltip away; a real mouse move closes them all,
+// and a tooltip asked for where the pointer rests goes once the pointer leaves the window it rested on
+// (for another program's window, or the desktop, whose moves the program never sees).
 #pragma once
 
 #include <windows.h>
@@ -17,6 +19,8 @@ public:
         POINT screen_position{};
         DWORD due_tick = 0;
         bool shown = false;
+        // The window the pointer rested on as the tooltip was asked for (null: asked for elsewhere).
+        HWND window = nullptr;
     };
 
     // The program-wide list.
@@ -33,6 +37,11 @@ public:
     void close(int id);
     // Closes the hint window and empties the list.
     void hide_all();
+    // The window the last mouse move came to (the pump tells): a tooltip asked for where the pointer
+    // is, as it rests there, is tied to that window.
+    void set_pointer_window(HWND window) noexcept { m_hPointerWindow = window; }
+    // The pointer left the window: its tooltips go.
+    void pointer_left(HWND window);
 
     std::size_t size() const noexcept { return m_records.size(); }
     std::size_t shown_count() const noexcept;
@@ -47,10 +56,13 @@ public:
 private:
     void show_record(const Record& r);
     void hide_hint();
+    // The window the pointer rests on at that point, asked to tell when the pointer leaves it.
+    HWND track_pointer_window(POINT screen_position) const;
 
     std::vector<Record> m_records;
     int m_nHides = 0;
     HWND m_hHint = nullptr;
     int m_nHintId = 0;
+    HWND m_hPointerWindow = nullptr;
     std::function<DWORD()> m_clock;
 };

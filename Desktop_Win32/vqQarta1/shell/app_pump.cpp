@@ -108,8 +108,13 @@ BOOL CRureVevApp::PreTranslateMessage(MSG* pMsg) {
         if (p.x != last_mouse_position.x || p.y != last_mouse_position.y)
             Tooltip_list::instance().hide_all();
         last_mouse_position = p;
+        Tooltip_list::instance().set_pointer_window(pMsg->hwnd);
         break;
     }
+    case WM_MOUSELEAVE:
+        // The pointer left for a window whose moves the program may never see.
+        Tooltip_list::instance().pointer_left(pMsg->hwnd);
+        break;
     case WM_KEYDOWN: {
         // A lesson that watches the keys sees them first.
         if (iUser_assistant::pretranslate_key_down(static_cast<int>(pMsg->wParam), 0))

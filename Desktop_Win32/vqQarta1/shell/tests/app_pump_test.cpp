@@ -119,3 +119,33 @@ TEST(HotKeys, CodesAndTheirActions) {
     for (const Case& c : cases)
         EXPECT_EQ(hot_key_of(hot_key_code(c.vk, c.ctrl, c.shift)), c.expected) << c.vk;
 }
+
+// A tooltip asked for where the pointer rests goes once the pointer leaves that window, also for a
+// place whose moves the program never sees; one asked for elsewhere (for a key) stays.
+TEST_F(Pump, ATooltipWhereThePointerRestsGoesWhenThePointerLeavesItsWindow) {
+    Tooltip_list& tips = Tooltip_list::instance();
+    tips.hide_all();
+    HWND chart = CreateWindowExA(0, "app_pump_test", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(chart, nullptr);
+    const auto pump = [&] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!app.PreTranslateMessage(&msg))
+                DispatchMessageA(&msg);
+    };
+    SetCursorPos(150, 140);
+    pump();
+    tips.show(1, 0, POINT{150, 140}, "on the link");
+    tips.show(2, 0, POINT{20, 20}, "for a key");
+    tips.show_due();
+    EXPECT_EQ(tips.shown_count(), 2u);
+    tips.pointer_left(hwnd); // another window's leave
+    EXPECT_EQ(tips.size(), 2u);
+    SetCursorPos(5, 5); // off every window of the program
+    pump();
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips.hint_id(), 0) << "the pointer's tip went from the screen";
+    tips.close(2);
+    DestroyWindow(chart);
+}

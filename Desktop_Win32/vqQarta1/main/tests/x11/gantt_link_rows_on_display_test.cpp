@@ -105,7 +105,33 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
         return now.size() >= 3 && std::abs(now[1].second - tops[1].second) <= 2 &&
                std::abs(now[2].second - tops[2].second) <= 2;
     };
-    // The pointer leaves the link, so that no tip of it hides the bars below.
+    // Resting on the link brings its tip, which goes as the pointer leaves the chart for the sheet's
+    // other columns, and again when it leaves the window altogether.
+    const auto link_tip_shown = [&] {
+        for (const Top_window& w : windows())
+            if (w.title.find(" before ") != std::string::npos)
+                return true;
+        return false;
+    };
+    input().move(c.x + on_link->first, c.y + on_link->second - 1);
+    input().move(c.x + on_link->first, c.y + on_link->second);
+    EXPECT_TRUE(wait_until(link_tip_shown)) << "no tip over the link";
+    shot("link-tip");
+    input().move(c.x + c.w / 2, c.y + c.h - 40);
+    EXPECT_TRUE(wait_until([&] { return !link_tip_shown(); }))
+        << "the tip stayed when the pointer left the chart";
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_FALSE(link_tip_shown()) << "the tip came back off the chart";
+    input().move(c.x + on_link->first, c.y + on_link->second - 1);
+    input().move(c.x + on_link->first, c.y + on_link->second);
+    EXPECT_TRUE(wait_until(link_tip_shown)) << "no tip over the link again";
+    const Box s = screen();
+    input().move(s.w - 4, s.h - 4);
+    EXPECT_TRUE(wait_until([&] { return !link_tip_shown(); }))
+        << "the tip stayed when the pointer left the window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_FALSE(link_tip_shown()) << "the tip came back off the window";
+    shot("tip-gone");
     input().move(c.x + c.w / 2, c.y + c.h - 40);
     // Delete deletes the picked link: its rows go and the bars stand as before; Ctrl+Z brings it back.
     input().key("Delete");
