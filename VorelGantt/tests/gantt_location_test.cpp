@@ -6,25 +6,17 @@
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/CLocationGanttLinkAdapter.h"
 #include "VorelGantt/gantt_creators.h"
+#include "VorelGantt/tests/gantt_sheet_fixture.h"
 
 #include "figura/gantt_codes.h"
-#include "knobs_gantt_tools/Gantt_tools.h"
 #include "vqcore/date_time_span.h"
 #include "vqcore/vq_number.h"
 
-#include "sheet_view/Spreadsheet_table.h"
-#include "sheet_view/tests/sheet_fixture.h"
-
-#include "vqkernel/tests/kernel_fixture.h"
-#include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,42 +24,16 @@
 
 namespace {
 
-class Location_presenter : public Sheet_table_presenter {
-public:
-    State state() const override { return st; }
-    void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
-    bool execute_navigation_command(std::uint32_t) override { return true; }
-    bool is_cell_editable(std::int32_t, std::int32_t) override { return true; }
-    void toggle_check_cell(std::int32_t, std::int32_t) override {}
-    void select_cell(std::int32_t column, std::int32_t row, bool) override {
-        st.active_column = column;
-        st.active_row = row;
-    }
-    void clear_selection() override {}
-    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
-    void set_column_width(std::int32_t, std::int32_t) override {}
-    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
-    std::int32_t row_bar_position() const override { return 0; }
-    std::int32_t row_bar_page() const override { return 10000; }
-    std::vector<Graphics_cell_want> graphics_cells() override { return wants; }
-
-    State st{-1, 0, 0, 0};
-    std::vector<Graphics_cell_want> wants;
-};
-
 constexpr const char* by_location = "GanttChartByLocation";
 
 // A site with locations at chainages 0, 500, 1000 and 2000 and three activities over them: A from 0 to
 // 500, B from 1000 back to 500 (it runs down the chainage), C a milestone at 2000. The Gantt column
 // names the chart template "GanttChartByLocation", which sets location mode.
-class Gantt_by_location : public Kernel_fixture {
+class Gantt_by_location : public gantt_test::Gantt_sheet_fixture {
 protected:
+    Gantt_by_location() : Gantt_sheet_fixture(220) {}
     void SetUp() override {
-        Kernel_fixture::SetUp();
-        vorel_gantt::register_draw_manager();
-        vorel_gantt::register_task();
-        vorel_gantt::register_link();
-        install_gantt_tools();
+        Gantt_sheet_fixture::SetUp();
         auto& engine = qEngine_resources::instance();
         qType* location_type = engine.create_type(0x40400230, "Location");
         location_type->add_property("Name", variant::vt_string);
@@ -76,11 +42,7 @@ protected:
         activity->add_property("EndLocation", variant::vt_item);
         activity->add_property("From", variant::vt_number);
         activity->add_property("To", variant::vt_number);
-        qType* link_type = engine.create_type(0x40400231, "GanttLink");
-        link_type->add_property("Predecessor", variant::vt_item);
-        link_type->add_property("Successor", variant::vt_item);
-        link_type->add_property("Kind", variant::vt_string);
-        link_type->add_property("Lag", variant::vt_span);
+        add_link_type(0x40400231);
         qType* site_type = engine.create_type(0x40400232, "Site");
         site_type->add_collection("Activities", activity_code);
         site_type->add_collection("Locations", 0x40400230);
@@ -104,49 +66,8 @@ protected:
         c = placed("C", 3, 3);
         chart = add_template(by_location);
         add_field(chart, "9509", "1");
-        sheet.add_column("Name", 2646, cell_text);
-        sheet.add_column("Gantt", 10583, cell_graphics);
-        for (qItem* item : {a, b, c})
-            sheet.add_row().record.item = item->get_handle();
-        Graphics_cell_want want;
-        want.column = 1;
-        want.container_id = static_cast<long>(site->get_handle());
-        want.item = site;
-        want.name = CGanttDrawManager::manager_name;
-        want.template_text = by_location;
-        presenter.wants = {want};
-        table.set_client(RECT{0, 0, 600, 220});
-        table.attach(&sheet, &presenter);
-        thread->commit_transaction();
+        show(site, {a, b, c}, by_location);
     }
-    void TearDown() override {
-        table.detach();
-        Kernel_fixture::TearDown();
-    }
-    void paint() { table.paint(shot.dc, RECT{0, 0, 600, 220}); }
-    qItem* add_template(const char* template_name) {
-        auto& engine = qEngine_resources::instance();
-        qType* template_type = engine.get_qtype(std::string_view("SensorTemplate"));
-        if (!template_type) {
-            qType* field_type = engine.create_type(0x40400224, "TemplateField");
-            field_type->add_property("Key", variant::vt_string);
-            field_type->add_property("Expression", variant::vt_string);
-            template_type = engine.create_type(0x40400225, "SensorTemplate");
-            template_type->add_property("Name", variant::vt_string);
-            template_type->add_collection("Fields", 0x40400224);
-        }
-        qItem* tmpl = engine.create_item(thread, template_type);
-        tmpl->SetProperty(thread, "Name", variant(template_name));
-        return tmpl;
-    }
-    qItem* add_field(qItem* tmpl, const char* key, const char* text) {
-        qItem* f = tmpl->get_collection("Fields")->CreateNewElement(thread);
-        f->SetProperty(thread, "Key", variant(key));
-        f->SetProperty(thread, "Expression", variant(text));
-        return f;
-    }
-    Graphics_container& container() { return *table.graphics_cells().at(0).container; }
-    CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
     CGanttTaskDo* task(qItem* item) { return manager()->find_task(item->get_handle()); }
     double number(const qItem* item, const char* property) {
         variant v;
@@ -162,10 +83,6 @@ protected:
     qItem* chart = nullptr;
     std::vector<qItem*> locations;
     qItem *a = nullptr, *b = nullptr, *c = nullptr;
-    sheet_test::Memory_sheet sheet;
-    Location_presenter presenter;
-    Spreadsheet_table table;
-    sheet_test::Offscreen shot{600, 220};
 };
 
 TEST_F(Gantt_by_location, TheBarsRunOverTheChainagesOfTheirLocations) {
@@ -356,21 +273,11 @@ TEST_F(Gantt_by_location, TheColumnPaintsAsKept) {
     ab->SetProperty(thread, "Successor", variant(b));
     ab->SetProperty(thread, "Kind", variant("FS"));
     thread->commit_transaction();
-    const RECT all{0, 0, 600, 220};
-    FillRect(shot.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const RECT whole = all();
+    FillRect(shot.dc, &whole, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     paint();
     paint(); // the links are laid with the bars they join
-    const std::string name = "gantt_by_location";
-    const std::string produced = ::testing::TempDir() + name + ".png";
-    ASSERT_TRUE(win32::detail::save_dc_png(shot.dc, produced.c_str()));
-    const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / (name + ".png")).string();
-    if (std::getenv("VQ_UPDATE_REFERENCES")) {
-        std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
-        return;
-    }
-    const ctltest::Picture kept(reference);
-    ASSERT_TRUE(kept.ok()) << "no reference " << reference;
-    EXPECT_LT(kept.share_unlike(shot.dc, 600, 220), 0.02) << "see " << produced;
+    expect_as_kept("gantt_by_location");
 }
 
 } // namespace

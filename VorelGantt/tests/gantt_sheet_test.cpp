@@ -10,6 +10,7 @@
 #include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/CXBreaksNew.h"
 #include "VorelGantt/gantt_creators.h"
+#include "VorelGantt/tests/gantt_sheet_fixture.h"
 
 #include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
@@ -18,10 +19,6 @@
 #include "vqcore/date_time_span.h"
 #include "vqkernel/CTemplatesContainer.h"
 
-#include "sheet_view/Spreadsheet_table.h"
-#include "sheet_view/tests/sheet_fixture.h"
-
-#include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -38,56 +35,19 @@
 
 namespace {
 
-class Gantt_sheet_presenter : public Sheet_table_presenter {
-public:
-    State state() const override { return st; }
-    void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
-    bool execute_navigation_command(std::uint32_t word) override {
-        navigations.push_back(word);
-        return true;
-    }
-    bool is_cell_editable(std::int32_t, std::int32_t) override { return true; }
-    void toggle_check_cell(std::int32_t, std::int32_t) override {}
-    void select_cell(std::int32_t column, std::int32_t row, bool) override {
-        selected.push_back({column, row});
-        st.active_column = column;
-        st.active_row = row;
-    }
-    void clear_selection() override { ++cleared; }
-    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
-    void set_column_width(std::int32_t, std::int32_t) override {}
-    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
-    std::int32_t row_bar_position() const override { return 0; }
-    std::int32_t row_bar_page() const override { return 10000; }
-    std::vector<Graphics_cell_want> graphics_cells() override { return wants; }
-
-    State st{-1, 0, 0, 0};
-    std::vector<Graphics_cell_want> wants;
-    std::vector<std::pair<std::int32_t, std::int32_t>> selected;
-    std::vector<std::uint32_t> navigations;
-    int cleared = 0;
-};
-
 constexpr COLORREF gantt_test_bar_colour = RGB(70, 120, 200);
 
 // A site whose collection holds four dated activities over 1 January to 10 February 2027; the sheet
 // shows three of them and a group row without an item.
-class Sheet_gantt : public Kernel_fixture {
+class Sheet_gantt : public gantt_test::Gantt_sheet_fixture {
 protected:
+    Sheet_gantt() : Gantt_sheet_fixture(220) {}
     void SetUp() override {
-        Kernel_fixture::SetUp();
-        vorel_gantt::register_draw_manager();
-        vorel_gantt::register_task();
-        vorel_gantt::register_link();
-        install_gantt_tools(); // the program's mover and sizer take the presses on the bars
+        Gantt_sheet_fixture::SetUp();
         end = activity->add_property("End", variant::vt_date);
         qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
         site_type->add_collection("Activities", activity_code);
-        qType* link_type = qEngine_resources::instance().create_type(0x40400223, "GanttLink");
-        link_type->add_property("Predecessor", variant::vt_item);
-        link_type->add_property("Successor", variant::vt_item);
-        link_type->add_property("Kind", variant::vt_string);
-        link_type->add_property("Lag", variant::vt_span);
+        add_link_type(0x40400223);
         site_type->add_collection("Links", 0x40400223);
         site_type->add_property("StatusDate", variant::vt_date);
         activity->add_property("Progress", variant::vt_number);
@@ -105,49 +65,8 @@ protected:
         b = dated("B", 20, 30);
         c = dated("C", 30, 30); // a milestone
         dated("Not shown", 10, 40);
-
-        sheet.add_column("Name", 2646, cell_text);
-        sheet.add_column("Gantt", 10583, cell_graphics);
-        for (qItem* item : {a, b, c})
-            sheet.add_row().record.item = item->get_handle();
-        sheet.add_row().record.item = 0;
-        Graphics_cell_want want;
-        want.column = 1;
-        want.container_id = static_cast<long>(site->get_handle());
-        want.item = site;
-        want.name = CGanttDrawManager::manager_name;
-        presenter.wants = {want};
-        table.set_client(RECT{0, 0, 600, 220});
-        table.attach(&sheet, &presenter);
-        thread->commit_transaction();
+        show(site, {a, b, c, nullptr}); // the last row a group's, without an item
         made = thread->undo_steps();
-    }
-    void TearDown() override {
-        table.detach();
-        Kernel_fixture::TearDown();
-    }
-    void paint() { table.paint(shot.dc, RECT{0, 0, 600, 220}); }
-    // A sensor template of the repository, and a field of it.
-    qItem* add_template(const char* name) {
-        auto& engine = qEngine_resources::instance();
-        qType* template_type = engine.get_qtype(std::string_view("SensorTemplate"));
-        if (!template_type) {
-            qType* field_type = engine.create_type(0x40400224, "TemplateField");
-            field_type->add_property("Key", variant::vt_string);
-            field_type->add_property("Expression", variant::vt_string);
-            template_type = engine.create_type(0x40400225, "SensorTemplate");
-            template_type->add_property("Name", variant::vt_string);
-            template_type->add_collection("Fields", 0x40400224);
-        }
-        qItem* tmpl = engine.create_item(thread, template_type);
-        tmpl->SetProperty(thread, "Name", variant(name));
-        return tmpl;
-    }
-    qItem* add_field(qItem* tmpl, const char* key, const char* text) {
-        qItem* f = tmpl->get_collection("Fields")->CreateNewElement(thread);
-        f->SetProperty(thread, "Key", variant(key));
-        f->SetProperty(thread, "Expression", variant(text));
-        return f;
     }
     // The chart's descriptions as the repository gives them: a type whose items are the settings,
     // and the chart template naming it and reading an item's settings and font.
@@ -167,8 +86,6 @@ protected:
         d->SetProperty(thread, "Font", variant(font));
         return d;
     }
-    Graphics_container& container() { return *table.graphics_cells().at(0).container; }
-    CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
     // A point of the drawing: a fraction of the time axis, in the middle of a row.
     POINT at(double fraction, std::int32_t row) {
         const RECT& r = container().get_rect();
@@ -182,10 +99,6 @@ protected:
     std::size_t made = 0; // undo steps of the set-up
     qItem* site = nullptr;
     qItem *a = nullptr, *b = nullptr, *c = nullptr;
-    sheet_test::Memory_sheet sheet;
-    Gantt_sheet_presenter presenter;
-    Spreadsheet_table table;
-    sheet_test::Offscreen shot{600, 220};
 };
 
 TEST_F(Sheet_gantt, EachRowShowsItsActivitysBarOverTheDatesOfTheWholeCollection) {

@@ -4,47 +4,19 @@
 // Escape takes it back).
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttTaskDo.h"
-#include "VorelGantt/gantt_creators.h"
+#include "VorelGantt/tests/gantt_sheet_fixture.h"
 
 #include "figura/TaskStepContainer.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
-#include "sheet_view/Spreadsheet_table.h"
-#include "sheet_view/tests/sheet_fixture.h"
-#include "vqkernel/tests/kernel_fixture.h"
-#include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
-
-class Steps_presenter : public Sheet_table_presenter {
-public:
-    State state() const override { return st; }
-    void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
-    bool execute_navigation_command(std::uint32_t) override { return true; }
-    bool is_cell_editable(std::int32_t, std::int32_t) override { return true; }
-    void toggle_check_cell(std::int32_t, std::int32_t) override {}
-    void select_cell(std::int32_t column, std::int32_t row, bool) override {
-        st.active_column = column;
-        st.active_row = row;
-    }
-    void clear_selection() override {}
-    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
-    void set_column_width(std::int32_t, std::int32_t) override {}
-    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
-    std::int32_t row_bar_position() const override { return 0; }
-    std::int32_t row_bar_page() const override { return 10000; }
-    std::vector<Graphics_cell_want> graphics_cells() override { return wants; }
-
-    State st{-1, 0, 0, 0};
-    std::vector<Graphics_cell_want> wants;
-};
 
 vq_date day(int n) {
     return vq_date(2027, 1, 1) + n * 24 * 60;
@@ -56,14 +28,11 @@ int day_of(const variant& v) {
 
 // One activity over days 0 to 40 of a site's collection, with steps "Survey" at day 10 and "Pour" at
 // day 30, in a sheet's Gantt column; the chart template switches steps on, 3 mm high.
-class Task_steps : public Kernel_fixture {
+class Task_steps : public gantt_test::Gantt_sheet_fixture {
 protected:
+    Task_steps() : Gantt_sheet_fixture(120) {}
     void SetUp() override {
-        Kernel_fixture::SetUp();
-        vorel_gantt::register_draw_manager();
-        vorel_gantt::register_task();
-        vorel_gantt::register_link();
-        install_gantt_tools();
+        Gantt_sheet_fixture::SetUp();
         end = activity->add_property("End", variant::vt_date);
         step_date = step->add_property("Date", variant::vt_date);
         qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
@@ -89,49 +58,9 @@ protected:
         chart = add_template(Gantt_settings::chart_template);
         switch_field = add_field(chart, "9530", "1");
         add_field(chart, "9531", "300");
-
-        sheet.add_column("Name", 2646, cell_text);
-        sheet.add_column("Gantt", 10583, cell_graphics);
-        sheet.add_row().record.item = a->get_handle();
-        Graphics_cell_want want;
-        want.column = 1;
-        want.container_id = static_cast<long>(site->get_handle());
-        want.item = site;
-        want.name = CGanttDrawManager::manager_name;
-        presenter.wants = {want};
-        table.set_client(RECT{0, 0, 600, 120});
-        table.attach(&sheet, &presenter);
-        thread->commit_transaction();
+        show(site, {a});
         paint();
     }
-    void TearDown() override {
-        table.detach();
-        Kernel_fixture::TearDown();
-    }
-    qItem* add_template(const char* text) {
-        auto& engine = qEngine_resources::instance();
-        qType* template_type = engine.get_qtype(std::string_view("SensorTemplate"));
-        if (!template_type) {
-            qType* field_type = engine.create_type(0x40400224, "TemplateField");
-            field_type->add_property("Key", variant::vt_string);
-            field_type->add_property("Expression", variant::vt_string);
-            template_type = engine.create_type(0x40400225, "SensorTemplate");
-            template_type->add_property("Name", variant::vt_string);
-            template_type->add_collection("Fields", 0x40400224);
-        }
-        qItem* tmpl = engine.create_item(thread, template_type);
-        tmpl->SetProperty(thread, "Name", variant(text));
-        return tmpl;
-    }
-    qItem* add_field(qItem* tmpl, const char* key, const char* text) {
-        qItem* f = tmpl->get_collection("Fields")->CreateNewElement(thread);
-        f->SetProperty(thread, "Key", variant(key));
-        f->SetProperty(thread, "Expression", variant(text));
-        return f;
-    }
-    void paint() { table.paint(shot.dc, RECT{0, 0, 600, 120}); }
-    Graphics_container& container() { return *table.graphics_cells().at(0).container; }
-    CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
     CGanttTaskDo* task() { return manager() ? manager()->find_task(a->get_handle()) : nullptr; }
     // The chart reads its template again, as it does when the repository changes.
     void reread() {
@@ -152,10 +81,6 @@ protected:
     qItem* a = nullptr;
     std::vector<qItem*> made_steps;
     qItem *task_template = nullptr, *steps_field = nullptr, *chart = nullptr, *switch_field = nullptr;
-    sheet_test::Memory_sheet sheet;
-    Steps_presenter presenter;
-    Spreadsheet_table table;
-    sheet_test::Offscreen shot{600, 120};
 };
 
 // The marks stand at their dates along the bar in the marks' colour, the rectangle of the task takes
@@ -189,14 +114,7 @@ TEST_F(Task_steps, TheMarksStandAtTheStepsDatesAndTheirHitCodesNameThem) {
         << "beside the marks, the bar";
 
     // The column as drawn, kept as a picture.
-    const std::string produced = ::testing::TempDir() + "gantt_task_steps.png";
-    ASSERT_TRUE(win32::detail::save_dc_png(shot.dc, produced.c_str()));
-    const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / "gantt_task_steps.png").string();
-    if (std::getenv("VQ_UPDATE_REFERENCES"))
-        std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
-    const ctltest::Picture kept(reference);
-    ASSERT_TRUE(kept.ok()) << "no reference " << reference;
-    EXPECT_LT(kept.share_unlike(shot.dc, 600, 120), 0.02) << "see " << produced;
+    ASSERT_NO_FATAL_FAILURE(expect_as_kept("gantt_task_steps"));
 
     struct Case {
         long hit;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <thread>
 #include <utility>
@@ -34,6 +35,27 @@ inline std::vector<std::pair<int, int>> bar_tops(Display* d, const Box& box) {
                 break;
             }
     return tops;
+}
+
+// The run of bar colour (or of the colours `also`, drawn over a bar) on the box's row y through x: its
+// left and right ends; {-1, -1} when x is on none of them.
+inline std::pair<int, int> bar_run_at(Display* d, const Box& box, int x, int y,
+                                      std::initializer_list<unsigned long> also = {}) {
+    const std::vector<unsigned long> px = screen_pixels(d, Box{box.x, box.y + y, box.w, 1});
+    const auto bar = [&](int at) {
+        if (at < 0 || at >= box.w || px.empty())
+            return false;
+        const unsigned long p = px[static_cast<std::size_t>(at)];
+        return p == gantt_bar_pixel || std::find(also.begin(), also.end(), p) != also.end();
+    };
+    if (!bar(x))
+        return {-1, -1};
+    int left = x, right = x;
+    while (bar(left - 1))
+        --left;
+    while (bar(right + 1))
+        ++right;
+    return {left, right};
 }
 
 // Waits until at least `at_least` bars show and stand still over three looks in a row; `tops` holds

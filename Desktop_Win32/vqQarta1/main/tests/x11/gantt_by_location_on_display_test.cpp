@@ -50,22 +50,6 @@ const char* const along_the_site =
     "l.Successor = a2\n"
     "l.Kind = \"FS\"\n";
 
-// The run of bar colour on the screen's row y through x: its left and right ends; {-1, -1} when none.
-std::pair<int, int> run_at(Display* d, const Box& box, int x, int y) {
-    const std::vector<unsigned long> px = screen_pixels(d, Box{box.x, box.y + y, box.w, 1});
-    const auto bar = [&](int at) {
-        return at >= 0 && at < box.w && !px.empty() && px[static_cast<std::size_t>(at)] == gantt_bar_pixel;
-    };
-    if (!bar(x))
-        return {-1, -1};
-    int left = x, right = x;
-    while (bar(left - 1))
-        --left;
-    while (bar(right + 1))
-        ++right;
-    return {left, right};
-}
-
 } // namespace
 
 TEST_P(OnDisplay, TheGanttByLocationRunsTheBarsAlongTheSiteAndADragMovesTheirLocations) {
@@ -73,7 +57,6 @@ TEST_P(OnDisplay, TheGanttByLocationRunsTheBarsAlongTheSiteAndADragMovesTheirLoc
     std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
     // "Gantt by location" is the sixteenth entry, after "Report".
     ASSERT_TRUE(show_page(*main, 15)) << "the Gantt by location entry was not chosen";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -86,7 +69,7 @@ TEST_P(OnDisplay, TheGanttByLocationRunsTheBarsAlongTheSiteAndADragMovesTheirLoc
     // starts (both at KM2), A3 over the last 400 though it runs down the chainage.
     std::vector<std::pair<int, int>> runs;
     for (std::size_t i = 0; i < 3; ++i)
-        runs.push_back(run_at(dpy(), c, tops[i].first + 1, tops[i].second + 2));
+        runs.push_back(bar_run_at(dpy(), c, tops[i].first + 1, tops[i].second + 2));
     for (const auto& r : runs)
         ASSERT_GT(r.second - r.first, 10) << r.first << ".." << r.second;
     const double metre = (runs[1].second - runs[1].first + 2) / 600.0; // pixels a metre

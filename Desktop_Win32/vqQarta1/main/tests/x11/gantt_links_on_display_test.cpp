@@ -23,22 +23,6 @@ constexpr unsigned long link_pixel = 0x5A5A5A; // RGB(90, 90, 90)
 
 class GanttLinks : public OnDisplay {
 protected:
-    // The left and right ends of the bar whose inside row y runs through x.
-    std::pair<int, int> bar_run(Display* d, const Box& box, int x, int y) {
-        const std::vector<unsigned long> px = screen_pixels(d, Box{box.x, box.y + y, box.w, 1});
-        const auto bar = [&](int at) {
-            return at >= 0 && at < box.w && !px.empty() &&
-                   px[static_cast<std::size_t>(at)] == gantt_bar_pixel;
-        };
-        if (!bar(x))
-            return {-1, -1};
-        int left = x, right = x;
-        while (bar(left - 1))
-            --left;
-        while (bar(right + 1))
-            ++right;
-        return {left, right};
-    }
     // Link pixels in a box of the client (relative corners).
     int link_pixels(const Box& c, int left, int top, int right, int bottom) {
         if (right <= left || bottom <= top)
@@ -103,9 +87,9 @@ TEST_P(GanttLinks, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
     std::vector<std::pair<int, int>> tops;
     ASSERT_TRUE(wait_bars_still(dpy(), c, 3, tops)) << "no three bars in view";
     shot("linked");
-    const auto ra = bar_run(dpy(), c, tops[0].first, tops[0].second + 2);
-    const auto rb = bar_run(dpy(), c, tops[1].first, tops[1].second + 2);
-    const auto rc = bar_run(dpy(), c, tops[2].first, tops[2].second + 2);
+    const auto ra = bar_run_at(dpy(), c, tops[0].first, tops[0].second + 2);
+    const auto rb = bar_run_at(dpy(), c, tops[1].first, tops[1].second + 2);
+    const auto rc = bar_run_at(dpy(), c, tops[2].first, tops[2].second + 2);
     ASSERT_GT(rb.first, ra.second);
     ASSERT_GT(rc.second, rb.first);
     const int c_top = tops[2].second, c_mid = tops[2].second + 3;

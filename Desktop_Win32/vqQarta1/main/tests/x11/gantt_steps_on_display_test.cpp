@@ -59,21 +59,6 @@ std::vector<Mark> marks_in(Display* d, const Box& box) {
     return marks;
 }
 
-// The run of the bar's colour through the point's row, across the marks on it: its first and last x.
-std::pair<int, int> bar_run_at(Display* d, const Box& c, int x, int y) {
-    const std::vector<unsigned long> px = screen_pixels(d, Box{c.x, c.y + y, c.w, 1});
-    const auto bar = [&](int i) {
-        const unsigned long p = i >= 0 && i < c.w ? px[static_cast<std::size_t>(i)] : 0;
-        return p == gantt_bar_pixel || p == step_mark || p == step_outline;
-    };
-    int left = x, right = x;
-    while (bar(left - 1))
-        --left;
-    while (bar(right + 1))
-        ++right;
-    return {left, right};
-}
-
 } // namespace
 
 TEST_P(OnDisplay, AStepsMarkDraggedAlongItsBarMovesTheStepAndCtrlZTakesItBack) {
@@ -83,8 +68,7 @@ TEST_P(OnDisplay, AStepsMarkDraggedAlongItsBarMovesTheStepAndCtrlZTakesItBack) {
     const Box& c = main->client;
 
     // The activities sheet: End goes to its Gantt column, where the first four bars carry a mark.
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
+    to_gantt_column(c);
     std::vector<std::pair<int, int>> tops;
     EXPECT_TRUE(wait_bars_still(dpy(), c, 6, tops)) << "no bars in the Gantt column";
     std::vector<Mark> marks;
@@ -98,7 +82,7 @@ TEST_P(OnDisplay, AStepsMarkDraggedAlongItsBarMovesTheStepAndCtrlZTakesItBack) {
     // The second mark's bar: ten days long, the mark half way along it.
     const Mark m = marks[1];
     const int y = m.y + 3; // inside the mark, on the bar
-    const std::pair<int, int> bar = bar_run_at(dpy(), c, m.x, y);
+    const std::pair<int, int> bar = bar_run_at(dpy(), c, m.x, y, {step_mark, step_outline});
     ASSERT_GT(bar.second - bar.first, 30) << "the bar is too short to drag on";
     EXPECT_NEAR(m.x, (bar.first + bar.second) / 2, 3) << "the mark stands half way along its bar";
     const int day = static_cast<int>(std::lround((bar.second - bar.first + 1) / 10.0));

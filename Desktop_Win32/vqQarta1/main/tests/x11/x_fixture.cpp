@@ -280,6 +280,11 @@ std::vector<int> OnDisplay::last_text_lines_in(const Box& band, int n) {
     return lines;
 }
 
+void OnDisplay::to_gantt_column(const Box& c) {
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    input().key("End");
+}
+
 std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& band) {
     const std::optional<int> second = sheet_row_middle(band, 1);
     if (!second)

@@ -125,6 +125,9 @@ protected:
     static Box page_sheet_band(const Page_tree& tree) {
         return {tree.box.x + tree.box.w + 70, tree.box.y + 10, 90, tree.box.h - 60};
     }
+    // Clicks into the activities sheet of the project window's client c and goes with End to its last
+    // column, the Gantt column.
+    void to_gantt_column(const Box& c);
     // Clicks the sheet's second row (the band's, under the bars and the header) and opens the Operations
     // menu on it with Alt+O; none when no menu came.
     std::optional<Top_window> operations_menu_on_second_row(const Box& band);
