@@ -9,7 +9,10 @@
 #include "figura/CEntityDrawObject.h"
 #include "figura/CShape.h"
 #include "figura/CSimpleRectTracker.h"
+#include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
+#include "figura/graphics_containers.h"
+#include "mfc/afx_wnd.h"
 #include "vqcore/informer.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
@@ -39,6 +42,38 @@ bool is_gantt_task(CShape* shape) {
 qItem* item_at(qThread* thread, qItem* item, const char* property) {
     variant v;
     return item->GetProperty(thread, property, v) ? v.GetItem() : nullptr;
+}
+
+// The task bar under the point `at` of `manager`'s drawing when that point lies over a Gantt chart of
+// another window (another view of the project): the bar, the point in its drawing's units and that
+// window.
+CShape* task_in_other_window(CShapeManager* manager, POINT at, POINT& there, HWND& window_there) {
+    const std::vector<Graphics_container*>& all = live_graphics_containers();
+    const auto own = std::find_if(all.begin(), all.end(), [&](const Graphics_container* c) {
+        return c->get_shape_manager() == manager;
+    });
+    HWND own_window =
+        own != all.end() && (*own)->get_window() ? (*own)->get_window()->GetSafeHwnd() : nullptr;
+    POINT screen = at;
+    if (!own_window || !::ClientToScreen(own_window, &screen))
+        return nullptr;
+    HWND under = ::WindowFromPoint(screen);
+    for (Graphics_container* c : all) {
+        HWND window = c->get_window() ? c->get_window()->GetSafeHwnd() : nullptr;
+        if (!under || !window || window == own_window || (under != window && !::IsChild(window, under)))
+            continue;
+        POINT local = screen;
+        CShapeManager* other = c->get_shape_manager();
+        if (!other || !::ScreenToClient(window, &local) || !c->contains(local))
+            continue;
+        for (CShape* s = other->get_last(); s; s = other->get_prev(s))
+            if (is_gantt_task(s) && s->HitTest(local.x, local.y, 0, 3, nullptr, nullptr)) {
+                there = local;
+                window_there = window;
+                return s;
+            }
+    }
+    return nullptr;
 }
 
 // The sheet under the chart shows the link's rows under its two tasks, both opened.
@@ -91,6 +126,17 @@ std::string failure_of(const std::exception_ptr& e) {
     }
 }
 
+// The other window whose bar took the link's end shows its rows too, painted again whole.
+void show_in_other_window(CShape* target, CShapeManager* manager, HWND window, qItem* link, qItem* from,
+                          qItem* to) {
+    CShapeManager* there = target->GetShapeManager();
+    if (!there || there == manager)
+        return;
+    show_link_rows(there, link, from, to);
+    if (window)
+        ::InvalidateRect(window, nullptr, TRUE);
+}
+
 } // namespace
 
 Gantt_link_tool::~Gantt_link_tool() = default;
@@ -137,7 +183,8 @@ bool Gantt_link_tool::relink(qItem* link, bool start, qItem* to, long hit, long 
     try {
         if (const std::string begin = link_field(template_name, "StartLink"); !begin.empty())
             run_link_script(begin, link, nullptr);
-        if (const std::string hit_text = hit_statement(link_field(template_name, "25"), hit); !hit_text.empty())
+        if (const std::string hit_text = hit_statement(link_field(template_name, "25"), hit);
+            !hit_text.empty())
             run_link_script(hit_text, link, nullptr);
         const std::string action = link_field(template_name, start ? "RelinkStart" : "RelinkEnd");
         if (!action.empty()) {
@@ -198,11 +245,14 @@ int Gantt_link_tool::end_relink(int x, int y) {
     for (CShape* s = manager->get_last(); s && !target && moved; s = manager->get_prev(s))
         if (is_gantt_task(s) && s->HitTest(x, y, 0, 3, nullptr, nullptr))
             target = s;
+    POINT at{x, y};
+    HWND other_window = nullptr;
+    if (!target && moved)
+        target = task_in_other_window(manager, POINT{x, y}, at, other_window);
     qItem* onto = target ? target->GetDocumentItem() : nullptr;
     if (!onto || !item)
         return tool_result::clicked;
     variant end;
-    const POINT at{x, y};
     static_cast<CEntityDrawObject*>(target)->getProperty(gantt_property::nearer_end, end, &at, nullptr);
     const long hit = gantt_hit::link_zone_of_end(end.ToLong());
     const long before = type.ToLong();
@@ -211,9 +261,10 @@ int Gantt_link_tool::end_relink(int x, int y) {
     std::string error;
     const std::string target_script =
         target_text.GetType() == variant::vt_string ? target_text.GetString().str() : std::string();
-    if (relink(item, start, onto, hit, before, target_script, &error))
+    if (relink(item, start, onto, hit, before, target_script, &error)) {
         show_link_rows(manager, item, onto, nullptr);
-    else if (!error.empty() && informer)
+        show_in_other_window(target, manager, other_window, item, onto, nullptr);
+    } else if (!error.empty() && informer)
         informer->SetStatusLineText(vq_string(error.c_str()));
     return tool_result::tracking_ended;
 }
@@ -237,7 +288,8 @@ qItem* Gantt_link_tool::make_link(qItem* from, bool from_start, qItem* to, long 
     qItem* link = nullptr;
     std::string why;
     try {
-        const std::string create = link_field(template_name, from_start ? "CreateStartLink" : "CreateEndLink");
+        const std::string create =
+            link_field(template_name, from_start ? "CreateStartLink" : "CreateEndLink");
         const std::string end = link_field(template_name, "EndLink");
         if (!create.empty() && !end.empty()) {
             link = kernel::binding::to_variant(run_link_script(create, project, from)).GetItem();
@@ -358,17 +410,23 @@ int Gantt_link_tool::OnLButtonUp(int x, int y, int) {
     for (CShape* s = manager->get_last(); s && !target; s = manager->get_prev(s))
         if (s != start && is_gantt_task(s) && s->HitTest(x, y, 0, 3, nullptr, nullptr))
             target = s;
+    POINT at{x, y};
+    HWND other_window = nullptr;
+    // Off this chart, the end may lie on a bar of another window's chart.
+    if (!target)
+        target = task_in_other_window(manager, POINT{x, y}, at, other_window);
     if (!target)
         return tool_result::clicked;
     variant end;
-    const POINT at{x, y};
     static_cast<CEntityDrawObject*>(target)->getProperty(gantt_property::nearer_end, end, &at, nullptr);
     std::string error;
     qItem* from = start->GetDocumentItem();
     qItem* to = target->GetDocumentItem();
-    if (qItem* link = make_link(from, handle == start_handle, to, gantt_hit::link_zone_of_end(end.ToLong()), &error))
+    if (qItem* link =
+            make_link(from, handle == start_handle, to, gantt_hit::link_zone_of_end(end.ToLong()), &error)) {
         show_link_rows(manager, link, from, to);
-    else if (!error.empty() && informer)
+        show_in_other_window(target, manager, other_window, link, from, to);
+    } else if (!error.empty() && informer)
         informer->SetStatusLineText(vq_string(error.c_str()));
     return tool_result::tracking_ended;
 }

@@ -3,7 +3,8 @@
 // template's ("GanttLink") scripts make the link: "CreateStartLink" or "CreateEndLink" (after the
 // handle) on the project with the pressed bar's activity in "choice", the hit statement (template
 // string "25", "= " and the part of the bar let go on: 33 its start half, 36 its finish half) on the
-// new link, and "EndLink" on it with the other activity in "choice". The link is one undo step.
+// new link, and "EndLink" on it with the other activity in "choice". The link is one undo step. The
+// other bar may stand in another window's Gantt chart (another view of the project, side by side).
 //
 // Let go on nothing, on the bar itself, or where the scripts refuse or make a link the two
 // activities have already, and nothing is made; Escape ends the drawing the same way. Whatever fails
@@ -68,8 +69,9 @@ public:
     // template's scripts, and gives the link the type that follows from `type` (its type before)
     // through `type_target`; false (and nothing written) when a script fails or refuses or the link
     // would join an activity to itself.
-    static bool relink(qItem* link, bool start, qItem* to, long hit, long type, const std::string& type_target,
-                       std::string* error = nullptr, const char* template_name = link_template);
+    static bool relink(qItem* link, bool start, qItem* to, long hit, long type,
+                       const std::string& type_target, std::string* error = nullptr,
+                       const char* template_name = link_template);
     // The variable the scripts find the other activity in, and the template they come from.
     static constexpr const char* choice_variable = "choice";
     static constexpr const char* link_template = "GanttLink";

@@ -31,7 +31,8 @@ TEST(Gantt_link_tool, TheTypeAfterARelinkFollowsTheMovedEndsSideAndKeepsTheOther
         {false, 1, 1, 3}, {false, 3, 1, 3}, {false, 2, 2, 4}, {false, 4, 2, 4},
     };
     for (const Case& c : table) {
-        SCOPED_TRACE(std::string(c.start_moved ? "start" : "end") + " moved, type " + std::to_string(c.before));
+        SCOPED_TRACE(std::string(c.start_moved ? "start" : "end") + " moved, type " +
+                     std::to_string(c.before));
         EXPECT_EQ(Gantt_link_tool::relinked_type(c.start_moved, c.before, gantt_hit::start_link_zone),
                   c.on_start_half);
         EXPECT_EQ(Gantt_link_tool::relinked_type(c.start_moved, c.before, gantt_hit::end_link_zone),
@@ -77,8 +78,8 @@ public:
         thread = Qarta_server::instance().allocate_qthread("", 2);
         Qarta_server::set_current_calling_thread(thread);
         std::vector<kernel::repository::Source> sources;
-        for (const char* file : {"system/10_system.qvrs", "Vorel20/10_calendars.qvrs", "Vorel20/20_planning.qvrs",
-                                 "Vorel20/56_charts.qvrs"}) {
+        for (const char* file : {"system/10_system.qvrs", "Vorel20/10_calendars.qvrs",
+                                 "Vorel20/20_planning.qvrs", "Vorel20/56_charts.qvrs"}) {
             std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/" + file);
             std::stringstream text;
             text << in.rdbuf();
@@ -110,7 +111,8 @@ item TemplateField 70005 in SensorTemplate:70001.Fields
 end
 )"});
         std::vector<std::string> errors;
-        ASSERT_TRUE(kernel::repository::compile(sources, 9, errors)) << (errors.empty() ? "" : errors.front());
+        ASSERT_TRUE(kernel::repository::compile(sources, 9, errors))
+            << (errors.empty() ? "" : errors.front());
         qType* project_type = engine.get_qtype("tl_Project");
         ASSERT_NE(project_type, nullptr);
         project = engine.create_item(thread, project_type);
@@ -190,16 +192,20 @@ TEST_F(Gantt_link_scripts, AFailedLinkOrRelinkLeavesNothingBehindAndTheOldEndsIn
     };
     const std::vector<Case> cases = {
         {"let go on nothing",
-         [&] { return Gantt_link_tool::make_link(a[2], false, nullptr, gantt_hit::start_link_zone) != nullptr; },
+         [&] {
+             return Gantt_link_tool::make_link(a[2], false, nullptr, gantt_hit::start_link_zone) != nullptr;
+         },
          false},
         {"let go on the bar itself",
          [&] {
-             return Gantt_link_tool::make_link(a[2], false, a[2], gantt_hit::start_link_zone, &error) != nullptr;
+             return Gantt_link_tool::make_link(a[2], false, a[2], gantt_hit::start_link_zone, &error) !=
+                    nullptr;
          },
          true},
         {"linked so already",
          [&] {
-             return Gantt_link_tool::make_link(a[0], false, a[1], gantt_hit::start_link_zone, &error) != nullptr;
+             return Gantt_link_tool::make_link(a[0], false, a[1], gantt_hit::start_link_zone, &error) !=
+                    nullptr;
          },
          true},
         {"the end script refuses",
@@ -246,8 +252,8 @@ TEST_F(Gantt_link_scripts, AFailedLinkOrRelinkLeavesNothingBehindAndTheOldEndsIn
          true},
         {"relinked onto nothing",
          [&] {
-             return Gantt_link_tool::relink(kept, false, nullptr, gantt_hit::end_link_zone, type::finish_start,
-                                            "self.Kind", &error);
+             return Gantt_link_tool::relink(kept, false, nullptr, gantt_hit::end_link_zone,
+                                            type::finish_start, "self.Kind", &error);
          },
          false},
     };
@@ -283,7 +289,8 @@ TEST_F(Gantt_link_scripts, ARelinkMovesTheEndAndGivesTheLinkTheTypeOfTheSideItWa
     EXPECT_EQ(end_of(link, "Predecessor"), a[3]);
     EXPECT_EQ(link->getQString("Kind").str(), "SF");
     // Let go on no side of the bar: the end moves, the type stays.
-    ASSERT_TRUE(Gantt_link_tool::relink(link, false, a[1], 0, type::start_finish, "self.Kind", &error)) << error;
+    ASSERT_TRUE(Gantt_link_tool::relink(link, false, a[1], 0, type::start_finish, "self.Kind", &error))
+        << error;
     EXPECT_EQ(end_of(link, "Successor"), a[1]);
     EXPECT_EQ(link->getQString("Kind").str(), "SF");
     // Each relink one undo step.
