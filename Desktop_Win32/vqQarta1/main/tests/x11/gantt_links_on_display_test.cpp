@@ -247,6 +247,22 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
         << "Escape left a link, its rows or its line";
     shot("escaped");
 
+    // Let go on nothing: below the rows in the chart, and beside the chart over the sheet's names.
+    for (const std::pair<int, int>& nowhere :
+         {std::pair{onto.first, tops[2].second + 4 * row_h}, std::pair{c.w / 2, tops[1].second + 3}}) {
+        std::this_thread::sleep_for(800ms);
+        input().press(c.x + handle->first, c.y + handle->second);
+        input().move(c.x + handle->first + 4, c.y + handle->second + 1);
+        input().move(c.x + nowhere.first, c.y + nowhere.second);
+        std::this_thread::sleep_for(300ms);
+        input().release();
+        std::this_thread::sleep_for(600ms);
+        EXPECT_TRUE(wait_until([&] { return rows_as_before() && between() == 0; }))
+            << "a link let go at " << nowhere.first << ", " << nowhere.second
+            << " left a link, rows or a line";
+    }
+    shot("let-go-on-nothing");
+
     // Let go on A2's start half: the link is made, its rows show under both activities.
     std::this_thread::sleep_for(800ms);
     input().press(c.x + handle->first, c.y + handle->second);
