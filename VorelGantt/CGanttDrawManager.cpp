@@ -1284,6 +1284,11 @@ void CGanttDrawManager::load_task_scripts() {
         m_task_scripts[CWFTaskDo::date_change_script] = default_date_change;
     m_task_tip = templates.GetTemplateField(task_template, "Tip");
     m_link_tip = templates.GetTemplateField(link_template, "Tip");
+    // Where a link's new type goes when one of its ends moves: the link's kind, unless the template
+    // names another target.
+    m_link_type_target = templates.GetTemplateField(link_template, "TypeTarget");
+    if (m_link_type_target.empty())
+        m_link_type_target = "self.Kind";
 }
 
 void CGanttDrawManager::show_tip(const CGraphItemArea& area, POINT point) {

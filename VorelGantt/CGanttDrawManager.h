@@ -189,6 +189,7 @@ public:
     // The link template's ("GanttLink") "Tip": what a link tells of itself.
     static constexpr const char* link_template = "GanttLink";
     const std::string& link_tip() const noexcept { return m_link_tip; }
+    const std::string& link_type_target() const noexcept { return m_link_type_target; }
     // Reads the task and link templates again (at the start of each drag, and when the mouse comes to
     // a bar or a link).
     void load_task_scripts();
@@ -405,7 +406,7 @@ private:
     bool m_settings_read = false;
     std::map<long, std::string> m_task_scripts;
     std::string m_script_error;
-    std::string m_task_tip, m_link_tip;
+    std::string m_task_tip, m_link_tip, m_link_type_target = "self.Kind";
     std::uint32_t m_tip_item = 0; // the bar or link whose tip shows, and its text
     std::string m_tip_text;
     // The chart's ground as the insert tool sees it.

@@ -421,6 +421,11 @@ CGanttLinkDo::Kind CGanttLinkDo::kind_with(Kind kind, bool start_moved, bool at_
     return from_start ? (to_start ? start_start : start_finish) : (to_start ? finish_start : finish_finish);
 }
 
+std::string CGanttLinkDo::type_target() const {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    return m ? m->link_type_target() : std::string("self.Kind");
+}
+
 bool CGanttLinkDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) {
     const auto item = [&](std::uint32_t handle) {
         qItem* i = handle ? qItem::from_handle(handle) : nullptr;
@@ -435,8 +440,11 @@ bool CGanttLinkDo::getProperty(long nId, variant& out, const POINT* pPoint, CDra
     case gantt_property::link_start_moved:
         out = variant(static_cast<long>(m_adapter->tracked() == CTimeGanttLinkAdapter::start_handle));
         return true;
-    case gantt_property::link_kind:
-        out = variant(kind_name(m_kind));
+    case gantt_property::link_type:
+        out = variant(gantt_link_type::of_kind(kind_name(m_kind)));
+        return true;
+    case gantt_property::link_type_target:
+        out = variant(type_target().c_str());
         return true;
     default:
         return CEntityDrawObject::getProperty(nId, out, pPoint, pArea);

@@ -46,6 +46,8 @@ public:
     // The kind once one end moves to the start (`at_start`) or the finish of another task; the other
     // end keeps its side.
     static Kind kind_with(Kind kind, bool start_moved, bool at_start) noexcept;
+    // The script target a new type of the link is given to (its manager's; "self.Kind" without one).
+    std::string type_target() const;
     // Whether the kind leaves the predecessor from its start (its leading edge), and enters the
     // successor at its start.
     static bool leaves_start(Kind kind) noexcept { return kind == start_start || kind == start_finish; }

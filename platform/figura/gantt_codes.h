@@ -7,6 +7,7 @@
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
+#include <string_view>
 
 class qCollection;
 
@@ -105,13 +106,59 @@ enum : long {
     // Which end of the bar lies nearer the point asked with: 17 the start end, 19 the finish end.
     nearer_end = 20030,
     // A link's activities at its two ends (items; empty for an end not resolved), whether the end
-    // being dragged is its start (whole number), and its kind ("FS", "SS", "FF", "SF").
+    // being dragged is its start (whole number), its type (a `gantt_link_type`) and the script target
+    // a new type is given to (text).
     link_start_item = 429,
     link_end_item = 430,
     link_start_moved = 20008,
-    link_kind = 20010,
+    link_type = 20010,
+    link_type_target = 20011,
 };
 } // namespace gantt_property
+
+// The parts of a task bar a link end is let go on, as the link tools and the bars name them: its
+// start half and its finish half.
+namespace gantt_hit {
+enum : long {
+    start_link_zone = 33,
+    end_link_zone = 36,
+};
+// The zone of a bar's nearer end (17 its start, 19 its finish); 0 for anything else.
+constexpr long link_zone_of_end(long nearer_end) noexcept {
+    if (nearer_end == 17)
+        return start_link_zone;
+    return nearer_end == 19 ? long{end_link_zone} : 0L;
+}
+} // namespace gantt_hit
+
+// A link's type by its two sides: one more than bit 0 (it leaves its start task's finish) and bit 1
+// (it enters its end task's finish). The project keeps it as text: "SS", "FS", "SF", "FF".
+namespace gantt_link_type {
+enum : long { start_start = 1, finish_start = 2, start_finish = 3, finish_finish = 4 };
+// The type of a kind text in any case; 0 for a text that names none.
+constexpr long of_kind(std::string_view kind) noexcept {
+    if (kind.size() != 2)
+        return 0;
+    const auto side = [](char c) { return c == 'S' || c == 's' ? 0 : c == 'F' || c == 'f' ? 1 : -1; };
+    const int from = side(kind[0]), to = side(kind[1]);
+    return from < 0 || to < 0 ? 0 : 1 + from + 2 * to;
+}
+// The kind text of a type; empty outside 1 to 4.
+constexpr const char* kind_of(long type) noexcept {
+    switch (type) {
+    case start_start:
+        return "SS";
+    case finish_start:
+        return "FS";
+    case start_finish:
+        return "SF";
+    case finish_finish:
+        return "FF";
+    default:
+        return "";
+    }
+}
+} // namespace gantt_link_type
 
 // The tools the program gives the Gantt plug-in, by number.
 namespace gantt_tool {

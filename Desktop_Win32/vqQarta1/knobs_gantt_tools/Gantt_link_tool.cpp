@@ -9,7 +9,10 @@
 #include "figura/CEntityDrawObject.h"
 #include "figura/CShape.h"
 #include "figura/CSimpleRectTracker.h"
+#include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
+#include "figura/graphics_containers.h"
+#include "mfc/afx_wnd.h"
 #include "vqcore/informer.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
@@ -23,8 +26,8 @@
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_user.h"
 
-#include <cctype>
-#include <cstring>
+#include <exception>
+#include <string>
 
 namespace {
 
@@ -41,16 +44,36 @@ qItem* item_at(qThread* thread, qItem* item, const char* property) {
     return item->GetProperty(thread, property, v) ? v.GetItem() : nullptr;
 }
 
-// A link's kind once one of its ends moves to the start (`at_start`) or the finish of a task; the
-// other end keeps its side. Empty for a text that names no kind.
-const char* relinked_kind(std::string kind, bool start_moved, bool at_start) {
-    for (char& ch : kind)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (kind.size() != 2 || (kind[0] != 'S' && kind[0] != 'F') || (kind[1] != 'S' && kind[1] != 'F'))
-        return "";
-    const bool from_start = start_moved ? at_start : kind[0] == 'S';
-    const bool to_start = start_moved ? kind[1] == 'S' : at_start;
-    return from_start ? (to_start ? "SS" : "SF") : (to_start ? "FS" : "FF");
+// The task bar under the point `at` of `manager`'s drawing when that point lies over a Gantt chart of
+// another window (another view of the project): the bar, the point in its drawing's units and that
+// window.
+CShape* task_in_other_window(CShapeManager* manager, POINT at, POINT& there, HWND& window_there) {
+    const std::vector<Graphics_container*>& all = live_graphics_containers();
+    const auto own = std::find_if(all.begin(), all.end(), [&](const Graphics_container* c) {
+        return c->get_shape_manager() == manager;
+    });
+    HWND own_window =
+        own != all.end() && (*own)->get_window() ? (*own)->get_window()->GetSafeHwnd() : nullptr;
+    POINT screen = at;
+    if (!own_window || !::ClientToScreen(own_window, &screen))
+        return nullptr;
+    HWND under = ::WindowFromPoint(screen);
+    for (Graphics_container* c : all) {
+        HWND window = c->get_window() ? c->get_window()->GetSafeHwnd() : nullptr;
+        if (!under || !window || window == own_window || (under != window && !::IsChild(window, under)))
+            continue;
+        POINT local = screen;
+        CShapeManager* other = c->get_shape_manager();
+        if (!other || !::ScreenToClient(window, &local) || !c->contains(local))
+            continue;
+        for (CShape* s = other->get_last(); s; s = other->get_prev(s))
+            if (is_gantt_task(s) && s->HitTest(local.x, local.y, 0, 3, nullptr, nullptr)) {
+                there = local;
+                window_there = window;
+                return s;
+            }
+    }
+    return nullptr;
 }
 
 // The sheet under the chart shows the link's rows under its two tasks, both opened.
@@ -61,18 +84,90 @@ void show_link_rows(CShapeManager* manager, qItem* link, qItem* from, qItem* to)
         knob->show_new_link(link, from, to);
 }
 
-std::string link_field(const char* name) {
-    return qEngine_resources::instance().get_templates().GetTemplateField(Gantt_link_tool::link_template,
-                                                                          name);
+std::string link_field(const char* template_name, const char* name) {
+    return qEngine_resources::instance().get_templates().GetTemplateField(template_name, name);
+}
+
+// Runs a statement of the link template on `self`, with `choice` in the choice variable (when given),
+// which gets its value back after, whatever the statement does; the statement's value. A script's
+// error is thrown on.
+kernel::script::Value run_link_script(const std::string& script, qItem* self, qItem* choice) {
+    Qarta_vm_commander vm;
+    const char* name = Gantt_link_tool::choice_variable;
+    kernel::script::Value* slot = choice ? vm.get_variable_ptr(name) : nullptr;
+    const kernel::script::Value before = slot ? *slot : kernel::script::Value();
+    struct Put_back {
+        Qarta_vm_commander& vm;
+        const char* name;
+        const kernel::script::Value& before;
+        bool armed;
+        ~Put_back() {
+            if (armed)
+                vm.set_value(name, before);
+        }
+    } put_back{vm, name, before, choice != nullptr};
+    if (choice)
+        vm.set_value(name, kernel::script::Value::from_object(kernel::binding::item_object(choice)));
+    kernel::script::Value result;
+    vm.execute_ui(result, script, kernel::script::Value::from_object(kernel::binding::item_object(self)));
+    return result;
+}
+
+// The failure of a script, as its text says it.
+std::string failure_of(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const basic_exeption& x) {
+        return x.text();
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+// The other window whose bar took the link's end shows its rows too, painted again whole.
+void show_in_other_window(CShape* target, CShapeManager* manager, HWND window, qItem* link, qItem* from,
+                          qItem* to) {
+    CShapeManager* there = target->GetShapeManager();
+    if (!there || there == manager)
+        return;
+    show_link_rows(there, link, from, to);
+    if (window)
+        ::InvalidateRect(window, nullptr, TRUE);
 }
 
 } // namespace
 
 Gantt_link_tool::~Gantt_link_tool() = default;
 
-bool Gantt_link_tool::relink(qItem* link, bool start, qItem* to, const char* kind, std::string* error) {
+long Gantt_link_tool::relinked_type(bool start_moved, long type, long hit) noexcept {
+    if (type < gantt_link_type::start_start || type > gantt_link_type::finish_finish)
+        return type;
+    long side = 0;
+    if (hit == gantt_hit::start_link_zone)
+        side = 0;
+    else if (hit == gantt_hit::end_link_zone)
+        side = 1;
+    else
+        return type;
+    const long from_finish = (type - 1) & 1, to_finish = ((type - 1) >> 1) & 1;
+    return start_moved ? 1 + side + 2 * to_finish : 1 + from_finish + 2 * side;
+}
+
+std::string Gantt_link_tool::hit_statement(const std::string& text, long hit) {
+    return text.empty() ? std::string() : text + "= " + std::to_string(hit);
+}
+
+std::string Gantt_link_tool::type_statement(const std::string& target, long type) {
+    const char* kind = gantt_link_type::kind_of(type);
+    return target.empty() || !*kind ? std::string() : target + " = \"" + kind + "\"";
+}
+
+bool Gantt_link_tool::relink(qItem* link, bool start, qItem* to, long hit, long type,
+                             const std::string& type_target, std::string* error, const char* template_name) {
     qThread* thread = Qarta_server::get_current_calling_thread();
-    if (!thread || !link || link->is_deleted() || !to || to->is_deleted() || !kind || !*kind)
+    if (!thread || !link || link->is_deleted() || !to || to->is_deleted())
         return false;
     qItem* other = item_at(thread, link, start ? "Successor" : "Predecessor");
     if (other == to) {
@@ -80,44 +175,34 @@ bool Gantt_link_tool::relink(qItem* link, bool start, qItem* to, const char* kin
             *error = "A link joins two different activities.";
         return false;
     }
-    std::string script = link_field(start ? "RelinkStart" : "RelinkEnd");
-    if (script.empty())
-        script = std::string(start ? "self.Predecessor" : "self.Successor") + " = " + choice_variable +
-                 "\nself.Kind = " + kind_variable + "\n";
     // What was typed before stays a step of its own; the relink is the next one, whole or not at all.
     if (thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);
     std::string why;
     bool ok = false;
     try {
-        Qarta_vm_commander vm;
-        // The activity and the kind reach the script as variables; both get their values back after.
-        kernel::script::Value* choice = vm.get_variable_ptr(choice_variable);
-        kernel::script::Value* kind_slot = vm.get_variable_ptr(kind_variable);
-        const kernel::script::Value choice_before = choice ? *choice : kernel::script::Value();
-        const kernel::script::Value kind_before = kind_slot ? *kind_slot : kernel::script::Value();
-        vm.set_value(choice_variable, kernel::script::Value::from_object(kernel::binding::item_object(to)));
-        vm.set_value(kind_variable, kernel::binding::to_value(variant(kind)));
-        try {
-            kernel::script::Value result;
-            vm.execute_ui(result, script,
-                          kernel::script::Value::from_object(kernel::binding::item_object(link)));
+        if (const std::string begin = link_field(template_name, "StartLink"); !begin.empty())
+            run_link_script(begin, link, nullptr);
+        if (const std::string hit_text = hit_statement(link_field(template_name, "25"), hit);
+            !hit_text.empty())
+            run_link_script(hit_text, link, nullptr);
+        const std::string action = link_field(template_name, start ? "RelinkStart" : "RelinkEnd");
+        if (!action.empty()) {
+            run_link_script(action, link, to);
+            const long after = relinked_type(start, type, hit);
+            if (const std::string typed = type_statement(type_target, after);
+                !typed.empty() && (hit == gantt_hit::start_link_zone || hit == gantt_hit::end_link_zone))
+                run_link_script(typed, link, nullptr);
             ok = true;
-        } catch (const basic_exeption& e) {
-            why = e.text();
-        } catch (const std::exception& e) {
-            why = e.what();
         }
-        vm.set_value(choice_variable, choice_before);
-        vm.set_value(kind_variable, kind_before);
     } catch (...) {
-        ok = false;
+        why = failure_of(std::current_exception());
     }
-    // The script must leave a link between two activities.
+    // The scripts must leave the link between two activities, the moved end on the bar let go on.
     if (ok) {
         qItem* from = item_at(thread, link, "Predecessor");
         qItem* onto = item_at(thread, link, "Successor");
-        if (!from || !onto || from == onto) {
+        if (link->is_deleted() || !from || !onto || from == onto || (start ? from : onto) != to) {
             ok = false;
             why = "A link joins two different activities.";
         }
@@ -147,8 +232,9 @@ int Gantt_link_tool::end_relink(int x, int y) {
     const bool start = m_handle == start_relink_handle;
     if (x != m_last.x || y != m_last.y)
         link->Track(x - m_last.x, y - m_last.y, m_handle, nullptr);
-    variant kind, held;
-    link->getProperty(gantt_property::link_kind, kind, nullptr, nullptr);
+    variant type, target_text, held;
+    link->getProperty(gantt_property::link_type, type, nullptr, nullptr);
+    link->getProperty(gantt_property::link_type_target, target_text, nullptr, nullptr);
     link->getProperty(start ? gantt_property::link_start_item : gantt_property::link_end_item, held, nullptr,
                       nullptr);
     qItem* item = link->GetDocumentItem();
@@ -159,69 +245,84 @@ int Gantt_link_tool::end_relink(int x, int y) {
     for (CShape* s = manager->get_last(); s && !target && moved; s = manager->get_prev(s))
         if (is_gantt_task(s) && s->HitTest(x, y, 0, 3, nullptr, nullptr))
             target = s;
+    POINT at{x, y};
+    HWND other_window = nullptr;
+    if (!target && moved)
+        target = task_in_other_window(manager, POINT{x, y}, at, other_window);
     qItem* onto = target ? target->GetDocumentItem() : nullptr;
     if (!onto || !item)
         return tool_result::clicked;
     variant end;
-    const POINT at{x, y};
     static_cast<CEntityDrawObject*>(target)->getProperty(gantt_property::nearer_end, end, &at, nullptr);
-    const std::string before = kind.GetType() == variant::vt_string ? kind.GetString().str() : std::string();
-    const char* after = relinked_kind(before, start, end.ToLong() == shape_hit::left);
-    if (onto == held.GetItem() && before == after)
+    const long hit = gantt_hit::link_zone_of_end(end.ToLong());
+    const long before = type.ToLong();
+    if (onto == held.GetItem() && relinked_type(start, before, hit) == before)
         return tool_result::tracking_ended; // let go where it was
     std::string error;
-    if (relink(item, start, onto, after, &error))
+    const std::string target_script =
+        target_text.GetType() == variant::vt_string ? target_text.GetString().str() : std::string();
+    if (relink(item, start, onto, hit, before, target_script, &error)) {
         show_link_rows(manager, item, onto, nullptr);
-    else if (!error.empty() && informer)
+        show_in_other_window(target, manager, other_window, item, onto, nullptr);
+    } else if (!error.empty() && informer)
         informer->SetStatusLineText(vq_string(error.c_str()));
     return tool_result::tracking_ended;
 }
 
-const char* Gantt_link_tool::kind_for(long handle, long target_end) noexcept {
-    const bool to_start = target_end == shape_hit::left;
-    const bool to_finish = target_end == shape_hit::right;
-    if (!to_start && !to_finish)
-        return "";
-    if (handle == end_handle)
-        return to_start ? "FS" : "FF";
-    if (handle == start_handle)
-        return to_start ? "SS" : "SF";
-    return "";
-}
-
-qItem* Gantt_link_tool::make_link(qItem* from, qItem* to, const char* kind, std::string* error) {
+qItem* Gantt_link_tool::make_link(qItem* from, bool from_start, qItem* to, long hit, std::string* error,
+                                  const char* template_name) {
     qThread* thread = Qarta_server::get_current_calling_thread();
-    qCollection* owner = from ? from->get_owner_collection() : nullptr;
+    qCollection* owner = from && !from->is_deleted() ? from->get_owner_collection() : nullptr;
     qItem* project = owner ? owner->get_owner() : nullptr;
     qCollection* links = project ? project->get_collection("Links") : nullptr;
-    if (!thread || !links || !to || to == from || !kind || !*kind)
+    if (!thread || !links || !to || to->is_deleted())
         return nullptr;
-    for (int i = 0; i < links->GetElementsNo(); ++i) {
-        qItem* l = links->GetAt(i);
-        if (l && !l->is_deleted() && item_at(thread, l, "Predecessor") == from &&
-            item_at(thread, l, "Successor") == to && l->getQString("Kind").str() == kind) {
-            if (error)
-                *error = "The two activities are linked so already.";
-            return nullptr;
-        }
+    if (to == from) {
+        if (error)
+            *error = "A link joins two different activities.";
+        return nullptr;
     }
     // What was typed before stays a step of its own; the link is the next one, whole or not at all.
     if (thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);
     qItem* link = nullptr;
-    bool made = false;
+    std::string why;
     try {
-        link = links->CreateNewElement(thread);
-        made = link && link->SetProperty(thread, "Predecessor", variant(from)) &&
-               link->SetProperty(thread, "Successor", variant(to)) &&
-               link->SetProperty(thread, "Kind", variant(kind));
+        const std::string create =
+            link_field(template_name, from_start ? "CreateStartLink" : "CreateEndLink");
+        const std::string end = link_field(template_name, "EndLink");
+        if (!create.empty() && !end.empty()) {
+            link = kernel::binding::to_variant(run_link_script(create, project, from)).GetItem();
+            if (link && !link->is_deleted()) {
+                if (const std::string hit_text = hit_statement(link_field(template_name, "25"), hit);
+                    !hit_text.empty())
+                    run_link_script(hit_text, link, nullptr);
+                run_link_script(end, link, to);
+            }
+        }
     } catch (...) {
-        made = false; // a repository whose link takes other values: nothing is kept
+        link = nullptr;
+        why = failure_of(std::current_exception());
+    }
+    // What the scripts made must be a link of the project from the one activity to the other, and
+    // no second one of its kind.
+    bool made = link && !link->is_deleted() && link->get_owner_collection() == links &&
+                item_at(thread, link, "Predecessor") == from && item_at(thread, link, "Successor") == to;
+    if (made) {
+        const std::string kind = link->getQString("Kind").str();
+        for (int i = 0; i < links->GetElementsNo() && made; ++i) {
+            qItem* l = links->GetAt(i);
+            if (l && l != link && !l->is_deleted() && item_at(thread, l, "Predecessor") == from &&
+                item_at(thread, l, "Successor") == to && l->getQString("Kind").str() == kind) {
+                made = false;
+                why = "The two activities are linked so already.";
+            }
+        }
     }
     if (!made) {
         thread->rollback_transaction();
         if (error)
-            *error = "The link could not be made.";
+            *error = why.empty() ? "The link could not be made." : why;
         return nullptr;
     }
     thread->commit_transaction(0, 0, 0);
@@ -244,8 +345,8 @@ int Gantt_link_tool::OnLButtonDown(int x, int y, int) {
     if (is_relink()) {
         stop_relink();
         auto* link = dynamic_cast<CEntityDrawObject*>(GetContext().shape);
-        variant kind;
-        if (!link || !link->getProperty(gantt_property::link_kind, kind, nullptr, nullptr) ||
+        variant type;
+        if (!link || !link->getProperty(gantt_property::link_type, type, nullptr, nullptr) ||
             !link->GetShapeManager())
             return tool_result::none;
         m_start = link;
@@ -309,17 +410,23 @@ int Gantt_link_tool::OnLButtonUp(int x, int y, int) {
     for (CShape* s = manager->get_last(); s && !target; s = manager->get_prev(s))
         if (s != start && is_gantt_task(s) && s->HitTest(x, y, 0, 3, nullptr, nullptr))
             target = s;
+    POINT at{x, y};
+    HWND other_window = nullptr;
+    // Off this chart, the end may lie on a bar of another window's chart.
+    if (!target)
+        target = task_in_other_window(manager, POINT{x, y}, at, other_window);
     if (!target)
         return tool_result::clicked;
     variant end;
-    const POINT at{x, y};
     static_cast<CEntityDrawObject*>(target)->getProperty(gantt_property::nearer_end, end, &at, nullptr);
     std::string error;
     qItem* from = start->GetDocumentItem();
     qItem* to = target->GetDocumentItem();
-    if (qItem* link = make_link(from, to, kind_for(handle, end.ToLong()), &error))
+    if (qItem* link =
+            make_link(from, handle == start_handle, to, gantt_hit::link_zone_of_end(end.ToLong()), &error)) {
         show_link_rows(manager, link, from, to);
-    else if (!error.empty() && informer)
+        show_in_other_window(target, manager, other_window, link, from, to);
+    } else if (!error.empty() && informer)
         informer->SetStatusLineText(vq_string(error.c_str()));
     return tool_result::tracking_ended;
 }

@@ -1,19 +1,22 @@
 // Draws a new link between two task bars of a Gantt column (tools 60501 and 60502): pressed on a
-// bar's link handle, it has the bar show a rubber line to the mouse; let go on another bar, it adds a
-// link to the project from the pressed bar to that one. The kind follows the two ends: from the
-// finish handle to the nearer end of the target "FS" (its start) or "FF" (its finish), from the start
-// handle "SS" or "SF". The link is one undo step.
+// bar's link handle, it has the bar show a rubber line to the mouse; let go on another bar, the link
+// template's ("GanttLink") scripts make the link: "CreateStartLink" or "CreateEndLink" (after the
+// handle) on the project with the pressed bar's activity in "choice", the hit statement (template
+// string "25", "= " and the part of the bar let go on: 33 its start half, 36 its finish half) on the
+// new link, and "EndLink" on it with the other activity in "choice". The link is one undo step. The
+// other bar may stand in another window's Gantt chart (another view of the project, side by side).
 //
-// Let go on nothing, on the bar itself, or on a bar the pressed one already links to in the same
-// way, and nothing is made; Escape ends the drawing the same way. Whatever fails leaves no half-made
-// link behind.
+// Let go on nothing, on the bar itself, or where the scripts refuse or make a link the two
+// activities have already, and nothing is made; Escape ends the drawing the same way. Whatever fails
+// leaves no half-made link behind: no item, no row, no rubber line.
 //
 // Tools 60503 and 60504 move the start or the end of a selected link: pressed on that end's handle,
-// the end follows the mouse; let go on another bar, the link template's ("GanttLink") "RelinkStart"
-// or "RelinkEnd" script runs with the link as self, the bar's activity in "choice" and the link's
-// new kind in "g_sLinkKind" (the moved end takes the side of the bar it was let go nearer to). The
-// change is one undo step. Let go on nothing, on the bar it came from, or on the other end's bar,
-// and the link stays as it was; Escape ends the drag the same way.
+// the end follows the mouse; let go on another bar, the template's "StartLink" runs on the link, the
+// hit statement, then "RelinkStart" or "RelinkEnd" with the bar's activity in "choice", and last the
+// link's new type (the moved end on the side of the bar it was let go on) is given to the link's
+// type target. The change is one undo step. Let go on nothing, on the bar it came from, or on the
+// other end's bar, or where a script refuses, and the link stays as it was; Escape ends the drag the
+// same way.
 #pragma once
 
 #include "figura/CTool.h"
@@ -46,18 +49,31 @@ public:
 
     bool is_drawing() const noexcept { return m_start != nullptr; }
 
-    // The kind of a link from a handle of the pressed bar to an end of the target (17 its start, 19
-    // its finish); empty for a pair that makes no link.
-    static const char* kind_for(long handle, long target_end) noexcept;
-    // Adds the link from `from` to `to` to the project that holds `from`; null (and nothing written)
-    // when the project has no links, the pair is linked so already, or the kernel refuses.
-    static qItem* make_link(qItem* from, qItem* to, const char* kind, std::string* error = nullptr);
-    // Moves the start (or the end) of a link to `to` with the template's script, and sets its kind;
-    // false (and nothing written) when the script fails or the link would join an activity to itself.
-    static bool relink(qItem* link, bool start, qItem* to, const char* kind, std::string* error = nullptr);
-    // The variables the relink scripts read.
+    // The type of a link (1 to 4, `gantt_link_type`) once one end moves onto a part of a bar (hit
+    // 33 its start half, 36 its finish half): the moved end takes that side, the other end keeps its
+    // own. Any other hit, or a type outside 1 to 4, leaves the type as it is.
+    static long relinked_type(bool start_moved, long type, long hit) noexcept;
+    // The statement that tells the scripts where an end was let go: the template's text, "= " and
+    // the hit; empty without a text.
+    static std::string hit_statement(const std::string& text, long hit);
+    // The statement that gives a link its new type, at the target the link names; the type goes as
+    // the project keeps it (its kind text). Empty without a target or for a type outside 1 to 4.
+    static std::string type_statement(const std::string& target, long type);
+    // Makes a link from `from` (drawn from its start handle or its finish handle) to `to`, let go on
+    // the part `hit` of its bar, with the template's scripts, as one undo step; null (and nothing
+    // written) when a script fails or refuses, the link would join an activity to itself, or the two
+    // are linked so already.
+    static qItem* make_link(qItem* from, bool from_start, qItem* to, long hit, std::string* error = nullptr,
+                            const char* template_name = link_template);
+    // Moves the start (or the end) of a link to `to`, let go on the part `hit` of its bar, with the
+    // template's scripts, and gives the link the type that follows from `type` (its type before)
+    // through `type_target`; false (and nothing written) when a script fails or refuses or the link
+    // would join an activity to itself.
+    static bool relink(qItem* link, bool start, qItem* to, long hit, long type,
+                       const std::string& type_target, std::string* error = nullptr,
+                       const char* template_name = link_template);
+    // The variable the scripts find the other activity in, and the template they come from.
     static constexpr const char* choice_variable = "choice";
-    static constexpr const char* kind_variable = "g_sLinkKind";
     static constexpr const char* link_template = "GanttLink";
 
 private:

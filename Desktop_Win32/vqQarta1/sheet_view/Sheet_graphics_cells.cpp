@@ -385,6 +385,7 @@ bool Sheet_graphics_cells::press(POINT point, UINT flags, const std::function<vo
             return true;
         hit = again->container.get();
     }
+    m_pressed = right ? 0 : hit->get_id();
     if (right)
         hit->OnRButtonDown(flags, point.x, point.y);
     else
@@ -411,6 +412,9 @@ bool Sheet_graphics_cells::double_click(POINT point, UINT flags) {
 
 bool Sheet_graphics_cells::button_up(POINT point, UINT flags) {
     Graphics_container* c = container_at(point);
+    if (const long pressed = std::exchange(m_pressed, 0); pressed && (!c || c->get_id() != pressed))
+        if (Graphics_cell_record* r = find(pressed))
+            c = r->container.get();
     if (c)
         c->OnLButtonUp(flags, point.x, point.y);
     return c != nullptr;
@@ -418,6 +422,11 @@ bool Sheet_graphics_cells::button_up(POINT point, UINT flags) {
 
 bool Sheet_graphics_cells::mouse_move(POINT point, UINT flags) {
     Graphics_container* c = container_at(point);
+    if (!(flags & MK_LBUTTON))
+        m_pressed = 0;
+    else if (m_pressed && (!c || c->get_id() != m_pressed))
+        if (Graphics_cell_record* r = find(m_pressed))
+            c = r->container.get();
     if (c)
         c->OnMouseMove(flags, point.x, point.y);
     return c != nullptr;

@@ -159,6 +159,9 @@ private:
     Graphics_cells_host m_none;
     Graphics_cells_host* m_host;
     CWnd* m_window = nullptr;
+    // The drawing a left press went to: the moves with the button held and the release go to it
+    // wherever the mouse is, so that a drag let go outside it ends there (0: none).
+    long m_pressed = 0;
     bool m_fixed_orientation = false;
     std::vector<Graphics_cell_record> m_records; // ascending container id
     Row_item_source m_row_items;

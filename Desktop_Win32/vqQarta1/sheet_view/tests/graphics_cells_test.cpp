@@ -341,6 +341,50 @@ TEST_F(SheetWithDrawing, EdgesOfColumnsScrolledUnderTheFrozenOnesAreNotDrawnOver
 
 // ---- link targets among the drawings
 
+// A drawing's manager that notes the mouse messages it gets: "<drawing>:<message>@x,y".
+std::vector<std::string> mouse_notes;
+class Mouse_manager : public figura_test::Block_manager {
+public:
+    explicit Mouse_manager(CGraphicsManager* graphics) : Block_manager(graphics, RECT{0, 0, 0, 0}) {}
+    long OnAreaMouse(CGraphItemArea& area, UINT message, UINT, POINT at) override {
+        const char* what = message == WM_LBUTTONDOWN ? "down" : message == WM_LBUTTONUP ? "up" : "move";
+        mouse_notes.push_back(std::to_string(area.GetGraphItem().get_id()) + ":" + what + "@" +
+                              std::to_string(at.x) + "," + std::to_string(at.y));
+        return 1;
+    }
+};
+CShapeManager* make_mouse_manager(CGraphicsManager* graphics) {
+    return new Mouse_manager(graphics);
+}
+
+// A drag begun in one drawing keeps going to it: moves with the button held and the release reach it
+// wherever the mouse is (over another drawing or none), so a tool let go outside ends there. Without
+// the button, and after the release, the mouse goes to the drawing under it.
+TEST_F(SheetGraphicsCells, ADragBegunInADrawingGetsItsMovesAndReleaseWhereverTheMouseIs) {
+    ASSERT_TRUE(RegisterDOManagerCreator(make_mouse_manager, "SheetMouseManager"));
+    Graphics_cell_want a = column_want(0, 1), b = column_want(1, 2);
+    a.name = b.name = "SheetMouseManager";
+    cells.refresh({a, b}, 2, 10000);
+    cells.find(1)->container->set_rect(RECT{0, 0, 100, 100}, RECT{0, 0, 0, 0});
+    cells.find(2)->container->set_rect(RECT{200, 0, 300, 100}, RECT{0, 0, 0, 0});
+    mouse_notes.clear();
+    EXPECT_TRUE(cells.left_button_down(POINT{10, 10}, MK_LBUTTON, nullptr));
+    EXPECT_TRUE(cells.mouse_move(POINT{150, 10}, MK_LBUTTON)); // between the drawings
+    EXPECT_TRUE(cells.mouse_move(POINT{250, 10}, MK_LBUTTON)); // over the other one
+    EXPECT_TRUE(cells.button_up(POINT{150, 20}, 0));
+    EXPECT_FALSE(cells.button_up(POINT{150, 20}, 0)) << "a second release has no drawing";
+    EXPECT_FALSE(cells.mouse_move(POINT{150, 10}, 0));
+    EXPECT_TRUE(cells.mouse_move(POINT{250, 10}, 0));
+    EXPECT_EQ(mouse_notes, (std::vector<std::string>{"1:down@10,10", "1:move@150,10", "1:move@250,10",
+                                                     "1:up@150,20", "2:move@250,10"}));
+    // A move without the button ends what the press began: the release then goes by where it is.
+    mouse_notes.clear();
+    cells.left_button_down(POINT{10, 10}, MK_LBUTTON, nullptr);
+    cells.mouse_move(POINT{20, 10}, 0);
+    EXPECT_FALSE(cells.button_up(POINT{150, 20}, 0));
+    EXPECT_EQ(mouse_notes, (std::vector<std::string>{"1:down@10,10", "1:move@20,10"}));
+}
+
 class Recording_link_tool : public Link_target_tool {
 public:
     long find_target(int x, int y, CGraphItemArea& area, long extra) override {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -163,6 +164,227 @@ TEST_P(GanttLinks, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
 }
 
 // The Gantt page: KM0 holds A1 and A2, KM1 holds B1 and B2; A2 is linked to B1.
+// From the round link handle beside a selected bar's finish: Escape in the middle of the drag makes
+// no link (no rows come, no line stays); let go on the next bar's start half, the link is made and the
+// Links page lists it, from the first activity to the second.
+TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscapeMidDragMakesNone) {
+    const std::filesystem::path project =
+        make_project("draw-link.qvp", "dim i, a\n"
+                                      "for i = 1 to 3\n"
+                                      "  a = self.Activities.CreateNewElement()\n"
+                                      "  a.Code = \"A\" & i\n"
+                                      "  a.Name = \"Activity \" & i\n"
+                                      "  a.Start = #2027-03-01# + i * 3 * 1440\n"
+                                      "  a.End = a.Start + 4 * 1440\n"
+                                      "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    input().key("End");
+    std::vector<std::pair<int, int>> tops;
+    ASSERT_TRUE(wait_bars_still(dpy(), c, 3, tops)) << "no bars in view";
+    const int row_h = tops[1].second - tops[0].second;
+    ASSERT_GT(row_h, 8);
+    const auto a1 = bar_run(dpy(), c, tops[0].first, tops[0].second + 2);
+    const auto a2 = bar_run(dpy(), c, tops[1].first, tops[1].second + 2);
+    ASSERT_GT(a1.second, a1.first);
+    ASSERT_GT(a2.second, a2.first);
+    // Link pixels anywhere over the three bars' rows.
+    const auto between = [&] {
+        return link_pixels(c, std::min(a1.first, a2.first) - 20, tops[0].second - 4, c.w - 24,
+                           tops[2].second + row_h);
+    };
+    ASSERT_EQ(between(), 0);
+
+    // A1 selected: its round link handle stands past its finish, half way down the bar.
+    input().click(c.x + (a1.first + a1.second) / 2, c.y + tops[0].second + 2);
+    std::optional<std::pair<int, int>> handle;
+    ASSERT_TRUE(wait_until([&] {
+        const int down_x = a1.first + (a1.second - a1.first) / 4;
+        const std::vector<unsigned long> down =
+            screen_pixels(dpy(), Box{c.x + down_x, c.y + tops[0].second, 1, 30});
+        for (int j = 1; j < static_cast<int>(down.size()) && !handle; ++j)
+            if (down[static_cast<std::size_t>(j)] == 0x1E325Au) // the handle's frame
+                handle = std::pair{a1.second + 14, (tops[0].second - 1 + tops[0].second + j) / 2};
+        return handle.has_value();
+    })) << "no link handle beside the selected bar";
+    shot("a1-selected");
+    const auto rows_as_before = [&] {
+        const auto now = bar_tops(dpy(), c);
+        return now.size() >= 3 && std::abs(now[1].second - tops[1].second) <= 2 &&
+               std::abs(now[2].second - tops[2].second) <= 2;
+    };
+
+    // Escape in the middle of the drag: no link, no rows, no line.
+    std::this_thread::sleep_for(800ms); // no double click
+    const std::pair<int, int> onto{a2.first + 3, tops[1].second + 3};
+    input().press(c.x + handle->first, c.y + handle->second);
+    input().move(c.x + handle->first + 4, c.y + handle->second + 1);
+    input().move(c.x + onto.first, c.y + onto.second);
+    std::this_thread::sleep_for(300ms);
+    shot("link-mid-drag");
+    input().key("Escape");
+    input().release();
+    std::this_thread::sleep_for(600ms);
+    EXPECT_TRUE(wait_until([&] { return rows_as_before() && between() == 0; }))
+        << "Escape left a link, its rows or its line";
+    shot("escaped");
+
+    // Let go on nothing: below the rows in the chart, and beside the chart over the sheet's names.
+    for (const std::pair<int, int>& nowhere :
+         {std::pair{onto.first, tops[2].second + 4 * row_h}, std::pair{c.w / 2, tops[1].second + 3}}) {
+        std::this_thread::sleep_for(800ms);
+        input().press(c.x + handle->first, c.y + handle->second);
+        input().move(c.x + handle->first + 4, c.y + handle->second + 1);
+        input().move(c.x + nowhere.first, c.y + nowhere.second);
+        std::this_thread::sleep_for(300ms);
+        input().release();
+        std::this_thread::sleep_for(600ms);
+        EXPECT_TRUE(wait_until([&] { return rows_as_before() && between() == 0; }))
+            << "a link let go at " << nowhere.first << ", " << nowhere.second
+            << " left a link, rows or a line";
+    }
+    shot("let-go-on-nothing");
+
+    // Let go on A2's start half: the link is made, its rows show under both activities.
+    std::this_thread::sleep_for(800ms);
+    input().press(c.x + handle->first, c.y + handle->second);
+    input().move(c.x + handle->first + 4, c.y + handle->second + 1);
+    input().move(c.x + onto.first, c.y + onto.second);
+    std::this_thread::sleep_for(300ms);
+    input().release();
+    EXPECT_TRUE(wait_until([&] { return !rows_as_before(); })) << "no link rows came";
+    shot("linked");
+
+    // The Links page lists it: its first row names A1 before A2.
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(choose_page(*tree, 5)) << "no Links page";
+    const int page_x = tree->box.x - c.x + tree->box.w + 4;
+    int row_top = -1;
+    ASSERT_TRUE(wait_until([&] {
+        const int before = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 200);
+        std::this_thread::sleep_for(100ms);
+        row_top = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 200);
+        return row_top > 0 && row_top == before;
+    })) << "the Links page shows no row";
+    shot("links-page");
+    const Box first_row{c.x + page_x + 4, c.y + row_top + 1, 300, 16};
+    EXPECT_GE(text_lines(grey_levels(dpy(), first_row), first_row.w, first_row.h), 1)
+        << "the Links page's first row is empty";
+    EXPECT_TRUE(program_running());
+}
+
+// Two windows on one project, tiled ("Finestra", "Nuova finestra", "Affianca"): a link drawn from a bar
+// of the upper window's Gantt column and let go on a bar of the lower one is made, and both windows
+// show its rows.
+TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
+    const std::filesystem::path project =
+        make_project("two-windows.qvp", "dim i, a\n"
+                                        "for i = 1 to 3\n"
+                                        "  a = self.Activities.CreateNewElement()\n"
+                                        "  a.Code = \"A\" & i\n"
+                                        "  a.Name = \"Activity \" & i\n"
+                                        "  a.Start = #2027-03-01# + i * 7 * 1440\n"
+                                        "  a.End = a.Start + 4 * 1440\n"
+                                        "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const auto window_menu = [&](const char* command) {
+        const std::set<Window> known = known_windows();
+        input().key("alt+f");
+        std::optional<Top_window> menu = wait_new_window(known);
+        if (!menu)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            input().key("Left");
+        if (!wait_gone(menu->id))
+            return false;
+        menu = wait_new_window(known);
+        if (!menu)
+            return false;
+        input().key(command);
+        return wait_gone(menu->id);
+    };
+    ASSERT_TRUE(window_menu("n")) << "no new window";
+    ASSERT_TRUE(wait_ready());
+    ASSERT_TRUE(window_menu("a")) << "the windows were not tiled";
+    ASSERT_TRUE(wait_ready());
+    // Each window's sheet shows its Gantt column.
+    for (const int at : {c.h * 2 / 5, c.h * 9 / 10}) {
+        input().click(c.x + c.w * 3 / 4, c.y + at);
+        input().key("End");
+        std::this_thread::sleep_for(300ms);
+    }
+    std::vector<std::pair<int, int>> tops;
+    ASSERT_TRUE(wait_bars_still(dpy(), c, 6, tops)) << "no three bars in each window";
+    shot("two-windows");
+    // The upper window's bars are the first three, the lower one's the last three.
+    const std::pair<int, int> a1 = tops[0], a2_below = tops[4];
+    const int half = (tops[2].second + tops[3].second) / 2;
+    const auto upper = [&] {
+        const auto now = bar_tops(dpy(), c);
+        std::vector<std::pair<int, int>> above;
+        for (const auto& t : now)
+            if (t.second < half)
+                above.push_back(t);
+        return above;
+    };
+    const auto lower = [&] {
+        const auto now = bar_tops(dpy(), c);
+        std::vector<std::pair<int, int>> below;
+        for (const auto& t : now)
+            if (t.second > half)
+                below.push_back(t);
+        return below;
+    };
+    const std::vector<std::pair<int, int>> upper_before = upper(), lower_before = lower();
+    ASSERT_EQ(upper_before.size(), 3u);
+    ASSERT_EQ(lower_before.size(), 3u);
+    // The lines of the lower window's sheet, in its code and name columns.
+    const Box lower_names{c.x + c.w * 43 / 100, c.y + lower_before[0].second - 4, c.w * 12 / 100,
+                          c.h - 30 - (lower_before[0].second - 4)};
+    const auto lower_lines = [&] {
+        return text_lines(grey_levels(dpy(), lower_names), lower_names.w, lower_names.h);
+    };
+    ASSERT_EQ(lower_lines(), 3) << "the lower window's sheet shows other rows than its three activities";
+
+    // A1 picked in the upper window: its link handle past its finish.
+    const auto r1 = bar_run(dpy(), c, a1.first, a1.second + 2);
+    std::this_thread::sleep_for(800ms);
+    input().click(c.x + (r1.first + r1.second) / 2, c.y + a1.second + 2);
+    std::optional<std::pair<int, int>> handle;
+    ASSERT_TRUE(wait_until([&] {
+        const int down_x = r1.first + (r1.second - r1.first) / 4;
+        const std::vector<unsigned long> down =
+            screen_pixels(dpy(), Box{c.x + down_x, c.y + a1.second, 1, 30});
+        for (int j = 1; j < static_cast<int>(down.size()) && !handle; ++j)
+            if (down[static_cast<std::size_t>(j)] == 0x1E325Au)
+                handle = std::pair{r1.second + 14, (a1.second - 1 + a1.second + j) / 2};
+        return handle.has_value();
+    })) << "no link handle beside the selected bar";
+
+    // Drawn down into the lower window and let go on A2's start there.
+    std::this_thread::sleep_for(800ms);
+    input().press(c.x + handle->first, c.y + handle->second);
+    input().move(c.x + handle->first + 4, c.y + handle->second + 1);
+    input().move(c.x + a2_below.first + 3, c.y + (a1.second + a2_below.second) / 2);
+    input().move(c.x + a2_below.first + 3, c.y + a2_below.second + 3);
+    std::this_thread::sleep_for(300ms);
+    shot("across-mid-drag");
+    input().release();
+    // The link's rows come in both windows.
+    EXPECT_TRUE(wait_until([&] { return upper() != upper_before && lower() != lower_before; }))
+        << "the link was not made across the windows";
+    // The lower window's sheet shows the link's two rows beside its bars.
+    EXPECT_TRUE(wait_until([&] { return lower_lines() == 5; }))
+        << "the lower window's sheet shows " << lower_lines() << " rows, not the five with the link's";
+    shot("linked-across");
+    EXPECT_TRUE(program_running());
+}
+
 TEST_P(GanttLinks, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
     const std::filesystem::path project =
         make_project("closed.qvp", "dim k, i, loc, a, p, l\n"

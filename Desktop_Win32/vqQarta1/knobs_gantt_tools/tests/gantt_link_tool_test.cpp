@@ -1,0 +1,304 @@
+#include "knobs_gantt_tools/Gantt_link_tool.h"
+
+#include "figura/gantt_codes.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/repository_source.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace type = gantt_link_type;
+
+// Every row of the table of types after a relink: which end moved, the type before, the part of the
+// bar let go on.
+TEST(Gantt_link_tool, TheTypeAfterARelinkFollowsTheMovedEndsSideAndKeepsTheOthers) {
+    struct Case {
+        bool start_moved;
+        long before;
+        long on_start_half, on_finish_half;
+    };
+    const std::vector<Case> table = {
+        {true, 1, 1, 2},  {true, 2, 1, 2},  {true, 3, 3, 4},  {true, 4, 3, 4},
+        {false, 1, 1, 3}, {false, 3, 1, 3}, {false, 2, 2, 4}, {false, 4, 2, 4},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(std::string(c.start_moved ? "start" : "end") + " moved, type " +
+                     std::to_string(c.before));
+        EXPECT_EQ(Gantt_link_tool::relinked_type(c.start_moved, c.before, gantt_hit::start_link_zone),
+                  c.on_start_half);
+        EXPECT_EQ(Gantt_link_tool::relinked_type(c.start_moved, c.before, gantt_hit::end_link_zone),
+                  c.on_finish_half);
+        // Any other part of a bar leaves the type alone.
+        for (const long hit : {0L, 1L, 17L, 19L, 34L, 35L})
+            EXPECT_EQ(Gantt_link_tool::relinked_type(c.start_moved, c.before, hit), c.before);
+    }
+    // A type outside 1 to 4 stays what it is.
+    for (const long outside : {0L, 5L, -1L})
+        for (const bool start : {true, false})
+            EXPECT_EQ(Gantt_link_tool::relinked_type(start, outside, gantt_hit::end_link_zone), outside);
+    // The types are the sides the project's kinds name.
+    EXPECT_EQ(type::of_kind("SS"), 1);
+    EXPECT_EQ(type::of_kind("fs"), 2);
+    EXPECT_EQ(type::of_kind("SF"), 3);
+    EXPECT_EQ(type::of_kind("FF"), 4);
+    EXPECT_EQ(type::of_kind("FX"), 0);
+    EXPECT_EQ(type::of_kind("FSS"), 0);
+    for (long t = 1; t <= 4; ++t)
+        EXPECT_EQ(type::of_kind(type::kind_of(t)), t);
+    EXPECT_STREQ(type::kind_of(7), "");
+    EXPECT_EQ(gantt_hit::link_zone_of_end(17), 33);
+    EXPECT_EQ(gantt_hit::link_zone_of_end(19), 36);
+    EXPECT_EQ(gantt_hit::link_zone_of_end(1), 0);
+}
+
+TEST(Gantt_link_tool, TheStatementsAreMadeOfTheTemplatesTextAndTheProgramsOwnNumbers) {
+    EXPECT_EQ(Gantt_link_tool::hit_statement("g_nLinkHit ", 33), "g_nLinkHit = 33");
+    EXPECT_EQ(Gantt_link_tool::hit_statement("", 36), "");
+    EXPECT_EQ(Gantt_link_tool::type_statement("self.Kind", 2), "self.Kind = \"FS\"");
+    EXPECT_EQ(Gantt_link_tool::type_statement("self.Kind", 9), "");
+    EXPECT_EQ(Gantt_link_tool::type_statement("", 1), "");
+}
+
+// The default repository's planning model and its link template, and a template whose end scripts
+// refuse; a project with four activities.
+class Gantt_link_scripts : public ::testing::Test {
+public:
+    void SetUp() override {
+        auto& engine = qEngine_resources::instance();
+        engine.unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        std::vector<kernel::repository::Source> sources;
+        for (const char* file : {"system/10_system.qvrs", "Vorel20/10_calendars.qvrs",
+                                 "Vorel20/20_planning.qvrs", "Vorel20/56_charts.qvrs"}) {
+            std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/" + file);
+            std::stringstream text;
+            text << in.rdbuf();
+            sources.push_back({file, text.str()});
+        }
+        sources.push_back({"refusing.qvrs", R"(
+item SensorTemplate 70001
+  Name = "RefusingLink"
+end
+item TemplateField 70001 in SensorTemplate:70001.Fields
+  Key = "CreateEndLink"
+  Expression = "dim l\nl = self.Links.CreateNewElement()\nl.Predecessor = choice\nl.Kind = \"FS\"\nl\n"
+end
+item TemplateField 70002 in SensorTemplate:70001.Fields
+  Key = "EndLink"
+  Expression = "self.Successor = choice\nself.NoSuchMember = 1\n"
+end
+item TemplateField 70003 in SensorTemplate:70001.Fields
+  Key = "RelinkEnd"
+  Expression = "self.Successor = choice\nself.NoSuchMember = 1\n"
+end
+item TemplateField 70004 in SensorTemplate:70001.Fields
+  Key = "CreateStartLink"
+  Expression = "0"
+end
+item TemplateField 70005 in SensorTemplate:70001.Fields
+  Key = "RelinkStart"
+  Expression = "self.Predecessor = null\n"
+end
+)"});
+        std::vector<std::string> errors;
+        ASSERT_TRUE(kernel::repository::compile(sources, 9, errors))
+            << (errors.empty() ? "" : errors.front());
+        qType* project_type = engine.get_qtype("tl_Project");
+        ASSERT_NE(project_type, nullptr);
+        project = engine.create_item(thread, project_type);
+        ASSERT_NE(project, nullptr);
+        activities = project->get_collection("Activities");
+        links = project->get_collection("Links");
+        ASSERT_TRUE(activities && links);
+        for (int i = 0; i < 4; ++i)
+            a[i] = activities->CreateNewElement(thread);
+        thread->commit_transaction(0, 0, 0);
+        thread->clear_undo_history();
+    }
+    void TearDown() override {
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+    qItem* end_of(qItem* link, const char* which) {
+        variant v;
+        return link->GetProperty(thread, which, v) ? v.GetItem() : nullptr;
+    }
+    int live_links() {
+        int n = 0;
+        for (int i = 0; i < links->GetElementsNo(); ++i)
+            n += links->GetAt(i) && !links->GetAt(i)->is_deleted() ? 1 : 0;
+        return n;
+    }
+
+    qThread* thread = nullptr;
+    qItem* project = nullptr;
+    qCollection* activities = nullptr;
+    qCollection* links = nullptr;
+    qItem* a[4] = {};
+};
+
+TEST_F(Gantt_link_scripts, ALinkDrawnIsMadeByTheTemplatesScriptsWithTheSideItWasLetGoOnAsOneStep) {
+    struct Case {
+        bool from_start;
+        long hit;
+        const char* kind;
+    };
+    const std::vector<Case> cases = {
+        {false, gantt_hit::start_link_zone, "FS"},
+        {false, gantt_hit::end_link_zone, "FF"},
+        {true, gantt_hit::start_link_zone, "SS"},
+        {true, gantt_hit::end_link_zone, "SF"},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::string error;
+        qItem* link = Gantt_link_tool::make_link(a[0], c.from_start, a[1], c.hit, &error);
+        ASSERT_NE(link, nullptr) << error;
+        ++made;
+        EXPECT_EQ(end_of(link, "Predecessor"), a[0]);
+        EXPECT_EQ(end_of(link, "Successor"), a[1]);
+        EXPECT_EQ(link->getQString("Kind").str(), c.kind);
+        EXPECT_EQ(live_links(), made);
+        EXPECT_EQ(thread->undo_steps(), static_cast<std::size_t>(made)) << "one undo step a link";
+        EXPECT_FALSE(thread->has_open_transaction());
+    }
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(live_links(), made - 1) << "Ctrl+Z takes the last link back whole";
+}
+
+// Every way a new link or a relink can fail leaves the project as it was: no link, no half-made one,
+// no undo step, the moved link on its old ends with its old kind.
+TEST_F(Gantt_link_scripts, AFailedLinkOrRelinkLeavesNothingBehindAndTheOldEndsInPlace) {
+    std::string error;
+    qItem* kept = Gantt_link_tool::make_link(a[0], false, a[1], gantt_hit::start_link_zone, &error);
+    ASSERT_NE(kept, nullptr) << error;
+    const std::size_t steps = thread->undo_steps();
+    struct Case {
+        const char* name;
+        std::function<bool()> attempt;
+        bool says_why;
+    };
+    const std::vector<Case> cases = {
+        {"let go on nothing",
+         [&] {
+             return Gantt_link_tool::make_link(a[2], false, nullptr, gantt_hit::start_link_zone) != nullptr;
+         },
+         false},
+        {"let go on the bar itself",
+         [&] {
+             return Gantt_link_tool::make_link(a[2], false, a[2], gantt_hit::start_link_zone, &error) !=
+                    nullptr;
+         },
+         true},
+        {"linked so already",
+         [&] {
+             return Gantt_link_tool::make_link(a[0], false, a[1], gantt_hit::start_link_zone, &error) !=
+                    nullptr;
+         },
+         true},
+        {"the end script refuses",
+         [&] {
+             return Gantt_link_tool::make_link(a[2], false, a[3], gantt_hit::start_link_zone, &error,
+                                               "RefusingLink") != nullptr;
+         },
+         true},
+        {"the create script makes no link",
+         [&] {
+             return Gantt_link_tool::make_link(a[2], true, a[3], gantt_hit::start_link_zone, &error,
+                                               "RefusingLink") != nullptr;
+         },
+         true},
+        {"a template without scripts",
+         [&] {
+             return Gantt_link_tool::make_link(a[2], false, a[3], gantt_hit::start_link_zone, &error,
+                                               "NoSuchTemplate") != nullptr;
+         },
+         true},
+        {"the end moved onto the start's bar",
+         [&] {
+             return Gantt_link_tool::relink(kept, false, a[0], gantt_hit::end_link_zone, type::finish_start,
+                                            "self.Kind", &error);
+         },
+         true},
+        {"the relink script refuses",
+         [&] {
+             return Gantt_link_tool::relink(kept, false, a[2], gantt_hit::end_link_zone, type::finish_start,
+                                            "self.Kind", &error, "RefusingLink");
+         },
+         true},
+        {"the relink script leaves no start",
+         [&] {
+             return Gantt_link_tool::relink(kept, true, a[2], gantt_hit::end_link_zone, type::finish_start,
+                                            "self.Kind", &error, "RefusingLink");
+         },
+         true},
+        {"the type target refuses",
+         [&] {
+             return Gantt_link_tool::relink(kept, false, a[2], gantt_hit::end_link_zone, type::finish_start,
+                                            "self.NoSuchMember", &error);
+         },
+         true},
+        {"relinked onto nothing",
+         [&] {
+             return Gantt_link_tool::relink(kept, false, nullptr, gantt_hit::end_link_zone,
+                                            type::finish_start, "self.Kind", &error);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        error.clear();
+        EXPECT_FALSE(c.attempt());
+        EXPECT_EQ(!error.empty(), c.says_why) << error;
+        EXPECT_EQ(live_links(), 1) << "a half-made link stayed";
+        EXPECT_FALSE(thread->has_open_transaction());
+        EXPECT_EQ(thread->undo_steps(), steps);
+        EXPECT_FALSE(kept->is_deleted());
+        EXPECT_EQ(end_of(kept, "Predecessor"), a[0]);
+        EXPECT_EQ(end_of(kept, "Successor"), a[1]);
+        EXPECT_EQ(kept->getQString("Kind").str(), "FS");
+    }
+}
+
+TEST_F(Gantt_link_scripts, ARelinkMovesTheEndAndGivesTheLinkTheTypeOfTheSideItWasLetGoOn) {
+    std::string error;
+    qItem* link = Gantt_link_tool::make_link(a[0], false, a[1], gantt_hit::start_link_zone, &error);
+    ASSERT_NE(link, nullptr) << error;
+    // The end onto a[2]'s finish: FS becomes FF.
+    ASSERT_TRUE(Gantt_link_tool::relink(link, false, a[2], gantt_hit::end_link_zone, type::finish_start,
+                                        "self.Kind", &error))
+        << error;
+    EXPECT_EQ(end_of(link, "Successor"), a[2]);
+    EXPECT_EQ(link->getQString("Kind").str(), "FF");
+    // The start onto a[3]'s start: FF becomes SF.
+    ASSERT_TRUE(Gantt_link_tool::relink(link, true, a[3], gantt_hit::start_link_zone, type::finish_finish,
+                                        "self.Kind", &error))
+        << error;
+    EXPECT_EQ(end_of(link, "Predecessor"), a[3]);
+    EXPECT_EQ(link->getQString("Kind").str(), "SF");
+    // Let go on no side of the bar: the end moves, the type stays.
+    ASSERT_TRUE(Gantt_link_tool::relink(link, false, a[1], 0, type::start_finish, "self.Kind", &error))
+        << error;
+    EXPECT_EQ(end_of(link, "Successor"), a[1]);
+    EXPECT_EQ(link->getQString("Kind").str(), "SF");
+    // Each relink one undo step.
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(end_of(link, "Successor"), a[2]);
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(end_of(link, "Predecessor"), a[0]);
+    EXPECT_EQ(link->getQString("Kind").str(), "FF");
+}
+
+} // namespace
