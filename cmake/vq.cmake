@@ -51,6 +51,9 @@ endfunction()
 # A library made of every .cpp of the calling folder (tests/ excluded).
 #   vq_folder_library(name [STATIC] [DEPS lib...] [PRIVATE_DEPS lib...] [SOURCES extra...]
 #                     [INCLUDES dir...])   INCLUDES: further public include folders
+# Where VQ_PLATFORM_LIBRARY names a shared library (the platform's folders, see
+# platform/CMakeLists.txt), a folder that is not STATIC compiles into it instead of into a library of
+# its own. VQ_FOLDER_CODE names the target that compiles the folder's sources, for options of its own.
 function(vq_folder_library name)
   cmake_parse_arguments(A "STATIC" "" "DEPS;PRIVATE_DEPS;SOURCES;INCLUDES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -59,6 +62,32 @@ function(vq_folder_library name)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${VQ_PLATFORM_ROOT} ${A_INCLUDES})
     target_link_libraries(${name} INTERFACE ${A_DEPS})
+    return()
+  endif()
+  if(NOT A_STATIC AND VQ_PLATFORM_LIBRARY)
+    # The folder's sources compile in `<name>_objects`, which carries the folder's own dependencies;
+    # `<name>` gives its users the folder's headers and the one library the objects link into.
+    set(objects ${name}_objects)
+    add_library(${objects} OBJECT ${srcs} ${A_SOURCES})
+    target_include_directories(${objects} PUBLIC ${VQ_PLATFORM_ROOT} ${A_INCLUDES})
+    set(object_deps)
+    foreach(dep IN LISTS A_DEPS)
+      if(TARGET ${dep}_objects)
+        list(APPEND object_deps ${dep}_objects)
+      elseif(dep MATCHES "^vq_" AND NOT TARGET ${dep})
+        message(FATAL_ERROR "${name} uses ${dep}, whose folder must come before it")
+      else()
+        list(APPEND object_deps ${dep})
+      endif()
+    endforeach()
+    target_link_libraries(${objects} PUBLIC ${object_deps} PRIVATE ${A_PRIVATE_DEPS})
+    vq_warnings(${objects})
+    vq_precompile(${objects})
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${objects},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${objects},INTERFACE_COMPILE_DEFINITIONS>)
+    target_link_libraries(${name} INTERFACE ${VQ_PLATFORM_LIBRARY} ${A_DEPS})
+    set(VQ_FOLDER_CODE ${objects} PARENT_SCOPE)
     return()
   endif()
   if(A_STATIC)
@@ -70,6 +99,7 @@ function(vq_folder_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   vq_warnings(${name})
   vq_precompile(${name})
+  set(VQ_FOLDER_CODE ${name} PARENT_SCOPE)
 endfunction()
 
 # One test program per folder: every .cpp under tests/, labelled with the folder's name.

@@ -27,7 +27,10 @@ function(vq_add_resources target rcfile)
   # Every resource module keeps its tables under the same file-local names.
   set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   get_target_property(kind ${target} TYPE)
-  if(kind STREQUAL "STATIC_LIBRARY")
+  if(kind STREQUAL "INTERFACE_LIBRARY" AND TARGET ${target}_objects)
+    # A folder of the platform's one library: its resources compile with the folder's code.
+    target_sources(${target}_objects PRIVATE ${out})
+  elseif(kind STREQUAL "STATIC_LIBRARY")
     add_library(${target}_resources OBJECT ${out})
     target_link_libraries(${target}_resources PRIVATE vq_mfc)
     target_sources(${target} INTERFACE $<TARGET_OBJECTS:${target}_resources>)
