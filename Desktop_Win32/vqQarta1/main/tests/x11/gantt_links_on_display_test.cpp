@@ -186,8 +186,8 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
     ASSERT_TRUE(wait_bars_still(dpy(), c, 3, tops)) << "no bars in view";
     const int row_h = tops[1].second - tops[0].second;
     ASSERT_GT(row_h, 8);
-    const auto a1 = bar_run(dpy(), c, tops[0].first, tops[0].second + 2);
-    const auto a2 = bar_run(dpy(), c, tops[1].first, tops[1].second + 2);
+    const auto a1 = bar_run_at(dpy(), c, tops[0].first, tops[0].second + 2);
+    const auto a2 = bar_run_at(dpy(), c, tops[1].first, tops[1].second + 2);
     ASSERT_GT(a1.second, a1.first);
     ASSERT_GT(a2.second, a2.first);
     // Link pixels anywhere over the three bars' rows.
@@ -352,7 +352,7 @@ TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
     ASSERT_EQ(lower_lines(), 3) << "the lower window's sheet shows other rows than its three activities";
 
     // A1 picked in the upper window: its link handle past its finish.
-    const auto r1 = bar_run(dpy(), c, a1.first, a1.second + 2);
+    const auto r1 = bar_run_at(dpy(), c, a1.first, a1.second + 2);
     std::this_thread::sleep_for(800ms);
     input().click(c.x + (r1.first + r1.second) / 2, c.y + a1.second + 2);
     std::optional<std::pair<int, int>> handle;
