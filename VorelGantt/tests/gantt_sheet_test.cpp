@@ -68,6 +68,28 @@ protected:
         show(site, {a, b, c, nullptr}); // the last row a group's, without an item
         made = thread->undo_steps();
     }
+    // The link template's scripts as the repository gives them: the project's create script makes a
+    // link from the pressed task, the end script gives it its successor and its kind by the part of the
+    // bar let go on; a relink moves one end and the program sets the type through "TypeTarget".
+    std::map<std::string, qItem*> add_link_scripts() {
+        qItem* t = add_template(CGanttDrawManager::link_template);
+        std::map<std::string, qItem*> fields;
+        for (const auto& [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"25", "g_nLinkHit "},
+                 {"CreateStartLink", "dim l\nl = self.Links.CreateNewElement()\nl.Predecessor = choice\n"
+                                     "l.Kind = \"SS\"\nl\n"},
+                 {"CreateEndLink", "dim l\nl = self.Links.CreateNewElement()\nl.Predecessor = choice\n"
+                                   "l.Kind = \"FS\"\nl\n"},
+                 {"EndLink", "self.Successor = choice\nif g_nLinkHit = 36 then\n  if self.Kind = \"SS\" then\n"
+                             "    self.Kind = \"SF\"\n  else\n    self.Kind = \"FF\"\n  end if\nend if\n"},
+                 {"StartLink", "g_nLinkHit = 0\n"},
+                 {"RelinkStart", "self.Predecessor = choice\n"},
+                 {"RelinkEnd", "self.Successor = choice\n"},
+                 {"TypeTarget", "self.Kind"}})
+            fields[key] = add_field(t, key, text);
+        thread->commit_transaction();
+        return fields;
+    }
     // The chart's descriptions as the repository gives them: a type whose items are the settings,
     // and the chart template naming it and reading an item's settings and font.
     qType* add_description_type() {
@@ -786,6 +808,7 @@ TEST_F(Sheet_gantt, ATaskAnswersTheKnobsPropertiesAndEvents) {
 // a release on nothing, on the bar itself, or a link made already, makes none.
 TEST_F(Sheet_gantt, ALinkIsDrawnFromABarsLinkHandleToAnotherBar) {
     qCollection* links = site->get_collection("Links");
+    add_link_scripts();
     paint();
     CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);
@@ -1077,6 +1100,7 @@ TEST(GanttLink, AnEndNotShownIsPlacedOutOfTheViewOnTheSideOfItsRow) {
 // gives, as one undo step. Let go on nothing, on the other end's bar, or after Escape, and it stays.
 TEST_F(Sheet_gantt, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
     qCollection* links = site->get_collection("Links");
+    const std::map<std::string, qItem*> scripts = add_link_scripts();
     qItem* l = links->CreateNewElement(thread);
     l->SetProperty(thread, "Predecessor", variant(a));
     l->SetProperty(thread, "Successor", variant(b));
@@ -1174,9 +1198,10 @@ TEST_F(Sheet_gantt, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
     }
     EXPECT_EQ(thread->undo_steps(), start_steps);
 
-    // The template's script is what moves the end; one that fails leaves the link and no step.
-    qItem* tmpl = add_template(CGanttDrawManager::link_template);
-    qItem* field = add_field(tmpl, "RelinkEnd", "self.Successor = choice\nself.Kind = \"SS\"");
+    // The template's script is what moves the end, and the type then follows the part of the bar let
+    // go on, whatever kind the script gave; a script that fails leaves the link and no step.
+    qItem* field = scripts.at("RelinkEnd");
+    field->SetProperty(thread, "Expression", variant("self.Successor = choice\nself.Kind = \"SS\""));
     thread->commit_transaction();
     const std::size_t steps = thread->undo_steps();
     for (const bool failing : {false, true}) {
@@ -1192,8 +1217,8 @@ TEST_F(Sheet_gantt, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
         table.on_left_button_up(POINT{rc.left + 1, mid_c});
         paint();
         if (!failing) {
-            EXPECT_EQ(ends_of(l), (std::tuple<qItem*, qItem*, std::string>{a, c, "SS"}))
-                << "the template's kind";
+            EXPECT_EQ(ends_of(l), (std::tuple<qItem*, qItem*, std::string>{a, c, "FS"}))
+                << "the end the script moved, the type by C's start";
             ASSERT_TRUE(thread->undo());
         } else {
             EXPECT_EQ(ends_of(l), (std::tuple<qItem*, qItem*, std::string>{a, b, "FS"})) << "a failed script";
