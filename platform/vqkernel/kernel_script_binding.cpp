@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <string>
@@ -119,6 +120,24 @@ public:
         return true;
     }
 
+    bool peek_member(const Member_name& name, Value& out) override {
+        const qMember* m = nullptr;
+        const int no = resolve(m_item->get_type(), name, &m);
+        if (!m || m->kind != member_property)
+            return false;
+        if (kernel::any_read_recorder())
+            kernel::record_read(m_item.get(), no);
+        std::uint32_t word = 0;
+        std::uint64_t payload = 0;
+        if (!m_item->peek_property(no, word, payload)) {
+            out = Value();
+            return true;
+        }
+        if (!plain_value(word, payload, out))
+            out = to_value(m_item->get_property(no));
+        return true;
+    }
+
     bool set_member(Script_machine&, const Member_name& name, const Value& v) override {
         const qMember* m = nullptr;
         const int no = resolve(m_item->get_type(), name, &m);
@@ -201,10 +220,17 @@ private:
             word = variant::vt_bool;
             payload = v.raw_long() != 0 ? 1 : 0;
             return true;
-        case script::Vt::number:
+        case script::Vt::number: {
             word = variant::vt_number;
-            payload = static_cast<std::uint64_t>(vq_number(v.raw_number()).GetRaw());
+            // A whole number of hundredths well inside the range is exact as it stands: the rounding
+            // of vq_number(double) would give the same.
+            const double d = v.raw_number();
+            if (const double h = d * vq_number::scale; std::fabs(h) < 1099511627776.0 && h == std::trunc(h))
+                payload = static_cast<std::uint64_t>(static_cast<std::int64_t>(h));
+            else
+                payload = static_cast<std::uint64_t>(vq_number(d).GetRaw());
             return true;
+        }
         default:
             return false;
         }

@@ -46,9 +46,9 @@ enum Node_flags : std::uint8_t {
     nf_stmt = 16,  // an `if` with statement branches
     nf_arith = 32, // whole-number arithmetic over locals, literals and bare names only: evaluated
                    // without values while every name reads a whole-number global
-    nf_num = 64,   // arithmetic over locals, literals and bare names, `/` and fractional literals
-                   // included: evaluated on plain numbers while every operand is a whole or
-                   // fractional number (every nf_arith node is also nf_num)
+    nf_num = 64,   // arithmetic over locals, literals, bare names and stored members of those, `/`
+                   // and fractional literals included: evaluated on plain numbers while every
+                   // operand is a whole or fractional number (every nf_arith node is also nf_num)
 };
 
 // Step of an arithmetic expression flattened for evaluation without values (nf_num nodes).
@@ -59,6 +59,7 @@ struct Long_op {
         literal,
         global,
         number, // a fractional literal: `name` is its node
+        member, // a stored member of a local, `self`, `element` or a bare name: `name` is the member node
         add,
         sub,
         mul,

@@ -1028,7 +1028,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
             if (!first && !to_bool(eval(n->kids[0])))
                 break;
             first = false;
-            Flow f = exec(n->kids[1], last);
+            Flow f = exec_body(n->kids[1], last);
             if (f == Flow::exit_loop)
                 break;
             if (f != Flow::normal)
@@ -1055,7 +1055,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
                 error(n, err_generic, "'for' with a step of 0");
             for (std::int64_t i = from.raw_long(); s > 0 ? i <= end : i >= end; i += s) {
                 var->set_long(static_cast<std::int32_t>(i));
-                Flow f = exec(body, last);
+                Flow f = exec_body(body, last);
                 if (f == Flow::exit_loop)
                     break;
                 if (f != Flow::normal)
@@ -1070,7 +1070,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
                 error(n, err_generic, "'for' with a step of 0");
             for (double i = to_double(from); s > 0 ? i <= end : i >= end; i += s) {
                 *var = number_or_long(i);
-                Flow f = exec(body, last);
+                Flow f = exec_body(body, last);
                 if (f == Flow::exit_loop)
                     break;
                 if (f != Flow::normal)
@@ -1090,7 +1090,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
         Value* var = n->slot >= 0 ? &top_->locals[n->slot] : global_slot(n->name);
         for (std::size_t i = 0; i < c->size(); ++i) {
             *var = c->at(i);
-            Flow f = exec(n->kids[1], last);
+            Flow f = exec_body(n->kids[1], last);
             if (f == Flow::exit_loop)
                 break;
             if (f != Flow::normal)
@@ -1780,6 +1780,12 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
                 return false;
             continue;
         }
+        case Long_op::member: {
+            Value v;
+            if (!peek_member(op.name, v) || !push(v))
+                return false;
+            continue;
+        }
         default:
             break;
         }
@@ -1872,10 +1878,17 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
         case Long_op::mod: {
             if (b == 0)
                 return false;
-            constexpr double exact = 9007199254740992.0;
-            const double r = a == std::trunc(a) && b == std::trunc(b) && std::fabs(a) < exact && std::fabs(b) < exact
-                                 ? static_cast<double>(static_cast<std::int64_t>(a) % static_cast<std::int64_t>(b))
-                                 : std::fmod(a, b);
+            // Whole numbers within 32 bits (the usual counters and amounts) divide in 32 bits, several
+            // times faster than in 64; the remainder is the same.
+            constexpr double exact = 9007199254740992.0, bits32 = 2147483648.0;
+            const bool whole = a == std::trunc(a) && b == std::trunc(b);
+            const double r =
+                whole && std::fabs(a) < bits32 && std::fabs(b) < bits32
+                    ? static_cast<double>(
+                          remainder32(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b)))
+                : whole && std::fabs(a) < exact && std::fabs(b) < exact
+                    ? static_cast<double>(static_cast<std::int64_t>(a) % static_cast<std::int64_t>(b))
+                    : std::fmod(a, b);
             if (r == std::trunc(r) && r >= INT32_MIN && r <= INT32_MAX) {
                 l[xi] = static_cast<std::int32_t>(r);
                 fractional &= ~(1u << xi);
@@ -1896,6 +1909,23 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
     else
         out.set_long(static_cast<std::int32_t>(l[0]));
     return true;
+}
+
+bool Script_machine::peek_member(const Node* n, Value& out) {
+    // Only what is read without evaluating anything: a name that needs more than a look at its
+    // slot, or a member that is not simply kept, goes down the general path, which then does it once.
+    const Node* r = n->kids[0];
+    const Value* obj;
+    if (r->kind == Nk::local)
+        obj = &top_->locals[r->slot];
+    else if (r->special == Special::self || r->special == Special::this_)
+        obj = &top_->self;
+    else if (r->special == Special::element)
+        obj = &top_->element;
+    else if (!(obj = plain_global(r)))
+        return false;
+    Script_object* o = obj->object();
+    return o && o->peek_member(Member_name{n->name, n->text, &n->member_cache}, out);
 }
 
 Value Script_machine::eval_binary(const Node* n) {

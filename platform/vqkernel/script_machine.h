@@ -162,6 +162,10 @@ private:
     void ensure_initialised();
     Flow exec(const Node* n, Value& last);
     Flow exec_seq(const Node* n, Value& last);
+    // A loop's body: its statements run one after another without a step through exec for the block.
+    Flow exec_body(const Node* body, Value& last) {
+        return body->kind == Nk::seq ? exec_seq(body, last) : exec(body, last);
+    }
     void statement_hook(const Node* n);
     // Cheap enough for every statement and loop turn: the clock and the poll are seen now and then.
     void check_interrupt(const Node* n) {
@@ -228,6 +232,8 @@ private:
     // Arithmetic over plain numbers, whole or fractional, without the general path's values; false
     // (`out` untouched) sends the node down that path.
     bool eval_num(const Node* n, Value& out);
+    // A plain-number operand `x.Name` read where the object keeps it; false to take the general path.
+    bool peek_member(const Node* n, Value& out);
     Value binary_values(const Node* n, const Value& a, const Value& b);
     Value eval_if(const Node* n);
     void assign(const Node* target, const Value& v);

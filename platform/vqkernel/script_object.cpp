@@ -79,6 +79,9 @@ bool Script_object::get_member(Script_machine&, const Member_name&, Value&) {
 bool Script_object::set_member(Script_machine&, const Member_name&, const Value&) {
     return false;
 }
+bool Script_object::peek_member(const Member_name&, Value&) {
+    return false;
+}
 bool Script_object::call_member(Script_machine&, const Member_name&, Args, Value&) {
     return false;
 }
@@ -351,6 +354,15 @@ bool Script_item::get_member(Script_machine& mc, const Member_name& name, Value&
         return call_member(mc, name, {}, out);
     }
     return false;
+}
+
+bool Script_item::peek_member(const Member_name& name, Value& out) {
+    const Script_type::Member* m = type_->find(name.id);
+    if (!m || m->kind != Script_type::Member::field)
+        return false;
+    const auto slot = static_cast<std::size_t>(m->slot);
+    out = slot < fields_.size() ? fields_[slot] : Value();
+    return true;
 }
 
 bool Script_item::set_member(Script_machine&, const Member_name& name, const Value& v) {

@@ -65,6 +65,10 @@ public:
     // parentheses). False when the object has no such member.
     virtual bool get_member(Script_machine& m, const Member_name& name, Value& out);
     virtual bool set_member(Script_machine& m, const Member_name& name, const Value& v);
+    // A member the object keeps as a value (a stored property or field), read without doing anything
+    // else: false, with nothing done and `out` untouched, for any other member or name (operations,
+    // computed properties...), which get_member then answers. Arithmetic reads members here first.
+    virtual bool peek_member(const Member_name& name, Value& out);
     // An operation called with parentheses. False when the object has no such member.
     virtual bool call_member(Script_machine& m, const Member_name& name, Args args, Value& out);
     // Whether the name is a member at all; name resolution asks this before choosing a global.
@@ -226,6 +230,7 @@ public:
 
     bool get_member(Script_machine& m, const Member_name& name, Value& out) override;
     bool set_member(Script_machine& m, const Member_name& name, const Value& v) override;
+    bool peek_member(const Member_name& name, Value& out) override;
     bool call_member(Script_machine& m, const Member_name& name, Args args, Value& out) override;
     bool has_member(const Member_name& name) const override;
 

@@ -238,9 +238,20 @@ private:
                (n->kind == Nk::name && n->special == Special::none && n->name >= 0) ||
                (n->kind == Nk::binary && (n->flags & nf_arith));
     }
+    // A member read of something that is read without evaluating anything: a local, `self`,
+    // `element` or a bare name.
+    static bool plain_member(const Node* n) {
+        if (n->kind != Nk::member || n->kids.size() != 1 || n->name < 0)
+            return false;
+        const Node* k = n->kids[0];
+        return k->kind == Nk::local ||
+               (k->kind == Nk::name &&
+                (k->special == Special::self || k->special == Special::this_ ||
+                 k->special == Special::element || (k->special == Special::none && k->name >= 0)));
+    }
     static bool pure_number(const Node* n) {
         return pure_long(n) || (n->kind == Nk::literal && n->lit.type() == Vt::number) ||
-               (n->kind == Nk::binary && (n->flags & nf_num));
+               (n->kind == Nk::binary && (n->flags & nf_num)) || plain_member(n);
     }
     static Long_op::Code long_code(int op) {
         switch (op) {
@@ -296,6 +307,8 @@ private:
                         n->long_program.push_back({Long_op::number, 0, k});
                     else if (k->kind == Nk::name)
                         n->long_program.push_back({Long_op::global, k->name, k});
+                    else if (k->kind == Nk::member)
+                        n->long_program.push_back({Long_op::member, k->name, k});
                     else
                         n->long_program.insert(n->long_program.end(), k->long_program.begin(),
                                                k->long_program.end());

@@ -106,8 +106,11 @@ void on_change(qItem* item, int number, kernel::Change_what what, qCollection* c
         return;
     switch (what) {
     case Change_what::property:
-        mark({item->GetId(), number});
-        mark({item->GetId(), -1});
+        // Most changed items are watched by no sensor: one look at the item's bucket passes them by.
+        if (const std::uint64_t id = item->GetId(); g_watched_ids[id_bucket(id)] != 0) {
+            mark({id, number});
+            mark({id, -1});
+        }
         if (number >= 0 && g_member_of_all_watches)
             mark({std::uint64_t(item->get_type_code()) << 32, member_of_all(number)});
         break;

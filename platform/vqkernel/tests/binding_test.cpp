@@ -235,6 +235,23 @@ TEST_F(Kernel_fixture, ScriptsReadAndWritePlainPropertiesAsTheItemKeepsThem) {
         << "a deleted item takes no values";
 }
 
+// A number a script writes keeps the hundredths the number itself rounds to, whichever way it is
+// written: whole hundredths as they stand, others rounded half away from zero.
+TEST_F(Kernel_fixture, ScriptsWriteNumbersAsTheyRoundToHundredths) {
+    using kernel::script::Value;
+    qItem* a = new_activity("A", 1);
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    const Value self = Value::from_object(kernel::binding::item_object(a));
+    const double numbers[] = {0.0,       -0.0,         2.5,   -3.25,          1.15,           1.005,
+                              0.1 + 0.2, 1e10,         -1e10, 10995116277.75, 10995116277.77, 2e10 + 0.01,
+                              9e15,      123456789.125};
+    for (const double d : numbers) {
+        *machine.global_slot("D") = Value::from_number(d);
+        Qvm_expression("self.Cost = D").execute(machine, self);
+        EXPECT_EQ(a->get_property(cost).ToNumber().GetRaw(), vq_number(d).GetRaw()) << d;
+    }
+}
+
 // '/' gives a whole number exactly when the quotient is whole, on every path a division takes: over
 // locals, over literals, and with an operand read from a member.
 TEST_F(Kernel_fixture, DivisionIsWholeExactlyWhenTheQuotientIs) {

@@ -330,55 +330,72 @@ TEST(ScriptNames, ArithmeticOverGlobalsFollowsTheGeneralRules) {
 
 // Arithmetic over locals and literals takes a quick path on plain numbers; whatever it gives, the
 // same text with its operands passed through a routine (the general path) gives too, errors included.
+struct Number_case {
+    const char* x;
+    const char* y;
+    const char* expr;
+};
+const Number_case number_cases[] = {
+    {"3", "0.5", "x + y"},
+    {"7", "2", "x / y"},
+    {"8", "2", "x / y"},
+    {"-7", "2", "x / y * 2"},
+    {"7.5", "2.5", "x / y"},
+    {"7", "0", "x / y"},
+    {"7.5", "0", "x / y"},
+    {"0", "0.0", "x / y"},
+    {"2147483647", "1", "x + y"},
+    {"-2147483647", "2", "x - y"},
+    {"65536", "65536", "x * y"},
+    {"65536", "65536", "x * y - x * y"},
+    {"-2147483647 - 1", "-1", "x / y"},
+    {"-2147483647 - 1", "-1", "x div y"},
+    {"-2147483647 - 1", "-1", "x mod y"},
+    {"7.5", "2", "x mod y"},
+    {"9.0", "4", "x mod y"},
+    {"-7.5", "2", "x mod y + 1"},
+    {"1E300", "7", "x mod y"},
+    {"7", "0", "x mod y"},
+    {"7.5", "2", "x div y"},
+    {"1.5", "2", "x < y"},
+    {"2", "2.0", "x = y"},
+    {"2", "3", "x <> y"},
+    {"2", "3", "(x < y) + 1"},
+    {"10", "4", "(x + y) * 2 / 3 - 0.25"},
+    {"10", "4", "x / y / y * y"},
+    {"\"a\"", "1", "x + y"},
+    {"null", "2", "x * y"},
+    {"true", "2", "x + y"},
+    {"#2024-01-01#", "60", "x + y"},
+    {"-9.0", "4", "x mod y"},
+    {"9.0", "-4", "x mod y"},
+    {"2147483647.0", "-1", "x mod y"},
+    {"3000000000.0", "7", "x mod y"},
+    {"-3000000000.0", "7", "x mod y + 0.5"},
+};
+
+// What a text gives, or the code of the error it raises; run with a task as `self` when asked.
+std::string number_outcome(const std::string& text, bool with_self = false) {
+    Model m;
+    m.ns->add_module("Pass", "function Same(v)\n  return v\nend function\n");
+    try {
+        return show(m.run(text, S, with_self ? Value::from_object(m.add_task("T", 0).get()) : Value()));
+    } catch (const basic_exeption& e) {
+        return "error " + std::to_string(e.code());
+    }
+}
+
+// Replaces the names x and y of an expression by `spell("X")` and `spell("Y")`.
+std::string spelled(const char* expr, const std::function<std::string(const char*)>& spell) {
+    std::string out;
+    for (const char* p = expr; *p; ++p)
+        out += *p == 'x' ? spell("X") : *p == 'y' ? spell("Y") : std::string(1, *p);
+    return out;
+}
+
 TEST(ScriptValues, NumberArithmeticOverLocalsFollowsTheGeneralRules) {
-    struct Case {
-        const char* x;
-        const char* y;
-        const char* expr;
-    };
-    const Case cases[] = {
-        {"3", "0.5", "x + y"},
-        {"7", "2", "x / y"},
-        {"8", "2", "x / y"},
-        {"-7", "2", "x / y * 2"},
-        {"7.5", "2.5", "x / y"},
-        {"7", "0", "x / y"},
-        {"7.5", "0", "x / y"},
-        {"0", "0.0", "x / y"},
-        {"2147483647", "1", "x + y"},
-        {"-2147483647", "2", "x - y"},
-        {"65536", "65536", "x * y"},
-        {"65536", "65536", "x * y - x * y"},
-        {"-2147483647 - 1", "-1", "x / y"},
-        {"-2147483647 - 1", "-1", "x div y"},
-        {"-2147483647 - 1", "-1", "x mod y"},
-        {"7.5", "2", "x mod y"},
-        {"9.0", "4", "x mod y"},
-        {"-7.5", "2", "x mod y + 1"},
-        {"1E300", "7", "x mod y"},
-        {"7", "0", "x mod y"},
-        {"7.5", "2", "x div y"},
-        {"1.5", "2", "x < y"},
-        {"2", "2.0", "x = y"},
-        {"2", "3", "x <> y"},
-        {"2", "3", "(x < y) + 1"},
-        {"10", "4", "(x + y) * 2 / 3 - 0.25"},
-        {"10", "4", "x / y / y * y"},
-        {"\"a\"", "1", "x + y"},
-        {"null", "2", "x * y"},
-        {"true", "2", "x + y"},
-        {"#2024-01-01#", "60", "x + y"},
-    };
-    auto outcome = [](const std::string& text) {
-        Model m;
-        m.ns->add_module("Pass", "function Same(v)\n  return v\nend function\n");
-        try {
-            return show(m.run(text, S));
-        } catch (const basic_exeption& e) {
-            return "error " + std::to_string(e.code());
-        }
-    };
-    for (const Case& c : cases) {
+    const auto outcome = [](const std::string& text) { return number_outcome(text); };
+    for (const Number_case& c : number_cases) {
         const std::string set = std::string("dim x, y, r\nx = ") + c.x + "\ny = " + c.y + "\n";
         std::string general = c.expr;
         for (std::size_t at; (at = general.find_first_of("xy")) != std::string::npos;)
@@ -389,6 +406,56 @@ TEST(ScriptValues, NumberArithmeticOverLocalsFollowsTheGeneralRules) {
         if (std::string(c.expr).rfind("x =", 0) != 0) {
             EXPECT_EQ(outcome(set + c.expr), quick) << c.expr << " over " << c.x << ", " << c.y;
         }
+    }
+}
+
+// Arithmetic over members that an object keeps (of `self`, of a local, of a global) gives what the
+// general rules give, and a member that does something when read (an operation) does it once.
+TEST(ScriptValues, NumberArithmeticOverKeptMembersFollowsTheGeneralRules) {
+    const std::function<std::string(const char*)> receivers[] = {
+        [](const char* n) { return std::string("self.") + n; },
+        [](const char* n) { return std::string("o.") + n; },
+        [](const char* n) { return std::string("G.") + n; },
+    };
+    for (const Number_case& c : number_cases) {
+        const std::string set =
+            std::string("dim o, r\no = self\nG = self\nself.X = ") + c.x + "\nself.Y = " + c.y + "\n";
+        const std::string general = number_outcome(
+            set + "r = " +
+                spelled(c.expr, [](const char* n) { return std::string("Same(self.") + n + ")"; }) + "\nr",
+            true);
+        for (const auto& spell : receivers) {
+            const std::string expr = spelled(c.expr, spell);
+            EXPECT_EQ(number_outcome(set + "r = " + expr + "\nr", true), general)
+                << expr << " over " << c.x << ", " << c.y;
+        }
+    }
+
+    Scene s;
+    const Value self = Value::from_object(s.self_task.get());
+    const struct {
+        const char* text;
+        const char* value;
+        int refreshes;
+    } reads[] = {
+        {"self.Amount * 2 + self.Pos", "3:13", 0},
+        {"self.Refresh + 1", "3:1", 1},
+        {"1 + self.Refresh", "3:1", 1},
+        {"self.Name + 1", "error 50", 0},
+        {"self.Nothing + 1", "error 2", 0},
+        {"self.CS_HIDDEN * 3", "3:6", 0},
+        {"Nada.Amount + 1", "error 2", 0},
+    };
+    for (const auto& r : reads) {
+        s.refreshes = 0;
+        std::string got;
+        try {
+            got = show(s.run(r.text, E, self));
+        } catch (const basic_exeption& e) {
+            got = "error " + std::to_string(e.code());
+        }
+        EXPECT_EQ(got, r.value) << r.text;
+        EXPECT_EQ(s.refreshes, r.refreshes) << r.text;
     }
 }
 
