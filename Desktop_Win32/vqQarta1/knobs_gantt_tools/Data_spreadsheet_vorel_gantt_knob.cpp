@@ -9,6 +9,8 @@
 #include "figura/CShape.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/update_request.h"
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/qItem.h"
@@ -121,6 +123,88 @@ qItem* Data_spreadsheet_vorel_gantt_knob::current_row_item() const noexcept {
     return item && !item->is_deleted() ? item : nullptr;
 }
 
+const Tree_link_index* Data_spreadsheet_vorel_gantt_knob::link_index() const noexcept {
+    Data_set_spreadsheet_presenter_with_sensors* sheet = presenter();
+    Auto_data_collector* collector = sheet ? sheet->collector() : nullptr;
+    iData_set* set = collector ? collector->get_data_set() : nullptr;
+    return set ? set->get_link_index() : nullptr;
+}
+
+std::uint32_t Data_spreadsheet_vorel_gantt_knob::stamp_of_entry(const tIndex_position& entry) const noexcept {
+    const auto* e = static_cast<const Tree_data_item*>(entry.entry());
+    if (!e || !e->item)
+        return 0;
+    if (is_link_row(*e)) {
+        const Link_info_pair* pair = m_records.find_link(e->item);
+        return pair ? pair->info.stamp : 0;
+    }
+    const Gantt_graphics_info* record = m_records.find(e->item);
+    return record ? record->stamp : 0;
+}
+
+std::vector<std::int32_t> Data_spreadsheet_vorel_gantt_knob::link_rows(std::uint32_t link) const {
+    const Link_info_pair* pair = m_records.find_link(link);
+    Data_set_spreadsheet_presenter_with_sensors* sheet = presenter();
+    tIndex_data_window* window = sheet ? sheet->window() : nullptr;
+    if (!pair || !window)
+        return {};
+    const auto entry_at = [&](std::int32_t r) -> const Tree_data_item* {
+        const Data_window_row* row = window->get_row(r);
+        return row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
+    };
+    // The first row of the task's stamp, then the first below it (inside it) with the link's.
+    const auto row_under = [&](std::uint32_t task_row) -> std::int32_t {
+        for (std::int32_t r = 0; r < window->count(); ++r) {
+            const Tree_data_item* task = entry_at(r);
+            if (!task || is_link_row(*task) || stamp_of_entry(window->get_row(r)->position) != task_row)
+                continue;
+            for (std::int32_t s = r + 1; s < window->count(); ++s) {
+                const Tree_data_item* e = entry_at(s);
+                if (!e || e->level <= task->level)
+                    break;
+                if (stamp_of_entry(window->get_row(s)->position) == pair->info.stamp)
+                    return s;
+            }
+            return -1;
+        }
+        return -1;
+    };
+    std::vector<std::int32_t> rows;
+    if ((pair->flags & Link_info_pair::flag_start_shown) && pair->info.row_stamp)
+        if (const std::int32_t r = row_under(pair->info.row_stamp); r >= 0)
+            rows.push_back(r);
+    if ((pair->flags & Link_info_pair::flag_end_shown) && pair->info.end_stamp &&
+        pair->info.end_stamp != pair->info.row_stamp)
+        if (const std::int32_t r = row_under(pair->info.end_stamp); r >= 0)
+            rows.push_back(r);
+    return rows;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& entry, bool shown) {
+    // The index tells which task the row lies under; a row it does not know stands for no link.
+    const Tree_link_index* index = link_index();
+    const Tree_link_info* link = index ? index->find(entry.item, entry.row_kind) : nullptr;
+    if (!link)
+        return;
+    Link_info_pair& pair = m_records.ensure_link(link->item);
+    const bool start = link->row_kind == Tree_data_item::row_kind_link;
+    if (!shown) {
+        start ? pair.set_start_collapsed(true) : pair.set_end_collapsed(true);
+        return;
+    }
+    // The side takes the stamp of its task's row.
+    const std::uint32_t task_row = m_records.ensure(link->task, link->task).stamp;
+    if (start) {
+        pair.start_task = link->task;
+        pair.info.row_stamp = task_row;
+        pair.set_start_collapsed(false);
+    } else {
+        pair.end_task = link->task;
+        pair.info.end_stamp = task_row;
+        pair.set_end_collapsed(false);
+    }
+}
+
 Gantt_graphics_info*
 Data_spreadsheet_vorel_gantt_knob::ensure_graphics_records(const tIndex_position& entry) {
     const std::uint32_t item = item_of(entry);
@@ -144,7 +228,10 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position&
     const auto* e = static_cast<const Tree_data_item*>(entry.entry());
     if (!e || e->is_hidden())
         return 0;
-    ensure_graphics_records(entry);
+    if (is_link_row(*e))
+        link_row_shown(*e, true);
+    else
+        ensure_graphics_records(entry);
     std::int32_t least = default_row_height;
     if (const Sheet_group_attributes* a = headline_of(entry)) {
         // Margins a script set below zero take no room.
@@ -156,7 +243,9 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position&
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& entry) {
-    if (const std::uint32_t item = item_of(entry); item && m_records.retire_row(item) > 0)
+    if (const auto* e = static_cast<const Tree_data_item*>(entry.entry()); e && is_link_row(*e))
+        link_row_shown(*e, false);
+    else if (const std::uint32_t item = item_of(entry); item && m_records.retire_row(item) > 0)
         m_shapes_changed = true;
     return 0;
 }

@@ -21,6 +21,7 @@
 
 class Data_set_spreadsheet_presenter_with_sensors;
 class qItem;
+class Tree_link_index;
 struct Tree_data_item;
 
 class Data_spreadsheet_vorel_gantt_knob final : public Spreadsheet_manipulator_knob,
@@ -88,6 +89,14 @@ public:
     // The records of a row's item, made with a stamp when it has none.
     Gantt_graphics_info* ensure_graphics_records(const tIndex_position& entry);
     const Gantt_graphics_records& records() const noexcept { return m_records; }
+    // The stamp of the row's records: a task's own, a link row's its link's (both rows of a link have
+    // it); 0 for a row without.
+    std::uint32_t stamp_of_entry(const tIndex_position& entry) const noexcept;
+    // The loaded rows of a link: its row under its start task, then the one under its end task, each
+    // found by the stamps of its pair (the task's row, then below it the link's).
+    std::vector<std::int32_t> link_rows(std::uint32_t link) const;
+    // The link index of the sheet's rows (null: no sheet, or no collection behind it).
+    const Tree_link_index* link_index() const noexcept;
     // The item of the row a bar lies in (0: not one of the knob's bars).
     std::uint32_t row_item_of_shape(const CShape& shape) const noexcept;
     // The sheet's presenter (null once the sheet is gone).
@@ -125,6 +134,8 @@ private:
     static std::uint32_t item_of(const tIndex_position& entry) noexcept;
     std::int32_t row_shown(const tIndex_position& entry, std::int32_t proposed);
     std::int32_t row_gone(const tIndex_position& entry);
+    // A link's row shows or goes: the side of its pair it stands for shows or not.
+    void link_row_shown(const Tree_data_item& entry, bool shown);
     // Tells the chart's row band of a row that came, went or moved (nothing without one).
     void row_band_event(long code, long a, long b);
     // The same for a row that came, with where it stands (and its index, for one inserted).

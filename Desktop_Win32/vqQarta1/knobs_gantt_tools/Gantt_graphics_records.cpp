@@ -65,6 +65,26 @@ const Gantt_graphics_info* Gantt_graphics_records::find_shape(const CShape* shap
     return nullptr;
 }
 
+Link_info_pair& Gantt_graphics_records::ensure_link(std::uint32_t link) {
+    auto [it, made] = m_links.try_emplace(link);
+    if (made) {
+        it->second.info.item = link;
+        it->second.info.stamp = next_stamp();
+        m_items_by_stamp[it->second.info.stamp] = link;
+    }
+    return it->second;
+}
+
+Link_info_pair* Gantt_graphics_records::find_link(std::uint32_t link) noexcept {
+    const auto it = m_links.find(link);
+    return it == m_links.end() ? nullptr : &it->second;
+}
+
+const Link_info_pair* Gantt_graphics_records::find_link(std::uint32_t link) const noexcept {
+    const auto it = m_links.find(link);
+    return it == m_links.end() ? nullptr : &it->second;
+}
+
 std::uint32_t Gantt_graphics_records::item_of_stamp(std::uint32_t stamp) const noexcept {
     const auto it = m_items_by_stamp.find(stamp);
     return it == m_items_by_stamp.end() ? 0 : it->second;

@@ -17,7 +17,8 @@ class Graphics_container;
 struct Gantt_graphics_info {
     std::uint32_t item = 0;
     std::uint32_t stamp = 0;     // its own, never 0
-    std::uint32_t row_stamp = 0; // the row its bar lies in
+    std::uint32_t row_stamp = 0; // the row its bar lies in (for a link: its start task's row)
+    std::uint32_t end_stamp = 0; // for a link: its end task's row; 0 otherwise
     // Where the bar is placed now (null: retired or not made yet); the manager owns it there.
     CShape* placed = nullptr;
     CShapeManager* manager = nullptr;
@@ -25,6 +26,30 @@ struct Gantt_graphics_info {
     // The bar while its row is away, owned here, and the manager it was made for.
     std::unique_ptr<CShape> retired;
     CShapeManager* origin = nullptr;
+};
+
+// A link shown as a row under each of its two tasks: its own record (its stamp is that of both its
+// rows) and which of its sides show.
+struct Link_info_pair {
+    enum : std::uint8_t {
+        flag_start_shown = 0x2, // its row under its start task shows
+        flag_end_shown = 0x4,   // its row under its end task shows
+    };
+    std::uint8_t flags = 0;
+    Gantt_graphics_info info;                   // item: the link
+    std::uint32_t start_task = 0, end_task = 0; // the tasks whose rows show its sides
+
+    // Its line can show once both of its tasks' rows show it.
+    bool can_be_visible() const noexcept {
+        return (flags & (flag_start_shown | flag_end_shown)) == (flag_start_shown | flag_end_shown);
+    }
+    void set_start_collapsed(bool collapsed) noexcept { set(flag_start_shown, !collapsed); }
+    void set_end_collapsed(bool collapsed) noexcept { set(flag_end_shown, !collapsed); }
+
+private:
+    void set(std::uint8_t bit, bool on) noexcept {
+        flags = static_cast<std::uint8_t>(on ? flags | bit : flags & ~bit);
+    }
 };
 
 class Gantt_graphics_records {
@@ -44,8 +69,12 @@ public:
     const Gantt_graphics_info* find(std::uint32_t item) const noexcept;
     // The record whose bar is that shape, placed or retired.
     const Gantt_graphics_info* find_shape(const CShape* shape) const noexcept;
-    // The item of a stamp (0: none).
+    // The item of a stamp (0: none); a link's stamp gives the link.
     std::uint32_t item_of_stamp(std::uint32_t stamp) const noexcept;
+    // The pair of a link, made with a new stamp the first time.
+    Link_info_pair& ensure_link(std::uint32_t link);
+    Link_info_pair* find_link(std::uint32_t link) noexcept;
+    const Link_info_pair* find_link(std::uint32_t link) const noexcept;
     std::size_t size() const noexcept { return m_records.size(); }
 
     // The bar placed in the container's manager: the one placed there already, the retired one placed
@@ -70,6 +99,7 @@ private:
     void retire(Gantt_graphics_info& record);
 
     std::unordered_map<std::uint32_t, Gantt_graphics_info> m_records;
+    std::unordered_map<std::uint32_t, Link_info_pair> m_links;
     std::unordered_map<std::uint32_t, std::uint32_t> m_items_by_stamp;
     std::unordered_set<std::uint32_t> m_placed;
     std::uint32_t m_stamp_counter = 1;

@@ -58,17 +58,11 @@ bool Gantt_selector::select_shape(CGraphItemArea& area, CShape& shape, std::uint
 bool Gantt_selector::select_link(CGraphItemArea& area, std::uint32_t link, std::uint32_t flags) {
     Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
     Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
-    tIndex_data_window* window = presenter ? presenter->window() : nullptr;
-    if (!window || !link)
+    if (!presenter || !link)
         return false;
     // The link's rows under its two tasks, where the sheet shows them (a folded task hides its row).
     bool add = (flags & flag_add) != 0, selected = false;
-    for (std::int32_t r = 0; r < window->count(); ++r) {
-        const Data_window_row* row = window->get_row(r);
-        const auto* e =
-            row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
-        if (!e || e->item != link || !Data_spreadsheet_vorel_gantt_knob::is_link_row(*e))
-            continue;
+    for (const std::int32_t r : knob->link_rows(link)) {
         presenter->click_cell(presenter->state().active_column, r, add,
                               add ? Data_set_spreadsheet_presenter_with_sensors::click_add : 0u);
         add = selected = true;

@@ -417,6 +417,7 @@ private:
     void publish() {
         auto so_far = std::make_shared<Data_set_index>();
         so_far->copy_groups_from(*m_index);
+        so_far->links = m_index->links;
         build_index(*so_far, m_rows, m_rows.size());
         m_publisher->publish(std::move(so_far));
     }
@@ -466,6 +467,7 @@ private:
             row.row_type = m_s.row_type;
             row.item = l.link;
             row.linked_entries[0] = l.other;
+            m_index->links.insert_to_tree_link_index({l.link, l.kind, l.link, task.item, l.other});
             emit(row);
         }
     }

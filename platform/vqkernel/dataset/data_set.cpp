@@ -24,19 +24,11 @@ void iData_set::remove_all() {
     ++m_generation;
     m_collected = false;
     m_replaced.clear();
-    if (m_links)
-        m_links->clear();
     m_active->clear();
 }
 
 void iData_set::remove_all_except_acitve() {
     m_replaced.clear();
-}
-
-Tree_data_index_set* iData_set::get_link_index() {
-    if (!m_links)
-        m_links = std::make_unique<Tree_data_index_set>();
-    return m_links.get();
 }
 
 void iData_set::set_master_set(std::shared_ptr<Data_set_index> set) {

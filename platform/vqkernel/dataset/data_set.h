@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vqkernel/dataset/Index_set.h"
+#include "vqkernel/dataset/tree_link_info.h"
 
 #include "vqcore/h_ptr.h"
 #include "vqcore/variant.h"
@@ -36,6 +37,8 @@ public:
 
     // Sums collected for the group rows (by accumulator key); null without accumulators.
     std::shared_ptr<iData_accumulator> accumulated;
+    // The link rows among the rows, by link.
+    Tree_link_index links;
 
 private:
     std::vector<Data_set_group> m_groups;
@@ -71,8 +74,8 @@ public:
     // Replaced sets still held.
     std::size_t get_inactive_count() const noexcept { return m_replaced.size(); }
 
-    // The index of link rows, made on first use.
-    Tree_data_index_set* get_link_index();
+    // The link index of the rows readers see; never null.
+    Tree_link_index* get_link_index() const noexcept { return &m_active->links; }
 
     // The set becomes the active one, under an exclusive hold of the set it replaces, which is kept
     // (positions into it stay valid) until remove_all_except_acitve. Null gives a new empty set.
@@ -105,7 +108,6 @@ public:
 private:
     std::shared_ptr<Data_set_index> m_active;
     std::vector<std::shared_ptr<Data_set_index>> m_replaced;
-    std::unique_ptr<Tree_data_index_set> m_links;
     iTree_data_collector* m_collector = nullptr;
     std::vector<Index_set_observer_interface*> m_observers;
     std::uint32_t m_generation = 0;

@@ -9,6 +9,7 @@
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/qEngine_resources.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -733,6 +734,7 @@ public:
         qItem* l = owner->get_collection("Links")->CreateNewElement(thread);
         l->SetProperty(thread, "Predecessor", variant(from));
         l->SetProperty(thread, "Successor", variant(to));
+        made.push_back(l);
         return l;
     }
     // The rows: level, kind, the task's name or, for a link's row, "link>" and the other end's name.
@@ -767,6 +769,26 @@ public:
         }
         return out;
     }
+    // The data set's link index: per record the link's number among those made, the row's kind, the
+    // task it lies under and the one at the other end ("L0:100:A>C"), sorted.
+    std::vector<std::string> link_index() const {
+        std::vector<std::string> out;
+        for (const Tree_link_info& r : set->get_link_index()->records()) {
+            const auto at = std::find_if(made.begin(), made.end(),
+                                         [&](qItem* l) { return l->get_handle() == r.key; });
+            const auto name = [](kernel::handle_t h) {
+                qItem* t = qItem::from_handle(h);
+                return std::string(t ? t->getQString("Name").str() : "?");
+            };
+            EXPECT_EQ(r.item, r.key);
+            out.push_back("L" + std::to_string(at - made.begin()) + ":" + std::to_string(r.row_kind) + ":" +
+                          name(r.task) + ">" + name(r.other));
+        }
+        // Filed by handle: the order of making is not the handles' order.
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::vector<qItem*> made;
     qType* link = nullptr;
     qType* project = nullptr;
     qItem* owner = nullptr;
@@ -785,35 +807,78 @@ TEST_F(Link_rows_test, EachLinkIsARowUnderBothOfItsTasks) {
     open.set_item_expanded(tasks[0]->get_type_code(), tasks[0]->get_id_lo(), true);
     open.set_item_expanded(tasks[2]->get_type_code(), tasks[2]->get_id_lo(), true);
     const std::vector<std::string> want = {
-        "1:0:A/n",         "2:100:link>C", "2:200:link>B", // A opened: its links from it, then into it
-        "1:0:B/nc",        "2:100:link>A",                 // B closed: its row hidden under it
-        "1:0:C/n",         "2:200:link>A",
+        "1:0:A/n",  "2:100:link>C", "2:200:link>B", // A opened: its links from it, then into it
+        "1:0:B/nc", "2:100:link>A",                 // B closed: its row hidden under it
+        "1:0:C/n",  "2:200:link>A",
     };
     EXPECT_EQ(collect(&open), want);
     EXPECT_FALSE(collector->links_changed());
+    // Every link between two rows has its two rows in the index, folded away or not; the others none.
+    EXPECT_EQ(link_index(),
+              (std::vector<std::string>{"L0:100:A>C", "L0:200:C>A", "L1:100:B>A", "L1:200:A>B"}));
+    const Tree_link_index& index = *set->get_link_index();
+    const Tree_link_info* end = index.find(made[1]->get_handle(), Tree_data_item::row_kind_200);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->task, tasks[0]->get_handle());
+    EXPECT_EQ(index.find(made[2]->get_handle(), Tree_data_item::row_kind_link), nullptr) << "A to itself";
+    EXPECT_TRUE(index.records_of(made[3]->get_handle()).empty()) << "to an item not shown";
+}
+
+// The index files a link's records by key, start side first, a record of the same key and kind
+// replaced; taking a link out takes both its records.
+TEST(Tree_link_index, RecordsAreFiledByLinkAndSide) {
+    Tree_link_index index;
+    const struct {
+        std::uint32_t key;
+        std::uint8_t kind;
+        kernel::handle_t task;
+    } in[] = {{7, 200, 2}, {3, 100, 1}, {7, 100, 1}, {3, 200, 4}, {7, 200, 5}};
+    for (const auto& r : in)
+        index.insert_to_tree_link_index({r.key, r.kind, r.key, r.task, 0});
+    std::vector<std::string> filed;
+    for (const Tree_link_info& r : index.records())
+        filed.push_back(std::to_string(r.key) + ":" + std::to_string(r.row_kind) + ":" +
+                        std::to_string(r.task));
+    EXPECT_EQ(filed, (std::vector<std::string>{"3:100:1", "3:200:4", "7:100:1", "7:200:5"}));
+    EXPECT_EQ(index.records_of(7).size(), 2u);
+    EXPECT_EQ(index.records_of(5).size(), 0u);
+    EXPECT_EQ(index.find(3, 200)->task, 4u);
+    EXPECT_EQ(index.find(4, 100), nullptr);
+    EXPECT_TRUE(index.erase(3));
+    EXPECT_FALSE(index.erase(3));
+    EXPECT_EQ(index.size(), 2u);
+    EXPECT_EQ(index.records().front().key, 7u);
 }
 
 TEST_F(Link_rows_test, AChangeOfTheLinksIsNoticedAndACollectionFollowsIt) {
     qItem* ab = add_link(tasks[0], tasks[1]);
-    EXPECT_EQ(collect(), (std::vector<std::string>{"1:0:A/nc", "2:100:link>B", "1:0:B/nc", "2:200:link>A",
-                                                   "1:0:C"}));
+    EXPECT_EQ(collect(),
+              (std::vector<std::string>{"1:0:A/nc", "2:100:link>B", "1:0:B/nc", "2:200:link>A", "1:0:C"}));
     EXPECT_FALSE(collector->links_changed());
     const struct {
         const char* what;
         std::function<void()> change;
         std::vector<std::string> rows;
     } cases[] = {
-        {"end moved", [&] { ab->SetProperty(thread, "Successor", variant(tasks[2])); },
+        {"end moved",
+         [&] { ab->SetProperty(thread, "Successor", variant(tasks[2])); },
          {"1:0:A/nc", "2:100:link>C", "1:0:B", "1:0:C/nc", "2:200:link>A"}},
-        {"link made", [&] { add_link(tasks[1], tasks[2]); },
-         {"1:0:A/nc", "2:100:link>C", "1:0:B/nc", "2:100:link>C", "1:0:C/nc", "2:200:link>A", "2:200:link>B"}},
-        {"link deleted", [&] { owner->get_collection("Links")->DeleteElement(thread, ab); },
+        {"link made",
+         [&] { add_link(tasks[1], tasks[2]); },
+         {"1:0:A/nc", "2:100:link>C", "1:0:B/nc", "2:100:link>C", "1:0:C/nc", "2:200:link>A",
+          "2:200:link>B"}},
+        {"link deleted",
+         [&] { owner->get_collection("Links")->DeleteElement(thread, ab); },
          {"1:0:A", "1:0:B/nc", "2:100:link>C", "1:0:C/nc", "2:200:link>B"}},
     };
     for (const auto& c : cases) {
         c.change();
         EXPECT_TRUE(collector->links_changed()) << c.what;
         EXPECT_EQ(collect(), c.rows) << c.what;
+        std::size_t link_rows = 0;
+        for (const std::string& row : c.rows)
+            link_rows += row.find("link>") != std::string::npos;
+        EXPECT_EQ(set->get_link_index()->size(), link_rows) << c.what << ": a record per link row";
         EXPECT_FALSE(collector->links_changed()) << c.what;
     }
 }

@@ -148,4 +148,6 @@ TEST_F(Pump, ATooltipWhereThePointerRestsGoesWhenThePointerLeavesItsWindow) {
     EXPECT_EQ(tips.hint_id(), 0) << "the pointer's tip went from the screen";
     tips.close(2);
     DestroyWindow(chart);
+    // The program-wide list's hint window goes with the test, not with the process.
+    DestroyWindow(tips.hint());
 }

@@ -1,0 +1,173 @@
+// The link rows of a Gantt sheet as its knob keeps them: each link's two rows (under its start task,
+// kind 100, and under its end task, kind 200) are found through the data set's link index, share the
+// stamp of the link's pair, and the pair knows the stamps of its tasks' rows; the rows of a link are
+// found again by those stamps, and a side whose row went is no longer shown.
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "presentation/Data_window.h"
+
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qEngine_resources.h"
+
+#include "vqkernel/tests/kernel_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using P = Data_set_spreadsheet_presenter_with_sensors;
+
+class Gantt_link_pairs : public Kernel_fixture {
+public:
+    void TearDown() override {
+        if (sheet)
+            sheet->close_sheet();
+        sheet = nullptr;
+        set = nullptr;
+        collector = nullptr;
+        Kernel_fixture::TearDown();
+    }
+    // Tasks A, B, C of a project, every one opened; links A -> B and C -> A.
+    void make() {
+        auto& engine = qEngine_resources::instance();
+        qType* link = engine.create_type(0x40400223, "Link");
+        link->add_property("Predecessor", variant::vt_item);
+        link->add_property("Successor", variant::vt_item);
+        qType* project = engine.create_type(0x40400222, "Project");
+        project->add_collection("Tasks", activity_code);
+        project->add_collection("Links", 0x40400223);
+        owner = engine.create_item(thread, project);
+        CE_Lookup open;
+        for (const char* text : {"A", "B", "C"}) {
+            qItem* t = owner->get_collection("Tasks")->CreateNewElement(thread);
+            t->set_property(thread, name, variant(text));
+            open.set_item_expanded(t->get_type_code(), t->get_id_lo(), true);
+            tasks[text] = t;
+        }
+        const auto add_link = [&](qItem* from, qItem* to) {
+            qItem* l = owner->get_collection("Links")->CreateNewElement(thread);
+            l->SetProperty(thread, "Predecessor", variant(from));
+            l->SetProperty(thread, "Successor", variant(to));
+            return l->get_handle();
+        };
+        ab = add_link(tasks["A"], tasks["B"]);
+        ca = add_link(tasks["C"], tasks["A"]);
+        collector = new Auto_data_collector();
+        set = new iData_set();
+        Auto_collector_instructions code(source_kind_owned_collection);
+        code.sort_keys() = {{"self.Name", Collector_sort_direction::ascending}};
+        collector->set_auto_code(code);
+        collector->set_source_type(activity);
+        collector->set_source_collection(owner->get_collection("Tasks"));
+        collector->set_link_rows("Links");
+        collector->attach_to_set(set.get());
+        Collector_context context;
+        context.expansion = &open;
+        ASSERT_TRUE(collector->collect_data(thread, context));
+        Column_definition column(1, vq_string("Name"), 3000, 1);
+        column.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+        preset.add_column(column);
+        sheet = new iData_set_spreadsheet();
+        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
+        ASSERT_NE(presenter, nullptr);
+        presenter->bind(set->get_active_set(), &preset, collector.get());
+        presenter->set_layout(9000, 20 * 450);
+        presenter->refresh();
+    }
+    const Tree_data_item* entry(std::int32_t row) const {
+        const Data_window_row* r = presenter->window()->get_row(row);
+        return r && r->is_filled() ? static_cast<const Tree_data_item*>(r->position.entry()) : nullptr;
+    }
+    const tIndex_position& position(std::int32_t row) const {
+        return presenter->window()->get_row(row)->position;
+    }
+
+    qItem* owner = nullptr;
+    std::map<std::string, qItem*> tasks;
+    std::uint32_t ab = 0, ca = 0;
+    ipointer<Auto_data_collector> collector;
+    ipointer<iData_set> set;
+    Column_preset_definition preset;
+    ipointer<iData_set_spreadsheet> sheet;
+    P* presenter = nullptr;
+};
+
+TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheirTasksRows) {
+    make();
+    Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
+    ASSERT_EQ(knob.presenter(), presenter);
+    ASSERT_NE(knob.link_index(), nullptr);
+    // Before the rows show, nothing has a stamp.
+    EXPECT_EQ(knob.stamp_of_entry(position(0)), 0u);
+    std::int32_t rows = 0;
+    for (; entry(rows); ++rows)
+        knob.row_refilled(position(rows), rows, 0);
+    // The rows as the sheet shows them, and the link each link row stands for.
+    const struct {
+        std::uint8_t kind;
+        const char* task; // a task's row: its name; a link row: the task it lies under
+        const char* link; // "ab", "ca"; null for a task's row
+    } want[] = {
+        {0, "A", nullptr}, {100, "A", "ab"},  {200, "A", "ca"}, {0, "B", nullptr},
+        {200, "B", "ab"},  {0, "C", nullptr}, {100, "C", "ca"},
+    };
+    ASSERT_EQ(rows, static_cast<std::int32_t>(std::size(want)));
+    std::map<std::string, std::uint32_t> task_stamps;
+    std::map<std::uint32_t, std::vector<std::int32_t>> rows_of_link;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        const auto& w = want[r];
+        const Tree_data_item* e = entry(r);
+        ASSERT_EQ(e->row_kind, w.kind) << r;
+        const std::uint32_t stamp = knob.stamp_of_entry(position(r));
+        EXPECT_GE(stamp, 2u) << r;
+        if (!w.link) {
+            EXPECT_EQ(e->item, tasks[w.task]->get_handle()) << r;
+            task_stamps[w.task] = stamp;
+            continue;
+        }
+        const std::uint32_t link = std::string(w.link) == "ab" ? ab : ca;
+        EXPECT_EQ(e->item, link) << r;
+        const Link_info_pair* pair = knob.records().find_link(link);
+        ASSERT_NE(pair, nullptr) << r;
+        EXPECT_EQ(stamp, pair->info.stamp) << r << ": both rows of a link have its stamp";
+        rows_of_link[link].push_back(r);
+    }
+    const struct {
+        std::uint32_t link;
+        const char *start, *end;
+    } links[] = {{ab, "A", "B"}, {ca, "C", "A"}};
+    for (const auto& l : links) {
+        const Link_info_pair& pair = *knob.records().find_link(l.link);
+        EXPECT_TRUE(pair.can_be_visible());
+        EXPECT_EQ(pair.info.row_stamp, task_stamps[l.start]);
+        EXPECT_EQ(pair.info.end_stamp, task_stamps[l.end]);
+        EXPECT_EQ(pair.start_task, tasks[l.start]->get_handle());
+        EXPECT_EQ(pair.end_task, tasks[l.end]->get_handle());
+        EXPECT_EQ(knob.records().item_of_stamp(pair.info.stamp), l.link);
+        // Start side first: C -> A's row under C comes after its row under A in the sheet.
+        const std::vector<std::int32_t> sheet_order = rows_of_link[l.link];
+        const std::vector<std::int32_t> start_first =
+            l.link == ca ? std::vector<std::int32_t>{sheet_order[1], sheet_order[0]} : sheet_order;
+        EXPECT_EQ(knob.link_rows(l.link), start_first);
+    }
+    // The row of A -> B under B goes: that side no longer shows, and its row is no longer the link's.
+    knob.row_removed(position(4), 4, 0);
+    EXPECT_FALSE(knob.records().find_link(ab)->can_be_visible());
+    EXPECT_EQ(knob.link_rows(ab), std::vector<std::int32_t>{1});
+    knob.row_refilled(position(4), 4, 0);
+    EXPECT_TRUE(knob.records().find_link(ab)->can_be_visible());
+    EXPECT_TRUE(knob.link_rows(0).empty());
+}
+
+} // namespace
