@@ -740,7 +740,11 @@ void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visi
 
 void CGanttDrawManager::index_links(qCollection* links) {
     const std::uint64_t stamp = kernel::current_change_stamp();
-    if (links == m_links_source && stamp == m_links_stamp)
+    // While a bar is dragged, each step writes only its activity's dates: the links read since the
+    // drag began stay, rather than all of the project's being read again at every step. The first
+    // paint after the drag reads them again.
+    if (links == m_links_source &&
+        (stamp == m_links_stamp || (m_drag.item != 0 && m_links_stamp >= m_drag.stamp)))
         return;
     m_links_by_task.clear();
     m_links_source = links;
@@ -1337,6 +1341,7 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     m_script_error.clear();
     m_drag = Drag{};
     m_drag.item = item;
+    m_drag.stamp = kernel::current_change_stamp();
     m_drag.code = code;
     m_drag.origin = at;
     m_drag.start = task->data().start;

@@ -308,6 +308,7 @@ private:
         bool failed = false;            // a script failed: nothing more is written
         qThread* held = nullptr;        // the thread whose idle commit the drag holds
         std::int32_t step_pixels = 0;   // a step's drag: how far it went so far
+        std::uint64_t stamp = 0;        // the kernel's change stamp when the drag began
     };
     // A step of the task dragged on to `at`: its date follows through the step-move script.
     bool drag_step_to(CGanttTaskDo& task, POINT at);
