@@ -744,7 +744,11 @@ void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visi
 
 void CGanttDrawManager::index_links(qCollection* links) {
     const std::uint64_t stamp = kernel::current_change_stamp();
-    if (links == m_links_source && stamp == m_links_stamp)
+    // While a bar is dragged, each step writes only its activity's dates: the links read since the
+    // drag began stay, rather than all of the project's being read again at every step. The first
+    // paint after the drag reads them again.
+    if (links == m_links_source &&
+        (stamp == m_links_stamp || (m_drag.item != 0 && m_links_stamp >= m_drag.stamp)))
         return;
     m_links_by_task.clear();
     m_links_source = links;
@@ -790,6 +794,8 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
     // the Gantt page's tree, its collapsed rows with the others; else the activities' own order, which
     // a sheet's rows follow and where its filtered activities stand.
     std::unordered_map<std::uint32_t, long> order;
+    // The collection's order is kept from paint to paint; a tree's follows its rows.
+    bool end_order_ready = false;
     Task_dates dates;
     const auto side_of = [&](std::uint32_t item, const CGanttTaskDo* task) {
         CGanttLinkDo::Side side;
@@ -802,12 +808,24 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
             for (const CGanttTreeRow* row : m_chart->Tree().Rows())
                 if (qItem* e = row ? row->Item() : nullptr)
                     order.emplace(e->get_handle(), k++);
-        } else if (owner && order.empty())
-            for (int k = 0; k < owner->GetElementsNo(); ++k)
-                if (qItem* e = owner->GetAt(k))
-                    order.emplace(e->get_handle(), k);
-        const auto at = order.find(item);
-        side.index = at == order.end() ? 0 : at->second;
+        } else if (owner && !m_chart && !end_order_ready) {
+            end_order_ready = true;
+            const std::uint64_t stamp = kernel::current_change_stamp();
+            const bool kept = owner == m_end_order_source &&
+                              (stamp == m_end_order_stamp ||
+                               (m_drag.item != 0 && m_end_order_stamp >= m_drag.stamp));
+            if (!kept) {
+                m_end_order.clear();
+                for (int k = 0; k < owner->GetElementsNo(); ++k)
+                    if (qItem* e = owner->GetAt(k))
+                        m_end_order.emplace(e->get_handle(), k);
+                m_end_order_source = owner;
+                m_end_order_stamp = stamp;
+            }
+        }
+        const std::unordered_map<std::uint32_t, long>& places = m_chart ? order : m_end_order;
+        const auto at = places.find(item);
+        side.index = at == places.end() ? 0 : at->second;
         return side;
     };
     // The links of the activities shown, in the rows' order: those with both ends shown, and those
@@ -1347,6 +1365,7 @@ bool CGanttDrawManager::begin_drag(std::uint32_t item, long code, POINT at) {
     m_script_error.clear();
     m_drag = Drag{};
     m_drag.item = item;
+    m_drag.stamp = kernel::current_change_stamp();
     m_drag.code = code;
     m_drag.origin = at;
     m_drag.start = task->data().start;

@@ -312,6 +312,7 @@ private:
         bool failed = false;            // a script failed: nothing more is written
         qThread* held = nullptr;        // the thread whose idle commit the drag holds
         std::int32_t step_pixels = 0;   // a step's drag: how far it went so far
+        std::uint64_t stamp = 0;        // the kernel's change stamp when the drag began
     };
     // A step of the task dragged on to `at`: its date follows through the step-move script.
     bool drag_step_to(CGanttTaskDo& task, POINT at);
@@ -369,6 +370,11 @@ private:
     std::unordered_map<std::uint32_t, std::vector<Link_end>> m_links_by_task;
     const void* m_links_source = nullptr;
     std::uint64_t m_links_stamp = 0;
+    // Where the activities of a collection stand in it, for the link ends whose task is not shown:
+    // kept while the kernel's data stays as it was (or a drag holds the links, as above).
+    std::unordered_map<std::uint32_t, long> m_end_order;
+    const void* m_end_order_source = nullptr;
+    std::uint64_t m_end_order_stamp = 0;
     void index_links(qCollection* links);
     vorel_gantt::Time_axis m_axis;
     vorel_gantt::Location_range m_loc_range;

@@ -3,13 +3,17 @@
 // takes a click and End brings its Gantt column into view. Then 100 links are drawn by the mouse, each
 // from a selected bar's finish handle to the start of a bar a few rows down, and 100 activities are
 // drawn with "Insert activity" of the column's menu by drags along the empty ground right of the bars.
-// Measured: the time from each release to the last change of the window's picture (median goal:
-// 30 ms), and the resident memory the program grew by over the 200 gestures (goal: 2 MB). Needs Xvfb;
-// without it the benchmark says so and skips.
+// Each gesture starts on a still window. Measured: the time from each release to the window's
+// picture showing the result (median goal: 30 ms), and to its last change once it stood still (what
+// followed the gesture settled), and the resident memory the program grew by over the 200 gestures
+// (goal: 2 MB). VQ_BENCH_GESTURES sets fewer gestures of each kind; VQ_BENCH_SHOTS a folder for
+// screenshots of the steps. Needs Xvfb; without it the benchmark says so and skips.
 #include "bench_x11.h"
 #include "gantt_bars.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <set>
 #include <string>
@@ -28,6 +32,65 @@ double resident_mb(long pid) {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stod(line.substr(6)) / 1024.0;
     return 0.0;
+}
+
+// With VQ_BENCH_SHOTS naming a folder, the screen at a step of the run, for a look afterwards.
+void shot(Display* d, const char* name) {
+    if (const char* folder = std::getenv("VQ_BENCH_SHOTS"))
+        x11test::save_screen_png(d, std::filesystem::path(folder) / (std::string(name) + ".png"));
+}
+
+// Waits until the box's picture stood still for `still` (at most `limit`).
+void settle(Display* d, const x11test::Box& box, std::chrono::milliseconds still = 300ms,
+            std::chrono::seconds limit = 30s) {
+    const auto give_up = Clock::now() + limit;
+    std::vector<unsigned long> last = x11test::screen_pixels(d, box);
+    auto since = Clock::now();
+    while (Clock::now() - since < still && Clock::now() < give_up) {
+        std::this_thread::sleep_for(5ms);
+        std::vector<unsigned long> now = x11test::screen_pixels(d, box);
+        if (now != last) {
+            last = std::move(now);
+            since = Clock::now();
+        }
+    }
+}
+
+// From the event: the time to the first change of the box's picture from `before` (the gesture's
+// result painted; the limit when none came), and to its last change once it stood still for half a
+// second (what followed it settled), in ms.
+struct Repaint_times {
+    double first = 0, last = 0;
+    bool changed = false;
+};
+Repaint_times repaint_times(Display* d, const x11test::Box& box, Clock::time_point event,
+                            const std::vector<unsigned long>& before, std::chrono::seconds limit = 5s) {
+    Repaint_times t;
+    std::vector<unsigned long> last = before;
+    auto change = event;
+    while (Clock::now() - event < limit) {
+        std::vector<unsigned long> now = x11test::screen_pixels(d, box);
+        if (now != last) {
+            change = Clock::now();
+            last = std::move(now);
+            if (!t.changed) {
+                t.changed = true;
+                t.first = bench::ms(change - event);
+            }
+        } else if (t.changed && Clock::now() - change >= 500ms) {
+            break;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    t.last = bench::ms(change - event);
+    if (!t.changed)
+        t.first = t.last = bench::ms(Clock::now() - event);
+    return t;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 // Lets the first button go where the pointer is: the time of the release.
@@ -57,13 +120,13 @@ std::pair<int, int> bar_run(Display* d, const x11test::Box& box, int x, int y) {
     return {left, right};
 }
 
-// How far down a bar's colour runs at x from its top row y (its inside height).
+// The bar's frame below its top row y at x: how far down its bottom edge lies (0 when not found).
 int bar_depth(Display* d, const x11test::Box& box, int x, int y) {
     const std::vector<unsigned long> px = x11test::screen_pixels(d, x11test::Box{box.x + x, box.y + y, 1, 30});
-    int depth = 0;
-    while (depth < static_cast<int>(px.size()) && px[static_cast<std::size_t>(depth)] == x11test::gantt_bar_pixel)
-        ++depth;
-    return depth;
+    for (int j = 1; j < static_cast<int>(px.size()); ++j)
+        if (px[static_cast<std::size_t>(j)] == 0x1E325Au) // RGB(30, 50, 90), the frame
+            return j;
+    return 0;
 }
 
 void BM_GanttToolsOn10kActivities(benchmark::State& state) {
@@ -77,6 +140,7 @@ void BM_GanttToolsOn10kActivities(benchmark::State& state) {
     }
     state.counters["goal_median_ms"] = 30;
     state.counters["goal_grown_mb"] = 2;
+    const int gestures = std::getenv("VQ_BENCH_GESTURES") ? std::atoi(std::getenv("VQ_BENCH_GESTURES")) : 100;
     Display* d = open.display();
     x11test::Input& input = open.input();
     const x11test::Box& c = open.client;
@@ -85,55 +149,74 @@ void BM_GanttToolsOn10kActivities(benchmark::State& state) {
     // The sheet takes the focus and goes to its last column, the Gantt chart.
     input.click(c.x + c.w * 3 / 4, c.y + c.h / 2);
     input.key("End");
+    // The Gantt column, right of the sheet's other columns (the explorer's blue icons stay out).
+    const x11test::Box g{c.x + c.w * 3 / 5, c.y, c.w - c.w * 3 / 5, c.h};
     std::vector<std::pair<int, int>> tops;
-    if (!x11test::wait_bars_still(d, c, 12, tops)) {
+    const bool in_view = x11test::wait_bars_still(d, g, 12, tops);
+    shot(d, "gantt-in-view");
+    if (!in_view) {
         state.SkipWithError("no bars in view");
         return;
     }
-    bench::rest(1000ms);
+    settle(d, c, 1000ms);
     const double resident_before = resident_mb(pid);
-    std::vector<double> link_ms, insert_ms;
-    int made_links = 0, made_activities = 0;
-    const std::size_t usable = std::min<std::size_t>(tops.size() - 5, 40);
+    std::vector<double> link_first, link_last, insert_first, insert_last;
+    int unchanged = 0;
 
     for (auto _ : state) {
-        // 100 links: bar k to the bar 2, 3 or 4 rows down (pairs the project has not linked yet).
-        for (int k = 0; k < 100; ++k) {
+        // Links from bar k to the bar 2, 3 or 4 rows down (pairs the project has not linked yet).
+        for (int k = 0; k < gestures; ++k) {
+            settle(d, c);
+            tops = x11test::bar_tops(d, g);
+            const std::size_t usable = tops.size() > 8 ? std::min<std::size_t>(tops.size() - 5, 40) : 0;
+            if (usable == 0) {
+                state.SkipWithError("too few bars in view");
+                return;
+            }
             const std::pair<int, int> from = tops[static_cast<std::size_t>(k) % usable];
-            const std::pair<int, int> to = tops[static_cast<std::size_t>(k) % usable + 2 + static_cast<std::size_t>(k) / usable];
-            const std::pair<int, int> run = bar_run(d, c, from.first, from.second);
-            const int depth = bar_depth(d, c, (run.first + run.second) / 2, from.second);
+            const std::pair<int, int> to = tops[static_cast<std::size_t>(k) % usable + 2 +
+                                                static_cast<std::size_t>(k) / usable % 3];
+            const std::pair<int, int> run = bar_run(d, g, from.first, from.second);
+            const int depth = bar_depth(d, g, run.first + (run.second - run.first) / 4, from.second);
             if (run.first < 0 || depth < 2) {
                 state.SkipWithError("a bar to link from was not found");
                 return;
             }
             // Selected, the bar shows its link handles; the one of its finish stands 12 pixels past it,
             // half way down. (A rest after the click: a press so soon would be a double click.)
-            input.click(c.x + (run.first + run.second) / 2, c.y + from.second + depth / 2);
+            input.click(g.x + (run.first + run.second) / 2, g.y + from.second + depth / 2);
             bench::rest(700ms);
-            const int hx = run.second + 14, hy = from.second + depth / 2;
-            input.press(c.x + hx, c.y + hy);
-            input.move(c.x + hx + 4, c.y + hy + 1);
-            input.move(c.x + to.first + 2, c.y + to.second + 3);
+            const int hx = run.second + 14, hy = (2 * from.second - 1 + depth) / 2;
+            input.press(g.x + hx, g.y + hy);
+            input.move(g.x + hx + 4, g.y + hy + 1);
+            input.move(g.x + to.first + 2, g.y + to.second + 3);
             bench::rest(150ms);
+            if (k == 0)
+                shot(d, "link-mid-drag");
             const std::vector<unsigned long> before = x11test::screen_pixels(d, c);
-            const Clock::time_point release = release_now(d);
-            const double took = bench::ms_to_last_change(
-                d, c, release, [&] { return x11test::screen_pixels(d, c) != before; }, 5s);
-            link_ms.push_back(took);
-            made_links += took < 5000 ? 1 : 0;
-            bench::rest(200ms);
+            const Repaint_times t = repaint_times(d, c, release_now(d), before, 15s);
+            link_first.push_back(t.first);
+            link_last.push_back(t.last);
+            unchanged += t.changed ? 0 : 1;
+            if (k == 0)
+                shot(d, "link-made");
         }
+        settle(d, c);
+        shot(d, "links-made");
         // "Insert activity", the second entry of the column's menu on its ground right of the bars;
         // the tool stays until Escape.
-        const int ground_x = c.w - 120;
-        const int ground_y = tops[usable / 2].second + 2;
+        tops = x11test::bar_tops(d, g);
+        if (tops.size() < 8) {
+            state.SkipWithError("too few bars in view");
+            return;
+        }
+        const int ground_x = g.w - 120;
         std::optional<x11test::Top_window> menu;
         for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
             std::set<Window> known;
             for (const x11test::Top_window& w : x11test::shown_windows(d, pid))
                 known.insert(w.id);
-            input.click(c.x + ground_x, c.y + ground_y, 3);
+            input.click(g.x + ground_x, g.y + tops[4].second + 2, 3);
             x11test::wait_until(
                 [&] {
                     for (const x11test::Top_window& w : x11test::shown_windows(d, pid))
@@ -147,42 +230,43 @@ void BM_GanttToolsOn10kActivities(benchmark::State& state) {
             state.SkipWithError("no menu on the Gantt column");
             return;
         }
+        shot(d, "gantt-menu");
         input.click(menu->client.x + menu->client.w / 2, menu->client.y + menu->client.h / 2);
-        bench::rest(500ms);
-        // 100 activities, each drawn along the same stretch of ground (each comes as a new row at the
-        // top of the sheet, which is sorted by code and the new ones have none).
-        for (int k = 0; k < 100; ++k) {
-            const int y = tops[(static_cast<std::size_t>(k) % usable)].second + 2;
-            input.press(c.x + ground_x - 60, c.y + y);
-            input.move(c.x + ground_x - 56, c.y + y);
-            input.move(c.x + ground_x - 20, c.y + y);
+        // Activities drawn along the same stretch of ground in the rows below the header (each comes
+        // as a new row at the top of the sheet, sorted by code: the new ones have none).
+        for (int k = 0; k < gestures; ++k) {
+            settle(d, c);
+            const int y = tops[4 + static_cast<std::size_t>(k) % 8].second + 2;
+            input.press(g.x + ground_x - 60, g.y + y);
+            input.move(g.x + ground_x - 56, g.y + y);
+            input.move(g.x + ground_x - 20, g.y + y);
             bench::rest(150ms);
+            if (k == 0)
+                shot(d, "insert-mid-drag");
             const std::vector<unsigned long> before = x11test::screen_pixels(d, c);
-            const Clock::time_point release = release_now(d);
-            const double took = bench::ms_to_last_change(
-                d, c, release, [&] { return x11test::screen_pixels(d, c) != before; }, 5s);
-            insert_ms.push_back(took);
-            made_activities += took < 5000 ? 1 : 0;
-            bench::rest(200ms);
+            const Repaint_times t = repaint_times(d, c, release_now(d), before, 15s);
+            insert_first.push_back(t.first);
+            insert_last.push_back(t.last);
+            unchanged += t.changed ? 0 : 1;
+            if (k == 0)
+                shot(d, "inserted");
         }
         input.key("Escape");
-        std::vector<double> both = link_ms;
-        both.insert(both.end(), insert_ms.begin(), insert_ms.end());
-        std::sort(both.begin(), both.end());
-        state.SetIterationTime(both[both.size() / 2] / 1000.0);
+        settle(d, c);
+        shot(d, "inserts-made");
+        std::vector<double> both = link_first;
+        both.insert(both.end(), insert_first.begin(), insert_first.end());
+        state.SetIterationTime(median(both) / 1000.0);
     }
-    bench::rest(1000ms);
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    std::vector<double> both = link_ms;
-    both.insert(both.end(), insert_ms.begin(), insert_ms.end());
+    settle(d, c, 1000ms);
+    std::vector<double> both = link_first;
+    both.insert(both.end(), insert_first.begin(), insert_first.end());
     state.counters["release_to_painted_median_ms"] = median(both);
-    state.counters["link_median_ms"] = median(link_ms);
-    state.counters["insert_median_ms"] = median(insert_ms);
-    state.counters["links_repainted"] = made_links;
-    state.counters["inserts_repainted"] = made_activities;
+    state.counters["link_painted_median_ms"] = median(link_first);
+    state.counters["insert_painted_median_ms"] = median(insert_first);
+    state.counters["link_settled_median_ms"] = median(link_last);
+    state.counters["insert_settled_median_ms"] = median(insert_last);
+    state.counters["gestures_unpainted"] = unchanged;
     state.counters["grown_mb"] = resident_mb(pid) - resident_before;
     state.counters["peak_mb"] = bench::peak_mb(pid);
     open.program().stop();

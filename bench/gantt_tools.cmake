@@ -8,5 +8,5 @@ endif()
 # 100 inserts by the mouse, the time from each release to the repainted window (median goal: 30 ms) and
 # the resident memory grown after them (goal: 2 MB).
 if(TARGET VorelGantt)
-  vq_x11_benchmark(bench_gantt_tools_x11 GENERATOR make_gantt_project.vqs DEPENDS VorelGantt)
+  vq_x11_benchmark(bench_gantt_tools_x11 GENERATOR make_gantt_tools_project.vqs DEPENDS VorelGantt)
 endif()

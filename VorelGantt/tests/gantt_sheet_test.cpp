@@ -706,6 +706,36 @@ TEST_F(Sheet_gantt, TheAxisAndTheLinksFollowChangesMadeBetweenPaints) {
         << "the link now ends at C (a milestone: at its middle)";
 }
 
+// While a bar is dragged the links are not read again at each step; those made before the press
+// (unpainted) show during the drag, one made during it shows once the drag ends.
+TEST_F(Sheet_gantt, TheLinksDuringADragAreThoseMadeBeforeItAndALaterOneShowsAfterIt) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    qCollection* links = site->get_collection("Links");
+    qItem* ab = links->CreateNewElement(thread);
+    ab->SetProperty(thread, "Predecessor", variant(a));
+    ab->SetProperty(thread, "Successor", variant(b));
+    thread->commit_transaction();
+    const POINT p = at(0.625, 1);
+    table.on_left_button_down(p, {});
+    table.on_mouse_move(POINT{p.x + 30, p.y}, true);
+    paint();
+    ASSERT_TRUE(m->is_dragging());
+    EXPECT_EQ(m->link_count(), 1u) << "the link made before the press";
+    ASSERT_NE(m->find_link(ab->get_handle()), nullptr);
+    qItem* bc = links->CreateNewElement(thread);
+    bc->SetProperty(thread, "Predecessor", variant(b));
+    bc->SetProperty(thread, "Successor", variant(c));
+    table.on_mouse_move(POINT{p.x + 60, p.y}, true);
+    paint();
+    table.on_left_button_up(POINT{p.x + 60, p.y});
+    paint();
+    EXPECT_FALSE(m->is_dragging());
+    EXPECT_EQ(m->link_count(), 2u) << "the link made during the drag";
+    EXPECT_NE(m->find_link(bc->get_handle()), nullptr);
+}
+
 // The task template's numbered expressions are the bars' bound values: the dates, the progress and the
 // critical switch come from them, and a change of what they read shows at the next paint.
 TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {

@@ -588,6 +588,19 @@ void blit_loop(Surface& dst, const PaintState& st, const Rect& dr, const Surface
                     continue;
                 }
             }
+            // A hatch repeats every 8 pixels along a row: its colours there are worked out once a row.
+            if (uses_pat && !uses_src && st.brush.kind == BrushKind::hatch) {
+                std::uint32_t pattern[8];
+                bool on[8];
+                for (int i = 0; i < 8; ++i)
+                    pattern[i] = brush.at(c.left + i, y, &on[i]);
+                for (int x = c.left, i = 0; x < c.right; ++x, i = (i + 1) & 7) {
+                    if (!on[i] && skip_gaps)
+                        continue;
+                    row[x] = kOpaque | (op(pattern[i], 0, row[x] & 0xFFFFFF) & 0xFFFFFF);
+                }
+                continue;
+            }
             for (int x = c.left; x < c.right; ++x) {
                 std::uint32_t S = 0;
                 if (uses_src) {

@@ -336,6 +336,30 @@ TEST(Shapes, OpaqueHatchesAndDashesFillTheirGaps) {
     }
 }
 
+// A hatch keeps to the brush origin: an area filled in pieces that start anywhere along a row shows
+// the same lines as the area filled at once, in either background mode.
+TEST(Shapes, AHatchFilledInPiecesMatchesOneFill) {
+    for (const int mode : {OPAQUE, TRANSPARENT}) {
+        for (const int style : {HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS}) {
+            Canvas whole(40, 12), pieces(40, 12);
+            for (Canvas* c : {&whole, &pieces}) {
+                SetBkMode(c->dc, mode);
+                SetBkColor(c->dc, RGB(0, 255, 0));
+            }
+            HBRUSH hatch = CreateHatchBrush(style, RGB(255, 0, 0));
+            const RECT all{1, 1, 39, 11};
+            FillRect(whole.dc, &all, hatch);
+            for (const RECT& r : {RECT{1, 1, 6, 11}, RECT{6, 1, 19, 11}, RECT{19, 1, 20, 11}, RECT{20, 1, 39, 11}})
+                FillRect(pieces.dc, &r, hatch);
+            DeleteObject(hatch);
+            EXPECT_GT(whole.count(RGB(255, 0, 0)), 30) << mode << " " << style;
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 40; ++x)
+                    ASSERT_EQ(whole.at(x, y), pieces.at(x, y)) << mode << " " << style << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST(Shapes, BrushesAndEdges) {
     Canvas c(40, 20);
     HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(255, 0, 0));
