@@ -143,6 +143,7 @@ public:
             }
             items.push_back(a);
         }
+        add_link_scripts();
         thread->commit_transaction();
         sheet.add_column("Name", 2646, cell_text);
         sheet.add_column("Gantt", 45000, cell_graphics);
@@ -164,6 +165,27 @@ public:
     Gantt_tools_bench(const Gantt_tools_bench&) = delete;
     Gantt_tools_bench& operator=(const Gantt_tools_bench&) = delete;
 
+    // The link template's scripts that make a link: the shortest the link tool takes (the project's
+    // create script and the link's end script).
+    void add_link_scripts() {
+        auto& engine = qEngine_resources::instance();
+        qType* field_type = engine.create_type(0x40400224, "TemplateField");
+        field_type->add_property("Key", variant::vt_string);
+        field_type->add_property("Expression", variant::vt_string);
+        qType* template_type = engine.create_type(0x40400225, "SensorTemplate");
+        template_type->add_property("Name", variant::vt_string);
+        template_type->add_collection("Fields", 0x40400224);
+        qItem* tmpl = engine.create_item(thread, template_type);
+        tmpl->SetProperty(thread, "Name", variant(CGanttDrawManager::link_template));
+        for (const auto& [key, text] : {
+                 std::pair{"CreateEndLink", "dim l\nl = self.Links.CreateNewElement()\nl.Predecessor = choice\n"
+                                            "l.Kind = \"FS\"\nl\n"},
+                 std::pair{"EndLink", "self.Successor = choice\n"}}) {
+            qItem* f = tmpl->get_collection("Fields")->CreateNewElement(thread);
+            f->SetProperty(thread, "Key", variant(key));
+            f->SetProperty(thread, "Expression", variant(text));
+        }
+    }
     void paint() { table.paint(screen.dc, RECT{0, 0, width, height}); }
     Graphics_container& container() { return *table.graphics_cells().at(0).container; }
     CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
