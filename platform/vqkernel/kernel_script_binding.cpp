@@ -107,16 +107,7 @@ public:
             out = c ? Value::from_object(collection_object(c)) : Value();
             return true;
         }
-        if (kernel::any_read_recorder())
-            kernel::record_read(m_item.get(), no);
-        std::uint32_t word = 0;
-        std::uint64_t payload = 0;
-        if (!m_item->peek_property(no, word, payload)) {
-            out = Value();
-            return true;
-        }
-        if (!plain_value(word, payload, out))
-            out = to_value(m_item->get_property(no));
+        read_property(no, out);
         return true;
     }
 
@@ -125,17 +116,20 @@ public:
         const int no = resolve(m_item->get_type(), name, &m);
         if (!m || m->kind != member_property)
             return false;
+        read_property(no, out);
+        return true;
+    }
+
+    // A stored property's value (empty when unset), told to whoever records reads.
+    void read_property(int no, Value& out) {
         if (kernel::any_read_recorder())
             kernel::record_read(m_item.get(), no);
         std::uint32_t word = 0;
         std::uint64_t payload = 0;
-        if (!m_item->peek_property(no, word, payload)) {
+        if (!m_item->peek_property(no, word, payload))
             out = Value();
-            return true;
-        }
-        if (!plain_value(word, payload, out))
+        else if (!plain_value(word, payload, out))
             out = to_value(m_item->get_property(no));
-        return true;
     }
 
     bool set_member(Script_machine&, const Member_name& name, const Value& v) override {

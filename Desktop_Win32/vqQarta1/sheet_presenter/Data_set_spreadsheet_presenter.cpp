@@ -1978,24 +1978,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::collect_again(const std::vecto
                 lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), false);
         context.expansion = lookup;
     }
-    if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
-        return false;
-    if (iData_set* set = m_collector->get_data_set())
-        m_active_set = set->get_active_set();
-    m_rows_so_far.reset();
-    {
-        Context c(*this, Sheet_update_context::flag_repaint_all);
-        tIndex_entry anchor(false);
-        if (!find_item_entry(top_item, anchor))
-            first_valid(anchor);
-        fill_from_entry(c, anchor);
-        tIndex_entry selected(false);
-        if (m_sheet && find_item_entry(selected_item, selected))
-            m_sheet->set_selected_index_entry(selected);
-        place_active_row(c);
-    }
-    copy_window_to_sheet();
-    return true;
+    return collect_and_show(context, top_item, selected_item);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::let_go_of_index() {
@@ -2047,6 +2030,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::resort() {
     qItem* first_item = row_count() > 0 ? live_item(record_of(m_window->get_row(0)->position)) : nullptr;
     let_go_of_index();
     Collector_context context;
+    return collect_and_show(context, first_item, selected_item);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::collect_and_show(const Collector_context& context,
+                                                                   qItem* first_item, qItem* selected_item) {
     if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
         return false;
     if (iData_set* set = m_collector->get_data_set())
@@ -2059,7 +2047,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::resort() {
             first_valid(anchor);
         fill_from_entry(c, anchor);
         tIndex_entry selected(false);
-        if (selected_item && find_item_entry(selected_item, selected))
+        if (m_sheet && selected_item && find_item_entry(selected_item, selected))
             m_sheet->set_selected_index_entry(selected);
         place_active_row(c);
     }

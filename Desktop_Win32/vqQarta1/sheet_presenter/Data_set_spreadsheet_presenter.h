@@ -557,6 +557,9 @@ private:
     bool entry_at_or_after_row(int row, tIndex_entry& out) const;
     std::int32_t row_of_position(const tIndex_position& entry) const;
     bool find_item_entry(qItem* item, tIndex_entry& out) const;
+    // Collects the rows afresh and fills the window from the first item's row (else the first row),
+    // the selected item's row selected again; false when the collection fails.
+    bool collect_and_show(const Collector_context& context, qItem* first_item, qItem* selected_item);
     // The key a tree path keeps for an entry; false for a group without a value of its own.
     bool path_key(const Tree_data_item& entry, CE_Lookup_key& key) const;
     bool find_path_entry(const Tree_path_component& path, tIndex_entry& out) const;

@@ -295,10 +295,6 @@ public:
 private:
     std::vector<Collection_snapshot::Link> links_between(qCollection* links,
                                                          const std::unordered_set<kernel::handle_t>& shown) const;
-
-public:
-
-private:
     Collection_snapshot base_snapshot() const;
     void walk_tree(Collection_snapshot& s, std::vector<qItem*>& items, qItem* item, std::int32_t parent,
                    int level, int depth_limit, int expand_level, const CE_Lookup* expansion) const;
