@@ -39,6 +39,14 @@ bool is_gantt_task(CShape* shape) {
            v.ToLong() != 0;
 }
 
+// The project an activity or a link belongs to: the owner of the collection that holds it.
+qItem* project_of(qItem* item) {
+    qCollection* owner = item && !item->is_deleted() ? item->get_owner_collection() : nullptr;
+    return owner ? owner->get_owner() : nullptr;
+}
+
+constexpr const char* other_project = "A link joins two activities of one project.";
+
 qItem* item_at(qThread* thread, qItem* item, const char* property) {
     variant v;
     return item->GetProperty(thread, property, v) ? v.GetItem() : nullptr;
@@ -175,6 +183,12 @@ bool Gantt_link_tool::relink(qItem* link, bool start, qItem* to, long hit, long 
             *error = "A link joins two different activities.";
         return false;
     }
+    // The bar let go on may belong to another window's project: a link never joins two documents.
+    if (project_of(to) != project_of(link)) {
+        if (error)
+            *error = other_project;
+        return false;
+    }
     // What was typed before stays a step of its own; the relink is the next one, whole or not at all.
     if (thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);
@@ -272,14 +286,18 @@ int Gantt_link_tool::end_relink(int x, int y) {
 qItem* Gantt_link_tool::make_link(qItem* from, bool from_start, qItem* to, long hit, std::string* error,
                                   const char* template_name) {
     qThread* thread = Qarta_server::get_current_calling_thread();
-    qCollection* owner = from && !from->is_deleted() ? from->get_owner_collection() : nullptr;
-    qItem* project = owner ? owner->get_owner() : nullptr;
+    qItem* project = project_of(from);
     qCollection* links = project ? project->get_collection("Links") : nullptr;
     if (!thread || !links || !to || to->is_deleted())
         return nullptr;
     if (to == from) {
         if (error)
             *error = "A link joins two different activities.";
+        return nullptr;
+    }
+    if (project_of(to) != project) {
+        if (error)
+            *error = other_project;
         return nullptr;
     }
     // What was typed before stays a step of its own; the link is the next one, whole or not at all.

@@ -122,6 +122,11 @@ end
         ASSERT_TRUE(activities && links);
         for (int i = 0; i < 4; ++i)
             a[i] = activities->CreateNewElement(thread);
+        // An activity of a second project, as another window may show it.
+        qItem* other_project = engine.create_item(thread, project_type);
+        ASSERT_NE(other_project, nullptr);
+        elsewhere = other_project->get_collection("Activities")->CreateNewElement(thread);
+        ASSERT_NE(elsewhere, nullptr);
         thread->commit_transaction(0, 0, 0);
         thread->clear_undo_history();
     }
@@ -146,6 +151,7 @@ end
     qCollection* activities = nullptr;
     qCollection* links = nullptr;
     qItem* a[4] = {};
+    qItem* elsewhere = nullptr;
 };
 
 TEST_F(Gantt_link_scripts, ALinkDrawnIsMadeByTheTemplatesScriptsWithTheSideItWasLetGoOnAsOneStep) {
@@ -208,6 +214,12 @@ TEST_F(Gantt_link_scripts, AFailedLinkOrRelinkLeavesNothingBehindAndTheOldEndsIn
                     nullptr;
          },
          true},
+        {"let go on an activity of another project",
+         [&] {
+             return Gantt_link_tool::make_link(a[2], false, elsewhere, gantt_hit::start_link_zone, &error) !=
+                    nullptr;
+         },
+         true},
         {"the end script refuses",
          [&] {
              return Gantt_link_tool::make_link(a[2], false, a[3], gantt_hit::start_link_zone, &error,
@@ -230,6 +242,12 @@ TEST_F(Gantt_link_scripts, AFailedLinkOrRelinkLeavesNothingBehindAndTheOldEndsIn
          [&] {
              return Gantt_link_tool::relink(kept, false, a[0], gantt_hit::end_link_zone, type::finish_start,
                                             "self.Kind", &error);
+         },
+         true},
+        {"relinked onto an activity of another project",
+         [&] {
+             return Gantt_link_tool::relink(kept, false, elsewhere, gantt_hit::end_link_zone,
+                                            type::finish_start, "self.Kind", &error);
          },
          true},
         {"the relink script refuses",
