@@ -4,6 +4,7 @@
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/gantt_tree.h"
+#include "VorelGantt/tests/gantt_sheet_fixture.h"
 #include "VorelGantt/internal_scroll.h"
 
 #include "display/surface.h"
@@ -954,18 +955,7 @@ TEST_F(Gantt_tree_fixture, ThePagePaintsItsTreeBarsScrollBarsAndSplitterAsKept) 
         FillRect(dc, &all, white);
         DeleteObject(white);
         chart.Paint(dc, all);
-        const std::string produced = ::testing::TempDir() + name + ".png";
-        ASSERT_TRUE(win32::detail::save_dc_png(dc, produced.c_str())) << name;
-        const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / (name + ".png")).string();
-        if (std::getenv("VQ_UPDATE_REFERENCES")) {
-            std::filesystem::create_directories(VQ_TEST_DATA_DIR);
-            std::filesystem::copy_file(produced, reference,
-                                       std::filesystem::copy_options::overwrite_existing);
-            return;
-        }
-        const ctltest::Picture kept(reference);
-        ASSERT_TRUE(kept.ok()) << "no reference " << reference;
-        EXPECT_LT(kept.share_unlike(dc, width, height), 0.02) << name << ": see " << produced;
+        gantt_test::expect_painted_as_kept(dc, width, height, name);
     };
     compare("gantt_page_open");
     chart.Tree().HideChildren(chart.Tree().Rows()[0]);
@@ -1094,8 +1084,12 @@ TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrow
     EXPECT_GE(bar(a1).top, host->GetRowRect().top);
     EXPECT_LE(bar(a2).bottom, host->GetRowRect().bottom);
     EXPECT_EQ(chart.Tree().FindRow(km[1]->get_handle())->GetTopDP(), host->GetBottomDP());
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
     paint();
     EXPECT_EQ(host->line_count, 2) << "painted again, nothing changes";
+    ASSERT_NO_FATAL_FAILURE(gantt_test::expect_painted_as_kept(dc, width, height, "gantt_lanes"));
 
     // A3 dragged five days back, over A1 and A2: selected first, then dragged by its body.
     const RECT r3 = bar(a3);

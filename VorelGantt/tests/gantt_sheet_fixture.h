@@ -27,6 +27,22 @@
 
 namespace gantt_test {
 
+// A width x height picture painted into dc against the one kept as VQ_TEST_DATA_DIR/name.png, within what
+// fonts change from one system to another; with VQ_UPDATE_REFERENCES set, the painted one becomes the kept one.
+inline void expect_painted_as_kept(HDC dc, int width, int height, const std::string& name) {
+    const std::string produced = ::testing::TempDir() + name + ".png";
+    ASSERT_TRUE(win32::detail::save_dc_png(dc, produced.c_str())) << name;
+    const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / (name + ".png")).string();
+    if (std::getenv("VQ_UPDATE_REFERENCES")) {
+        std::filesystem::create_directories(VQ_TEST_DATA_DIR);
+        std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    const ctltest::Picture kept(reference);
+    ASSERT_TRUE(kept.ok()) << "no reference " << reference;
+    EXPECT_LT(kept.share_unlike(dc, width, height), 0.02) << name << ": see " << produced;
+}
+
 class Gantt_sheet_presenter : public Sheet_table_presenter {
 public:
     State state() const override { return st; }
@@ -131,21 +147,8 @@ protected:
         return link_type;
     }
 
-    // The painted column against the picture kept as VQ_TEST_DATA_DIR/name.png, within what fonts change
-    // from one system to another; with VQ_UPDATE_REFERENCES set, the painted column becomes the picture.
-    void expect_as_kept(const std::string& name) {
-        const std::string produced = ::testing::TempDir() + name + ".png";
-        ASSERT_TRUE(win32::detail::save_dc_png(shot.dc, produced.c_str()));
-        const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / (name + ".png")).string();
-        if (std::getenv("VQ_UPDATE_REFERENCES")) {
-            std::filesystem::copy_file(produced, reference,
-                                       std::filesystem::copy_options::overwrite_existing);
-            return;
-        }
-        const ctltest::Picture kept(reference);
-        ASSERT_TRUE(kept.ok()) << "no reference " << reference;
-        EXPECT_LT(kept.share_unlike(shot.dc, shot.width, shot.height), 0.02) << "see " << produced;
-    }
+    // The painted column against the picture kept as VQ_TEST_DATA_DIR/name.png (see expect_painted_as_kept).
+    void expect_as_kept(const std::string& name) { expect_painted_as_kept(shot.dc, shot.width, shot.height, name); }
 
     sheet_test::Memory_sheet sheet;
     Gantt_sheet_presenter presenter;

@@ -872,6 +872,10 @@ TEST_F(Sheet_gantt, ALinkIsDrawnFromABarsLinkHandleToAnotherBar) {
         table.on_mouse_move(POINT{(handle.x + k.release.x) / 2, (handle.y + k.release.y) / 2}, true);
         table.on_mouse_move(k.release, true);
         EXPECT_TRUE(m->has_rubber_link()) << k.what << ": the rubber line follows the mouse";
+        if (&k == cases) {
+            paint();
+            ASSERT_NO_FATAL_FAILURE(expect_as_kept("gantt_link_mid_drag"));
+        }
         table.on_left_button_up(k.release);
         EXPECT_FALSE(m->has_rubber_link()) << k.what;
         EXPECT_EQ(links->GetElementsNo(), before + (k.kind ? 1 : 0)) << k.what;
@@ -936,6 +940,10 @@ TEST_F(Sheet_gantt, TheMenusInsertToolDrawsANewActivityOverTheDaysDragged) {
         table.on_mouse_move(at((k.from + k.to) / 2 * day, 2), true);
         table.on_mouse_move(at(k.to * day, 2), true);
         EXPECT_TRUE(m->has_new_bar()) << k.what << ": the new bar follows the mouse";
+        if (&k == cases) {
+            paint();
+            ASSERT_NO_FATAL_FAILURE(expect_as_kept("gantt_insert_mid_drag"));
+        }
         table.on_left_button_up(at(k.to * day, 2));
         EXPECT_FALSE(m->has_new_bar()) << k.what;
         const bool made = k.want_start >= 0;
