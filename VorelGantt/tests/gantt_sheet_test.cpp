@@ -890,15 +890,29 @@ TEST_F(Sheet_gantt, ALinkIsDrawnFromABarsLinkHandleToAnotherBar) {
     }
     EXPECT_EQ(m->link_count(), 2u) << "both new links are drawn";
 
-    // Escape while drawing: no link, no rubber line.
-    const int before = links->GetElementsNo();
-    const POINT handle = CWFTaskTracker::links().GetTrackItemPos(1, nullptr);
-    table.on_left_button_down(handle, {});
-    table.on_mouse_move(POINT{rb.left + 2, mid_b}, true);
-    EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
-    EXPECT_FALSE(m->has_rubber_link());
-    table.on_left_button_up(POINT{rb.left + 2, mid_b});
-    EXPECT_EQ(links->GetElementsNo(), before);
+    // Given up while drawing, by Escape or by the sheet losing the mouse to another window: no link,
+    // no rubber line. Meanwhile A tells the line (for another window's chart) from its finish to the mouse.
+    const auto& across = dynamic_cast<const Link_between_windows_interface&>(*m->find_task(a->get_handle()));
+    for (const bool escape : {true, false}) {
+        const int before = links->GetElementsNo();
+        const POINT handle = CWFTaskTracker::links().GetTrackItemPos(1, nullptr);
+        table.on_left_button_down(handle, {});
+        table.on_mouse_move(POINT{rb.left + 2, mid_b}, true);
+        const std::vector<POINT> line = across.get_link_drag_points();
+        ASSERT_EQ(line.size(), 2u) << escape;
+        EXPECT_EQ(line[0].x, ra.right) << escape;
+        EXPECT_EQ(line[1].x, rb.left + 2) << escape;
+        EXPECT_EQ(line[1].y, mid_b) << escape;
+        if (escape)
+            EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+        else
+            table.on_capture_lost();
+        EXPECT_FALSE(m->has_rubber_link()) << escape;
+        EXPECT_TRUE(across.get_link_drag_points().empty()) << escape;
+        EXPECT_EQ(m->active_tool(), nullptr) << escape;
+        table.on_left_button_up(POINT{rb.left + 2, mid_b});
+        EXPECT_EQ(links->GetElementsNo(), before) << escape;
+    }
 }
 
 // "Insert activity" from the column's right-click menu: a drag along a row adds an activity over the

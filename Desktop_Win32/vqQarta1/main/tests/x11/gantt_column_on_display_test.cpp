@@ -291,8 +291,7 @@ TEST_P(OnDisplay, TheProgressLineBendsBackToTheActivitiesBehindTheStatusDate) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
+    to_gantt_column(c);
     // Columns with the line's red, counted once the chart stands still.
     const auto red_columns = [&] {
         const std::vector<unsigned long> px = screen_pixels(dpy(), c);
@@ -343,8 +342,7 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
+    to_gantt_column(c);
     std::vector<std::pair<int, int>> tops;
     EXPECT_TRUE(wait_bars_still(dpy(), c, 2, tops)) << "no two bars in view";
     shot("lagged-link");
@@ -407,9 +405,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    // A click gives the sheet the focus; End goes to the last column, the Gantt chart.
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
+    to_gantt_column(c);
     // The sheet glides to its last column: the bars count once they stand still over three looks.
     Gantt_look look;
     int still = 0;

@@ -21,8 +21,7 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
+    to_gantt_column(c);
     std::vector<std::pair<int, int>> tops;
     EXPECT_TRUE(wait_bars_still(dpy(), c, 8, tops)) << "no bars in view";
     ASSERT_GE(tops.size(), 8u);

@@ -35,8 +35,7 @@ TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
+    to_gantt_column(c);
     std::vector<std::pair<int, int>> tops;
     EXPECT_TRUE(wait_bars_still(dpy(), c, 8, tops)) << "no bars in view";
     shot("bars-in-view");
