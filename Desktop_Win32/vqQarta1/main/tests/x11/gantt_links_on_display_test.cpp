@@ -351,14 +351,15 @@ TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
     ASSERT_TRUE(wait_until([&] { return (handle = link_handle_beside(dpy(), c, r1, a1.second)).has_value(); }))
         << "no link handle beside the selected bar";
 
-    // Link pixels over the lower window's chart, from just above its first bar down, beside the
-    // sheet's cells: the rubber line there comes from the upper window.
+    // Link pixels over the lower window's chart, from just above its first bar down: the rubber line
+    // there comes from the upper window. Before any drag a few of the labels' pixels have that colour.
     const int row_h = lower_before[1].second - lower_before[0].second;
     const auto lower_chart = [&] {
-        return link_pixels(c, std::min(r1.first, a2_below.first) - 20, lower_before[0].second - 3, c.w - 24,
+        return link_pixels(c, std::min(r1.first, a2_below.first) - 2, lower_before[0].second - 3, c.w - 24,
                            c.h - 30);
     };
-    ASSERT_EQ(lower_chart(), 0);
+    const int labels = lower_chart();
+    ASSERT_LT(labels, 8);
     // Drawn down into the lower window onto A2 (the rubber line shows in both windows), then ended by
     // Escape, then let go on nothing in the lower chart: no link, and no line stays in either window.
     const auto drag_down_to = [&](int x, int y) {
@@ -369,25 +370,27 @@ TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
         input().move(c.x + x, c.y + y);
         std::this_thread::sleep_for(300ms);
     };
+    // The bars as they stand with A1 picked (its handles over its bar).
+    const std::vector<std::pair<int, int>> upper_picked = upper(), lower_picked = lower();
     const auto nothing_stays = [&] {
-        return upper() == upper_before && lower() == lower_before && lower_chart() == 0;
+        return upper() == upper_picked && lower() == lower_picked && lower_chart() == labels;
     };
     drag_down_to(a2_below.first + 3, a2_below.second + 3);
-    EXPECT_TRUE(wait_until([&] { return lower_chart() > 4; })) << "no rubber line in the lower window";
+    EXPECT_TRUE(wait_until([&] { return lower_chart() > labels + 10; })) << "no rubber line in the lower window";
     shot("across-mid-drag");
     input().key("Escape");
     input().release();
     EXPECT_TRUE(wait_until(nothing_stays)) << "Escape left a link or a line in the lower window";
     shot("across-escaped");
     drag_down_to(a2_below.first + 3, lower_before[2].second + 3 * row_h);
-    EXPECT_TRUE(wait_until([&] { return lower_chart() > 4; })) << "no rubber line over the empty rows";
+    EXPECT_TRUE(wait_until([&] { return lower_chart() > labels + 10; })) << "no rubber line over the empty rows";
     input().release();
     EXPECT_TRUE(wait_until(nothing_stays)) << "a link let go on nothing left a link or a line";
     shot("across-let-go-on-nothing");
 
     // Drawn down again and let go on A2's start there.
     drag_down_to(a2_below.first + 3, a2_below.second + 3);
-    EXPECT_TRUE(wait_until([&] { return lower_chart() > 4; }));
+    EXPECT_TRUE(wait_until([&] { return lower_chart() > labels + 10; }));
     input().release();
     // The link's rows come in both windows.
     EXPECT_TRUE(wait_until([&] { return upper() != upper_before && lower() != lower_before; }))
