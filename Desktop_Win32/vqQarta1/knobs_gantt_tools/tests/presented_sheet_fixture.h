@@ -1,36 +1,17 @@
 // A sheet of the Gantt knob's tests: the rows a collector gathers into a data set, shown by a data
 // spreadsheet's presenter with one text column of the names, 20 rows of 450 units in view. A test sets
-// up `collector` (made with the set by new_collector) and calls present; the sheet closes at the end.
+// up the collector that new_collector makes (with its set) and calls present.
 #pragma once
-
-#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "presentation/Data_window.h"
 
-#include "vqkernel/dataset/collector.h"
-#include "vqkernel/dataset/data_set.h"
-#include "vqkernel/dataset/data_set_spreadsheet.h"
-#include "vqkernel/dataset/tree_data_item.h"
-#include "vqkernel/presentation/Column_definition.h"
-#include "vqkernel/presentation/presentation_components.h"
+#include "sheet_view/tests/presented_rows_fixture.h"
 
-#include "vqkernel/tests/kernel_fixture.h"
+#include "vqkernel/dataset/tree_data_item.h"
 
 #include <gtest/gtest.h>
 
-class Presented_sheet_fixture : public Kernel_fixture {
-public:
-    using P = Data_set_spreadsheet_presenter_with_sensors;
-
-    void TearDown() override {
-        if (sheet)
-            sheet->close_sheet();
-        sheet = nullptr;
-        set = nullptr;
-        collector = nullptr;
-        Kernel_fixture::TearDown();
-    }
-
+class Presented_sheet_fixture : public Presented_rows_fixture {
 protected:
     Auto_data_collector& new_collector() {
         collector = new Auto_data_collector();
@@ -57,10 +38,4 @@ protected:
         return r && r->is_filled() ? static_cast<const Tree_data_item*>(r->position.entry()) : nullptr;
     }
     const tIndex_position& position(std::int32_t row) const { return presenter->window()->get_row(row)->position; }
-
-    ipointer<Auto_data_collector> collector;
-    ipointer<iData_set> set;
-    Column_preset_definition preset;
-    ipointer<iData_set_spreadsheet> sheet;
-    P* presenter = nullptr;
 };
