@@ -80,7 +80,8 @@ Graphics_container* graphics_container_in_other_window(HWND own, POINT screen, P
         return nullptr;
     for (Graphics_container* c : container_list()) {
         HWND window = c->get_window() ? c->get_window()->GetSafeHwnd() : nullptr;
-        if (!window || window == own || !c->get_shape_manager() || (under != window && !::IsChild(window, under)))
+        if (!window || window == own || !c->get_shape_manager() ||
+            (under != window && !::IsChild(window, under)))
             continue;
         POINT local = screen;
         if (::ScreenToClient(window, &local) && c->contains(local)) {
@@ -276,7 +277,8 @@ void Graphics_container::set_overlay_line(std::vector<POINT> points, const Graph
     if (same_line && (points.empty() || pen == m_overlay_pen))
         return;
     HWND window = m_pWindow ? m_pWindow->GetSafeHwnd() : nullptr;
-    for (const RECT& covered : {line_bounds(m_overlay, m_overlay_pen.width), line_bounds(points, pen.width)}) {
+    for (const RECT& covered :
+         {line_bounds(m_overlay, m_overlay_pen.width), line_bounds(points, pen.width)}) {
         RECT part;
         if (!::IntersectRect(&part, &covered, &m_rect))
             continue;

@@ -222,7 +222,8 @@ bool Gantt_link_tool::relink(qItem* link, bool start, qItem* to, long hit, long 
 
 void Gantt_link_tool::begin_across() {
     const CWnd* main = AfxGetMainWnd();
-    m_window_link_drawer.on_begin_tracking(graphics_container_of(m_manager), main ? main->GetSafeHwnd() : nullptr);
+    m_window_link_drawer.on_begin_tracking(graphics_container_of(m_manager),
+                                           main ? main->GetSafeHwnd() : nullptr);
 }
 
 void Gantt_link_tool::draw_across(int x, int y) {

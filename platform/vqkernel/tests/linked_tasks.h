@@ -16,7 +16,8 @@
 struct Linked_tasks {
     static constexpr std::uint32_t link_code = 0x40400223, project_code = 0x40400222;
 
-    Linked_tasks(qThread* on, std::uint32_t task_code, int name_property, std::initializer_list<const char*> names)
+    Linked_tasks(qThread* on, std::uint32_t task_code, int name_property,
+                 std::initializer_list<const char*> names)
         : thread(on) {
         auto& engine = qEngine_resources::instance();
         link = engine.create_type(link_code, "Link");

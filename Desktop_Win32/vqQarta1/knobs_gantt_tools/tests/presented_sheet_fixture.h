@@ -37,5 +37,7 @@ protected:
         const Data_window_row* r = presenter->window()->get_row(row);
         return r && r->is_filled() ? static_cast<const Tree_data_item*>(r->position.entry()) : nullptr;
     }
-    const tIndex_position& position(std::int32_t row) const { return presenter->window()->get_row(row)->position; }
+    const tIndex_position& position(std::int32_t row) const {
+        return presenter->window()->get_row(row)->position;
+    }
 };

@@ -62,8 +62,8 @@ inline std::pair<int, int> bar_run_at(Display* d, const Box& box, int x, int y,
 // The round link handle a selected bar shows past its finish, half way down the bar: for the bar
 // whose columns are `run` (first and last, in the box) and whose top row is `top`; none while the box
 // shows no handle's frame under the bar's first quarter.
-inline std::optional<std::pair<int, int>> link_handle_beside(Display* d, const Box& box, std::pair<int, int> run,
-                                                             int top) {
+inline std::optional<std::pair<int, int>> link_handle_beside(Display* d, const Box& box,
+                                                             std::pair<int, int> run, int top) {
     const int down_x = run.first + (run.second - run.first) / 4;
     const std::vector<unsigned long> down = screen_pixels(d, Box{box.x + down_x, box.y + top, 1, 30});
     for (int j = 1; j < static_cast<int>(down.size()); ++j)

@@ -47,8 +47,9 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     }
     input().click(c.x + (x + right) / 2, c.y + y + 2);
     std::optional<std::pair<int, int>> handle;
-    ASSERT_TRUE(wait_until([&] { return (handle = link_handle_beside(dpy(), c, {x, right}, y)).has_value(); }))
-        << "no link handle beside the selected bar";
+    ASSERT_TRUE(wait_until([&] {
+        return (handle = link_handle_beside(dpy(), c, {x, right}, y)).has_value();
+    })) << "no link handle beside the selected bar";
     shot("bar-selected");
 
     // Drawn from that handle onto the second bar, the link is made and its two rows show.

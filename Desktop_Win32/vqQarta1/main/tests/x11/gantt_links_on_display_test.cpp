@@ -198,8 +198,9 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
     // A1 selected: its round link handle stands past its finish, half way down the bar.
     input().click(c.x + (a1.first + a1.second) / 2, c.y + tops[0].second + 2);
     std::optional<std::pair<int, int>> handle;
-    ASSERT_TRUE(wait_until([&] { return (handle = link_handle_beside(dpy(), c, a1, tops[0].second)).has_value(); }))
-        << "no link handle beside the selected bar";
+    ASSERT_TRUE(wait_until([&] {
+        return (handle = link_handle_beside(dpy(), c, a1, tops[0].second)).has_value();
+    })) << "no link handle beside the selected bar";
     shot("a1-selected");
     const auto rows_as_before = [&] {
         const auto now = bar_tops(dpy(), c);
@@ -348,8 +349,9 @@ TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
     std::this_thread::sleep_for(800ms);
     input().click(c.x + (r1.first + r1.second) / 2, c.y + a1.second + 2);
     std::optional<std::pair<int, int>> handle;
-    ASSERT_TRUE(wait_until([&] { return (handle = link_handle_beside(dpy(), c, r1, a1.second)).has_value(); }))
-        << "no link handle beside the selected bar";
+    ASSERT_TRUE(wait_until([&] {
+        return (handle = link_handle_beside(dpy(), c, r1, a1.second)).has_value();
+    })) << "no link handle beside the selected bar";
 
     // Link pixels over the lower window's chart, from just above its first bar down: the rubber line
     // there comes from the upper window. Before any drag a few of the labels' pixels have that colour.
@@ -376,14 +378,16 @@ TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
         return upper() == upper_picked && lower() == lower_picked && lower_chart() == labels;
     };
     drag_down_to(a2_below.first + 3, a2_below.second + 3);
-    EXPECT_TRUE(wait_until([&] { return lower_chart() > labels + 10; })) << "no rubber line in the lower window";
+    EXPECT_TRUE(wait_until([&] { return lower_chart() > labels + 10; }))
+        << "no rubber line in the lower window";
     shot("across-mid-drag");
     input().key("Escape");
     input().release();
     EXPECT_TRUE(wait_until(nothing_stays)) << "Escape left a link or a line in the lower window";
     shot("across-escaped");
     drag_down_to(a2_below.first + 3, lower_before[2].second + 3 * row_h);
-    EXPECT_TRUE(wait_until([&] { return lower_chart() > labels + 10; })) << "no rubber line over the empty rows";
+    EXPECT_TRUE(wait_until([&] { return lower_chart() > labels + 10; }))
+        << "no rubber line over the empty rows";
     input().release();
     EXPECT_TRUE(wait_until(nothing_stays)) << "a link let go on nothing left a link or a line";
     shot("across-let-go-on-nothing");
