@@ -342,9 +342,8 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    to_gantt_column(c);
     std::vector<std::pair<int, int>> tops;
-    EXPECT_TRUE(wait_bars_still(dpy(), c, 2, tops)) << "no two bars in view";
+    EXPECT_TRUE(gantt_column_bars(c, 2, tops)) << "no two bars in view";
     shot("lagged-link");
     ASSERT_GE(tops.size(), 2u);
     const auto first = bar_run(dpy(), c, tops[0].first, tops[0].second + 2);

@@ -29,9 +29,8 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    to_gantt_column(c);
     std::vector<std::pair<int, int>> tops;
-    ASSERT_TRUE(wait_bars_still(dpy(), c, 4, tops)) << "no bars in view";
+    ASSERT_TRUE(gantt_column_bars(c, 4, tops)) << "no bars in view";
     shot("unlinked");
     const int row_h = tops[1].second - tops[0].second;
     ASSERT_GT(row_h, 8);

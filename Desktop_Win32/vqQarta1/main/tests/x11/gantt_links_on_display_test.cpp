@@ -83,9 +83,8 @@ TEST_P(GanttLinks, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    to_gantt_column(c);
     std::vector<std::pair<int, int>> tops;
-    ASSERT_TRUE(wait_bars_still(dpy(), c, 3, tops)) << "no three bars in view";
+    ASSERT_TRUE(gantt_column_bars(c, 3, tops)) << "no three bars in view";
     shot("linked");
     const auto ra = bar_run_at(dpy(), c, tops[0].first, tops[0].second + 2);
     const auto rb = bar_run_at(dpy(), c, tops[1].first, tops[1].second + 2);
@@ -179,9 +178,8 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    to_gantt_column(c);
     std::vector<std::pair<int, int>> tops;
-    ASSERT_TRUE(wait_bars_still(dpy(), c, 3, tops)) << "no bars in view";
+    ASSERT_TRUE(gantt_column_bars(c, 3, tops)) << "no bars in view";
     const int row_h = tops[1].second - tops[0].second;
     ASSERT_GT(row_h, 8);
     const auto a1 = bar_run_at(dpy(), c, tops[0].first, tops[0].second + 2);
