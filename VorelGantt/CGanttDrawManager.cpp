@@ -1113,14 +1113,10 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
             }
     }
     // A link being drawn: from the end of its bar the handle stands at, to the mouse.
-    if (const CGanttTaskDo* from = m_rubber.moved ? find_task(m_rubber.item) : nullptr) {
-        const RECT r = from->GetRect();
-        const bool finish = m_rubber.handle == CWFTaskTracker::end_link_handle;
-        const POINT start = across ? POINT{(r.left + r.right) / 2, finish ? r.bottom : r.top}
-                                   : POINT{finish ? r.right : r.left, (r.top + r.bottom) / 2};
+    if (const std::vector<POINT> line = rubber_line(); line.size() == 2) {
         gdi.SetPen(dc, PS_DOT, 1, m_settings.link_colour);
-        ::MoveToEx(dc, start.x, start.y, nullptr);
-        ::LineTo(dc, m_rubber.to.x, m_rubber.to.y);
+        ::MoveToEx(dc, line[0].x, line[0].y, nullptr);
+        ::LineTo(dc, line[1].x, line[1].y);
     }
     // The progress line at the project's status date.
     if (m_progress_line)
@@ -1613,6 +1609,17 @@ bool CGanttDrawManager::rubber_link(CGanttTaskDo& task, long code, long a, long 
     }
 }
 
+std::vector<POINT> CGanttDrawManager::rubber_line() const {
+    const CGanttTaskDo* from = m_rubber.moved ? find_task(m_rubber.item) : nullptr;
+    if (!from)
+        return {};
+    const RECT r = from->GetRect();
+    const bool finish = m_rubber.handle == CWFTaskTracker::end_link_handle;
+    const POINT start = m_axis.across ? POINT{(r.left + r.right) / 2, finish ? r.bottom : r.top}
+                                      : POINT{finish ? r.right : r.left, (r.top + r.bottom) / 2};
+    return {start, m_rubber.to};
+}
+
 long CGanttDrawManager::replacement_tool(long requested, long requested_template, long& template_out) {
     // Insert tools by the template of what they insert: an activity, or a description of a kind.
     struct Insert {
@@ -2042,6 +2049,16 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
         return 1;
     default:
         return 0;
+    }
+}
+
+void CGanttDrawManager::OnAreaCaptureLost(CGraphItemArea& area) {
+    take_container(area.GetGraphItem());
+    if (m_pTool) {
+        end_tool(true, POINT{0, 0});
+    } else if (m_drag.item) {
+        end_drag(false);
+        take_press_back();
     }
 }
 

@@ -237,6 +237,9 @@ public:
     // finish) to the mouse: begun, moved to (a, b), ended (the gantt_event link_drag codes).
     bool rubber_link(CGanttTaskDo& task, long code, long a, long b);
     bool has_rubber_link() const noexcept { return m_rubber.item != 0; }
+    // The rubber line once the mouse has moved: from the bar's end to the mouse; empty before.
+    std::vector<POINT> rubber_line() const;
+    std::uint32_t rubber_item() const noexcept { return m_rubber.item; }
     // The description settings every task draws with: one per item of the type the chart template's
     // 9506 names ("TaskDescription"), read with its 9507 (settings) and 9508 (font) expressions, in
     // the items' order. Read again when the chart's settings are, and when items of the type come
@@ -298,6 +301,8 @@ public:
     static constexpr const char* row_band_template = "GanttRowBand";
     long OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) override;
     long OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT repeat, UINT flags) override;
+    // The mouse taken away mid-press: the tool's gesture or the bar's drag is given up.
+    void OnAreaCaptureLost(CGraphItemArea& area) override;
     void RedrawRects(const CShapeUpdateInfo& info) override;
 
 private:

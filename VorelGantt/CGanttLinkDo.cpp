@@ -366,6 +366,19 @@ void CGanttLinkDo::tell_manager() {
         m->link_moved();
 }
 
+std::vector<POINT> CGanttLinkDo::get_link_drag_points() const {
+    if (!m_adapter->tracked())
+        return {};
+    return {m_adapter->GetPoint(CTimeGanttLinkAdapter::start_point),
+            m_adapter->GetPoint(CTimeGanttLinkAdapter::middle_point),
+            m_adapter->GetPoint(CTimeGanttLinkAdapter::end_point)};
+}
+
+Graphics_pen CGanttLinkDo::get_link_drag_pen() const {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    return Graphics_pen{m ? m->settings().link_colour : Gantt_settings{}.link_colour, 1, PS_SOLID};
+}
+
 bool CGanttLinkDo::OnEvent(long nCode, long a, long b) {
     if (nCode != gantt_event::relink_end)
         return CEntityDrawObject::OnEvent(nCode, a, b);

@@ -15,6 +15,7 @@
 #include "VorelGantt/CTimeGanttLinkAdapter.h"
 
 #include "figura/CEntityDrawObject.h"
+#include "figura/Link_between_windows.h"
 
 #include "vqcore/vq_date.h"
 
@@ -31,7 +32,7 @@ namespace vorel_gantt {
 struct Time_axis;
 }
 
-class CGanttLinkDo : public CEntityDrawObject {
+class CGanttLinkDo : public CEntityDrawObject, public Link_between_windows_interface {
 public:
     static constexpr long object_kind = 62;
     // Kinds: finish to start, start to start, finish to finish, start to finish.
@@ -151,6 +152,10 @@ public:
     // The end a drag moves (20 the start, 22 the finish), 0 when none.
     long tracked_end() const noexcept { return m_adapter->tracked(); }
     bool OnEvent(long nCode, long a, long b) override;
+    // While an end is dragged: the route's start, lag point and end as they stand (the dragged end
+    // under the mouse), in the links' colour; nothing otherwise.
+    std::vector<POINT> get_link_drag_points() const override;
+    Graphics_pen get_link_drag_pen() const override;
     bool OnBeginTracking(long nKind, CDrawArea* pArea) override;
     bool Track(long dx, long dy, long nHitCode, CDrawArea* pArea) override;
     bool OnEndTracking(long nKind, CDrawArea* pArea) override;

@@ -463,6 +463,16 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
     }
 }
 
+std::vector<POINT> CGanttTaskDo::get_link_drag_points() const {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    return m && m->rubber_item() == get_item() ? m->rubber_line() : std::vector<POINT>{};
+}
+
+Graphics_pen CGanttTaskDo::get_link_drag_pen() const {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    return Graphics_pen{m ? m->settings().link_colour : Gantt_settings{}.link_colour, 1, PS_DOT};
+}
+
 bool CGanttTaskDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) {
     switch (nId) {
     case gantt_property::start_key:

@@ -9,6 +9,7 @@
 
 #include "VorelGantt/CWFTaskDo.h"
 
+#include "figura/Link_between_windows.h"
 #include "figura/TaskStepContainer.h"
 #include "figura/gantt_codes.h"
 
@@ -33,7 +34,9 @@ private:
     CGanttTaskDo* m_task; // not owned
 };
 
-class CGanttTaskDo : public CWFTaskDo {
+// A task bar of a Gantt chart. A link drawn from one of its link handles is a rubber line from the
+// bar to the mouse, which may cross into another window's chart.
+class CGanttTaskDo : public CWFTaskDo, public Link_between_windows_interface {
 public:
     static constexpr long object_kind = 8000;
 
@@ -58,6 +61,9 @@ public:
     void SetCritical(bool bCritical) noexcept { m_bCritical = bCritical; }
 
     bool OnEvent(long nCode, long a, long b) override;
+    // The rubber line while a link is drawn from the bar (dotted, in the links' colour).
+    std::vector<POINT> get_link_drag_points() const override;
+    Graphics_pen get_link_drag_pen() const override;
     // A group's summary bar stands for no activity: it shows the values it was last given (10613).
     bool is_summary_bar() const noexcept { return m_summary_bar; }
     const Gantt_summary_values& summary_values() const noexcept { return m_summary; }

@@ -894,15 +894,29 @@ TEST_F(Sheet_gantt, ALinkIsDrawnFromABarsLinkHandleToAnotherBar) {
     }
     EXPECT_EQ(m->link_count(), 2u) << "both new links are drawn";
 
-    // Escape while drawing: no link, no rubber line.
-    const int before = links->GetElementsNo();
-    const POINT handle = CWFTaskTracker::links().GetTrackItemPos(1, nullptr);
-    table.on_left_button_down(handle, {});
-    table.on_mouse_move(POINT{rb.left + 2, mid_b}, true);
-    EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
-    EXPECT_FALSE(m->has_rubber_link());
-    table.on_left_button_up(POINT{rb.left + 2, mid_b});
-    EXPECT_EQ(links->GetElementsNo(), before);
+    // Given up while drawing, by Escape or by the sheet losing the mouse to another window: no link,
+    // no rubber line. Meanwhile A tells the line (for another window's chart) from its finish to the mouse.
+    const auto& across = dynamic_cast<const Link_between_windows_interface&>(*m->find_task(a->get_handle()));
+    for (const bool escape : {true, false}) {
+        const int before = links->GetElementsNo();
+        const POINT handle = CWFTaskTracker::links().GetTrackItemPos(1, nullptr);
+        table.on_left_button_down(handle, {});
+        table.on_mouse_move(POINT{rb.left + 2, mid_b}, true);
+        const std::vector<POINT> line = across.get_link_drag_points();
+        ASSERT_EQ(line.size(), 2u) << escape;
+        EXPECT_EQ(line[0].x, ra.right) << escape;
+        EXPECT_EQ(line[1].x, rb.left + 2) << escape;
+        EXPECT_EQ(line[1].y, mid_b) << escape;
+        if (escape)
+            EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+        else
+            table.on_capture_lost();
+        EXPECT_FALSE(m->has_rubber_link()) << escape;
+        EXPECT_TRUE(across.get_link_drag_points().empty()) << escape;
+        EXPECT_EQ(m->active_tool(), nullptr) << escape;
+        table.on_left_button_up(POINT{rb.left + 2, mid_b});
+        EXPECT_EQ(links->GetElementsNo(), before) << escape;
+    }
 }
 
 // "Insert activity" from the column's right-click menu: a drag along a row adds an activity over the
@@ -1173,20 +1187,23 @@ TEST_F(Sheet_gantt, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
         << "the end's handle is drawn";
 
     const LONG mid_c = (rc.top + rc.bottom) / 2;
+    enum Give_up { no, escape, mouse_lost }; // the drag given up before the release
     struct Case {
         const char* what;
         bool start; // the start's handle, else the end's
         POINT release;
-        bool escape;
+        Give_up give_up;
         qItem *from, *to;
         const char* kind;
     } cases[] = {
-        {"the end onto C's finish: finish to finish", false, POINT{rc.right - 1, mid_c}, false, a, c, "FF"},
-        {"the end onto nothing: stays", false, POINT{rc.right + 40, mid_c + 30}, false, a, b, "FS"},
-        {"Escape: stays", false, POINT{rc.right - 1, mid_c}, true, a, b, "FS"},
-        {"the end onto A, its own start: stays", false, POINT{ra.left + 2, (ra.top + ra.bottom) / 2}, false,
-         a, b, "FS"},
-        {"the start onto C's start: start to start", true, POINT{rc.left + 1, mid_c}, false, c, b, "SS"},
+        {"the end onto C's finish: finish to finish", false, POINT{rc.right - 1, mid_c}, no, a, c, "FF"},
+        {"the end onto nothing: stays", false, POINT{rc.right + 40, mid_c + 30}, no, a, b, "FS"},
+        {"Escape: stays", false, POINT{rc.right - 1, mid_c}, escape, a, b, "FS"},
+        {"the mouse taken by another window: stays", false, POINT{rc.right - 1, mid_c}, mouse_lost, a, b,
+         "FS"},
+        {"the end onto A, its own start: stays", false, POINT{ra.left + 2, (ra.top + ra.bottom) / 2}, no, a,
+         b, "FS"},
+        {"the start onto C's start: start to start", true, POINT{rc.left + 1, mid_c}, no, c, b, "SS"},
     };
     for (const Case& k : cases) {
         const std::size_t steps = thread->undo_steps();
@@ -1211,10 +1228,20 @@ TEST_F(Sheet_gantt, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
         EXPECT_EQ(held.x, half.x) << k.what << ": the end follows the mouse";
         EXPECT_EQ(held.y, half.y) << k.what;
         EXPECT_EQ(k.start ? shape->get_route().front().x : shape->get_route().back().x, half.x) << k.what;
+        // The line as another window's chart would show it: start, lag point, end, the moved end at the
+        // mouse.
+        const std::vector<POINT> across = shape->get_link_drag_points();
+        ASSERT_EQ(across.size(), 3u) << k.what;
+        EXPECT_EQ((k.start ? across.front() : across.back()).x, half.x) << k.what;
+        EXPECT_EQ((k.start ? across.front() : across.back()).y, half.y) << k.what;
         table.on_mouse_move(k.release, true);
-        if (k.escape) {
+        if (k.give_up == escape)
             EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
+        else if (k.give_up == mouse_lost)
+            table.on_capture_lost();
+        if (k.give_up != no) {
             EXPECT_EQ(shape->tracked_end(), 0) << k.what;
+            EXPECT_TRUE(shape->get_link_drag_points().empty()) << k.what;
         }
         table.on_left_button_up(k.release);
         EXPECT_EQ(m->active_tool(), nullptr) << k.what;

@@ -269,6 +269,9 @@ public:
     // key flags (MK_*) and the point in the host's device pixels. Non-zero: the manager used it.
     virtual long OnAreaMouse(CGraphItemArea&, UINT, UINT, POINT) { return 0; }
     virtual long OnAreaKeyDown(CGraphItemArea&, UINT, UINT, UINT) { return 0; }
+    // The host lost the mouse in the middle of a press in the area (another window took it): whatever
+    // the press began is given up, as with Escape.
+    virtual void OnAreaCaptureLost(CGraphItemArea&) {}
     virtual bool can_delete_shapes() { return true; }
     // The user deletes the shape: a manager of items deletes the item it shows (the area then takes
     // the shape out). Answers whether there was one; the base shows none.

@@ -3,6 +3,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/graphics_containers.h"
+#include "mfc/afx_wnd.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -59,6 +60,36 @@ std::vector<Graphics_container*>& container_list() noexcept {
 
 const std::vector<Graphics_container*>& live_graphics_containers() noexcept {
     return container_list();
+}
+
+bool is_live_graphics_container(const Graphics_container* container) noexcept {
+    const auto& all = container_list();
+    return container && std::find(all.begin(), all.end(), container) != all.end();
+}
+
+Graphics_container* graphics_container_of(const CShapeManager* manager) noexcept {
+    for (Graphics_container* c : container_list())
+        if (manager && c->get_shape_manager() == manager)
+            return c;
+    return nullptr;
+}
+
+Graphics_container* graphics_container_in_other_window(HWND own, POINT screen, POINT& there) {
+    HWND under = ::WindowFromPoint(screen);
+    if (!under)
+        return nullptr;
+    for (Graphics_container* c : container_list()) {
+        HWND window = c->get_window() ? c->get_window()->GetSafeHwnd() : nullptr;
+        if (!window || window == own || !c->get_shape_manager() ||
+            (under != window && !::IsChild(window, under)))
+            continue;
+        POINT local = screen;
+        if (::ScreenToClient(window, &local) && c->contains(local)) {
+            there = local;
+            return c;
+        }
+    }
+    return nullptr;
 }
 
 Graphics_container::Graphics_container(Graphics_container_holder* host) : m_pHost(host) {
@@ -187,6 +218,11 @@ long Graphics_container::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     return m_pManager ? m_pManager->OnAreaKeyDown(m_area, key, repeat, flags) : 0;
 }
 
+void Graphics_container::OnCaptureLost() {
+    if (m_pManager)
+        m_pManager->OnAreaCaptureLost(m_area);
+}
+
 void Graphics_container::draw(HDC dc, const RECT& rect, int) {
     m_pending = RECT{0, 0, 0, 0};
     if (!dc || is_empty(rect))
@@ -198,4 +234,58 @@ void Graphics_container::draw(HDC dc, const RECT& rect, int) {
     }
     if (m_pManager)
         m_pManager->OnAreaDrawing(dc, m_area, rect);
+    if (m_overlay.size() < 2)
+        return;
+    const int saved = ::SaveDC(dc);
+    RECT clip;
+    if (::IntersectRect(&clip, &rect, &m_rect)) {
+        ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        HPEN pen = ::CreatePen(m_overlay_pen.style, m_overlay_pen.width, m_overlay_pen.colour);
+        ::SelectObject(dc, pen);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::Polyline(dc, m_overlay.data(), static_cast<int>(m_overlay.size()));
+        ::RestoreDC(dc, saved);
+        ::DeleteObject(pen);
+    } else
+        ::RestoreDC(dc, saved);
+}
+
+namespace {
+
+// The pixels a line covers with its pen; empty without a line.
+RECT line_bounds(const std::vector<POINT>& points, int width) noexcept {
+    if (points.size() < 2)
+        return RECT{0, 0, 0, 0};
+    RECT r{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const POINT& p : points) {
+        r.left = std::min(r.left, p.x);
+        r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x);
+        r.bottom = std::max(r.bottom, p.y);
+    }
+    const int reach = std::max(width, 1) + 1;
+    return RECT{r.left - reach, r.top - reach, r.right + reach, r.bottom + reach};
+}
+
+} // namespace
+
+void Graphics_container::set_overlay_line(std::vector<POINT> points, const Graphics_pen& pen) {
+    if (points.size() < 2)
+        points.clear();
+    const bool same_line = std::equal(points.begin(), points.end(), m_overlay.begin(), m_overlay.end(),
+                                      [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; });
+    if (same_line && (points.empty() || pen == m_overlay_pen))
+        return;
+    HWND window = m_pWindow ? m_pWindow->GetSafeHwnd() : nullptr;
+    for (const RECT& covered :
+         {line_bounds(m_overlay, m_overlay_pen.width), line_bounds(points, pen.width)}) {
+        RECT part;
+        if (!::IntersectRect(&part, &covered, &m_rect))
+            continue;
+        invalidate(part);
+        if (window)
+            ::InvalidateRect(window, &part, FALSE);
+    }
+    m_overlay = std::move(points);
+    m_overlay_pen = pen;
 }

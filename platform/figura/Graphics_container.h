@@ -223,10 +223,19 @@ public:
     long OnLButtonUp(UINT flags, int x, int y);
     long OnMouseMove(UINT flags, int x, int y);
     long OnKeyDown(UINT key, UINT repeat, UINT flags);
+    // The host lost the mouse while a press in the container went on.
+    void OnCaptureLost();
 
     // Draws the part `rect` of the container (device pixels of dc): the background, then the manager's
-    // shapes. Clears what was waiting to be drawn again.
+    // shapes, then the line laid over them. Clears what was waiting to be drawn again.
     void draw(HDC dc, const RECT& rect, int flags);
+
+    // A line laid over the drawing (a link dragged in from a drawing of another window), in the host's
+    // device pixels with its pen, drawn after the shapes and only inside the container's rectangle; no
+    // points take it away. What it covered and what it covers now are drawn again, in the container
+    // and in its window.
+    void set_overlay_line(std::vector<POINT> points, const Graphics_pen& pen);
+    const std::vector<POINT>& get_overlay_line() const noexcept { return m_overlay; }
 
 private:
     long to_manager(UINT message, UINT flags, int x, int y);
@@ -244,6 +253,8 @@ private:
     RECT m_rect{0, 0, 0, 0}, m_extended{0, 0, 0, 0};
     POINT m_origin{0, 0}, m_logTopLeft{0, 0};
     RECT m_pending{0, 0, 0, 0};
+    std::vector<POINT> m_overlay;
+    Graphics_pen m_overlay_pen{};
     bool m_bOwnOrigin = false;
     bool m_bNonScreen = false;
     COLORREF m_background = 0xFFFFFF;

@@ -12,6 +12,7 @@
 #include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
 #include "figura/graphics_containers.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "vqcore/informer.h"
 #include "vqcore/variant.h"
@@ -56,31 +57,19 @@ qItem* item_at(qThread* thread, qItem* item, const char* property) {
 // another window (another view of the project): the bar, the point in its drawing's units and that
 // window.
 CShape* task_in_other_window(CShapeManager* manager, POINT at, POINT& there, HWND& window_there) {
-    const std::vector<Graphics_container*>& all = live_graphics_containers();
-    const auto own = std::find_if(all.begin(), all.end(), [&](const Graphics_container* c) {
-        return c->get_shape_manager() == manager;
-    });
-    HWND own_window =
-        own != all.end() && (*own)->get_window() ? (*own)->get_window()->GetSafeHwnd() : nullptr;
-    POINT screen = at;
-    if (!own_window || !::ClientToScreen(own_window, &screen))
-        return nullptr;
-    HWND under = ::WindowFromPoint(screen);
-    for (Graphics_container* c : all) {
-        HWND window = c->get_window() ? c->get_window()->GetSafeHwnd() : nullptr;
-        if (!under || !window || window == own_window || (under != window && !::IsChild(window, under)))
-            continue;
-        POINT local = screen;
-        CShapeManager* other = c->get_shape_manager();
-        if (!other || !::ScreenToClient(window, &local) || !c->contains(local))
-            continue;
-        for (CShape* s = other->get_last(); s; s = other->get_prev(s))
-            if (is_gantt_task(s) && s->HitTest(local.x, local.y, 0, 3, nullptr, nullptr)) {
-                there = local;
-                window_there = window;
-                return s;
-            }
-    }
+    const Graphics_container* own = graphics_container_of(manager);
+    HWND own_window = own && own->get_window() ? own->get_window()->GetSafeHwnd() : nullptr;
+    POINT screen = at, local{0, 0};
+    Graphics_container* c = own_window && ::ClientToScreen(own_window, &screen)
+                                ? graphics_container_in_other_window(own_window, screen, local)
+                                : nullptr;
+    CShapeManager* other = c ? c->get_shape_manager() : nullptr;
+    for (CShape* s = other ? other->get_last() : nullptr; s; s = other->get_prev(s))
+        if (is_gantt_task(s) && s->HitTest(local.x, local.y, 0, 3, nullptr, nullptr)) {
+            there = local;
+            window_there = c->get_window()->GetSafeHwnd();
+            return s;
+        }
     return nullptr;
 }
 
@@ -231,7 +220,19 @@ bool Gantt_link_tool::relink(qItem* link, bool start, qItem* to, long hit, long 
     return false;
 }
 
+void Gantt_link_tool::begin_across() {
+    const CWnd* main = AfxGetMainWnd();
+    m_window_link_drawer.on_begin_tracking(graphics_container_of(m_manager),
+                                           main ? main->GetSafeHwnd() : nullptr);
+}
+
+void Gantt_link_tool::draw_across(int x, int y) {
+    if (const auto* line = dynamic_cast<const Link_between_windows_interface*>(m_start))
+        m_window_link_drawer.draw_link(*line, POINT{x, y});
+}
+
 void Gantt_link_tool::stop_relink() {
+    m_window_link_drawer.on_end_link_action();
     if (start_alive())
         m_start->OnEvent(gantt_event::relink_end, 1, m_handle == start_relink_handle ? 1 : 2);
     m_start = nullptr;
@@ -364,6 +365,7 @@ bool Gantt_link_tool::start_alive() const noexcept {
 }
 
 void Gantt_link_tool::stop() {
+    m_window_link_drawer.on_end_link_action();
     if (start_alive())
         m_start->OnEvent(gantt_event::link_drag_end, 0, 0);
     m_start = nullptr;
@@ -387,6 +389,8 @@ int Gantt_link_tool::OnLButtonDown(int x, int y, int) {
         m_moved = false;
         if (!link->OnEvent(gantt_event::relink_end, 0, start ? 1 : 2))
             stop_relink();
+        else
+            begin_across();
         return tool_result::none;
     }
     stop();
@@ -400,6 +404,8 @@ int Gantt_link_tool::OnLButtonDown(int x, int y, int) {
     m_handle = handle;
     if (!m_manager || !m_start->OnEvent(gantt_event::link_drag_begin, handle, 0))
         stop();
+    else
+        begin_across();
     return tool_result::none;
 }
 
@@ -415,10 +421,12 @@ int Gantt_link_tool::OnMouseMove(int x, int y, int) {
             m_start->Track(x - m_last.x, y - m_last.y, m_handle, nullptr);
             m_last = POINT{x, y};
             m_moved = true;
+            draw_across(x, y);
         }
         return 1;
     }
     m_start->OnEvent(gantt_event::link_drag_to, x, y);
+    draw_across(x, y);
     return 1;
 }
 

@@ -4,7 +4,8 @@
 // handle) on the project with the pressed bar's activity in "choice", the hit statement (template
 // string "25", "= " and the part of the bar let go on: 33 its start half, 36 its finish half) on the
 // new link, and "EndLink" on it with the other activity in "choice". The link is one undo step. The
-// other bar may stand in another window's Gantt chart (another view of the project, side by side).
+// other bar may stand in another window's Gantt chart (another view of the project, side by side):
+// while the mouse is over that chart the rubber line shows there too, and goes when the drag ends.
 //
 // Let go on nothing, on the bar itself, or where the scripts refuse or make a link the two
 // activities have already, and nothing is made; Escape ends the drawing the same way. Whatever fails
@@ -20,6 +21,7 @@
 #pragma once
 
 #include "figura/CTool.h"
+#include "figura/Link_between_windows.h"
 
 #include <string>
 
@@ -82,6 +84,10 @@ private:
     void stop();
     void stop_relink();
     int end_relink(int x, int y);
+    // The line dragged shows over the chart of another window the mouse stands over.
+    void begin_across();
+    void draw_across(int x, int y);
+    Link_between_windows_drawer m_window_link_drawer;
     POINT m_last{0, 0};
     bool m_moved = false;
 

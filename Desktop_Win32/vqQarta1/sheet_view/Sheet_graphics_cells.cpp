@@ -432,6 +432,12 @@ bool Sheet_graphics_cells::mouse_move(POINT point, UINT flags) {
     return c != nullptr;
 }
 
+void Sheet_graphics_cells::capture_lost() {
+    if (const long pressed = std::exchange(m_pressed, 0))
+        if (Graphics_cell_record* r = find(pressed))
+            r->container->OnCaptureLost();
+}
+
 bool Sheet_graphics_cells::shape_under(POINT point) const {
     const Graphics_container* c = container_at(point);
     CShapeManager* manager = c ? c->get_shape_manager() : nullptr;

@@ -128,6 +128,8 @@ public:
     bool double_click(POINT point, UINT flags);
     bool button_up(POINT point, UINT flags);
     bool mouse_move(POINT point, UINT flags);
+    // The sheet lost the mouse: the drawing pressed gives its press up.
+    void capture_lost();
     // Whether a drawing asked to be drawn again (a bar dragged, a selection changed).
     bool has_pending_update() const;
     // A key goes to the focused drawing; true when it used it.

@@ -59,6 +59,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_MOUSEWHEEL()
 ON_WM_TIMER()
 ON_WM_KILLFOCUS()
+ON_WM_CAPTURECHANGED()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -1178,8 +1179,11 @@ void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
 void Spreadsheet_frame::OnLButtonUp(UINT nFlags, CPoint point) {
     if (m_autoscroll)
         m_autoscroll->stop();
-    if (GetCapture() == this)
+    if (GetCapture() == this) {
+        m_releasing_capture = true;
         ReleaseCapture();
+        m_releasing_capture = false;
+    }
     if (Scrollbar* bar = pressed_bar()) {
         bar->OnLButtonUp(nFlags, point.x, point.y);
         return;
@@ -1540,6 +1544,14 @@ void Spreadsheet_frame::OnKillFocus(CWnd* pNewWnd) {
     CWnd::OnKillFocus(pNewWnd);
     // The focus cell shows without its focus look now.
     Invalidate(FALSE);
+}
+
+void Spreadsheet_frame::OnCaptureChanged(CWnd* pWnd) {
+    // The mouse went to another window (or nowhere) before the button came up: a drawing's drag ends
+    // as with Escape. Letting it go at the button's release is the drag's own end.
+    if (pWnd != this && !m_releasing_capture)
+        m_table.on_capture_lost();
+    CWnd::OnCaptureChanged(pWnd);
 }
 
 void Spreadsheet_frame::OnDestroy() {

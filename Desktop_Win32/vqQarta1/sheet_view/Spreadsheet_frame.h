@@ -202,6 +202,7 @@ protected:
     afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnKillFocus(CWnd* pNewWnd);
+    afx_msg void OnCaptureChanged(CWnd* pWnd);
     afx_msg void OnDestroy();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
@@ -257,6 +258,7 @@ private:
     std::unique_ptr<Frame_row_drop_target> m_drop_target;
     std::string m_error;
     bool m_timer = false;
+    bool m_releasing_capture = false; // the button came up: the frame lets the mouse go itself
     bool m_caret_timer = false;
     std::unique_ptr<Autoscroll_holder> m_autoscroll_holder;
     std::unique_ptr<Drawing_autoscroll> m_autoscroll;

@@ -919,6 +919,15 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     changed();
 }
 
+void Spreadsheet_table::on_capture_lost() {
+    if (!m_drawing_press)
+        return;
+    m_drawing_press = false;
+    m_drag_latch.reset();
+    m_graphics.capture_lost();
+    changed();
+}
+
 void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
     if (m_editor.is_active() && left_button) {
         m_editor.mouse_move(point);

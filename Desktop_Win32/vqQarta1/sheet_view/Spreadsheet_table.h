@@ -195,6 +195,8 @@ public:
     void on_left_button_up(POINT point);
     // A drawing took the last press and the button has not come up since (a bar is dragged).
     bool drawing_holds_press() const noexcept { return m_drawing_press; }
+    // Another window took the mouse before the button came up: a drawing's press is given up.
+    void on_capture_lost();
     void on_left_double_click(POINT point, Sheet_key_state mods);
     // True when a drawing of the sheet took the press: the sheet's own menu is not for it.
     bool on_right_button_down(POINT point);

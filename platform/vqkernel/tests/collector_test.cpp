@@ -1,6 +1,7 @@
 // Collection of kernel items into data sets: filtering, grouping, sorting, expansion state, sub-data of
 // trees, accumulators, and the data set's handling of replaced and outdated index sets.
 #include "kernel_fixture.h"
+#include "linked_tasks.h"
 
 #include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -716,37 +718,16 @@ class Link_rows_test : public Kernel_fixture {
 public:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        auto& engine = qEngine_resources::instance();
-        link = engine.create_type(0x40400223, "Link");
-        link->add_property("Predecessor", variant::vt_item);
-        link->add_property("Successor", variant::vt_item);
-        project = engine.create_type(0x40400222, "Project");
-        project->add_collection("Tasks", activity_code);
-        project->add_collection("Links", 0x40400223);
-        owner = engine.create_item(thread, project);
-        for (const char* text : {"A", "B", "C"}) {
-            qItem* t = owner->get_collection("Tasks")->CreateNewElement(thread);
-            t->set_property(thread, name, variant(text));
-            tasks.push_back(t);
-        }
+        project.emplace(thread, activity_code, name, std::initializer_list<const char*>{"A", "B", "C"});
+        owner = project->owner;
+        tasks = project->tasks;
     }
-    qItem* add_link(qItem* from, qItem* to) {
-        qItem* l = owner->get_collection("Links")->CreateNewElement(thread);
-        l->SetProperty(thread, "Predecessor", variant(from));
-        l->SetProperty(thread, "Successor", variant(to));
-        made.push_back(l);
-        return l;
-    }
+    qItem* add_link(qItem* from, qItem* to) { return project->add_link(from, to); }
     // The rows: level, kind, the task's name or, for a link's row, "link>" and the other end's name.
     std::vector<std::string> collect(const CE_Lookup* expansion = nullptr) {
         collector = new Auto_data_collector();
         set = new iData_set();
-        Auto_collector_instructions code(source_kind_owned_collection);
-        code.sort_keys() = {{"self.Name", Dir::ascending}};
-        collector->set_auto_code(code);
-        collector->set_source_type(activity);
-        collector->set_source_collection(owner->get_collection("Tasks"));
-        collector->set_link_rows("Links");
+        project->set_up(*collector.get(), activity);
         collector->attach_to_set(set.get());
         Collector_context context;
         context.expansion = expansion;
@@ -774,6 +755,7 @@ public:
     std::vector<std::string> link_index() const {
         std::vector<std::string> out;
         for (const Tree_link_info& r : set->get_link_index()->records()) {
+            const std::vector<qItem*>& made = project->links;
             const auto at = std::find_if(made.begin(), made.end(),
                                          [&](qItem* l) { return l->get_handle() == r.key; });
             const auto name = [](kernel::handle_t h) {
@@ -788,9 +770,7 @@ public:
         std::sort(out.begin(), out.end());
         return out;
     }
-    std::vector<qItem*> made;
-    qType* link = nullptr;
-    qType* project = nullptr;
+    std::optional<Linked_tasks> project;
     qItem* owner = nullptr;
     std::vector<qItem*> tasks;
     ipointer<Auto_data_collector> collector;
@@ -817,11 +797,11 @@ TEST_F(Link_rows_test, EachLinkIsARowUnderBothOfItsTasks) {
     EXPECT_EQ(link_index(),
               (std::vector<std::string>{"L0:100:A>C", "L0:200:C>A", "L1:100:B>A", "L1:200:A>B"}));
     const Tree_link_index& index = *set->get_link_index();
-    const Tree_link_info* end = index.find(made[1]->get_handle(), Tree_data_item::row_kind_200);
+    const Tree_link_info* end = index.find(project->links[1]->get_handle(), Tree_data_item::row_kind_200);
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->task, tasks[0]->get_handle());
-    EXPECT_EQ(index.find(made[2]->get_handle(), Tree_data_item::row_kind_link), nullptr) << "A to itself";
-    EXPECT_TRUE(index.records_of(made[3]->get_handle()).empty()) << "to an item not shown";
+    EXPECT_EQ(index.find(project->links[2]->get_handle(), Tree_data_item::row_kind_link), nullptr) << "A to itself";
+    EXPECT_TRUE(index.records_of(project->links[3]->get_handle()).empty()) << "to an item not shown";
 }
 
 // The index files a link's records by key, start side first, a record of the same key and kind

@@ -4,103 +4,40 @@
 // found again by those stamps, and a side whose row went is no longer shown.
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 
-#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "presented_sheet_fixture.h"
 
-#include "presentation/Data_window.h"
-
-#include "vqkernel/dataset/collector.h"
-#include "vqkernel/dataset/data_set.h"
-#include "vqkernel/dataset/data_set_spreadsheet.h"
-#include "vqkernel/dataset/tree_data_item.h"
-#include "vqkernel/presentation/Column_definition.h"
-#include "vqkernel/presentation/presentation_components.h"
-#include "vqkernel/qEngine_resources.h"
-
-#include "vqkernel/tests/kernel_fixture.h"
+#include "vqkernel/tests/linked_tasks.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-using P = Data_set_spreadsheet_presenter_with_sensors;
-
-class Gantt_link_pairs : public Kernel_fixture {
+class Gantt_link_pairs : public Presented_sheet_fixture {
 public:
-    void TearDown() override {
-        if (sheet)
-            sheet->close_sheet();
-        sheet = nullptr;
-        set = nullptr;
-        collector = nullptr;
-        Kernel_fixture::TearDown();
-    }
     // Tasks A, B, C of a project, every one opened; links A -> B and C -> A.
     void make() {
-        auto& engine = qEngine_resources::instance();
-        qType* link = engine.create_type(0x40400223, "Link");
-        link->add_property("Predecessor", variant::vt_item);
-        link->add_property("Successor", variant::vt_item);
-        qType* project = engine.create_type(0x40400222, "Project");
-        project->add_collection("Tasks", activity_code);
-        project->add_collection("Links", 0x40400223);
-        owner = engine.create_item(thread, project);
+        project.emplace(thread, activity_code, name, std::initializer_list<const char*>{"A", "B", "C"});
         CE_Lookup open;
-        for (const char* text : {"A", "B", "C"}) {
-            qItem* t = owner->get_collection("Tasks")->CreateNewElement(thread);
-            t->set_property(thread, name, variant(text));
+        for (qItem* t : project->tasks) {
             open.set_item_expanded(t->get_type_code(), t->get_id_lo(), true);
-            tasks[text] = t;
+            tasks[t->getQString("Name").str()] = t;
         }
-        const auto add_link = [&](qItem* from, qItem* to) {
-            qItem* l = owner->get_collection("Links")->CreateNewElement(thread);
-            l->SetProperty(thread, "Predecessor", variant(from));
-            l->SetProperty(thread, "Successor", variant(to));
-            return l->get_handle();
-        };
-        ab = add_link(tasks["A"], tasks["B"]);
-        ca = add_link(tasks["C"], tasks["A"]);
-        collector = new Auto_data_collector();
-        set = new iData_set();
-        Auto_collector_instructions code(source_kind_owned_collection);
-        code.sort_keys() = {{"self.Name", Collector_sort_direction::ascending}};
-        collector->set_auto_code(code);
-        collector->set_source_type(activity);
-        collector->set_source_collection(owner->get_collection("Tasks"));
-        collector->set_link_rows("Links");
-        collector->attach_to_set(set.get());
+        ab = project->add_link(tasks["A"], tasks["B"])->get_handle();
+        ca = project->add_link(tasks["C"], tasks["A"])->get_handle();
+        project->set_up(new_collector(), activity);
         Collector_context context;
         context.expansion = &open;
-        ASSERT_TRUE(collector->collect_data(thread, context));
-        Column_definition column(1, vq_string("Name"), 3000, 1);
-        column.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
-        preset.add_column(column);
-        sheet = new iData_set_spreadsheet();
-        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
-        ASSERT_NE(presenter, nullptr);
-        presenter->bind(set->get_active_set(), &preset, collector.get());
-        presenter->set_layout(9000, 20 * 450);
-        presenter->refresh();
-    }
-    const Tree_data_item* entry(std::int32_t row) const {
-        const Data_window_row* r = presenter->window()->get_row(row);
-        return r && r->is_filled() ? static_cast<const Tree_data_item*>(r->position.entry()) : nullptr;
-    }
-    const tIndex_position& position(std::int32_t row) const {
-        return presenter->window()->get_row(row)->position;
+        present(context);
     }
 
-    qItem* owner = nullptr;
+    std::optional<Linked_tasks> project;
     std::map<std::string, qItem*> tasks;
     std::uint32_t ab = 0, ca = 0;
-    ipointer<Auto_data_collector> collector;
-    ipointer<iData_set> set;
-    Column_preset_definition preset;
-    ipointer<iData_set_spreadsheet> sheet;
-    P* presenter = nullptr;
 };
 
 TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheirTasksRows) {

@@ -23,22 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "vqkernel/tests/kernel_fixture.h"
+#include "presented_rows_fixture.h"
 
 namespace {
 
 using P = Data_set_spreadsheet_presenter_with_sensors;
 
-class Presented_sheet : public Kernel_fixture {
+class Presented_sheet : public Presented_rows_fixture {
 public:
-    void TearDown() override {
-        if (sheet)
-            sheet->close_sheet();
-        sheet = nullptr;
-        set = nullptr;
-        collector = nullptr;
-        Kernel_fixture::TearDown();
-    }
     void make(const std::vector<std::string>& names) {
         for (std::size_t i = 0; i < names.size(); ++i)
             new_activity(names[i].c_str(), static_cast<long>(i + 1));
@@ -69,11 +61,6 @@ public:
         presenter->set_layout(9000, 10 * 450);
         presenter->refresh();
     }
-    ipointer<Auto_data_collector> collector;
-    ipointer<iData_set> set;
-    Column_preset_definition preset;
-    ipointer<iData_set_spreadsheet> sheet;
-    P* presenter = nullptr;
     std::string format = "\"000\"";
     bool grouped = false;
 };

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "vqkernel/tests/kernel_fixture.h"
+#include "presented_rows_fixture.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ using P = Data_set_spreadsheet_presenter_with_sensors;
 using T = P::Tree_command;
 
 // Activities grouped by their duration: group "1" over two activities, group "2" over one.
-class Grouped_table : public Kernel_fixture {
+class Grouped_table : public Presented_rows_fixture {
 public:
     void SetUp() override {
         Kernel_fixture::SetUp();
@@ -65,12 +65,7 @@ public:
     }
     void TearDown() override {
         table = nullptr;
-        if (sheet)
-            sheet->close_sheet();
-        sheet = nullptr;
-        set = nullptr;
-        collector = nullptr;
-        Kernel_fixture::TearDown();
+        Presented_rows_fixture::TearDown();
     }
     // What the rows show in the name column (group rows show their group's value).
     std::vector<std::string> names() {
@@ -87,11 +82,6 @@ public:
         return at == all.end() ? -1 : static_cast<std::int32_t>(at - all.begin());
     }
 
-    ipointer<Auto_data_collector> collector;
-    ipointer<iData_set> set;
-    Column_preset_definition preset;
-    ipointer<iData_set_spreadsheet> sheet;
-    P* presenter = nullptr;
     // The presenter, through the commands the table gives it.
     P* table = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -56,6 +57,19 @@ inline std::pair<int, int> bar_run_at(Display* d, const Box& box, int x, int y,
     while (bar(right + 1))
         ++right;
     return {left, right};
+}
+
+// The round link handle a selected bar shows past its finish, half way down the bar: for the bar
+// whose columns are `run` (first and last, in the box) and whose top row is `top`; none while the box
+// shows no handle's frame under the bar's first quarter.
+inline std::optional<std::pair<int, int>> link_handle_beside(Display* d, const Box& box,
+                                                             std::pair<int, int> run, int top) {
+    const int down_x = run.first + (run.second - run.first) / 4;
+    const std::vector<unsigned long> down = screen_pixels(d, Box{box.x + down_x, box.y + top, 1, 30});
+    for (int j = 1; j < static_cast<int>(down.size()); ++j)
+        if (down[static_cast<std::size_t>(j)] == 0x1E325Au) // the handle's frame
+            return std::pair{run.second + 14, (top - 1 + top + j) / 2};
+    return std::nullopt;
 }
 
 // Waits until at least `at_least` bars show and stand still over three looks in a row; `tops` holds

@@ -291,8 +291,7 @@ TEST_P(OnDisplay, TheProgressLineBendsBackToTheActivitiesBehindTheStatusDate) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
+    to_gantt_column(c);
     // Columns with the line's red, counted once the chart stands still.
     const auto red_columns = [&] {
         const std::vector<unsigned long> px = screen_pixels(dpy(), c);
@@ -343,10 +342,8 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
     std::vector<std::pair<int, int>> tops;
-    EXPECT_TRUE(wait_bars_still(dpy(), c, 2, tops)) << "no two bars in view";
+    EXPECT_TRUE(gantt_column_bars(c, 2, tops)) << "no two bars in view";
     shot("lagged-link");
     ASSERT_GE(tops.size(), 2u);
     const auto first = bar_run(dpy(), c, tops[0].first, tops[0].second + 2);
@@ -407,9 +404,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    // A click gives the sheet the focus; End goes to the last column, the Gantt chart.
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
+    to_gantt_column(c);
     // The sheet glides to its last column: the bars count once they stand still over three looks.
     Gantt_look look;
     int still = 0;

@@ -68,9 +68,8 @@ TEST_P(OnDisplay, GanttBarsCarryTheirActivitysNameAfterTheirEnd) {
     ASSERT_TRUE(main);
     const Box& c = main->client;
 
-    // The activities sheet: End goes to its Gantt column.
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
+    // The activities sheet's Gantt column.
+    to_gantt_column(c);
     std::vector<Bar> bars;
     std::size_t seen = 0;
     int still = 0;
@@ -118,8 +117,7 @@ TEST_P(OnDisplay, AGanttDescriptionIsInsertedFromTheMenuAndPinnedToABarByADrag) 
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
+    to_gantt_column(c);
     std::vector<Bar> bars;
     std::size_t seen = 0;
     int still = 0;

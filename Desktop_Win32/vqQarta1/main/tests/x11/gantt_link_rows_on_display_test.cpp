@@ -29,10 +29,8 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
     std::vector<std::pair<int, int>> tops;
-    ASSERT_TRUE(wait_bars_still(dpy(), c, 4, tops)) << "no bars in view";
+    ASSERT_TRUE(gantt_column_bars(c, 4, tops)) << "no bars in view";
     shot("unlinked");
     const int row_h = tops[1].second - tops[0].second;
     ASSERT_GT(row_h, 8);
@@ -49,12 +47,7 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     input().click(c.x + (x + right) / 2, c.y + y + 2);
     std::optional<std::pair<int, int>> handle;
     ASSERT_TRUE(wait_until([&] {
-        const int down_x = x + (right - x) / 4;
-        const std::vector<unsigned long> down = screen_pixels(dpy(), Box{c.x + down_x, c.y + y, 1, 30});
-        for (int j = 1; j < static_cast<int>(down.size()) && !handle; ++j)
-            if (down[static_cast<std::size_t>(j)] == 0x1E325Au) // the handle's frame
-                handle = std::pair{right + 14, (y - 1 + y + j) / 2};
-        return handle.has_value();
+        return (handle = link_handle_beside(dpy(), c, {x, right}, y)).has_value();
     })) << "no link handle beside the selected bar";
     shot("bar-selected");
 

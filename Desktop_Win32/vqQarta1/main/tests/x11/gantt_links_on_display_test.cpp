@@ -83,10 +83,8 @@ TEST_P(GanttLinks, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
     std::vector<std::pair<int, int>> tops;
-    ASSERT_TRUE(wait_bars_still(dpy(), c, 3, tops)) << "no three bars in view";
+    ASSERT_TRUE(gantt_column_bars(c, 3, tops)) << "no three bars in view";
     shot("linked");
     const auto ra = bar_run_at(dpy(), c, tops[0].first, tops[0].second + 2);
     const auto rb = bar_run_at(dpy(), c, tops[1].first, tops[1].second + 2);
@@ -180,10 +178,8 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
     std::vector<std::pair<int, int>> tops;
-    ASSERT_TRUE(wait_bars_still(dpy(), c, 3, tops)) << "no bars in view";
+    ASSERT_TRUE(gantt_column_bars(c, 3, tops)) << "no bars in view";
     const int row_h = tops[1].second - tops[0].second;
     ASSERT_GT(row_h, 8);
     const auto a1 = bar_run_at(dpy(), c, tops[0].first, tops[0].second + 2);
@@ -201,13 +197,7 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
     input().click(c.x + (a1.first + a1.second) / 2, c.y + tops[0].second + 2);
     std::optional<std::pair<int, int>> handle;
     ASSERT_TRUE(wait_until([&] {
-        const int down_x = a1.first + (a1.second - a1.first) / 4;
-        const std::vector<unsigned long> down =
-            screen_pixels(dpy(), Box{c.x + down_x, c.y + tops[0].second, 1, 30});
-        for (int j = 1; j < static_cast<int>(down.size()) && !handle; ++j)
-            if (down[static_cast<std::size_t>(j)] == 0x1E325Au) // the handle's frame
-                handle = std::pair{a1.second + 14, (tops[0].second - 1 + tops[0].second + j) / 2};
-        return handle.has_value();
+        return (handle = link_handle_beside(dpy(), c, a1, tops[0].second)).has_value();
     })) << "no link handle beside the selected bar";
     shot("a1-selected");
     const auto rows_as_before = [&] {
@@ -277,8 +267,9 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
 }
 
 // Two windows on one project, tiled ("Finestra", "Nuova finestra", "Affianca"): a link drawn from a bar
-// of the upper window's Gantt column and let go on a bar of the lower one is made, and both windows
-// show its rows.
+// of the upper window's Gantt column shows its rubber line in the lower window while the mouse is over
+// that window's chart; Escape, or letting go on nothing there, leaves no line and no link; let go on a
+// bar of the lower one, the link is made and both windows show its rows.
 TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
     const std::filesystem::path project =
         make_project("two-windows.qvp", "dim i, a\n"
@@ -357,23 +348,51 @@ TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
     input().click(c.x + (r1.first + r1.second) / 2, c.y + a1.second + 2);
     std::optional<std::pair<int, int>> handle;
     ASSERT_TRUE(wait_until([&] {
-        const int down_x = r1.first + (r1.second - r1.first) / 4;
-        const std::vector<unsigned long> down =
-            screen_pixels(dpy(), Box{c.x + down_x, c.y + a1.second, 1, 30});
-        for (int j = 1; j < static_cast<int>(down.size()) && !handle; ++j)
-            if (down[static_cast<std::size_t>(j)] == 0x1E325Au)
-                handle = std::pair{r1.second + 14, (a1.second - 1 + a1.second + j) / 2};
-        return handle.has_value();
+        return (handle = link_handle_beside(dpy(), c, r1, a1.second)).has_value();
     })) << "no link handle beside the selected bar";
 
-    // Drawn down into the lower window and let go on A2's start there.
-    std::this_thread::sleep_for(800ms);
-    input().press(c.x + handle->first, c.y + handle->second);
-    input().move(c.x + handle->first + 4, c.y + handle->second + 1);
-    input().move(c.x + a2_below.first + 3, c.y + (a1.second + a2_below.second) / 2);
-    input().move(c.x + a2_below.first + 3, c.y + a2_below.second + 3);
-    std::this_thread::sleep_for(300ms);
+    // Link pixels over the lower window's chart, from just above its first bar down: the rubber line
+    // there comes from the upper window. Before any drag a few of the labels' pixels have that colour.
+    const int row_h = lower_before[1].second - lower_before[0].second;
+    const auto lower_chart = [&] {
+        return link_pixels(c, std::min(r1.first, a2_below.first) - 2, lower_before[0].second - 3, c.w - 24,
+                           c.h - 30);
+    };
+    const int labels = lower_chart();
+    ASSERT_LT(labels, 8);
+    // Drawn down into the lower window onto A2 (the rubber line shows in both windows), then ended by
+    // Escape, then let go on nothing in the lower chart: no link, and no line stays in either window.
+    const auto drag_down_to = [&](int x, int y) {
+        std::this_thread::sleep_for(800ms);
+        input().press(c.x + handle->first, c.y + handle->second);
+        input().move(c.x + handle->first + 4, c.y + handle->second + 1);
+        input().move(c.x + x, c.y + (a1.second + y) / 2);
+        input().move(c.x + x, c.y + y);
+        std::this_thread::sleep_for(300ms);
+    };
+    // The bars as they stand with A1 picked (its handles over its bar).
+    const std::vector<std::pair<int, int>> upper_picked = upper(), lower_picked = lower();
+    const auto nothing_stays = [&] {
+        return upper() == upper_picked && lower() == lower_picked && lower_chart() == labels;
+    };
+    drag_down_to(a2_below.first + 3, a2_below.second + 3);
+    EXPECT_TRUE(wait_until([&] { return lower_chart() > labels + 10; }))
+        << "no rubber line in the lower window";
     shot("across-mid-drag");
+    input().key("Escape");
+    input().release();
+    EXPECT_TRUE(wait_until(nothing_stays)) << "Escape left a link or a line in the lower window";
+    shot("across-escaped");
+    drag_down_to(a2_below.first + 3, lower_before[2].second + 3 * row_h);
+    EXPECT_TRUE(wait_until([&] { return lower_chart() > labels + 10; }))
+        << "no rubber line over the empty rows";
+    input().release();
+    EXPECT_TRUE(wait_until(nothing_stays)) << "a link let go on nothing left a link or a line";
+    shot("across-let-go-on-nothing");
+
+    // Drawn down again and let go on A2's start there.
+    drag_down_to(a2_below.first + 3, a2_below.second + 3);
+    EXPECT_TRUE(wait_until([&] { return lower_chart() > labels + 10; }));
     input().release();
     // The link's rows come in both windows.
     EXPECT_TRUE(wait_until([&] { return upper() != upper_before && lower() != lower_before; }))

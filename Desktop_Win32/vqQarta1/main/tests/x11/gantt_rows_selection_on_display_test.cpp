@@ -35,10 +35,8 @@ TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    input().key("End");
     std::vector<std::pair<int, int>> tops;
-    EXPECT_TRUE(wait_bars_still(dpy(), c, 8, tops)) << "no bars in view";
+    EXPECT_TRUE(gantt_column_bars(c, 8, tops)) << "no bars in view";
     shot("bars-in-view");
     ASSERT_GE(tops.size(), 8u);
     const auto mid_of = [&](std::size_t i) { return tops[i].second + 7; }; // inside the bar and its row

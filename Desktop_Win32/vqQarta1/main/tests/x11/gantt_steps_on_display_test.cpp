@@ -68,9 +68,8 @@ TEST_P(OnDisplay, AStepsMarkDraggedAlongItsBarMovesTheStepAndCtrlZTakesItBack) {
     const Box& c = main->client;
 
     // The activities sheet: End goes to its Gantt column, where the first four bars carry a mark.
-    to_gantt_column(c);
     std::vector<std::pair<int, int>> tops;
-    EXPECT_TRUE(wait_bars_still(dpy(), c, 6, tops)) << "no bars in the Gantt column";
+    EXPECT_TRUE(gantt_column_bars(c, 6, tops)) << "no bars in the Gantt column";
     std::vector<Mark> marks;
     ASSERT_TRUE(wait_until([&] {
         marks = marks_in(dpy(), c);

@@ -1,5 +1,7 @@
 #include "x_fixture.h"
 
+#include "gantt_bars.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -283,6 +285,11 @@ std::vector<int> OnDisplay::last_text_lines_in(const Box& band, int n) {
 void OnDisplay::to_gantt_column(const Box& c) {
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
     input().key("End");
+}
+
+bool OnDisplay::gantt_column_bars(const Box& c, std::size_t bars, std::vector<std::pair<int, int>>& tops) {
+    to_gantt_column(c);
+    return wait_bars_still(dpy(), c, bars, tops);
 }
 
 std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& band) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace x11test {
@@ -128,6 +129,9 @@ protected:
     // Clicks into the activities sheet of the project window's client c and goes with End to its last
     // column, the Gantt column.
     void to_gantt_column(const Box& c);
+    // to_gantt_column, then waits until the column shows at least `bars` bars standing still: their
+    // tops (x, y in the client) from the top down.
+    bool gantt_column_bars(const Box& c, std::size_t bars, std::vector<std::pair<int, int>>& tops);
     // Clicks the sheet's second row (the band's, under the bars and the header) and opens the Operations
     // menu on it with Alt+O; none when no menu came.
     std::optional<Top_window> operations_menu_on_second_row(const Box& band);
