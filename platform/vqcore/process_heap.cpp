@@ -33,13 +33,23 @@ Tuning tune_process_heap() {
     // back at once; the heap keeps the room (trimming keeps the pad).
     const auto old_end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     void* volatile room = std::malloc(std::size_t(1) << 20); // kept from being optimised away
+    const auto room_at = reinterpret_cast<std::uintptr_t>(static_cast<void*>(room));
     std::free(room);
     const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     const std::uintptr_t from = (old_end + large_page - 1) / large_page * large_page;
     const std::uintptr_t to = end / large_page * large_page;
     t.applied = true;
-    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
+    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0) {
         t.large_pages = to - from;
+        // The free room starts where the freed block did, up to 2 MB below the first large page: the
+        // blocks made there would take a fault for every 4 KB. A block that is never used nor freed spans
+        // that stretch (only its header's page becomes resident), so what the program makes next comes
+        // from large pages.
+        if (room_at < from && from - room_at < large_page) {
+            void* volatile gap = std::malloc(from - room_at);
+            (void)gap;
+        }
+    }
 #endif
     return t;
 }
