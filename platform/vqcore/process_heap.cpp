@@ -26,8 +26,11 @@ Tuning tune_process_heap() {
     constexpr std::size_t mmap_threshold = std::size_t(32) << 20;
     constexpr std::size_t top_pad = std::size_t(64) << 20;
     constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
+    // One heap for every thread: a worker's heap of its own would be a fresh mapping filled a 4 KB fault
+    // at a time (collecting a sheet's rows makes megabytes there); small blocks still come from each
+    // thread's own cache without a lock.
     if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(mmap_threshold)) != 1 ||
-        mallopt(M_TOP_PAD, static_cast<int>(top_pad)) != 1)
+        mallopt(M_TOP_PAD, static_cast<int>(top_pad)) != 1 || mallopt(M_ARENA_MAX, 1) != 1)
         return t;
     // A block larger than what the heap has free makes it grow by the new room, which the block gives
     // back at once; the heap keeps the room (trimming keeps the pad).
