@@ -10,9 +10,8 @@ struct Tuning {
     std::size_t large_pages = 0;   // bytes of the heap that take large pages as they are first used
 };
 
-// Called once, first thing in the process (before the application object is made). Every thread
-// allocates from the one heap, blocks up to 32 MB come from it rather than a mapping each, it grows 64 MB
-// at a time, and that room takes
+// Called once, first thing in the process (before the application object is made). Blocks up to 32 MB
+// come from the heap rather than a mapping each, the heap grows 64 MB at a time, and that room takes
 // large pages as it fills, where the system gives them on request: a page fault then brings 2 MB instead
 // of 4 KB. Opening a project fills tens of megabytes at once, and on a virtual machine each fault costs
 // tens of microseconds; a PDF printout passes every page through two 16 MB buffers, which the heap then

@@ -8,8 +8,14 @@
 
 #include <csignal>
 
-// The heap is set up before the application object, the first thing here to fill it.
-static const vq_heap::Tuning heap_tuning = vq_heap::tune_process_heap();
+// The heap is set up before anything fills it: before the libraries' own initialisers, which make the
+// display, and before the application object.
+namespace {
+void tune_heap_first(int, char**, char**) {
+    vq_heap::tune_process_heap();
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*const heap_tuning)(int, char**, char**) = &tune_heap_first;
+} // namespace
 
 CRureVevApp theApp;
 
