@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -81,4 +82,23 @@ TEST(ProcessHeap, LargeBlocksComeFromTheHeapWhoseRoomTakesLargePages) {
     EXPECT_EQ(again, big);
     std::free(again);
     std::free(small);
+}
+
+TEST(ProcessHeap, AThreadsOwnHeapTakesLargePages) {
+    if (!vq_heap::tune_process_heap().applied)
+        GTEST_SKIP() << "this allocator (or a sanitizer's) takes no tuning";
+    if (thp_mode().empty() || thp_mode().find("[never]") != std::string::npos)
+        GTEST_SKIP() << "no large pages on request here";
+    bool tuned = false;
+    Mapping block;
+    std::thread worker([&] {
+        tuned = vq_heap::tune_thread_heap();
+        void* big = std::malloc(std::size_t(4) << 20);
+        block = mapping_of(big);
+        std::free(big);
+    });
+    worker.join();
+    if (!tuned)
+        GTEST_SKIP() << "the thread was given a heap another thread had used";
+    EXPECT_TRUE(block.large_pages) << "a block of the thread's heap is eligible for large pages";
 }
