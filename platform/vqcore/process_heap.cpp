@@ -1,5 +1,6 @@
 #include "vqcore/process_heap.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -20,28 +21,88 @@
 
 namespace vq_heap {
 
+namespace {
+constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
+// Where the process heap ended when it was tuned (0 until then): it starts below.
+std::atomic<std::uintptr_t> tuned_heap_end{0};
+} // namespace
+
 Tuning tune_process_heap() {
     Tuning t;
 #if defined(__GLIBC__) && !defined(VQ_HEAP_SANITIZED) && defined(MADV_HUGEPAGE)
     constexpr std::size_t mmap_threshold = std::size_t(32) << 20;
     constexpr std::size_t top_pad = std::size_t(64) << 20;
-    constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
     if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(mmap_threshold)) != 1 ||
         mallopt(M_TOP_PAD, static_cast<int>(top_pad)) != 1)
         return t;
     // A block larger than what the heap has free makes it grow by the new room, which the block gives
     // back at once; the heap keeps the room (trimming keeps the pad).
+    constexpr std::size_t probe = std::size_t(1) << 20;
     const auto old_end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
-    void* volatile room = std::malloc(std::size_t(1) << 20); // kept from being optimised away
+    void* volatile room = std::malloc(probe); // kept from being optimised away
+    const auto room_at = reinterpret_cast<std::uintptr_t>(static_cast<void*>(room));
     std::free(room);
     const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
-    const std::uintptr_t from = (old_end + large_page - 1) / large_page * large_page;
+    std::uintptr_t from = (old_end + large_page - 1) / large_page * large_page;
+    // Making the block wrote a header just past it, and a stretch that already holds a written page
+    // never becomes a large page: the large pages start above it.
+    while (from < room_at + probe + 64)
+        from += large_page;
     const std::uintptr_t to = end / large_page * large_page;
     t.applied = true;
-    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
+    tuned_heap_end.store(end, std::memory_order_release);
+    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0) {
         t.large_pages = to - from;
+        // The free room starts where the freed block did, below the first large page: the blocks made
+        // there would take a fault for every 4 KB. A block that is never used nor freed spans that
+        // stretch (only the pages of its header and of the room's next header become resident), so what
+        // the program makes next comes from large pages.
+        if (room_at < from && from - room_at <= 2 * large_page) {
+            void* gap = std::malloc(from - room_at);
+            if (gap != static_cast<void*>(room))
+                std::free(gap); // the room went elsewhere: no stretch to span
+        }
+    }
 #endif
     return t;
+}
+
+bool tune_thread_heap() {
+#if defined(__GLIBC__) && !defined(VQ_HEAP_SANITIZED) && defined(MADV_HUGEPAGE)
+    // The allocator gives a thread a heap of its own: a mapping aligned to its largest size, 64 MB, with
+    // the heap's own header at its start and the first block right after. With the process heap tuned,
+    // the whole mapping is writable from the start.
+    constexpr std::uintptr_t thread_heap = std::uintptr_t(64) << 20;
+    const std::uintptr_t process_heap_end = tuned_heap_end.load(std::memory_order_acquire);
+    if (process_heap_end == 0)
+        return false;
+    void* first = std::malloc(64);
+    const auto at = reinterpret_cast<std::uintptr_t>(first);
+    const std::uintptr_t base = at / thread_heap * thread_heap;
+    // Not a fresh heap of the thread's own (the process heap, or one an ended thread left, whose pages
+    // are written already): left as it is.
+    if (!first || at < process_heap_end + thread_heap || at - base > (std::uintptr_t(64) << 10)) {
+        std::free(first);
+        return false;
+    }
+    const std::uintptr_t from = base + large_page;
+    if (::madvise(reinterpret_cast<void*>(from), thread_heap - large_page, MADV_HUGEPAGE) != 0) {
+        std::free(first);
+        return false;
+    }
+    // As for the process heap: a block never used spans the rest of the first 2 MB, which holds the
+    // written header, so the thread's next blocks come from large pages. The first block stays too.
+    const std::uintptr_t next = at + 64;
+    if (from > next + 64) {
+        void* gap = std::malloc(from - next - 32);
+        const auto gap_at = reinterpret_cast<std::uintptr_t>(gap);
+        if (gap && (gap_at < next || gap_at > next + 64))
+            std::free(gap); // it came from elsewhere: no stretch to span
+    }
+    return true;
+#else
+    return false;
+#endif
 }
 
 } // namespace vq_heap

@@ -19,4 +19,9 @@ struct Tuning {
 // resident, as before.
 Tuning tune_process_heap();
 
+// Called first thing in a thread that builds much (a data set's collector): the heap the allocator
+// gives the thread takes large pages as it fills, as the process heap does. False where there is
+// nothing to tune (the process heap untuned, or the thread sharing a heap that is already in use).
+bool tune_thread_heap();
+
 } // namespace vq_heap

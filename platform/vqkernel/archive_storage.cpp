@@ -254,7 +254,11 @@ Item_bytes item_bytes(const Archive_image& image, std::size_t i) {
 }
 
 void give_back_item_bytes(Archive_image& image, std::size_t i) noexcept {
-    if (image.packed.empty() || i >= image.packed_at.size())
+    // Only a block large enough to be a mapping of its own (a large project's): inside the heap's shared
+    // room, pages given back would break up the large pages that what is made after the load comes
+    // from, and be taken again a 4 KB fault at a time, for a saving of a few megabytes at most.
+    constexpr std::size_t own_mapping = std::size_t(32) << 20;
+    if (image.packed.capacity() < own_mapping || i >= image.packed_at.size())
         return;
     static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(image.packed.data());

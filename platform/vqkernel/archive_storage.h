@@ -117,7 +117,8 @@ struct Item_bytes {
 };
 Item_bytes item_bytes(const Archive_image& image, std::size_t i);
 // A load that has read the packed bytes of the items before `i` gives their whole pages back to the
-// system; those bytes then read as zeros. Does nothing for an image read unpacked.
+// system; those bytes then read as zeros. Does nothing for an image read unpacked, nor for a packed
+// block smaller than 32 MB, which shares the heap's pages.
 void give_back_item_bytes(Archive_image& image, std::size_t i) noexcept;
 
 // Writes the archive to `path` atomically. When `lock` is given, the new file is locked before it

@@ -8,8 +8,28 @@
 
 #include <csignal>
 
-// The heap is set up before the application object, the first thing here to fill it.
-static const vq_heap::Tuning heap_tuning = vq_heap::tune_process_heap();
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VQ_MAIN_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VQ_MAIN_SANITIZED 1
+#endif
+
+// The heap is set up before anything fills it: before the libraries' own initialisers, which make the
+// display, and before the application object. A sanitizer keeps its own heap, untuned, and must set
+// itself up first: there the call comes with the application object.
+namespace {
+#if defined(VQ_MAIN_SANITIZED)
+[[maybe_unused]] const vq_heap::Tuning heap_tuning = vq_heap::tune_process_heap();
+#else
+void tune_heap_first(int, char**, char**) {
+    vq_heap::tune_process_heap();
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*const heap_tuning)(int, char**, char**) = &tune_heap_first;
+#endif
+} // namespace
 
 CRureVevApp theApp;
 

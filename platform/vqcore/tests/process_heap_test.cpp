@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -62,7 +63,6 @@ TEST(ProcessHeap, LargeBlocksComeFromTheHeapWhoseRoomTakesLargePages) {
     ASSERT_NE(small, nullptr);
     ASSERT_NE(big, nullptr);
     const Mapping heap = mapping_of(small);
-    // The block may start below the first large-page boundary of the heap's room; it ends inside it.
     const Mapping block = mapping_of(static_cast<char*>(big) + (std::size_t(4) << 20) - 1);
     EXPECT_NE(heap.to, 0u);
     // A system without large pages on request leaves the heap as it was.
@@ -71,6 +71,9 @@ TEST(ProcessHeap, LargeBlocksComeFromTheHeapWhoseRoomTakesLargePages) {
         EXPECT_GE(t.large_pages, std::size_t(32) << 20) << "the heap grew by its new room";
         if (mode.find("[never]") == std::string::npos) {
             EXPECT_TRUE(block.large_pages) << "the heap's room is eligible for large pages";
+            // What the heap makes after the set-up comes from large pages, not from the 4 KB pages
+            // below the first of them.
+            EXPECT_TRUE(mapping_of(big).large_pages) << "the block starts in the large-page room";
         }
     }
     // Freed, the block goes back to the heap: a second one of the same size takes its place.
@@ -79,4 +82,23 @@ TEST(ProcessHeap, LargeBlocksComeFromTheHeapWhoseRoomTakesLargePages) {
     EXPECT_EQ(again, big);
     std::free(again);
     std::free(small);
+}
+
+TEST(ProcessHeap, AThreadsOwnHeapTakesLargePages) {
+    if (!vq_heap::tune_process_heap().applied)
+        GTEST_SKIP() << "this allocator (or a sanitizer's) takes no tuning";
+    if (thp_mode().empty() || thp_mode().find("[never]") != std::string::npos)
+        GTEST_SKIP() << "no large pages on request here";
+    bool tuned = false;
+    Mapping block;
+    std::thread worker([&] {
+        tuned = vq_heap::tune_thread_heap();
+        void* big = std::malloc(std::size_t(4) << 20);
+        block = mapping_of(big);
+        std::free(big);
+    });
+    worker.join();
+    if (!tuned)
+        GTEST_SKIP() << "the thread was given a heap another thread had used";
+    EXPECT_TRUE(block.large_pages) << "a block of the thread's heap is eligible for large pages";
 }

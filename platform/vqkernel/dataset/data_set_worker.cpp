@@ -3,6 +3,7 @@
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/kernel_handles.h"
 #include "vqkernel/qThread.h"
+#include "vqcore/process_heap.h"
 
 #include <utility>
 
@@ -465,6 +466,8 @@ void Data_set_worker::set_idle_kick(std::function<void()> kick) {
 }
 
 void Data_set_worker::thread_main() {
+    // Collecting a data set fills megabytes of rows and indexes on this thread's own heap.
+    vq_heap::tune_thread_heap();
     qThread* thread = Qarta_server::instance().allocate_qthread("Data set worker", 3);
     Qarta_server::set_current_calling_thread(thread);
     for (;;) {
