@@ -116,6 +116,13 @@ protected:
                      (cell.top + cell.bottom) / 2};
     }
     COLORREF pixel(POINT p) const { return shot.pixel(p.x, p.y); }
+    // B 40% done and the status date on day 25: the progress line bends back to B's progress. Painted.
+    void bend_at_b() {
+        b->SetProperty(thread, "Progress", variant(vq_number(40)));
+        site->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 1) + 25 * 24 * 60));
+        thread->commit_transaction();
+        paint();
+    }
 
     int end = -1;
     std::size_t made = 0; // undo steps of the set-up
@@ -323,10 +330,7 @@ TEST_F(Sheet_gantt, TheSheetsRowLinesRunBehindTheBars) {
 // bends back to B's row only, in red, and stands at the date over the other rows.
 TEST_F(Sheet_gantt, TheProgressLineBendsBackToTheRowsBehindTheStatusDate) {
     a->SetProperty(thread, "Progress", variant(vq_number(100)));
-    b->SetProperty(thread, "Progress", variant(vq_number(40)));
-    site->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 1) + 25 * 24 * 60));
-    thread->commit_transaction();
-    paint();
+    bend_at_b();
     CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);
     CProgressLineDo* line = m->progress_line();
@@ -1034,10 +1038,7 @@ TEST_F(Sheet_gantt, APartPaintedAloneLooksAsInTheWholePainting) {
         l->SetProperty(thread, "Successor", variant(to));
         l->SetProperty(thread, "Kind", variant("FS"));
     }
-    b->SetProperty(thread, "Progress", variant(vq_number(40)));
-    site->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 1) + 25 * 24 * 60));
-    thread->commit_transaction();
-    paint();
+    bend_at_b();
     CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);
     ASSERT_NE(m->progress_line(), nullptr);
