@@ -111,7 +111,8 @@ void BM_LinksChangedOn10kProject(benchmark::State& state) {
         }
         before = task;
     }
-    auto code = build_auto_collector_instructions(model.type, source_kind_owned_collection, Source_descriptor());
+    auto code =
+        build_auto_collector_instructions(model.type, source_kind_owned_collection, Source_descriptor());
     ipointer<Auto_data_collector> collector(new Auto_data_collector());
     collector->set_auto_code(*code);
     collector->set_source_type(model.type);

@@ -1057,7 +1057,8 @@ TEST_F(Sheet_gantt, APartPaintedAloneLooksAsInTheWholePainting) {
         {"B's bar and its links", RECT{rb.left - 8, rb.top - 8, rb.right + 8, rb.bottom + 8}},
         {"the links between the bars", RECT{ra.right, ra.bottom, rb.left + 2, rb.top + 1}},
         {"the line's bend", RECT{bend.x - 3, bend.y - 3, bend.x + 4, bend.y + 4}},
-        {"a thin band across the rows", RECT{0, (ra.top + ra.bottom) / 2, shot.width, (ra.top + ra.bottom) / 2 + 2}},
+        {"a thin band across the rows",
+         RECT{0, (ra.top + ra.bottom) / 2, shot.width, (ra.top + ra.bottom) / 2 + 2}},
     };
     HBRUSH smear = ::CreateSolidBrush(RGB(255, 0, 255));
     for (const auto& c : cases) {
@@ -1065,7 +1066,8 @@ TEST_F(Sheet_gantt, APartPaintedAloneLooksAsInTheWholePainting) {
         table.paint(shot.dc, c.part);
         int unlike = 0;
         for (LONG y = std::max(0L, static_cast<long>(c.part.top)); y < c.part.bottom && y < shot.height; ++y)
-            for (LONG x = std::max(0L, static_cast<long>(c.part.left)); x < c.part.right && x < shot.width; ++x)
+            for (LONG x = std::max(0L, static_cast<long>(c.part.left)); x < c.part.right && x < shot.width;
+                 ++x)
                 unlike += shot.pixel(x, y) != whole[static_cast<std::size_t>(y * shot.width + x)];
         EXPECT_EQ(unlike, 0) << c.what;
     }

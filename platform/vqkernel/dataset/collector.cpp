@@ -946,8 +946,7 @@ bool Auto_data_collector::shows_item(kernel::handle_t item) const {
     return std::binary_search(m_items_shown.begin(), m_items_shown.end(), item);
 }
 
-template <class Visit>
-void Auto_data_collector::for_each_link(qCollection* links, Visit&& visit) const {
+template <class Visit> void Auto_data_collector::for_each_link(qCollection* links, Visit&& visit) const {
     qThread* thread = Qarta_server::get_current_calling_thread();
     if (!thread)
         return;

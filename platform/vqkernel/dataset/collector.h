@@ -294,8 +294,7 @@ public:
 
 private:
     // Hands `visit` each live link of `links` between two live items, in the collection's order.
-    template <class Visit>
-    void for_each_link(qCollection* links, Visit&& visit) const;
+    template <class Visit> void for_each_link(qCollection* links, Visit&& visit) const;
     // Whether the last whole collection had a row for the item.
     bool shows_item(kernel::handle_t item) const;
     Collection_snapshot base_snapshot() const;

@@ -413,8 +413,12 @@ TEST_F(Kernel_fixture, ItemReferenceReaderFollowsEachItemsType) {
         qItem* item;
         qItem* end;
     } cases[] = {
-        {"stored", s1, a},      {"stored, unset", s_empty, nullptr}, {"any value", l1, b},
-        {"stored again", s1, a}, {"a text", l_text, nullptr},         {"no such property", n1, nullptr},
+        {"stored", s1, a},
+        {"stored, unset", s_empty, nullptr},
+        {"any value", l1, b},
+        {"stored again", s1, a},
+        {"a text", l_text, nullptr},
+        {"no such property", n1, nullptr},
         {"no item", nullptr, nullptr},
     };
     kernel::Item_reference_reader reader("End");
