@@ -1047,8 +1047,16 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         m_row_grid->Draw(dc, 0, nullptr);
     else if (auto* band = dynamic_cast<Graphics_rows_painter*>(m_band))
         band->paint_rows(dc, *rows, body);
+    // Only what reaches the clip is drawn: a step of a dragged bar paints a strip again, not the chart.
+    RECT drawn{};
+    const bool culled = ::GetClipBox(dc, &drawn) != ERROR;
+    const auto reaches = [&](const RECT& r) {
+        RECT both;
+        return !culled || ::IntersectRect(&both, &r, &drawn);
+    };
     for (const auto& [key, link] : m_links)
-        link->Draw(dc, 0, nullptr);
+        if (reaches(link->GetDrawRect()))
+            link->Draw(dc, 0, nullptr);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(40, 40, 40));
     ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
@@ -1068,7 +1076,8 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         const RECT r = task ? task->GetRect() : RECT{0, 0, 0, 0};
         if (::IsRectEmpty(&r))
             continue;
-        task->Draw(dc, 0, nullptr);
+        if (reaches(task->GetTaskStepsRect(task->GetDrawRect(), 0)))
+            task->Draw(dc, 0, nullptr);
         if (m_settings.descriptions)
             task->DrawDescriptions(dc);
     }

@@ -331,8 +331,33 @@ void CProgressLineDo::Draw(HDC dc, long, CDrawArea*) {
     if (line.size() < 2)
         return;
     const int saved = ::SaveDC(dc);
-    gdi.SetPen(dc, PS_SOLID, width_pixels(), m_colour);
-    ::Polyline(dc, line.data(), static_cast<int>(line.size()));
+    const int width = width_pixels();
+    gdi.SetPen(dc, PS_SOLID, width, m_colour);
+    // The line runs through every row shown; only its legs that reach the clip are stroked, with one
+    // more each side so that their joins stay as the whole line has them.
+    std::size_t first = 0, last = line.size() - 1;
+    if (RECT clip{}; ::GetClipBox(dc, &clip) != ERROR) {
+        ::InflateRect(&clip, width + 1, width + 1);
+        const auto reaches = [&](std::size_t i) {
+            const POINT a = line[i], b = line[i + 1];
+            return std::max(a.x, b.x) >= clip.left && std::min(a.x, b.x) < clip.right &&
+                   std::max(a.y, b.y) >= clip.top && std::min(a.y, b.y) < clip.bottom;
+        };
+        std::size_t lo = line.size(), hi = 0;
+        for (std::size_t i = 0; i + 1 < line.size(); ++i)
+            if (reaches(i)) {
+                lo = std::min(lo, i);
+                hi = i + 1;
+            }
+        if (lo < line.size()) {
+            first = lo > 0 ? lo - 1 : 0;
+            last = std::min(hi + 1, line.size() - 1);
+        } else {
+            first = last = 0; // no leg reaches it
+        }
+    }
+    if (last > first)
+        ::Polyline(dc, line.data() + first, static_cast<int>(last - first + 1));
     // The status date itself, thin and straight.
     gdi.SetPen(dc, PS_SOLID, 1, m_colour);
     ::MoveToEx(dc, line.front().x, line.front().y, nullptr);

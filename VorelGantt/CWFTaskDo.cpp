@@ -148,7 +148,7 @@ void CWFTaskDo::bind_template() {
 }
 
 bool CWFTaskDo::has_sensor_expression(long id) const {
-    return SensorIdToIdx(id) >= 0 && !SensorGetExpression(id).empty();
+    return SensorHasExpression(id);
 }
 
 variant CWFTaskDo::sensor_value(long id) {

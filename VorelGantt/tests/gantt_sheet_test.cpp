@@ -116,6 +116,13 @@ protected:
                      (cell.top + cell.bottom) / 2};
     }
     COLORREF pixel(POINT p) const { return shot.pixel(p.x, p.y); }
+    // B 40% done and the status date on day 25: the progress line bends back to B's progress. Painted.
+    void bend_at_b() {
+        b->SetProperty(thread, "Progress", variant(vq_number(40)));
+        site->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 1) + 25 * 24 * 60));
+        thread->commit_transaction();
+        paint();
+    }
 
     int end = -1;
     std::size_t made = 0; // undo steps of the set-up
@@ -323,10 +330,7 @@ TEST_F(Sheet_gantt, TheSheetsRowLinesRunBehindTheBars) {
 // bends back to B's row only, in red, and stands at the date over the other rows.
 TEST_F(Sheet_gantt, TheProgressLineBendsBackToTheRowsBehindTheStatusDate) {
     a->SetProperty(thread, "Progress", variant(vq_number(100)));
-    b->SetProperty(thread, "Progress", variant(vq_number(40)));
-    site->SetProperty(thread, "StatusDate", variant(vq_date(2027, 1, 1) + 25 * 24 * 60));
-    thread->commit_transaction();
-    paint();
+    bend_at_b();
     CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);
     CProgressLineDo* line = m->progress_line();
@@ -1044,6 +1048,52 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
               "self.Predecessor.Name & \" before \" & self.Successor.Name & \" \" & self.Kind");
     m->load_task_scripts();
     EXPECT_EQ(m->find_link(ab->get_handle())->GetTip(), "A before B FS");
+}
+
+// A part of the column painted alone (a dragged bar's strip) looks as that part of the whole painting
+// does: the links, bars and progress line that reach it are all drawn there, with their joins.
+TEST_F(Sheet_gantt, APartPaintedAloneLooksAsInTheWholePainting) {
+    qCollection* links = site->get_collection("Links");
+    for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{a, c}}) {
+        qItem* l = links->CreateNewElement(thread);
+        l->SetProperty(thread, "Predecessor", variant(from));
+        l->SetProperty(thread, "Successor", variant(to));
+        l->SetProperty(thread, "Kind", variant("FS"));
+    }
+    bend_at_b();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->progress_line(), nullptr);
+    std::vector<COLORREF> whole;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            whole.push_back(shot.pixel(x, y));
+    const RECT ra = m->find_task(a->get_handle())->GetRect(), rb = m->find_task(b->get_handle())->GetRect();
+    const std::vector<POINT> line = m->progress_line()->points();
+    ASSERT_GE(line.size(), 4u);
+    const POINT bend = line[2]; // where the line turns back to B's progress
+    const struct {
+        const char* what;
+        RECT part;
+    } cases[] = {
+        {"B's bar and its links", RECT{rb.left - 8, rb.top - 8, rb.right + 8, rb.bottom + 8}},
+        {"the links between the bars", RECT{ra.right, ra.bottom, rb.left + 2, rb.top + 1}},
+        {"the line's bend", RECT{bend.x - 3, bend.y - 3, bend.x + 4, bend.y + 4}},
+        {"a thin band across the rows",
+         RECT{0, (ra.top + ra.bottom) / 2, shot.width, (ra.top + ra.bottom) / 2 + 2}},
+    };
+    HBRUSH smear = ::CreateSolidBrush(RGB(255, 0, 255));
+    for (const auto& c : cases) {
+        ::FillRect(shot.dc, &c.part, smear);
+        table.paint(shot.dc, c.part);
+        int unlike = 0;
+        for (LONG y = std::max(0L, static_cast<long>(c.part.top)); y < c.part.bottom && y < shot.height; ++y)
+            for (LONG x = std::max(0L, static_cast<long>(c.part.left)); x < c.part.right && x < shot.width;
+                 ++x)
+                unlike += shot.pixel(x, y) != whole[static_cast<std::size_t>(y * shot.width + x)];
+        EXPECT_EQ(unlike, 0) << c.what;
+    }
+    ::DeleteObject(smear);
 }
 
 // A link whose other activity has no row (filtered out of the sheet) still leaves its shown bar, at

@@ -276,6 +276,12 @@ std::string CFitClient::SensorGetExpression(long id) const {
     return idx < 0 ? std::string() : m_sensors.sensors[static_cast<std::size_t>(idx)].expression;
 }
 
+bool CFitClient::SensorHasExpression(long id) const {
+    const int idx = SensorIdToIdx(id);
+    return idx >= 0 && static_cast<std::size_t>(idx) < m_sensors.sensors.size() &&
+           !m_sensors.sensors[static_cast<std::size_t>(idx)].expression.empty();
+}
+
 variant CFitClient::SensorGetValue(long id) {
     return SensorGetValue_Idx(SensorIdToIdx(id));
 }

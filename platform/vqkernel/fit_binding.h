@@ -104,6 +104,8 @@ public:
     bool SensorSetExpression(long id, std::string_view text);
     bool SensorSetExpression_Idx(int idx, std::string_view text, bool = false, bool = false);
     std::string SensorGetExpression(long id) const;
+    // Whether the sensor is there and has an expression, without a copy of it (asked per item per paint).
+    bool SensorHasExpression(long id) const;
     variant SensorGetValue(long id);
     variant SensorGetValue_Idx(int idx);
     void SensorInvalidate_Idx(int idx);

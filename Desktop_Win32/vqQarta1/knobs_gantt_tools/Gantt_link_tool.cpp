@@ -18,6 +18,7 @@
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/item_reference_reader.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -328,23 +329,13 @@ qItem* Gantt_link_tool::make_link(qItem* from, bool from_start, qItem* to, long 
     bool made = link && !link->is_deleted() && link->get_owner_collection() == links &&
                 item_at(thread, link, "Predecessor") == from && item_at(thread, link, "Successor") == to;
     if (made) {
-        // This runs over every link of the project at each link drawn: links of the new one's type
-        // are read by property number, in place.
-        qType* type = link->get_type();
-        const auto stored_item = [&](const char* name) {
-            const int no = type->get_property_no(name);
-            const qMember* m = no >= 0 ? type->get_member(no) : nullptr;
-            return m && m->kind == member_property && m->value_type == variant::vt_item ? no : -1;
-        };
-        const int predecessor = stored_item("Predecessor"), successor = stored_item("Successor");
-        const auto end = [&](qItem* l, int no, const char* name) {
-            return no >= 0 && l->get_type() == type ? l->get_property_item(thread, no) : item_at(thread, l, name);
-        };
+        // This runs over every link of the project at each link drawn: the ends are read in place.
+        kernel::Item_reference_reader predecessor("Predecessor"), successor("Successor");
         const std::string kind = link->getQString("Kind").str();
         for (int i = 0; i < links->GetElementsNo() && made; ++i) {
             qItem* l = links->GetAt(i);
-            if (l && l != link && !l->is_deleted() && end(l, predecessor, "Predecessor") == from &&
-                end(l, successor, "Successor") == to && l->getQString("Kind").str() == kind) {
+            if (l && l != link && !l->is_deleted() && predecessor.read(thread, l) == from &&
+                successor.read(thread, l) == to && l->getQString("Kind").str() == kind) {
                 made = false;
                 why = "The two activities are linked so already.";
             }

@@ -1,6 +1,7 @@
 #include "vqkernel/dataset/collector.h"
 
 #include "vqkernel/dataset/data_set_worker.h"
+#include "vqkernel/item_reference_reader.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
@@ -926,34 +927,44 @@ void Auto_data_collector::snapshot_links(Collection_snapshot& s) const {
         m_links_shown.clear();
         return;
     }
-    std::unordered_set<kernel::handle_t> shown;
+    m_items_shown.clear();
+    m_items_shown.reserve(s.nodes.size());
     for (const Collection_snapshot::Node& n : s.nodes)
-        shown.insert(n.handle);
-    m_items_shown.assign(shown.begin(), shown.end());
+        m_items_shown.push_back(n.handle);
     std::sort(m_items_shown.begin(), m_items_shown.end());
-    s.links = links_between(links, shown);
-    m_links_shown = s.links;
+    m_items_shown.erase(std::unique(m_items_shown.begin(), m_items_shown.end()), m_items_shown.end());
+    m_links_shown.clear();
+    for_each_link(links, [&](const Collection_snapshot::Link& link) {
+        // A link between two rows of the source.
+        if (shows_item(link.from) && shows_item(link.to))
+            m_links_shown.push_back(link);
+    });
+    s.links = m_links_shown;
 }
 
-std::vector<Collection_snapshot::Link>
-Auto_data_collector::links_between(qCollection* links, const std::unordered_set<kernel::handle_t>& shown) const {
-    std::vector<Collection_snapshot::Link> out;
+bool Auto_data_collector::shows_item(kernel::handle_t item) const {
+    return std::binary_search(m_items_shown.begin(), m_items_shown.end(), item);
+}
+
+template <class Visit> void Auto_data_collector::for_each_link(qCollection* links, Visit&& visit) const {
     qThread* thread = Qarta_server::get_current_calling_thread();
-    const auto end_of = [&](qItem* link, const char* name) -> kernel::handle_t {
-        variant v;
-        qItem* end = thread && link->GetProperty(thread, name, v) ? v.GetItem() : nullptr;
+    if (!thread)
+        return;
+    // Read after every gesture over all of a project's links: the ends are read in place.
+    kernel::Item_reference_reader predecessor("Predecessor"), successor("Successor");
+    const auto handle_of = [](qItem* end) -> kernel::handle_t {
         return end && !end->is_deleted() ? end->get_handle() : 0;
     };
     for (int i = 0; i < links->GetElementsNo(); ++i) {
         qItem* link = links->GetAt(i);
         if (!link || link->is_deleted())
             continue;
-        const kernel::handle_t from = end_of(link, "Predecessor"), to = end_of(link, "Successor");
-        // A link between two rows of the source; one that joins a task to itself is no link.
-        if (from && to && from != to && shown.count(from) && shown.count(to))
-            out.push_back({link->get_handle(), from, to});
+        const kernel::handle_t from = handle_of(predecessor.read(thread, link));
+        const kernel::handle_t to = from ? handle_of(successor.read(thread, link)) : 0;
+        // One that joins a task to itself is no link.
+        if (from && to && from != to)
+            visit(Collection_snapshot::Link{link->get_handle(), from, to});
     }
-    return out;
 }
 
 bool Auto_data_collector::links_changed() const {
@@ -961,12 +972,20 @@ bool Auto_data_collector::links_changed() const {
     qCollection* links = !m_link_rows.empty() && owner ? owner->get_collection(m_link_rows.c_str()) : nullptr;
     if (!links)
         return !m_links_shown.empty();
-    const std::unordered_set<kernel::handle_t> shown(m_items_shown.begin(), m_items_shown.end());
-    const std::vector<Collection_snapshot::Link> now = links_between(links, shown);
-    return !std::equal(now.begin(), now.end(), m_links_shown.begin(), m_links_shown.end(),
-                       [](const Collection_snapshot::Link& a, const Collection_snapshot::Link& b) {
-                           return a.link == b.link && a.from == b.from && a.to == b.to;
-                       });
+    // The links now, in order, against those shown: one shown as it still is needs no look at the rows
+    // (its ends were rows then, and the rows are the same); another between two rows differs.
+    std::size_t at = 0;
+    bool differ = false;
+    for_each_link(links, [&](const Collection_snapshot::Link& now) {
+        if (differ)
+            return;
+        const Collection_snapshot::Link* was = at < m_links_shown.size() ? &m_links_shown[at] : nullptr;
+        if (was && was->link == now.link && was->from == now.from && was->to == now.to)
+            ++at;
+        else if (shows_item(now.from) && shows_item(now.to))
+            differ = true;
+    });
+    return differ || at != m_links_shown.size();
 }
 
 bool Auto_data_collector::collect_data(qThread*, const Collector_context& context) {

@@ -293,8 +293,10 @@ public:
     bool links_changed() const;
 
 private:
-    std::vector<Collection_snapshot::Link> links_between(qCollection* links,
-                                                         const std::unordered_set<kernel::handle_t>& shown) const;
+    // Hands `visit` each live link of `links` between two live items, in the collection's order.
+    template <class Visit> void for_each_link(qCollection* links, Visit&& visit) const;
+    // Whether the last whole collection had a row for the item.
+    bool shows_item(kernel::handle_t item) const;
     Collection_snapshot base_snapshot() const;
     void walk_tree(Collection_snapshot& s, std::vector<qItem*>& items, qItem* item, std::int32_t parent,
                    int level, int depth_limit, int expand_level, const CE_Lookup* expansion) const;
@@ -314,7 +316,7 @@ private:
     qCollection* m_collection = nullptr;
     qItemPtr m_collection_owner; // keeps an owned collection alive
     std::string m_link_rows;
-    // The links the last whole collection showed, and the items it had rows for.
+    // The links the last whole collection showed, and the items it had rows for (sorted).
     mutable std::vector<Collection_snapshot::Link> m_links_shown;
     mutable std::vector<kernel::handle_t> m_items_shown;
     qItemPtr m_root;

@@ -1,5 +1,7 @@
 #include "kernel_fixture.h"
 
+#include "vqkernel/item_reference_reader.h"
+
 #include "vqcore/vq_exception.h"
 
 #include <algorithm>
@@ -375,6 +377,59 @@ TEST_F(Kernel_fixture, RenamedAndUnloadedTypesAreToldToTheirObservers) {
     engine.remove_type_observer(first);
     EXPECT_TRUE(engine.rename_type(activity, "Activity"));
     EXPECT_EQ(told.size(), 4u) << "an observer that left hears nothing";
+}
+
+// One reader over items of several types in turn: an item property is read in place, a property of any
+// value by name, a type without the property gives nothing; a type whose members were cut back and
+// added again is looked up anew, not read at the number it had.
+TEST_F(Kernel_fixture, ItemReferenceReaderFollowsEachItemsType) {
+    auto& engine = qEngine_resources::instance();
+    qItem* a = new_activity("A", 1);
+    qItem* b = new_activity("B", 2);
+    qType* stored = engine.create_type(0x40400230, "Stored");
+    const int stored_end = stored->add_property("End", variant::vt_item);
+    qType* loose = engine.create_type(0x40400231, "Loose");
+    loose->add_property("Name", variant::vt_string);
+    loose->add_property("End");
+    qType* none = engine.create_type(0x40400232, "None");
+    none->add_property("Name", variant::vt_string);
+    EXPECT_EQ(kernel::Item_reference_reader::stored_item_no(*stored, "end"), stored_end);
+    EXPECT_EQ(kernel::Item_reference_reader::stored_item_no(*loose, "End"), -1);
+    EXPECT_EQ(kernel::Item_reference_reader::stored_item_no(*none, "End"), -1);
+    const auto made = [&](qType* type, qItem* end) {
+        qItem* item = engine.create_item(thread, type);
+        if (end)
+            item->SetProperty(thread, "End", variant(end));
+        return item;
+    };
+    qItem* s1 = made(stored, a);
+    qItem* s_empty = made(stored, nullptr);
+    qItem* l1 = made(loose, b);
+    qItem* l_text = made(loose, nullptr);
+    l_text->SetProperty(thread, "End", variant("text"));
+    qItem* n1 = made(none, nullptr);
+    const struct {
+        const char* what;
+        qItem* item;
+        qItem* end;
+    } cases[] = {
+        {"stored", s1, a},
+        {"stored, unset", s_empty, nullptr},
+        {"any value", l1, b},
+        {"stored again", s1, a},
+        {"a text", l_text, nullptr},
+        {"no such property", n1, nullptr},
+        {"no item", nullptr, nullptr},
+    };
+    kernel::Item_reference_reader reader("End");
+    for (const auto& c : cases)
+        EXPECT_EQ(reader.read(thread, c.item), c.end) << c.what;
+    // The members cut back and another added at the number "End" had: the item's old value there
+    // belongs to "Other" now, and "End" holds nothing.
+    stored->truncate_members(0);
+    ASSERT_EQ(stored->add_property("Other", variant::vt_item), stored_end);
+    stored->add_property("End", variant::vt_item);
+    EXPECT_EQ(reader.read(thread, s1), nullptr);
 }
 
 // An item keeps only the properties that hold a value. Writes in any order, to members past the first
