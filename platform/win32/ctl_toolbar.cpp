@@ -345,7 +345,11 @@ static LRESULT toolbar_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, Toolb
                          : msg == TB_PRESSBUTTON ? TBSTATE_PRESSED
                                                  : TBSTATE_HIDDEN;
         BYTE& st = s->buttons[static_cast<std::size_t>(i)].fsState;
+        const BYTE was = st;
         st = LOWORD(lp) ? static_cast<BYTE>(st | bit) : static_cast<BYTE>(st & ~bit);
+        // The command updates of every idle pass set the same states again: only a change repaints.
+        if (st == was)
+            return TRUE;
         if (msg == TB_HIDEBUTTON)
             sync_tips(hwnd, *s);
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -367,8 +371,11 @@ static LRESULT toolbar_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, Toolb
         const int i = index_of(*s, static_cast<int>(wp));
         if (i < 0)
             return FALSE;
-        s->buttons[static_cast<std::size_t>(i)].fsState = static_cast<BYTE>(LOWORD(lp));
-        InvalidateRect(hwnd, nullptr, TRUE);
+        BYTE& st = s->buttons[static_cast<std::size_t>(i)].fsState;
+        if (st != static_cast<BYTE>(LOWORD(lp))) {
+            st = static_cast<BYTE>(LOWORD(lp));
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
         return TRUE;
     }
     case TB_AUTOSIZE:

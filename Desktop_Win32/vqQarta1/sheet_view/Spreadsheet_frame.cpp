@@ -966,7 +966,8 @@ void Spreadsheet_frame::SetScrollbarsState(std::uint8_t level, bool redraw) {
     const bool changed = m_vertical.get_state() != level || m_horizontal.get_state() != level;
     m_vertical.set_state(level);
     m_horizontal.set_state(level);
-    if (changed || redraw)
+    // Unchanged, the bars show the level already; while a scroll runs, its steps draw them.
+    if (changed && redraw)
         InvalidateScrollbars();
 }
 
@@ -1012,36 +1013,70 @@ Scrollbar* Spreadsheet_frame::pressed_bar() {
 }
 
 void Spreadsheet_frame::OnPaint() {
+    // The bars lie along the right and bottom edges: invalid together, their box is the whole client.
+    // The table is painted only where the update region itself meets it, so that a bar's highlight
+    // step does not paint every row again.
+    HRGN invalid = CreateRectRgn(0, 0, 0, 0);
+    const bool have_region = invalid && GetUpdateRgn(m_hWnd, invalid, FALSE) != ERROR;
     CPaintDC dc(this);
     RECT client;
     GetClientRect(&client);
-    if (client.right <= client.left || client.bottom <= client.top)
-        return;
-    // Only what needs it: after a scroll that is the strip that came into view.
     RECT update{};
-    if (!IntersectRect(&update, &dc.m_ps.rcPaint, &client))
+    // Only what needs it: after a scroll that is the strip that came into view.
+    if (client.right <= client.left || client.bottom <= client.top ||
+        !IntersectRect(&update, &dc.m_ps.rcPaint, &client)) {
+        if (invalid)
+            DeleteObject(invalid);
         return;
-    // Through a back buffer: the passes never flicker on the screen.
+    }
+    // Through a back buffer: the passes never flicker on the screen. It keeps the last picture, so
+    // what is not painted now stays as it was (a new buffer is painted over the whole box).
     HDC screen = dc.GetSafeHdc();
+    const HBITMAP kept = m_back;
     HBITMAP bitmap = back_buffer(screen, client.right, client.bottom);
-    if (!bitmap)
+    if (!bitmap) {
+        if (invalid)
+            DeleteObject(invalid);
         return;
+    }
     HDC back = CreateCompatibleDC(screen);
     HGDIOBJ old = SelectObject(back, bitmap);
-    FillRect(back, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     const RECT table = m_table.client();
-    if (RECT table_update{}; IntersectRect(&table_update, &table, &update))
+    RECT table_update{};
+    if (IntersectRect(&table_update, &table, &update) && have_region && bitmap == kept) {
+        HRGN part = CreateRectRgnIndirect(&table_update);
+        if (part && CombineRgn(part, part, invalid, RGN_AND) != ERROR && GetRgnBox(part, &table_update) == NULLREGION)
+            SetRectEmpty(&table_update);
+        if (part)
+            DeleteObject(part);
+    }
+    if (!IsRectEmpty(&table_update)) {
+        FillRect(back, &table_update, white);
         m_table.paint(back, table_update);
+    }
+    // Right of and below the table: the bars, or white where there are none.
+    const RECT right_of{std::max(update.left, table.right), update.top, update.right, update.bottom};
+    const RECT below{update.left, std::max(update.top, table.bottom), std::min(update.right, table.right),
+                     update.bottom};
+    for (const RECT& r : {right_of, below})
+        if (r.left < r.right && r.top < r.bottom)
+            FillRect(back, &r, white);
     m_vertical.draw(back);
     m_horizontal.draw(back);
     RECT corner{table.right, table.bottom, client.right, client.bottom};
     HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     FillRect(back, &corner, face);
     DeleteObject(face);
-    BitBlt(screen, update.left, update.top, update.right - update.left, update.bottom - update.top, back,
-           update.left, update.top, SRCCOPY);
+    // To the screen part by part: the table's box, and the strips right of and below it (a box of
+    // them all would be the whole client again, copied out and presented for a bar's step).
+    for (const RECT& r : {table_update, right_of, below})
+        if (r.left < r.right && r.top < r.bottom)
+            BitBlt(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
     SelectObject(back, old);
     DeleteDC(back);
+    if (invalid)
+        DeleteObject(invalid);
 }
 
 HBITMAP Spreadsheet_frame::back_buffer(HDC screen, int width, int height) {

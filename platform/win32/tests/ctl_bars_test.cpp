@@ -87,6 +87,35 @@ TEST_F(ControlTest, WrappedButtonsStartANewRowAsAVerticalBarNeeds) {
     EXPECT_EQ(ids, (std::vector<int>{102}));
 }
 
+// The command updates of every idle pass set each button's state again: only a change repaints the bar.
+TEST_F(ControlTest, ToolbarRepaintsOnlyWhenAButtonsStateChanges) {
+    HWND tb = make(TOOLBARCLASSNAME, "", CCS_NORESIZE, 0, 0, 200, 30, 52);
+    TBBUTTON buttons[] = {{0, 101, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0}};
+    SendMessageA(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageA(tb, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(buttons));
+    struct Case {
+        const char* what;
+        UINT message;
+        LPARAM value;
+        bool repaints;
+    };
+    const Case cases[] = {
+        {"enabled again", TB_ENABLEBUTTON, TRUE, false},
+        {"disabled", TB_ENABLEBUTTON, FALSE, true},
+        {"disabled again", TB_ENABLEBUTTON, FALSE, false},
+        {"checked", TB_CHECKBUTTON, TRUE, true},
+        {"checked again", TB_CHECKBUTTON, TRUE, false},
+        {"the same state set", TB_SETSTATE, TBSTATE_CHECKED, false},
+        {"another state set", TB_SETSTATE, TBSTATE_ENABLED, true},
+    };
+    for (const Case& c : cases) {
+        ValidateRect(tb, nullptr);
+        EXPECT_TRUE(SendMessageA(tb, c.message, 101, MAKELPARAM(c.value, 0))) << c.what;
+        RECT r{};
+        EXPECT_EQ(GetUpdateRect(tb, &r, FALSE) != FALSE, c.repaints) << c.what;
+    }
+}
+
 TEST_F(ControlTest, ProgressBarRangeStepAndClamp) {
     HWND p = make(PROGRESS_CLASS, "", 0, 10, 10, 200, 20);
     SendMessageA(p, PBM_SETRANGE32, 10, 50);

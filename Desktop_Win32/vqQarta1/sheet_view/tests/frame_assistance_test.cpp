@@ -5,6 +5,8 @@
 
 #include "sheet_fixture.h"
 
+#include "figura/Scrollbar.h"
+#include "sheet_presenter/Sheet_table_presenter.h"
 #include "mfc/afx_wnd.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -84,6 +86,64 @@ TEST_F(FrameAssistance, ABandScrollsByCopyingFromTheBackBufferAndFillsItsSides) 
 
     frame.fill_rect(RECT{0, 80, 200, 100}, green);
     EXPECT_EQ(pixel(100, 90), green);
+}
+
+// A sheet that counts the cells the painter reads, over a presenter that stands still.
+class Counting_sheet : public sheet_test::Memory_sheet {
+public:
+    variant cell_value(std::int32_t c, std::int32_t r) override {
+        ++reads;
+        return Memory_sheet::cell_value(c, r);
+    }
+    int reads = 0;
+};
+
+class Still_presenter : public Sheet_table_presenter {
+public:
+    State state() const override { return State{0, 0, 0, 0}; }
+    void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
+    bool execute_navigation_command(std::uint32_t) override { return false; }
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
+    void toggle_check_cell(std::int32_t, std::int32_t) override {}
+    void select_cell(std::int32_t, std::int32_t, bool) override {}
+    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
+    void set_column_width(int, std::int32_t) override {}
+    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
+    std::int32_t row_bar_position() const override { return 0; }
+    std::int32_t row_bar_page() const override { return 10000; }
+};
+
+// The bars lie along the right and bottom edges, so the box of the two is the whole client: a step of
+// their highlight repaints them alone, and a part of the table only that part.
+TEST_F(FrameAssistance, TheBarsRepaintAloneAndTheTableOnlyWhereItIsInvalid) {
+    Counting_sheet sheet;
+    sheet.add_column("Name", 3000, cell_text);
+    for (int r = 0; r < 6; ++r) {
+        sheet.add_row();
+        sheet.set(0, r, variant("Task"));
+    }
+    Still_presenter presenter;
+    frame.table().attach(&sheet, &presenter);
+    frame.Invalidate(FALSE);
+    frame.UpdateWindow();
+    ASSERT_GT(sheet.reads, 0) << "the table painted its cells";
+    const COLORREF red = RGB(200, 0, 0);
+    const int t = Scrollbar::thickness;
+    paint(RECT{0, 0, 200, 100}, red);
+    sheet.reads = 0;
+    frame.InvalidateScrollbars();
+    frame.UpdateWindow();
+    EXPECT_EQ(sheet.reads, 0) << "no cell painted for the bars";
+    EXPECT_EQ(pixel(50, 40), red) << "the table stays as it was";
+    EXPECT_NE(pixel(200 - t / 2, 40), red) << "the vertical bar is painted";
+    EXPECT_NE(pixel(50, 100 - t / 2), red) << "the horizontal bar is painted";
+    RECT part{10, 10, 30, 30};
+    frame.InvalidateRect(&part, FALSE);
+    frame.UpdateWindow();
+    EXPECT_GT(sheet.reads, 0) << "the table where it was invalid";
+    EXPECT_NE(pixel(20, 20), red);
+    EXPECT_EQ(pixel(50, 40), red) << "and nowhere else";
+    frame.table().detach();
 }
 
 TEST_F(FrameAssistance, WithoutAPresentationOrOwnerTheAnswersAreEmpty) {
