@@ -1,7 +1,8 @@
 // The Gantt column's mouse tools in the whole program on a real X server: a project of 10k activities,
 // each linked to the one before, is made by the program unattended and opened; the activities sheet
 // takes a click and End brings its Gantt column into view. Then 100 links are drawn by the mouse, each
-// from a selected bar's finish handle to the start of a bar a few rows down, and 100 activities are
+// from a selected bar's finish handle to the start of a bar a few rows down (a page further down the
+// sheet each time, as the rows a link opens fill the view), and 100 activities are
 // drawn with "Insert activity" of the column's menu by drags along the empty ground right of the bars.
 // Each gesture starts on a still window. Measured: the time from each release to the window's
 // picture showing the result (median goal: 30 ms), and to its last change once it stood still (what
@@ -200,6 +201,10 @@ void BM_GanttToolsOn10kActivities(benchmark::State& state) {
             unchanged += t.changed ? 0 : 1;
             if (k == 0)
                 shot(d, "link-made");
+            // A link drawn opens its two activities on their link rows, which push the bars below out
+            // of view: the next link is drawn a page further down, among activities not opened yet.
+            settle(d, c);
+            input.key("Next");
         }
         settle(d, c);
         shot(d, "links-made");
