@@ -959,41 +959,40 @@ void Script_machine::slow_interrupt_check(const Node* n) {
 
 // ---- statements
 
-// An assignment of arithmetic, the usual statement of a loop's body: run here without the general
-// step through exec. It calls nothing that nests, so it needs no check of the stack.
-[[gnu::always_inline]] inline bool Script_machine::exec_arith_assign(const Node* n, Value& last) {
-    if (n->kind != Nk::assign)
-        return false;
+// An assignment, the usual statement of a loop's body: run here without the general step through
+// exec (what it evaluates checks the stack itself). Arithmetic goes straight to its evaluation.
+[[gnu::always_inline]] inline void Script_machine::exec_assign(const Node* n, Value& last) {
+    statement_hook(n);
     const Node* target = n->kids[0];
     const Node* rhs = n->kids[1];
-    if (!(rhs->flags & nf_num) || (target->kind != Nk::local && target->kind != Nk::member))
-        return false;
-    statement_hook(n);
     if (target->kind == Nk::local) {
         Value& slot = top_->locals[target->slot];
         std::int64_t r;
-        if ((rhs->flags & nf_arith) && rhs->op >= lx::op_plus && eval_long(rhs, r))
+        if (!(rhs->flags & nf_num))
+            slot = eval(rhs);
+        else if ((rhs->flags & nf_arith) && rhs->op >= lx::op_plus && eval_long(rhs, r))
             slot.set_long(static_cast<std::int32_t>(r));
         else if (!eval_num(rhs, slot))
             slot = eval_binary(rhs);
         // Inside routines the result is slot 0; only texts give the value of their last statement.
         if (!top_->routine)
             last = slot;
-        return true;
+        return;
     }
     Value v;
-    if (!eval_num(rhs, v))
-        v = eval_binary(rhs);
+    if (!(rhs->flags & nf_num) || !eval_num(rhs, v))
+        v = eval(rhs);
     assign(target, v);
     if (!top_->routine)
         last = std::move(v);
-    return true;
 }
 
 Flow Script_machine::exec_seq(const Node* n, Value& last) {
     for (const Node* s : n->kids) {
-        if (exec_arith_assign(s, last))
+        if (s->kind == Nk::assign) {
+            exec_assign(s, last);
             continue;
+        }
         Flow f = exec(s, last);
         if (f != Flow::normal)
             return f;
@@ -1007,24 +1006,9 @@ Flow Script_machine::exec(const Node* n, Value& last) {
     switch (n->kind) {
     case Nk::seq:
         return exec_seq(n, last);
-    case Nk::assign: {
-        if (exec_arith_assign(n, last))
-            return Flow::normal;
-        statement_hook(n);
-        const Node* target = n->kids[0];
-        if (target->kind == Nk::local) {
-            Value& slot = top_->locals[target->slot];
-            slot = eval(n->kids[1]);
-            if (!top_->routine)
-                last = slot;
-            return Flow::normal;
-        }
-        Value v = eval(n->kids[1]);
-        assign(target, v);
-        if (!top_->routine)
-            last = std::move(v);
+    case Nk::assign:
+        exec_assign(n, last);
         return Flow::normal;
-    }
     case Nk::dim: {
         statement_hook(n);
         Value v = n->kids.empty() ? Value() : eval(n->kids[0]);

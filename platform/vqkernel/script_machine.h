@@ -162,7 +162,7 @@ private:
     void ensure_initialised();
     Flow exec(const Node* n, Value& last);
     Flow exec_seq(const Node* n, Value& last);
-    bool exec_arith_assign(const Node* n, Value& last);
+    void exec_assign(const Node* n, Value& last);
     // A loop's body: its statements run one after another without a step through exec for the block.
     Flow exec_body(const Node* body, Value& last) {
         return body->kind == Nk::seq ? exec_seq(body, last) : exec(body, last);
