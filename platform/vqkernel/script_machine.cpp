@@ -1887,10 +1887,7 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
         case Long_op::mul:
             if (xf | yf)
                 break;
-            x = op->code == Long_op::add ? x + y
-                : op->code == Long_op::mul ? x * y
-                : swapped                 ? y - x
-                                          : x - y;
+            x = op->code == Long_op::add ? x + y : op->code == Long_op::mul ? x * y : swapped ? y - x : x - y;
             if (x < INT32_MIN || x > INT32_MAX) {
                 // Whole numbers that leave 32 bits become fractional ones.
                 x = std::bit_cast<std::int64_t>(static_cast<double>(x));
@@ -2017,8 +2014,10 @@ Value Script_machine::eval_binary(const Node* n) {
         return eval_chain(n);
     Value ta, tb;
     // A member read goes straight to its reader.
-    const Value& a = n->kids[0]->kind == Nk::member ? (ta = eval_member(n->kids[0])) : operand(n->kids[0], ta);
-    const Value& b = n->kids[1]->kind == Nk::member ? (tb = eval_member(n->kids[1])) : operand(n->kids[1], tb);
+    const Value& a =
+        n->kids[0]->kind == Nk::member ? (ta = eval_member(n->kids[0])) : operand(n->kids[0], ta);
+    const Value& b =
+        n->kids[1]->kind == Nk::member ? (tb = eval_member(n->kids[1])) : operand(n->kids[1], tb);
     Value out;
     if (number_binary(n->op, a, b, out))
         return out;
