@@ -111,13 +111,13 @@ public:
         return true;
     }
 
-    bool peek_member(const Member_name& name, Value& out) override {
+    const Value* peek_member(const Member_name& name, Value& scratch) override {
         const qMember* m = nullptr;
         const int no = resolve(m_item->get_type(), name, &m);
         if (!m || m->kind != member_property)
-            return false;
-        read_property(no, out);
-        return true;
+            return nullptr;
+        read_property(no, scratch);
+        return &scratch;
     }
 
     // A stored property's value (empty when unset), told to whoever records reads.

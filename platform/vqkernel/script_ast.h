@@ -51,15 +51,15 @@ enum Node_flags : std::uint8_t {
                    // operand is a whole or fractional number (every nf_arith node is also nf_num)
 };
 
-// Step of an arithmetic expression flattened for evaluation without values (nf_num nodes).
+// Step of an arithmetic expression flattened for evaluation without values (nf_num nodes). The program
+// works on one accumulator: `load` sets it, an operator combines it with its operand, which a leaf of
+// the expression (a local, a literal, a name, a stored member) gives in place; only where both sides
+// are themselves operations does `push` save the accumulator for an operator to take back.
 struct Node;
 struct Long_op {
-    enum Code : std::int32_t {
-        local,
-        literal,
-        global,
-        number, // a fractional literal: `name` is its node
-        member, // a stored member of a local, `self`, `element` or a bare name: `name` is the member node
+    enum Code : std::uint8_t {
+        load, // accumulator = operand
+        push, // save the accumulator (no operand)
         add,
         sub,
         mul,
@@ -73,9 +73,23 @@ struct Long_op {
         le,
         ge
     };
+    // Where the operand comes from.
+    enum Source : std::uint8_t {
+        none,
+        saved,   // the value the last `push` saved
+        local,   // `arg` is the slot
+        literal, // a whole literal: `arg` is its value
+        number,  // a fractional literal: `name` is its node
+        global,  // a bare name: `name` is its node
+        member   // a stored member of a local, `self`, `element` or a bare name: `name` is the member node
+    };
     Code code;
-    std::int32_t arg;           // slot or literal value
-    const Node* name = nullptr; // global: the bare name read
+    Source source = none;
+    // The operand is the left side and the accumulator the right (a leaf on the left of an operation,
+    // or a saved value).
+    bool swapped = false;
+    std::int32_t arg = 0;       // slot or literal value
+    const Node* name = nullptr; // number, global, member
 };
 
 struct Node {
@@ -90,7 +104,7 @@ struct Node {
     Value lit;
     std::string text; // spelling of the name, or the error text
     std::vector<Node*> kids;
-    std::vector<Long_op> long_program; // nf_num: postfix program over plain numbers
+    std::vector<Long_op> long_program; // nf_num: accumulator program over plain numbers
     // Member access: where the receiver's type last had this name (read through std::atomic_ref, as
     // compiled texts are shared between threads).
     mutable std::uint64_t member_cache = 0;

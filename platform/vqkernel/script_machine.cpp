@@ -959,8 +959,40 @@ void Script_machine::slow_interrupt_check(const Node* n) {
 
 // ---- statements
 
+// An assignment, the usual statement of a loop's body: run here without the general step through
+// exec (what it evaluates checks the stack itself). Arithmetic goes straight to its evaluation.
+[[gnu::always_inline]] inline void Script_machine::exec_assign(const Node* n, Value& last) {
+    statement_hook(n);
+    const Node* target = n->kids[0];
+    const Node* rhs = n->kids[1];
+    if (target->kind == Nk::local) {
+        Value& slot = top_->locals[target->slot];
+        std::int64_t r;
+        if (!(rhs->flags & nf_num))
+            slot = eval(rhs);
+        else if ((rhs->flags & nf_arith) && rhs->op >= lx::op_plus && eval_long(rhs, r))
+            slot.set_long(static_cast<std::int32_t>(r));
+        else if (!eval_num(rhs, slot))
+            slot = eval_binary(rhs);
+        // Inside routines the result is slot 0; only texts give the value of their last statement.
+        if (!top_->routine)
+            last = slot;
+        return;
+    }
+    Value v;
+    if (!(rhs->flags & nf_num) || !eval_num(rhs, v))
+        v = eval(rhs);
+    assign(target, v);
+    if (!top_->routine)
+        last = std::move(v);
+}
+
 Flow Script_machine::exec_seq(const Node* n, Value& last) {
     for (const Node* s : n->kids) {
+        if (s->kind == Nk::assign) {
+            exec_assign(s, last);
+            continue;
+        }
         Flow f = exec(s, last);
         if (f != Flow::normal)
             return f;
@@ -974,30 +1006,9 @@ Flow Script_machine::exec(const Node* n, Value& last) {
     switch (n->kind) {
     case Nk::seq:
         return exec_seq(n, last);
-    case Nk::assign: {
-        statement_hook(n);
-        const Node* target = n->kids[0];
-        if (target->kind == Nk::local) {
-            Value& slot = top_->locals[target->slot];
-            const Node* rhs = n->kids[1];
-            std::int64_t r;
-            if ((rhs->flags & nf_arith) && rhs->op >= lx::op_plus && eval_long(rhs, r))
-                slot.set_long(static_cast<std::int32_t>(r));
-            else if (!(rhs->flags & nf_num))
-                slot = eval(rhs);
-            else if (!eval_num(rhs, slot))
-                slot = eval_binary(rhs);
-            // Inside routines the result is slot 0; only texts give the value of their last statement.
-            if (!top_->routine)
-                last = slot;
-            return Flow::normal;
-        }
-        Value v = eval(n->kids[1]);
-        assign(target, v);
-        if (!top_->routine)
-            last = std::move(v);
+    case Nk::assign:
+        exec_assign(n, last);
         return Flow::normal;
-    }
     case Nk::dim: {
         statement_hook(n);
         Value v = n->kids.empty() ? Value() : eval(n->kids[0]);
@@ -1662,35 +1673,48 @@ Value Script_machine::eval_call(const Node* n) {
 }
 
 bool Script_machine::eval_long(const Node* n, std::int64_t& out) {
-    // A postfix program has at most 31 steps, so its stack never holds more than 16 numbers.
-    std::int64_t st[17];
+    // A program has at most 31 steps (see the parser), so it never saves more than 16 numbers.
+    std::int64_t saved[16];
     int sp = 0;
+    std::int64_t acc = 0;
     const Value* locals = top_->locals;
     for (const Long_op& op : n->long_program) {
-        switch (op.code) {
+        std::int64_t y;
+        switch (op.source) {
         case Long_op::local: {
             const Value& v = locals[op.arg];
             if (v.type() != Vt::long_)
                 return false;
-            st[sp++] = v.raw_long();
-            continue;
+            y = v.raw_long();
+            break;
         }
         case Long_op::literal:
-            st[sp++] = op.arg;
-            continue;
+            y = op.arg;
+            break;
         case Long_op::global: {
             // Only a name that reads a whole-number global; anything else resolves on the general path.
             const Value* g = plain_global(op.name);
             if (!g || g->type() != Vt::long_)
                 return false;
-            st[sp++] = g->raw_long();
-            continue;
-        }
-        default:
+            y = g->raw_long();
             break;
         }
-        const std::int64_t y = st[--sp];
-        std::int64_t& x = st[sp - 1];
+        case Long_op::saved:
+            y = saved[--sp];
+            break;
+        case Long_op::none:
+            saved[sp++] = acc;
+            continue;
+        default:
+            return false;
+        }
+        if (op.code == Long_op::load) {
+            acc = y;
+            continue;
+        }
+        std::int64_t x = acc;
+        if (op.swapped)
+            std::swap(x, y);
         switch (op.code) {
         case Long_op::add:
             x += y;
@@ -1734,184 +1758,41 @@ bool Script_machine::eval_long(const Node* n, std::int64_t& out) {
         }
         if (x < INT32_MIN || x > INT32_MAX)
             return false;
+        acc = x;
     }
-    out = st[0];
+    out = acc;
     return true;
 }
 
-bool Script_machine::eval_num(const Node* n, Value& out) {
-    // Each number is whole (a 32-bit value held in 64 bits) or fractional, as the general path's
-    // values would be; anything it would treat otherwise (a zero divisor, a remainder of fractions,
-    // a comparison with a fraction, an overflow it wraps) goes back to that path. The kinds are bits
-    // of one word beside two plain arrays: no record is copied per step.
-    std::int64_t l[17];
-    double d[17];
-    std::uint32_t fractional = 0; // bit k: entry k is fractional
-    int sp = 0;
-    const Value* locals = top_->locals;
-    auto push = [&](const Value& v) {
-        if (v.type() == Vt::long_) {
-            l[sp++] = v.raw_long();
-            return true;
-        }
-        if (v.type() == Vt::number) {
-            d[sp] = v.raw_number();
-            fractional |= 1u << sp++;
-            return true;
-        }
-        return false;
-    };
-    for (const Long_op& op : n->long_program) {
-        switch (op.code) {
-        case Long_op::local:
-            if (!push(locals[op.arg]))
-                return false;
-            continue;
-        case Long_op::literal:
-            l[sp++] = op.arg;
-            continue;
-        case Long_op::number:
-            d[sp] = op.name->lit.raw_number();
-            fractional |= 1u << sp++;
-            continue;
-        case Long_op::global: {
-            const Value* g = plain_global(op.name);
-            if (!g || !push(*g))
-                return false;
-            continue;
-        }
-        case Long_op::member: {
-            Value v;
-            if (!peek_member(op.name, v) || !push(v))
-                return false;
-            continue;
-        }
-        default:
-            break;
-        }
-        --sp;
-        const int xi = sp - 1;
-        const std::uint32_t both = 3u << xi;
-        if (!(fractional & both)) {
-            const std::int64_t y = l[sp];
-            std::int64_t& x = l[xi];
-            switch (op.code) {
-            case Long_op::add:
-            case Long_op::sub:
-            case Long_op::mul:
-                x = op.code == Long_op::add ? x + y : op.code == Long_op::sub ? x - y : x * y;
-                if (x < INT32_MIN || x > INT32_MAX) {
-                    // Whole numbers that leave 32 bits become fractional ones.
-                    d[xi] = static_cast<double>(x);
-                    fractional |= 1u << xi;
-                }
-                continue;
-            case Long_op::mod:
-                if (y == 0)
-                    return false;
-                x = remainder32(x, y);
-                continue;
-            case Long_op::div:
-                if (y == 0)
-                    return false;
-                x = y == -1 ? -x : static_cast<std::int32_t>(x) / static_cast<std::int32_t>(y);
-                break;
-            case Long_op::fdiv: {
-                if (y == 0)
-                    return false;
-                // One division in fractions, no integer division: with both numbers within 32 bits
-                // the quotient is whole exactly when the fraction comes out whole (a remainder leaves
-                // it at least 1/|y| away from a whole number, far more than its rounding).
-                const double q = static_cast<double>(x) / static_cast<double>(y);
-                const auto whole = static_cast<std::int64_t>(q);
-                if (static_cast<double>(whole) != q) {
-                    d[xi] = q;
-                    fractional |= 1u << xi;
-                    continue;
-                }
-                x = whole;
-                break;
-            }
-            case Long_op::eq:
-                x = x == y;
-                continue;
-            case Long_op::ne:
-                x = x != y;
-                continue;
-            case Long_op::lt:
-                x = x < y;
-                continue;
-            case Long_op::gt:
-                x = x > y;
-                continue;
-            case Long_op::le:
-                x = x <= y;
-                continue;
-            case Long_op::ge:
-                x = x >= y;
-                continue;
-            default:
-                return false;
-            }
-            if (x < INT32_MIN || x > INT32_MAX)
-                return false;
-            continue;
-        }
-        const double a = (fractional >> xi) & 1u ? d[xi] : static_cast<double>(l[xi]);
-        const double b = (fractional >> sp) & 1u ? d[sp] : static_cast<double>(l[sp]);
-        fractional &= ~(1u << sp);
-        switch (op.code) {
-        case Long_op::add:
-            d[xi] = a + b;
-            break;
-        case Long_op::sub:
-            d[xi] = a - b;
-            break;
-        case Long_op::mul:
-            d[xi] = a * b;
-            break;
-        case Long_op::fdiv:
-            if (b == 0)
-                return false;
-            d[xi] = a / b;
-            break;
-        case Long_op::mod: {
-            if (b == 0)
-                return false;
-            // Whole numbers within 32 bits (the usual counters and amounts) divide in 32 bits, several
-            // times faster than in 64; the remainder is the same.
-            constexpr double exact = 9007199254740992.0, bits32 = 2147483648.0;
-            const bool whole = a == std::trunc(a) && b == std::trunc(b);
-            const double r =
-                whole && std::fabs(a) < bits32 && std::fabs(b) < bits32
-                    ? static_cast<double>(
-                          remainder32(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b)))
-                : whole && std::fabs(a) < exact && std::fabs(b) < exact
-                    ? static_cast<double>(static_cast<std::int64_t>(a) % static_cast<std::int64_t>(b))
-                    : std::fmod(a, b);
-            if (r == std::trunc(r) && r >= INT32_MIN && r <= INT32_MAX) {
-                l[xi] = static_cast<std::int32_t>(r);
-                fractional &= ~(1u << xi);
-                continue;
-            }
-            d[xi] = r;
-            break;
-        }
-        default:
-            return false;
-        }
-        fractional |= 1u << xi;
+namespace {
+
+// A plain number as the arithmetic without values holds it: whole (a 32-bit value in 64 bits) or
+// fractional (the bits of the double). False for any other value.
+[[gnu::always_inline]] inline bool plain_number(const Value& v, std::int64_t& bits, bool& fractional) {
+    if (v.type() == Vt::long_) {
+        bits = v.raw_long();
+        fractional = false;
+        return true;
     }
-    if (fractional & 1u)
-        out.set_number(d[0]);
-    else if (n->op >= lx::op_eq && n->op <= lx::op_ge)
-        out = Value::from_bool(l[0] != 0);
-    else
-        out.set_long(static_cast<std::int32_t>(l[0]));
-    return true;
+    if (v.type() == Vt::number) {
+        bits = std::bit_cast<std::int64_t>(v.raw_number());
+        fractional = true;
+        return true;
+    }
+    return false;
 }
 
-bool Script_machine::peek_member(const Node* n, Value& out) {
+// A number as a fraction, chosen without a branch: whether a quotient came out whole changes with
+// the numbers, too irregularly to be foreseen, and is known only after the division's long latency.
+[[gnu::always_inline]] inline double as_double(std::int64_t bits, bool fractional) {
+    const std::int64_t keep = -static_cast<std::int64_t>(fractional);
+    return std::bit_cast<double>((bits & keep) |
+                                 (std::bit_cast<std::int64_t>(static_cast<double>(bits)) & ~keep));
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline const Value* Script_machine::peek_member(const Node* n, Value& scratch) {
     // Only what is read without evaluating anything: a name that needs more than a look at its
     // slot, or a member that is not simply kept, goes down the general path, which then does it once.
     const Node* r = n->kids[0];
@@ -1923,9 +1804,209 @@ bool Script_machine::peek_member(const Node* n, Value& out) {
     else if (r->special == Special::element)
         obj = &top_->element;
     else if (!(obj = plain_global(r)))
-        return false;
+        return nullptr;
     Script_object* o = obj->object();
-    return o && o->peek_member(Member_name{n->name, n->text, &n->member_cache}, out);
+    return o ? o->peek_member(Member_name{n->name, n->text, &n->member_cache}, scratch) : nullptr;
+}
+
+[[gnu::always_inline]] inline bool Script_machine::num_operand(const Long_op& op, std::int64_t& y, bool& yf) {
+    // Locals and whole literals, the usual operands, are told apart by plain branches, which
+    // processors foresee better than one shared jump through a table.
+    if (op.source == Long_op::local)
+        return plain_number(top_->locals[op.arg], y, yf);
+    if (op.source == Long_op::literal) {
+        y = op.arg;
+        yf = false;
+        return true;
+    }
+    switch (op.source) {
+    case Long_op::number:
+        y = std::bit_cast<std::int64_t>(op.name->lit.raw_number());
+        yf = true;
+        return true;
+    case Long_op::global: {
+        const Value* g = plain_global(op.name);
+        return g && plain_number(*g, y, yf);
+    }
+    case Long_op::member: {
+        const Value* v = peek_member(op.name, peek_scratch_);
+        if (!v)
+            return false;
+        if (plain_number(*v, y, yf))
+            return true;
+        peek_scratch_ = Value(); // keeps nothing alive
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool Script_machine::eval_num(const Node* n, Value& out) {
+    // Each number is whole or fractional, as the general path's values would be; anything it would
+    // treat otherwise (a zero divisor, a remainder of fractions, a comparison with a fraction, an
+    // overflow it wraps) goes back to that path. A number is one word, whole or the bits of a
+    // fraction, and a flag: the accumulator stays in registers, and only what a `push` saves goes to
+    // memory.
+    std::int64_t saved[16];
+    std::uint32_t saved_fractional = 0; // bit k: saved entry k is fractional
+    int sp = 0;
+    std::int64_t x;
+    bool xf;
+    const Long_op* op = n->long_program.data();
+    const Long_op* const end = op + n->long_program.size();
+    // A program starts by loading a leaf.
+    if (!num_operand(*op, x, xf))
+        return false;
+    while (++op != end) {
+        std::int64_t y;
+        bool yf;
+        if (op->source == Long_op::saved) {
+            --sp;
+            y = saved[sp];
+            yf = (saved_fractional >> sp) & 1u;
+        } else if (op->source == Long_op::none) { // push
+            saved[sp] = x;
+            saved_fractional = (saved_fractional & ~(1u << sp)) | (std::uint32_t{xf} << sp);
+            ++sp;
+            continue;
+        } else if (!num_operand(*op, y, yf)) {
+            return false;
+        }
+        // Only subtraction and the divisions are ever swapped (see the parser): they take their
+        // sides from here.
+        const bool swapped = op->swapped;
+        // Whole numbers here; a fraction on either side goes on below.
+        switch (op->code) {
+        case Long_op::load:
+            x = y;
+            xf = yf;
+            continue;
+        case Long_op::add:
+        case Long_op::sub:
+        case Long_op::mul:
+            if (xf | yf)
+                break;
+            x = op->code == Long_op::add ? x + y : op->code == Long_op::mul ? x * y : swapped ? y - x : x - y;
+            if (x < INT32_MIN || x > INT32_MAX) {
+                // Whole numbers that leave 32 bits become fractional ones.
+                x = std::bit_cast<std::int64_t>(static_cast<double>(x));
+                xf = true;
+            }
+            continue;
+        case Long_op::mod: {
+            if (xf | yf)
+                break;
+            const std::int64_t p = swapped ? y : x, q = swapped ? x : y;
+            if (q == 0)
+                return false;
+            x = remainder32(p, q);
+            continue;
+        }
+        case Long_op::div: {
+            if (xf | yf)
+                return false;
+            const std::int64_t p = swapped ? y : x, q = swapped ? x : y;
+            if (q == 0)
+                return false;
+            x = q == -1 ? -p : static_cast<std::int32_t>(p) / static_cast<std::int32_t>(q);
+            if (x < INT32_MIN || x > INT32_MAX)
+                return false;
+            continue;
+        }
+        case Long_op::fdiv: {
+            if (xf | yf)
+                break;
+            const std::int64_t p = swapped ? y : x, q = swapped ? x : y;
+            if (q == 0)
+                return false;
+            // One division in fractions, no integer division: with both numbers within 32 bits the
+            // quotient is whole exactly when the fraction comes out whole (a remainder leaves it at
+            // least 1/|q| away from a whole number, far more than its rounding). The kind is chosen
+            // without a branch (see as_double).
+            const double f = static_cast<double>(p) / static_cast<double>(q);
+            const auto whole = static_cast<std::int64_t>(f);
+            const bool fraction = static_cast<double>(whole) != f;
+            const std::int64_t keep = -static_cast<std::int64_t>(fraction);
+            x = (std::bit_cast<std::int64_t>(f) & keep) | (whole & ~keep);
+            xf = fraction;
+            // Only INT32_MIN / -1 leaves 32 bits.
+            if (x == std::int64_t{INT32_MAX} + 1 && !fraction)
+                return false;
+            continue;
+        }
+        case Long_op::eq:
+        case Long_op::ne:
+        case Long_op::lt:
+        case Long_op::gt:
+        case Long_op::le:
+        case Long_op::ge:
+            if (xf | yf)
+                return false;
+            x = op->code == Long_op::eq   ? x == y
+                : op->code == Long_op::ne ? x != y
+                : op->code == Long_op::lt ? x < y
+                : op->code == Long_op::gt ? x > y
+                : op->code == Long_op::le ? x <= y
+                                          : x >= y;
+            continue;
+        default:
+            return false;
+        }
+        const double a = as_double(x, xf);
+        const double b = as_double(y, yf);
+        double r;
+        switch (op->code) {
+        case Long_op::add:
+            r = a + b;
+            break;
+        case Long_op::sub:
+            r = swapped ? b - a : a - b;
+            break;
+        case Long_op::mul:
+            r = a * b;
+            break;
+        case Long_op::fdiv: {
+            const double p = swapped ? b : a, q = swapped ? a : b;
+            if (q == 0)
+                return false;
+            r = p / q;
+            break;
+        }
+        case Long_op::mod: {
+            const double p = swapped ? b : a, q = swapped ? a : b;
+            if (q == 0)
+                return false;
+            // Whole numbers within 32 bits (the usual counters and amounts) divide in 32 bits, several
+            // times faster than in 64; the remainder is the same.
+            constexpr double exact = 9007199254740992.0, bits32 = 2147483648.0;
+            const bool whole = p == std::trunc(p) && q == std::trunc(q);
+            r = whole && std::fabs(p) < bits32 && std::fabs(q) < bits32
+                    ? static_cast<double>(
+                          remainder32(static_cast<std::int64_t>(p), static_cast<std::int64_t>(q)))
+                : whole && std::fabs(p) < exact && std::fabs(q) < exact
+                    ? static_cast<double>(static_cast<std::int64_t>(p) % static_cast<std::int64_t>(q))
+                    : std::fmod(p, q);
+            if (r == std::trunc(r) && r >= INT32_MIN && r <= INT32_MAX) {
+                x = static_cast<std::int32_t>(r);
+                xf = false;
+                continue;
+            }
+            break;
+        }
+        default:
+            return false;
+        }
+        x = std::bit_cast<std::int64_t>(r);
+        xf = true;
+    }
+    if (xf)
+        out.set_number(std::bit_cast<double>(x));
+    else if (n->op >= lx::op_eq && n->op <= lx::op_ge)
+        out = Value::from_bool(x != 0);
+    else
+        out.set_long(static_cast<std::int32_t>(x));
+    return true;
 }
 
 Value Script_machine::eval_binary(const Node* n) {
@@ -1933,8 +2014,10 @@ Value Script_machine::eval_binary(const Node* n) {
         return eval_chain(n);
     Value ta, tb;
     // A member read goes straight to its reader.
-    const Value& a = n->kids[0]->kind == Nk::member ? (ta = eval_member(n->kids[0])) : operand(n->kids[0], ta);
-    const Value& b = n->kids[1]->kind == Nk::member ? (tb = eval_member(n->kids[1])) : operand(n->kids[1], tb);
+    const Value& a =
+        n->kids[0]->kind == Nk::member ? (ta = eval_member(n->kids[0])) : operand(n->kids[0], ta);
+    const Value& b =
+        n->kids[1]->kind == Nk::member ? (tb = eval_member(n->kids[1])) : operand(n->kids[1], tb);
     Value out;
     if (number_binary(n->op, a, b, out))
         return out;

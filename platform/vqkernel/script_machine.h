@@ -162,6 +162,7 @@ private:
     void ensure_initialised();
     Flow exec(const Node* n, Value& last);
     Flow exec_seq(const Node* n, Value& last);
+    void exec_assign(const Node* n, Value& last);
     // A loop's body: its statements run one after another without a step through exec for the block.
     Flow exec_body(const Node* body, Value& last) {
         return body->kind == Nk::seq ? exec_seq(body, last) : exec(body, last);
@@ -232,8 +233,11 @@ private:
     // Arithmetic over plain numbers, whole or fractional, without the general path's values; false
     // (`out` untouched) sends the node down that path.
     bool eval_num(const Node* n, Value& out);
-    // A plain-number operand `x.Name` read where the object keeps it; false to take the general path.
-    bool peek_member(const Node* n, Value& out);
+    // An operand of arithmetic without values: false when it is not a plain number.
+    bool num_operand(const Long_op& op, std::int64_t& y, bool& yf);
+    // A plain-number operand `x.Name` read where the object keeps it (see Script_object::peek_member);
+    // null to take the general path.
+    const Value* peek_member(const Node* n, Value& scratch);
     Value binary_values(const Node* n, const Value& a, const Value& b);
     Value eval_if(const Node* n);
     void assign(const Node* target, const Value& v);
@@ -281,6 +285,8 @@ private:
     unsigned ticks_ = 0;
     std::uint64_t run_started_ms_ = 0, last_poll_ms_ = 0, interrupts_seen_ = 0;
     bool names_see_locals_ = false;
+    // Where a member that its object does not keep as a value is read for arithmetic.
+    Value peek_scratch_;
     const char* stack_floor_ = nullptr; // of the thread running the outermost evaluation
 };
 

@@ -79,8 +79,8 @@ bool Script_object::get_member(Script_machine&, const Member_name&, Value&) {
 bool Script_object::set_member(Script_machine&, const Member_name&, const Value&) {
     return false;
 }
-bool Script_object::peek_member(const Member_name&, Value&) {
-    return false;
+const Value* Script_object::peek_member(const Member_name&, Value&) {
+    return nullptr;
 }
 bool Script_object::call_member(Script_machine&, const Member_name&, Args, Value&) {
     return false;
@@ -274,11 +274,7 @@ Script_type::Member& Script_type::add_event(int id, std::string name, std::strin
     return add(std::move(m));
 }
 
-const Script_type::Member* Script_type::find(int name_id) const {
-    if (!direct_.empty()) {
-        const auto i = static_cast<std::size_t>(name_id - direct_base_);
-        return i < direct_.size() ? direct_[i] : nullptr;
-    }
+const Script_type::Member* Script_type::find_sorted(int name_id) const {
     auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name_id,
                                [](const std::pair<int, Member*>& e, int k) { return e.first < k; });
     return it != by_name_.end() && it->first == name_id ? it->second : nullptr;
@@ -356,13 +352,14 @@ bool Script_item::get_member(Script_machine& mc, const Member_name& name, Value&
     return false;
 }
 
-bool Script_item::peek_member(const Member_name& name, Value& out) {
+const Value* Script_item::peek_member(const Member_name& name, Value& scratch) {
     const Script_type::Member* m = type_->find(name.id);
     if (!m || m->kind != Script_type::Member::field)
-        return false;
-    const auto slot = static_cast<std::size_t>(m->slot);
-    out = slot < fields_.size() ? fields_[slot] : Value();
-    return true;
+        return nullptr;
+    if (const auto slot = static_cast<std::size_t>(m->slot); slot < fields_.size())
+        return &fields_[slot];
+    scratch = Value();
+    return &scratch;
 }
 
 bool Script_item::set_member(Script_machine&, const Member_name& name, const Value& v) {

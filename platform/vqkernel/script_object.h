@@ -66,9 +66,10 @@ public:
     virtual bool get_member(Script_machine& m, const Member_name& name, Value& out);
     virtual bool set_member(Script_machine& m, const Member_name& name, const Value& v);
     // A member the object keeps as a value (a stored property or field), read without doing anything
-    // else: false, with nothing done and `out` untouched, for any other member or name (operations,
-    // computed properties...), which get_member then answers. Arithmetic reads members here first.
-    virtual bool peek_member(const Member_name& name, Value& out);
+    // else: the value where the object keeps it, or in `scratch`, valid until the object changes;
+    // null, with nothing done, for any other member or name (operations, computed properties...),
+    // which get_member then answers. Arithmetic reads members here first.
+    virtual const Value* peek_member(const Member_name& name, Value& scratch);
     // An operation called with parentheses. False when the object has no such member.
     virtual bool call_member(Script_machine& m, const Member_name& name, Args args, Value& out);
     // Whether the name is a member at all; name resolution asks this before choosing a global.
@@ -192,7 +193,13 @@ public:
     Member& add_constant(std::string name, Value v);
     Member& add_event(int id, std::string name, std::string result_type);
 
-    const Member* find(int name_id) const;
+    const Member* find(int name_id) const {
+        if (!direct_.empty()) {
+            const auto i = static_cast<std::size_t>(name_id - direct_base_);
+            return i < direct_.size() ? direct_[i] : nullptr;
+        }
+        return find_sorted(name_id);
+    }
     Member* find_mutable(int name_id);
     const std::vector<std::unique_ptr<Member>>& members() const { return members_; }
     int field_count() const { return fields_; }
@@ -207,6 +214,7 @@ public:
 
 private:
     Member& add(std::unique_ptr<Member> m);
+    const Member* find_sorted(int name_id) const;
     std::string name_;
     int name_id_;
     int fields_ = 0;
@@ -230,7 +238,7 @@ public:
 
     bool get_member(Script_machine& m, const Member_name& name, Value& out) override;
     bool set_member(Script_machine& m, const Member_name& name, const Value& v) override;
-    bool peek_member(const Member_name& name, Value& out) override;
+    const Value* peek_member(const Member_name& name, Value& scratch) override;
     bool call_member(Script_machine& m, const Member_name& name, Args args, Value& out) override;
     bool has_member(const Member_name& name) const override;
 

@@ -281,6 +281,45 @@ private:
             return Long_op::ge;
         }
     }
+    // A leaf of a flattened expression as the operand of `code`.
+    static Long_op leaf_op(const Node* k, Long_op::Code code) {
+        if (k->kind == Nk::local)
+            return {code, Long_op::local, false, k->slot};
+        if (k->kind == Nk::literal && k->lit.type() == Vt::long_)
+            return {code, Long_op::literal, false, k->lit.raw_long()};
+        if (k->kind == Nk::literal)
+            return {code, Long_op::number, false, 0, k};
+        if (k->kind == Nk::name)
+            return {code, Long_op::global, false, k->name, k};
+        return {code, Long_op::member, false, k->name, k};
+    }
+    // An operation whose operand is its left side: the order matters only to subtraction and the
+    // divisions; a comparison turns round instead.
+    static Long_op swapped(Long_op op) {
+        switch (op.code) {
+        case Long_op::sub:
+        case Long_op::mod:
+        case Long_op::div:
+        case Long_op::fdiv:
+            op.swapped = true;
+            break;
+        case Long_op::lt:
+            op.code = Long_op::gt;
+            break;
+        case Long_op::gt:
+            op.code = Long_op::lt;
+            break;
+        case Long_op::le:
+            op.code = Long_op::ge;
+            break;
+        case Long_op::ge:
+            op.code = Long_op::le;
+            break;
+        default:
+            break;
+        }
+        return op;
+    }
     // Marks arithmetic and comparisons whose operands can only be numbers or locals: whole-number
     // ones (nf_arith) and those with `/` or fractional literals (nf_num only).
     static Node* mark_arith(Node* n) {
@@ -298,29 +337,35 @@ private:
         case lx::op_le:
         case lx::op_ge:
             if (pure_number(n->kids[0]) && pure_number(n->kids[1])) {
-                for (const Node* k : n->kids) {
-                    if (k->kind == Nk::local)
-                        n->long_program.push_back({Long_op::local, k->slot});
-                    else if (k->kind == Nk::literal && k->lit.type() == Vt::long_)
-                        n->long_program.push_back({Long_op::literal, k->lit.raw_long()});
-                    else if (k->kind == Nk::literal)
-                        n->long_program.push_back({Long_op::number, 0, k});
-                    else if (k->kind == Nk::name)
-                        n->long_program.push_back({Long_op::global, k->name, k});
-                    else if (k->kind == Nk::member)
-                        n->long_program.push_back({Long_op::member, k->name, k});
+                std::vector<Long_op>& prog = n->long_program;
+                const Node* a = n->kids[0];
+                const Node* b = n->kids[1];
+                const Long_op::Code code = long_code(n->op);
+                auto append = [&prog](const Node* k) {
+                    if (k->kind == Nk::binary)
+                        prog.insert(prog.end(), k->long_program.begin(), k->long_program.end());
                     else
-                        n->long_program.insert(n->long_program.end(), k->long_program.begin(),
-                                               k->long_program.end());
+                        prog.push_back(leaf_op(k, Long_op::load));
+                };
+                if (b->kind != Nk::binary) {
+                    append(a);
+                    prog.push_back(leaf_op(b, code));
+                } else if (a->kind != Nk::binary) {
+                    append(b);
+                    prog.push_back(swapped(leaf_op(a, code)));
+                } else {
+                    append(a);
+                    prog.push_back({Long_op::push});
+                    append(b);
+                    prog.push_back(swapped({code, Long_op::saved}));
                 }
-                n->long_program.push_back({long_code(n->op), 0});
-                // The evaluator's stack holds 16 numbers; longer chains take the general path.
-                if (n->long_program.size() <= 31) {
+                // The evaluator saves at most 16 numbers; longer chains take the general path.
+                if (prog.size() <= 31) {
                     n->flags |= nf_num;
                     if (n->op != lx::op_div && pure_long(n->kids[0]) && pure_long(n->kids[1]))
                         n->flags |= nf_arith;
                 } else {
-                    n->long_program.clear();
+                    prog.clear();
                 }
             }
             break;

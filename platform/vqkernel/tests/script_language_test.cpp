@@ -372,6 +372,22 @@ const Number_case number_cases[] = {
     {"2147483647.0", "-1", "x mod y"},
     {"3000000000.0", "7", "x mod y"},
     {"-3000000000.0", "7", "x mod y + 0.5"},
+    // A plain operand on the left of an operation, and an operation on each side.
+    {"7", "2", "y - x * 3"},
+    {"7", "2", "1 - x / y"},
+    {"7", "2", "x / (y + 1)"},
+    {"8", "3", "x / (y + 1)"},
+    {"7", "1", "x / (y - 1)"},
+    {"7", "3", "x mod (y - 1)"},
+    {"7.5", "3", "x mod (y - 1)"},
+    {"7", "3", "x div (y - 1)"},
+    {"2", "3", "x < y * 2"},
+    {"2", "3", "y >= x + 1"},
+    {"2.5", "3", "y > x * 2"},
+    {"7", "2", "(x - y) - (y * x)"},
+    {"7", "2", "(x * 3) / (y + 2)"},
+    {"7.5", "2", "(x + 1) mod (y + 1)"},
+    {"2", "3", "(x + 1) < (y * 2)"},
 };
 
 // What a text gives, or the code of the error it raises; run with a task as `self` when asked.
