@@ -1935,10 +1935,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std
     Collector_context context;
     if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
         return false;
-    if (iData_set* set = m_collector->get_data_set()) {
+    if (iData_set* set = m_collector->get_data_set())
         m_active_set = set->get_active_set();
-        set->remove_all_except_acitve(); // the sheet let go of the index it replaced
-    }
     m_rows_so_far.reset();
     show_rows_from_first(selected_item);
     run_sort_callback(column, next);
@@ -2039,12 +2037,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::collect_and_show(const Collect
                                                                    qItem* first_item, qItem* selected_item) {
     if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
         return false;
-    if (iData_set* set = m_collector->get_data_set()) {
+    if (iData_set* set = m_collector->get_data_set())
         m_active_set = set->get_active_set();
-        // The sheet let go of the index the collection replaced before it ran: kept, every gesture
-        // that collects the rows again would keep a whole index more.
-        set->remove_all_except_acitve();
-    }
     m_rows_so_far.reset();
     {
         Context c(*this, Sheet_update_context::flag_repaint_all);

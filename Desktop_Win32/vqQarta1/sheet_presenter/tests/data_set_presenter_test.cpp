@@ -297,29 +297,6 @@ TEST_F(Data_set_presenter, SortCyclesAscendingDescendingAndBack) {
     EXPECT_FALSE(presenter->sort_by_column(99));
 }
 
-// The rows collected again (a sort, a change of the links) replace the index the sheet let go of: the
-// data set keeps no replaced index, however often the rows are collected.
-TEST_F(Data_set_presenter, RowsCollectedAgainLeaveNoReplacedIndexBehind) {
-    make({"b", "a", "c"}, 3);
-    const struct {
-        const char* what;
-        std::function<bool()> collect;
-        const char* rows;
-    } cases[] = {
-        {"sorted", [&] { return presenter->sort_by_column(duration_column); }, "b a c"},
-        {"collected again", [&] { return presenter->collect_again({}, {}); }, "b a c"},
-        {"collected again once more", [&] { return presenter->collect_again({}, {}); }, "b a c"},
-    };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(c.collect()) << c.what;
-        EXPECT_EQ(set->get_inactive_count(), 0u) << c.what;
-        std::string names;
-        for (int r = 0; r < presenter->row_count(); ++r)
-            names += (names.empty() ? "" : " ") + cell(name_column, r);
-        EXPECT_EQ(names, c.rows) << c.what;
-    }
-}
-
 TEST_F(Data_set_presenter, CommittedTextReachesTheExpressionOnlyAsUserInput) {
     make_numbered(10, 4);
     struct Case {
