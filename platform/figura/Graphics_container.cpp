@@ -79,7 +79,7 @@ Graphics_container* graphics_container_in_other_window(HWND own, POINT screen, P
     if (!under)
         return nullptr;
     for (Graphics_container* c : container_list()) {
-        HWND window = c->get_window() ? c->get_window()->GetSafeHwnd() : nullptr;
+        HWND window = c->get_window_handle();
         if (!window || window == own || !c->get_shape_manager() ||
             (under != window && !::IsChild(window, under)))
             continue;
@@ -90,6 +90,10 @@ Graphics_container* graphics_container_in_other_window(HWND own, POINT screen, P
         }
     }
     return nullptr;
+}
+
+HWND Graphics_container::get_window_handle() const noexcept {
+    return m_pWindow ? m_pWindow->GetSafeHwnd() : nullptr;
 }
 
 Graphics_container::Graphics_container(Graphics_container_holder* host) : m_pHost(host) {
@@ -234,20 +238,17 @@ void Graphics_container::draw(HDC dc, const RECT& rect, int) {
     }
     if (m_pManager)
         m_pManager->OnAreaDrawing(dc, m_area, rect);
-    if (m_overlay.size() < 2)
+    RECT clip;
+    if (m_overlay.size() < 2 || !::IntersectRect(&clip, &rect, &m_rect))
         return;
     const int saved = ::SaveDC(dc);
-    RECT clip;
-    if (::IntersectRect(&clip, &rect, &m_rect)) {
-        ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-        HPEN pen = ::CreatePen(m_overlay_pen.style, m_overlay_pen.width, m_overlay_pen.colour);
-        ::SelectObject(dc, pen);
-        ::SetBkMode(dc, TRANSPARENT);
-        ::Polyline(dc, m_overlay.data(), static_cast<int>(m_overlay.size()));
-        ::RestoreDC(dc, saved);
-        ::DeleteObject(pen);
-    } else
-        ::RestoreDC(dc, saved);
+    ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+    HPEN pen = ::CreatePen(m_overlay_pen.style, m_overlay_pen.width, m_overlay_pen.colour);
+    ::SelectObject(dc, pen);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::Polyline(dc, m_overlay.data(), static_cast<int>(m_overlay.size()));
+    ::RestoreDC(dc, saved);
+    ::DeleteObject(pen);
 }
 
 namespace {
@@ -276,7 +277,7 @@ void Graphics_container::set_overlay_line(std::vector<POINT> points, const Graph
                                       [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; });
     if (same_line && (points.empty() || pen == m_overlay_pen))
         return;
-    HWND window = m_pWindow ? m_pWindow->GetSafeHwnd() : nullptr;
+    HWND window = get_window_handle();
     for (const RECT& covered :
          {line_bounds(m_overlay, m_overlay_pen.width), line_bounds(points, pen.width)}) {
         RECT part;

@@ -171,6 +171,8 @@ public:
 
     long get_id() const noexcept { return m_nId; }
     CWnd* get_window() const noexcept { return m_pWindow; }
+    // The window's handle; null without a window.
+    HWND get_window_handle() const noexcept;
     h_target* get_item() const noexcept { return m_pItem; }
     const std::string& get_name() const noexcept { return m_strName; }
     const std::string& get_template() const noexcept { return m_strTemplate; }

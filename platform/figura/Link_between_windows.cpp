@@ -1,18 +1,9 @@
 #include "figura/Link_between_windows.h"
 
 #include "figura/graphics_containers.h"
-#include "mfc/afx_wnd.h"
 #include "win32/win32_user.h"
 
 Link_between_windows_interface::~Link_between_windows_interface() = default;
-
-namespace {
-
-HWND window_of(const Graphics_container* c) {
-    return c && c->get_window() ? c->get_window()->GetSafeHwnd() : nullptr;
-}
-
-} // namespace
 
 Link_between_windows_drawer::~Link_between_windows_drawer() {
     take_away();
@@ -25,7 +16,7 @@ void Link_between_windows_drawer::on_begin_tracking(Graphics_container* area, HW
 }
 
 void Link_between_windows_drawer::draw_link(const Link_between_windows_interface& link, POINT mouse) {
-    HWND own = is_live_graphics_container(m_area) ? window_of(m_area) : nullptr;
+    HWND own = is_live_graphics_container(m_area) ? m_area->get_window_handle() : nullptr;
     if (!own) {
         take_away();
         return;
@@ -35,7 +26,7 @@ void Link_between_windows_drawer::draw_link(const Link_between_windows_interface
         ::ClientToScreen(own, &screen) ? graphics_container_in_other_window(own, screen, there) : nullptr;
     // Only a drawing of the same kind, in a window of the program.
     if (other && (other->get_name() != m_area->get_name() ||
-                  (m_main && window_of(other) != m_main && !::IsChild(m_main, window_of(other)))))
+                  (m_main && other->get_window_handle() != m_main && !::IsChild(m_main, other->get_window_handle()))))
         other = nullptr;
     std::vector<POINT> points = other ? link.get_link_drag_points() : std::vector<POINT>{};
     if (points.size() < 2)
@@ -44,7 +35,7 @@ void Link_between_windows_drawer::draw_link(const Link_between_windows_interface
         take_away();
     if (!other)
         return;
-    HWND window = window_of(other);
+    HWND window = other->get_window_handle();
     for (POINT& p : points) {
         ::ClientToScreen(own, &p);
         ::ScreenToClient(window, &p);

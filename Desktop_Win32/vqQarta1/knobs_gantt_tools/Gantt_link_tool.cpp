@@ -59,7 +59,7 @@ qItem* item_at(qThread* thread, qItem* item, const char* property) {
 // window.
 CShape* task_in_other_window(CShapeManager* manager, POINT at, POINT& there, HWND& window_there) {
     const Graphics_container* own = graphics_container_of(manager);
-    HWND own_window = own && own->get_window() ? own->get_window()->GetSafeHwnd() : nullptr;
+    HWND own_window = own ? own->get_window_handle() : nullptr;
     POINT screen = at, local{0, 0};
     Graphics_container* c = own_window && ::ClientToScreen(own_window, &screen)
                                 ? graphics_container_in_other_window(own_window, screen, local)
@@ -68,7 +68,7 @@ CShape* task_in_other_window(CShapeManager* manager, POINT at, POINT& there, HWN
     for (CShape* s = other ? other->get_last() : nullptr; s; s = other->get_prev(s))
         if (is_gantt_task(s) && s->HitTest(local.x, local.y, 0, 3, nullptr, nullptr)) {
             there = local;
-            window_there = c->get_window()->GetSafeHwnd();
+            window_there = c->get_window_handle();
             return s;
         }
     return nullptr;

@@ -1012,45 +1012,52 @@ Scrollbar* Spreadsheet_frame::pressed_bar() {
     return m_vertical.is_pressed() ? &m_vertical : m_horizontal.is_pressed() ? &m_horizontal : nullptr;
 }
 
+namespace {
+
+// The box of the part of `box` that the window's update region covers (empty where it covers none;
+// the whole box when the region cannot be read). Asked before painting begins, which validates it.
+RECT invalid_part(HWND window, const RECT& box) {
+    RECT part = box;
+    HRGN invalid = CreateRectRgn(0, 0, 0, 0);
+    HRGN inside = CreateRectRgnIndirect(&box);
+    if (invalid && inside && GetUpdateRgn(window, invalid, FALSE) != ERROR &&
+        CombineRgn(inside, inside, invalid, RGN_AND) != ERROR && GetRgnBox(inside, &part) == NULLREGION)
+        SetRectEmpty(&part);
+    for (HRGN r : {invalid, inside})
+        if (r)
+            DeleteObject(r);
+    return part;
+}
+
+} // namespace
+
 void Spreadsheet_frame::OnPaint() {
     // The bars lie along the right and bottom edges: invalid together, their box is the whole client.
     // The table is painted only where the update region itself meets it, so that a bar's highlight
     // step does not paint every row again.
-    HRGN invalid = CreateRectRgn(0, 0, 0, 0);
-    const bool have_region = invalid && GetUpdateRgn(m_hWnd, invalid, FALSE) != ERROR;
+    const RECT table = m_table.client();
+    const RECT table_invalid = invalid_part(m_hWnd, table);
     CPaintDC dc(this);
     RECT client;
     GetClientRect(&client);
     RECT update{};
     // Only what needs it: after a scroll that is the strip that came into view.
     if (client.right <= client.left || client.bottom <= client.top ||
-        !IntersectRect(&update, &dc.m_ps.rcPaint, &client)) {
-        if (invalid)
-            DeleteObject(invalid);
+        !IntersectRect(&update, &dc.m_ps.rcPaint, &client))
         return;
-    }
     // Through a back buffer: the passes never flicker on the screen. It keeps the last picture, so
     // what is not painted now stays as it was (a new buffer is painted over the whole box).
     HDC screen = dc.GetSafeHdc();
     const HBITMAP kept = m_back;
     HBITMAP bitmap = back_buffer(screen, client.right, client.bottom);
-    if (!bitmap) {
-        if (invalid)
-            DeleteObject(invalid);
+    if (!bitmap)
         return;
-    }
     HDC back = CreateCompatibleDC(screen);
     HGDIOBJ old = SelectObject(back, bitmap);
     const HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    const RECT table = m_table.client();
     RECT table_update{};
-    if (IntersectRect(&table_update, &table, &update) && have_region && bitmap == kept) {
-        HRGN part = CreateRectRgnIndirect(&table_update);
-        if (part && CombineRgn(part, part, invalid, RGN_AND) != ERROR && GetRgnBox(part, &table_update) == NULLREGION)
-            SetRectEmpty(&table_update);
-        if (part)
-            DeleteObject(part);
-    }
+    if (IntersectRect(&table_update, &table, &update) && bitmap == kept)
+        IntersectRect(&table_update, &table_update, &table_invalid);
     if (!IsRectEmpty(&table_update)) {
         FillRect(back, &table_update, white);
         m_table.paint(back, table_update);
@@ -1075,8 +1082,6 @@ void Spreadsheet_frame::OnPaint() {
             BitBlt(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
     SelectObject(back, old);
     DeleteDC(back);
-    if (invalid)
-        DeleteObject(invalid);
 }
 
 HBITMAP Spreadsheet_frame::back_buffer(HDC screen, int width, int height) {

@@ -920,9 +920,13 @@ Collection_snapshot Auto_data_collector::make_snapshot(const CE_Lookup* expansio
     return s;
 }
 
-void Auto_data_collector::snapshot_links(Collection_snapshot& s) const {
+qCollection* Auto_data_collector::link_collection() const {
     qItem* owner = m_collection ? m_collection->get_owner() : m_root.get();
-    qCollection* links = !m_link_rows.empty() && owner ? owner->get_collection(m_link_rows.c_str()) : nullptr;
+    return !m_link_rows.empty() && owner ? owner->get_collection(m_link_rows.c_str()) : nullptr;
+}
+
+void Auto_data_collector::snapshot_links(Collection_snapshot& s) const {
+    qCollection* links = link_collection();
     if (!links) {
         m_links_shown.clear();
         return;
@@ -968,8 +972,7 @@ template <class Visit> void Auto_data_collector::for_each_link(qCollection* link
 }
 
 bool Auto_data_collector::links_changed() const {
-    qItem* owner = m_collection ? m_collection->get_owner() : m_root.get();
-    qCollection* links = !m_link_rows.empty() && owner ? owner->get_collection(m_link_rows.c_str()) : nullptr;
+    qCollection* links = link_collection();
     if (!links)
         return !m_links_shown.empty();
     // The links now, in order, against those shown: one shown as it still is needs no look at the rows

@@ -293,6 +293,8 @@ public:
     bool links_changed() const;
 
 private:
+    // The source owner's collection named by set_link_rows; null without one.
+    qCollection* link_collection() const;
     // Hands `visit` each live link of `links` between two live items, in the collection's order.
     template <class Visit> void for_each_link(qCollection* links, Visit&& visit) const;
     // Whether the last whole collection had a row for the item.

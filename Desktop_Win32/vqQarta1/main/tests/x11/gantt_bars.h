@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,6 +18,18 @@
 namespace x11test {
 
 constexpr unsigned long gantt_bar_pixel = 0x4678C8; // RGB(70, 120, 200)
+
+// A script making `n` activities A1..An ("Activity 1"...), each four days long, three days apart.
+inline std::string staggered_activities(int n) {
+    return "dim i, a\n"
+           "for i = 1 to " + std::to_string(n) + "\n"
+           "  a = self.Activities.CreateNewElement()\n"
+           "  a.Code = \"A\" & i\n"
+           "  a.Name = \"Activity \" & i\n"
+           "  a.Start = #2027-03-01# + i * 3 * 1440\n"
+           "  a.End = a.Start + 4 * 1440\n"
+           "next";
+}
 
 // The inside of each bar's top row, from the top of the box down: where a run of bar colour starts
 // under a row without any near it (one per row: the progress band inside a bar is no new bar).

@@ -573,12 +573,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     shot("next-bar-selected");
 
     // The mouse resting on the bar brings its tip: the activity's dates and working days.
-    const auto tip_shown = [&] {
-        for (const Top_window& w : windows())
-            if (w.title.find("working days") != std::string::npos)
-                return true;
-        return false;
-    };
+    const auto tip_shown = [&] { return window_titled("working days"); };
     input().move(c.x + mid - 2, c.y + y);
     input().move(c.x + mid, c.y + y);
     EXPECT_TRUE(wait_until(tip_shown)) << "no tip over the bar";
@@ -602,12 +597,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
                     on_link = std::pair{lx, ly};
     }
     ASSERT_TRUE(on_link) << "no link to rest on";
-    const auto link_tip_shown = [&] {
-        for (const Top_window& w : windows())
-            if (w.title.find(" before ") != std::string::npos)
-                return true;
-        return false;
-    };
+    const auto link_tip_shown = [&] { return window_titled(" before "); };
     input().move(c.x + on_link->first, c.y + on_link->second - 1);
     input().move(c.x + on_link->first, c.y + on_link->second);
     EXPECT_TRUE(wait_until(link_tip_shown)) << "no tip over the link";

@@ -18,14 +18,7 @@ constexpr unsigned long link_pixel = 0x5A5A5A; // RGB(90, 90, 90)
 
 TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemBack) {
     const std::filesystem::path project =
-        make_project("link-rows.qvp", "dim i, a\n"
-                                      "for i = 1 to 6\n"
-                                      "  a = self.Activities.CreateNewElement()\n"
-                                      "  a.Code = \"A\" & i\n"
-                                      "  a.Name = \"Activity \" & i\n"
-                                      "  a.Start = #2027-03-01# + i * 3 * 1440\n"
-                                      "  a.End = a.Start + 4 * 1440\n"
-                                      "next");
+        make_project("link-rows.qvp", staggered_activities(6));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -100,12 +93,7 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     };
     // Resting on the link brings its tip, which goes as the pointer leaves the chart for the sheet's
     // other columns, and again when it leaves the window altogether.
-    const auto link_tip_shown = [&] {
-        for (const Top_window& w : windows())
-            if (w.title.find(" before ") != std::string::npos)
-                return true;
-        return false;
-    };
+    const auto link_tip_shown = [&] { return window_titled(" before "); };
     input().move(c.x + on_link->first, c.y + on_link->second - 1);
     input().move(c.x + on_link->first, c.y + on_link->second);
     EXPECT_TRUE(wait_until(link_tip_shown)) << "no tip over the link";

@@ -167,14 +167,7 @@ TEST_P(GanttLinks, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
 // Links page lists it, from the first activity to the second.
 TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscapeMidDragMakesNone) {
     const std::filesystem::path project =
-        make_project("draw-link.qvp", "dim i, a\n"
-                                      "for i = 1 to 3\n"
-                                      "  a = self.Activities.CreateNewElement()\n"
-                                      "  a.Code = \"A\" & i\n"
-                                      "  a.Name = \"Activity \" & i\n"
-                                      "  a.Start = #2027-03-01# + i * 3 * 1440\n"
-                                      "  a.End = a.Start + 4 * 1440\n"
-                                      "next");
+        make_project("draw-link.qvp", staggered_activities(3));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -252,13 +245,8 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
     ASSERT_TRUE(tree);
     ASSERT_TRUE(choose_page(*tree, 5)) << "no Links page";
     const int page_x = tree->box.x - c.x + tree->box.w + 4;
-    int row_top = -1;
-    ASSERT_TRUE(wait_until([&] {
-        const int before = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 200);
-        std::this_thread::sleep_for(100ms);
-        row_top = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 200);
-        return row_top > 0 && row_top == before;
-    })) << "the Links page shows no row";
+    const int row_top = settled_rows_top(c, page_x + 200);
+    ASSERT_GT(row_top, 0) << "the Links page shows no row";
     shot("links-page");
     const Box first_row{c.x + page_x + 4, c.y + row_top + 1, 300, 16};
     EXPECT_GE(text_lines(grey_levels(dpy(), first_row), first_row.w, first_row.h), 1)

@@ -424,14 +424,8 @@ TEST_P(PlannerJourneysSheet, TheLinksPagePicksEachEndOfALinkFromTheActivitiesAnd
     // predecessor, the one beside it the successor. The row is the first white one down the successor's
     // column (the title, the bars and the header are not white).
     const int page_x = first.x + first.w + 4;
-    // Read on two equal looks, so a page still taking its bars is not read.
-    int row_top = -1;
-    ASSERT_TRUE(wait_until([&] {
-        const int before = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 200);
-        std::this_thread::sleep_for(100ms);
-        row_top = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 200);
-        return row_top > 0 && row_top == before;
-    })) << "the links page shows no grid row";
+    const int row_top = settled_rows_top(c, page_x + 200);
+    ASSERT_GT(row_top, 0) << "the links page shows no grid row";
     const int row_y = row_top + 8;
     const auto pick = [&](int cell_x, const std::string& step,
                           const std::function<void(const Top_window&)>& choose) {

@@ -203,6 +203,24 @@ std::optional<Top_window> OnDisplay::wait_main_window() {
     return again(m_main);
 }
 
+bool OnDisplay::window_titled(const std::string& part) const {
+    for (const Top_window& w : windows())
+        if (w.title.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+int OnDisplay::settled_rows_top(const Box& c, int x) const {
+    int top = -1;
+    const bool seen = wait_until([&] {
+        const int before = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, x);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        top = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, x);
+        return top > 0 && top == before;
+    });
+    return seen ? top : -1;
+}
+
 bool OnDisplay::wait_ready(std::chrono::milliseconds limit) {
     if (!program_running())
         return false;

@@ -57,6 +57,12 @@ protected:
     bool wait_ready(std::chrono::milliseconds limit = wait_limit);
 
     std::vector<Top_window> windows() const { return shown_windows(dpy(), program_pid()); }
+    // Whether a shown window of the program has `part` in its title (a tip shows its text so).
+    bool window_titled(const std::string& part) const;
+    // The top of the first grid row of a sheet or page in the main window's client `c`, read down the
+    // column at x (client pixels) on two equal looks, so a page still taking its rows is not read; -1
+    // when none shows in time.
+    int settled_rows_top(const Box& c, int x) const;
     // The first shown window of the program that pred accepts, waiting for it up to the deadline.
     std::optional<Top_window> wait_window(const std::function<bool(const Top_window&)>& pred,
                                           std::chrono::milliseconds limit = wait_limit) const;
