@@ -999,6 +999,12 @@ void CGanttDrawManager::draw_location_header(HDC dc, const RECT& header, const R
     }
 }
 
+RECT CGanttDrawManager::GetAreaMargins() const {
+    // A label of the dialog font (a 13 pixel line) written 2 pixels below the header's top, with the
+    // ticks' ends below it.
+    return RECT{0, scale_depth, 0, 0};
+}
+
 void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) {
     const Graphics_rows* rows = rows_of(area);
     if (!rows)

@@ -292,6 +292,10 @@ public:
     bool has_description_drag() const noexcept { return m_carried.item != 0 || m_desc_range.shown; }
 
     void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override;
+    // The time scale (or the locations' scale) wants its line of labels above the rows: the sheet
+    // gives its header that room.
+    RECT GetAreaMargins() const override;
+    static constexpr std::int32_t scale_depth = 19;
     // The rows' grounds and lines behind the bars (draw object 63, when the program gives one).
     CShape* row_band() const noexcept { return m_band; }
     // The project calendar's days off behind the rows (shape kind 12), made with the first rows laid.

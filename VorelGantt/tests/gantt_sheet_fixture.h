@@ -46,7 +46,7 @@ inline void expect_painted_as_kept(HDC dc, int width, int height, const std::str
 class Gantt_sheet_presenter : public Sheet_table_presenter {
 public:
     State state() const override { return st; }
-    void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
+    void set_room(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     bool execute_navigation_command(std::uint32_t word) override {
         navigations.push_back(word);
         return true;

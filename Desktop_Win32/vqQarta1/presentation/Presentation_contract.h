@@ -190,6 +190,8 @@ public:
     // Each margin is replaced only when its argument is above -1.
     int set_margins(std::int32_t header, std::int32_t footer, std::int32_t frozen,
                     std::int32_t right) noexcept;
+    // Set once a footer drawing has taken the second margin.
+    void set_footer_graphics(bool on) noexcept { m_nFooterGraphics = on ? 1 : 0; }
     void set_knob(Spreadsheet_manipulator_knob* knob);
     void release_data_collector();
     void set_select_item(std::int32_t item) noexcept { m_nSelectItem = item; }
@@ -213,6 +215,7 @@ public:
     const std::array<std::int32_t, 4>& get_view_rect() const noexcept { return m_viewRect; }
     User_assistance_interface* get_view_area() const noexcept { return m_pViewArea; }
     const std::array<std::int32_t, 4>& get_margins() const noexcept { return m_margins; }
+    bool has_footer_graphics() const noexcept { return m_nFooterGraphics != 0; }
     const std::array<std::int32_t, 2>& get_layout_words() const noexcept { return m_layoutWords; }
     const std::array<std::int32_t, 2>& get_measured_extent() const noexcept { return m_measured; }
     std::int32_t get_knob_option() const noexcept { return m_nKnobOption; }
@@ -306,6 +309,7 @@ private:
     std::uint8_t m_nSaveScrollPosition = 0;
     std::uint8_t m_nMirroredOption = 0;
     std::uint8_t m_nSecondOption = 0;
+    std::uint8_t m_nFooterGraphics = 0;
     Grid_rows_attributes* m_pGridRows = nullptr;
     ipointer<h_target> m_groupsHandler;
     ipointer<Gantt_grouping_criterions> m_groupingCriterions; // made on first use

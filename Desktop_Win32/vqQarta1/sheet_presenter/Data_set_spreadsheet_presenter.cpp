@@ -923,7 +923,7 @@ void Data_set_spreadsheet_presenter_with_sensors::follow_room(Context& c) {
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width, std::int32_t height,
-                                                             std::int32_t header) {
+                                                             std::int32_t header, std::int32_t footer) {
     if (!m_sheet)
         return;
     {
@@ -932,6 +932,7 @@ void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width,
         c.l()[L::client_x] = std::max(0, width);
         c.l()[L::client_y] = std::max(0, height);
         c.l()[L::header_size] = std::max(0, header);
+        c.l()[L::footer_size] = std::max(0, footer);
         take_column_zones(c);
         place_active_row(c);
     }

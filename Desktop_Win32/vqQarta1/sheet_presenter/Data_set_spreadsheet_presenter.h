@@ -171,7 +171,8 @@ public:
     const Switches& switches() const noexcept { return m_switches; }
 
     // ---- layout, refresh, scrolling -------------------------------------------------------------
-    void set_layout(std::int32_t width, std::int32_t height, std::int32_t header = 0);
+    void set_layout(std::int32_t width, std::int32_t height, std::int32_t header = 0,
+                    std::int32_t footer = 0);
     // The layout the contract asks for over a client size: its header and footer margins, the
     // presentation's orientation and floating right margin; frozen and right-margin widths from the
     // column preset. Rows are loaded or dropped to fit.
@@ -372,7 +373,8 @@ public:
     };
     State state() const override;
     // The first call loads the rows; later ones follow the new room.
-    void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header) override;
+    void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header,
+                  std::int32_t footer) override;
     // Moves the active cell, extends the selection and scrolls the rows as the command asks; false
     // when nothing moved.
     bool execute_navigation_command(std::uint32_t word) override;

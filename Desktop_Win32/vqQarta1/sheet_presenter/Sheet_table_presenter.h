@@ -57,8 +57,10 @@ public:
         std::int32_t frozen_columns = 0;
     };
     virtual State state() const = 0;
-    // The room the sheet has, in sheet units, with the header band's depth.
-    virtual void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header) = 0;
+    // The room the sheet has, in sheet units, with the depths of the header band before the rows and
+    // of the footer band after them.
+    virtual void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header,
+                          std::int32_t footer) = 0;
 
     virtual bool execute_navigation_command(std::uint32_t word) = 0;
     virtual bool on_enter_command(std::uint32_t) { return false; }

@@ -166,7 +166,7 @@ Graphics_cell_record* Sheet_graphics_cells::find_or_create_footer(
     r->kind = (r->kind & ~(Graphics_cell_record::left_margin | Graphics_cell_record::right_margin |
                            Graphics_cell_record::column_container)) |
               Graphics_cell_record::footer | side;
-    m_host->set_margins(-1, height);
+    m_host->set_footer_height(height);
     return r;
 }
 

@@ -40,12 +40,16 @@ using Graphics_cell_rows = Graphics_rows;
 // The orientation record a container gets for a sheet orientation (layout kind).
 Orientation_info sheet_graphics_orientation(int sheet_orientation);
 
-// What the container list asks of the sheet's holder and presentation.
+// What the container list asks of the sheet's holder and presentation: the room the drawings need
+// above and below the rows. The sheet's table is the host; without one the room is not kept.
 class Graphics_cells_host {
 public:
     virtual ~Graphics_cells_host();
-    // The room the drawings keep above and below the rows (-1 keeps a margin).
+    // A column's drawing keeps this room above and below the rows: its margins, in its pixels at the
+    // sheet's zoom.
     virtual void set_margins(std::int32_t, std::int32_t) {}
+    // The footer's drawing takes this depth below the rows, in the sheet's units.
+    virtual void set_footer_height(std::int32_t) {}
 };
 
 class Sheet_graphics_cells : public Graphics_container_holder {

@@ -689,6 +689,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->contract = new Presentation_contract();
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     m_open->contract->set_source_collection(source);
+    // The view's margins before any drawing asks for room: the sheet's header and nothing else.
+    m_open->contract->set_margins(Spreadsheet_table::default_header_depth, 0, 0, 0);
     // A presentation with a collector thread collects on the data-set worker; the sheet shows at once
     // and takes the rows when they come.
     // The table hears of the kernel's changes of the shown items: the collection registers it.
@@ -737,6 +739,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->source->set_grouping_criterions(m_open->resolver->get_gantt_grouping_criterions());
     if (m_multi_select)
         sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_multi);
+    m_table.set_contract(m_open->contract.get());
     m_table.attach(m_open->source.get(), m_open->presenter);
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();
@@ -797,6 +800,7 @@ void Spreadsheet_frame::close() {
         if (auto* user = dynamic_cast<Group_attributes_user*>(knob))
             user->set_group_attributes_source(nullptr);
     m_table.detach();
+    m_table.set_contract(nullptr);
     m_collection = nullptr;
     m_presentation.clear();
     m_animator.take_loading_job(nullptr, 0);

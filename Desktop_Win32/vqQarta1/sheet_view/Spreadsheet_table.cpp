@@ -4,6 +4,8 @@
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/utf8_text.h"
 
+#include "presentation/Presentation_contract.h"
+
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/presentation/Column_definition.h"
@@ -96,7 +98,9 @@ bool Delayed_editor_start::fire_if_due(std::uint32_t now) {
 
 // ---- table -------------------------------------------------------------------------------------------
 
-Spreadsheet_table::Spreadsheet_table() : m_self(std::make_shared<Spreadsheet_table*>(this)) {}
+Spreadsheet_table::Spreadsheet_table() : m_self(std::make_shared<Spreadsheet_table*>(this)) {
+    m_graphics.set_host(this);
+}
 
 Spreadsheet_table::~Spreadsheet_table() {
     // Whoever still holds the weak handle finds the table gone.
@@ -153,11 +157,46 @@ std::int32_t Spreadsheet_table::to_pixels(std::int32_t sheet) const noexcept {
     return static_cast<std::int32_t>(static_cast<std::int64_t>(sheet) * zoom / himetric_ratio);
 }
 
+void Spreadsheet_table::set_contract(Presentation_contract* contract) {
+    m_contract = contract;
+    if (contract)
+        take_margins(-1, -1);
+    else
+        take_margins(default_header_depth, 0);
+}
+
+void Spreadsheet_table::set_margins(std::int32_t top, std::int32_t bottom) {
+    take_margins(top > -1 ? to_sheet(top) : -1, bottom > -1 ? to_sheet(bottom) : -1);
+}
+
+void Spreadsheet_table::set_footer_height(std::int32_t height) {
+    take_margins(-1, height);
+    if (m_contract)
+        m_contract->set_footer_graphics(true);
+}
+
+void Spreadsheet_table::take_margins(std::int32_t header, std::int32_t footer) {
+    std::int32_t h = header > -1 ? header : m_header;
+    std::int32_t f = footer > -1 ? footer : m_footer;
+    if (m_contract) {
+        m_contract->set_margins(header, footer, -1, -1);
+        h = std::max(0, m_contract->get_margins()[0]);
+        f = std::max(0, m_contract->get_margins()[1]);
+    }
+    if (h == m_header && f == m_footer)
+        return;
+    m_header = h;
+    m_footer = f;
+    if (m_presenter && m_client.right > m_client.left)
+        set_client(m_client);
+    changed();
+}
+
 void Spreadsheet_table::set_client(const RECT& client) {
     m_client = client;
     if (m_presenter)
         m_presenter->set_room(to_sheet(client.right - client.left), to_sheet(client.bottom - client.top),
-                              m_header);
+                              m_header, m_footer);
     m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
 }
 
@@ -175,6 +214,7 @@ Sheet_view_layout Spreadsheet_table::layout() const {
     l.column_extent = to_sheet(m_client.right - m_client.left);
     l.row_extent = to_sheet(m_client.bottom - m_client.top);
     l.header_depth = m_header;
+    l.summary_depth = m_footer;
     l.column_scroll = m_column_scroll;
     l.device_x = m_client.left;
     l.device_y = m_client.top;
@@ -291,7 +331,7 @@ SIZE Spreadsheet_table::get_content_size() const {
     SIZE s{0, 0};
     if (!m_source)
         return s;
-    std::int64_t w = 0, h = m_header;
+    std::int64_t w = 0, h = std::int64_t{m_header} + m_footer;
     for (std::int32_t c = 0; c < m_source->column_count(); ++c)
         if (const Column_definition* d = m_source->column(c); d && d->is_visible())
             w += d->get_width();

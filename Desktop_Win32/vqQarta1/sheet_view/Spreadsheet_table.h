@@ -30,6 +30,7 @@
 #include <vector>
 
 class Drawing_drag_latch;
+class Presentation_contract;
 class Sheet_cell_popups;
 class Sheet_typing_choices;
 
@@ -92,8 +93,10 @@ private:
 };
 
 // The table is the data container of its sheet: the presentation registers it with the kernel, which
-// hands it the item changes of the sheet's items in the idle pass.
-class Spreadsheet_table : public Tree_data_container {
+// hands it the item changes of the sheet's items in the idle pass. It hosts the sheet's drawings: the
+// room they need above and below the rows becomes the margins of its contract and the depths of its
+// header and footer bands.
+class Spreadsheet_table : public Tree_data_container, private Graphics_cells_host {
 public:
     static constexpr std::int32_t himetric_ratio = 264583; // HIMETRIC per 10000 pixels at 96 dpi
     static constexpr std::int32_t default_header_depth = 500;
@@ -143,6 +146,10 @@ public:
     Hooks& hooks() noexcept { return m_hooks; }
     Sheet_paint_settings& settings() noexcept { return m_settings; }
     Cell_font_cache& fonts() noexcept { return m_fonts; }
+    // The presentation contract the sheet shows (not owned; the holder clears it before the contract
+    // goes). Its first two margins are the depths of the header and footer bands, and the drawings'
+    // margins go to it. Without one the table keeps those depths itself, from the default header.
+    void set_contract(Presentation_contract* contract);
 
     // ---- size, geometry and painting -------------------------------------------------------------------
     // The client rectangle in pixels; the presenter hears of the room in sheet units.
@@ -151,6 +158,7 @@ public:
     std::int32_t zoom() const noexcept { return m_zoom; }
     void set_zoom(std::int32_t zoom);
     std::int32_t header_depth() const noexcept { return m_header; }
+    std::int32_t footer_depth() const noexcept { return m_footer; }
     // The view layout of the sheet as it stands.
     Sheet_view_layout layout() const;
     Sheet_view_geometry geometry() const;
@@ -289,6 +297,12 @@ private:
     // types, the type of the set for the row's item.
     std::uint8_t effective_cell_type(std::int32_t column, std::int32_t row) const;
     void changed();
+    // Graphics_cells_host: the drawings' room above and below the rows.
+    void set_margins(std::int32_t top, std::int32_t bottom) override;
+    void set_footer_height(std::int32_t height) override;
+    // The header and footer depths (sheet units, -1 keeps one) go to the contract, and the bands take
+    // what the contract then holds; the rows are laid out again when a depth changed.
+    void take_margins(std::int32_t header, std::int32_t footer);
     Sheet_hit hit_test_cells(POINT point) const;
     // Opens or closes the hit row when the point lies on its expand mark and no modifier is held.
     bool toggle_at_expand_mark(const Sheet_hit& hit, POINT point, Sheet_key_state mods);
@@ -311,7 +325,9 @@ private:
     POINT m_latch_point{0, 0};
     RECT m_client{0, 0, 0, 0};
     std::int32_t m_zoom = 10000;
+    Presentation_contract* m_contract = nullptr;
     std::int32_t m_header = default_header_depth;
+    std::int32_t m_footer = 0;
     std::int32_t m_column_scroll = 0;
     // Column resize under way.
     std::int32_t m_resize_column = -1;

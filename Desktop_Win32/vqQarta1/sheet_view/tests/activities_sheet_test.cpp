@@ -31,6 +31,7 @@
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Sheet_update_context.h"
 
 #include "mfc/afx_app.h"
 #include "print/Page_renderer.h"
@@ -504,6 +505,17 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     ASSERT_EQ(table.graphics_cells().count(), 1) << "the presentation's GRAPHICS column";
     Graphics_container& gantt = *table.graphics_cells().at(0).container;
     ASSERT_NE(gantt.get_shape_manager(), nullptr) << "the column's drawing comes by its name";
+    // The time scale asks for its line of labels above the rows: the contract's header margin, the
+    // table's header band and the presenter's layout take that room, and the rows start below it.
+    const std::int32_t scale = gantt.get_margins().top;
+    ASSERT_GT(scale, 0);
+    const Presentation_contract& contract = *frame->table_presenter()->contract();
+    EXPECT_EQ(contract.get_margins()[0], table.to_sheet(scale));
+    EXPECT_EQ(table.header_depth(), table.to_sheet(scale));
+    EXPECT_EQ(contract.get_data_sheet()->get_layout()[Spreadsheet_layout::header_size],
+              table.to_sheet(scale));
+    EXPECT_EQ(contract.get_margins()[1], 0) << "nothing asks for a footer";
+    EXPECT_GE(table.cell_rect(0, 0).top, scale - 1);
 
     const RECT client = table.client();
     HDC dc = CreateCompatibleDC(nullptr);

@@ -4,6 +4,8 @@
 #include "sheet_view/Sheet_graphics_cells.h"
 #include "sheet_view/Spreadsheet_table.h"
 
+#include "presentation/Presentation_contract.h"
+
 #include "sheet_fixture.h"
 
 #include "figura/CGraphicsManager.h"
@@ -28,6 +30,7 @@ CShapeManager* make_block_manager(CGraphicsManager* graphics) {
 class Recording_host : public Graphics_cells_host {
 public:
     void set_margins(std::int32_t top, std::int32_t bottom) override { margins.push_back({top, bottom}); }
+    void set_footer_height(std::int32_t height) override { margins.push_back({-1, height}); }
     std::vector<std::pair<std::int32_t, std::int32_t>> margins;
 };
 
@@ -185,7 +188,9 @@ TEST_F(SheetGraphicsCells, LimitsReplaceTheSidesTheyHoldAtTheDevicesResolution) 
 class Drawing_presenter : public Sheet_table_presenter {
 public:
     State state() const override { return st; }
-    void set_room(std::int32_t, std::int32_t, std::int32_t) override {}
+    void set_room(std::int32_t, std::int32_t, std::int32_t header, std::int32_t footer) override {
+        room = {header, footer};
+    }
     bool execute_navigation_command(std::uint32_t) override { return true; }
     bool is_cell_editable(std::int32_t, std::int32_t) override { return editable; }
     void toggle_check_cell(std::int32_t, std::int32_t) override {}
@@ -198,6 +203,7 @@ public:
     std::vector<Graphics_cell_want> graphics_cells() override { return wants; }
     State st{-1, 0, 0, 0};
     std::vector<Graphics_cell_want> wants;
+    std::pair<std::int32_t, std::int32_t> room{-1, -1}; // the header and footer of the last room given
     bool editable = false;
 };
 
@@ -233,6 +239,68 @@ TEST_F(SheetGraphicsCells, TheTablePaintsTheColumnsDrawingScrollingWithTheRows) 
     EXPECT_FLOAT_EQ(table.graphics_cells().at(0).container->get_zoom(), 2.0f);
     table.detach();
     EXPECT_EQ(table.graphics_cells().count(), 0);
+}
+
+// The table hosts its drawings: the room they keep above and below the rows (pixels at the zoom)
+// goes to its contract in sheet units, a footer drawing's height as it is; the header and footer bands
+// the rows leave are what the contract then holds.
+TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFollow) {
+    sheet_test::Memory_sheet sheet;
+    sheet.add_column("Name", 3000, cell_text);
+    sheet.add_column("Chart", 5000, cell_graphics);
+    for (int r = 0; r < 4; ++r)
+        sheet.add_row();
+    Graphics_cell_want footer = column_want(-1, 10);
+    footer.template_text = "Footer";
+    footer.footer_height = 800;
+    Drawing_presenter presenter;
+    ipointer<Presentation_contract> contract(new Presentation_contract());
+    contract->set_margins(Spreadsheet_table::default_header_depth, 0, 0, 0);
+    Spreadsheet_table table;
+    table.set_client(RECT{0, 0, 400, 200});
+    table.set_contract(contract.get());
+    table.attach(&sheet, &presenter);
+    // The block's drawing keeps 6 pixels above the rows and 3 below: 158 and 79 sheet units.
+    struct Case {
+        const char* what;
+        std::vector<Graphics_cell_want> wants;
+        std::int32_t zoom;
+        std::int32_t header, footer;
+        bool footer_drawing;
+    } cases[] = {
+        {"no drawing: the view's own header", {}, 10000, 500, 0, false},
+        {"a column's drawing", {column_want(1, 7)}, 10000, 158, 79, false},
+        {"twice the zoom, twice the pixels: the same room", {column_want(1, 7)}, 20000, 158, 79, false},
+        {"a footer's drawing takes the footer", {column_want(1, 7), footer}, 10000, 158, 800, true},
+    };
+    for (const Case& c : cases) {
+        presenter.wants = c.wants;
+        table.set_zoom(c.zoom);
+        table.refresh_graphics_cells();
+        EXPECT_EQ(contract->get_margins()[0], c.header) << c.what;
+        EXPECT_EQ(contract->get_margins()[1], c.footer) << c.what;
+        EXPECT_EQ(contract->has_footer_graphics(), c.footer_drawing) << c.what;
+        EXPECT_EQ(table.layout().header_depth, c.header) << c.what;
+        EXPECT_EQ(table.layout().summary_depth, c.footer) << c.what;
+        EXPECT_EQ(presenter.room, (std::pair<std::int32_t, std::int32_t>{c.header, c.footer})) << c.what;
+    }
+    // The footer's drawing has the band below the rows, the rows end above it.
+    sheet_test::Offscreen shot(400, 200);
+    table.paint(shot.dc, RECT{0, 0, 400, 200});
+    const RECT& band = table.graphics_cells().find(10)->container->get_rect();
+    EXPECT_NEAR(band.bottom, 200, 1);
+    EXPECT_NEAR(band.bottom - band.top, table.to_pixels(800), 1);
+    std::int32_t start = 0, end = 0;
+    table.geometry().get_band_span(start, end, Sheet_view_geometry::band_rows);
+    EXPECT_EQ(end, table.to_sheet(200) - 800) << "the rows end where the footer starts";
+
+    // Without a contract the table keeps the room itself, from the default header on.
+    table.set_contract(nullptr);
+    EXPECT_EQ(presenter.room, (std::pair<std::int32_t, std::int32_t>{500, 0}));
+    table.refresh_graphics_cells();
+    EXPECT_EQ(table.header_depth(), 158);
+    EXPECT_EQ(table.footer_depth(), 800);
+    table.detach();
 }
 
 // ---- a sheet with a drawing between a text and a colour column, painted once

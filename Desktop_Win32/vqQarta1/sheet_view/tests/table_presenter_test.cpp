@@ -61,7 +61,7 @@ public:
         ASSERT_NE(presenter, nullptr);
         presenter->bind(set->get_active_set(), &preset, collector.get());
         table = presenter;
-        table->set_room(9000, 20 * 450, 0);
+        table->set_room(9000, 20 * 450, 0, 0);
     }
     void TearDown() override {
         table = nullptr;
