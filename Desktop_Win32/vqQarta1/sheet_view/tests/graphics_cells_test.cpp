@@ -68,6 +68,13 @@ protected:
         w.name = "SheetBlockManager";
         return w;
     }
+    // A sheet of a text column and a drawing's column, with its rows.
+    static void fill_sheet(sheet_test::Memory_sheet& sheet, int rows) {
+        sheet.add_column("Name", 3000, cell_text);
+        sheet.add_column("Chart", 5000, cell_graphics);
+        for (int r = 0; r < rows; ++r)
+            sheet.add_row();
+    }
     std::vector<long> ids() const {
         std::vector<long> out;
         for (int i = 0; i < cells.count(); ++i)
@@ -209,10 +216,7 @@ public:
 
 TEST_F(SheetGraphicsCells, TheTablePaintsTheColumnsDrawingScrollingWithTheRows) {
     sheet_test::Memory_sheet sheet;
-    sheet.add_column("Name", 3000, cell_text);
-    sheet.add_column("Chart", 5000, cell_graphics);
-    for (int r = 0; r < 8; ++r)
-        sheet.add_row();
+    fill_sheet(sheet, 8);
     Drawing_presenter presenter;
     presenter.wants = {column_want(1, 7)};
     Spreadsheet_table table;
@@ -246,10 +250,7 @@ TEST_F(SheetGraphicsCells, TheTablePaintsTheColumnsDrawingScrollingWithTheRows) 
 // the rows leave are what the contract then holds.
 TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFollow) {
     sheet_test::Memory_sheet sheet;
-    sheet.add_column("Name", 3000, cell_text);
-    sheet.add_column("Chart", 5000, cell_graphics);
-    for (int r = 0; r < 4; ++r)
-        sheet.add_row();
+    fill_sheet(sheet, 4);
     Graphics_cell_want footer = column_want(-1, 10);
     footer.template_text = "Footer";
     footer.footer_height = 800;
