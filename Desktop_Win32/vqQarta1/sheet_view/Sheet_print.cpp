@@ -158,7 +158,8 @@ int walk_sheet_row_pages(Spreadsheet_table& table, std::int32_t column_room, std
         return 0;
     // The presenter loads a page of rows at a time, from the first.
     const std::int32_t position = presenter->row_bar_position();
-    presenter->set_room(column_room, row_room, table.layout().header_depth, table.layout().summary_depth);
+    // A printed page has the header above its rows and no footer band below them.
+    presenter->set_room(column_room, row_room, table.layout().header_depth, 0);
     presenter->scroll_rows(1, 0);
     int pages = 0;
     std::int32_t first = 0;

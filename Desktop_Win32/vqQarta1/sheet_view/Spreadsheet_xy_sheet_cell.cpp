@@ -545,7 +545,7 @@ std::int32_t Spreadsheet_xy_sheet_cell::get_active_rows_area_height() {
     const Spreadsheet_table& table = m_frame.table();
     const RECT& client = table.client();
     const int across = table.layout().kind >= 4 ? client.right - client.left : client.bottom - client.top;
-    return std::max(table.to_sheet(across) - table.header_depth(), 0);
+    return std::max(table.to_sheet(across) - table.header_depth() - table.footer_depth(), 0);
 }
 
 std::int32_t Spreadsheet_xy_sheet_cell::get_vertical_shift() {
