@@ -179,26 +179,28 @@ TEST_F(Data_set_presenter, RefreshFillsExactlyTheVisibleRoom) {
     struct Case {
         const char* name;
         int activities;
-        std::int32_t room;
+        std::int32_t room, header, footer;
         int rows;
+        const char* last;
     };
     const Case cases[] = {
-        {"whole rows", 100, 4500, 10},
-        {"a cut last row is loaded", 100, 4600, 11},
-        {"fewer rows than room", 4, 4500, 4},
+        {"whole rows", 100, 4500, 0, 0, 10, "A009"},
+        {"a cut last row is loaded", 100, 4600, 0, 0, 11, "A010"},
+        {"fewer rows than room", 4, 4500, 0, 0, 4, "A003"},
+        {"the header and the footer bands take their room", 100, 4500, 450, 900, 7, "A006"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         make_numbered(c.activities, 1);
-        presenter->set_layout(9000, c.room);
+        presenter->set_layout(9000, c.room, c.header, c.footer);
         presenter->refresh();
         EXPECT_EQ(presenter->row_count(), c.rows);
         EXPECT_EQ(presenter->sensors()->count(), c.rows);
         EXPECT_EQ(sheet->get_rows_count(), c.rows) << "one sheet row per loaded row";
         EXPECT_EQ(cell(name_column, 0), "A000");
-        EXPECT_EQ(cell(name_column, c.rows - 1), c.rows == 4 ? "A003" : c.rows == 10 ? "A009" : "A010");
+        EXPECT_EQ(cell(name_column, c.rows - 1), c.last);
         EXPECT_EQ(presenter->active_row(), 0) << "the plain request selects the first entry";
     }
 }
