@@ -1,5 +1,6 @@
 #include "vqkernel/kernel_script_binding.h"
 
+#include "vqkernel/kernel_internal.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -139,8 +140,12 @@ public:
             return false;
         std::uint32_t word = 0;
         std::uint64_t payload = 0;
-        if (m->kind == member_property && plain_word(v, word, payload))
+        if (m->kind == member_property && plain_word(v, word, payload)) {
+            // The machine advances the change stamp when the statement is over (see
+            // Deferred_change_stamp).
+            const kernel::Deferred_change_stamp once_per_statement;
             return m_item->set_plain_property(nullptr, no, word, payload);
+        }
         return m_item->set_property(nullptr, no, to_variant(v));
     }
 
@@ -189,8 +194,14 @@ private:
         case variant::vt_number:
         case variant::vt_currency: {
             // As variant::ToDouble: hundredths, the lowest raw value standing for a number not given.
+            // A whole number of hundredths within 2^53 is that whole number exactly, found without a
+            // division in fractions (a script's counters and amounts are mostly whole).
             const auto raw = static_cast<std::int64_t>(payload);
-            out.set_number(raw == INT64_MIN ? 0.0 : static_cast<double>(raw) / vq_number::scale);
+            const std::int64_t whole = raw / vq_number::scale;
+            if (whole * vq_number::scale == raw && whole >= -(std::int64_t{1} << 44) && whole <= (std::int64_t{1} << 44))
+                out.set_number(static_cast<double>(whole));
+            else
+                out.set_number(raw == INT64_MIN ? 0.0 : static_cast<double>(raw) / vq_number::scale);
             return true;
         }
         case variant::vt_date:
