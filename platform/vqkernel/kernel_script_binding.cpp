@@ -229,9 +229,12 @@ private:
             word = variant::vt_number;
             // A whole number of hundredths well inside the range is exact as it stands: the rounding
             // of vq_number(double) would give the same.
+            // Told by converting the hundredths, cheaper than rounding them.
             const double d = v.raw_number();
-            if (const double h = d * vq_number::scale; std::fabs(h) < 1099511627776.0 && h == std::trunc(h))
-                payload = static_cast<std::uint64_t>(static_cast<std::int64_t>(h));
+            const double h = d * vq_number::scale;
+            const bool inside = std::fabs(h) < 1099511627776.0;
+            if (const auto whole = inside ? static_cast<std::int64_t>(h) : 0; inside && static_cast<double>(whole) == h)
+                payload = static_cast<std::uint64_t>(whole);
             else
                 payload = static_cast<std::uint64_t>(vq_number(d).GetRaw());
             return true;

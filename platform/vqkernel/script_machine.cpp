@@ -15,6 +15,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using namespace kernel::script;
 namespace lx = vqcore::lex;
@@ -24,6 +25,24 @@ namespace {
 // The object an item value holds, read in place (Value::object without the call).
 [[gnu::always_inline]] inline Script_object* object_of(const Value& v) {
     return v.type() == Vt::item ? static_cast<Script_object*>(v.raw_counted()) : nullptr;
+}
+
+// `to = from` for the value an assignment just wrote. A plain number is copied by its kind and
+// payload: the general copy reads the value's flag bytes in one load that straddles the two
+// stores which have just written them, and the processor then waits for both to reach memory
+// instead of passing their bytes on.
+[[gnu::always_inline]] inline void copy_written(Value& to, const Value& from) {
+    if (!from.is_invalid()) {
+        if (from.type() == Vt::number) {
+            to = Value::from_number(from.raw_number());
+            return;
+        }
+        if (from.type() == Vt::long_) {
+            to = Value::from_long(from.raw_long());
+            return;
+        }
+    }
+    to = from;
 }
 
 // Remainder of two whole numbers that fit 32 bits, divided in 32 bits: several times faster than a
@@ -996,7 +1015,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
             slot = eval_binary(rhs);
         // Inside routines the result is slot 0; only texts give the value of their last statement.
         if (!top_->routine)
-            last = slot;
+            copy_written(last, slot);
         return;
     }
     Value v;
@@ -1012,7 +1031,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
     if (!o || !o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
         assign(target, v);
     if (!top_->routine)
-        last = std::move(v);
+        copy_written(last, v);
 }
 
 Flow Script_machine::exec_seq(const Node* n, Value& last) {
@@ -1882,12 +1901,19 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
     int sp = 0;
     std::int64_t x;
     bool xf;
+    // The quotient of the step before as a fraction, whichever kind it came out as: an operation in
+    // fractions that follows takes it from here, without waiting for the test of its kind (which
+    // otherwise holds the sum of `s + i / 7` back until the division's result has been converted
+    // twice and compared).
+    double quotient = 0;
+    bool after_division = false;
     const Long_op* op = n->long_program.data();
     const Long_op* const end = op + n->long_program.size();
     // A program starts by loading a leaf.
     if (!num_operand(*op, x, xf))
         return false;
     while (++op != end) {
+        const bool divided = std::exchange(after_division, false);
         std::int64_t y;
         bool yf;
         if (op->source == Long_op::saved) {
@@ -1959,6 +1985,8 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
             const std::int64_t keep = -static_cast<std::int64_t>(fraction);
             x = (std::bit_cast<std::int64_t>(f) & keep) | (whole & ~keep);
             xf = fraction;
+            quotient = f;
+            after_division = true;
             // Only INT32_MIN / -1 leaves 32 bits.
             if (x == std::int64_t{INT32_MAX} + 1 && !fraction)
                 return false;
@@ -1982,7 +2010,9 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
         default:
             return false;
         }
-        const double a = as_double(x, xf);
+        // Equal to as_double(x, xf) after a division: the quotient is whole exactly when its
+        // fraction is.
+        const double a = divided ? quotient : as_double(x, xf);
         const double b = as_double(y, yf);
         double r;
         switch (op->code) {
