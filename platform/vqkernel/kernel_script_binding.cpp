@@ -122,7 +122,7 @@ public:
     }
 
     // A stored property's value (empty when unset), told to whoever records reads.
-    void read_property(int no, Value& out) {
+    [[gnu::always_inline]] void read_property(int no, Value& out) {
         if (kernel::any_read_recorder())
             kernel::record_read(m_item.get(), no);
         std::uint32_t word = 0;
@@ -194,14 +194,8 @@ private:
         case variant::vt_number:
         case variant::vt_currency: {
             // As variant::ToDouble: hundredths, the lowest raw value standing for a number not given.
-            // A whole number of hundredths within 2^53 is that whole number exactly, found without a
-            // division in fractions (a script's counters and amounts are mostly whole).
             const auto raw = static_cast<std::int64_t>(payload);
-            const std::int64_t whole = raw / vq_number::scale;
-            if (whole * vq_number::scale == raw && whole >= -(std::int64_t{1} << 44) && whole <= (std::int64_t{1} << 44))
-                out.set_number(static_cast<double>(whole));
-            else
-                out.set_number(raw == INT64_MIN ? 0.0 : static_cast<double>(raw) / vq_number::scale);
+            out.set_number(raw == INT64_MIN ? 0.0 : static_cast<double>(raw) / vq_number::scale);
             return true;
         }
         case variant::vt_date:

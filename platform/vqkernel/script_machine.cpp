@@ -1940,8 +1940,18 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
         case Long_op::add:
         case Long_op::sub:
         case Long_op::mul:
-            if (xf | yf)
-                break;
+            if (xf | yf) {
+                // In fractions, here rather than through the second dispatch below.
+                const double a = divided ? quotient : as_double(x, xf);
+                const double b = as_double(y, yf);
+                const double r = op->code == Long_op::add   ? a + b
+                                 : op->code == Long_op::mul ? a * b
+                                 : swapped                  ? b - a
+                                                            : a - b;
+                x = std::bit_cast<std::int64_t>(r);
+                xf = true;
+                continue;
+            }
             x = op->code == Long_op::add ? x + y : op->code == Long_op::mul ? x * y : swapped ? y - x : x - y;
             if (x < INT32_MIN || x > INT32_MAX) {
                 // Whole numbers that leave 32 bits become fractional ones.
@@ -2010,21 +2020,12 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
         default:
             return false;
         }
-        // Equal to as_double(x, xf) after a division: the quotient is whole exactly when its
-        // fraction is.
+        // The divisions with a fraction on either side. (Equal to as_double(x, xf) after a division:
+        // the quotient is whole exactly when its fraction is.)
         const double a = divided ? quotient : as_double(x, xf);
         const double b = as_double(y, yf);
         double r;
         switch (op->code) {
-        case Long_op::add:
-            r = a + b;
-            break;
-        case Long_op::sub:
-            r = swapped ? b - a : a - b;
-            break;
-        case Long_op::mul:
-            r = a * b;
-            break;
         case Long_op::fdiv: {
             const double p = swapped ? b : a, q = swapped ? a : b;
             if (q == 0)
