@@ -1031,7 +1031,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
     if (!o || !o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
         assign(target, v);
     if (!top_->routine)
-        copy_written(last, v);
+        last = std::move(v);
 }
 
 Flow Script_machine::exec_seq(const Node* n, Value& last) {
@@ -1200,7 +1200,7 @@ void Script_machine::assign(const Node* target, const Value& v) {
                 error(target, err_read_only, "member '" + target->text + "' cannot be assigned");
             return;
         }
-        *global_slot(target->name) = v;
+        copy_written(*global_slot(target->name), v);
         return;
     }
     case Nk::member: {
