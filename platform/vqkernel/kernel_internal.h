@@ -9,6 +9,7 @@
 
 class qItem;
 class qCollection;
+class qThread;
 
 namespace kernel {
 
@@ -40,5 +41,33 @@ void set_change_hook(Change_hook hook) noexcept;
 // its changes from the sensors, since the rows must follow the items all the same.
 void set_data_change_hook(Change_hook hook) noexcept;
 void notify_change(qItem* item, int number, Change_what what, qCollection* collection = nullptr);
+// notify_change of a property set by a caller that has already looked up the calling OS thread's
+// kernel thread (`current`, may be null).
+void notify_property_change(qItem* item, int number, qThread* current);
+
+// The change stamp owed by a script's writes. A property a script statement sets in place tells the
+// sensors at once but only notes, on its OS thread, that the stamp must advance: the script machine
+// advances it once when the statement is over (at the next statement and when its run ends), and a
+// read of the stamp on the same thread advances it first. What another thread computes meanwhile
+// from the new values is thus only ever marked stale once more, never kept as current. A locked
+// add per write was a large part of a loop that writes a member.
+extern __thread bool t_change_stamp_owed __attribute__((tls_model("initial-exec")));
+extern __thread bool t_change_stamp_deferred __attribute__((tls_model("initial-exec")));
+void pay_change_stamp() noexcept;
+inline void settle_change_stamp() noexcept {
+    if (t_change_stamp_owed) [[unlikely]]
+        pay_change_stamp();
+}
+// While one lives, property writes of the calling OS thread owe the stamp instead of advancing it.
+class Deferred_change_stamp {
+public:
+    Deferred_change_stamp() noexcept : m_was(t_change_stamp_deferred) { t_change_stamp_deferred = true; }
+    ~Deferred_change_stamp() { t_change_stamp_deferred = m_was; }
+    Deferred_change_stamp(const Deferred_change_stamp&) = delete;
+    Deferred_change_stamp& operator=(const Deferred_change_stamp&) = delete;
+
+private:
+    bool m_was;
+};
 
 } // namespace kernel

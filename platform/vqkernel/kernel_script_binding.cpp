@@ -1,5 +1,6 @@
 #include "vqkernel/kernel_script_binding.h"
 
+#include "vqkernel/kernel_internal.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -121,7 +122,7 @@ public:
     }
 
     // A stored property's value (empty when unset), told to whoever records reads.
-    void read_property(int no, Value& out) {
+    [[gnu::always_inline]] void read_property(int no, Value& out) {
         if (kernel::any_read_recorder())
             kernel::record_read(m_item.get(), no);
         std::uint32_t word = 0;
@@ -139,8 +140,12 @@ public:
             return false;
         std::uint32_t word = 0;
         std::uint64_t payload = 0;
-        if (m->kind == member_property && plain_word(v, word, payload))
+        if (m->kind == member_property && plain_word(v, word, payload)) {
+            // The machine advances the change stamp when the statement is over (see
+            // Deferred_change_stamp).
+            const kernel::Deferred_change_stamp once_per_statement;
             return m_item->set_plain_property(nullptr, no, word, payload);
+        }
         return m_item->set_property(nullptr, no, to_variant(v));
     }
 
@@ -218,9 +223,12 @@ private:
             word = variant::vt_number;
             // A whole number of hundredths well inside the range is exact as it stands: the rounding
             // of vq_number(double) would give the same.
+            // Told by converting the hundredths, cheaper than rounding them.
             const double d = v.raw_number();
-            if (const double h = d * vq_number::scale; std::fabs(h) < 1099511627776.0 && h == std::trunc(h))
-                payload = static_cast<std::uint64_t>(static_cast<std::int64_t>(h));
+            const double h = d * vq_number::scale;
+            const bool inside = std::fabs(h) < 1099511627776.0;
+            if (const auto whole = inside ? static_cast<std::int64_t>(h) : 0; inside && static_cast<double>(whole) == h)
+                payload = static_cast<std::uint64_t>(whole);
             else
                 payload = static_cast<std::uint64_t>(vq_number(d).GetRaw());
             return true;

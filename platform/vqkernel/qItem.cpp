@@ -264,6 +264,18 @@ void notify_change(qItem* item, int number, Change_what what, qCollection* colle
     }
 }
 
+void notify_property_change(qItem* item, int number, qThread* current) {
+    if (t_change_stamp_deferred)
+        t_change_stamp_owed = true;
+    else
+        advance_change_stamp();
+    unsaved::note(item);
+    if (Change_hook data_hook = g_data_change_hook.load(std::memory_order_acquire))
+        data_hook(item, number, Change_what::property, nullptr);
+    if (g_change_hook && (!current || current->informs_sensors()))
+        g_change_hook(item, number, Change_what::property, nullptr);
+}
+
 std::size_t retract_item(qItem* item) {
     qItemPtr keep(item);
     std::size_t position = 0;
@@ -403,35 +415,6 @@ void qItem::regrow(std::uint32_t words, std::uint32_t cap) {
     kernel::give_block(std::exchange(m_block, grown), m_words, m_cap);
     m_words = static_cast<std::uint8_t>(words);
     m_cap = static_cast<std::uint16_t>(cap);
-}
-
-namespace {
-// Bits set in a word. Without the processor's own instruction enabled, the library's count is a call
-// per word: every property read counts bits, so the count is done in place.
-inline int bits_set(std::uint64_t x) noexcept {
-#if defined(__POPCNT__)
-    return std::popcount(x);
-#else
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-#endif
-}
-} // namespace
-
-int qItem::value_index(std::uint32_t no) const noexcept {
-    const std::uint32_t w = no >> 6;
-    if (w >= m_words)
-        return -1;
-    const std::uint64_t* b = bits();
-    const std::uint64_t bit = std::uint64_t(1) << (no & 63);
-    if (!(b[w] & bit))
-        return -1;
-    int at = bits_set(b[w] & (bit - 1));
-    for (std::uint32_t i = 0; i < w; ++i)
-        at += bits_set(b[i]);
-    return at;
 }
 
 std::uint32_t qItem::slot_for(int number) {
@@ -675,15 +658,6 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
     return true;
 }
 
-bool qItem::peek_property(int no, std::uint32_t& word, std::uint64_t& payload) const noexcept {
-    const int at = value_index(static_cast<std::uint32_t>(no));
-    if (at < 0)
-        return false;
-    word = std::uint32_t(tags()[at]) << 16;
-    payload = payloads()[at];
-    return true;
-}
-
 bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std::uint64_t payload) {
     const qMember* member = m_type->get_member(no);
     if (!member || member->kind != member_property || is_deleted())
@@ -691,7 +665,9 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
     if (!is_plain_word(word) || (member->value_type && member->value_type != (word & variant::type_mask)))
         return set_property(thread, no, variant::from_raw(word, payload));
     const int found = value_index(static_cast<std::uint32_t>(no));
-    qThread* t = kernel::calling_thread(thread);
+    // One look at the calling thread serves the journal and the change notice.
+    qThread* const current = Qarta_server::get_current_calling_thread();
+    qThread* const t = thread ? thread : current;
     if (t && t->is_journaling() && !(m_fresh && m_fresh == t->fresh_stamp())) {
         variant old = found < 0 ? variant() : variant::copy_raw(std::uint32_t(tags()[found]) << 16, payloads()[found]);
         t->record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(old)});
@@ -703,7 +679,7 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
     } else {
         raw_set(no, variant::from_raw(word, payload));
     }
-    kernel::notify_change(this, no, kernel::Change_what::property);
+    kernel::notify_property_change(this, no, current);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "vqcore/variant.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,7 +91,14 @@ public:
     }
     // The stored header word and payload of a set property (as variant::raw_take gives them);
     // false when the property holds no value.
-    bool peek_property(int no, std::uint32_t& word, std::uint64_t& payload) const noexcept;
+    bool peek_property(int no, std::uint32_t& word, std::uint64_t& payload) const noexcept {
+        const int at = value_index(static_cast<std::uint32_t>(no));
+        if (at < 0)
+            return false;
+        word = std::uint32_t(tags()[at]) << 16;
+        payload = payloads()[at];
+        return true;
+    }
     // set_property for a plain value (is_plain_word) of the property's own type, or of any type
     // when the property takes any: the same journal record, change notices and checks. A value of
     // another type goes through set_property's conversion.
@@ -156,8 +164,42 @@ private:
     std::uint64_t* bits() const noexcept { return reinterpret_cast<std::uint64_t*>(m_block); }
     std::uint64_t* payloads() const noexcept { return bits() + m_words; }
     std::uint16_t* tags() const noexcept { return reinterpret_cast<std::uint16_t*>(payloads() + m_cap); }
-    // The position among the values of a set member `no`, or -1 when it is not set.
-    int value_index(std::uint32_t no) const noexcept;
+    // Bits set in a word. Without the processor's own instruction enabled, the library's count is a
+    // call per word: every property read counts bits, so the count is done in place.
+    static int bits_set(std::uint64_t x) noexcept {
+#if defined(__POPCNT__)
+        return std::popcount(x);
+#else
+#if defined(__x86_64__) && defined(__GNUC__)
+        // The processor's own count where it has one (every x86-64 processor of the last fifteen
+        // years), as the compiler's run-time support finds at load; the count below otherwise.
+        if (__builtin_cpu_supports("popcnt")) [[likely]] {
+            std::uint64_t n;
+            asm("popcnt %1, %0" : "=r"(n) : "rm"(x) : "cc");
+            return static_cast<int>(n);
+        }
+#endif
+        x = x - ((x >> 1) & 0x5555555555555555ull);
+        x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
+    }
+    // The position among the values of a set member `no`, or -1 when it is not set. In the header:
+    // a script's every read and write of a property finds its value here.
+    int value_index(std::uint32_t no) const noexcept {
+        const std::uint32_t w = no >> 6;
+        if (w >= m_words)
+            return -1;
+        const std::uint64_t* b = bits();
+        const std::uint64_t bit = std::uint64_t(1) << (no & 63);
+        if (!(b[w] & bit))
+            return -1;
+        int at = bits_set(b[w] & (bit - 1));
+        for (std::uint32_t i = 0; i < w; ++i)
+            at += bits_set(b[i]);
+        return at;
+    }
     // The position of member `no`'s value, made empty first when it was not set.
     std::uint32_t slot_for(int no);
     // The value at a position, handed over; the position holds an empty value after.

@@ -131,8 +131,10 @@ void qThread::notify_undo_listeners(bool redo) {
 // ---------------------------------------------------------------------------------------------------
 
 namespace {
-thread_local qThread* t_current = nullptr;
-}
+// The library is loaded with the program, never opened later: its thread's slot is found at a fixed
+// offset, without a call per look (every change an item notices asks for it).
+[[gnu::tls_model("initial-exec")]] thread_local qThread* t_current = nullptr;
+} // namespace
 
 Qarta_server& Qarta_server::instance() {
     static auto* server = new Qarta_server;

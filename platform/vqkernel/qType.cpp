@@ -58,10 +58,6 @@ int qType::get_property_no(std::string_view name) const {
     return kind == member_property || kind == member_collection ? no : -1;
 }
 
-const qMember* qType::get_member(int no) const noexcept {
-    return no >= 0 && no < get_members_count() ? &m_members[static_cast<std::size_t>(no)] : nullptr;
-}
-
 void qType::SetTypeFlag(std::uint32_t flag, bool on) noexcept {
     if (on)
         m_flags |= flag;

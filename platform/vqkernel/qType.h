@@ -61,7 +61,9 @@ public:
     // The member number of a property or collection name; -1 when the type has none.
     int get_property_no(std::string_view name) const;
     int get_member_no(std::string_view name) const;
-    const qMember* get_member(int no) const noexcept;
+    const qMember* get_member(int no) const noexcept {
+        return static_cast<unsigned>(no) < m_members.size() ? &m_members[static_cast<std::size_t>(no)] : nullptr;
+    }
     int get_members_count() const noexcept { return static_cast<int>(m_members.size()); }
     // Names this type's member set to scripts (see `member_sets_changed`): never reused, and kept while
     // members are only added, so a member number found under it stays that member's.

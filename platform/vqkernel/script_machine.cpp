@@ -1,6 +1,7 @@
 #include "vqkernel/script_machine.h"
 
 #include "vqcore/lex_auto.h"
+#include "vqkernel/kernel_internal.h"
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_parser.h"
@@ -14,11 +15,35 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using namespace kernel::script;
 namespace lx = vqcore::lex;
 
 namespace {
+
+// The object an item value holds, read in place (Value::object without the call).
+[[gnu::always_inline]] inline Script_object* object_of(const Value& v) {
+    return v.type() == Vt::item ? static_cast<Script_object*>(v.raw_counted()) : nullptr;
+}
+
+// `to = from` for the value an assignment just wrote. A plain number is copied by its kind and
+// payload: the general copy reads the value's flag bytes in one load that straddles the two
+// stores which have just written them, and the processor then waits for both to reach memory
+// instead of passing their bytes on.
+[[gnu::always_inline]] inline void copy_written(Value& to, const Value& from) {
+    if (!from.is_invalid()) {
+        if (from.type() == Vt::number) {
+            to = Value::from_number(from.raw_number());
+            return;
+        }
+        if (from.type() == Vt::long_) {
+            to = Value::from_long(from.raw_long());
+            return;
+        }
+    }
+    to = from;
+}
 
 // Remainder of two whole numbers that fit 32 bits, divided in 32 bits: several times faster than a
 // 64-bit division on common processors. y is not 0.
@@ -745,6 +770,7 @@ void Script_machine::push_frame(const Routine* r, int locals, const std::vector<
 }
 
 void Script_machine::pop_frame() {
+    kernel::settle_change_stamp();
     for (int i = 0; i < top_->local_count; ++i)
         top_->locals[i] = Value();
     stack_top_ -= static_cast<std::size_t>(top_->local_count);
@@ -931,6 +957,7 @@ void set_script_interrupt_poll(bool (*poll)()) {
 
 void Script_machine::slow_interrupt_check(const Node* n) {
     ticks_ = 0;
+    kernel::settle_change_stamp();
     bool stop = g_interrupt_requests.load(std::memory_order_relaxed) != interrupts_seen_;
     const std::uint64_t now = now_ms();
     const unsigned limit = g_time_limit_ms.load(std::memory_order_relaxed);
@@ -949,6 +976,9 @@ void Script_machine::slow_interrupt_check(const Node* n) {
 }
 
 [[gnu::always_inline]] inline void Script_machine::statement_hook(const Node* n) {
+    // The change stamp that the writes made so far owe is advanced before anything that may reach
+    // outside the machine (a call, a read through the host, a wait): see exec_assign.
+    kernel::settle_change_stamp();
     check_interrupt(n);
     top_->line = n->line;
     top_->module = n->module;
@@ -962,7 +992,16 @@ void Script_machine::slow_interrupt_check(const Node* n) {
 // An assignment, the usual statement of a loop's body: run here without the general step through
 // exec (what it evaluates checks the stack itself). Arithmetic goes straight to its evaluation.
 [[gnu::always_inline]] inline void Script_machine::exec_assign(const Node* n, Value& last) {
-    statement_hook(n);
+    // Assignments run one after another leave the change stamp owed (see Deferred_change_stamp):
+    // what they evaluate in place (arithmetic, plain members, locals) reaches nothing outside the
+    // machine, and whatever else they evaluate goes through eval, which advances the stamp first,
+    // as do the next other statement, the periodic check and the end of the run. A loop of member
+    // writes then advances it once per check, not once per write. Otherwise as statement_hook.
+    check_interrupt(n);
+    top_->line = n->line;
+    top_->module = n->module;
+    if (debugger && debugger->viewer)
+        debugger->on_statement(*this, n);
     const Node* target = n->kids[0];
     const Node* rhs = n->kids[1];
     if (target->kind == Nk::local) {
@@ -976,13 +1015,21 @@ void Script_machine::slow_interrupt_check(const Node* n) {
             slot = eval_binary(rhs);
         // Inside routines the result is slot 0; only texts give the value of their last statement.
         if (!top_->routine)
-            last = slot;
+            copy_written(last, slot);
         return;
     }
     Value v;
     if (!(rhs->flags & nf_num) || !eval_num(rhs, v))
         v = eval(rhs);
-    assign(target, v);
+    // A member of a local or of self, the usual target, is set here; anything else, and any refusal,
+    // goes through assign (which evaluates nothing a second time: the receiver is a leaf).
+    const Node* receiver = target->kind == Nk::member ? target->kids[0] : nullptr;
+    Script_object* o = !receiver                         ? nullptr
+                       : receiver->kind == Nk::local     ? object_of(top_->locals[receiver->slot])
+                       : receiver->special == Special::self ? object_of(top_->self)
+                                                            : nullptr;
+    if (!o || !o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
+        assign(target, v);
     if (!top_->routine)
         last = std::move(v);
 }
@@ -1095,7 +1142,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
     case Nk::for_each: {
         statement_hook(n);
         Value coll = eval(n->kids[0]);
-        Script_object* c = coll.object();
+        Script_object* c = object_of(coll);
         if (!c || !c->is_collection())
             error(n, err_not_collection, "'for each' needs a collection");
         Value* var = n->slot >= 0 ? &top_->locals[n->slot] : global_slot(n->name);
@@ -1144,22 +1191,22 @@ void Script_machine::assign(const Node* target, const Value& v) {
         // global assigned in a loop is then not looked up by its text each time.
         const Member_name mn{target->name, target->text, &target->member_cache};
         if (top_->iteration > 0) {
-            if (Script_object* e = top_->element.object();
+            if (Script_object* e = object_of(top_->element);
                 e && e->has_member(mn) && e->set_member(*this, mn, v))
                 return;
         }
-        if (Script_object* s = top_->self.object(); s && self_has(*s, target)) {
+        if (Script_object* s = object_of(top_->self); s && self_has(*s, target)) {
             if (!s->set_member(*this, mn, v))
                 error(target, err_read_only, "member '" + target->text + "' cannot be assigned");
             return;
         }
-        *global_slot(target->name) = v;
+        copy_written(*global_slot(target->name), v);
         return;
     }
     case Nk::member: {
         Value tmp;
         const Value& obj = operand(target->kids[0], tmp);
-        Script_object* o = obj.object();
+        Script_object* o = object_of(obj);
         if (!o)
             error(target, err_unknown_name, "member '" + target->text + "' of a null value");
         if (!o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
@@ -1170,7 +1217,7 @@ void Script_machine::assign(const Node* target, const Value& v) {
     case Nk::call: {
         // a(n) = v: an element of a collection.
         Value coll = eval(target->kids[0]);
-        Script_object* c = coll.object();
+        Script_object* c = object_of(coll);
         if (!c || !c->is_collection() || target->kids.size() != 2)
             error(target, err_not_collection, "only a collection element can be assigned with '(n)'");
         const Value index = eval(target->kids[1]);
@@ -1209,6 +1256,7 @@ Value Script_machine::special_value(Special s) {
 Value Script_machine::eval(const Node* n) {
     if (stack_exhausted(stack_floor_)) [[unlikely]]
         too_deep(n);
+    kernel::settle_change_stamp();
     switch (n->kind) {
     case Nk::literal:
         return n->lit;
@@ -1379,9 +1427,9 @@ Value Script_machine::eval_name(const Node* n) {
                 return top_->locals[i];
     }
     if (top_->iteration > 0)
-        if (Script_object* e = top_->element.object(); e && e->get_member(*this, mn, out))
+        if (Script_object* e = object_of(top_->element); e && e->get_member(*this, mn, out))
             return out;
-    if (Script_object* s = top_->self.object(); s && s->get_member(*this, mn, out))
+    if (Script_object* s = object_of(top_->self); s && s->get_member(*this, mn, out))
         return out;
     if (is_global_defined(n->name))
         return *global_slot(n->name, false);
@@ -1397,7 +1445,7 @@ Value Script_machine::eval_name(const Node* n) {
 Value Script_machine::eval_member(const Node* n) {
     Value tmp;
     const Value& obj = operand(n->kids[0], tmp);
-    Script_object* o = obj.object();
+    Script_object* o = object_of(obj);
     if (!o)
         error(n, err_unknown_name, "member '" + n->text + "' of a " + type_name(obj.type()) + " value");
     Value out;
@@ -1541,7 +1589,7 @@ Value Script_machine::collection_operation(Script_object& c, const Node* call, c
 }
 
 Value Script_machine::index_value(const Value& target, Args args, const Node* at) {
-    Script_object* c = target.object();
+    Script_object* c = object_of(target);
     if (!c || !c->is_collection())
         error(at, err_not_collection,
               std::string("a ") + type_name(target.type()) + " value cannot be indexed");
@@ -1608,7 +1656,7 @@ Value Script_machine::eval_call(const Node* n) {
     if (callee->kind == Nk::member) {
         Value tmp;
         const Value& obj = operand(callee->kids[0], tmp);
-        Script_object* o = obj.object();
+        Script_object* o = object_of(obj);
         if (!o)
             error(callee, err_unknown_name,
                   "'" + callee->text + "' called on a " + type_name(obj.type()) + " value");
@@ -1642,8 +1690,8 @@ Value Script_machine::eval_call(const Node* n) {
             }
         }
         // A property holding a collection, indexed: self.Rows(2).
-        if (o->get_member(*this, Member_name{callee->name, callee->text}, out) && argc == 1 && out.object() &&
-            out.object()->is_collection())
+        if (o->get_member(*this, Member_name{callee->name, callee->text}, out) && argc == 1 && object_of(out) &&
+            object_of(out)->is_collection())
             return index_value(out, args, n);
         error(callee, err_unknown_name, o->type_name() + " has no operation '" + callee->text + "'");
     }
@@ -1653,9 +1701,9 @@ Value Script_machine::eval_call(const Node* n) {
         const Member_name mn{callee->name, callee->text};
         Value out;
         if (top_->iteration > 0)
-            if (Script_object* e = top_->element.object(); e && e->call_member(*this, mn, args, out))
+            if (Script_object* e = object_of(top_->element); e && e->call_member(*this, mn, args, out))
                 return out;
-        if (Script_object* s = top_->self.object(); s && s->call_member(*this, mn, args, out))
+        if (Script_object* s = object_of(top_->self); s && s->call_member(*this, mn, args, out))
             return out;
         if (is_global_defined(callee->name))
             return index_value(*global_slot(callee->name, false), args, n);
@@ -1805,7 +1853,7 @@ namespace {
         obj = &top_->element;
     else if (!(obj = plain_global(r)))
         return nullptr;
-    Script_object* o = obj->object();
+    Script_object* o = object_of(*obj);
     return o ? o->peek_member(Member_name{n->name, n->text, &n->member_cache}, scratch) : nullptr;
 }
 
@@ -1853,12 +1901,19 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
     int sp = 0;
     std::int64_t x;
     bool xf;
+    // The quotient of the step before as a fraction, whichever kind it came out as: an operation in
+    // fractions that follows takes it from here, without waiting for the test of its kind (which
+    // otherwise holds the sum of `s + i / 7` back until the division's result has been converted
+    // twice and compared).
+    double quotient = 0;
+    bool after_division = false;
     const Long_op* op = n->long_program.data();
     const Long_op* const end = op + n->long_program.size();
     // A program starts by loading a leaf.
     if (!num_operand(*op, x, xf))
         return false;
     while (++op != end) {
+        const bool divided = std::exchange(after_division, false);
         std::int64_t y;
         bool yf;
         if (op->source == Long_op::saved) {
@@ -1885,8 +1940,18 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
         case Long_op::add:
         case Long_op::sub:
         case Long_op::mul:
-            if (xf | yf)
-                break;
+            if (xf | yf) {
+                // In fractions, here rather than through the second dispatch below.
+                const double a = divided ? quotient : as_double(x, xf);
+                const double b = as_double(y, yf);
+                const double r = op->code == Long_op::add   ? a + b
+                                 : op->code == Long_op::mul ? a * b
+                                 : swapped                  ? b - a
+                                                            : a - b;
+                x = std::bit_cast<std::int64_t>(r);
+                xf = true;
+                continue;
+            }
             x = op->code == Long_op::add ? x + y : op->code == Long_op::mul ? x * y : swapped ? y - x : x - y;
             if (x < INT32_MIN || x > INT32_MAX) {
                 // Whole numbers that leave 32 bits become fractional ones.
@@ -1930,6 +1995,8 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
             const std::int64_t keep = -static_cast<std::int64_t>(fraction);
             x = (std::bit_cast<std::int64_t>(f) & keep) | (whole & ~keep);
             xf = fraction;
+            quotient = f;
+            after_division = true;
             // Only INT32_MIN / -1 leaves 32 bits.
             if (x == std::int64_t{INT32_MAX} + 1 && !fraction)
                 return false;
@@ -1953,19 +2020,12 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
         default:
             return false;
         }
-        const double a = as_double(x, xf);
+        // The divisions with a fraction on either side. (Equal to as_double(x, xf) after a division:
+        // the quotient is whole exactly when its fraction is.)
+        const double a = divided ? quotient : as_double(x, xf);
         const double b = as_double(y, yf);
         double r;
         switch (op->code) {
-        case Long_op::add:
-            r = a + b;
-            break;
-        case Long_op::sub:
-            r = swapped ? b - a : a - b;
-            break;
-        case Long_op::mul:
-            r = a * b;
-            break;
         case Long_op::fdiv: {
             const double p = swapped ? b : a, q = swapped ? a : b;
             if (q == 0)
@@ -1980,6 +2040,16 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
             // Whole numbers within 32 bits (the usual counters and amounts) divide in 32 bits, several
             // times faster than in 64; the remainder is the same.
             constexpr double exact = 9007199254740992.0, bits32 = 2147483648.0;
+            // Whole numbers within 32 bits are told by converting them, cheaper than rounding
+            // them: the remainder is then whole too.
+            if (std::fabs(p) < bits32 && std::fabs(q) < bits32) {
+                const auto pw = static_cast<std::int64_t>(p), qw = static_cast<std::int64_t>(q);
+                if (static_cast<double>(pw) == p && static_cast<double>(qw) == q) {
+                    x = remainder32(pw, qw);
+                    xf = false;
+                    continue;
+                }
+            }
             const bool whole = p == std::trunc(p) && q == std::trunc(q);
             r = whole && std::fabs(p) < bits32 && std::fabs(q) < bits32
                     ? static_cast<double>(
@@ -2057,9 +2127,9 @@ Value Script_machine::binary_values(const Node* n, const Value& a, const Value& 
         return Value::from_bool(values_order(a, b) >= 0);
     case lx::kw_is:
         if (a.is_nullish() || b.is_nullish())
-            return Value::from_bool((a.is_nullish() || (a.type() == Vt::item && !a.object())) &&
-                                    (b.is_nullish() || (b.type() == Vt::item && !b.object())));
-        return Value::from_bool(a.type() == Vt::item && b.type() == Vt::item && a.object() == b.object());
+            return Value::from_bool((a.is_nullish() || (a.type() == Vt::item && !object_of(a))) &&
+                                    (b.is_nullish() || (b.type() == Vt::item && !object_of(b))));
+        return Value::from_bool(a.type() == Vt::item && b.type() == Vt::item && object_of(a) == object_of(b));
     case lx::kw_like:
         return Value::from_bool(like_match(to_text(a).c_str(), to_text(b).c_str()));
     case lx::kw_xor:

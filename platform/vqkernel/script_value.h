@@ -178,6 +178,9 @@ public:
     double raw_number() const { return u_.d; }
     const std::string& raw_text() const { return static_cast<Text_rep*>(u_.p)->text; }
     Script_object* object() const;
+    // The counted object an item or text value holds, whatever its kind (the evaluator's own reads
+    // of an item, in place).
+    Counted* raw_counted() const { return u_.p; }
 
     // Overwrites a whole number in place (loop counters).
     void set_long(std::int32_t n) {

@@ -294,11 +294,20 @@ iSensor_class* Sensor_class_builder::finish() {
 
 namespace kernel {
 
+__thread bool t_change_stamp_owed __attribute__((tls_model("initial-exec"))) = false;
+__thread bool t_change_stamp_deferred __attribute__((tls_model("initial-exec"))) = false;
+
 void advance_change_stamp() noexcept {
     g_change_stamp.fetch_add(1, std::memory_order_relaxed);
 }
 
+void pay_change_stamp() noexcept {
+    t_change_stamp_owed = false;
+    g_change_stamp.fetch_add(1, std::memory_order_relaxed);
+}
+
 std::uint64_t current_change_stamp() noexcept {
+    settle_change_stamp();
     return g_change_stamp.load(std::memory_order_relaxed);
 }
 

@@ -6,6 +6,8 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
+#include <thread>
+
 TEST_F(Kernel_fixture, ValuesCrossBetweenScriptsAndItems) {
     qItem* a = new_activity("A", 1);
     const variant values[] = {variant(42),
@@ -225,10 +227,29 @@ TEST_F(Kernel_fixture, ScriptsReadAndWritePlainPropertiesAsTheItemKeepsThem) {
     a->set_property(thread, cost, blank);
     EXPECT_EQ(Qvm_expression("self.Cost + 1").evaluate(machine, self).raw_number(), 1.0);
 
-    // Each write is told to whoever watches the item.
-    const std::uint64_t stamp = kernel::current_change_stamp();
-    Qvm_expression("dim i\nfor i = 1 to 3\n  self.Cost = self.Cost + 1\nnext").execute(machine, self);
-    EXPECT_EQ(kernel::current_change_stamp(), stamp + 3);
+    // Each write is seen by whoever compares change stamps: a reader between two writes sees each
+    // one, a loop of writes is seen once it is over, on this thread and on any other, also when the
+    // script ends in an error.
+    std::uint64_t stamp = kernel::current_change_stamp();
+    for (int i = 0; i < 3; ++i) {
+        Qvm_expression("self.Cost = self.Cost + 1").execute(machine, self);
+        EXPECT_GT(kernel::current_change_stamp(), stamp) << "write " << i;
+        stamp = kernel::current_change_stamp();
+    }
+    const auto stamp_elsewhere = [] {
+        std::uint64_t seen = 0;
+        std::thread([&seen] { seen = kernel::current_change_stamp(); }).join();
+        return seen;
+    };
+    for (const char* text : {"dim i\nfor i = 1 to 3\n  self.Cost = self.Cost + 1\nnext",
+                             "self.Cost = self.Cost + 1\nself.NoSuchMember = 1"}) {
+        try {
+            Qvm_expression(text).execute(machine, self);
+        } catch (const basic_exeption&) {
+        }
+        EXPECT_GT(stamp_elsewhere(), stamp) << text;
+        stamp = stamp_elsewhere();
+    }
 
     qEngine_resources::instance().delete_item(thread, a);
     EXPECT_THROW(Qvm_expression("self.Cost = 1").execute(machine, self), basic_exeption)
