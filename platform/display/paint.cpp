@@ -2,6 +2,7 @@
 
 #include "display/qt_app.h"
 #include "display/qt_detail.h"
+#include "display/shaped_text.h"
 #include "display/surface.h"
 
 #include <QFont>
@@ -825,7 +826,8 @@ private:
     };
     struct Key_hash {
         std::size_t operator()(const Key& k) const noexcept {
-            return std::hash<std::string>()(k.text) ^ (std::hash<std::uint64_t>()(k.font) * 0x9e3779b97f4a7c15ULL);
+            return std::hash<std::string>()(k.text) ^
+                   (std::hash<std::uint64_t>()(k.font) * 0x9e3779b97f4a7c15ULL);
         }
     };
     static constexpr std::size_t max_entries = 1 << 14;
@@ -869,6 +871,17 @@ void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, st
     QPainter p;
     if (!begin(p, s, st))
         return;
+    // A rotated line is laid out as it is drawn; a level one comes shaped from the kept lines. Glyphs are
+    // placed in surface pixels: a painter's translation would move an underline twice.
+    const std::shared_ptr<const detail::Shaped_line> shaped =
+        f.escapement == 0 ? detail::shaped_line(e.serial, e.font, utf8) : nullptr;
+    if (shaped && !shaped->direct) {
+        if (st.opaque_background)
+            p.fillRect(QRect(x, y, cached_text_width(e, utf8), e.metrics.height), qcolor(st.background));
+        p.setPen(qcolor(st.text_color));
+        detail::draw_shaped_line(p, *shaped, e.font, QPointF(x, y + e.metrics.ascent));
+        return;
+    }
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     p.setFont(e.font);
     p.translate(x, y);

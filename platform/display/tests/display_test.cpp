@@ -95,12 +95,12 @@ TEST(Paint, StrokesNearTheClipOrTheSurfaceEdgePaintWhatTheyPaintUnclipped) {
     for (int width : {1, 2, 3, 6, 9}) {
         for (int gap = 0; gap <= width + 3; ++gap) {
             const std::vector<Line> lines = {
-                {{0, 30}, {20 - gap, 30}},            // ends left of the clip
-                {{30, 59}, {30, 40 + gap}},           // ends below it
-                {{0, 0}, {20 - gap, 20 - gap}},       // towards its corner
-                {{45 + gap, 0}, {45 + gap, 59}},      // beside it, along its right edge
-                {{-gap, 5}, {-gap, 50}},              // left of the surface
-                {{5, 60 + gap}, {50, 60 + gap}},      // below the surface
+                {{0, 30}, {20 - gap, 30}},       // ends left of the clip
+                {{30, 59}, {30, 40 + gap}},      // ends below it
+                {{0, 0}, {20 - gap, 20 - gap}},  // towards its corner
+                {{45 + gap, 0}, {45 + gap, 59}}, // beside it, along its right edge
+                {{-gap, 5}, {-gap, 50}},         // left of the surface
+                {{5, 60 + gap}, {50, 60 + gap}}, // below the surface
             };
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 display::PaintState st;
@@ -114,9 +114,11 @@ TEST(Paint, StrokesNearTheClipOrTheSurfaceEdgePaintWhatTheyPaintUnclipped) {
                 display::draw_polyline(clipped, in_clip, pts, 2);
                 for (int y = 0; y < 60; ++y)
                     for (int x = 0; x < 60; ++x) {
-                        const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                        const bool inside =
+                            x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
                         ASSERT_EQ(clipped.pixel(x, y), inside ? whole.pixel(x, y) : bare.pixel(x, y))
-                            << "width " << width << ", gap " << gap << ", line " << i << " at " << x << "," << y;
+                            << "width " << width << ", gap " << gap << ", line " << i << " at " << x << ","
+                            << y;
                     }
             }
         }
@@ -158,6 +160,41 @@ TEST(Fonts, StandInFacesAndMetrics) {
     EXPECT_EQ(ends.back(), display::text_width(display::Font{}, "abc"));
     const auto families = display::font_families();
     EXPECT_NE(std::find(families.begin(), families.end(), "Arial"), families.end());
+}
+
+// The kept shaped lines stay within their budget however many texts are drawn, forget the least recently
+// drawn first, keep no line too long for the table, and keep nothing once the budget is 0.
+TEST(Fonts, KeptShapedLinesStayWithinTheirBudget) {
+    display::Surface s(400, 30);
+    display::PaintState st;
+    const display::Font f;
+    const auto draw = [&](const std::string& text) { display::draw_text(s, st, f, 2, 2, text); };
+    const std::size_t budget = 64 * 1024;
+    display::set_shaped_text_limit(0);
+    EXPECT_EQ(display::shaped_text_bytes(), 0u);
+    display::set_shaped_text_limit(budget);
+    draw("Activity 0");
+    const std::size_t one = display::shaped_text_bytes();
+    EXPECT_GT(one, 0u);
+    draw("Activity 0");
+    EXPECT_EQ(display::shaped_text_bytes(), one) << "drawn again from the table";
+    for (int i = 1; i < 5000; ++i) {
+        draw("Activity " + std::to_string(i));
+        ASSERT_LE(display::shaped_text_bytes(), budget) << i;
+        const std::size_t before = display::shaped_text_bytes();
+        draw("Activity 0");
+        ASSERT_EQ(display::shaped_text_bytes(), before) << i << ": the line in use stays while others go";
+    }
+    EXPECT_GT(display::shaped_text_bytes(), budget / 2) << "the budget is used";
+    const std::size_t full = display::shaped_text_bytes();
+    draw(std::string(100000, 'x'));
+    EXPECT_EQ(display::shaped_text_bytes(), full) << "a line too long for the table is drawn, not kept";
+    display::set_shaped_text_limit(0);
+    EXPECT_EQ(display::shaped_text_bytes(), 0u);
+    display::set_shaped_text_limit(budget);
+    draw("Activity 0");
+    EXPECT_EQ(display::shaped_text_bytes(), one);
+    display::set_shaped_text_limit(512 * 1024);
 }
 
 TEST(NativeWindow, HeadlessWindowsKeepTheirState) {

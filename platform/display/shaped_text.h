@@ -1,0 +1,37 @@
+// Lines of text kept shaped between paints; seen only by this folder's sources.
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QRawFont>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace display::detail {
+
+// A line as the glyphs of its fonts, each placed along the baseline in 1/64 pixels from the line's start.
+struct Shaped_run {
+    QRawFont font;
+    std::vector<quint32> glyphs;
+    std::vector<std::int32_t> x64;
+};
+
+struct Shaped_line {
+    // The glyphs would not land where the painter's own layout puts them (rotated, bidirectional or
+    // invisible characters, marks): the line is laid out as it is drawn.
+    bool direct = false;
+    std::vector<Shaped_run> runs;
+};
+
+// The line of `utf8` in `font` (named by its never-reused `serial`), shaped at its first use and kept while
+// it is drawn often enough; null when the line is not worth keeping (too long for the table).
+std::shared_ptr<const Shaped_line> shaped_line(std::uint64_t serial, const QFont& font,
+                                               std::string_view utf8);
+
+// Draws a shaped line with its baseline's start at `baseline` in the painter's pen colour.
+void draw_shaped_line(QPainter& p, const Shaped_line& line, const QFont& font, QPointF baseline);
+
+} // namespace display::detail
