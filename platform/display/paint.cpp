@@ -826,8 +826,7 @@ private:
     };
     struct Key_hash {
         std::size_t operator()(const Key& k) const noexcept {
-            return std::hash<std::string>()(k.text) ^
-                   (std::hash<std::uint64_t>()(k.font) * 0x9e3779b97f4a7c15ULL);
+            return std::hash<std::string>()(k.text) ^ (std::hash<std::uint64_t>()(k.font) * 0x9e3779b97f4a7c15ULL);
         }
     };
     static constexpr std::size_t max_entries = 1 << 14;

@@ -95,12 +95,12 @@ TEST(Paint, StrokesNearTheClipOrTheSurfaceEdgePaintWhatTheyPaintUnclipped) {
     for (int width : {1, 2, 3, 6, 9}) {
         for (int gap = 0; gap <= width + 3; ++gap) {
             const std::vector<Line> lines = {
-                {{0, 30}, {20 - gap, 30}},       // ends left of the clip
-                {{30, 59}, {30, 40 + gap}},      // ends below it
-                {{0, 0}, {20 - gap, 20 - gap}},  // towards its corner
-                {{45 + gap, 0}, {45 + gap, 59}}, // beside it, along its right edge
-                {{-gap, 5}, {-gap, 50}},         // left of the surface
-                {{5, 60 + gap}, {50, 60 + gap}}, // below the surface
+                {{0, 30}, {20 - gap, 30}},            // ends left of the clip
+                {{30, 59}, {30, 40 + gap}},           // ends below it
+                {{0, 0}, {20 - gap, 20 - gap}},       // towards its corner
+                {{45 + gap, 0}, {45 + gap, 59}},      // beside it, along its right edge
+                {{-gap, 5}, {-gap, 50}},              // left of the surface
+                {{5, 60 + gap}, {50, 60 + gap}},      // below the surface
             };
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 display::PaintState st;
@@ -114,11 +114,9 @@ TEST(Paint, StrokesNearTheClipOrTheSurfaceEdgePaintWhatTheyPaintUnclipped) {
                 display::draw_polyline(clipped, in_clip, pts, 2);
                 for (int y = 0; y < 60; ++y)
                     for (int x = 0; x < 60; ++x) {
-                        const bool inside =
-                            x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                        const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
                         ASSERT_EQ(clipped.pixel(x, y), inside ? whole.pixel(x, y) : bare.pixel(x, y))
-                            << "width " << width << ", gap " << gap << ", line " << i << " at " << x << ","
-                            << y;
+                            << "width " << width << ", gap " << gap << ", line " << i << " at " << x << "," << y;
                     }
             }
         }

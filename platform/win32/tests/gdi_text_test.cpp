@@ -293,8 +293,7 @@ TEST(Text, EllipsisKeepsTheLongestStartThatFits) {
          "Activity 12 of the north wing, second floor", ""},
         {"Attivit\xC3\xA0 \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC citt\xC3\xA0 lunga", DT_END_ELLIPSIS,
          "Attivit\xC3\xA0 \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC citt\xC3\xA0 lunga", ""},
-        {"/home/planner/projects/site/north.qvp", DT_PATH_ELLIPSIS, "/home/planner/projects/site",
-         "/north.qvp"},
+        {"/home/planner/projects/site/north.qvp", DT_PATH_ELLIPSIS, "/home/planner/projects/site", "/north.qvp"},
     };
     for (const Case& k : cases) {
         const int whole = extent(k.text);
