@@ -523,6 +523,9 @@ constexpr bool rop_uses_source(std::uint8_t rop) {
 constexpr bool rop_uses_pattern(std::uint8_t rop) {
     return ((rop >> 4) & 0x0F) != (rop & 0x0F);
 }
+constexpr bool rop_uses_destination(std::uint8_t rop) {
+    return ((rop >> 1) & 0x55) != (rop & 0x55);
+}
 
 template <class Fn> void for_each_clipped(const Surface& s, const PaintState& st, const Rect& r, Fn fn) {
     auto run = [&](Rect c) {
@@ -547,7 +550,7 @@ namespace {
 // Applies `op(P, S, D)` over the clipped destination; the common operations get their own loops.
 template <class Op>
 void blit_loop(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src, const Rect& sr,
-               bool uses_src, bool uses_pat, Op op) {
+               bool uses_src, bool uses_pat, bool uses_dst, Op op) {
     const BrushPixels brush{st};
     const std::uint32_t solid = brush.at(0, 0, nullptr);
     const bool uniform = brush.uniform();
@@ -562,6 +565,18 @@ void blit_loop(Surface& dst, const PaintState& st, const Rect& dr, const Surface
     const int sstride = uses_src ? src->stride_words() : 0;
     const int swidth = uses_src ? src->width() : 0, sheight = uses_src ? src->height() : 0;
     for_each_clipped(dst, st, dr, [&](const Rect& c) {
+        // One colour over the whole rectangle (a background, a cell): its first row is filled and the
+        // others are copied from it.
+        if (!uses_src && !uses_dst && (!uses_pat || uniform)) {
+            const std::uint32_t colour = kOpaque | (op(uses_pat ? solid : 0, 0, 0) & 0xFFFFFF);
+            const int n = c.right - c.left;
+            std::uint32_t* first = bits + static_cast<std::ptrdiff_t>(c.top) * stride + c.left;
+            std::fill_n(first, n, colour);
+            for (int y = c.top + 1; y < c.bottom; ++y)
+                std::memcpy(bits + static_cast<std::ptrdiff_t>(y) * stride + c.left, first,
+                            static_cast<size_t>(n) * sizeof(std::uint32_t));
+            return;
+        }
         for (int y = c.top; y < c.bottom; ++y) {
             std::uint32_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
             int sy = 0;
@@ -637,28 +652,29 @@ void blit(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src
         src = &copy;
     }
     const bool uses_pat = rop_uses_pattern(rop);
+    const bool uses_dst = rop_uses_destination(rop);
     using U = std::uint32_t;
     switch (rop) {
     case 0xCC:
-        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U) { return S; });
+        return blit_loop(dst, st, dr, src, sr, true, false, false, [](U, U S, U) { return S; });
     case 0xF0:
-        return blit_loop(dst, st, dr, src, sr, false, true, [](U P, U, U) { return P; });
+        return blit_loop(dst, st, dr, src, sr, false, true, false, [](U P, U, U) { return P; });
     case 0x00:
-        return blit_loop(dst, st, dr, src, sr, false, false, [](U, U, U) { return U{0}; });
+        return blit_loop(dst, st, dr, src, sr, false, false, false, [](U, U, U) { return U{0}; });
     case 0xFF:
-        return blit_loop(dst, st, dr, src, sr, false, false, [](U, U, U) { return U{0xFFFFFF}; });
+        return blit_loop(dst, st, dr, src, sr, false, false, false, [](U, U, U) { return U{0xFFFFFF}; });
     case 0x55:
-        return blit_loop(dst, st, dr, src, sr, false, false, [](U, U, U D) { return ~D; });
+        return blit_loop(dst, st, dr, src, sr, false, false, true, [](U, U, U D) { return ~D; });
     case 0x5A:
-        return blit_loop(dst, st, dr, src, sr, false, true, [](U P, U, U D) { return P ^ D; });
+        return blit_loop(dst, st, dr, src, sr, false, true, true, [](U P, U, U D) { return P ^ D; });
     case 0x66:
-        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U D) { return S ^ D; });
+        return blit_loop(dst, st, dr, src, sr, true, false, true, [](U, U S, U D) { return S ^ D; });
     case 0x88:
-        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U D) { return S & D; });
+        return blit_loop(dst, st, dr, src, sr, true, false, true, [](U, U S, U D) { return S & D; });
     case 0xEE:
-        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U D) { return S | D; });
+        return blit_loop(dst, st, dr, src, sr, true, false, true, [](U, U S, U D) { return S | D; });
     default:
-        return blit_loop(dst, st, dr, src, sr, uses_src, uses_pat,
+        return blit_loop(dst, st, dr, src, sr, uses_src, uses_pat, uses_dst,
                          [rop](U P, U S, U D) { return rop3_apply(rop, P, S, D); });
     }
 }
