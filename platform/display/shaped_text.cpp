@@ -185,9 +185,11 @@ private:
     std::list<const Key*> m_order;
 };
 
+// Lives for the whole process, as the application object does: the fonts its lines hold must not be let go
+// after Qt's font caches at exit.
 Shaped_lines& shaped_lines() {
-    static Shaped_lines lines;
-    return lines;
+    static Shaped_lines* lines = new Shaped_lines;
+    return *lines;
 }
 
 } // namespace
