@@ -835,20 +835,10 @@ public:
     }
 
 private:
-    struct Key {
-        std::uint64_t font = 0;
-        std::string text;
-        bool operator==(const Key&) const = default;
-    };
-    struct Key_hash {
-        std::size_t operator()(const Key& k) const noexcept {
-            return std::hash<std::string>()(k.text) ^ (std::hash<std::uint64_t>()(k.font) * 0x9e3779b97f4a7c15ULL);
-        }
-    };
     static constexpr std::size_t max_entries = 1 << 14;
     std::mutex m_mutex;
-    Key m_key;
-    std::unordered_map<Key, int, Key_hash> m_widths;
+    detail::Font_text m_key;
+    std::unordered_map<detail::Font_text, int, detail::Font_text_hash> m_widths;
 };
 
 int cached_text_width(const FontEntry& e, std::string_view utf8) {

@@ -144,17 +144,7 @@ public:
     }
 
 private:
-    struct Key {
-        std::uint64_t font = 0;
-        std::string text;
-        bool operator==(const Key&) const = default;
-    };
-    struct Key_hash {
-        std::size_t operator()(const Key& k) const noexcept {
-            return std::hash<std::string>()(k.text) ^
-                   (std::hash<std::uint64_t>()(k.font) * 0x9e3779b97f4a7c15ULL);
-        }
-    };
+    using Key = detail::Font_text;
     struct Entry {
         std::shared_ptr<const detail::Shaped_line> line;
         std::size_t bytes = 0;
@@ -181,7 +171,7 @@ private:
     std::size_t m_limit = 512 * 1024;
     std::size_t m_bytes = 0;
     Key m_probe;
-    std::unordered_map<Key, Entry, Key_hash> m_lines;
+    std::unordered_map<Key, Entry, detail::Font_text_hash> m_lines;
     std::list<const Key*> m_order;
 };
 

@@ -6,11 +6,26 @@
 #include <QRawFont>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace display::detail {
+
+// A text in a font named by its never-reused serial: the key of the tables kept per text.
+struct Font_text {
+    std::uint64_t font = 0;
+    std::string text;
+    bool operator==(const Font_text&) const = default;
+};
+struct Font_text_hash {
+    std::size_t operator()(const Font_text& k) const noexcept {
+        return std::hash<std::string>()(k.text) ^
+               (std::hash<std::uint64_t>()(k.font) * 0x9e3779b97f4a7c15ULL);
+    }
+};
 
 // A line as the glyphs of its fonts, each placed along the baseline in 1/64 pixels from the line's start.
 struct Shaped_run {
