@@ -121,6 +121,7 @@ void BM_SheetCellTexts(benchmark::State& state) {
             }
         benchmark::DoNotOptimize(GetPixel(s.dc, 10, 10));
     }
+    state.counters["kept_kb"] = static_cast<double>(display::shaped_text_bytes()) / 1024;
     state.SetLabel(kept ? "shaped lines kept" : "each line laid out");
     display::set_shaped_text_limit(512 * 1024);
 }
