@@ -35,14 +35,14 @@ struct Shaped_run {
 };
 
 struct Shaped_line {
-    // The glyphs would not land where the painter's own layout puts them (rotated, bidirectional or
-    // invisible characters, marks): the line is laid out as it is drawn.
+    // The glyphs, or an underline or strike-out along them, would not land where the painter's own layout
+    // puts them (right-to-left or invisible characters, marks): the line is laid out as it is drawn.
     bool direct = false;
     std::vector<Shaped_run> runs;
 };
 
-// The line of `utf8` in `font` (named by its never-reused `serial`), shaped at its first use and kept while
-// it is drawn often enough; null when the line is not worth keeping (too long for the table).
+// The line of `utf8` in `font` (named by its never-reused `serial`), shaped at its first use and kept until
+// lines drawn more recently fill the table; null when the line is too long to keep.
 std::shared_ptr<const Shaped_line> shaped_line(std::uint64_t serial, const QFont& font,
                                                std::string_view utf8);
 
