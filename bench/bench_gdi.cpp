@@ -1,10 +1,13 @@
 // Repainting a large window: background, grid lines, bars and labels, as a chart view does.
+#include "display/paint.h"
 #include "win32/win32_gdi.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +77,55 @@ void BM_FullRepaint(benchmark::State& state) {
     state.SetLabel(text ? "lines, rects and text" : "lines and rects");
 }
 BENCHMARK(BM_FullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The cell texts of a sheet filling a 1920x1080 window, 60 rows of 12 columns, each measured for its
+// alignment and drawn clipped to its cell as the sheet does, with the shaped lines kept (1) or each line
+// laid out as it is drawn (0). The same texts at every repaint, as while a gesture repaints the sheet.
+void BM_SheetCellTexts(benchmark::State& state) {
+    const int w = 1920, h = 1080, rows = 60, columns = 12;
+    const bool kept = state.range(0) != 0;
+    display::set_shaped_text_limit(kept ? 512 * 1024 : 0);
+    Scene s(w, h);
+    std::vector<std::string> texts;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            char cell[64];
+            switch (c % 4) {
+            case 0:
+                std::snprintf(cell, sizeof cell, "Activity %d of the north wing", r * 131 + c);
+                break;
+            case 1:
+                std::snprintf(cell, sizeof cell, "%02d.%02d.2026", 1 + (r + c) % 28, 1 + r % 12);
+                break;
+            case 2:
+                std::snprintf(cell, sizeof cell, "%d.%02d", (r + 3) * (c + 7) * 13, (r * c) % 100);
+                break;
+            default:
+                std::snprintf(cell, sizeof cell, "Zesp\xC3\xB3\xC5\x82 %c", 'A' + (r + c) % 26);
+            }
+            texts.emplace_back(cell);
+        }
+    const int cell_w = w / columns, cell_h = h / rows;
+    SelectObject(s.dc, s.font);
+    SetBkMode(s.dc, TRANSPARENT);
+    for (auto _ : state) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                const std::string& text = texts[static_cast<size_t>(r * columns + c)];
+                const RECT cell{c * cell_w, r * cell_h, (c + 1) * cell_w - 1, (r + 1) * cell_h - 1};
+                SIZE size{};
+                GetTextExtentPoint32(s.dc, text.c_str(), static_cast<int>(text.size()), &size);
+                const int x = c % 4 == 2 ? cell.right - 2 - size.cx : cell.left + 2;
+                ExtTextOut(s.dc, x, cell.top + (cell_h - size.cy) / 2, ETO_CLIPPED, &cell, text.c_str(),
+                           static_cast<UINT>(text.size()), nullptr);
+            }
+        benchmark::DoNotOptimize(GetPixel(s.dc, 10, 10));
+    }
+    state.counters["kept_kb"] = static_cast<double>(display::shaped_text_bytes()) / 1024;
+    state.SetLabel(kept ? "shaped lines kept" : "each line laid out");
+    display::set_shaped_text_limit(512 * 1024);
+}
+BENCHMARK(BM_SheetCellTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_XorRubberBand(benchmark::State& state) {
     Scene s(1600, 1000);

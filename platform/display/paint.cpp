@@ -2,6 +2,7 @@
 
 #include "display/qt_app.h"
 #include "display/qt_detail.h"
+#include "display/shaped_text.h"
 #include "display/surface.h"
 
 #include <QFont>
@@ -522,6 +523,9 @@ constexpr bool rop_uses_source(std::uint8_t rop) {
 constexpr bool rop_uses_pattern(std::uint8_t rop) {
     return ((rop >> 4) & 0x0F) != (rop & 0x0F);
 }
+constexpr bool rop_uses_destination(std::uint8_t rop) {
+    return ((rop >> 1) & 0x55) != (rop & 0x55);
+}
 
 template <class Fn> void for_each_clipped(const Surface& s, const PaintState& st, const Rect& r, Fn fn) {
     auto run = [&](Rect c) {
@@ -546,7 +550,7 @@ namespace {
 // Applies `op(P, S, D)` over the clipped destination; the common operations get their own loops.
 template <class Op>
 void blit_loop(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src, const Rect& sr,
-               bool uses_src, bool uses_pat, Op op) {
+               bool uses_src, bool uses_pat, bool uses_dst, Op op) {
     const BrushPixels brush{st};
     const std::uint32_t solid = brush.at(0, 0, nullptr);
     const bool uniform = brush.uniform();
@@ -561,6 +565,18 @@ void blit_loop(Surface& dst, const PaintState& st, const Rect& dr, const Surface
     const int sstride = uses_src ? src->stride_words() : 0;
     const int swidth = uses_src ? src->width() : 0, sheight = uses_src ? src->height() : 0;
     for_each_clipped(dst, st, dr, [&](const Rect& c) {
+        // One colour over the whole rectangle (a background, a cell): its first row is filled and the
+        // others are copied from it.
+        if (!uses_src && !uses_dst && (!uses_pat || uniform)) {
+            const std::uint32_t colour = kOpaque | (op(uses_pat ? solid : 0, 0, 0) & 0xFFFFFF);
+            const int n = c.right - c.left;
+            std::uint32_t* first = bits + static_cast<std::ptrdiff_t>(c.top) * stride + c.left;
+            std::fill_n(first, n, colour);
+            for (int y = c.top + 1; y < c.bottom; ++y)
+                std::memcpy(bits + static_cast<std::ptrdiff_t>(y) * stride + c.left, first,
+                            static_cast<size_t>(n) * sizeof(std::uint32_t));
+            return;
+        }
         for (int y = c.top; y < c.bottom; ++y) {
             std::uint32_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
             int sy = 0;
@@ -636,28 +652,29 @@ void blit(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src
         src = &copy;
     }
     const bool uses_pat = rop_uses_pattern(rop);
+    const bool uses_dst = rop_uses_destination(rop);
     using U = std::uint32_t;
     switch (rop) {
     case 0xCC:
-        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U) { return S; });
+        return blit_loop(dst, st, dr, src, sr, true, false, false, [](U, U S, U) { return S; });
     case 0xF0:
-        return blit_loop(dst, st, dr, src, sr, false, true, [](U P, U, U) { return P; });
+        return blit_loop(dst, st, dr, src, sr, false, true, false, [](U P, U, U) { return P; });
     case 0x00:
-        return blit_loop(dst, st, dr, src, sr, false, false, [](U, U, U) { return U{0}; });
+        return blit_loop(dst, st, dr, src, sr, false, false, false, [](U, U, U) { return U{0}; });
     case 0xFF:
-        return blit_loop(dst, st, dr, src, sr, false, false, [](U, U, U) { return U{0xFFFFFF}; });
+        return blit_loop(dst, st, dr, src, sr, false, false, false, [](U, U, U) { return U{0xFFFFFF}; });
     case 0x55:
-        return blit_loop(dst, st, dr, src, sr, false, false, [](U, U, U D) { return ~D; });
+        return blit_loop(dst, st, dr, src, sr, false, false, true, [](U, U, U D) { return ~D; });
     case 0x5A:
-        return blit_loop(dst, st, dr, src, sr, false, true, [](U P, U, U D) { return P ^ D; });
+        return blit_loop(dst, st, dr, src, sr, false, true, true, [](U P, U, U D) { return P ^ D; });
     case 0x66:
-        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U D) { return S ^ D; });
+        return blit_loop(dst, st, dr, src, sr, true, false, true, [](U, U S, U D) { return S ^ D; });
     case 0x88:
-        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U D) { return S & D; });
+        return blit_loop(dst, st, dr, src, sr, true, false, true, [](U, U S, U D) { return S & D; });
     case 0xEE:
-        return blit_loop(dst, st, dr, src, sr, true, false, [](U, U S, U D) { return S | D; });
+        return blit_loop(dst, st, dr, src, sr, true, false, true, [](U, U S, U D) { return S | D; });
     default:
-        return blit_loop(dst, st, dr, src, sr, uses_src, uses_pat,
+        return blit_loop(dst, st, dr, src, sr, uses_src, uses_pat, uses_dst,
                          [rop](U P, U S, U D) { return rop3_apply(rop, P, S, D); });
     }
 }
@@ -818,20 +835,10 @@ public:
     }
 
 private:
-    struct Key {
-        std::uint64_t font = 0;
-        std::string text;
-        bool operator==(const Key&) const = default;
-    };
-    struct Key_hash {
-        std::size_t operator()(const Key& k) const noexcept {
-            return std::hash<std::string>()(k.text) ^ (std::hash<std::uint64_t>()(k.font) * 0x9e3779b97f4a7c15ULL);
-        }
-    };
     static constexpr std::size_t max_entries = 1 << 14;
     std::mutex m_mutex;
-    Key m_key;
-    std::unordered_map<Key, int, Key_hash> m_widths;
+    detail::Font_text m_key;
+    std::unordered_map<detail::Font_text, int, detail::Font_text_hash> m_widths;
 };
 
 int cached_text_width(const FontEntry& e, std::string_view utf8) {
@@ -869,6 +876,17 @@ void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, st
     QPainter p;
     if (!begin(p, s, st))
         return;
+    // A rotated line is laid out as it is drawn; a level one comes shaped from the kept lines. Glyphs are
+    // placed in surface pixels: a painter's translation would move an underline twice.
+    const std::shared_ptr<const detail::Shaped_line> shaped =
+        f.escapement == 0 ? detail::shaped_line(e.serial, e.font, utf8) : nullptr;
+    if (shaped && !shaped->direct) {
+        if (st.opaque_background)
+            p.fillRect(QRect(x, y, cached_text_width(e, utf8), e.metrics.height), qcolor(st.background));
+        p.setPen(qcolor(st.text_color));
+        detail::draw_shaped_line(p, *shaped, e.font, QPointF(x, y + e.metrics.ascent));
+        return;
+    }
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     p.setFont(e.font);
     p.translate(x, y);

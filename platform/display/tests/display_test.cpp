@@ -160,6 +160,41 @@ TEST(Fonts, StandInFacesAndMetrics) {
     EXPECT_NE(std::find(families.begin(), families.end(), "Arial"), families.end());
 }
 
+// The kept shaped lines stay within their budget however many texts are drawn, forget the least recently
+// drawn first, keep no line too long for the table, and keep nothing once the budget is 0.
+TEST(Fonts, KeptShapedLinesStayWithinTheirBudget) {
+    display::Surface s(400, 30);
+    display::PaintState st;
+    const display::Font f;
+    const auto draw = [&](const std::string& text) { display::draw_text(s, st, f, 2, 2, text); };
+    const std::size_t budget = 64 * 1024;
+    display::set_shaped_text_limit(0);
+    EXPECT_EQ(display::shaped_text_bytes(), 0u);
+    display::set_shaped_text_limit(budget);
+    draw("Activity 0");
+    const std::size_t one = display::shaped_text_bytes();
+    EXPECT_GT(one, 0u);
+    draw("Activity 0");
+    EXPECT_EQ(display::shaped_text_bytes(), one) << "drawn again from the table";
+    for (int i = 1; i < 5000; ++i) {
+        draw("Activity " + std::to_string(i));
+        ASSERT_LE(display::shaped_text_bytes(), budget) << i;
+        const std::size_t before = display::shaped_text_bytes();
+        draw("Activity 0");
+        ASSERT_EQ(display::shaped_text_bytes(), before) << i << ": the line in use stays while others go";
+    }
+    EXPECT_GT(display::shaped_text_bytes(), budget / 2) << "the budget is used";
+    const std::size_t full = display::shaped_text_bytes();
+    draw(std::string(100000, 'x'));
+    EXPECT_EQ(display::shaped_text_bytes(), full) << "a line too long for the table is drawn, not kept";
+    display::set_shaped_text_limit(0);
+    EXPECT_EQ(display::shaped_text_bytes(), 0u);
+    display::set_shaped_text_limit(budget);
+    draw("Activity 0");
+    EXPECT_EQ(display::shaped_text_bytes(), one);
+    display::set_shaped_text_limit(512 * 1024);
+}
+
 TEST(NativeWindow, HeadlessWindowsKeepTheirState) {
     ASSERT_FALSE(display::has_display()) << "tests run offscreen";
     auto w = display::create_native_window(10, 20, 300, 200, "Title");

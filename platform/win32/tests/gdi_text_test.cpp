@@ -1,7 +1,9 @@
 // Fonts and text: measured extents against drawn ink, metrics, alignment, DrawText layout.
+#include "display/paint.h"
 #include "gdi_fixture.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 using gdi_test::Canvas;
@@ -304,4 +306,185 @@ TEST(Text, EllipsisKeepsTheLongestStartThatFits) {
     }
     SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(f);
+}
+
+// A line drawn from the kept shaped lines lands on the very pixels of one laid out as it is drawn: every
+// case paints with none kept, then twice with them kept (shaped at the first draw, taken from the table at
+// the second), and the three pictures must be the same.
+TEST(Text, KeptShapedLinesDrawTheSamePixels) {
+    struct Style {
+        const char* face = "Arial";
+        int height = -13;
+        int weight = FW_NORMAL;
+        bool italic = false, underline = false, strike = false;
+        int escapement = 0;
+    };
+    const auto font = [](const Style& s) {
+        return CreateFont(s.height, 0, s.escapement, s.escapement, s.weight, s.italic, s.underline, s.strike,
+                          ANSI_CHARSET, 0, 0, 0, 0, s.face);
+    };
+    const auto draw = [](HDC dc, const char* text, RECT box, UINT format) {
+        DrawText(dc, text, -1, &box, format);
+    };
+    const auto ext = [](HDC dc, int x, int y, RECT clip, const char* text) {
+        ExtTextOut(dc, x, y, ETO_CLIPPED, &clip, text, static_cast<UINT>(std::strlen(text)), nullptr);
+    };
+    const char* polish = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84";
+    const UINT line = DT_SINGLELINE | DT_NOPREFIX;
+    struct Case {
+        const char* name;
+        Style style;
+        std::function<void(HDC)> paint;
+    } cases[] = {
+        {"left",
+         {},
+         [&](HDC dc) {
+             draw(dc, "Activity 12 - Foundations", {3, 2, 300, 20}, line);
+         }},
+        {"centred",
+         {},
+         [&](HDC dc) {
+             draw(dc, "Start 01.02.2026", {0, 0, 297, 37}, line | DT_CENTER | DT_VCENTER);
+         }},
+        {"right",
+         {},
+         [&](HDC dc) {
+             draw(dc, "1234567.89", {0, 5, 291, 30}, line | DT_RIGHT | DT_BOTTOM);
+         }},
+        {"clipped mid-glyph",
+         {},
+         [&](HDC dc) {
+             ext(dc, 7, 4, {20, 6, 71, 14}, "WWW clipped AV To");
+         }},
+        {"end ellipsis",
+         {},
+         [&](HDC dc) {
+             draw(dc, "A rather long caption of a cell", {2, 2, 93, 30}, line | DT_END_ELLIPSIS);
+         }},
+        {"word-wrapped lines",
+         {"Tahoma", -11},
+         [&](HDC dc) {
+             draw(dc, "alpha beta gamma delta epsilon zeta eta theta", {1, 1, 120, 80},
+                  DT_WORDBREAK | DT_CENTER);
+         }},
+        {"bold",
+         {"Tahoma", -16, FW_BOLD},
+         [&](HDC dc) {
+             draw(dc, "Bold fi fl ffi", {4, 4, 300, 40}, line);
+         }},
+        {"italic serif",
+         {"Times New Roman", -17, FW_NORMAL, true},
+         [&](HDC dc) {
+             draw(dc, "Italic Wave", {4, 4, 300, 40}, line);
+         }},
+        {"fixed pitch",
+         {"Courier New", -13},
+         [&](HDC dc) {
+             ext(dc, 5, 5, {0, 0, 300, 40}, "0123 |.| 4567");
+         }},
+        {"cell height",
+         {"Arial", 20},
+         [&](HDC dc) {
+             draw(dc, "Cell height", {2, 2, 300, 40}, line);
+         }},
+        {"diacritics",
+         {},
+         [&](HDC dc) {
+             draw(dc, polish, {2, 2, 300, 40}, line);
+         }},
+        {"underlined",
+         {"Arial", -13, FW_NORMAL, false, true},
+         [&](HDC dc) {
+             draw(dc, "  padded  underline ", {6, 3, 300, 40}, line);
+         }},
+        {"underlined wide space at the end",
+         {"Arial", -13, FW_NORMAL, false, true},
+         [&](HDC dc) {
+             draw(dc, "\xE3\x80\x80", {6, 3, 300, 40}, line);
+         }},
+        {"struck out",
+         {"Arial", -14, FW_NORMAL, false, false, true},
+         [&](HDC dc) {
+             ext(dc, 9, 7, {0, 0, 300, 40}, "Cancelled task");
+         }},
+        {"both decorations, three scripts",
+         {"Times New Roman", -18, FW_NORMAL, false, true, true},
+         [&](HDC dc) {
+             draw(dc,
+                  "\xC5\xBB\xC3\xB3\xC5\x82w \xD0\x96\xD1\x83\xD0\xBA "
+                  "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1",
+                  {4, 4, 300, 40}, line);
+         }},
+        {"underlined fallback font",
+         {"Arial", -13, FW_NORMAL, false, true},
+         [&](HDC dc) {
+             draw(dc, "Plan \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 x", {4, 4, 300, 40}, line);
+         }},
+        {"opaque colours",
+         {},
+         [&](HDC dc) {
+             SetBkMode(dc, OPAQUE);
+             SetBkColor(dc, RGB(255, 240, 120));
+             SetTextColor(dc, RGB(200, 20, 40));
+             ext(dc, 10, 10, {0, 0, 300, 40}, "Late by 3 days");
+         }},
+        {"baseline, centred reference",
+         {},
+         [&](HDC dc) {
+             SetTextAlign(dc, TA_BASELINE | TA_CENTER);
+             TextOut(dc, 150, 25, "Milestone", 9);
+         }},
+        {"font change",
+         {},
+         [&](HDC dc) {
+             draw(dc, "Same text", {2, 2, 300, 20}, line);
+             HFONT other =
+                 CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New");
+             HGDIOBJ was = SelectObject(dc, other);
+             draw(dc, "Same text", {2, 20, 300, 40}, line);
+             SelectObject(dc, was);
+             DeleteObject(other);
+         }},
+        {"colour change",
+         {},
+         [&](HDC dc) {
+             draw(dc, "Recoloured", {2, 2, 300, 20}, line);
+             SetTextColor(dc, RGB(0, 90, 200));
+             draw(dc, "Recoloured", {2, 20, 300, 40}, line);
+         }},
+        {"laid out as drawn: format characters",
+         {},
+         [&](HDC dc) {
+             ext(dc, 2, 2, {0, 0, 300, 40}, "soft\xC2\xADhy zero\xE2\x80\x8Bwidth line\xE2\x80\xA8sep");
+         }},
+        {"laid out as drawn: underlined tab, right-to-left",
+         {"Arial", -13, FW_NORMAL, false, true},
+         [&](HDC dc) {
+             ext(dc, 2, 2, {0, 0, 300, 40}, "a\tb \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12");
+         }},
+        {"rotated",
+         {"Arial", -13, FW_NORMAL, false, false, false, 450},
+         [&](HDC dc) { TextOut(dc, 40, 36, "Rotated", 7); }},
+    };
+    const auto picture = [&](const Case& k) {
+        Canvas c(300, 40);
+        HFONT f = font(k.style);
+        HGDIOBJ old = SelectObject(c.dc, f);
+        SetBkMode(c.dc, TRANSPARENT);
+        k.paint(c.dc);
+        SelectObject(c.dc, old);
+        DeleteObject(f);
+        return c.pixels();
+    };
+    const std::size_t kept = 512 * 1024;
+    for (const Case& k : cases) {
+        display::set_shaped_text_limit(0);
+        const std::vector<COLORREF> laid_out = picture(k);
+        display::set_shaped_text_limit(kept);
+        const std::vector<COLORREF> shaped_now = picture(k);
+        const std::vector<COLORREF> from_table = picture(k);
+        EXPECT_NE(laid_out, std::vector<COLORREF>(laid_out.size(), RGB(255, 255, 255))) << k.name << ": ink";
+        EXPECT_TRUE(shaped_now == laid_out) << k.name << ": first draw";
+        EXPECT_TRUE(from_table == laid_out) << k.name << ": drawn from the table";
+    }
 }
