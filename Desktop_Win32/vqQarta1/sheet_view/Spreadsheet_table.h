@@ -122,6 +122,9 @@ public:
         std::function<void(const std::string&)> message;
         // The table's look changed: the holder repaints.
         std::function<void()> invalidate;
+        // Only these parts of the table changed (device rectangles): the holder repaints them. When
+        // unset, the whole table is repainted instead.
+        std::function<void(const std::vector<RECT>&)> invalidate_parts;
         // The editor started: the holder may arm a timer for the delayed start, and so on.
         std::function<std::uint32_t()> now;
     };
@@ -135,8 +138,12 @@ public:
     // stay the caller's and must outlive the attachment. detach ends a running edit first.
     void attach(Sheet_paint_source* source, Sheet_table_presenter* presenter);
     void detach();
-    // The kernel's item changes reach the presenter; the table is drawn again when rows changed.
+    // The kernel's item changes reach the presenter; the table draws again the rows that came, went,
+    // moved, changed their selection or were computed afresh, and no other.
     void data_changed(Container_info* info, Item_move_message* messages) override;
+    // The device band of a loaded row across the whole table, its lower grid line included; empty
+    // when it is not in view.
+    RECT row_band(std::int32_t row) const;
     bool is_attached() const noexcept { return m_source && m_presenter; }
     Sheet_paint_source* source() const noexcept { return m_source; }
     Sheet_table_presenter* presenter() const noexcept { return m_presenter; }
@@ -289,6 +296,17 @@ private:
     // types, the type of the set for the row's item.
     std::uint8_t effective_cell_type(std::int32_t column, std::int32_t row) const;
     void changed();
+    // What a loaded row shows and where: the rows before and after a change are compared by these.
+    struct Row_look {
+        std::tuple<kernel::handle_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint16_t,
+                   std::uint8_t>
+            key{};
+        std::int32_t top = 0, height = 0;
+        bool marked = false; // selected or the active row
+        bool operator==(const Row_look&) const = default;
+    };
+    std::vector<Row_look> row_looks() const;
+    void repaint_changed_rows(const std::vector<Row_look>& before, const Sheet_table_presenter::Recomputed& recomputed);
     Sheet_hit hit_test_cells(POINT point) const;
     // Opens or closes the hit row when the point lies on its expand mark and no modifier is held.
     bool toggle_at_expand_mark(const Sheet_hit& hit, POINT point, Sheet_key_state mods);
