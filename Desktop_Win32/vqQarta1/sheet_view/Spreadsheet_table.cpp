@@ -182,6 +182,18 @@ void Spreadsheet_table::repaint_changed_rows(const std::vector<Row_look>& before
     for (std::int32_t r : recomputed.rows)
         if (r >= 0 && static_cast<std::size_t>(r) < redraw.size())
             redraw[static_cast<std::size_t>(r)] = true;
+    // A drawing joins its rows across their edges (a progress line from one bar to the next): the
+    // rows beside a changed one are drawn again with it.
+    if (m_graphics.count() > 0) {
+        const std::vector<bool> changed = redraw;
+        for (std::size_t r = 0; r < changed.size(); ++r)
+            if (changed[r]) {
+                if (r > 0)
+                    redraw[r - 1] = true;
+                if (r + 1 < redraw.size())
+                    redraw[r + 1] = true;
+            }
+    }
     std::vector<RECT> parts;
     for (std::size_t r = 0; r < redraw.size(); ++r) {
         if (!redraw[r])
