@@ -2650,14 +2650,7 @@ void Data_set_spreadsheet_presenter_with_sensors::note_paste(const std::vector<q
 
 namespace {
 
-// What tells one row from another through a change of the index: an entry's place in the index may go
-// to the entry after it when the entry goes, its item and group keys stay its own.
-using Row_key = std::tuple<kernel::handle_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                           std::uint16_t, std::uint8_t>;
-
-Row_key key_of(const Item& e) noexcept {
-    return {e.item, e.group_keys[0], e.group_keys[1], e.group_keys[2], e.group_keys[3], e.level, e.row_kind};
-}
+using Row_key = decltype(Tree_data_item().identity());
 
 // The change scan's manipulator: each entry whose row came, went or changed in place is noted with
 // the entries above it (the group and parent rows that sum it up). A row that went is gone: only the
@@ -2670,7 +2663,7 @@ public:
         if (!e)
             return;
         if (kind == entry_nothing)
-            touched.insert(key_of(*e));
+            touched.insert(e->identity());
         std::uint16_t level = e->level;
         tIndex_entry at(false);
         at = position;
@@ -2680,7 +2673,7 @@ public:
             if (!p || p->level >= level)
                 continue;
             level = p->level;
-            touched.insert(key_of(*p));
+            touched.insert(p->identity());
         }
     }
     std::set<Row_key> touched;
@@ -2700,16 +2693,17 @@ void Data_set_spreadsheet_presenter_with_sensors::follow_index(Context& c, const
     std::int32_t first_height = get_row_height(*record_of(anchor));
     if (const std::int32_t k = row_of_position(anchor); k >= 0)
         first_height = m_window->get_row(k)->height;
-    if (c.l()[L::scroll_origin] != 0 && !(c.l()[L::scroll_origin] > 0 && c.l()[L::scroll_origin] < first_height))
+    if (c.l()[L::scroll_origin] != 0 &&
+        !(c.l()[L::scroll_origin] > 0 && c.l()[L::scroll_origin] < first_height))
         set_origin(c, 0);
     tIndex_entry at(false);
     at = anchor;
     std::int32_t r = 0;
     for (bool more = true; more && (r == 0 || rows_length(r) - c.l()[L::scroll_origin] < c.room()); ++r) {
-        const Row_key wanted = key_of(*record_of(at));
+        const Row_key wanted = record_of(at)->identity();
         std::int32_t shown = -1;
         for (std::int32_t k = r; k < row_count() && shown < 0; ++k)
-            if (key_of(m_window->get_row(k)->item) == wanted)
+            if (m_window->get_row(k)->item.identity() == wanted)
                 shown = k;
         if (shown < 0) {
             insert_row_at(c, r, at);
@@ -2771,7 +2765,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     // The rows loaded before the change: those still loaded after it kept their cells.
     std::set<Row_key> loaded;
     for (std::int32_t r = 0; r < row_count(); ++r)
-        loaded.insert(key_of(m_window->get_row(r)->item));
+        loaded.insert(m_window->get_row(r)->item.identity());
     // Changes that leave every row where it was (an edit, an item the sheet made itself) reach the
     // cells through their sensors: the rows stay as they are.
     const bool rows_stay =
@@ -2826,7 +2820,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     // Rows that stayed loaded through the change and show a noted entry compute their cells afresh:
     // an item changed, or a row above entries that came or went (a group's sums).
     for (std::int32_t r = 0; r < row_count(); ++r) {
-        const Row_key key = key_of(m_window->get_row(r)->item);
+        const Row_key key = m_window->get_row(r)->item.identity();
         if (!m.touched.count(key) || !loaded.count(key))
             continue;
         if (iSensors_container* sensors = m_matrix->get_row_sensors(r))

@@ -152,8 +152,7 @@ std::vector<Spreadsheet_table::Row_look> Spreadsheet_table::row_looks() const {
         look.height = g.row_height(r);
         look.marked = r == active;
         if (const Tree_data_item* rec = m_source->row_record(r)) {
-            look.key = {rec->item,  rec->group_keys[0], rec->group_keys[1], rec->group_keys[2],
-                        rec->group_keys[3], rec->level,      rec->row_kind};
+            look.key = rec->identity();
             look.marked = look.marked || (rec->flags & Tree_data_item::flag_selected) != 0;
         }
     }
@@ -165,7 +164,8 @@ RECT Spreadsheet_table::row_band(std::int32_t row) const {
     if (row < 0 || row >= g.row_count() || g.is_transposed())
         return RECT{0, 0, 0, 0};
     const LONG top = std::max<LONG>(g.to_device(0, g.row_start(row)).y, m_client.top);
-    const LONG bottom = std::min<LONG>(g.to_device(0, g.row_start(row) + g.row_height(row)).y + 1, m_client.bottom);
+    const LONG bottom =
+        std::min<LONG>(g.to_device(0, g.row_start(row) + g.row_height(row)).y + 1, m_client.bottom);
     return top < bottom ? RECT{m_client.left, top, m_client.right, bottom} : RECT{0, 0, 0, 0};
 }
 
@@ -210,18 +210,18 @@ void Spreadsheet_table::repaint_changed_rows(const std::vector<Row_look>& before
     // Where rows ended before and end now: what lies between shows rows gone or come.
     const Sheet_view_geometry g = geometry();
     const auto end_of = [&](const std::vector<Row_look>& looks) {
-        return looks.empty() ? m_client.top
-                             : g.to_device(0, looks.back().top + looks.back().height).y + 1;
+        return looks.empty() ? m_client.top : g.to_device(0, looks.back().top + looks.back().height).y + 1;
     };
     const LONG end_before = end_of(before), end_after = end_of(after);
     if (end_before != end_after)
-        parts.push_back(RECT{m_client.left, std::max(m_client.top, std::min(end_before, end_after)), m_client.right,
-                             std::min(m_client.bottom, std::max(end_before, end_after) + 1)});
+        parts.push_back(RECT{m_client.left, std::max(m_client.top, std::min(end_before, end_after)),
+                             m_client.right, std::min(m_client.bottom, std::max(end_before, end_after) + 1)});
     // The totals stand in the bands before and after the rows.
     if (recomputed.totals) {
         const LONG first = after.empty() ? m_client.bottom : g.to_device(0, after.front().top).y + 1;
         parts.push_back(RECT{m_client.left, m_client.top, m_client.right, std::min(first, m_client.bottom)});
-        parts.push_back(RECT{m_client.left, std::max(end_after - 1, m_client.top), m_client.right, m_client.bottom});
+        parts.push_back(
+            RECT{m_client.left, std::max(end_after - 1, m_client.top), m_client.right, m_client.bottom});
     }
     std::erase_if(parts, [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; });
     m_hooks.invalidate_parts(parts);
@@ -1284,10 +1284,7 @@ std::vector<Spreadsheet_table::Row_place> Spreadsheet_table::row_places() const 
         if (!rec)
             continue;
         Row_place p;
-        p.item = rec->item;
-        std::copy(std::begin(rec->group_keys), std::end(rec->group_keys), std::begin(p.group_keys));
-        p.level = rec->level;
-        p.kind = rec->row_kind;
+        p.row = rec->identity();
         p.top = g.row_start(r);
         places.push_back(p);
     }

@@ -19,6 +19,7 @@
 #include "sheet_presenter/Sheet_table_presenter.h"
 
 #include "vqkernel/dataset/data_container.h"
+#include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/kernel_handles.h"
 
 #include <cstdint>
@@ -266,14 +267,9 @@ public:
     // scroll applied). Two of these, before and after a scroll, tell how far the rows moved, so that the
     // pixels can be moved instead of painted again.
     struct Row_place {
-        kernel::handle_t item = 0;
-        std::uint32_t group_keys[4] = {0, 0, 0, 0};
-        std::uint16_t level = 0;
-        std::uint8_t kind = 0;
+        decltype(Tree_data_item().identity()) row{};
         std::int32_t top = 0;
-        auto key() const noexcept {
-            return std::tuple(item, group_keys[0], group_keys[1], group_keys[2], group_keys[3], level, kind);
-        }
+        const auto& key() const noexcept { return row; }
     };
     std::vector<Row_place> row_places() const;
     // How far the rows moved along the row axis since `before` was taken, in sheet units (positive when
@@ -298,15 +294,14 @@ private:
     void changed();
     // What a loaded row shows and where: the rows before and after a change are compared by these.
     struct Row_look {
-        std::tuple<kernel::handle_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint16_t,
-                   std::uint8_t>
-            key{};
+        decltype(Tree_data_item().identity()) key{};
         std::int32_t top = 0, height = 0;
         bool marked = false; // selected or the active row
         bool operator==(const Row_look&) const = default;
     };
     std::vector<Row_look> row_looks() const;
-    void repaint_changed_rows(const std::vector<Row_look>& before, const Sheet_table_presenter::Recomputed& recomputed);
+    void repaint_changed_rows(const std::vector<Row_look>& before,
+                              const Sheet_table_presenter::Recomputed& recomputed);
     Sheet_hit hit_test_cells(POINT point) const;
     // Opens or closes the hit row when the point lies on its expand mark and no modifier is held.
     bool toggle_at_expand_mark(const Sheet_hit& hit, POINT point, Sheet_key_state mods);

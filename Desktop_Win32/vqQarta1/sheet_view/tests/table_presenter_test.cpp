@@ -3,8 +3,8 @@
 // program's projector registration; the presentation's group-attributes handler.
 #include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Group_attributes_cache.h"
-#include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/Register_qarta_projectors.h"
+#include "sheet_view/Spreadsheet_table.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
