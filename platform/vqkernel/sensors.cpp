@@ -346,6 +346,10 @@ void set_sensor_expression_evaluator(Sensor_expression_evaluator evaluator) noex
     g_expression_evaluator = evaluator;
 }
 
+Sensor_expression_evaluator sensor_expression_evaluator() noexcept {
+    return g_expression_evaluator;
+}
+
 namespace {
 bool is_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';

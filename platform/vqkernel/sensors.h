@@ -175,6 +175,7 @@ void kernel_record_changed(int key);
 using Sensor_expression_evaluator = bool (*)(qItem* self, std::string_view text, variant& out,
                                              std::string& error);
 void set_sensor_expression_evaluator(Sensor_expression_evaluator evaluator) noexcept;
+Sensor_expression_evaluator sensor_expression_evaluator() noexcept;
 
 // Evaluates a sensor expression on `self`: a property path ("Name", "self.Calendar.Name") is read by the
 // kernel itself, anything else goes to the installed evaluator. False when it cannot be evaluated.

@@ -31,6 +31,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <unordered_set>
 
 namespace {
@@ -2647,14 +2649,96 @@ void Data_set_spreadsheet_presenter_with_sensors::note_paste(const std::vector<q
             m_items_to_select.push_back(item->get_handle());
 }
 
+namespace {
+
+using Row_key = decltype(Tree_data_item().identity());
+
+// The change scan's manipulator: each entry whose row came, went or changed in place is noted with
+// the entries above it (the group and parent rows that sum it up). A row that went is gone: only the
+// rows above it are noted, and a row that came is loaded afresh anyway.
+class Noting_manipulator final : public Data_set_manipulator {
+public:
+    using Data_set_manipulator::Data_set_manipulator;
+    void entry_changed(tIndex_entry& position, int kind) override {
+        const Item* e = record_of(position);
+        if (!e)
+            return;
+        if (kind == entry_nothing)
+            touched.insert(e->identity());
+        std::uint16_t level = e->level;
+        tIndex_entry at(false);
+        at = position;
+        for (tIndex_entry prev(false); level > 1 && static_cast<const tIndex_entry&>(at).prev_into(prev);) {
+            at = prev;
+            const Item* p = record_of(at);
+            if (!p || p->level >= level)
+                continue;
+            level = p->level;
+            touched.insert(p->identity());
+        }
+    }
+    std::set<Row_key> touched;
+};
+
+} // namespace
+
+void Data_set_spreadsheet_presenter_with_sensors::follow_index(Context& c, const tIndex_position& anchor) {
+    if (!record_of(anchor)) {
+        drop_all_rows(c);
+        return;
+    }
+    // The entries from the anchor on, as far as the room reaches, against the loaded rows: a row whose
+    // entry comes next stays (its cells keep what they computed), rows whose entries went, were hidden
+    // or stand later go, and an entry no row shows gets one.
+    // The first row keeps how far it was scrolled up only while that leaves some of it in view.
+    std::int32_t first_height = get_row_height(*record_of(anchor));
+    if (const std::int32_t k = row_of_position(anchor); k >= 0)
+        first_height = m_window->get_row(k)->height;
+    if (c.l()[L::scroll_origin] != 0 &&
+        !(c.l()[L::scroll_origin] > 0 && c.l()[L::scroll_origin] < first_height))
+        set_origin(c, 0);
+    tIndex_entry at(false);
+    at = anchor;
+    std::int32_t r = 0;
+    for (bool more = true; more && (r == 0 || rows_length(r) - c.l()[L::scroll_origin] < c.room()); ++r) {
+        const Row_key wanted = record_of(at)->identity();
+        std::int32_t shown = -1;
+        for (std::int32_t k = r; k < row_count() && shown < 0; ++k)
+            if (m_window->get_row(k)->item.identity() == wanted)
+                shown = k;
+        if (shown < 0) {
+            insert_row_at(c, r, at);
+        } else {
+            while (shown-- > r)
+                remove_row_at(c, r);
+            // The entry may have been taken out and put back: the row holds its place anew.
+            Data_window_row& kept = *m_window->get_row(r);
+            if (record_of(kept.position) != record_of(at))
+                kept.fill(at, *record_of(at));
+        }
+        tIndex_entry next(false);
+        more = next_valid(at, next);
+        at = next;
+    }
+    while (row_count() > r)
+        drop_last_row(c);
+    // At the data's end the view stays full: rows above the first fill what is left.
+    const std::int32_t left = c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]);
+    if (left > 0 && row_count() > 0) {
+        set_origin(c, c.l()[L::scroll_origin] - left);
+        fill_upward(c);
+    }
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* info,
                                                                Item_move_message* messages) {
+    m_recomputed = Recomputed();
     if (!m_sheet)
         return false;
     if (!m_active_set)
         return true;
     qThread* thread = Qarta_server::get_current_calling_thread();
-    Data_set_manipulator m(thread, m_container, 1);
+    Noting_manipulator m(thread, m_container, 1);
     m.prepare_containers_stack(100);
     if (m_collector)
         m.set_row_placer(m_collector.get());
@@ -2671,16 +2755,23 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         tIndex_entry top(false);
         at_top = first_valid(top) && top.entry() == first.entry();
     }
-    const std::int32_t origin = scroll_origin();
     const int size_before = m_active_set->size();
-    m.scan_index_changes(thread, *m_active_set, info, messages);
+    const int applied = m.scan_index_changes(thread, *m_active_set, info, messages);
     const bool pasted = m_paste_counter > m_reconciled_pastes;
     m_reconciled_pastes = m_paste_counter;
+    if (applied > 0 && m_collector && m_collector->get_data_set()) {
+        const Data_set_index* rows = m_collector->get_data_set()->get_active_index();
+        m_recomputed.totals = rows && rows == m_active_set && rows->accumulated;
+    }
+    // The rows loaded before the change: those still loaded after it kept their cells.
+    std::set<Row_key> loaded;
+    for (std::int32_t r = 0; r < row_count(); ++r)
+        loaded.insert(m_window->get_row(r)->item.identity());
     // Changes that leave every row where it was (an edit, an item the sheet made itself) reach the
     // cells through their sensors: the rows stay as they are.
-    if (!pasted && m_active_set->size() == size_before && (m.get_change_word() & 0xFFFFu) == 0)
-        return true;
-    {
+    const bool rows_stay =
+        !pasted && m_active_set->size() == size_before && (m.get_change_word() & 0xFFFFu) == 0;
+    if (!rows_stay) {
         Context c(*this, 0);
         tIndex_entry anchor(false);
         if (at_top)
@@ -2689,9 +2780,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
             anchor = first;
         else if (!(first.entry() && next_valid(first, anchor)))
             first_valid(anchor);
-        fill_from_entry(c, anchor);
-        if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
-            set_origin(c, origin);
+        follow_index(c, anchor);
         if (pasted && !m_items_to_select.empty()) {
             // The pasted items become the selection, the first of them the focus.
             c.ctx.clear_selection(true);
@@ -2729,7 +2818,19 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
             place_active_row(c);
         }
     }
-    copy_window_to_sheet();
+    // Rows that stayed loaded through the change and show a noted entry compute their cells afresh:
+    // an item changed, or a row above entries that came or went (a group's sums).
+    for (std::int32_t r = 0; r < row_count(); ++r) {
+        const Row_key key = m_window->get_row(r)->item.identity();
+        if (!m.touched.count(key) || !loaded.count(key))
+            continue;
+        if (iSensors_container* sensors = m_matrix->get_row_sensors(r))
+            for (int k = 0; k < sensors->get_sensors_count(); ++k)
+                sensors->get_sensor(k)->clear_flag(iSensor::value_set);
+        m_recomputed.rows.push_back(r);
+    }
+    if (!rows_stay || !m_recomputed.rows.empty())
+        copy_window_to_sheet();
     return true;
 }
 

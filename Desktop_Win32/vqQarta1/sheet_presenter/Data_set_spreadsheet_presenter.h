@@ -345,6 +345,7 @@ public:
     // The kernel's item changes of the container reach the index and the loaded rows follow them.
     // False when the presenter is bound to no sheet.
     bool data_changed(Container_info* info, Item_move_message* messages) override;
+    Recomputed last_recomputed() const override { return m_recomputed; }
     // A paste made these items: the next reconciliation selects them.
     void note_paste(const std::vector<qItem*>& items);
 
@@ -519,6 +520,9 @@ private:
     void fill_downward(Context& c);
     void fill_upward(Context& c);
     void fill_from_entry(Context& c, const tIndex_position& entry);
+    // The rows follow the index from the entry on after a change: rows whose entries still come in
+    // turn stay with their cells as computed, the others go or come.
+    void follow_index(Context& c, const tIndex_position& entry);
     void trim_below(Context& c);
     void anchor_on_entry(Context& c, const tIndex_position& entry);
     void make_row_visible(Context& c, std::int32_t row);
@@ -608,6 +612,7 @@ private:
     std::vector<kernel::handle_t> m_items_to_select;
     tIndex_entry m_anchor; // the entry of the last plain click, start of range selections
     Repaint m_repaint;
+    Recomputed m_recomputed;
     std::string m_error;
     std::string m_signature;        // the presentation's name, or its number
     std::string m_source_type_name; // the type the presentation collects

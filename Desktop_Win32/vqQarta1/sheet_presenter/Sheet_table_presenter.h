@@ -105,6 +105,15 @@ public:
     // The kernel's item changes of the sheet's data container (new, deleted, changed and moved items,
     // whoever made them): the rows follow. False when nothing could change.
     virtual bool data_changed(Container_info*, Item_move_message*) { return false; }
+    // What the last data_changed did besides adding, dropping and moving rows: the loaded rows it
+    // kept in place but computed afresh (changed items and the rows above them that sum them up),
+    // and whether the sheet's totals may read differently. The table repaints those with the rows
+    // that came or moved.
+    struct Recomputed {
+        std::vector<std::int32_t> rows;
+        bool totals = false;
+    };
+    virtual Recomputed last_recomputed() const { return {}; }
     // Why the last edit or choice was refused, in the user's words; empty when no reason is known.
     virtual std::string refusal() const { return {}; }
 };

@@ -14,6 +14,9 @@ class Frame_update_batch {
 public:
     enum : std::uint32_t {
         code_repaint = 0x1001,
+        // Cells changed whose rows the frame has marked for painting itself: nothing more is repainted,
+        // but the knob hears of the update as of any other.
+        code_cells_changed = 0x1002,
         code_highlight = 0x1005,
         code_refresh = 0x1006,
         code_refresh_all = 0x1007,

@@ -608,6 +608,15 @@ Spreadsheet_frame::Spreadsheet_frame() {
             update_bars();
         }
     };
+    h.invalidate_parts = [this](const std::vector<RECT>& parts) {
+        if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter(); p && p->take_resort())
+            resort_later();
+        if (!GetSafeHwnd() || m_scrolling)
+            return;
+        for (const RECT& r : parts)
+            InvalidateRect(&r, FALSE);
+        update_bars();
+    };
     h.message = [](const std::string& text) { AfxMessageBox(text.c_str(), MB_ICONWARNING | MB_OK); };
     h.incremental_search = [this](Spreadsheet_table&, std::int32_t column, char32_t seed) {
         return run_incremental_search(column, seed);
@@ -723,13 +732,20 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         const auto object = Table_tool_scripts::make_presentation_object(tool_call());
         return object ? kernel::script::Value::from_object(object) : kernel::script::Value();
     });
-    // A cell changed by an edit elsewhere or a script is drawn again at the next idle moment.
-    presenter->set_cell_change_listener([this, presenter](int column, std::int32_t) {
+    // A cell changed by an edit elsewhere or a script: its row is drawn again.
+    presenter->set_cell_change_listener([this, presenter](int column, std::int32_t row) {
         // A changed sort key moves its row: the rows are collected again at the next idle moment.
-        if (presenter->column_is_sort_key(column))
+        if (presenter->column_is_sort_key(column)) {
             m_resort = true;
+            if (Update_request_list* list = thread_update_requests())
+                list->request_content_update(this, Frame_update_batch::code_repaint);
+            return;
+        }
+        const RECT band = m_table.row_band(row);
+        if (GetSafeHwnd() && !IsRectEmpty(&band))
+            InvalidateRect(&band, FALSE);
         if (Update_request_list* list = thread_update_requests())
-            list->request_content_update(this, Frame_update_batch::code_repaint);
+            list->request_content_update(this, Frame_update_batch::code_cells_changed);
     });
     m_open->presenter->set_target(source->get_owner());
     m_open->source =

@@ -138,8 +138,97 @@ void Spreadsheet_table::detach() {
 void Spreadsheet_table::data_changed(Container_info* info, Item_move_message* messages) {
     if (!m_presenter)
         return;
+    const std::vector<Row_look> before = row_looks();
     if (m_presenter->data_changed(info, messages))
+        repaint_changed_rows(before, m_presenter->last_recomputed());
+}
+
+std::vector<Spreadsheet_table::Row_look> Spreadsheet_table::row_looks() const {
+    std::vector<Row_look> looks;
+    if (!m_source)
+        return looks;
+    const Sheet_view_geometry g = geometry();
+    const std::int32_t active = m_presenter ? m_presenter->state().active_row : -1;
+    looks.resize(static_cast<std::size_t>(g.row_count()));
+    for (std::int32_t r = 0; r < g.row_count(); ++r) {
+        Row_look& look = looks[static_cast<std::size_t>(r)];
+        look.top = g.row_start(r);
+        look.height = g.row_height(r);
+        look.marked = r == active;
+        if (const Tree_data_item* rec = m_source->row_record(r)) {
+            look.key = rec->identity();
+            look.marked = look.marked || (rec->flags & Tree_data_item::flag_selected) != 0;
+        }
+    }
+    return looks;
+}
+
+RECT Spreadsheet_table::row_band(std::int32_t row) const {
+    const Sheet_view_geometry g = geometry();
+    if (row < 0 || row >= g.row_count() || g.is_transposed())
+        return RECT{0, 0, 0, 0};
+    const LONG top = std::max<LONG>(g.to_device(0, g.row_start(row)).y, m_client.top);
+    const LONG bottom =
+        std::min<LONG>(g.to_device(0, g.row_start(row) + g.row_height(row)).y + 1, m_client.bottom);
+    return top < bottom ? RECT{m_client.left, top, m_client.right, bottom} : RECT{0, 0, 0, 0};
+}
+
+void Spreadsheet_table::repaint_changed_rows(const std::vector<Row_look>& before,
+                                             const Sheet_table_presenter::Recomputed& recomputed) {
+    if (!m_hooks.invalidate_parts || geometry().is_transposed()) {
         changed();
+        return;
+    }
+    const std::vector<Row_look> after = row_looks();
+    std::vector<bool> redraw(after.size());
+    for (std::size_t r = 0; r < after.size(); ++r)
+        redraw[r] = r >= before.size() || !(before[r] == after[r]);
+    for (std::int32_t r : recomputed.rows)
+        if (r >= 0 && static_cast<std::size_t>(r) < redraw.size())
+            redraw[static_cast<std::size_t>(r)] = true;
+    // A drawing joins its rows across their edges (a progress line from one bar to the next): the
+    // rows beside a changed one are drawn again with it.
+    if (m_graphics.count() > 0) {
+        const std::vector<bool> changed = redraw;
+        for (std::size_t r = 0; r < changed.size(); ++r)
+            if (changed[r]) {
+                if (r > 0)
+                    redraw[r - 1] = true;
+                if (r + 1 < redraw.size())
+                    redraw[r + 1] = true;
+            }
+    }
+    std::vector<RECT> parts;
+    for (std::size_t r = 0; r < redraw.size(); ++r) {
+        if (!redraw[r])
+            continue;
+        const RECT band = row_band(static_cast<std::int32_t>(r));
+        if (IsRectEmpty(&band))
+            continue;
+        // Neighbouring rows go as one stretch.
+        if (!parts.empty() && parts.back().bottom >= band.top)
+            parts.back().bottom = std::max(parts.back().bottom, band.bottom);
+        else
+            parts.push_back(band);
+    }
+    // Where rows ended before and end now: what lies between shows rows gone or come.
+    const Sheet_view_geometry g = geometry();
+    const auto end_of = [&](const std::vector<Row_look>& looks) {
+        return looks.empty() ? m_client.top : g.to_device(0, looks.back().top + looks.back().height).y + 1;
+    };
+    const LONG end_before = end_of(before), end_after = end_of(after);
+    if (end_before != end_after)
+        parts.push_back(RECT{m_client.left, std::max(m_client.top, std::min(end_before, end_after)),
+                             m_client.right, std::min(m_client.bottom, std::max(end_before, end_after) + 1)});
+    // The totals stand in the bands before and after the rows.
+    if (recomputed.totals) {
+        const LONG first = after.empty() ? m_client.bottom : g.to_device(0, after.front().top).y + 1;
+        parts.push_back(RECT{m_client.left, m_client.top, m_client.right, std::min(first, m_client.bottom)});
+        parts.push_back(
+            RECT{m_client.left, std::max(end_after - 1, m_client.top), m_client.right, m_client.bottom});
+    }
+    std::erase_if(parts, [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; });
+    m_hooks.invalidate_parts(parts);
 }
 
 void Spreadsheet_table::changed() {
@@ -1235,10 +1324,7 @@ std::vector<Spreadsheet_table::Row_place> Spreadsheet_table::row_places() const 
         if (!rec)
             continue;
         Row_place p;
-        p.item = rec->item;
-        std::copy(std::begin(rec->group_keys), std::end(rec->group_keys), std::begin(p.group_keys));
-        p.level = rec->level;
-        p.kind = rec->row_kind;
+        p.row = rec->identity();
         p.top = g.row_start(r);
         places.push_back(p);
     }

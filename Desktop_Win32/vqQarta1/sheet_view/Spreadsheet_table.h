@@ -19,6 +19,7 @@
 #include "sheet_presenter/Sheet_table_presenter.h"
 
 #include "vqkernel/dataset/data_container.h"
+#include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/kernel_handles.h"
 
 #include <cstdint>
@@ -125,6 +126,9 @@ public:
         std::function<void(const std::string&)> message;
         // The table's look changed: the holder repaints.
         std::function<void()> invalidate;
+        // Only these parts of the table changed (device rectangles): the holder repaints them. When
+        // unset, the whole table is repainted instead.
+        std::function<void(const std::vector<RECT>&)> invalidate_parts;
         // The editor started: the holder may arm a timer for the delayed start, and so on.
         std::function<std::uint32_t()> now;
     };
@@ -138,8 +142,12 @@ public:
     // stay the caller's and must outlive the attachment. detach ends a running edit first.
     void attach(Sheet_paint_source* source, Sheet_table_presenter* presenter);
     void detach();
-    // The kernel's item changes reach the presenter; the table is drawn again when rows changed.
+    // The kernel's item changes reach the presenter; the table draws again the rows that came, went,
+    // moved, changed their selection or were computed afresh, and no other.
     void data_changed(Container_info* info, Item_move_message* messages) override;
+    // The device band of a loaded row across the whole table, its lower grid line included; empty
+    // when it is not in view.
+    RECT row_band(std::int32_t row) const;
     bool is_attached() const noexcept { return m_source && m_presenter; }
     Sheet_paint_source* source() const noexcept { return m_source; }
     Sheet_table_presenter* presenter() const noexcept { return m_presenter; }
@@ -267,14 +275,9 @@ public:
     // scroll applied). Two of these, before and after a scroll, tell how far the rows moved, so that the
     // pixels can be moved instead of painted again.
     struct Row_place {
-        kernel::handle_t item = 0;
-        std::uint32_t group_keys[4] = {0, 0, 0, 0};
-        std::uint16_t level = 0;
-        std::uint8_t kind = 0;
+        decltype(Tree_data_item().identity()) row{};
         std::int32_t top = 0;
-        auto key() const noexcept {
-            return std::tuple(item, group_keys[0], group_keys[1], group_keys[2], group_keys[3], level, kind);
-        }
+        const auto& key() const noexcept { return row; }
     };
     std::vector<Row_place> row_places() const;
     // How far the rows moved along the row axis since `before` was taken, in sheet units (positive when
@@ -303,6 +306,16 @@ private:
     // The header and footer depths (sheet units, -1 keeps one) go to the contract, and the bands take
     // what the contract then holds; the rows are laid out again when a depth changed.
     void take_margins(std::int32_t header, std::int32_t footer);
+    // What a loaded row shows and where: the rows before and after a change are compared by these.
+    struct Row_look {
+        decltype(Tree_data_item().identity()) key{};
+        std::int32_t top = 0, height = 0;
+        bool marked = false; // selected or the active row
+        bool operator==(const Row_look&) const = default;
+    };
+    std::vector<Row_look> row_looks() const;
+    void repaint_changed_rows(const std::vector<Row_look>& before,
+                              const Sheet_table_presenter::Recomputed& recomputed);
     Sheet_hit hit_test_cells(POINT point) const;
     // Opens or closes the hit row when the point lies on its expand mark and no modifier is held.
     bool toggle_at_expand_mark(const Sheet_hit& hit, POINT point, Sheet_key_state mods);

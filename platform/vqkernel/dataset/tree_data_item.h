@@ -4,6 +4,7 @@
 #include "vqkernel/kernel_handles.h"
 
 #include <cstdint>
+#include <tuple>
 #include <type_traits>
 
 struct Tree_data_item {
@@ -61,6 +62,11 @@ struct Tree_data_item {
 
     bool is_hidden() const noexcept { return (flags & flag_hidden) != 0; }
     bool is_group() const noexcept { return row_kind == row_kind_group; }
+    // What tells this row from another while the index changes under it: an entry's place may pass to
+    // the entry after it when the entry goes, its item, group keys, level and kind stay its own.
+    auto identity() const noexcept {
+        return std::tuple(item, group_keys[0], group_keys[1], group_keys[2], group_keys[3], level, row_kind);
+    }
 };
 
 static_assert(std::is_trivially_copyable_v<Tree_data_item>);

@@ -17,9 +17,11 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "vqkernel/sensors.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,39 @@ public:
     ipointer<iData_set_spreadsheet> sheet;
     P* presenter = nullptr;
     std::string group_by; // a group level over the rows, when set before make
+};
+
+// Counts the cells computed through the script machine while it lives, by the item computed.
+class Computed_cells {
+public:
+    Computed_cells() : m_saved(kernel::sensor_expression_evaluator()) {
+        s_current = this;
+        kernel::set_sensor_expression_evaluator(&count);
+    }
+    ~Computed_cells() {
+        kernel::set_sensor_expression_evaluator(m_saved);
+        s_current = nullptr;
+    }
+    int of(qItem* item) const {
+        const auto at = m_by_item.find(item->get_handle());
+        return at == m_by_item.end() ? 0 : at->second;
+    }
+    int total() const {
+        int n = 0;
+        for (const auto& [item, count] : m_by_item)
+            n += count;
+        return n;
+    }
+
+private:
+    static bool count(qItem* self, std::string_view text, variant& out, std::string& error) {
+        if (self)
+            ++s_current->m_by_item[self->get_handle()];
+        return s_current->m_saved && s_current->m_saved(self, text, out, error);
+    }
+    inline static Computed_cells* s_current = nullptr;
+    kernel::Sensor_expression_evaluator m_saved;
+    std::map<kernel::handle_t, int> m_by_item;
 };
 
 const std::vector<std::string> fruit = {"cherry",  "apple", "fig",       "banana",    "grape",
@@ -571,6 +606,42 @@ TEST_F(Data_set_presenter, RowsFollowAddedDeletedAndPastedItems) {
     EXPECT_EQ(selected(), "apricot blackberry") << "the pasted items are the selection";
     EXPECT_EQ(presenter->row_count(), 4);
     EXPECT_EQ(cell(name_column, 0), "aardvark");
+}
+
+TEST_F(Data_set_presenter, AChangedItemComputesItsRowAndItsGroupsRowAndNoOther) {
+    group_by = "self.Duration";
+    make({"a", "b", "c"}, 10); // group 0, a, group 1, b, group 2, c
+    ASSERT_EQ(presenter->row_count(), 6) << rows();
+    Computed_cells computed;
+    find("b")->set_property(thread, any, variant(7L));
+    reconcile();
+    EXPECT_EQ(presenter->last_recomputed().rows, (std::vector<std::int32_t>{2, 3}));
+    EXPECT_EQ(computed.of(find("b")), 1) << "b's Duration cell, the one computed by a script";
+    EXPECT_EQ(computed.total(), 1) << "a and c keep what they computed";
+    EXPECT_EQ(cell(anything_column, 3), "7");
+    EXPECT_EQ(cell(name_column, 1), "a");
+    EXPECT_EQ(cell(name_column, 5), "c");
+}
+
+TEST_F(Data_set_presenter, RowsComingAndGoingShiftTheOthersWhichKeepTheirCells) {
+    make(fruit, 5); // apple avocado banana blueberry cherry, durations 1 5 3 0 0
+    Computed_cells computed;
+    new_activity("b", 4);
+    reconcile();
+    EXPECT_EQ(rows(), "apple avocado [b] banana blueberry");
+    EXPECT_EQ(computed.total(), 1) << "only the new row computes its cells";
+    EXPECT_EQ(computed.of(find("b")), 1);
+    EXPECT_TRUE(presenter->last_recomputed().rows.empty());
+    const std::vector<std::string> durations = {"1", "5", "4", "3", "0"};
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(cell(duration_column, r), durations[static_cast<std::size_t>(r)]) << "row " << r;
+
+    qEngine_resources::instance().delete_item(thread, find("avocado"));
+    reconcile();
+    EXPECT_EQ(rows(), "apple [b] banana blueberry cherry") << "the rows below move up, cherry comes";
+    EXPECT_EQ(computed.total(), 2) << "cherry's row alone was computed";
+    EXPECT_EQ(cell(duration_column, 4), "0");
+    EXPECT_EQ(sheet->get_rows_count(), 5);
 }
 
 TEST_F(Data_set_presenter, RowActionsRunOnTheSelectedEntryForEveryTarget) {

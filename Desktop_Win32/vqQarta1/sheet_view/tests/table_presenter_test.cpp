@@ -1,14 +1,17 @@
 // The table's presenter over a grouped kernel sheet: rows expand and collapse one by one and as a
 // tree, every row can be selected, cells travel through the clipboard as tab-separated text; the
 // program's projector registration; the presentation's group-attributes handler.
+#include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Register_qarta_projectors.h"
+#include "sheet_view/Spreadsheet_table.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/item_move_message.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
@@ -266,6 +269,73 @@ TEST_F(Grouped_table, AltClicksChooseTheFillColumnsFromTheActiveOneAndTheRowsThe
     sheet->set_selection_flags(0);
     EXPECT_FALSE(table->choose_fill_range(1, road));
     EXPECT_FALSE(presenter->in_fill_mode());
+}
+
+// The grouped sheet shown by a table that is the kernel's container of its items: what the table
+// marks for painting after each change.
+class Grouped_table_shown : public Grouped_table {
+public:
+    void SetUp() override {
+        Grouped_table::SetUp();
+        source = std::make_unique<Data_sheet_paint_source>(sheet.get(), presenter->window(), &preset);
+        presenter->set_data_container(&shown);
+        shown.attach(source.get(), presenter);
+        shown.set_client(RECT{0, 0, 400, 300});
+        shown.hooks().invalidate_parts = [this](const std::vector<RECT>& parts) { painted = parts; };
+        shown.hooks().invalidate = [this] { painted = {RECT{0, 0, 400, 300}}; };
+        info = shown.register_auto_collector_container(0, activity, nullptr, activity, nullptr,
+                                                       collector->get_monitored_fields());
+    }
+    void TearDown() override {
+        shown.detach();
+        Grouped_table::TearDown();
+    }
+    void deliver() {
+        painted.clear();
+        const std::uint16_t no = thread->get_thread_number();
+        shown.data_changed(info, Item_move_messages::has_incomming_move_messages(info, no));
+        Item_move_messages::forget_messages(info, no);
+    }
+    // Whether the parts marked for painting reach into the row's band.
+    bool repainted(std::int32_t row) {
+        const RECT band = shown.row_band(row);
+        return std::any_of(painted.begin(), painted.end(), [&](const RECT& r) {
+            const RECT inside{band.left, band.top + 1, band.right, band.bottom - 1};
+            RECT both;
+            return IntersectRect(&both, &r, &inside) != 0;
+        });
+    }
+
+    Spreadsheet_table shown;
+    std::unique_ptr<Data_sheet_paint_source> source;
+    Container_info* info = nullptr;
+    std::vector<RECT> painted;
+};
+
+TEST_F(Grouped_table_shown, AChangeRepaintsItsRowAndItsGroupsAndARowComingShiftsOnlyThoseBelow) {
+    using V = std::vector<std::string>;
+    ASSERT_EQ(names(), (V{"group", "Clearing", "Survey", "group", "Access road"}));
+    table->select_cell(0, 3, false);
+    presenter->item_at(row_named("Survey"))->set_property(thread, any, variant(12L));
+    deliver();
+    const std::vector<bool> after_change = {true, false, true, false, false};
+    for (std::int32_t r = 0; r < 5; ++r)
+        EXPECT_EQ(repainted(r), after_change[static_cast<std::size_t>(r)]) << "row " << r;
+
+    new_activity("Bridge", 2);
+    deliver();
+    ASSERT_EQ(names(), (V{"group", "Clearing", "Survey", "group", "Access road", "Bridge"}));
+    EXPECT_EQ(presenter->active_row(), 5) << "the new row is the cursor's";
+    const std::vector<bool> after_insert = {false, false, false, true, false, true};
+    for (std::int32_t r = 0; r < 6; ++r)
+        EXPECT_EQ(repainted(r), after_insert[static_cast<std::size_t>(r)]) << "row " << r;
+
+    // A row coming above the others moves them all: every row below it is painted again.
+    new_activity("Abutment", 1);
+    deliver();
+    ASSERT_EQ(names(), (V{"group", "Abutment", "Clearing", "Survey", "group", "Access road", "Bridge"}));
+    for (std::int32_t r = 1; r < 7; ++r)
+        EXPECT_TRUE(repainted(r)) << "row " << r;
 }
 
 TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBothKinds) {
