@@ -771,6 +771,7 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
     sleeper->OnEvent(gantt_event::sleep, 0, 0);
     EXPECT_EQ(sleeper->get_sensors_container(), nullptr);
     EXPECT_FALSE(sleeper->has_sensor_expression(8010));
+    EXPECT_EQ(sleeper->task_steps(), nullptr);
     sleeper->OnEvent(gantt_event::wake, 0, 0);
     ASSERT_NE(sleeper->get_sensors_container(), nullptr);
     EXPECT_TRUE(sleeper->has_sensor_expression(8010));
