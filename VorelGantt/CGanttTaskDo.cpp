@@ -412,6 +412,7 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
         return true;
     }
     case gantt_event::wake:
+        restore_sensors();
         if (m_task_steps)
             m_task_steps->activate_sensors();
         m_task_steps.reset(); // made again from what the data says now
@@ -431,6 +432,14 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
             m_task_steps->deactivate_sensors();
         if (CGanttDrawManager* m = gantt_manager())
             m->PutEvent(gantt_event::task_removed, this);
+        // Waking makes the steps, the descriptions and the bound values again from what the data
+        // says then: a sleeping bar keeps none of them.
+        m_task_steps.reset();
+        m_task_step_port.reset();
+        m_task_steps_made = false;
+        m_descriptions.clear();
+        m_desc_made = false;
+        release_sensors();
         return true;
     case gantt_event::measure_span:
         MeasureSpan(a);

@@ -147,6 +147,17 @@ void CWFTaskDo::bind_template() {
                                                                        *this);
 }
 
+void CWFTaskDo::release_sensors() {
+    sensor_set_sensor_class(nullptr);
+}
+
+void CWFTaskDo::restore_sensors() {
+    if (get_sensors_container())
+        return;
+    sensor_set_sensor_class(GetSensorClass());
+    bind_template();
+}
+
 bool CWFTaskDo::has_sensor_expression(long id) const {
     return SensorHasExpression(id);
 }

@@ -57,6 +57,10 @@ public:
     void set_item(std::uint32_t nItem);
     // Takes the task template's expressions again (it may have changed since the bar was bound).
     void bind_template();
+    // A bar put to sleep (kept while its row is off the sheet) holds none of its bound values; on
+    // waking they are made again, with the template's expressions, before the data is read.
+    void release_sensors();
+    void restore_sensors();
     // A bound value as it stands; empty when the template gives no expression for it.
     variant sensor_value(long id);
     bool has_sensor_expression(long id) const;

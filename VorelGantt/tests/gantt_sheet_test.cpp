@@ -765,6 +765,19 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
               m->settings().progress_colour)
         << "half done";
 
+    // A bar put to sleep (its row off the sheet, the bar kept for its return) holds none of its
+    // values; woken, the template's expressions give them again.
+    CGanttTaskDo* sleeper = m->find_task(b->get_handle());
+    sleeper->OnEvent(gantt_event::sleep, 0, 0);
+    EXPECT_EQ(sleeper->get_sensors_container(), nullptr);
+    EXPECT_FALSE(sleeper->has_sensor_expression(8010));
+    EXPECT_EQ(sleeper->task_steps(), nullptr);
+    sleeper->OnEvent(gantt_event::wake, 0, 0);
+    ASSERT_NE(sleeper->get_sensors_container(), nullptr);
+    EXPECT_TRUE(sleeper->has_sensor_expression(8010));
+    EXPECT_TRUE(sleeper->IsCritical());
+    EXPECT_DOUBLE_EQ(sleeper->data().progress, 50.0);
+
     b->set_property(thread, name, variant("B2"));
     thread->commit_transaction();
     paint();

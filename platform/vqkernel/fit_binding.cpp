@@ -235,8 +235,11 @@ void CFitClient::sensor_set_sensor_class(iSensor_class* sensor_class, iSensor_cl
         cls->m_users.push_back(this);
     m_sensors.sensor_class = cls;
     m_sensors.sensors.clear();
-    if (!cls)
+    if (!cls) {
+        // A client without a class holds no sensor rows, nor room for them.
+        m_sensors.sensors.shrink_to_fit();
         return;
+    }
     const auto& rows = cls->rows();
     m_sensors.sensors.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {

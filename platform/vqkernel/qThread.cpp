@@ -37,6 +37,7 @@ void qThread::commit_transaction(long a, long b, long c) {
     if (m_open.changes.empty())
         return;
     m_undo_changes += m_open.changes.size();
+    m_open.changes.shrink_to_fit();
     m_undo.push_back(std::move(m_open));
     m_open = {};
     m_redo.clear();

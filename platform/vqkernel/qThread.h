@@ -62,6 +62,13 @@ public:
     Change& operator[](std::size_t i) { return m_blocks[i / block_size][i % block_size]; }
     std::size_t size() const noexcept { return m_size; }
     bool empty() const noexcept { return m_size == 0; }
+    // Gives back the room the last block did not fill (once the list is complete: a kept undo step
+    // of a few changes must not hold a whole block).
+    void shrink_to_fit() {
+        if (!m_blocks.empty())
+            m_blocks.back().shrink_to_fit();
+        m_blocks.shrink_to_fit();
+    }
 
 private:
     static constexpr std::size_t block_size = 1024; // below the allocator's mmap threshold

@@ -326,7 +326,7 @@ Data_set_worker_job* Presentation_resolver::collect() {
 Tree_data_index_set* Presentation_resolver::get_active_set() {
     Presentation_contract& k = c();
     if (k.m_pActiveSet)
-        return k.m_pActiveSet;
+        return adopt_active_set();
     if (!k.m_state.test(state_collection_started) && !start_collection())
         return nullptr;
     iData_set* set = get_data_set();
@@ -336,6 +336,14 @@ Tree_data_index_set* Presentation_resolver::get_active_set() {
     k.m_pActiveSet = set->get_active_set();
     if (k.has_none_row())
         insert_none_row();
+    return k.m_pActiveSet;
+}
+
+Tree_data_index_set* Presentation_resolver::adopt_active_set() {
+    // Collecting the rows again (a sort, a link drawn) replaces the data set's index, and the one
+    // replaced is freed once its readers moved on: the contract reads whatever the data set holds now.
+    Presentation_contract& k = c();
+    k.m_pActiveSet = k.m_dataSet ? k.m_dataSet->get_active_set() : nullptr;
     return k.m_pActiveSet;
 }
 
@@ -356,7 +364,7 @@ Data_set_worker_job* Presentation_resolver::get_running_collection() {
 Tree_data_index_set* Presentation_resolver::get_active_set_so_far() {
     Presentation_contract& k = c();
     if (k.m_pActiveSet)
-        return k.m_pActiveSet;
+        return adopt_active_set();
     if (!k.m_state.test(state_collection_started) && !start_collection())
         return nullptr;
     if (!get_running_collection())

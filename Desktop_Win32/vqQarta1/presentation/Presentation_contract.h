@@ -259,6 +259,8 @@ private:
     User_assistance_interface* m_pViewArea = nullptr;
     void* m_pViewOption = nullptr;
     std::int32_t m_nAutoExpandLevel = 0;
+    // Set once the rows are collected; read again from the data set each time (never kept across a
+    // collection that replaces the index).
     Tree_data_index_set* m_pActiveSet = nullptr;
     Column_preset_definition* m_pColumnPreset = nullptr;
     std::int32_t m_nColumnBuildOption = 0;

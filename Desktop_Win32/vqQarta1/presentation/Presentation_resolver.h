@@ -215,6 +215,8 @@ private:
     }
     void scan_role_columns();
     void insert_none_row();
+    // The collected rows: the data set's index as it is now (a collection since may have replaced it).
+    Tree_data_index_set* adopt_active_set();
     void prepare_collector(Auto_data_collector* collector);
     Column_preset_key column_preset_key(const Presentation_header* header) const;
     std::int32_t settings_long(int id);

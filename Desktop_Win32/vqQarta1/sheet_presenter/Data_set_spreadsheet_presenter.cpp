@@ -217,7 +217,7 @@ void Data_set_spreadsheet_presenter_with_sensors::detach() {
     m_contract = nullptr;
     observe_data_set(nullptr);
     m_collector = nullptr;
-    m_active_set = nullptr;
+    adopt_rows(nullptr);
     m_rows_so_far.reset();
     m_preset = nullptr;
 }
@@ -255,9 +255,9 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_con
 void Data_set_spreadsheet_presenter_with_sensors::bind(Tree_data_index_set* active_set,
                                                        Column_preset_definition* preset,
                                                        Auto_data_collector* collector) {
-    m_active_set = active_set;
     m_preset = preset;
     observe_data_set(collector ? collector->get_data_set() : nullptr);
+    adopt_rows(active_set);
     if (collector != m_collector.get()) {
         m_collector = collector;
         const Auto_collector_instructions* code = collector ? collector->get_auto_collector_code() : nullptr;
@@ -1861,7 +1861,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::take_collected_rows() {
     if (!rows || rows == m_active_set)
         return false;
     let_go_of_index();
-    m_active_set = rows;
+    adopt_rows(rows);
     m_rows_so_far.reset();
     // The first rows of a sheet that had none are shown as an opened sheet shows them.
     if (!selected_item) {
@@ -1878,7 +1878,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::show_rows_so_far(std::shared_p
     qItem* selected_item = m_sheet ? live_item(record_of(m_sheet->get_selected_index_entry())) : nullptr;
     // The rows shown before let go of their index before it goes.
     let_go_of_index();
-    m_active_set = rows.get();
+    adopt_rows(rows.get());
     m_rows_so_far = std::move(rows);
     if (!selected_item) {
         refresh(Sheet_update_context::flag_repaint_all);
@@ -1938,9 +1938,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std
     Collector_context context;
     if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
         return false;
-    if (iData_set* set = m_collector->get_data_set())
-        m_active_set = set->get_active_set();
-    m_rows_so_far.reset();
+    adopt_collected_rows();
     show_rows_from_first(selected_item);
     run_sort_callback(column, next);
     // The view shows the new order at its next idle time; two sorts before then ask once.
@@ -1982,6 +1980,21 @@ bool Data_set_spreadsheet_presenter_with_sensors::collect_again(const std::vecto
         context.expansion = lookup;
     }
     return collect_and_show(context, top_item, selected_item);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::adopt_rows(Tree_data_index_set* rows) {
+    m_active_set = rows;
+    std::shared_ptr<Data_set_index> active = m_observed_set ? m_observed_set->share_active_set() : nullptr;
+    m_rows_held = rows && active.get() == rows ? std::move(active) : nullptr;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::adopt_collected_rows() {
+    iData_set* set = m_collector->get_data_set();
+    if (set)
+        adopt_rows(set->get_active_set());
+    m_rows_so_far.reset();
+    if (set)
+        set->remove_all_except_acitve();
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::let_go_of_index() {
@@ -2040,9 +2053,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::collect_and_show(const Collect
                                                                    qItem* first_item, qItem* selected_item) {
     if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
         return false;
-    if (iData_set* set = m_collector->get_data_set())
-        m_active_set = set->get_active_set();
-    m_rows_so_far.reset();
+    adopt_collected_rows();
     {
         Context c(*this, Sheet_update_context::flag_repaint_all);
         tIndex_entry anchor(false);

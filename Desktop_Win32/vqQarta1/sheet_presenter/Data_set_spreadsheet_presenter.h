@@ -496,6 +496,11 @@ private:
     // Before the collection is made again: the rows, the selected entry, the search and the anchors
     // stop pointing into the index it replaces.
     void let_go_of_index();
+    // The rows shown from now on (any index; held when it is the data set's).
+    void adopt_rows(Tree_data_index_set* rows);
+    // After a collection the presenter ran: its rows are shown, and the indexes they replaced that no
+    // reader holds any more are freed.
+    void adopt_collected_rows();
     // Fills the rows again from the first one in a new index, with the item selected before selected
     // again where the index still holds it, and copies them to the sheet.
     void show_rows_from_first(qItem* selected_item);
@@ -590,6 +595,9 @@ private:
     // Not counted: the contract holds the sheet, which holds this presenter.
     Presentation_contract* m_contract = nullptr;
     Tree_data_index_set* m_active_set = nullptr;
+    // The data set's index that m_active_set names, held: a collection that replaces it (a sort, a
+    // link drawn, another view of the same rows) frees it only once this presenter took the new rows.
+    std::shared_ptr<Data_set_index> m_rows_held;
     // The rows a running collection handed out, while they are shown (m_active_set is then this).
     std::shared_ptr<Data_set_index> m_rows_so_far;
     Column_preset_definition* m_preset = nullptr;

@@ -28,7 +28,7 @@ void iData_set::remove_all() {
 }
 
 void iData_set::remove_all_except_acitve() {
-    m_replaced.clear();
+    std::erase_if(m_replaced, [](const std::shared_ptr<Data_set_index>& set) { return set.use_count() == 1; });
 }
 
 void iData_set::set_master_set(std::shared_ptr<Data_set_index> set) {
@@ -36,6 +36,8 @@ void iData_set::set_master_set(std::shared_ptr<Data_set_index> set) {
         set = std::make_shared<Data_set_index>();
     if (set == m_active)
         return;
+    // Bare readers of a set replaced before the last one had a whole collection to move on.
+    remove_all_except_acitve();
     {
         // Readers of the old set finish before it stops being the active one.
         tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active->lock_record(), 2);

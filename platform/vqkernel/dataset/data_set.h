@@ -1,5 +1,5 @@
 // A presentation's data set: the index set of collected rows that readers see (the active set), the
-// sets it replaced (kept until their readers let go), the link rows, and what group rows point at.
+// sets it replaced (kept while a reader holds them), the link rows, and what group rows point at.
 #pragma once
 
 #include "vqkernel/dataset/Index_set.h"
@@ -64,12 +64,14 @@ public:
     // The rows readers see; never null (an empty set until a collection is installed).
     Tree_data_index_set* get_active_set() const noexcept { return m_active.get(); }
     Data_set_index* get_active_index() const noexcept { return m_active.get(); }
-    // Keeps the active set alive for a reader on another thread.
+    // Keeps the active set alive for its reader (another thread, or a view that reads it until it
+    // takes the rows of the collection that replaces it).
     std::shared_ptr<Data_set_index> share_active_set() const noexcept { return m_active; }
 
     // Empties the active set and drops every other set; collections under way are outdated.
     void remove_all();
-    // Drops the sets the active set replaced (their readers have moved on to the active set).
+    // Frees the sets the active set replaced that no reader shares any more: whoever read them with a
+    // bare pointer has moved on to the active set. A shared one goes when its last reader lets go.
     void remove_all_except_acitve();
     // Replaced sets still held.
     std::size_t get_inactive_count() const noexcept { return m_replaced.size(); }
@@ -78,7 +80,9 @@ public:
     Tree_link_index* get_link_index() const noexcept { return &m_active->links; }
 
     // The set becomes the active one, under an exclusive hold of the set it replaces, which is kept
-    // (positions into it stay valid) until remove_all_except_acitve. Null gives a new empty set.
+    // (positions into it stay valid) until remove_all_except_acitve or the next replacement; sets
+    // replaced before it that no reader shares are freed here, so that collecting again and again keeps
+    // no more than one unshared set besides the active one. Null gives a new empty set.
     void set_master_set(std::shared_ptr<Data_set_index> set);
 
     // Collections: each start takes a new generation; a result is installed only while its

@@ -559,37 +559,67 @@ TEST_F(Tree_collector_test, OneLevelTreeShowsTheRootElementsOnly) {
     EXPECT_EQ(rows_of(*set->get_active_index()), (std::vector<std::string>{"1I:a", "1I:b"}));
 }
 
-TEST_F(Collector_test, DataSetKeepsReplacedSetsUntilAskedAndRefusesOutdatedResults) {
+TEST_F(Collector_test, DataSetFreesReplacedSetsNoReaderHoldsAndRefusesOutdatedResults) {
     ipointer<iData_set> set(new iData_set());
     ASSERT_NE(set->get_active_set(), nullptr);
     EXPECT_EQ(set->get_active_set()->size(), 0);
+    const auto one_row = [] {
+        auto rows = std::make_shared<Data_set_index>();
+        Tree_data_item row;
+        row.level = 1;
+        rows->insert_row(0, row);
+        return rows;
+    };
+    const auto install = [&](std::shared_ptr<Data_set_index> rows) {
+        return set->install_collection(set->begin_collection(), std::move(rows));
+    };
 
-    auto first = std::make_shared<Data_set_index>();
-    Tree_data_item row;
-    row.level = 1;
-    first->insert_row(0, row);
+    std::weak_ptr<Data_set_index> empty = set->share_active_set();
     const auto g1 = set->begin_collection();
-    ASSERT_TRUE(set->install_collection(g1, first));
+    ASSERT_TRUE(set->install_collection(g1, one_row()));
+    std::weak_ptr<Data_set_index> first = set->share_active_set();
     tIndex_entry held;
     ASSERT_EQ(set->get_active_set()->attach_position_at_row(0, held), 0);
 
-    // A second collection replaces the first; a position into the first stays on its row.
+    // A second collection replaces the first, which is kept for one more collection: a bare reader
+    // of it has that long to move on; a position into it stays on its row meanwhile.
     const auto g2 = set->begin_collection();
     EXPECT_FALSE(set->install_collection(g1, std::make_shared<Data_set_index>())) << "an older generation";
-    ASSERT_TRUE(set->install_collection(g2, std::make_shared<Data_set_index>()));
-    EXPECT_EQ(set->get_inactive_count(), 2u) << "the first empty set and the first collection";
+    ASSERT_TRUE(set->install_collection(g2, one_row()));
+    EXPECT_TRUE(empty.expired()) << "replaced before the last, and nobody holds it";
+    EXPECT_FALSE(first.expired());
+    EXPECT_EQ(set->get_inactive_count(), 1u);
     EXPECT_EQ(held.get_row_number(), 0);
-    held.clear();
     set->remove_all_except_acitve();
+    EXPECT_TRUE(first.expired()) << "its readers moved on";
+    EXPECT_EQ(held.entry(), nullptr) << "a registered position lets go of a freed set";
     EXPECT_EQ(set->get_inactive_count(), 0u);
 
+    // A set a reader shares stays, however often the rows are collected, until the reader lets go;
+    // the unshared ones never pile up.
+    std::shared_ptr<Data_set_index> reader = set->share_active_set();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(install(one_row()));
+        ASSERT_LE(set->get_inactive_count(), 2u) << "collection " << i;
+    }
+    EXPECT_EQ(reader->size(), 1) << "still readable";
+    set->remove_all_except_acitve();
+    EXPECT_EQ(set->get_inactive_count(), 1u);
+    std::weak_ptr<Data_set_index> shared = reader;
+    reader.reset();
+    EXPECT_FALSE(shared.expired()) << "kept until the data set is told";
+    set->remove_all_except_acitve();
+    EXPECT_TRUE(shared.expired());
+    EXPECT_EQ(set->get_inactive_count(), 0u);
+
+    auto kept = one_row();
     // Emptied or closed, later results change nothing.
     const auto g3 = set->begin_collection();
     set->remove_all();
-    EXPECT_FALSE(set->install_collection(g3, first));
+    EXPECT_FALSE(set->install_collection(g3, kept));
     const auto g4 = set->begin_collection();
     set->close();
-    EXPECT_FALSE(set->install_collection(g4, first));
+    EXPECT_FALSE(set->install_collection(g4, kept));
     EXPECT_EQ(set->get_active_set()->size(), 0);
     EXPECT_NE(set->get_link_index(), nullptr);
 }

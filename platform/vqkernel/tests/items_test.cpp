@@ -5,6 +5,7 @@
 #include "vqcore/vq_exception.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -238,6 +239,30 @@ TEST_F(Kernel_fixture, UndoBudgetForgetsOldStepsAndFreesTheirItems) {
     }
     EXPECT_EQ(qItem::from_handle(h), nullptr);
     EXPECT_LE(thread->undo_steps(), 5u);
+}
+
+// A step of a gesture journals a few changes; kept for undo, it holds room for those alone, so that
+// the history of a session grows by what it records.
+TEST_F(Kernel_fixture, KeptUndoStepsHoldRoomForTheirChangesOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own counts";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own counts";
+#endif
+#endif
+    qItem* a = new_activity("A", 1);
+    thread->commit_transaction();
+    constexpr int steps = 200;
+    const std::size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < steps; ++i) {
+        a->set_property(thread, name, variant(i % 2 ? "odd" : "even"));
+        thread->commit_transaction();
+    }
+    const double per_step = (static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before)) / steps;
+    EXPECT_LT(per_step, 1024.0) << "bytes a one-change step keeps";
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(a->getQString("Name").str(), "even");
 }
 
 TEST_F(Kernel_fixture, CollectionsOwnListAndWalk) {

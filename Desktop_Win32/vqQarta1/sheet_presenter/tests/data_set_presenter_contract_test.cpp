@@ -131,6 +131,29 @@ TEST_F(Presenter_contract, KeysAndSortTakeThePresentationsSwitches) {
     EXPECT_EQ(presenter->row_count(), 6) << "rows take the custom height";
 }
 
+// A sort collects the rows again, which frees the index the contract collected first: bound again,
+// the sheet reads the sorted rows the data set holds now, and nothing old is kept.
+TEST_F(Presenter_contract, BoundAgainAfterSortsTheSheetReadsTheRowsCollectedLast) {
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    iData_set* set = resolver->get_data_set();
+    std::weak_ptr<Data_set_index> collected_first = set->share_active_set();
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(presenter->sort_by_column(1)) << i;
+        presenter->bind_contract(contract.get());
+        EXPECT_EQ(resolver->get_active_set(), set->get_active_set()) << i;
+        EXPECT_EQ(resolver->get_active_set_so_far(), set->get_active_set()) << i;
+        EXPECT_EQ(presenter->active_set(), set->get_active_set()) << i;
+        EXPECT_EQ(set->get_inactive_count(), 0u) << i;
+        contract->request_refresh(0x001);
+        EXPECT_GT(presenter->refresh(), -1) << i;
+        presenter->scroll_rows(0, 3 * 450);
+        EXPECT_EQ(presenter->row_count(), 8) << i;
+        EXPECT_EQ(presenter->active_set()->size(), 20) << i;
+    }
+    EXPECT_TRUE(collected_first.expired());
+}
+
 } // namespace
 
 namespace {

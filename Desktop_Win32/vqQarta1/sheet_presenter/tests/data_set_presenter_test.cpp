@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -332,6 +333,44 @@ TEST_F(Data_set_presenter, SortCyclesAscendingDescendingAndBack) {
     }
     EXPECT_FALSE(presenter->sort_by_column(duration_column, 1)) << "flag 1 refuses";
     EXPECT_FALSE(presenter->sort_by_column(99));
+}
+
+// Every collection of the rows (a sort, a change of the links) replaces the data set's index: the sheet
+// takes the new one and the one it let go of is freed, however often the rows are collected; another
+// reader of the same rows keeps what it holds until it lets go.
+TEST_F(Data_set_presenter, RowsCollectedAgainFreeTheIndexTheSheetLetGoOf) {
+    make({"b", "a", "c"}, 3); // durations b 0, a 1, c 2
+    std::shared_ptr<Data_set_index> other_reader = set->share_active_set();
+    const std::weak_ptr<Data_set_index> first_rows = other_reader;
+    const auto sort = [&] { return presenter->sort_by_column(duration_column); };
+    const auto again = [&] { return presenter->collect_again({}, {}); };
+    const struct {
+        const char* what;
+        std::function<bool()> collect;
+        const char* rows;
+    } cases[] = {
+        {"sorted", sort, "b a c"},      {"collected again", again, "b a c"},
+        {"sorted down", sort, "c a b"}, {"collected again", again, "c a b"},
+        {"unsorted", sort, "a b c"},    {"collected again", again, "a b c"},
+    };
+    for (int round = 0; round < 8; ++round)
+        for (const auto& c : cases) {
+            const bool first = round == 0 && &c == &cases[0];
+            ASSERT_TRUE(c.collect()) << c.what;
+            EXPECT_EQ(presenter->active_set(), set->get_active_set()) << c.what;
+            EXPECT_EQ(set->get_inactive_count(), first ? 1u : 0u) << c.what << ": only a set still shared";
+            presenter->scroll_rows(0, 450);
+            presenter->scroll_rows(0, -450);
+            std::string names;
+            for (int r = 0; r < presenter->row_count(); ++r)
+                names += (names.empty() ? "" : " ") + cell(name_column, r);
+            EXPECT_EQ(names, c.rows) << c.what << " in round " << round;
+            if (first) {
+                EXPECT_EQ(other_reader->size(), 3) << "the other reader's rows stay";
+                other_reader.reset();
+            }
+        }
+    EXPECT_TRUE(first_rows.expired());
 }
 
 TEST_F(Data_set_presenter, CommittedTextReachesTheExpressionOnlyAsUserInput) {
