@@ -383,11 +383,11 @@ void Data_set_spreadsheet_presenter_with_sensors::update_cell_from_sensor(const 
     }
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::copy_window_to_sheet() {
+void Data_set_spreadsheet_presenter_with_sensors::copy_window_to_sheet(std::int32_t from) {
     if (!m_sheet || !m_window)
         return;
     const std::int32_t rows = m_window->count();
-    for (std::int32_t r = 0; r < rows; ++r)
+    for (std::int32_t r = std::max(from, 0); r < rows; ++r)
         for (int c = 0; c < m_expression_columns; ++c)
             copy_cell_to_sheet(c, r);
     // Cells below the loaded rows show nothing.
@@ -1966,19 +1966,64 @@ bool Data_set_spreadsheet_presenter_with_sensors::collect_again(const std::vecto
     let_go_of_index();
     Collector_context context;
     // Rows stay open or closed as the planner left them.
-    if (m_contract) {
-        Presentation_resolver resolver(m_contract);
-        CE_Lookup* lookup =
-            open.empty() && close.empty() ? resolver.find_ce_lookup() : resolver.get_ce_lookup();
-        for (qItem* item : open)
-            if (lookup && item)
-                lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), true);
-        for (qItem* item : close)
-            if (lookup && item)
-                lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), false);
-        context.expansion = lookup;
-    }
+    context.expansion = record_expansion(open, close);
     return collect_and_show(context, top_item, selected_item);
+}
+
+CE_Lookup* Data_set_spreadsheet_presenter_with_sensors::record_expansion(const std::vector<qItem*>& open,
+                                                                         const std::vector<qItem*>& close) {
+    if (!m_contract)
+        return nullptr;
+    Presentation_resolver resolver(m_contract);
+    CE_Lookup* lookup = open.empty() && close.empty() ? resolver.find_ce_lookup() : resolver.get_ce_lookup();
+    for (qItem* item : open)
+        if (lookup && item)
+            lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), true);
+    for (qItem* item : close)
+        if (lookup && item)
+            lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), false);
+    return lookup;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::show_link_changes(const std::vector<qItem*>& open,
+                                                                    const std::vector<qItem*>& close) {
+    if (!m_collector)
+        return false;
+    if (!m_sheet || !m_window || !m_active_set || m_rows_so_far)
+        return collect_again(open, close);
+    const CE_Lookup* lookup = record_expansion(open, close);
+    Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
+    const int first = m_collector->update_link_rows(*m_active_set, m, lookup);
+    if (first < 0)
+        return collect_again(); // the lookup holds the openings already
+    // Loaded rows above the first changed one stay; those from it on are loaded again.
+    std::int32_t kept = 0;
+    {
+        Context c(*this, 0);
+        while (kept < row_count() && m_window->get_row(kept)->position.get_row_number() < first)
+            ++kept;
+        if (kept > 0) {
+            while (row_count() > kept)
+                drop_last_row(c);
+            fill_downward(c);
+        } else if (row_count() > 0) {
+            // The first row stays on top where it still shows, else the row it now lies folded under.
+            const tIndex_entry& top = m_window->get_row(0)->position;
+            const int row = record_of(top) ? top.get_row_number() : -1;
+            tIndex_entry anchor(false);
+            if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row))
+                anchor = top;
+            else if (!(row >= 0 && prev_valid(top, anchor)))
+                first_valid(anchor);
+            const std::int32_t origin = c.l()[L::scroll_origin];
+            fill_from_entry(c, anchor);
+            if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
+                set_origin(c, origin);
+        }
+        place_active_row(c);
+    }
+    copy_window_to_sheet(kept);
+    return true;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::let_go_of_index() {

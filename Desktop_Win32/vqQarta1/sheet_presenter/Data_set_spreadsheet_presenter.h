@@ -37,6 +37,7 @@ class Column_definition;
 class Column_preset_definition;
 class Tree_path_component;
 struct CE_Lookup_key;
+class CE_Lookup;
 class Data_container;
 class Data_set_spreadsheet_presenter_with_sensors;
 class Presentation_contract;
@@ -286,6 +287,10 @@ public:
     // changes the source's messages do not tell). False without a collector.
     // The items given are opened (their rows show what lies under them) or closed first.
     bool collect_again(const std::vector<qItem*>& open = {}, const std::vector<qItem*>& close = {});
+    // The rows follow the links between their items (a Gantt sheet's link rows under their tasks), the
+    // items given opened or closed first: in place where the collector can bring the link rows up to
+    // date, the loaded rows above the first that changed staying as they are; else by collect_again.
+    bool show_link_changes(const std::vector<qItem*>& open, const std::vector<qItem*>& close = {});
     // Whether the planner (or a tool) opened the item's row.
     bool item_opened(const qItem* item);
     // A collection that ran on the data-set worker finished: its rows replace those shown (the
@@ -541,7 +546,10 @@ private:
     // The row the planner just chose (a click, a cursor key) is told apart from the ones the sheet
     // activates by itself, for the views that follow the sheet.
     void note_planner_choice();
-    void copy_window_to_sheet();
+    // The cells of the loaded rows from `from` on go to the sheet, which keeps no rows past them.
+    void copy_window_to_sheet(std::int32_t from = 0);
+    // The items are recorded opened or closed in the presentation's lookup; the lookup (null: none).
+    CE_Lookup* record_expansion(const std::vector<qItem*>& open, const std::vector<qItem*>& close);
     // The rows filled again from the first loaded one after an edit of the index; the row made (when
     // there is one) is selected, else the active row is kept in view.
     void refill_after_index_edit(const tIndex_entry& made);
