@@ -14,9 +14,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
-#include <iterator>
 #include <numeric>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1057,12 +1055,22 @@ int Auto_data_collector::update_link_rows(Tree_data_index_set& index, Data_set_m
     if (!rows || m_code_changed || !m_code || is_tree_source(static_cast<std::uint16_t>(m_source_kind)) ||
         !m_collection || !m_id_filter.empty() || get_running_job())
         return -1;
-    // The links as a whole collection would show them now.
+    // The links as a whole collection would show them now. One shown as it still is needs no look at
+    // its ends (they were rows then, and the rows are the same).
+    const auto same = [](const Link& a, const Link& b) {
+        return a.link == b.link && a.from == b.from && a.to == b.to;
+    };
     std::vector<Link> now;
     std::vector<kernel::handle_t> rowed;
+    std::size_t at = 0;
     bool known = true;
     if (qCollection* links = link_collection())
         for_each_link(links, [&](const Link& l) {
+            if (at < m_links_shown.size() && same(l, m_links_shown[at])) {
+                ++at;
+                now.push_back(l);
+                return;
+            }
             const int from = known ? would_show(index, l.from, rowed) : 0;
             const int to = from > 0 ? would_show(index, l.to, rowed) : 0;
             known = known && from >= 0 && to >= 0;
@@ -1071,19 +1079,21 @@ int Auto_data_collector::update_link_rows(Tree_data_index_set& index, Data_set_m
         });
     if (!known)
         return -1;
-    const auto key = [](const Link& l) { return std::tuple(l.link, l.from, l.to); };
-    const auto same = [&](const Link& a, const Link& b) { return key(a) == key(b); };
-    if (std::equal(now.begin(), now.end(), m_links_shown.begin(), m_links_shown.end(), same))
-        return index.size();
-    // The links made, gone or moved; only their tasks' rows change.
-    std::vector<Link> was = m_links_shown, is = now, changed;
-    const auto before = [&](const Link& a, const Link& b) { return key(a) < key(b); };
-    std::sort(was.begin(), was.end(), before);
-    std::sort(is.begin(), is.end(), before);
-    std::set_symmetric_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(changed),
-                                  before);
+    // The links between the runs the rows showed and show alike, at the start and at the end, were
+    // made, went, moved or changed places: only their tasks' rows change.
+    const std::size_t shown = m_links_shown.size();
+    std::size_t head = 0, tail = 0;
+    while (head < now.size() && head < shown && same(now[head], m_links_shown[head]))
+        ++head;
+    while (tail < now.size() - head && tail < shown - head &&
+           same(now[now.size() - 1 - tail], m_links_shown[shown - 1 - tail]))
+        ++tail;
+    std::vector<Link> changed(m_links_shown.begin() + static_cast<std::ptrdiff_t>(head),
+                              m_links_shown.end() - static_cast<std::ptrdiff_t>(tail));
+    changed.insert(changed.end(), now.begin() + static_cast<std::ptrdiff_t>(head),
+                   now.end() - static_cast<std::ptrdiff_t>(tail));
     if (changed.empty())
-        return -1; // the same links in another order: every task's rows may have moved
+        return index.size();
     std::vector<kernel::handle_t> tasks;
     for (const Link& l : changed)
         tasks.insert(tasks.end(), {l.from, l.to});

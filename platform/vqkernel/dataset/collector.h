@@ -297,8 +297,8 @@ public:
     // whole collection would give it under its row, and its row their flags (opened or closed as
     // `expansion` records it); the link index follows. Answers the first row that changed (the row
     // count when none did), or -1, nothing changed, where that cannot be done in place (a tree source,
-    // a collection due or running, a link to an item the rows cannot tell about, links only reordered):
-    // the rows are then to be collected again.
+    // a collection due or running, a link to an item the rows cannot tell about): the rows are then to
+    // be collected again.
     int update_link_rows(Tree_data_index_set& index, Data_set_manipulator& m, const CE_Lookup* expansion);
 
 private:

@@ -148,7 +148,7 @@ public:
 TEST_F(Gantt_link_rows_in_place, TheRowsALinkOpensAndItsUndoClosesAreThoseOfAWholeCollection) {
     ASSERT_EQ(collected_afresh(), lines_of(*rows())) << "the sheet starts from a whole collection";
     const Data_set_index* index = rows();
-    enum Action { draw, make_elsewhere, undo, redo, relink, draw_to_new };
+    enum Action { draw, make_elsewhere, delete_first, undo, redo, relink, draw_to_new };
     const struct Case {
         const char* name;
         Action action;
@@ -168,6 +168,8 @@ TEST_F(Gantt_link_rows_in_place, TheRowsALinkOpensAndItsUndoClosesAreThoseOfAWho
          11,
          {6, 11},
          {2}},
+        {"the first link deleted elsewhere, its tasks keep their other links' rows", delete_first, 0, 0,
+         {1, 4, 5, 6, 8, 9, 11}, {2}},
         // An activity made since that the rows do not hold yet: the rows are collected again.
         {"a link to an activity without a row", draw_to_new, 3, 0, {3}, {2}},
     };
@@ -183,10 +185,14 @@ TEST_F(Gantt_link_rows_in_place, TheRowsALinkOpensAndItsUndoClosesAreThoseOfAWho
             thread->commit_transaction(0, 0, 0);
             knob->show_new_link(last, a[c.to], nullptr);
         } else {
-            if (c.action == make_elsewhere)
+            if (c.action == make_elsewhere) {
                 link(a[c.from], a[c.to]);
-            else
+            } else if (c.action == delete_first) {
+                ASSERT_TRUE(links->DeleteElement(thread, links->GetAt(0)));
+                thread->commit_transaction(0, 0, 0);
+            } else {
                 ASSERT_TRUE(c.action == undo ? thread->undo() : thread->redo());
+            }
             EXPECT_TRUE(knob->collect_changed_links());
         }
         if (c.action == draw_to_new)
