@@ -1163,21 +1163,33 @@ void Data_set_spreadsheet_presenter_with_sensors::rebuild_rows() {
     {
         Context c(*this, 0);
         tIndex_entry anchor(false);
-        if (row_count() > 0 && record_of(m_window->get_row(0)->position) && m_active_set &&
-            !m_active_set->empty()) {
-            anchor = m_window->get_row(0)->position;
-            if (!shown_itself(*record_of(anchor)) && !next_valid(anchor, anchor))
-                first_valid(anchor);
-        } else {
-            first_valid(anchor);
-        }
-        const std::int32_t origin = c.l()[L::scroll_origin];
-        fill_from_entry(c, anchor);
-        if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
-            set_origin(c, origin);
+        refill_anchor(anchor);
+        refill_from(c, anchor);
         place_active_row(c);
     }
     copy_window_to_sheet();
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::refill_anchor(tIndex_entry& anchor) const {
+    const Data_window_row* top = row_count() > 0 ? m_window->get_row(0) : nullptr;
+    const Item* e = top ? record_of(top->position) : nullptr;
+    if (!e || !m_active_set || m_active_set->empty())
+        return first_valid(anchor);
+    if (!shown_itself(*e))
+        return next_valid(top->position, anchor) || first_valid(anchor);
+    const int row = top->position.get_row_number();
+    if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row)) {
+        anchor = top->position;
+        return true;
+    }
+    return prev_valid(top->position, anchor) || first_valid(anchor);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::refill_from(Context& c, const tIndex_position& anchor) {
+    const std::int32_t origin = c.l()[L::scroll_origin];
+    fill_from_entry(c, anchor);
+    if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
+        set_origin(c, origin);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::clear_rows() {
@@ -2006,19 +2018,10 @@ bool Data_set_spreadsheet_presenter_with_sensors::show_link_changes(const std::v
             while (row_count() > kept)
                 drop_last_row(c);
             fill_downward(c);
-        } else if (row_count() > 0) {
-            // The first row stays on top where it still shows, else the row it now lies folded under.
-            const tIndex_entry& top = m_window->get_row(0)->position;
-            const int row = record_of(top) ? top.get_row_number() : -1;
+        } else {
             tIndex_entry anchor(false);
-            if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row))
-                anchor = top;
-            else if (!(row >= 0 && prev_valid(top, anchor)))
-                first_valid(anchor);
-            const std::int32_t origin = c.l()[L::scroll_origin];
-            fill_from_entry(c, anchor);
-            if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
-                set_origin(c, origin);
+            refill_anchor(anchor);
+            refill_from(c, anchor);
         }
         place_active_row(c);
     }

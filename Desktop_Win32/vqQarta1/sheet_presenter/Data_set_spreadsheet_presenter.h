@@ -522,6 +522,12 @@ private:
     void fill_downward(Context& c);
     void fill_upward(Context& c);
     void fill_from_entry(Context& c, const tIndex_position& entry);
+    // Where the rows fill again from after the index changed under them: the first loaded row's entry
+    // where it still shows; past it where that entry itself no longer shows; the row it lies folded
+    // under where a row above it closed; the first shown entry where none is loaded.
+    bool refill_anchor(tIndex_entry& anchor) const;
+    // The rows filled again from the anchor, the first as far scrolled in as before where it is that high.
+    void refill_from(Context& c, const tIndex_position& anchor);
     void trim_below(Context& c);
     void anchor_on_entry(Context& c, const tIndex_position& entry);
     void make_row_visible(Context& c, std::int32_t row);
