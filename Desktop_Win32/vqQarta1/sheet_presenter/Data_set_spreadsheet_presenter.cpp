@@ -2015,9 +2015,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::show_link_changes(const std::v
         while (kept < row_count() && m_window->get_row(kept)->position.get_row_number() < first)
             ++kept;
         if (kept > 0) {
-            while (row_count() > kept)
-                drop_last_row(c);
-            fill_downward(c);
+            follow_shown_entries(c, kept);
         } else {
             tIndex_entry anchor(false);
             refill_anchor(anchor);
@@ -2027,6 +2025,36 @@ bool Data_set_spreadsheet_presenter_with_sensors::show_link_changes(const std::v
     }
     copy_window_to_sheet(kept);
     return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::follow_shown_entries(Context& c, std::int32_t from) {
+    constexpr std::uint16_t tree_flags =
+        Item::flag_has_children | Item::flag_children_collected | Item::flag_collapsed;
+    tIndex_entry prev(false);
+    prev = m_window->get_row(from - 1)->position;
+    for (std::int32_t i = from; rows_length(i) - c.l()[L::scroll_origin] < c.room(); ++i) {
+        tIndex_entry next(false);
+        if (!next_valid(prev, next))
+            break;
+        // Rows of entries gone, no longer shown, or whose row opened or closed leave; a row after the
+        // entry stays, and the entry's row comes in before it.
+        while (i < row_count()) {
+            const Data_window_row& row = *m_window->get_row(i);
+            const Item* e = record_of(row.position);
+            const bool live = e && e->item == row.item.item && e->row_kind == row.item.row_kind;
+            const bool at_next = row.position.entry() == next.entry();
+            if (live && at_next && (e->flags & tree_flags) == (row.item.flags & tree_flags))
+                break;
+            if (live && !at_next && !row.position.is_before(next))
+                break;
+            remove_row_at(c, i);
+        }
+        if (i >= row_count() || m_window->get_row(i)->position.entry() != next.entry())
+            insert_row_at(c, i, next);
+        prev = next;
+    }
+    trim_below(c);
+    fill_downward(c);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::let_go_of_index() {

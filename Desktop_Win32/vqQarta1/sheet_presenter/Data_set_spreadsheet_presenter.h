@@ -529,6 +529,10 @@ private:
     // The rows filled again from the anchor, the first as far scrolled in as before where it is that high.
     void refill_from(Context& c, const tIndex_position& anchor);
     void trim_below(Context& c);
+    // The loaded rows from `from` (at least 1) on become the shown entries that follow the row before
+    // it again after the index changed: rows of entries that went or no longer show leave, rows of
+    // new entries come in between, and the rows that stay keep their sensors and bars.
+    void follow_shown_entries(Context& c, std::int32_t from);
     void anchor_on_entry(Context& c, const tIndex_position& entry);
     void make_row_visible(Context& c, std::int32_t row);
     // The row's height and the layout's row statistics; the old height.

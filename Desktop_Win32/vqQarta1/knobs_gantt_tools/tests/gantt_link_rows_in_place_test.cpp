@@ -124,9 +124,8 @@ public:
         for (std::int32_t r = 0; r < presenter->row_count(); ++r) {
             const Data_window_row* row = presenter->window()->get_row(r);
             EXPECT_EQ(row->position.entry(), shown[static_cast<std::size_t>(r)]) << "row " << r;
-            EXPECT_EQ(row->item.item,
-                      static_cast<const Tree_data_item*>(shown[static_cast<std::size_t>(r)])->item)
-                << "row " << r;
+            const auto* e = static_cast<const Tree_data_item*>(shown[static_cast<std::size_t>(r)]);
+            EXPECT_EQ(line_of(row->item), line_of(*e)) << "row " << r << " as loaded";
         }
     }
     bool opened(qItem* task) {
@@ -168,8 +167,12 @@ TEST_F(Gantt_link_rows_in_place, TheRowsALinkOpensAndItsUndoClosesAreThoseOfAWho
          11,
          {6, 11},
          {2}},
-        {"the first link deleted elsewhere, its tasks keep their other links' rows", delete_first, 0, 0,
-         {1, 4, 5, 6, 8, 9, 11}, {2}},
+        {"the first link deleted elsewhere, its tasks keep their other links' rows",
+         delete_first,
+         0,
+         0,
+         {1, 4, 5, 6, 8, 9, 11},
+         {2}},
         // An activity made since that the rows do not hold yet: the rows are collected again.
         {"a link to an activity without a row", draw_to_new, 3, 0, {3}, {2}},
     };
