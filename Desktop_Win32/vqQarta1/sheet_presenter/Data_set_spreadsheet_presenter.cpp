@@ -2008,7 +2008,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::show_link_changes(const std::v
     const int first = m_collector->update_link_rows(*m_active_set, m, lookup);
     if (first < 0)
         return collect_again(); // the lookup holds the openings already
-    // Loaded rows above the first changed one stay; those from it on are loaded again.
+    // Loaded rows above the first changed one stay; those from it on follow the entries shown now.
     std::int32_t kept = 0;
     {
         Context c(*this, 0);
@@ -2032,7 +2032,8 @@ void Data_set_spreadsheet_presenter_with_sensors::follow_shown_entries(Context& 
         Item::flag_has_children | Item::flag_children_collected | Item::flag_collapsed;
     tIndex_entry prev(false);
     prev = m_window->get_row(from - 1)->position;
-    for (std::int32_t i = from; rows_length(i) - c.l()[L::scroll_origin] < c.room(); ++i) {
+    std::int32_t i = from;
+    for (; rows_length(i) - c.l()[L::scroll_origin] < c.room(); ++i) {
         tIndex_entry next(false);
         if (!next_valid(prev, next))
             break;
@@ -2053,7 +2054,9 @@ void Data_set_spreadsheet_presenter_with_sensors::follow_shown_entries(Context& 
             insert_row_at(c, i, next);
         prev = next;
     }
-    trim_below(c);
+    // Rows past the room or past the last shown entry were not looked at: they go.
+    while (row_count() > i)
+        drop_last_row(c);
     fill_downward(c);
 }
 
