@@ -11,11 +11,18 @@
 #include "VorelGantt/gantt_creators.h"
 
 #include "knobs_gantt_tools/Autoscroll_tool.h"
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/tests/sheet_fixture.h"
 
 #include "figura/gantt_codes.h"
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -23,10 +30,14 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include "vqkernel/tests/linked_tasks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -303,6 +314,111 @@ void BM_LinkGestureOn10kRows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LinkGestureOn10kRows)->Unit(benchmark::kMicrosecond);
+
+// The rows a drawn link shows on the sheet its tool works on: 10k tasks sorted by name, each linked to
+// the one before, collected into a data set with their link rows and shown through the sheet's
+// presenter (30 rows in view), the Gantt knob bridging them. A link between rows 10 and 13 is made
+// untimed, then its rows are shown, in place, or by collecting the sheet again for comparison; its
+// making is undone, untimed, before the next.
+class Link_rows_bench {
+public:
+    using P = Data_set_spreadsheet_presenter_with_sensors;
+    Link_rows_bench() {
+        auto& engine = qEngine_resources::instance();
+        engine.unload(0, true);
+        thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(thread);
+        qType* task = engine.create_type(0x40400220, "Task");
+        const int name = task->add_property("Name", variant::vt_string);
+        thread->set_journaling(false);
+        project.emplace(thread, task->get_type_code(), name, std::initializer_list<const char*>{});
+        for (int i = 0; i < activity_count; ++i) {
+            char text[16];
+            std::snprintf(text, sizeof text, "T%05d", i);
+            qItem* t = project->owner->get_collection("Tasks")->CreateNewElement(thread);
+            t->set_property(thread, name, variant(text));
+            if (!project->tasks.empty())
+                project->add_link(project->tasks.back(), t);
+            project->tasks.push_back(t);
+        }
+        thread->commit_transaction(0, 0, 0);
+        thread->clear_undo_history();
+        thread->set_journaling(true);
+        collector = new Auto_data_collector();
+        project->set_up(*collector.get(), task);
+        set = new iData_set();
+        collector->attach_to_set(set.get());
+        collector->collect_data(thread, Collector_context());
+        Column_definition column(1, vq_string("Name"), 3000, 1);
+        column.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+        preset.add_column(column);
+        sheet = new iData_set_spreadsheet();
+        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
+        presenter->bind(set->get_active_set(), &preset, collector.get());
+        presenter->set_layout(9000, 30 * 450);
+        presenter->refresh();
+        knob.emplace(sheet.get(), vq_string("Gantt"), vq_string());
+    }
+    ~Link_rows_bench() {
+        knob.reset();
+        sheet->close_sheet();
+        sheet = nullptr;
+        set = nullptr;
+        collector = nullptr;
+        project.reset();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+    Link_rows_bench(const Link_rows_bench&) = delete;
+    Link_rows_bench& operator=(const Link_rows_bench&) = delete;
+
+    // The timed part shows the rows of a link from task 10 to task 13 made before it.
+    template <class Show> void run(benchmark::State& state, Show show) {
+        qItem* from = project->tasks[10];
+        qItem* to = project->tasks[13];
+        const Data_set_index* rows = set->get_active_index();
+        for (auto _ : state) {
+            state.PauseTiming();
+            qItem* link = project->add_link(from, to);
+            thread->commit_transaction(0, 0, 0);
+            state.ResumeTiming();
+            show(link, from, to);
+            state.PauseTiming();
+            if (set->get_active_index()->links.records_of(link->get_handle()).size() != 2) {
+                state.SkipWithError("the link's rows did not come");
+                break;
+            }
+            thread->undo();
+            knob->collect_changed_links();
+            state.ResumeTiming();
+        }
+        state.counters["collected_again"] = set->get_active_index() != rows ? 1 : 0;
+    }
+
+    qThread* thread = nullptr;
+    std::optional<Linked_tasks> project;
+    ipointer<Auto_data_collector> collector;
+    ipointer<iData_set> set;
+    Column_preset_definition preset;
+    ipointer<iData_set_spreadsheet> sheet;
+    P* presenter = nullptr;
+    std::optional<Data_spreadsheet_vorel_gantt_knob> knob;
+};
+
+void BM_LinkRowsShownInPlaceOn10kRows(benchmark::State& state) {
+    goal(state, 1.0);
+    Link_rows_bench b;
+    b.run(state, [&](qItem* link, qItem* from, qItem* to) { b.knob->show_new_link(link, from, to); });
+}
+BENCHMARK(BM_LinkRowsShownInPlaceOn10kRows)->Unit(benchmark::kMicrosecond);
+
+// The same rows by a whole collection of the sheet, the road a link took before.
+void BM_LinkRowsCollectedAgainOn10kRows(benchmark::State& state) {
+    Link_rows_bench b;
+    b.run(state, [&](qItem*, qItem* from, qItem* to) { b.presenter->collect_again({from, to}); });
+}
+BENCHMARK(BM_LinkRowsCollectedAgainOn10kRows)->Unit(benchmark::kMicrosecond);
 
 // A bar dragged along time while 100 bars are selected: each step moves it a day on or back, and the
 // strip the step leaves behind is painted again.

@@ -113,11 +113,20 @@ std::pair<int, int> bar_run(Display* d, const x11test::Box& box, int x, int y) {
         at = bar(x + dx) ? x + dx : bar(x - dx) ? x - dx : -1;
     if (at < 0)
         return {-1, -1};
+    // A link's line may cross the bar (an activity linked to the one before that ends after it
+    // starts): the bar runs on past a gap that narrow.
+    constexpr int line_width = 4;
+    const auto bar_within = [&](int from, int step) {
+        for (int d = 1; d <= line_width; ++d)
+            if (bar(from + d * step))
+                return from + d * step;
+        return from;
+    };
     int left = at, right = at;
-    while (bar(left - 1))
-        --left;
-    while (bar(right + 1))
-        ++right;
+    for (int next = bar_within(left, -1); next != left; next = bar_within(left, -1))
+        left = next;
+    for (int next = bar_within(right, 1); next != right; next = bar_within(right, 1))
+        right = next;
     return {left, right};
 }
 

@@ -81,7 +81,7 @@ bool Data_spreadsheet_vorel_gantt_knob::collect_changed_links() {
                 (shown ? open : close).push_back(item);
         return false;
     });
-    return sheet->collect_again(open, close);
+    return sheet->show_link_changes(open, close);
 }
 
 void Data_spreadsheet_vorel_gantt_knob::show_new_link(qItem* link, qItem* from, qItem* to) {
@@ -98,8 +98,8 @@ void Data_spreadsheet_vorel_gantt_knob::show_new_link(qItem* link, qItem* from, 
         }
     if (!opened.empty())
         m_opened_for_links.push_back({link->get_handle(), std::move(opened)});
-    sheet->collect_again(open);
-    // The collection has the new link: it is no change to look at again.
+    sheet->show_link_changes(open);
+    // The rows have the new link: it is no change to look at again.
     m_links_stamp = kernel::current_change_stamp();
 }
 

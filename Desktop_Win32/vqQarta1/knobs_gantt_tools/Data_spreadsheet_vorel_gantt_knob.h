@@ -109,7 +109,7 @@ public:
     // ---- a selection kept over a refresh ----
     // The update command that brings a kept selection back, queued for the sheet after its refresh.
     static constexpr std::uint32_t reselect_command = 0x20001BBE;
-    // Collects the rows again when the links between them changed; false when they did not.
+    // The rows follow the links between them when those changed; false when they did not.
     bool collect_changed_links();
     // Selects the rows of these items (kernel handles) and no others; items deleted or not listed are
     // passed over. False without a sheet or when none of them could be selected.

@@ -385,11 +385,11 @@ void Data_set_spreadsheet_presenter_with_sensors::update_cell_from_sensor(const 
     }
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::copy_window_to_sheet() {
+void Data_set_spreadsheet_presenter_with_sensors::copy_window_to_sheet(std::int32_t from) {
     if (!m_sheet || !m_window)
         return;
     const std::int32_t rows = m_window->count();
-    for (std::int32_t r = 0; r < rows; ++r)
+    for (std::int32_t r = std::max(from, 0); r < rows; ++r)
         for (int c = 0; c < m_expression_columns; ++c)
             copy_cell_to_sheet(c, r);
     // Cells below the loaded rows show nothing.
@@ -1166,21 +1166,33 @@ void Data_set_spreadsheet_presenter_with_sensors::rebuild_rows() {
     {
         Context c(*this, 0);
         tIndex_entry anchor(false);
-        if (row_count() > 0 && record_of(m_window->get_row(0)->position) && m_active_set &&
-            !m_active_set->empty()) {
-            anchor = m_window->get_row(0)->position;
-            if (!shown_itself(*record_of(anchor)) && !next_valid(anchor, anchor))
-                first_valid(anchor);
-        } else {
-            first_valid(anchor);
-        }
-        const std::int32_t origin = c.l()[L::scroll_origin];
-        fill_from_entry(c, anchor);
-        if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
-            set_origin(c, origin);
+        refill_anchor(anchor);
+        refill_from(c, anchor);
         place_active_row(c);
     }
     copy_window_to_sheet();
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::refill_anchor(tIndex_entry& anchor) const {
+    const Data_window_row* top = row_count() > 0 ? m_window->get_row(0) : nullptr;
+    const Item* e = top ? record_of(top->position) : nullptr;
+    if (!e || !m_active_set || m_active_set->empty())
+        return first_valid(anchor);
+    if (!shown_itself(*e))
+        return next_valid(top->position, anchor) || first_valid(anchor);
+    const int row = top->position.get_row_number();
+    if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row)) {
+        anchor = top->position;
+        return true;
+    }
+    return prev_valid(top->position, anchor) || first_valid(anchor);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::refill_from(Context& c, const tIndex_position& anchor) {
+    const std::int32_t origin = c.l()[L::scroll_origin];
+    fill_from_entry(c, anchor);
+    if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
+        set_origin(c, origin);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::clear_rows() {
@@ -1967,18 +1979,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::collect_again(const std::vecto
     let_go_of_index();
     Collector_context context;
     // Rows stay open or closed as the planner left them.
-    if (m_contract) {
-        Presentation_resolver resolver(m_contract);
-        CE_Lookup* lookup =
-            open.empty() && close.empty() ? resolver.find_ce_lookup() : resolver.get_ce_lookup();
-        for (qItem* item : open)
-            if (lookup && item)
-                lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), true);
-        for (qItem* item : close)
-            if (lookup && item)
-                lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), false);
-        context.expansion = lookup;
-    }
+    context.expansion = record_expansion(open, close);
     return collect_and_show(context, top_item, selected_item);
 }
 
@@ -1995,6 +1996,84 @@ void Data_set_spreadsheet_presenter_with_sensors::adopt_collected_rows() {
     m_rows_so_far.reset();
     if (set)
         set->remove_all_except_acitve();
+}
+
+CE_Lookup* Data_set_spreadsheet_presenter_with_sensors::record_expansion(const std::vector<qItem*>& open,
+                                                                         const std::vector<qItem*>& close) {
+    if (!m_contract)
+        return nullptr;
+    Presentation_resolver resolver(m_contract);
+    CE_Lookup* lookup = open.empty() && close.empty() ? resolver.find_ce_lookup() : resolver.get_ce_lookup();
+    for (qItem* item : open)
+        if (lookup && item)
+            lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), true);
+    for (qItem* item : close)
+        if (lookup && item)
+            lookup->set_item_expanded(item->get_type_code(), item->get_id_lo(), false);
+    return lookup;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::show_link_changes(const std::vector<qItem*>& open,
+                                                                    const std::vector<qItem*>& close) {
+    if (!m_collector)
+        return false;
+    if (!m_sheet || !m_window || !m_active_set || m_rows_so_far)
+        return collect_again(open, close);
+    const CE_Lookup* lookup = record_expansion(open, close);
+    Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
+    const int first = m_collector->update_link_rows(*m_active_set, m, lookup);
+    if (first < 0)
+        return collect_again(); // the lookup holds the openings already
+    // Loaded rows above the first changed one stay; those from it on follow the entries shown now.
+    std::int32_t kept = 0;
+    {
+        Context c(*this, 0);
+        while (kept < row_count() && m_window->get_row(kept)->position.get_row_number() < first)
+            ++kept;
+        if (kept > 0) {
+            follow_shown_entries(c, kept);
+        } else {
+            tIndex_entry anchor(false);
+            refill_anchor(anchor);
+            refill_from(c, anchor);
+        }
+        place_active_row(c);
+    }
+    copy_window_to_sheet(kept);
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::follow_shown_entries(Context& c, std::int32_t from) {
+    constexpr std::uint16_t tree_flags =
+        Item::flag_has_children | Item::flag_children_collected | Item::flag_collapsed;
+    tIndex_entry prev(false);
+    prev = m_window->get_row(from - 1)->position;
+    std::int32_t i = from;
+    for (; rows_length(i) - c.l()[L::scroll_origin] < c.room(); ++i) {
+        tIndex_entry next(false);
+        if (!next_valid(prev, next))
+            break;
+        // Rows of entries gone, no longer shown, or whose row opened or closed leave; a row after the
+        // entry stays, and the entry's row comes in before it.
+        while (i < row_count()) {
+            const Data_window_row& row = *m_window->get_row(i);
+            const Item* e = record_of(row.position);
+            const bool live = e && e->item == row.item.item && e->row_kind == row.item.row_kind;
+            const bool at_next = row.position.entry() == next.entry();
+            if (live && at_next && (e->flags & tree_flags) == (row.item.flags & tree_flags))
+                break;
+            if (live && !at_next && !row.position.is_before(next))
+                break;
+            remove_row_at(c, i);
+        }
+        if (i >= row_count() || m_window->get_row(i)->position.entry() != next.entry())
+            insert_row_at(c, i, next);
+        prev = next;
+    }
+    // Rows past the room or past the last shown entry were not looked at: they go.
+    while (row_count() > i)
+        drop_last_row(c);
+    fill_downward(c);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::let_go_of_index() {

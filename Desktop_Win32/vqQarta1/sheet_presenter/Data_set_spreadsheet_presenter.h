@@ -37,6 +37,7 @@ class Column_definition;
 class Column_preset_definition;
 class Tree_path_component;
 struct CE_Lookup_key;
+class CE_Lookup;
 class Data_container;
 class Data_set_spreadsheet_presenter_with_sensors;
 class Presentation_contract;
@@ -287,6 +288,10 @@ public:
     // changes the source's messages do not tell). False without a collector.
     // The items given are opened (their rows show what lies under them) or closed first.
     bool collect_again(const std::vector<qItem*>& open = {}, const std::vector<qItem*>& close = {});
+    // The rows follow the links between their items (a Gantt sheet's link rows under their tasks), the
+    // items given opened or closed first: in place where the collector can bring the link rows up to
+    // date, the loaded rows above the first that changed staying as they are; else by collect_again.
+    bool show_link_changes(const std::vector<qItem*>& open, const std::vector<qItem*>& close = {});
     // Whether the planner (or a tool) opened the item's row.
     bool item_opened(const qItem* item);
     // A collection that ran on the data-set worker finished: its rows replace those shown (the
@@ -528,7 +533,17 @@ private:
     // The rows follow the index from the entry on after a change: rows whose entries still come in
     // turn stay with their cells as computed, the others go or come.
     void follow_index(Context& c, const tIndex_position& entry);
+    // Where the rows fill again from after the index changed under them: the first loaded row's entry
+    // where it still shows; past it where that entry itself no longer shows; the row it lies folded
+    // under where a row above it closed; the first shown entry where none is loaded.
+    bool refill_anchor(tIndex_entry& anchor) const;
+    // The rows filled again from the anchor, the first as far scrolled in as before where it is that high.
+    void refill_from(Context& c, const tIndex_position& anchor);
     void trim_below(Context& c);
+    // The loaded rows from `from` (at least 1) on become the shown entries that follow the row before
+    // it again after the index changed: rows of entries that went or no longer show leave, rows of
+    // new entries come in between, and the rows that stay keep their sensors and bars.
+    void follow_shown_entries(Context& c, std::int32_t from);
     void anchor_on_entry(Context& c, const tIndex_position& entry);
     void make_row_visible(Context& c, std::int32_t row);
     // The row's height and the layout's row statistics; the old height.
@@ -552,7 +567,10 @@ private:
     // The row the planner just chose (a click, a cursor key) is told apart from the ones the sheet
     // activates by itself, for the views that follow the sheet.
     void note_planner_choice();
-    void copy_window_to_sheet();
+    // The cells of the loaded rows from `from` on go to the sheet, which keeps no rows past them.
+    void copy_window_to_sheet(std::int32_t from = 0);
+    // The items are recorded opened or closed in the presentation's lookup; the lookup (null: none).
+    CE_Lookup* record_expansion(const std::vector<qItem*>& open, const std::vector<qItem*>& close);
     // The rows filled again from the first loaded one after an edit of the index; the row made (when
     // there is one) is selected, else the active row is kept in view.
     void refill_after_index_edit(const tIndex_entry& made);

@@ -1,5 +1,6 @@
 #include "vqkernel/dataset/collector.h"
 
+#include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/item_reference_reader.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -317,11 +318,64 @@ void evaluate_group_displays(Collection_snapshot& s, const std::vector<qItem*>& 
     }
 }
 
+// A link's row under one of its tasks: the link, the task at its other end, and the side the task
+// stands on (100: the link's start, 200: its end).
+struct Link_row {
+    kernel::handle_t link, other;
+    std::uint8_t kind;
+};
+using Link_rows_by_task = std::unordered_map<kernel::handle_t, std::vector<Link_row>>;
+
+// The link rows of each task (with `only`, of that task alone): under a task its links from it first,
+// then those into it; each run in link order.
+void gather_link_rows(const std::vector<Collection_snapshot::Link>& links, Link_rows_by_task& out,
+                      kernel::handle_t only = 0) {
+    for (const Collection_snapshot::Link& l : links) {
+        if (!only || l.from == only)
+            out[l.from].push_back({l.link, l.to, Tree_data_item::row_kind_link});
+        if (!only || l.to == only)
+            out[l.to].push_back({l.link, l.from, Tree_data_item::row_kind_200});
+    }
+    for (auto& [task, rows] : out)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Link_row& a, const Link_row& b) { return a.kind < b.kind; });
+}
+
+// A task's row as its links leave it: with link rows it has children, collected with it, and it opens
+// only where the planner opened it.
+void mark_linked_task(Tree_data_item& row, bool linked, const CE_Lookup* lookup, std::uint32_t type_code,
+                      std::uint32_t id_lo) {
+    row.flags &= static_cast<std::uint16_t>(~(Tree_data_item::flag_has_children |
+                                              Tree_data_item::flag_children_collected |
+                                              Tree_data_item::flag_collapsed));
+    if (!linked)
+        return;
+    row.flags |= Tree_data_item::flag_has_children | Tree_data_item::flag_children_collected;
+    if (!opens(lookup, CE_Lookup_key::for_item(row.level, type_code, id_lo), 0))
+        row.flags |= Tree_data_item::flag_collapsed;
+}
+
+// The row of a link under its task's row, one level deeper: the link's item, the task at its other end.
+Tree_data_item link_row_under(const Tree_data_item& task, const Link_row& l) {
+    Tree_data_item row;
+    row.level = static_cast<std::uint16_t>(task.level + 1);
+    row.row_kind = l.kind;
+    row.row_type = task.row_type;
+    row.item = l.link;
+    row.linked_entries[0] = l.other;
+    return row;
+}
+
+Tree_link_info link_record(const Tree_data_item& task, const Link_row& l) {
+    return {l.link, l.kind, l.link, task.item, l.other};
+}
+
 class Collection_run {
 public:
     Collection_run(const Collection_snapshot& s, const std::atomic<bool>* cancel, std::atomic<int>* rows,
                    const Collection_publisher* publisher)
-        : m_s(s), m_cancel(cancel), m_progress(rows), m_publisher(publisher && publisher->publish ? publisher : nullptr),
+        : m_s(s), m_cancel(cancel), m_progress(rows),
+          m_publisher(publisher && publisher->publish ? publisher : nullptr),
           m_next_publish(m_publisher ? std::max(1, m_publisher->first_rows) : 0),
           m_index(std::make_shared<Data_set_index>()) {}
 
@@ -332,14 +386,7 @@ public:
         if (m_s.accumulators && m_s.accumulators->get_accumulators_count() > 0)
             m_index->accumulated = std::make_shared<iData_accumulator>(m_s.accumulators);
         m_rows.reserve(n + n / 8 + 2 * m_s.links.size());
-        for (const Collection_snapshot::Link& l : m_s.links) {
-            m_links[l.from].push_back({l.link, l.to, Tree_data_item::row_kind_link});
-            m_links[l.to].push_back({l.link, l.from, Tree_data_item::row_kind_200});
-        }
-        // Under each task its links from it first, then those into it; each run in link order.
-        for (auto& [task, rows] : m_links)
-            std::stable_sort(rows.begin(), rows.end(),
-                             [](const Link_row& a, const Link_row& b) { return a.kind < b.kind; });
+        gather_link_rows(m_s.links, m_links);
         std::vector<std::uint32_t> top;
         std::vector<std::uint32_t> chain;
         if (is_tree_source(m_s.source_kind)) {
@@ -426,7 +473,8 @@ private:
     // Appending rows in order would leave every leaf half full: a full leaf splits in two halves and
     // the left one is never written again. Appending every second row first and then putting each
     // row between fills those halves up to the leaf's capacity.
-    static void build_index(Data_set_index& index, const std::vector<Tree_data_item>& rows, std::size_t count) {
+    static void build_index(Data_set_index& index, const std::vector<Tree_data_item>& rows,
+                            std::size_t count) {
         const int n = static_cast<int>(count);
         if (n < 2 * tIndex_leaf_capacity) {
             for (int i = 0; i < n; ++i)
@@ -446,13 +494,8 @@ private:
         row.row_kind = row_kind_item;
         row.row_type = m_s.row_type;
         row.item = m_s.nodes[node].handle;
-        if (m_links.count(row.item)) {
-            // A task with links opens only where the planner opened it.
-            row.flags |= Tree_data_item::flag_has_children | Tree_data_item::flag_children_collected;
-            const auto& n = m_s.nodes[node];
-            if (!opens(m_s.lookup.get(), CE_Lookup_key::for_item(level, n.type_code, n.id_lo), 0))
-                row.flags |= Tree_data_item::flag_collapsed;
-        }
+        const auto& n = m_s.nodes[node];
+        mark_linked_task(row, m_links.count(row.item) != 0, m_s.lookup.get(), n.type_code, n.id_lo);
         return row;
     }
 
@@ -462,14 +505,8 @@ private:
         if (found == m_links.end())
             return;
         for (const Link_row& l : found->second) {
-            Tree_data_item row;
-            row.level = static_cast<std::uint16_t>(task.level + 1);
-            row.row_kind = l.kind;
-            row.row_type = m_s.row_type;
-            row.item = l.link;
-            row.linked_entries[0] = l.other;
-            m_index->links.insert_to_tree_link_index({l.link, l.kind, l.link, task.item, l.other});
-            emit(row);
+            m_index->links.insert_to_tree_link_index(link_record(task, l));
+            emit(link_row_under(task, l));
         }
     }
 
@@ -613,11 +650,7 @@ private:
     std::shared_ptr<Data_set_index> m_index;
     std::vector<std::vector<std::uint32_t>> m_children;
     std::vector<Tree_data_item> m_rows;
-    struct Link_row {
-        kernel::handle_t link, other;
-        std::uint8_t kind;
-    };
-    std::unordered_map<kernel::handle_t, std::vector<Link_row>> m_links;
+    Link_rows_by_task m_links;
 };
 
 std::mutex g_item_collectors_mutex;
@@ -989,6 +1022,124 @@ bool Auto_data_collector::links_changed() const {
             differ = true;
     });
     return differ || at != m_links_shown.size();
+}
+
+bool Auto_data_collector::passes_filter(qItem* item) const {
+    const std::string& filter = m_code ? m_code->get_filter_expression() : std::string();
+    if (filter.empty())
+        return true;
+    Value v;
+    Item_expression e(Script_machine::current(), filter);
+    return e.evaluate(item, v) && kernel::script::to_bool(v);
+}
+
+int Auto_data_collector::would_show(Tree_data_index_set& index, kernel::handle_t item,
+                                    std::vector<kernel::handle_t>& rowed) const {
+    if (shows_item(item) || std::find(rowed.begin(), rowed.end(), item) != rowed.end())
+        return 1;
+    // Made since the last collection: a row of its own says it belongs.
+    if (data_set_rows::find_item_row(index, item) >= 0) {
+        rowed.push_back(item);
+        return 1;
+    }
+    qItem* it = qItem::from_handle(item);
+    if (m_collection && it && !m_collection->is_all_items() && m_collection->find_position(it) < 0)
+        return 0;
+    return -1;
+}
+
+int Auto_data_collector::update_link_rows(Tree_data_index_set& index, Data_set_manipulator& m,
+                                          const CE_Lookup* expansion) {
+    using Link = Collection_snapshot::Link;
+    Data_set_index* rows = m_set && &index == m_set->get_active_set() ? m_set->get_active_index() : nullptr;
+    if (!rows || m_code_changed || !m_code || is_tree_source(static_cast<std::uint16_t>(m_source_kind)) ||
+        !m_collection || !m_id_filter.empty() || get_running_job())
+        return -1;
+    // The links as a whole collection would show them now. One shown as it still is needs no look at
+    // its ends (they were rows then, and the rows are the same).
+    const auto same = [](const Link& a, const Link& b) {
+        return a.link == b.link && a.from == b.from && a.to == b.to;
+    };
+    std::vector<Link> now;
+    std::vector<kernel::handle_t> rowed;
+    std::size_t at = 0;
+    bool known = true;
+    if (qCollection* links = link_collection())
+        for_each_link(links, [&](const Link& l) {
+            if (at < m_links_shown.size() && same(l, m_links_shown[at])) {
+                ++at;
+                now.push_back(l);
+                return;
+            }
+            const int from = known ? would_show(index, l.from, rowed) : 0;
+            const int to = from > 0 ? would_show(index, l.to, rowed) : 0;
+            known = known && from >= 0 && to >= 0;
+            if (from > 0 && to > 0)
+                now.push_back(l);
+        });
+    if (!known)
+        return -1;
+    // The links between the runs the rows showed and show alike, at the start and at the end, were
+    // made, went, moved or changed places: only their tasks' rows change.
+    const std::size_t shown = m_links_shown.size();
+    std::size_t head = 0, tail = 0;
+    while (head < now.size() && head < shown && same(now[head], m_links_shown[head]))
+        ++head;
+    while (tail < now.size() - head && tail < shown - head &&
+           same(now[now.size() - 1 - tail], m_links_shown[shown - 1 - tail]))
+        ++tail;
+    std::vector<Link> changed(m_links_shown.begin() + static_cast<std::ptrdiff_t>(head),
+                              m_links_shown.end() - static_cast<std::ptrdiff_t>(tail));
+    changed.insert(changed.end(), now.begin() + static_cast<std::ptrdiff_t>(head),
+                   now.end() - static_cast<std::ptrdiff_t>(tail));
+    if (changed.empty())
+        return index.size();
+    std::vector<kernel::handle_t> tasks;
+    for (const Link& l : changed)
+        tasks.insert(tasks.end(), {l.from, l.to});
+    std::sort(tasks.begin(), tasks.end());
+    tasks.erase(std::unique(tasks.begin(), tasks.end()), tasks.end());
+    // Each task's row, looked at before any changes: a row of an item that went, or a live item of the
+    // rows without one its filter keeps, is for a whole collection to sort out.
+    std::vector<std::pair<int, qItem*>> task_rows;
+    for (const kernel::handle_t task : tasks) {
+        qItem* item = qItem::from_handle(task);
+        const bool live = item && !item->is_deleted();
+        const int r = data_set_rows::find_item_row(index, task);
+        if (r >= 0 && (!live || index.at_row(r)->row_kind != row_kind_item))
+            return -1;
+        if (r < 0 && live && passes_filter(item))
+            return -1;
+        if (r >= 0)
+            task_rows.emplace_back(r, item);
+    }
+    // From the last row up: the rows above a task's stay where they are.
+    std::sort(task_rows.begin(), task_rows.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Tree_link_info> records;
+    for (const auto& [r, item] : task_rows) {
+        Tree_data_item task = *index.at_row(r);
+        Link_rows_by_task by_task;
+        gather_link_rows(now, by_task, task.item);
+        const std::vector<Link_row>& mine = by_task[task.item];
+        mark_linked_task(task, !mine.empty(), expansion, item->get_type_code(), item->get_id_lo());
+        std::vector<Tree_data_item> link_rows;
+        for (const Link_row& l : mine) {
+            link_rows.push_back(link_row_under(task, l));
+            records.push_back(link_record(task, l));
+        }
+        m.replace_link_rows(index, r, task.flags, link_rows);
+    }
+    for (const Link& l : changed)
+        rows->links.erase(l.link);
+    for (const Tree_link_info& record : records)
+        rows->links.insert_to_tree_link_index(record);
+    m_links_shown = std::move(now);
+    if (!rowed.empty()) {
+        m_items_shown.insert(m_items_shown.end(), rowed.begin(), rowed.end());
+        std::sort(m_items_shown.begin(), m_items_shown.end());
+    }
+    return task_rows.empty() ? index.size() : task_rows.back().first;
 }
 
 bool Auto_data_collector::collect_data(qThread*, const Collector_context& context) {

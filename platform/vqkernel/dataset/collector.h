@@ -25,12 +25,13 @@
 #include <set>
 #include <string>
 #include <tuple>
-#include <unordered_set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class qType;
 class qThread;
+class Data_set_manipulator;
 class Data_set_worker_job;
 class Data_set_worker;
 
@@ -291,8 +292,23 @@ public:
     // Whether the links between the rows last collected differ now from those they show (made,
     // deleted, moved to other tasks, an undo): the rows are then to be collected again.
     bool links_changed() const;
+    // The link rows of `index` (the attached set's active rows) brought up to the links as they are now
+    // without collecting again: each task whose links changed gets, through the manipulator, the rows a
+    // whole collection would give it under its row, and its row their flags (opened or closed as
+    // `expansion` records it); the link index follows. Answers the first row that changed (the row
+    // count when none did), or -1, nothing changed, where that cannot be done in place (a tree source,
+    // a collection due or running, a link to an item the rows cannot tell about): the rows are then to
+    // be collected again.
+    int update_link_rows(Tree_data_index_set& index, Data_set_manipulator& m, const CE_Lookup* expansion);
 
 private:
+    // Whether a whole collection would give the item a row, as far as the rows and the source tell
+    // without one: 1 yes, 0 no, -1 not known. An item given a row since the last collection is
+    // added to `rowed`.
+    int would_show(Tree_data_index_set& index, kernel::handle_t item,
+                   std::vector<kernel::handle_t>& rowed) const;
+    // Whether the instructions' filter keeps the item (true without a filter).
+    bool passes_filter(qItem* item) const;
     // The source owner's collection named by set_link_rows; null without one.
     qCollection* link_collection() const;
     // Hands `visit` each live link of `links` between two live items, in the collection's order.

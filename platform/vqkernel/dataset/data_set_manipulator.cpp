@@ -509,6 +509,29 @@ bool Data_set_manipulator::insert_item_after(Tree_data_index_set& index, qItem* 
     return true;
 }
 
+bool Data_set_manipulator::replace_link_rows(Tree_data_index_set& index, int row, std::uint16_t flags,
+                                             const std::vector<Tree_data_item>& rows) {
+    const Tree_data_item* head = index.at_row(row);
+    if (!head)
+        return fail("no row to put the link rows under");
+    const auto under = static_cast<std::uint16_t>(head->level + 1);
+    const auto is_link_row = [&](int r) {
+        const Tree_data_item* e = index.at_row(r);
+        return e && e->level == under &&
+               (e->row_kind == Tree_data_item::row_kind_link || e->row_kind == Tree_data_item::row_kind_200);
+    };
+    int old_rows = 0;
+    while (is_link_row(row + 1 + old_rows))
+        ++old_rows;
+    remove_rows(index, row + 1, old_rows, true);
+    index.at_row(row)->flags = flags;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        index.insert_row(row + 1 + static_cast<int>(i), rows[i]);
+    report_rows(index, row, 1, entry_nothing);
+    report_rows(index, row + 1, static_cast<int>(rows.size()), entry_appeared);
+    return true;
+}
+
 bool Data_set_manipulator::get_first_subcollection_info(const Tree_data_index_set& index,
                                                         Subcollection_info& out, int) {
     out = Subcollection_info();

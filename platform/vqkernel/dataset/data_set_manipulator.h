@@ -134,6 +134,11 @@ public:
     // False for an empty index.
     static bool get_first_subcollection_info(const Tree_data_index_set& index, Subcollection_info& out,
                                              int flags = 0);
+    // The link rows right under the row (kinds 100 and 200 one level deeper, which come before any
+    // other rows under it) make way for `rows`, and the row takes `flags`. Rows that go or come where
+    // they show are reported, the row itself as changed. False when the index has no such row.
+    bool replace_link_rows(Tree_data_index_set& index, int row, std::uint16_t flags,
+                           const std::vector<Tree_data_item>& rows);
     // Deletes the entry's item; its rows go at once.
     bool delete_item(Tree_data_index_set& index, const tIndex_position& entry);
     // Runs the statements with `self` bound to the entry's item; its rows go with the change scan.
