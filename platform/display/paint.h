@@ -140,10 +140,11 @@ std::vector<int> text_char_ends(const Font& f, std::string_view utf8);
 // in st.text_color; when st.opaque_background the cell is filled with st.background first.
 void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, std::string_view utf8);
 // Lines drawn are kept shaped (their glyphs and places) while they are drawn often, so that repainting the
-// same texts does not lay them out again; the pixels are the same either way. The kept lines take at most
-// about `bytes` (512 KB at start), the least recently drawn going first; 0 keeps none.
+// same texts does not lay them out again; the pixels are the same either way. Each thread keeps the lines
+// it drew (a font serves one thread), within at most about `bytes` (512 KB at start), the least recently
+// drawn going first; 0 keeps none.
 void set_shaped_text_limit(std::size_t bytes);
-// About how many bytes the kept lines take now.
+// About how many bytes the calling thread's kept lines take now.
 std::size_t shaped_text_bytes();
 // Families the font system knows, sorted.
 std::vector<std::string> font_families();

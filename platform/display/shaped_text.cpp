@@ -2,15 +2,18 @@
 
 #include "display/paint.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QString>
 #include <QTextLayout>
+#include <QThread>
 #include <QVarLengthArray>
 
+#include <atomic>
 #include <cmath>
 #include <list>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -106,9 +109,8 @@ class Shaped_lines {
 public:
     std::shared_ptr<const detail::Shaped_line> find(std::uint64_t serial, const QFont& font,
                                                     std::string_view utf8) {
-        std::lock_guard lock(m_mutex);
         // What a line of this length may take at most; lines beyond a sixteenth of the table are not kept.
-        if (bytes_for(utf8.size(), utf8.size(), 1) > m_limit / 16)
+        if (bytes_for(utf8.size(), utf8.size(), 1) > limit() / 16)
             return nullptr;
         m_probe.font = serial;
         m_probe.text.assign(utf8);
@@ -132,15 +134,19 @@ public:
         return found;
     }
 
-    void set_limit(std::size_t bytes) {
-        std::lock_guard lock(m_mutex);
-        m_limit = bytes;
-        trim();
-    }
+    // One budget for every thread's lines.
+    static std::size_t limit() noexcept { return s_limit.load(std::memory_order_relaxed); }
+    static void set_limit(std::size_t bytes) noexcept { s_limit.store(bytes, std::memory_order_relaxed); }
 
-    std::size_t bytes() {
-        std::lock_guard lock(m_mutex);
-        return m_bytes;
+    std::size_t bytes() const noexcept { return m_bytes; }
+
+    void trim() {
+        while (m_bytes > limit() && !m_order.empty()) {
+            const auto it = m_lines.find(*m_order.back());
+            m_order.pop_back();
+            m_bytes -= it->second.bytes;
+            m_lines.erase(it);
+        }
     }
 
 private:
@@ -158,34 +164,36 @@ private:
                runs * (sizeof(detail::Shaped_run) + 64);
     }
 
-    void trim() {
-        while (m_bytes > m_limit && !m_order.empty()) {
-            const auto it = m_lines.find(*m_order.back());
-            m_order.pop_back();
-            m_bytes -= it->second.bytes;
-            m_lines.erase(it);
-        }
-    }
-
-    std::mutex m_mutex;
-    std::size_t m_limit = 512 * 1024;
+    static inline std::atomic<std::size_t> s_limit{512 * 1024};
     std::size_t m_bytes = 0;
     Key m_probe;
     std::unordered_map<Key, Entry, detail::Font_text_hash> m_lines;
     std::list<const Key*> m_order;
 };
 
-// Lives for the whole process, as the application object does: the fonts its lines hold must not be let go
-// after Qt's font caches at exit.
+// A font engine serves the thread that made it only: each thread keeps the lines it shaped. The main
+// thread's live for the whole process, as the application object does (the fonts its lines hold must not
+// be let go after Qt's font caches at exit); another thread's go when it ends.
 Shaped_lines& shaped_lines() {
-    static Shaped_lines* lines = new Shaped_lines;
+    thread_local std::unique_ptr<Shaped_lines> own;
+    thread_local Shaped_lines* lines = nullptr;
+    if (!lines) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread()) {
+            lines = new Shaped_lines;
+        } else {
+            own = std::make_unique<Shaped_lines>();
+            lines = own.get();
+        }
+    }
     return *lines;
 }
 
 } // namespace
 
 void set_shaped_text_limit(std::size_t bytes) {
-    shaped_lines().set_limit(bytes);
+    Shaped_lines::set_limit(bytes);
+    shaped_lines().trim();
 }
 
 std::size_t shaped_text_bytes() {

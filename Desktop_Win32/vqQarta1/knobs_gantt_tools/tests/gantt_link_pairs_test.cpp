@@ -107,30 +107,33 @@ TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheir
     EXPECT_TRUE(knob.link_rows(0).empty());
 }
 
-// A link drawn, and its undoing, collect the rows again: the sheet and the knob read only the index
-// collected last, and the ones before are freed.
+// A link drawn shows its rows in the index the sheet reads; collecting again after its undoing gives a
+// new index: the sheet and the knob read only the index collected last, and the ones before are freed.
 TEST_F(Gantt_link_pairs, LinksDrawnAndUndoneCollectTheRowsAgainAndFreeTheIndexesBefore) {
     make();
     Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
     const std::weak_ptr<Data_set_index> first = set->share_active_set();
-    const auto check = [&](const std::string& when) {
+    const auto check = [&](const std::string& when, std::size_t kept) {
         EXPECT_EQ(presenter->active_set(), set->get_active_set()) << when;
         EXPECT_EQ(knob.link_index(), set->get_link_index()) << when;
-        EXPECT_EQ(set->get_inactive_count(), 0u) << when;
+        EXPECT_EQ(set->get_inactive_count(), kept) << when;
         presenter->scroll_rows(0, 450);
         presenter->scroll_rows(0, -450);
         for (std::int32_t r = 0; entry(r); ++r)
             knob.row_refilled(position(r), r, 0);
     };
     for (int round = 0; round < 5; ++round) {
+        const Tree_data_index_set* shown = set->get_active_set();
+        const std::size_t kept = set->get_inactive_count();
         qItem* bc = project->add_link(tasks["B"], tasks["C"]);
         thread->commit_transaction();
         knob.show_new_link(bc, tasks["B"], tasks["C"]);
-        check("drawn, round " + std::to_string(round));
+        EXPECT_EQ(set->get_active_set(), shown) << "drawn in place, round " << round;
+        check("drawn, round " + std::to_string(round), kept);
         ASSERT_TRUE(thread->undo());
         knob.collect_changed_links();
         presenter->collect_again();
-        check("undone, round " + std::to_string(round));
+        check("undone, round " + std::to_string(round), 0u);
     }
     EXPECT_TRUE(first.expired());
 }
