@@ -143,6 +143,12 @@ void Spreadsheet_table::data_changed(Container_info* info, Item_move_message* me
         repaint_changed_rows(before, m_presenter->last_recomputed());
 }
 
+void Spreadsheet_table::follow_rows_changed_by(const std::function<void()>& change) {
+    const std::vector<Row_look> before = row_looks();
+    change();
+    repaint_changed_rows(before, {});
+}
+
 std::vector<Spreadsheet_table::Row_look> Spreadsheet_table::row_looks() const {
     std::vector<Row_look> looks;
     if (!m_source)
@@ -157,6 +163,9 @@ std::vector<Spreadsheet_table::Row_look> Spreadsheet_table::row_looks() const {
         look.marked = r == active;
         if (const Tree_data_item* rec = m_source->row_record(r)) {
             look.key = rec->identity();
+            look.tree = static_cast<std::uint16_t>(rec->flags & (Tree_data_item::flag_has_children |
+                                                                 Tree_data_item::flag_children_collected |
+                                                                 Tree_data_item::flag_collapsed));
             look.marked = look.marked || (rec->flags & Tree_data_item::flag_selected) != 0;
         }
     }

@@ -145,6 +145,9 @@ public:
     // The kernel's item changes reach the presenter; the table draws again the rows that came, went,
     // moved, changed their selection or were computed afresh, and no other.
     void data_changed(Container_info* info, Item_move_message* messages) override;
+    // Runs a change of the presenter's rows made from outside the table (a knob opening rows for a
+    // link) and repaints the rows it changed.
+    void follow_rows_changed_by(const std::function<void()>& change);
     // The device band of a loaded row across the whole table, its lower grid line included; empty
     // when it is not in view.
     RECT row_band(std::int32_t row) const;
@@ -310,7 +313,8 @@ private:
     struct Row_look {
         decltype(Tree_data_item().identity()) key{};
         std::int32_t top = 0, height = 0;
-        bool marked = false; // selected or the active row
+        std::uint16_t tree = 0; // open, closed or with children: the row's expand mark
+        bool marked = false;    // selected or the active row
         bool operator==(const Row_look&) const = default;
     };
     std::vector<Row_look> row_looks() const;

@@ -338,6 +338,24 @@ TEST_F(Grouped_table_shown, AChangeRepaintsItsRowAndItsGroupsAndARowComingShifts
         EXPECT_TRUE(repainted(r)) << "row " << r;
 }
 
+// Rows opened or closed from outside the table (a knob showing a link's rows after an undo): the row
+// whose mark changed and the rows gone are painted again, the rows above them not.
+TEST_F(Grouped_table_shown, RowsOpenedOrClosedFromOutsideTheTableArePaintedAgain) {
+    using V = std::vector<std::string>;
+    table->select_cell(0, 3, false);
+    const RECT gone = shown.row_band(4);
+    painted.clear();
+    shown.follow_rows_changed_by([&] { EXPECT_TRUE(table->collapse_row(0x22000000u)); });
+    ASSERT_EQ(names(), (V{"group", "Clearing", "Survey", "group"}));
+    const std::vector<bool> expected = {false, false, false, true};
+    for (std::int32_t r = 0; r < 4; ++r)
+        EXPECT_EQ(repainted(r), expected[static_cast<std::size_t>(r)]) << "row " << r;
+    EXPECT_TRUE(std::any_of(painted.begin(), painted.end(), [&](const RECT& r) {
+        RECT both;
+        return IntersectRect(&both, &r, &gone) != 0;
+    })) << "the closed group's row goes from the screen";
+}
+
 TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBothKinds) {
     Presenter_registry registry;
     {
