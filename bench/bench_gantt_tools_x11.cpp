@@ -217,6 +217,11 @@ void BM_GanttToolsOn10kActivities(benchmark::State& state) {
         }
         settle(d, c);
         shot(d, "links-made");
+        // New activities come at the top of the sheet (sorted by code: the new ones have none): the
+        // inserts are drawn there, where their rows show (the first row, then the Gantt column again).
+        input.key("ctrl+Home");
+        input.key("End");
+        settle(d, c);
         // "Insert activity", the second entry of the column's menu on its ground right of the bars;
         // the tool stays until Escape.
         tops = x11test::bar_tops(d, g);
