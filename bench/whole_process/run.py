@@ -25,7 +25,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 GENERATOR = os.path.join(HERE, "make_project.vqs")
-LOOPS = 5000000
+# Turns of each script loop: enough that the empty loop taken off each side, and the processor clock's
+# steps, are small beside the loop itself (with 5M, Lua's division loop came to 0.015-0.03 s and its ratio
+# moved threefold from run to run).
+LOOPS = 50000000
 
 # The script machine against Lua 5.4: the same loop in both languages. Each language's time is the
 # loop's run less the same run with an empty loop body, so start-up counts for neither.
