@@ -1,6 +1,7 @@
 // The default repository's pages over a project of 500 activities: building the activities page (goal
 // 20 ms) and switching between two pages that are built already (goal 5 ms). The icon set over 10,000
-// activities: building it, building it again, and following an added and a removed activity.
+// activities: building it, building it again, and following an added and a removed activity (also with
+// the control painted after each).
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CIconSetCtrl.h"
@@ -129,14 +130,14 @@ void BM_SwitchBuiltPages(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchBuiltPages)->Unit(benchmark::kMillisecond);
 
-// The project page's icon set over the planning's activities, shown in a 400 x 80 child of its host and
-// built; it lets go of its item when it goes.
+// The project page's icon set over the planning's activities, shown in a child of its host (400 x 80
+// unless told) and built; it lets go of its item when it goes.
 class Shown_icon_set {
 public:
-    explicit Shown_icon_set(Planning& p) : m_shown(1, -1, 0, 0, 0) {
+    explicit Shown_icon_set(Planning& p, SIZE size = SIZE{400, 80}) : m_shown(1, -1, 0, 0, 0) {
         m_shown.SetServerItem(p.project);
         icons.Setup(nullptr, "self.Activities", CIconSetCtrl::style_no_border, Icon_set_settings{});
-        icons.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 80}, CWnd::FromHandle(p.host), 3);
+        icons.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, size.cx, size.cy}, CWnd::FromHandle(p.host), 3);
         icons.link(&m_shown, 0, 0);
         icons.RebuildItems();
     }
@@ -192,6 +193,35 @@ void BM_IconSetFollowsItsCollection(benchmark::State& state) {
     p.thread->commit_transaction();
 }
 BENCHMARK(BM_IconSetFollowsItsCollection)->Unit(benchmark::kMicrosecond);
+
+// The same with the control painted after each follow, as the program does next: with the view at the
+// start (the change out of view: only the bar may change) and at the end (the new place in view), at
+// the size the program's explorer gives it (about a hundred cells in view).
+void BM_IconSetFollowsItsCollectionPainted(benchmark::State& state) {
+    Planning p(10000);
+    Shown_icon_set set(p, SIZE{340, 360});
+    const HWND hwnd = set.icons.GetSafeHwnd();
+    if (state.range(0) != 0)
+        set.icons.SetFirstColumn(set.icons.GetColumnCount() - 1);
+    paint_all(hwnd);
+    qCollection* activities = p.project->get_collection("Activities");
+    for (auto _ : state) {
+        // Named as the others are: no wider than the widest label, the cells keep their size.
+        qItem* added = activities->CreateNewElement(p.thread);
+        added->SetProperty(p.thread, "Name", variant("Activity 42"));
+        set.icons.FollowCollection();
+        ::UpdateWindow(hwnd);
+        activities->DeleteElement(p.thread, added);
+        set.icons.FollowCollection();
+        ::UpdateWindow(hwnd);
+    }
+    p.thread->commit_transaction();
+}
+BENCHMARK(BM_IconSetFollowsItsCollectionPainted)
+    ->ArgName("end_in_view")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

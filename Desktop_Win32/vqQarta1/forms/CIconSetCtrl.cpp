@@ -1,7 +1,7 @@
 #include "forms/CIconSetCtrl.h"
 
-#include "forms/CIconSetEdit.h"
 #include "figura/packed_picture.h"
+#include "forms/CIconSetEdit.h"
 
 #include "controls/control_window.h"
 
@@ -76,7 +76,6 @@ void on_icon_set_look(CFitClient* client, long, long, long, void*) {
     if (auto* set = dynamic_cast<CIconSetCtrl*>(client); set != nullptr && set->GetSafeHwnd() != nullptr)
         ::InvalidateRect(set->GetSafeHwnd(), nullptr, TRUE);
 }
-
 
 // `colour` laid over `below` with an alpha of 0 (opaque) to 127 (clear).
 COLORREF icon_set_blend(COLORREF colour, COLORREF below, int alpha) {
@@ -509,6 +508,10 @@ bool CIconSetCtrl::FollowCollection() {
         return false;
     const int at = static_cast<int>(head);
     const int gone = static_cast<int>(before - head - tail), came = static_cast<int>(after - head - tail);
+    // The cells' size and the first line in view decide whether the places before the change stay.
+    const SIZE cellBefore = GetCellSize();
+    const int firstBefore = m_firstVisible;
+    const RECT clientBefore = client_of(m_hWnd);
     // A selected element that only moved keeps its selection.
     const int selected = GetFirstSelectedIndex();
     const bool selectionGoes = selected >= at && selected < at + gone;
@@ -562,10 +565,45 @@ bool CIconSetCtrl::FollowCollection() {
             }
         SyncSelection();
     }
-    ArrangeItems();
+    const SIZE cell = GetCellSize();
+    const bool sameCells = cell.cx == cellBefore.cx && cell.cy == cellBefore.cy;
+    // Cells of the same size keep their places up to the change; only those after it move.
+    PlaceCellsFrom(sameCells ? at : 0);
+    UpdateScrollBars();
     BuildCellsInView();
-    FullInvalidate();
+    const RECT client = client_of(m_hWnd);
+    if (!sameCells || m_firstVisible != firstBefore || !::EqualRect(&client, &clientBefore)) {
+        FullInvalidate();
+        return true;
+    }
+    // The places from the change on show other elements now, up to the longer of the two sets; a
+    // replacement of as many as went changes only its own places.
+    InvalidatePlaces(at, came == gone ? at + came : static_cast<int>(std::max(before, after)));
     return true;
+}
+
+void CIconSetCtrl::InvalidatePlaces(int from, int to) {
+    if (m_hWnd == nullptr || m_singleItem)
+        return;
+    const RECT c = client_of(m_hWnd);
+    const SIZE cell = GetCellSize();
+    const bool rowFlow = IsRowFlow();
+    // Places in view, with those past the last element: a removal empties them.
+    const int perLine = std::max(1, rowFlow ? GetVisibleColumns() : GetVisibleRows());
+    const int lines = std::max(1, rowFlow ? divide_up(c.bottom - c.top, std::max<int>(1, cell.cy))
+                                          : divide_up(c.right - c.left, std::max<int>(1, cell.cx)));
+    from = std::max(from, m_firstVisible * perLine);
+    to = std::min(to, (m_firstVisible + lines) * perLine);
+    // Each line's run of changed places is one rectangle.
+    for (int line = from / perLine; from < to; ++line) {
+        const int end = std::min(to, (line + 1) * perLine);
+        const int a = from - line * perLine, b = end - line * perLine;
+        const RECT first = rowFlow ? GetItemRect(a, line) : GetItemRect(line, a);
+        const RECT last = rowFlow ? GetItemRect(b - 1, line) : GetItemRect(line, b - 1);
+        RECT r{first.left, first.top, last.right, last.bottom};
+        ::InvalidateRect(m_hWnd, &r, FALSE);
+        from = end;
+    }
 }
 
 void CIconSetCtrl::RemoveAllItems() {
@@ -741,12 +779,16 @@ void CIconSetCtrl::PlaceCell(CIconSetItem* cell, int index) const {
 }
 
 void CIconSetCtrl::ArrangeItems() {
+    PlaceCellsFrom(0);
+    UpdateScrollBars();
+}
+
+void CIconSetCtrl::PlaceCellsFrom(int from) {
     // Only built cells hold a place; the others get theirs when they are built.
-    for (int i = 0; i < GetItemCount(); ++i)
+    for (int i = std::max(0, from); i < GetItemCount(); ++i)
         if (auto* cell = static_cast<CIconSetItem*>(GetItem(i)))
             PlaceCell(cell, i);
     m_firstVisible = clamp_to(m_firstVisible, (IsRowFlow() ? GetRowCount() : GetColumnCount()) - 1);
-    UpdateScrollBars();
 }
 
 bool CIconSetCtrl::MeasureLabel(Element& e) {
@@ -874,13 +916,26 @@ void CIconSetCtrl::UpdateScrollBars() {
     info.nMax = (rowFlow ? GetRowCount() : GetColumnCount()) - 1;
     info.nPage = static_cast<UINT>(rowFlow ? GetVisibleRows() : GetVisibleColumns());
     info.nPos = m_firstVisible;
-    ::SetScrollInfo(m_hWnd, rowFlow ? SB_VERT : SB_HORZ, &info, TRUE);
+    // The bar lies in the frame: when it changed, the frame is drawn again, not the cells (a new
+    // element out of view changes the bar alone).
+    const int bar = rowFlow ? SB_VERT : SB_HORZ;
+    SCROLLINFO was{}, is{};
+    was.cbSize = is.cbSize = sizeof info;
+    was.fMask = is.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    ::GetScrollInfo(m_hWnd, bar, &was);
+    ::SetScrollInfo(m_hWnd, bar, &info, FALSE);
+    ::GetScrollInfo(m_hWnd, bar, &is);
+    if (was.nMin != is.nMin || was.nMax != is.nMax || was.nPage != is.nPage || was.nPos != is.nPos) {
+        const RECT none{};
+        ::RedrawWindow(m_hWnd, &none, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+    }
     // When the bar moved, the cells follow it at once. A thread that runs the kernel keeps its repaints
     // queued as update requests: the one waiting for this control is carried out now. Elsewhere the
     // window paints what the new position invalidated. A bar that stayed leaves painting to its turn
     // (a layout refresh comes often, and painting each one would cost more than the rest of it).
     if (std::exchange(m_barPosition, m_firstVisible) == m_firstVisible)
         return;
+    FullInvalidate();
     const Qarta_data_record* record = qarta_data.get();
     if (record == nullptr || record->kernel_thread == nullptr) {
         ::UpdateWindow(m_hWnd);
@@ -1016,8 +1071,10 @@ void CIconSetCtrl::OnCellTextChanged(CIconSetItem* cell) {
     if (m_layoutStale) {
         TakeLayoutChange();
         BuildCellsInView();
+        return;
     }
-    FullInvalidate();
+    // The cells kept their size: only this one shows another text.
+    cell->Invalidate();
 }
 
 void CIconSetCtrl::FullInvalidate() {
@@ -1026,6 +1083,10 @@ void CIconSetCtrl::FullInvalidate() {
 }
 
 void CIconSetCtrl::DrawContent(HDC dc, const RECT& client) {
+    DrawContent(dc, client, client);
+}
+
+void CIconSetCtrl::DrawContent(HDC dc, const RECT& client, const RECT& area) {
     // Under the background lies the window's own face: a colour with an alpha is laid over it.
     const COLORREF colour = GetBackgroundColor();
     const int alpha = CVQGDIObjects::UniColorGetAlpha(colour);
@@ -1033,7 +1094,7 @@ void CIconSetCtrl::DrawContent(HDC dc, const RECT& client) {
     const COLORREF fill = alpha == 0 ? CVQGDIObjects::UniColorGetRGB(colour)
                                      : icon_set_blend(CVQGDIObjects::UniColorGetRGB(colour), face, alpha);
     const HBRUSH background = ::CreateSolidBrush(fill);
-    ::FillRect(dc, &client, background);
+    ::FillRect(dc, &area, background);
     ::DeleteObject(background);
     DrawBackgroundBitmap(dc, client);
     const int mode = ::SetBkMode(dc, TRANSPARENT);
@@ -1041,8 +1102,13 @@ void CIconSetCtrl::DrawContent(HDC dc, const RECT& client) {
     BuildCellsInView();
     int first = 0, last = 0;
     GetPlacesInView(first, last);
-    for (int i = first; i < last; ++i)
-        GetCell(i)->Draw(wrapped, false);
+    for (int i = first; i < last; ++i) {
+        CIconSetItem* cell = GetCell(i);
+        const RECT r = cell->GetRect();
+        RECT meet{};
+        if (::IntersectRect(&meet, &r, &area))
+            cell->Draw(wrapped, false);
+    }
     ::SetBkMode(dc, mode);
 }
 
@@ -1069,14 +1135,16 @@ void CIconSetCtrl::OnPaint() {
     const RECT client = client_of(m_hWnd);
     // Painting is the moment to let go of cells scrolled away, as nothing holds one here.
     ReleaseCellsOutOfView();
-    if (client.right > client.left && client.bottom > client.top) {
+    // Only the cells that meet the part to paint are drawn: a change marks only the places it touched.
+    RECT area{};
+    if (::IntersectRect(&area, &ps.rcPaint, &client)) {
         // Through a memory picture, so the cells never flicker.
         HDC memory = ::CreateCompatibleDC(dc);
         HBITMAP bitmap = ::CreateCompatibleBitmap(dc, client.right - client.left, client.bottom - client.top);
         HGDIOBJ old = ::SelectObject(memory, bitmap);
-        DrawContent(memory, client);
-        ::BitBlt(dc, client.left, client.top, client.right - client.left, client.bottom - client.top, memory,
-                 0, 0, SRCCOPY);
+        DrawContent(memory, client, area);
+        ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
+                 area.top, SRCCOPY);
         ::SelectObject(memory, old);
         ::DeleteObject(bitmap);
         ::DeleteDC(memory);

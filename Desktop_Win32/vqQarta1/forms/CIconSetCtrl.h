@@ -198,6 +198,8 @@ public:
 
     // Paints the background colour, the background bitmap and the cells.
     void DrawContent(HDC dc, const RECT& client);
+    // The same, drawing only the cells that meet `area` and filling only it.
+    void DrawContent(HDC dc, const RECT& client, const RECT& area);
     void UpdateScrollBars();
     // Builds the cells in view; lets go those out of view but the selected one.
     void BuildCellsInView();
@@ -248,6 +250,10 @@ private:
     // The cells' width changed after they were placed: places and scroll bar follow.
     void TakeLayoutChange();
     void PlaceCell(CIconSetItem* cell, int index) const;
+    // Places the built cells from the place on; the first line in view stays within the lines.
+    void PlaceCellsFrom(int from);
+    // Marks for painting the places [from, to) that are in view, those past the last element too.
+    void InvalidatePlaces(int from, int to);
 
     HFONT m_font = nullptr;
     DWORD m_style = 0;

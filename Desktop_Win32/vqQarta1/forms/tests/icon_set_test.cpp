@@ -1,8 +1,9 @@
 // The icon set over a collection of the shown item, or over one item: cells laid out by list mode and
 // flow, arrow keys that wrap between columns only in list mode, scrolling that keeps to the cells, the
 // choice, double-click, new-element and delete-element scripts, the factory's icon set, cells built only
-// in view, cells that follow their collection, labels measured again when their element is renamed and
-// only where the layout needs them, the background colour and bitmap, and the cells' pictures.
+// in view, cells that follow their collection and mark for painting only the places that change, labels
+// measured again when their element is renamed and only where the layout needs them, the background
+// colour and bitmap, and the cells' pictures.
 #include "forms_fixture.h"
 
 #include "forms/CDynControlsBuilder.h"
@@ -126,6 +127,14 @@ public:
         ::SelectObject(dc, old);
         ::DeleteDC(dc);
         return widest;
+    }
+
+    SCROLLINFO scroll_bar() const {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        ::GetScrollInfo(icons->GetSafeHwnd(), icons->IsRowFlow() ? SB_VERT : SB_HORZ, &info);
+        return info;
     }
 
     CFitServer shown;
@@ -428,6 +437,92 @@ TEST_F(Icon_set, CellsFollowTheCollectionAsElementsComeAndGo) {
     // With no selection the keys start again from the first cell.
     key(VK_DOWN);
     EXPECT_EQ(selected(), "E");
+}
+
+TEST_F(Icon_set, AChangeMarksForPaintingOnlyThePlacesWhosePictureChanges) {
+    // Sixty elements T0 ... T59 in list mode: two rows, so place i is in column i / 2.
+    const auto sixty = [&] {
+        while (activities->GetElementsNo() > 0)
+            activities->DeleteElement(thread, activities->GetAt(0));
+        for (int i = 0; i < 60; ++i)
+            activities->CreateNewElement(thread)->SetProperty(thread, "Name",
+                                                              variant(("T" + std::to_string(i)).c_str()));
+        thread->commit_transaction();
+    };
+    const auto add = [&] {
+        activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant("T60"));
+    };
+    const auto remove = [&](const char* name) {
+        return [this, name] { activities->DeleteElement(thread, activity(name)); };
+    };
+    const auto rename = [&](const char* name, const char* to) {
+        return [this, name, to] { activity(name)->SetProperty(thread, "Name", variant(to)); };
+    };
+    constexpr int end_of_view = -1, whole = -2;
+    const struct Case {
+        const char* what;
+        int first_column; // the view before the change; -1 the last column
+        std::function<void()> change;
+        int from, to; // the places marked afterwards: none when equal, to the view's end, or all of it
+    } cases[] = {
+        {"an element added past the view marks nothing: only the bar changes", 0, add, 0, 0},
+        {"an element added in view marks its own place", -1, add, 60, 61},
+        {"an element removed in view marks its place and every place after it", 0, remove("T3"), 3,
+         end_of_view},
+        {"an element removed before the view marks every place in view", 5, remove("T0"), 10, end_of_view},
+        {"an element removed past the view marks nothing", 0, remove("T50"), 0, 0},
+        {"a renamed element marks its own place", 0, rename("T4", "T9"), 4, 5},
+        {"a label wider than every other widens every cell", 0, rename("T1", "A much longer name"), 0, whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sixty();
+        make(0, 400, 56);
+        ASSERT_EQ(icons->GetRowCount(), 2);
+        icons->GetCell(4); // a cell in view watches its name
+        icons->SetFirstColumn(c.first_column < 0 ? icons->GetColumnCount() - 1 : c.first_column);
+        // Everything painted first: the host, then the control over it.
+        deliver();
+        win32::pump_messages();
+        ::RedrawWindow(icons->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+
+        c.change();
+        thread->commit_transaction();
+        deliver();
+        HRGN marked = ::CreateRectRgn(0, 0, 0, 0);
+        ::GetUpdateRgn(icons->GetSafeHwnd(), marked, FALSE);
+        RECT client{}, bounds{};
+        ::GetClientRect(icons->GetSafeHwnd(), &client);
+        ::GetRgnBox(marked, &bounds);
+        if (c.to == whole) {
+            EXPECT_TRUE(::EqualRect(&bounds, &client));
+        } else {
+            // Every place in view is marked or not by its middle.
+            const int past = 2 * (icons->GetFirstVisible() + icons->GetVisibleColumns() + 1);
+            const int to = c.to == end_of_view ? past : c.to;
+            for (int i = 2 * icons->GetFirstVisible(); i < past; ++i) {
+                const RECT r = icons->GetItemRect(i / 2, i % 2);
+                if (r.left >= client.right)
+                    break;
+                const int x = (r.left + std::min(r.right, client.right)) / 2, y = (r.top + r.bottom) / 2;
+                EXPECT_EQ(::PtInRegion(marked, x, y) != FALSE, i >= c.from && i < to) << "place " << i;
+            }
+        }
+        ::DeleteObject(marked);
+        EXPECT_EQ(scroll_bar().nMax, icons->GetColumnCount() - 1) << "the bar follows the count";
+
+        // What was painted, the bar with it, is what a whole repaint shows.
+        ::UpdateWindow(icons->GetSafeHwnd());
+        const display::Surface painted = wtest::window_picture(host);
+        ::RedrawWindow(icons->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+        const display::Surface repainted = wtest::window_picture(host);
+        ASSERT_EQ(painted.width(), repainted.width());
+        int differ = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                differ += painted.pixel(x, y) != repainted.pixel(x, y);
+        EXPECT_EQ(differ, 0) << "pixels that differ from a whole repaint";
+    }
 }
 
 TEST_F(Icon_set, ARenamedElementsLabelIsMeasuredAgain) {
