@@ -116,8 +116,10 @@ public:
 
     void RebuildItems();
     // Brings the places in line with the collection: places of elements that went are taken out with
-    // their cells, elements that came get places. Nothing before the first rebuild. True when
-    // anything changed.
+    // their cells, elements that came get places. Only the places in view that show another element
+    // are painted again (nothing but the bar for a change out of view); all of them when the cells'
+    // size or the first line in view changed. Nothing before the first rebuild. True when anything
+    // changed.
     bool FollowCollection();
     // The data changed: a single item, or data that is no longer the same kind, is rebuilt; a collection
     // is followed.
