@@ -1865,12 +1865,22 @@ namespace {
 struct Script_machine::Num_acc {
     std::int64_t x = 0;
     bool xf = false;
-    // The step before was a `/`, and `quotient` holds its result as a fraction whichever kind it came
-    // out as: an operation in fractions that follows takes it from here, without waiting for the test
-    // of its kind (which otherwise holds the sum of `s + i / 7` back until the division's result has
-    // been converted twice and compared).
+    // The step before was a `/` of whole numbers: its result is `quotient`, and x and xf are not made
+    // yet. An operation with a fraction that follows takes the quotient as it is; only a step that
+    // needs its kind makes it (settle). The test of the kind waits for the division's long latency,
+    // and made at once it held the sum of `s + i / 7` back, and the next turn of the loop with it.
     bool divided = false;
     double quotient = 0;
+    // x and xf of the quotient: whole exactly when it comes out whole (see the `/` step). False for
+    // the one quotient that leaves 32 bits (INT32_MIN / -1), which the general path takes.
+    [[gnu::always_inline]] bool settle() {
+        divided = false;
+        const auto whole = static_cast<std::int64_t>(quotient);
+        const bool fraction = static_cast<double>(whole) != quotient;
+        x = fraction ? std::bit_cast<std::int64_t>(quotient) : whole;
+        xf = fraction;
+        return fraction || whole != std::int64_t{INT32_MAX} + 1;
+    }
     int sp = 0;
     std::uint32_t saved_fractional = 0; // bit k: saved entry k is fractional
     // A program has at most 31 steps (see the parser), so it never saves more than 16 numbers.
@@ -1882,10 +1892,11 @@ template <int Code, int Source, bool Swapped>
     std::int64_t y;
     bool yf;
     if constexpr (Source == Long_op::none) { // push
+        if (a.divided && !a.settle())
+            return false;
         a.saved[a.sp] = a.x;
         a.saved_fractional = (a.saved_fractional & ~(1u << a.sp)) | (std::uint32_t{a.xf} << a.sp);
         ++a.sp;
-        a.divided = false;
         return true;
     } else if constexpr (Source == Long_op::saved) {
         --a.sp;
@@ -1914,16 +1925,33 @@ template <int Code, int Source, bool Swapped>
             return false;
         }
     }
-    const bool divided = std::exchange(a.divided, false);
     std::int64_t& x = a.x;
     bool& xf = a.xf;
     if constexpr (Code == Long_op::load) {
+        a.divided = false;
         x = y;
         xf = yf;
         return true;
-    } else if constexpr (Code == Long_op::add || Code == Long_op::sub || Code == Long_op::mul) {
+    }
+    if constexpr (Code == Long_op::add || Code == Long_op::sub || Code == Long_op::mul) {
+        // A quotient and a fraction give a fraction, whichever kind the quotient is.
+        if (a.divided && yf) {
+            a.divided = false;
+            const double l = a.quotient, r = std::bit_cast<double>(y);
+            const double v = Code == Long_op::add   ? l + r
+                             : Code == Long_op::mul ? l * r
+                             : Swapped              ? r - l
+                                                    : l - r;
+            x = std::bit_cast<std::int64_t>(v);
+            xf = true;
+            return true;
+        }
+    }
+    if (a.divided && !a.settle())
+        return false;
+    if constexpr (Code == Long_op::add || Code == Long_op::sub || Code == Long_op::mul) {
         if (xf | yf) {
-            const double l = divided ? a.quotient : as_double(x, xf);
+            const double l = as_double(x, xf);
             const double r = as_double(y, yf);
             const double v = Code == Long_op::add   ? l + r
                              : Code == Long_op::mul ? l * r
@@ -1955,22 +1983,13 @@ template <int Code, int Source, bool Swapped>
                 return false;
             // One division in fractions, no integer division: with both numbers within 32 bits the
             // quotient is whole exactly when the fraction comes out whole (a remainder leaves it at
-            // least 1/|q| away from a whole number, far more than its rounding). The kind is chosen
-            // without a branch (see as_double).
-            const double f = static_cast<double>(p) / static_cast<double>(q);
-            const auto whole = static_cast<std::int64_t>(f);
-            const bool fraction = static_cast<double>(whole) != f;
-            const std::int64_t keep = -static_cast<std::int64_t>(fraction);
-            x = (std::bit_cast<std::int64_t>(f) & keep) | (whole & ~keep);
-            xf = fraction;
-            a.quotient = f;
+            // least 1/|q| away from a whole number, far more than its rounding). Its kind is made
+            // when a step needs it (see Num_acc).
+            a.quotient = static_cast<double>(p) / static_cast<double>(q);
             a.divided = true;
-            // Only INT32_MIN / -1 leaves 32 bits.
-            return !(x == std::int64_t{INT32_MAX} + 1 && !fraction);
+            return true;
         }
-        // (Equal to as_double(x, xf) after a division: the quotient is whole exactly when its
-        // fraction is.)
-        const double l = divided ? a.quotient : as_double(x, xf);
+        const double l = as_double(x, xf);
         const double r = as_double(y, yf);
         const double p = Swapped ? r : l, q = Swapped ? l : r;
         if (q == 0)
@@ -1986,7 +2005,7 @@ template <int Code, int Source, bool Swapped>
             x = remainder32(p, q);
             return true;
         }
-        const double l = divided ? a.quotient : as_double(x, xf);
+        const double l = as_double(x, xf);
         const double r = as_double(y, yf);
         const double p = Swapped ? r : l, q = Swapped ? l : r;
         if (q == 0)
@@ -2078,6 +2097,8 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
     }
 #undef VQ_SOURCES
 #undef VQ_STEP
+    if (a.divided && !a.settle())
+        return false;
     if (a.xf)
         out.set_number(std::bit_cast<double>(a.x));
     else if (n->op >= lx::op_eq && n->op <= lx::op_ge)
