@@ -1019,7 +1019,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
         return;
     }
     Value v;
-    if (!(rhs->flags & nf_num) || !eval_num(rhs, v))
+    if (!(rhs->flags & nf_num) || !run_num(rhs, v))
         v = eval(rhs);
     // A member of a local or of self, the usual target, is set here; anything else, and any refusal,
     // goes through assign (which evaluates nothing a second time: the receiver is a leaf).

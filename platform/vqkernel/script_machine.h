@@ -233,7 +233,7 @@ private:
     // Arithmetic over plain numbers, whole or fractional, without the general path's values; false
     // (`out` untouched) sends the node down that path.
     bool eval_num(const Node* n, Value& out);
-    // eval_num in place, for the assignment to a local that a loop's body usually is.
+    // eval_num in place, for the assignments that a loop's body usually holds.
     bool run_num(const Node* n, Value& out);
     // The state of arithmetic without values, and one step of it made for one operator, operand
     // source and side: false when the step needs the general path.
