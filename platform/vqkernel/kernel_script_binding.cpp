@@ -212,7 +212,8 @@ private:
     }
     // The stored header word and payload to_variant's value would have, for a plain script value;
     // false for anything else.
-    [[gnu::always_inline]] static bool plain_word(const Value& v, std::uint32_t& word, std::uint64_t& payload) {
+    [[gnu::always_inline]] static bool plain_word(const Value& v, std::uint32_t& word,
+                                                  std::uint64_t& payload) {
         if (v.is_invalid())
             return false;
         switch (v.type()) {

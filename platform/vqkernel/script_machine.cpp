@@ -2061,14 +2061,14 @@ bool Script_machine::eval_num(const Node* n, Value& out) {
     const Long_op* op = n->long_program.data();
     const Long_op* const end = op + n->long_program.size();
     // One jump per step, to the step made for its operator, operand and side.
-#define VQ_STEP(C, S, W)                                                                                   \
-    case Long_op::step_of(Long_op::C, Long_op::S, W):                                                      \
-        if (!num_step<Long_op::C, Long_op::S, W>(*op, a))                                                  \
-            return false;                                                                                  \
+#define VQ_STEP(C, S, W)                                                                                            \
+    case Long_op::step_of(Long_op::C, Long_op::S, W):                                                               \
+        if (!num_step<Long_op::C, Long_op::S, W>(*op, a))                                                           \
+            return false;                                                                                           \
         break;
-#define VQ_SOURCES(C, W)                                                                                   \
-    VQ_STEP(C, saved, W)                                                                                   \
-    VQ_STEP(C, local, W)                                                                                   \
+#define VQ_SOURCES(C, W)                                                                                            \
+    VQ_STEP(C, saved, W)                                                                                            \
+    VQ_STEP(C, local, W)                                                                                            \
     VQ_STEP(C, literal, W) VQ_STEP(C, number, W) VQ_STEP(C, global, W) VQ_STEP(C, member, W)
     for (; op != end; ++op) {
         switch (op->step) {

@@ -185,7 +185,8 @@ TEST_F(Kernel_fixture, AStoredPropertyFoundAtACallSiteIsNotAssumedOnceItIsAnOper
     qItem* a = new_activity("A", 1);
     kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
     const Value self = Value::from_object(kernel::binding::item_object(a));
-    Qvm_expression read("self.Later * 2"), write("dim i\nfor i = 1 to 3\n  self.Later = self.Later + 1\nnext");
+    Qvm_expression read("self.Later * 2"),
+        write("dim i\nfor i = 1 to 3\n  self.Later = self.Later + 1\nnext");
     const int members = activity->get_members_count();
     const int first = activity->add_property("Later", variant::vt_long);
     a->set_property(thread, first, variant(100));
