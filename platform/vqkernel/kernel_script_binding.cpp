@@ -113,9 +113,8 @@ public:
     }
 
     const Value* peek_member(const Member_name& name, Value& scratch) override {
-        const qMember* m = nullptr;
-        const int no = resolve(m_item->get_type(), name, &m);
-        if (!m || m->kind != member_property)
+        const int no = property_no(m_item->get_type(), name);
+        if (no < 0)
             return nullptr;
         read_property(no, scratch);
         return &scratch;
@@ -134,12 +133,18 @@ public:
     }
 
     bool set_member(Script_machine&, const Member_name& name, const Value& v) override {
+        std::uint32_t word = 0;
+        std::uint64_t payload = 0;
+        if (const int no = property_no(m_item->get_type(), name); no >= 0 && plain_word(v, word, payload)) {
+            // The machine advances the change stamp when the statement is over (see
+            // Deferred_change_stamp).
+            const kernel::Deferred_change_stamp once_per_statement;
+            return m_item->set_plain_property(nullptr, no, word, payload);
+        }
         const qMember* m = nullptr;
         const int no = resolve(m_item->get_type(), name, &m);
         if (!m || (m->kind != member_property && m->kind != member_collection))
             return false;
-        std::uint32_t word = 0;
-        std::uint64_t payload = 0;
         if (m->kind == member_property && plain_word(v, word, payload)) {
             // The machine advances the change stamp when the statement is over (see
             // Deferred_change_stamp).
@@ -178,7 +183,7 @@ public:
 private:
     // A stored value that to_value would turn into a plain script value, made in place; false for
     // anything else (texts, items, flagged values...).
-    static bool plain_value(std::uint32_t word, std::uint64_t payload, Value& out) {
+    [[gnu::always_inline]] static bool plain_value(std::uint32_t word, std::uint64_t payload, Value& out) {
         if (word & variant::flags_mask)
             return false;
         const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(payload));
@@ -207,7 +212,8 @@ private:
     }
     // The stored header word and payload to_variant's value would have, for a plain script value;
     // false for anything else.
-    static bool plain_word(const Value& v, std::uint32_t& word, std::uint64_t& payload) {
+    [[gnu::always_inline]] static bool plain_word(const Value& v, std::uint32_t& word,
+                                                  std::uint64_t& payload) {
         if (v.is_invalid())
             return false;
         switch (v.type()) {
@@ -262,6 +268,9 @@ private:
     // and the operations are as they were.
     static constexpr int not_member = -1, absent = -2;
     static constexpr std::uint32_t absent_bit = 0x80000000u;
+    // Set beside a member number that names a stored property: reads and writes of plain values then
+    // go ahead on the memory alone. (A member's kind stays with its number within a member set.)
+    static constexpr std::uint32_t property_bit = 0x40000000u;
     static std::uint32_t absence_key(qType* type) noexcept {
         return absent_bit | ((native_operations().version() & 0xFFFFu) << 15) |
                (static_cast<std::uint32_t>(type->get_members_count()) & 0x7FFFu);
@@ -274,7 +283,7 @@ private:
                 std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
             const std::uint32_t low = std::uint32_t(seen);
             if (seen && std::uint32_t(seen >> 32) == type->member_set_id() && !(low & absent_bit)) {
-                const int no = static_cast<int>(low) - 1;
+                const int no = static_cast<int>(low & ~property_bit) - 1;
                 if (member)
                     *member = type->get_member(no);
                 return no;
@@ -300,12 +309,29 @@ private:
             no = absent;
             low = key;
         }
+        const qMember* found = no >= 0 ? type->get_member(no) : nullptr;
+        if (found && found->kind == member_property)
+            low |= property_bit;
         if (name.cache)
             std::atomic_ref<std::uint64_t>(*name.cache)
                 .store((std::uint64_t(code) << 32) | low, std::memory_order_relaxed);
-        if (member && no >= 0)
-            *member = type->get_member(no);
+        if (member)
+            *member = found;
         return no;
+    }
+    // The member number of a stored property of that name; -1 for any other member or name.
+    [[gnu::always_inline]] static int property_no(qType* type, const Member_name& name) {
+        if (name.cache) {
+            const std::uint64_t seen =
+                std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
+            const std::uint32_t low = std::uint32_t(seen);
+            if ((low & (absent_bit | property_bit)) == property_bit &&
+                std::uint32_t(seen >> 32) == type->member_set_id())
+                return static_cast<int>(low & ~property_bit) - 1;
+        }
+        const qMember* m = nullptr;
+        const int no = resolve(type, name, &m);
+        return m && m->kind == member_property ? no : -1;
     }
     // An operation the model declares ("operation Duration = self.End - self.Start") is read like a
     // property: its text is evaluated with `self` bound to the item.

@@ -187,7 +187,7 @@ private:
     }
     // The position among the values of a set member `no`, or -1 when it is not set. In the header:
     // a script's every read and write of a property finds its value here.
-    int value_index(std::uint32_t no) const noexcept {
+    [[gnu::always_inline]] int value_index(std::uint32_t no) const noexcept {
         const std::uint32_t w = no >> 6;
         if (w >= m_words)
             return -1;

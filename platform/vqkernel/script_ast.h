@@ -90,6 +90,12 @@ struct Long_op {
     bool swapped = false;
     std::int32_t arg = 0;       // slot or literal value
     const Node* name = nullptr; // number, global, member
+    // Operator, operand source and side in one number: the evaluator goes straight to the step made
+    // for that combination (see step_of), instead of asking for each in turn.
+    std::uint8_t step = 0;
+    static constexpr std::uint8_t step_of(Code c, Source s, bool swapped) {
+        return static_cast<std::uint8_t>((c * 8 + s) * 2 + (swapped ? 1 : 0));
+    }
 };
 
 struct Node {

@@ -73,6 +73,8 @@ bool Script_debugger::condition_true(Script_machine& m, Breakpoint& bp) {
 }
 
 void Script_debugger::consider_stop(Script_machine& m, const Node* n) {
+    if (!viewer)
+        return;
     const std::size_t depth = m.frames().size();
     bool hit = false;
     switch (mode_) {

@@ -66,12 +66,13 @@ public:
     // True while the machine is stopped in the viewer: idle work must not run scripts then.
     bool is_locked() const { return stopped_; }
 
-    // Machine hooks. A statement costs a few tests unless the debugger steps or has breakpoints.
-    void on_statement(Script_machine& m, const Node* n) {
-        if (busy_ || !viewer)
+    // Machine hooks. A statement costs a few tests unless the debugger steps (any mode but `go`) or has
+    // breakpoints; without a viewer it stops nowhere.
+    [[gnu::always_inline]] void on_statement(Script_machine& m, const Node* n) {
+        if (busy_)
             return;
         last_error_ = nullptr; // a new statement: the next error is a new one
-        if (mode_ == cmd_into || mode_ == cmd_over || mode_ == cmd_out || !breakpoints_.empty())
+        if (mode_ != cmd_go || !breakpoints_.empty()) [[unlikely]]
             consider_stop(m, n);
     }
     void on_error(Script_machine& m, basic_exeption& e);

@@ -32,13 +32,14 @@ namespace {
 // stores which have just written them, and the processor then waits for both to reach memory
 // instead of passing their bytes on.
 [[gnu::always_inline]] inline void copy_written(Value& to, const Value& from) {
+    // Written in place: no value made and let go of on the way.
     if (!from.is_invalid()) {
         if (from.type() == Vt::number) {
-            to = Value::from_number(from.raw_number());
+            to.set_number(from.raw_number());
             return;
         }
         if (from.type() == Vt::long_) {
-            to = Value::from_long(from.raw_long());
+            to.set_long(from.raw_long());
             return;
         }
     }
@@ -982,8 +983,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
     check_interrupt(n);
     top_->line = n->line;
     top_->module = n->module;
-    // A debugger without a viewer stops nowhere: a plain run does not call it per statement.
-    if (debugger && debugger->viewer)
+    if (debugger)
         debugger->on_statement(*this, n);
 }
 
@@ -1000,7 +1000,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
     check_interrupt(n);
     top_->line = n->line;
     top_->module = n->module;
-    if (debugger && debugger->viewer)
+    if (debugger)
         debugger->on_statement(*this, n);
     const Node* target = n->kids[0];
     const Node* rhs = n->kids[1];
@@ -1011,7 +1011,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
             slot = eval(rhs);
         else if ((rhs->flags & nf_arith) && rhs->op >= lx::op_plus && eval_long(rhs, r))
             slot.set_long(static_cast<std::int32_t>(r));
-        else if (!eval_num(rhs, slot))
+        else if (!run_num(rhs, slot))
             slot = eval_binary(rhs);
         // Inside routines the result is slot 0; only texts give the value of their last statement.
         if (!top_->routine)
@@ -1019,7 +1019,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
         return;
     }
     Value v;
-    if (!(rhs->flags & nf_num) || !eval_num(rhs, v))
+    if (!(rhs->flags & nf_num) || !run_num(rhs, v))
         v = eval(rhs);
     // A member of a local or of self, the usual target, is set here; anything else, and any refusal,
     // goes through assign (which evaluates nothing a second time: the receiver is a leaf).
@@ -1857,225 +1857,254 @@ namespace {
     return o ? o->peek_member(Member_name{n->name, n->text, &n->member_cache}, scratch) : nullptr;
 }
 
-[[gnu::always_inline]] inline bool Script_machine::num_operand(const Long_op& op, std::int64_t& y, bool& yf) {
-    // Locals and whole literals, the usual operands, are told apart by plain branches, which
-    // processors foresee better than one shared jump through a table.
-    if (op.source == Long_op::local)
-        return plain_number(top_->locals[op.arg], y, yf);
-    if (op.source == Long_op::literal) {
+// Arithmetic without values. Each number is whole or fractional, as the general path's values would
+// be; anything it would treat otherwise (a zero divisor, a remainder of fractions, a comparison with
+// a fraction, an overflow it wraps) goes back to that path. A number is one word, whole or the bits
+// of a fraction, and a flag: the accumulator stays in registers, and only what a `push` saves goes to
+// memory.
+struct Script_machine::Num_acc {
+    std::int64_t x = 0;
+    bool xf = false;
+    // The step before was a `/` of whole numbers: its result is `quotient`, and x and xf are not made
+    // yet. An operation with a fraction that follows takes the quotient as it is; only a step that
+    // needs its kind makes it (settle). The test of the kind waits for the division's long latency,
+    // and made at once it held the sum of `s + i / 7` back, and the next turn of the loop with it.
+    bool divided = false;
+    double quotient = 0;
+    // x and xf of the quotient: whole exactly when it comes out whole (see the `/` step). False for
+    // the one quotient that leaves 32 bits (INT32_MIN / -1), which the general path takes.
+    [[gnu::always_inline]] bool settle() {
+        divided = false;
+        const auto whole = static_cast<std::int64_t>(quotient);
+        const bool fraction = static_cast<double>(whole) != quotient;
+        x = fraction ? std::bit_cast<std::int64_t>(quotient) : whole;
+        xf = fraction;
+        return fraction || whole != std::int64_t{INT32_MAX} + 1;
+    }
+    int sp = 0;
+    std::uint32_t saved_fractional = 0; // bit k: saved entry k is fractional
+    // A program has at most 31 steps (see the parser), so it never saves more than 16 numbers.
+    std::int64_t saved[16];
+};
+
+template <int Code, int Source, bool Swapped>
+[[gnu::always_inline]] inline bool Script_machine::num_step(const Long_op& op, Num_acc& a) {
+    std::int64_t y;
+    bool yf;
+    if constexpr (Source == Long_op::none) { // push
+        if (a.divided && !a.settle())
+            return false;
+        a.saved[a.sp] = a.x;
+        a.saved_fractional = (a.saved_fractional & ~(1u << a.sp)) | (std::uint32_t{a.xf} << a.sp);
+        ++a.sp;
+        return true;
+    } else if constexpr (Source == Long_op::saved) {
+        --a.sp;
+        y = a.saved[a.sp];
+        yf = (a.saved_fractional >> a.sp) & 1u;
+    } else if constexpr (Source == Long_op::local) {
+        if (!plain_number(top_->locals[op.arg], y, yf))
+            return false;
+    } else if constexpr (Source == Long_op::literal) {
         y = op.arg;
         yf = false;
-        return true;
-    }
-    switch (op.source) {
-    case Long_op::number:
+    } else if constexpr (Source == Long_op::number) {
         y = std::bit_cast<std::int64_t>(op.name->lit.raw_number());
         yf = true;
-        return true;
-    case Long_op::global: {
+    } else if constexpr (Source == Long_op::global) {
         const Value* g = plain_global(op.name);
-        return g && plain_number(*g, y, yf);
-    }
-    case Long_op::member: {
+        if (!g || !plain_number(*g, y, yf))
+            return false;
+    } else {
+        static_assert(Source == Long_op::member);
         const Value* v = peek_member(op.name, peek_scratch_);
         if (!v)
             return false;
-        if (plain_number(*v, y, yf))
-            return true;
-        peek_scratch_ = Value(); // keeps nothing alive
-        return false;
-    }
-    default:
-        return false;
-    }
-}
-
-bool Script_machine::eval_num(const Node* n, Value& out) {
-    // Each number is whole or fractional, as the general path's values would be; anything it would
-    // treat otherwise (a zero divisor, a remainder of fractions, a comparison with a fraction, an
-    // overflow it wraps) goes back to that path. A number is one word, whole or the bits of a
-    // fraction, and a flag: the accumulator stays in registers, and only what a `push` saves goes to
-    // memory.
-    std::int64_t saved[16];
-    std::uint32_t saved_fractional = 0; // bit k: saved entry k is fractional
-    int sp = 0;
-    std::int64_t x;
-    bool xf;
-    // The quotient of the step before as a fraction, whichever kind it came out as: an operation in
-    // fractions that follows takes it from here, without waiting for the test of its kind (which
-    // otherwise holds the sum of `s + i / 7` back until the division's result has been converted
-    // twice and compared).
-    double quotient = 0;
-    bool after_division = false;
-    const Long_op* op = n->long_program.data();
-    const Long_op* const end = op + n->long_program.size();
-    // A program starts by loading a leaf.
-    if (!num_operand(*op, x, xf))
-        return false;
-    while (++op != end) {
-        const bool divided = std::exchange(after_division, false);
-        std::int64_t y;
-        bool yf;
-        if (op->source == Long_op::saved) {
-            --sp;
-            y = saved[sp];
-            yf = (saved_fractional >> sp) & 1u;
-        } else if (op->source == Long_op::none) { // push
-            saved[sp] = x;
-            saved_fractional = (saved_fractional & ~(1u << sp)) | (std::uint32_t{xf} << sp);
-            ++sp;
-            continue;
-        } else if (!num_operand(*op, y, yf)) {
+        if (!plain_number(*v, y, yf)) {
+            peek_scratch_ = Value(); // keeps nothing alive
             return false;
         }
-        // Only subtraction and the divisions are ever swapped (see the parser): they take their
-        // sides from here.
-        const bool swapped = op->swapped;
-        // Whole numbers here; a fraction on either side goes on below.
-        switch (op->code) {
-        case Long_op::load:
-            x = y;
-            xf = yf;
-            continue;
-        case Long_op::add:
-        case Long_op::sub:
-        case Long_op::mul:
-            if (xf | yf) {
-                // In fractions, here rather than through the second dispatch below.
-                const double a = divided ? quotient : as_double(x, xf);
-                const double b = as_double(y, yf);
-                const double r = op->code == Long_op::add   ? a + b
-                                 : op->code == Long_op::mul ? a * b
-                                 : swapped                  ? b - a
-                                                            : a - b;
-                x = std::bit_cast<std::int64_t>(r);
-                xf = true;
-                continue;
-            }
-            x = op->code == Long_op::add ? x + y : op->code == Long_op::mul ? x * y : swapped ? y - x : x - y;
-            if (x < INT32_MIN || x > INT32_MAX) {
-                // Whole numbers that leave 32 bits become fractional ones.
-                x = std::bit_cast<std::int64_t>(static_cast<double>(x));
-                xf = true;
-            }
-            continue;
-        case Long_op::mod: {
-            if (xf | yf)
-                break;
-            const std::int64_t p = swapped ? y : x, q = swapped ? x : y;
-            if (q == 0)
-                return false;
-            x = remainder32(p, q);
-            continue;
+    }
+    std::int64_t& x = a.x;
+    bool& xf = a.xf;
+    if constexpr (Code == Long_op::load) {
+        a.divided = false;
+        x = y;
+        xf = yf;
+        return true;
+    }
+    if constexpr (Code == Long_op::add || Code == Long_op::sub || Code == Long_op::mul) {
+        // A quotient and a fraction give a fraction, whichever kind the quotient is.
+        if (a.divided && yf) {
+            a.divided = false;
+            const double l = a.quotient, r = std::bit_cast<double>(y);
+            const double v = Code == Long_op::add   ? l + r
+                             : Code == Long_op::mul ? l * r
+                             : Swapped              ? r - l
+                                                    : l - r;
+            x = std::bit_cast<std::int64_t>(v);
+            xf = true;
+            return true;
         }
-        case Long_op::div: {
-            if (xf | yf)
-                return false;
-            const std::int64_t p = swapped ? y : x, q = swapped ? x : y;
-            if (q == 0)
-                return false;
-            x = q == -1 ? -p : static_cast<std::int32_t>(p) / static_cast<std::int32_t>(q);
-            if (x < INT32_MIN || x > INT32_MAX)
-                return false;
-            continue;
+    }
+    if (a.divided && !a.settle())
+        return false;
+    if constexpr (Code == Long_op::add || Code == Long_op::sub || Code == Long_op::mul) {
+        if (xf | yf) {
+            const double l = as_double(x, xf);
+            const double r = as_double(y, yf);
+            const double v = Code == Long_op::add   ? l + r
+                             : Code == Long_op::mul ? l * r
+                             : Swapped              ? r - l
+                                                    : l - r;
+            x = std::bit_cast<std::int64_t>(v);
+            xf = true;
+            return true;
         }
-        case Long_op::fdiv: {
-            if (xf | yf)
-                break;
-            const std::int64_t p = swapped ? y : x, q = swapped ? x : y;
+        x = Code == Long_op::add ? x + y : Code == Long_op::mul ? x * y : Swapped ? y - x : x - y;
+        if (x < INT32_MIN || x > INT32_MAX) {
+            // Whole numbers that leave 32 bits become fractional ones.
+            x = std::bit_cast<std::int64_t>(static_cast<double>(x));
+            xf = true;
+        }
+        return true;
+    } else if constexpr (Code == Long_op::div) {
+        if (xf | yf)
+            return false;
+        const std::int64_t p = Swapped ? y : x, q = Swapped ? x : y;
+        if (q == 0)
+            return false;
+        x = q == -1 ? -p : static_cast<std::int32_t>(p) / static_cast<std::int32_t>(q);
+        return x >= INT32_MIN && x <= INT32_MAX;
+    } else if constexpr (Code == Long_op::fdiv) {
+        if (!(xf | yf)) {
+            const std::int64_t p = Swapped ? y : x, q = Swapped ? x : y;
             if (q == 0)
                 return false;
             // One division in fractions, no integer division: with both numbers within 32 bits the
             // quotient is whole exactly when the fraction comes out whole (a remainder leaves it at
-            // least 1/|q| away from a whole number, far more than its rounding). The kind is chosen
-            // without a branch (see as_double).
-            const double f = static_cast<double>(p) / static_cast<double>(q);
-            const auto whole = static_cast<std::int64_t>(f);
-            const bool fraction = static_cast<double>(whole) != f;
-            const std::int64_t keep = -static_cast<std::int64_t>(fraction);
-            x = (std::bit_cast<std::int64_t>(f) & keep) | (whole & ~keep);
-            xf = fraction;
-            quotient = f;
-            after_division = true;
-            // Only INT32_MIN / -1 leaves 32 bits.
-            if (x == std::int64_t{INT32_MAX} + 1 && !fraction)
-                return false;
-            continue;
+            // least 1/|q| away from a whole number, far more than its rounding). Its kind is made
+            // when a step needs it (see Num_acc).
+            a.quotient = static_cast<double>(p) / static_cast<double>(q);
+            a.divided = true;
+            return true;
         }
-        case Long_op::eq:
-        case Long_op::ne:
-        case Long_op::lt:
-        case Long_op::gt:
-        case Long_op::le:
-        case Long_op::ge:
-            if (xf | yf)
-                return false;
-            x = op->code == Long_op::eq   ? x == y
-                : op->code == Long_op::ne ? x != y
-                : op->code == Long_op::lt ? x < y
-                : op->code == Long_op::gt ? x > y
-                : op->code == Long_op::le ? x <= y
-                                          : x >= y;
-            continue;
-        default:
+        const double l = as_double(x, xf);
+        const double r = as_double(y, yf);
+        const double p = Swapped ? r : l, q = Swapped ? l : r;
+        if (q == 0)
             return false;
-        }
-        // The divisions with a fraction on either side. (Equal to as_double(x, xf) after a division:
-        // the quotient is whole exactly when its fraction is.)
-        const double a = divided ? quotient : as_double(x, xf);
-        const double b = as_double(y, yf);
-        double r;
-        switch (op->code) {
-        case Long_op::fdiv: {
-            const double p = swapped ? b : a, q = swapped ? a : b;
-            if (q == 0)
-                return false;
-            r = p / q;
-            break;
-        }
-        case Long_op::mod: {
-            const double p = swapped ? b : a, q = swapped ? a : b;
-            if (q == 0)
-                return false;
-            // Whole numbers within 32 bits (the usual counters and amounts) divide in 32 bits, several
-            // times faster than in 64; the remainder is the same.
-            constexpr double exact = 9007199254740992.0, bits32 = 2147483648.0;
-            // Whole numbers within 32 bits are told by converting them, cheaper than rounding
-            // them: the remainder is then whole too.
-            if (std::fabs(p) < bits32 && std::fabs(q) < bits32) {
-                const auto pw = static_cast<std::int64_t>(p), qw = static_cast<std::int64_t>(q);
-                if (static_cast<double>(pw) == p && static_cast<double>(qw) == q) {
-                    x = remainder32(pw, qw);
-                    xf = false;
-                    continue;
-                }
-            }
-            const bool whole = p == std::trunc(p) && q == std::trunc(q);
-            r = whole && std::fabs(p) < bits32 && std::fabs(q) < bits32
-                    ? static_cast<double>(
-                          remainder32(static_cast<std::int64_t>(p), static_cast<std::int64_t>(q)))
-                : whole && std::fabs(p) < exact && std::fabs(q) < exact
-                    ? static_cast<double>(static_cast<std::int64_t>(p) % static_cast<std::int64_t>(q))
-                    : std::fmod(p, q);
-            if (r == std::trunc(r) && r >= INT32_MIN && r <= INT32_MAX) {
-                x = static_cast<std::int32_t>(r);
-                xf = false;
-                continue;
-            }
-            break;
-        }
-        default:
-            return false;
-        }
-        x = std::bit_cast<std::int64_t>(r);
+        x = std::bit_cast<std::int64_t>(p / q);
         xf = true;
+        return true;
+    } else if constexpr (Code == Long_op::mod) {
+        if (!(xf | yf)) {
+            const std::int64_t p = Swapped ? y : x, q = Swapped ? x : y;
+            if (q == 0)
+                return false;
+            x = remainder32(p, q);
+            return true;
+        }
+        const double l = as_double(x, xf);
+        const double r = as_double(y, yf);
+        const double p = Swapped ? r : l, q = Swapped ? l : r;
+        if (q == 0)
+            return false;
+        // Whole numbers within 32 bits (the usual counters and amounts) divide in 32 bits, several
+        // times faster than in 64; the remainder is the same.
+        constexpr double exact = 9007199254740992.0, bits32 = 2147483648.0;
+        // Whole numbers within 32 bits are told by converting them, cheaper than rounding them: the
+        // remainder is then whole too.
+        if (std::fabs(p) < bits32 && std::fabs(q) < bits32) {
+            const auto pw = static_cast<std::int64_t>(p), qw = static_cast<std::int64_t>(q);
+            if (static_cast<double>(pw) == p && static_cast<double>(qw) == q) {
+                x = remainder32(pw, qw);
+                xf = false;
+                return true;
+            }
+        }
+        const bool whole = p == std::trunc(p) && q == std::trunc(q);
+        const double v =
+            whole && std::fabs(p) < bits32 && std::fabs(q) < bits32
+                ? static_cast<double>(remainder32(static_cast<std::int64_t>(p), static_cast<std::int64_t>(q)))
+            : whole && std::fabs(p) < exact && std::fabs(q) < exact
+                ? static_cast<double>(static_cast<std::int64_t>(p) % static_cast<std::int64_t>(q))
+                : std::fmod(p, q);
+        if (v == std::trunc(v) && v >= INT32_MIN && v <= INT32_MAX) {
+            x = static_cast<std::int32_t>(v);
+            xf = false;
+        } else {
+            x = std::bit_cast<std::int64_t>(v);
+            xf = true;
+        }
+        return true;
+    } else {
+        // The comparisons: whole numbers only.
+        if (xf | yf)
+            return false;
+        x = Code == Long_op::eq   ? x == y
+            : Code == Long_op::ne ? x != y
+            : Code == Long_op::lt ? x < y
+            : Code == Long_op::gt ? x > y
+            : Code == Long_op::le ? x <= y
+                                  : x >= y;
+        return true;
     }
-    if (xf)
-        out.set_number(std::bit_cast<double>(x));
+}
+
+bool Script_machine::eval_num(const Node* n, Value& out) {
+    return run_num(n, out);
+}
+
+[[gnu::always_inline]] inline bool Script_machine::run_num(const Node* n, Value& out) {
+    Num_acc a;
+    const Long_op* op = n->long_program.data();
+    const Long_op* const end = op + n->long_program.size();
+    // One jump per step, to the step made for its operator, operand and side.
+#define VQ_STEP(C, S, W)                                                                                            \
+    case Long_op::step_of(Long_op::C, Long_op::S, W):                                                               \
+        if (!num_step<Long_op::C, Long_op::S, W>(*op, a))                                                           \
+            return false;                                                                                           \
+        break;
+#define VQ_SOURCES(C, W)                                                                                            \
+    VQ_STEP(C, saved, W)                                                                                            \
+    VQ_STEP(C, local, W)                                                                                            \
+    VQ_STEP(C, literal, W) VQ_STEP(C, number, W) VQ_STEP(C, global, W) VQ_STEP(C, member, W)
+    for (; op != end; ++op) {
+        switch (op->step) {
+            VQ_STEP(push, none, false)
+            VQ_SOURCES(load, false)
+            VQ_SOURCES(add, false)
+            VQ_SOURCES(mul, false)
+            // Only subtraction and the divisions are ever swapped (see the parser).
+            VQ_SOURCES(sub, false)
+            VQ_SOURCES(sub, true)
+            VQ_SOURCES(mod, false)
+            VQ_SOURCES(mod, true)
+            VQ_SOURCES(div, false)
+            VQ_SOURCES(div, true)
+            VQ_SOURCES(fdiv, false)
+            VQ_SOURCES(fdiv, true)
+            VQ_SOURCES(eq, false)
+            VQ_SOURCES(ne, false)
+            VQ_SOURCES(lt, false)
+            VQ_SOURCES(gt, false)
+            VQ_SOURCES(le, false)
+            VQ_SOURCES(ge, false)
+        default:
+            return false;
+        }
+    }
+#undef VQ_SOURCES
+#undef VQ_STEP
+    if (a.divided && !a.settle())
+        return false;
+    if (a.xf)
+        out.set_number(std::bit_cast<double>(a.x));
     else if (n->op >= lx::op_eq && n->op <= lx::op_ge)
-        out = Value::from_bool(x != 0);
+        out = Value::from_bool(a.x != 0);
     else
-        out.set_long(static_cast<std::int32_t>(x));
+        out.set_long(static_cast<std::int32_t>(a.x));
     return true;
 }
 

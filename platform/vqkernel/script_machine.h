@@ -233,8 +233,12 @@ private:
     // Arithmetic over plain numbers, whole or fractional, without the general path's values; false
     // (`out` untouched) sends the node down that path.
     bool eval_num(const Node* n, Value& out);
-    // An operand of arithmetic without values: false when it is not a plain number.
-    bool num_operand(const Long_op& op, std::int64_t& y, bool& yf);
+    // eval_num in place, for the assignments that a loop's body usually holds.
+    bool run_num(const Node* n, Value& out);
+    // The state of arithmetic without values, and one step of it made for one operator, operand
+    // source and side: false when the step needs the general path.
+    struct Num_acc;
+    template <int Code, int Source, bool Swapped> bool num_step(const Long_op& op, Num_acc& a);
     // A plain-number operand `x.Name` read where the object keeps it (see Script_object::peek_member);
     // null to take the general path.
     const Value* peek_member(const Node* n, Value& scratch);

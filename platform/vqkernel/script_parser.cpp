@@ -361,6 +361,8 @@ private:
                 }
                 // The evaluator saves at most 16 numbers; longer chains take the general path.
                 if (prog.size() <= 31) {
+                    for (Long_op& o : prog)
+                        o.step = Long_op::step_of(o.code, o.source, o.swapped);
                     n->flags |= nf_num;
                     if (n->op != lx::op_div && pure_long(n->kids[0]) && pure_long(n->kids[1]))
                         n->flags |= nf_arith;

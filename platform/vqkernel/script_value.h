@@ -183,14 +183,14 @@ public:
     Counted* raw_counted() const { return u_.p; }
 
     // Overwrites a whole number in place (loop counters).
-    void set_long(std::int32_t n) {
+    [[gnu::always_inline]] void set_long(std::int32_t n) {
         drop();
         type_ = Vt::long_;
         invalid_ = false;
         u_.m = n;
     }
     // Overwrites a fractional number in place.
-    void set_number(double d) {
+    [[gnu::always_inline]] void set_number(double d) {
         drop();
         type_ = Vt::number;
         invalid_ = false;

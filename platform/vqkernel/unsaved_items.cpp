@@ -12,7 +12,7 @@ namespace {
 
 struct Record {
     std::mutex mutex;
-    std::atomic<bool> on{false};
+    std::atomic<bool>& on = g_recording;
     bool lost = false;
     std::unordered_set<std::uint64_t> ids;
 };
@@ -24,7 +24,9 @@ Record& record() {
 
 } // namespace
 
-void note(const qItem* item) noexcept {
+std::atomic<bool> g_recording{false};
+
+void note_kept(const qItem* item) noexcept {
     Record& r = record();
     if (!item || !r.on.load(std::memory_order_acquire))
         return;

@@ -3,6 +3,7 @@
 // included); code that changes an item without it notes the item itself.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,8 +12,14 @@ class qItem;
 
 namespace kernel::unsaved {
 
+// Whether a record is kept: every property write asks, so it is read without a call.
+extern std::atomic<bool> g_recording;
+void note_kept(const qItem* item) noexcept;
 // Notes the item while a record is kept; nothing otherwise.
-void note(const qItem* item) noexcept;
+inline void note(const qItem* item) noexcept {
+    if (g_recording.load(std::memory_order_acquire))
+        note_kept(item);
+}
 // Starts an empty record: the file now matches the kernel.
 void start();
 // Stops recording and forgets what was noted.

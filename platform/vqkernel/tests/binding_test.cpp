@@ -177,6 +177,29 @@ TEST_F(Kernel_fixture, MemberAccessFollowsTheNameWhenNumbersAreReused) {
     EXPECT_EQ(a->get_property(first).ToLong(), 7) << "the member that took the old number is untouched";
 }
 
+// A call site that found a name as a stored property reads and writes it in place. Once the name has
+// come back under the same number as an operation, the site evaluates the operation and refuses the
+// write, and the value the item still keeps under that number is neither read nor written.
+TEST_F(Kernel_fixture, AStoredPropertyFoundAtACallSiteIsNotAssumedOnceItIsAnOperation) {
+    using kernel::script::Value;
+    qItem* a = new_activity("A", 1);
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    const Value self = Value::from_object(kernel::binding::item_object(a));
+    Qvm_expression read("self.Later * 2"),
+        write("dim i\nfor i = 1 to 3\n  self.Later = self.Later + 1\nnext");
+    const int members = activity->get_members_count();
+    const int first = activity->add_property("Later", variant::vt_long);
+    a->set_property(thread, first, variant(100));
+    write.execute(machine, self);
+    ASSERT_EQ(kernel::script::to_long(read.evaluate(machine, self)), 206);
+
+    activity->truncate_members(members);
+    ASSERT_EQ(activity->add_operation("Later", "20 + 1"), first);
+    EXPECT_EQ(kernel::script::to_long(read.evaluate(machine, self)), 42) << "the operation, not the kept 103";
+    EXPECT_THROW(write.execute(machine, self), basic_exeption);
+    EXPECT_EQ(a->get_property(first).ToLong(), 103) << "the kept value is not written";
+}
+
 // Scripts read and write an item's numbers, whole numbers, dates and untyped values in place. What
 // they read and what the item keeps must be what the variant route gives (hundredths rounded, whole
 // numbers converted to the property's type, a blank number read as 0), every write must be journaled

@@ -388,6 +388,16 @@ const Number_case number_cases[] = {
     {"7", "2", "(x * 3) / (y + 2)"},
     {"7.5", "2", "(x + 1) mod (y + 1)"},
     {"2", "3", "(x + 1) < (y * 2)"},
+    // A quotient taken on by a fraction before its kind is known, and one whose kind a step needs.
+    {"14", "0.5", "y + x / 7"},
+    {"15", "0.5", "y + x / 7"},
+    {"7", "2", "0.5 - x / y"},
+    {"8", "2", "x / y * 0.5"},
+    {"-2147483647 - 1", "-1", "x / y + 0.5"},
+    {"-2147483647 - 1", "-1", "x / y - 1"},
+    {"8", "2", "(x / y) + (y / x)"},
+    {"8", "2", "(x / y) mod 3"},
+    {"9", "2", "x / y < 5"},
 };
 
 // What a text gives, or the code of the error it raises; run with a task as `self` when asked.
