@@ -750,27 +750,32 @@ void CGanttDrawManager::index_links(qCollection* links) {
     if (links == m_links_source &&
         (stamp == m_links_stamp || (m_drag.item != 0 && m_links_stamp >= m_drag.stamp)))
         return;
-    m_links_by_task.clear();
+    // The lists are emptied, not dropped: read again after every change of the data, a large project's
+    // index would otherwise be given back and allocated anew each time, a list per activity.
+    for (auto& [task, ends] : m_links_by_task)
+        ends.clear();
     m_links_source = links;
     m_links_stamp = stamp;
+    // Only the ends are read here, their places looked up by name once for each type of link met: the
+    // link's kind and lag are read for the few links in view, when they are placed.
+    const qType* type = nullptr;
+    int predecessor = -1, successor = -1;
     for (int i = 0; links && i < links->GetElementsNo(); ++i) {
         qItem* link = links->GetAt(i);
         if (!link || link->is_deleted())
             continue;
-        qItem* from = item_property(link, "Predecessor").GetItem();
-        qItem* to = item_property(link, "Successor").GetItem();
+        if (link->get_type() != type) {
+            type = link->get_type();
+            predecessor = type ? type->get_property_no("Predecessor") : -1;
+            successor = type ? type->get_property_no("Successor") : -1;
+        }
+        if (predecessor < 0 || successor < 0)
+            continue;
+        qItem* from = link->get_property(predecessor).GetItem();
+        qItem* to = link->get_property(successor).GetItem();
         if (!from || !to || from == to)
             continue;
-        const variant kind = item_property(link, "Kind");
-        const variant lag = item_property(link, "Lag");
-        const variant mode = item_property(link, "CalculationMode");
-        const Link_end end{
-            link->get_handle(),
-            from->get_handle(),
-            to->get_handle(),
-            CGanttLinkDo::kind_of(kind.GetType() == variant::vt_string ? kind.GetString().str() : ""),
-            lag.GetType() == variant::vt_span ? static_cast<std::int32_t>(lag.GetSpan().GetData()) : 0,
-            mode.GetType() == variant::vt_long ? static_cast<long>(mode.GetLong()) : 0};
+        const Link_end end{link->get_handle(), from->get_handle(), to->get_handle()};
         m_links_by_task[end.from].push_back(end);
         m_links_by_task[end.to].push_back(end);
     }
@@ -858,8 +863,15 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
                 shape->set_item(end.link);
                 m_links[end.link] = shape;
             }
-            shape->set_ends(end.from, end.to, static_cast<CGanttLinkDo::Kind>(end.kind));
-            shape->set_lag(end.lag, end.mode);
+            const qItem* link = qItem::from_handle(end.link);
+            const variant kind = item_property(link, "Kind");
+            const variant lag = item_property(link, "Lag");
+            const variant mode = item_property(link, "CalculationMode");
+            const std::string kind_text = kind.GetType() == variant::vt_string ? kind.GetString().str() : "";
+            shape->set_ends(end.from, end.to, CGanttLinkDo::kind_of(kind_text));
+            shape->set_lag(
+                lag.GetType() == variant::vt_span ? static_cast<std::int32_t>(lag.GetSpan().GetData()) : 0,
+                mode.GetType() == variant::vt_long ? static_cast<long>(mode.GetLong()) : 0);
             shape->set_selected(end.link == m_nSelectedLink);
             const CCalendarCalculator* calendar = m_calendar ? &m_calendar->calendar() : nullptr;
             if (a && b)

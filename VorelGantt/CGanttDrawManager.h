@@ -372,9 +372,6 @@ private:
     // The project's links by the activities at their ends, read again when the data changes.
     struct Link_end {
         std::uint32_t link, from, to;
-        int kind;         // a CGanttLinkDo::Kind
-        std::int32_t lag; // minutes of working time
-        long mode;        // the link's calculation mode, 0 when its type has none
     };
     std::unordered_map<std::uint32_t, std::vector<Link_end>> m_links_by_task;
     const void* m_links_source = nullptr;

@@ -6,18 +6,20 @@
 // drawn with "Insert activity" of the column's menu by drags along the empty ground right of the bars.
 // Each gesture starts on a still window. Measured: the time from each release to the window's
 // picture showing the result (median goal: 30 ms), and to its last change once it stood still (what
-// followed the gesture settled), and the resident memory the program grew by over the 200 gestures
-// (goal: 2 MB). VQ_BENCH_GESTURES sets fewer gestures of each kind; VQ_BENCH_SHOTS a folder for
+// followed the gesture settled); the first change in the Gantt column away from the scroll bars and
+// the status line (the bars' highlight, lit by the gesture's moves, fades in steps for seconds); and
+// the resident memory the program grew by over the 200 gestures (goal: 2 MB). VQ_BENCH_GESTURES sets fewer gestures of each kind; VQ_BENCH_SHOTS a folder for
 // screenshots of the steps. Needs Xvfb; without it the benchmark says so and skips.
 #include "bench_x11.h"
 #include "gantt_bars.h"
+#include "x11_screen_reader.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,42 +43,42 @@ void shot(Display* d, const char* name) {
         x11test::save_screen_png(d, std::filesystem::path(folder) / (std::string(name) + ".png"));
 }
 
-// Waits until the box's picture stood still for `still` (at most `limit`).
-void settle(Display* d, const x11test::Box& box, std::chrono::milliseconds still = 300ms,
+// Waits until the reader's picture stood still for `still` (at most `limit`).
+void settle(bench::Screen_reader& screen, std::chrono::milliseconds still = 300ms,
             std::chrono::seconds limit = 30s) {
     const auto give_up = Clock::now() + limit;
-    std::vector<unsigned long> last = x11test::screen_pixels(d, box);
+    screen.read();
     auto since = Clock::now();
     while (Clock::now() - since < still && Clock::now() < give_up) {
         std::this_thread::sleep_for(5ms);
-        std::vector<unsigned long> now = x11test::screen_pixels(d, box);
-        if (now != last) {
-            last = std::move(now);
+        if (screen.read())
             since = Clock::now();
-        }
     }
 }
 
-// From the event: the time to the first change of the box's picture from `before` (the gesture's
-// result painted; the limit when none came), and to its last change once it stood still for half a
-// second (what followed it settled), in ms.
+// From the event: the time to the first change of the reader's picture from its last reading (taken
+// before the event: the gesture's result painted; the limit when none came), to the first change of its
+// inner part, and to its last change once it stood still for half a second (what followed it settled),
+// in ms.
 struct Repaint_times {
-    double first = 0, last = 0;
+    double first = 0, inner = 0, last = 0;
     bool changed = false;
 };
-Repaint_times repaint_times(Display* d, const x11test::Box& box, Clock::time_point event,
-                            const std::vector<unsigned long>& before, std::chrono::seconds limit = 5s) {
+Repaint_times repaint_times(bench::Screen_reader& screen, Clock::time_point event,
+                            std::chrono::seconds limit = 5s) {
     Repaint_times t;
-    std::vector<unsigned long> last = before;
+    bool inner = false;
     auto change = event;
     while (Clock::now() - event < limit) {
-        std::vector<unsigned long> now = x11test::screen_pixels(d, box);
-        if (now != last) {
+        if (screen.read()) {
             change = Clock::now();
-            last = std::move(now);
             if (!t.changed) {
                 t.changed = true;
                 t.first = bench::ms(change - event);
+            }
+            if (!inner && screen.inner_changed()) {
+                inner = true;
+                t.inner = bench::ms(change - event);
             }
         } else if (t.changed && Clock::now() - change >= 500ms) {
             break;
@@ -86,6 +88,8 @@ Repaint_times repaint_times(Display* d, const x11test::Box& box, Clock::time_poi
     t.last = bench::ms(change - event);
     if (!t.changed)
         t.first = t.last = bench::ms(Clock::now() - event);
+    if (!inner)
+        t.inner = t.last;
     return t;
 }
 
@@ -106,7 +110,8 @@ Clock::time_point release_now(Display* d) {
 std::pair<int, int> bar_run(Display* d, const x11test::Box& box, int x, int y) {
     const std::vector<unsigned long> px = x11test::screen_pixels(d, x11test::Box{box.x, box.y + y, box.w, 1});
     const auto bar = [&](int at) {
-        return at >= 0 && at < box.w && !px.empty() && px[static_cast<std::size_t>(at)] == x11test::gantt_bar_pixel;
+        return at >= 0 && at < box.w && !px.empty() &&
+               px[static_cast<std::size_t>(at)] == x11test::gantt_bar_pixel;
     };
     int at = -1;
     for (int dx = 0; dx < box.w && at < 0; ++dx)
@@ -132,7 +137,8 @@ std::pair<int, int> bar_run(Display* d, const x11test::Box& box, int x, int y) {
 
 // The bar's frame below its top row y at x: how far down its bottom edge lies (0 when not found).
 int bar_depth(Display* d, const x11test::Box& box, int x, int y) {
-    const std::vector<unsigned long> px = x11test::screen_pixels(d, x11test::Box{box.x + x, box.y + y, 1, 30});
+    const std::vector<unsigned long> px =
+        x11test::screen_pixels(d, x11test::Box{box.x + x, box.y + y, 1, 30});
     for (int j = 1; j < static_cast<int>(px.size()); ++j)
         if (px[static_cast<std::size_t>(j)] == 0x1E325Au) // RGB(30, 50, 90), the frame
             return j;
@@ -161,6 +167,10 @@ void BM_GanttToolsOn10kActivities(benchmark::State& state) {
     input.key("End");
     // The Gantt column, right of the sheet's other columns (the explorer's blue icons stay out).
     const x11test::Box g{c.x + c.w * 3 / 5, c.y, c.w - c.w * 3 / 5, c.h};
+    // The whole window is read for the first change after a release; the Gantt column's part away from
+    // the frame's scroll bars and the status line is told apart: the bars' highlight, lit by the
+    // gesture's moves, fades in steps for seconds, and a step can come before the gesture's result.
+    bench::Screen_reader screen(d, c, x11test::Box{g.x, g.y, g.w - 40, g.h - 60});
     std::vector<std::pair<int, int>> tops;
     const bool in_view = x11test::wait_bars_still(d, g, 12, tops);
     shot(d, "gantt-in-view");
@@ -168,15 +178,17 @@ void BM_GanttToolsOn10kActivities(benchmark::State& state) {
         state.SkipWithError("no bars in view");
         return;
     }
-    settle(d, c, 1000ms);
+    settle(screen, 1000ms);
     const double resident_before = resident_mb(pid);
-    std::vector<double> link_first, link_last, insert_first, insert_last;
+    std::vector<double> link_first, link_last, insert_first, insert_last, link_inner, insert_inner;
+    // One reading of the window's picture: the step at which a repaint can be seen.
+    std::vector<double> polls;
     int unchanged = 0;
 
     for (auto _ : state) {
         // Links from bar k to the bar 2, 3 or 4 rows down (pairs the project has not linked yet).
         for (int k = 0; k < gestures; ++k) {
-            settle(d, c);
+            settle(screen);
             tops = x11test::bar_tops(d, g);
             const std::size_t usable = tops.size() > 8 ? std::min<std::size_t>(tops.size() - 5, 40) : 0;
             if (usable == 0) {
@@ -184,8 +196,8 @@ void BM_GanttToolsOn10kActivities(benchmark::State& state) {
                 return;
             }
             const std::pair<int, int> from = tops[static_cast<std::size_t>(k) % usable];
-            const std::pair<int, int> to = tops[static_cast<std::size_t>(k) % usable + 2 +
-                                                static_cast<std::size_t>(k) / usable % 3];
+            const std::pair<int, int> to =
+                tops[static_cast<std::size_t>(k) % usable + 2 + static_cast<std::size_t>(k) / usable % 3];
             const std::pair<int, int> run = bar_run(d, g, from.first, from.second);
             const int depth = bar_depth(d, g, run.first + (run.second - run.first) / 4, from.second);
             if (run.first < 0 || depth < 2) {
@@ -203,25 +215,28 @@ void BM_GanttToolsOn10kActivities(benchmark::State& state) {
             bench::rest(150ms);
             if (k == 0)
                 shot(d, "link-mid-drag");
-            const std::vector<unsigned long> before = x11test::screen_pixels(d, c);
-            const Repaint_times t = repaint_times(d, c, release_now(d), before, 15s);
+            const auto poll_start = Clock::now();
+            screen.read();
+            polls.push_back(bench::ms(Clock::now() - poll_start));
+            const Repaint_times t = repaint_times(screen, release_now(d), 15s);
             link_first.push_back(t.first);
+            link_inner.push_back(t.inner);
             link_last.push_back(t.last);
             unchanged += t.changed ? 0 : 1;
             if (k == 0)
                 shot(d, "link-made");
             // A link drawn opens its two activities on their link rows, which push the bars below out
             // of view: the next link is drawn a page further down, among activities not opened yet.
-            settle(d, c);
+            settle(screen);
             input.key("Next");
         }
-        settle(d, c);
+        settle(screen);
         shot(d, "links-made");
         // New activities come at the top of the sheet (sorted by code: the new ones have none): the
         // inserts are drawn there, where their rows show (the first row, then the Gantt column again).
         input.key("ctrl+Home");
         input.key("End");
-        settle(d, c);
+        settle(screen);
         // "Insert activity", the second entry of the column's menu on its ground right of the bars;
         // the tool stays until Escape.
         tops = x11test::bar_tops(d, g);
@@ -254,7 +269,7 @@ void BM_GanttToolsOn10kActivities(benchmark::State& state) {
         // Activities drawn along the same stretch of ground in the rows below the header (each comes
         // as a new row at the top of the sheet, sorted by code: the new ones have none).
         for (int k = 0; k < gestures; ++k) {
-            settle(d, c);
+            settle(screen);
             const int y = tops[4 + static_cast<std::size_t>(k) % 8].second + 2;
             input.press(g.x + ground_x - 60, g.y + y);
             input.move(g.x + ground_x - 56, g.y + y);
@@ -262,30 +277,36 @@ void BM_GanttToolsOn10kActivities(benchmark::State& state) {
             bench::rest(150ms);
             if (k == 0)
                 shot(d, "insert-mid-drag");
-            const std::vector<unsigned long> before = x11test::screen_pixels(d, c);
-            const Repaint_times t = repaint_times(d, c, release_now(d), before, 15s);
+            const auto poll_start = Clock::now();
+            screen.read();
+            polls.push_back(bench::ms(Clock::now() - poll_start));
+            const Repaint_times t = repaint_times(screen, release_now(d), 15s);
             insert_first.push_back(t.first);
+            insert_inner.push_back(t.inner);
             insert_last.push_back(t.last);
             unchanged += t.changed ? 0 : 1;
             if (k == 0)
                 shot(d, "inserted");
         }
         input.key("Escape");
-        settle(d, c);
+        settle(screen);
         shot(d, "inserts-made");
         std::vector<double> both = link_first;
         both.insert(both.end(), insert_first.begin(), insert_first.end());
         state.SetIterationTime(median(both) / 1000.0);
     }
-    settle(d, c, 1000ms);
+    settle(screen, 1000ms);
     std::vector<double> both = link_first;
     both.insert(both.end(), insert_first.begin(), insert_first.end());
     state.counters["release_to_painted_median_ms"] = median(both);
     state.counters["link_painted_median_ms"] = median(link_first);
     state.counters["insert_painted_median_ms"] = median(insert_first);
+    state.counters["link_gantt_painted_median_ms"] = median(link_inner);
+    state.counters["insert_gantt_painted_median_ms"] = median(insert_inner);
     state.counters["link_settled_median_ms"] = median(link_last);
     state.counters["insert_settled_median_ms"] = median(insert_last);
     state.counters["gestures_unpainted"] = unchanged;
+    state.counters["poll_median_ms"] = median(polls);
     state.counters["grown_mb"] = resident_mb(pid) - resident_before;
     state.counters["peak_mb"] = bench::peak_mb(pid);
     open.program().stop();

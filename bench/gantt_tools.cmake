@@ -8,5 +8,9 @@ endif()
 # 100 inserts by the mouse, the time from each release to the repainted window (median goal: 30 ms) and
 # the resident memory grown after them (goal: 2 MB).
 if(TARGET VorelGantt)
-  vq_x11_benchmark(bench_gantt_tools_x11 GENERATOR make_gantt_tools_project.vqs DEPENDS VorelGantt)
+  vq_x11_benchmark(bench_gantt_tools_x11 GENERATOR make_gantt_tools_project.vqs SOURCES x11_screen_reader.cpp
+                   DEPENDS VorelGantt)
+  if(TARGET bench_gantt_tools_x11)
+    target_link_libraries(bench_gantt_tools_x11 PRIVATE X11::Xext)
+  endif()
 endif()

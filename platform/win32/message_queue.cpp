@@ -308,6 +308,10 @@ bool fetch(ThreadQueue& q, MSG* out, HWND filter_hwnd, UINT lo, UINT hi, UINT re
                 q.paint_hint = false;
         }
     }
+    // Every window is painted: what they presented goes to the display now, not after the timers and
+    // the idle work that come next (a gesture's follow-up work would hold its picture back).
+    if (q.owns_native && !filter_hwnd)
+        display::show_presented();
     if (range_has(WM_TIMER, lo, hi)) {
         std::lock_guard<std::mutex> lk(q.host->m);
         const ULONGLONG now = now_ms();

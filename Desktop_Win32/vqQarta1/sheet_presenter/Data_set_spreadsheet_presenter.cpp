@@ -2714,10 +2714,7 @@ void Data_set_spreadsheet_presenter_with_sensors::refill_after_index_edit(const 
             anchor = m_window->get_row(0)->position;
         else
             first_valid(anchor);
-        const std::int32_t origin = c.l()[L::scroll_origin];
-        fill_from_entry(c, anchor);
-        if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
-            set_origin(c, origin);
+        refill_from(c, anchor);
         if (made.entry()) {
             m_sheet->set_selected_index_entry(made);
             anchor_on_entry(c, made);
@@ -2996,13 +2993,10 @@ void Data_set_spreadsheet_presenter_with_sensors::on_collection_progress() {
                     break;
             fill_from_entry(c, anchor);
         } else if (m_interaction_level >= 1 && row_count() > 0) {
-            const std::int32_t origin = c.l()[L::scroll_origin];
             anchor = m_window->get_row(0)->position;
             if (!shown_itself(*record_of(anchor)) && !next_valid(anchor, anchor))
                 first_valid(anchor);
-            fill_from_entry(c, anchor);
-            if (origin > 0 && row_count() > 0 && origin < m_window->get_row(0)->height)
-                set_origin(c, origin);
+            refill_from(c, anchor);
         } else {
             first_valid(anchor);
             fill_from_entry(c, anchor);

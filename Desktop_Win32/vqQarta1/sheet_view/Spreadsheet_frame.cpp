@@ -604,23 +604,22 @@ Spreadsheet_frame::Spreadsheet_frame() {
     m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
     m_animator.set_content(this);
     Spreadsheet_table::Hooks& h = m_table.hooks();
-    h.invalidate = [this] {
+    auto repaint_parts = [this](const std::vector<RECT>& parts) {
         if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter(); p && p->take_resort())
             resort_later();
         // A scroll shows itself by moving pixels.
-        if (GetSafeHwnd() && !m_scrolling) {
-            Invalidate(FALSE);
-            update_bars();
-        }
-    };
-    h.invalidate_parts = [this](const std::vector<RECT>& parts) {
-        if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter(); p && p->take_resort())
-            resort_later();
         if (!GetSafeHwnd() || m_scrolling)
             return;
         for (const RECT& r : parts)
             InvalidateRect(&r, FALSE);
         update_bars();
+    };
+    h.invalidate_parts = repaint_parts;
+    h.invalidate = [this, repaint_parts] {
+        RECT client{};
+        if (GetSafeHwnd())
+            GetClientRect(&client);
+        repaint_parts({client});
     };
     h.message = [](const std::string& text) { AfxMessageBox(text.c_str(), MB_ICONWARNING | MB_OK); };
     h.incremental_search = [this](Spreadsheet_table&, std::int32_t column, char32_t seed) {

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <fstream>
@@ -572,9 +574,27 @@ std::vector<unsigned long> screen_pixels(Display* d, const Box& box) {
     if (!image)
         return {};
     std::vector<unsigned long> out(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
-    for (int y = 0; y < box.h; ++y)
-        for (int x = 0; x < box.w; ++x)
-            out[static_cast<std::size_t>(y * box.w + x)] = XGetPixel(image, x, y) & 0xFFFFFF;
+    // The usual 24/32-bit picture in the machine's byte order is read straight from its bytes: a pixel
+    // at a time through XGetPixel takes milliseconds for a whole window, longer than a repaint polled.
+    const std::uint32_t one = 1;
+    const bool host_lsb = *reinterpret_cast<const unsigned char*>(&one) == 1;
+    const bool plain = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                       image->green_mask == 0x00FF00 && image->blue_mask == 0x0000FF &&
+                       (image->byte_order == LSBFirst) == host_lsb;
+    for (int y = 0; y < box.h; ++y) {
+        unsigned long* row = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w);
+        if (plain) {
+            const char* bytes = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+            for (int x = 0; x < box.w; ++x) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, bytes + static_cast<std::ptrdiff_t>(x) * 4, sizeof pixel);
+                row[x] = pixel & 0xFFFFFF;
+            }
+        } else {
+            for (int x = 0; x < box.w; ++x)
+                row[x] = XGetPixel(image, x, y) & 0xFFFFFF;
+        }
+    }
     XDestroyImage(image);
     return out;
 }
