@@ -272,7 +272,7 @@ void notify_property_change(qItem* item, int number, qThread* current) {
     unsaved::note(item);
     if (Change_hook data_hook = g_data_change_hook.load(std::memory_order_acquire))
         data_hook(item, number, Change_what::property, nullptr);
-    if (g_change_hook && (!current || current->informs_sensors()))
+    if (g_change_hook && may_watch_property(item->GetId()) && (!current || current->informs_sensors()))
         g_change_hook(item, number, Change_what::property, nullptr);
 }
 
