@@ -36,6 +36,8 @@ void restore_item(qItem* item, std::size_t position);
 // Change notification for sensors: called after each applied change (undo and redo included).
 enum class Change_what { property, created, deleted, elements };
 using Change_hook = void (*)(qItem* item, int number, Change_what what, qCollection* collection);
+// The sensors' hook. A property set in place (notify_property_change) reaches it only when
+// may_watch_property answers true for the item.
 void set_change_hook(Change_hook hook) noexcept;
 // The data sets' hook (item-move messages): told of every applied change, also while a thread keeps
 // its changes from the sensors, since the rows must follow the items all the same.

@@ -264,7 +264,9 @@ void notify_change(qItem* item, int number, Change_what what, qCollection* colle
     }
 }
 
-void notify_property_change(qItem* item, int number, qThread* current) {
+// notify_property_change made in place, for the writes in this file: a call to the library's own
+// exported function is not inlined.
+[[gnu::always_inline]] inline void property_changed(qItem* item, int number, qThread* current) {
     if (t_change_stamp_deferred)
         t_change_stamp_owed = true;
     else
@@ -272,8 +274,12 @@ void notify_property_change(qItem* item, int number, qThread* current) {
     unsaved::note(item);
     if (Change_hook data_hook = g_data_change_hook.load(std::memory_order_acquire))
         data_hook(item, number, Change_what::property, nullptr);
-    if (g_change_hook && (!current || current->informs_sensors()))
+    if (g_change_hook && may_watch_property(item->GetId()) && (!current || current->informs_sensors()))
         g_change_hook(item, number, Change_what::property, nullptr);
+}
+
+void notify_property_change(qItem* item, int number, qThread* current) {
+    property_changed(item, number, current);
 }
 
 std::size_t retract_item(qItem* item) {
@@ -679,7 +685,7 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
     } else {
         raw_set(no, variant::from_raw(word, payload));
     }
-    kernel::notify_property_change(this, no, current);
+    kernel::property_changed(this, no, current);
     return true;
 }
 

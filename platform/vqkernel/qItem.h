@@ -165,8 +165,9 @@ private:
     std::uint64_t* payloads() const noexcept { return bits() + m_words; }
     std::uint16_t* tags() const noexcept { return reinterpret_cast<std::uint16_t*>(payloads() + m_cap); }
     // Bits set in a word. Without the processor's own instruction enabled, the library's count is a
-    // call per word: every property read counts bits, so the count is done in place.
-    static int bits_set(std::uint64_t x) noexcept {
+    // call per word: every property read counts bits, so the count is done in place (and inlined: as
+    // a call of its own it cost each write more than the count).
+    [[gnu::always_inline]] static int bits_set(std::uint64_t x) noexcept {
 #if defined(__POPCNT__)
         return std::popcount(x);
 #else

@@ -53,16 +53,10 @@ std::unordered_map<Watch_key, std::vector<Watch>, Watch_hash>& watches() {
 constexpr int member_of_all(int number) noexcept {
     return -16 - number;
 }
-// How many watches of one member of every item of a type there are: without any, a change looks up
-// no such watch.
-std::size_t g_member_of_all_watches = 0;
-
-// How many watches name an id, counted per bucket of ids: most changed items are watched by no
-// sensor, and a zero bucket spares the table's look-ups for them.
-constexpr std::size_t id_buckets = 4096;
-std::uint32_t g_watched_ids[id_buckets] = {};
+using kernel::detail::g_member_of_all_watches;
+using kernel::detail::g_watched_ids;
 std::size_t id_bucket(std::uint64_t id) noexcept {
-    return static_cast<std::size_t>((id ^ (id >> 32) ^ (id >> 12)) & (id_buckets - 1));
+    return kernel::detail::watched_id_bucket(id);
 }
 
 void mark(const Watch_key& key) {
@@ -130,6 +124,13 @@ struct Install_change_hook {
 } install_change_hook;
 
 } // namespace
+
+namespace kernel::detail {
+// Without any watch of one member of every item of a type, a change looks up no such watch; a zero
+// bucket of ids spares the table's look-ups for the items whose ids fall in it.
+std::uint32_t g_watched_ids[watched_id_buckets] = {};
+std::size_t g_member_of_all_watches = 0;
+} // namespace kernel::detail
 
 // ---------------------------------------------------------------------------------------------------
 

@@ -338,3 +338,35 @@ TEST_F(Sensor_fixture, WritesThroughServersAndRunMask) {
     }
     EXPECT_EQ(CFitFace::from_fit_handle(h), nullptr);
 }
+
+// A whole number set in place (as a script's member write sets it) reaches the sensor that reads it,
+// and only that one: an unwatched item's change passes the sensors by without their hook.
+TEST_F(Sensor_fixture, PlainWritesInPlaceMarkOnlyTheWatchingSensor) {
+    ASSERT_TRUE(control.SensorSetExpression(2, "self.Duration"));
+    idle();
+    control.delivered.clear();
+    const auto set_in_place = [this](qItem* item, long days) {
+        std::uint32_t word = 0;
+        const std::uint64_t payload = variant(days).raw_take(word);
+        ASSERT_TRUE(item->set_plain_property(thread, duration, word, payload));
+    };
+    const struct {
+        const char* what;
+        qItem* Sensor_fixture::*item;
+        long days;
+        std::vector<std::string> expected;
+    } steps[] = {
+        {"the watched item", &Sensor_fixture::a, 7, {"7"}},
+        {"another item", &Sensor_fixture::b, 8, {}},
+        {"the watched item again", &Sensor_fixture::a, 9, {"9"}},
+    };
+    for (const auto& step : steps) {
+        set_in_place(this->*step.item, step.days);
+        idle();
+        std::vector<std::string> got;
+        for (const auto& d : control.delivered)
+            got.push_back(d.second);
+        control.delivered.clear();
+        EXPECT_EQ(got, step.expected) << step.what;
+    }
+}
