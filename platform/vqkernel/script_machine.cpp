@@ -1838,6 +1838,12 @@ namespace {
                                  (std::bit_cast<std::int64_t>(static_cast<double>(bits)) & ~keep));
 }
 
+// The sum, difference or product of two fractions; a swapped step has its operands the other way round.
+template <int Code, bool Swapped>
+[[gnu::always_inline]] inline double fractional_step(double l, double r) {
+    return Code == Long_op::add ? l + r : Code == Long_op::mul ? l * r : Swapped ? r - l : l - r;
+}
+
 } // namespace
 
 [[gnu::always_inline]] inline const Value* Script_machine::peek_member(const Node* n, Value& scratch) {
@@ -1937,12 +1943,7 @@ template <int Code, int Source, bool Swapped>
         // A quotient and a fraction give a fraction, whichever kind the quotient is.
         if (a.divided && yf) {
             a.divided = false;
-            const double l = a.quotient, r = std::bit_cast<double>(y);
-            const double v = Code == Long_op::add   ? l + r
-                             : Code == Long_op::mul ? l * r
-                             : Swapped              ? r - l
-                                                    : l - r;
-            x = std::bit_cast<std::int64_t>(v);
+            x = std::bit_cast<std::int64_t>(fractional_step<Code, Swapped>(a.quotient, std::bit_cast<double>(y)));
             xf = true;
             return true;
         }
@@ -1951,13 +1952,7 @@ template <int Code, int Source, bool Swapped>
         return false;
     if constexpr (Code == Long_op::add || Code == Long_op::sub || Code == Long_op::mul) {
         if (xf | yf) {
-            const double l = as_double(x, xf);
-            const double r = as_double(y, yf);
-            const double v = Code == Long_op::add   ? l + r
-                             : Code == Long_op::mul ? l * r
-                             : Swapped              ? r - l
-                                                    : l - r;
-            x = std::bit_cast<std::int64_t>(v);
+            x = std::bit_cast<std::int64_t>(fractional_step<Code, Swapped>(as_double(x, xf), as_double(y, yf)));
             xf = true;
             return true;
         }
