@@ -1844,6 +1844,16 @@ template <int Code, bool Swapped>
     return Code == Long_op::add ? l + r : Code == Long_op::mul ? l * r : Swapped ? r - l : l - r;
 }
 
+// The dividend and divisor of a step in fractions, in the step's order; false for a zero divisor.
+template <bool Swapped>
+[[gnu::always_inline]] inline bool fractional_operands(std::int64_t x, bool xf, std::int64_t y, bool yf,
+                                                       double& p, double& q) {
+    const double l = as_double(x, xf), r = as_double(y, yf);
+    p = Swapped ? r : l;
+    q = Swapped ? l : r;
+    return q != 0;
+}
+
 } // namespace
 
 [[gnu::always_inline]] inline const Value* Script_machine::peek_member(const Node* n, Value& scratch) {
@@ -1984,10 +1994,8 @@ template <int Code, int Source, bool Swapped>
             a.divided = true;
             return true;
         }
-        const double l = as_double(x, xf);
-        const double r = as_double(y, yf);
-        const double p = Swapped ? r : l, q = Swapped ? l : r;
-        if (q == 0)
+        double p, q;
+        if (!fractional_operands<Swapped>(x, xf, y, yf, p, q))
             return false;
         x = std::bit_cast<std::int64_t>(p / q);
         xf = true;
@@ -2000,10 +2008,8 @@ template <int Code, int Source, bool Swapped>
             x = remainder32(p, q);
             return true;
         }
-        const double l = as_double(x, xf);
-        const double r = as_double(y, yf);
-        const double p = Swapped ? r : l, q = Swapped ? l : r;
-        if (q == 0)
+        double p, q;
+        if (!fractional_operands<Swapped>(x, xf, y, yf, p, q))
             return false;
         // Whole numbers within 32 bits (the usual counters and amounts) divide in 32 bits, several
         // times faster than in 64; the remainder is the same.
