@@ -79,8 +79,8 @@ bool tune_thread_heap() {
     void* first = std::malloc(64);
     const auto at = reinterpret_cast<std::uintptr_t>(first);
     const std::uintptr_t base = at / thread_heap * thread_heap;
-    // Not a fresh heap of the thread's own (the process heap, or one an ended thread left, whose pages
-    // are written already): left as it is.
+    // Not a fresh heap of the thread's own (the process heap, or one an ended thread left with blocks
+    // still in use, whose pages are written already): left as it is.
     if (!first || at < process_heap_end + thread_heap || at - base > (std::uintptr_t(64) << 10)) {
         std::free(first);
         return false;
@@ -99,7 +99,15 @@ bool tune_thread_heap() {
         if (gap && (gap_at < next || gap_at > next + 64))
             std::free(gap); // it came from elsewhere: no stretch to span
     }
-    return true;
+    // A heap an ended thread left can have its blocks freed back to its start, so the first block sits
+    // where a fresh heap's would, while free room remains below the large pages: a block made now
+    // then still comes from written 4 KB pages. Only a heap whose next room lies in the large pages is
+    // tuned. (The probe is small: the header after it lands in the first large page, which the
+    // thread's next blocks take anyway.)
+    void* probe = std::malloc(std::size_t(64) << 10);
+    const bool above = reinterpret_cast<std::uintptr_t>(probe) >= from;
+    std::free(probe);
+    return above;
 #else
     return false;
 #endif
