@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ranges>
 #include <string>
 #include <unordered_set>
 
@@ -750,14 +751,13 @@ void CGanttDrawManager::index_links(qCollection* links) {
     if (links == m_links_source &&
         (stamp == m_links_stamp || (m_drag.item != 0 && m_links_stamp >= m_drag.stamp)))
         return;
-    // The lists are emptied, not dropped: read again after every change of the data, a large project's
-    // index would otherwise be given back and allocated anew each time, a list per activity.
-    for (auto& [task, ends] : m_links_by_task)
-        ends.clear();
+    // One list of both ends of every link, sorted by task: read again after every change of the data, it
+    // is refilled in place, with nothing allocated per link or per activity.
+    m_link_ends.clear();
     m_links_source = links;
     m_links_stamp = stamp;
-    // Only the ends are read here, their places looked up by name once for each type of link met: the
-    // link's kind and lag are read for the few links in view, when they are placed.
+    // Only the ends are read here, in place, their places looked up by name once for each type of link
+    // met: the link's kind and lag are read for the few links in view, when they are placed.
     const qType* type = nullptr;
     int predecessor = -1, successor = -1;
     for (int i = 0; links && i < links->GetElementsNo(); ++i) {
@@ -771,14 +771,19 @@ void CGanttDrawManager::index_links(qCollection* links) {
         }
         if (predecessor < 0 || successor < 0)
             continue;
-        qItem* from = link->get_property(predecessor).GetItem();
-        qItem* to = link->get_property(successor).GetItem();
+        qItem* from = link->get_property_item(nullptr, predecessor);
+        qItem* to = link->get_property_item(nullptr, successor);
         if (!from || !to || from == to)
             continue;
-        const Link_end end{link->get_handle(), from->get_handle(), to->get_handle()};
-        m_links_by_task[end.from].push_back(end);
-        m_links_by_task[end.to].push_back(end);
+        const std::uint32_t l = link->get_handle(), f = from->get_handle(), t = to->get_handle();
+        const auto order = static_cast<std::uint32_t>(i);
+        m_link_ends.push_back({f, order, l, f, t});
+        m_link_ends.push_back({t, order, l, f, t});
     }
+    // By task, then in the project's order: sorted in place, with no buffer beside the list.
+    std::sort(m_link_ends.begin(), m_link_ends.end(), [](const Link_end& a, const Link_end& b) {
+        return a.task != b.task ? a.task < b.task : a.order < b.order;
+    });
 }
 
 void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& container) {
@@ -836,10 +841,10 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
     // The links of the activities shown, in the rows' order: those with both ends shown, and those
     // whose other end's task is not (a row collapsed or filtered away) or is being dragged.
     for (const std::uint32_t task : m_order) {
-        const auto found = m_links_by_task.find(task);
-        if (found == m_links_by_task.end())
-            continue;
-        for (const Link_end& end : found->second) {
+        const auto [first, last] =
+            std::equal_range(m_link_ends.begin(), m_link_ends.end(), Link_end{task, 0, 0, 0, 0},
+                             [](const Link_end& a, const Link_end& b) { return a.task < b.task; });
+        for (const Link_end& end : std::ranges::subrange(first, last)) {
             if (kept.count(end.link))
                 continue;
             CGanttTaskDo* a = find_task(end.from);

@@ -369,11 +369,12 @@ private:
     // The range holds until the data changes or the rows come from elsewhere: a scroll keeps it.
     const void* m_range_source = nullptr;
     std::uint64_t m_range_stamp = 0;
-    // The project's links by the activities at their ends, read again when the data changes.
+    // The project's links by the activities at their ends (each link under both), sorted by activity,
+    // read again when the data changes.
     struct Link_end {
-        std::uint32_t link, from, to;
+        std::uint32_t task, order, link, from, to; // order: the link's place among the project's links
     };
-    std::unordered_map<std::uint32_t, std::vector<Link_end>> m_links_by_task;
+    std::vector<Link_end> m_link_ends;
     const void* m_links_source = nullptr;
     std::uint64_t m_links_stamp = 0;
     // Where the activities of a collection stand in it, for the link ends whose task is not shown:

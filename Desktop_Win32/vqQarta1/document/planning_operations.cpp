@@ -12,8 +12,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unordered_map>
+#include <functional>
 #include <unordered_set>
+#include <utility>
 
 namespace planning {
 
@@ -100,14 +101,31 @@ bool same_text(const variant& v, const std::string& text) {
 // The project's links by their ends, built again only after the data changed. A column of
 // predecessors asks for every row it shows, and a scan of every link per row, each read watched, is
 // what a project of many links cannot afford. Its readers watch the ends of all links instead.
+// The data changes at every gesture, and a project has as many links as activities: the index is two
+// lists sorted by activity, refilled in place: building it again allocates nothing per link.
 struct Link_end {
+    const qItem* at;
+    int order; // the link's place among the project's links
     qItem* link;
     qItem* other; // the predecessor among the links into an activity, the successor among those out of it
 };
 struct Link_index {
     kernel::handle_t links = 0;
     std::uint64_t stamp = 0;
-    std::unordered_map<const qItem*, std::vector<Link_end>> into, out_of;
+    std::vector<Link_end> into, out_of;
+
+    // The links into or out of `activity`, in the order of the project's links.
+    static std::pair<const Link_end*, const Link_end*> of(const std::vector<Link_end>& ends,
+                                                          const qItem* activity) {
+        const auto r =
+            std::equal_range(ends.begin(), ends.end(), Link_end{activity, 0, nullptr, nullptr}, by_end);
+        return {ends.data() + (r.first - ends.begin()), ends.data() + (r.second - ends.begin())};
+    }
+    static bool by_end(const Link_end& a, const Link_end& b) noexcept { return std::less<>()(a.at, b.at); }
+    // By activity, then in the project's order: sorted in place, with no buffer beside the lists.
+    static bool by_end_in_order(const Link_end& a, const Link_end& b) noexcept {
+        return a.at != b.at ? std::less<>()(a.at, b.at) : a.order < b.order;
+    }
 };
 
 qItem* unwatched_end(qItem* link, int number) {
@@ -132,10 +150,12 @@ const Link_index& link_index(qCollection* links) {
         qItem* from = unwatched_end(link, predecessor);
         qItem* to = unwatched_end(link, successor);
         if (to)
-            index.into[to].push_back({link, from});
+            index.into.push_back({to, i, link, from});
         if (from)
-            index.out_of[from].push_back({link, to});
+            index.out_of.push_back({from, i, link, to});
     }
+    std::sort(index.into.begin(), index.into.end(), Link_index::by_end_in_order);
+    std::sort(index.out_of.begin(), index.out_of.end(), Link_index::by_end_in_order);
     index.links = handle;
     index.stamp = stamp;
     return index;
@@ -161,10 +181,9 @@ bool reaches(qCollection* links, qItem* from, qItem* to, const qItem* passed_ove
             return true;
         if (!seen.insert(at).second)
             continue;
-        if (const auto it = index.out_of.find(at); it != index.out_of.end())
-            for (const Link_end& end : it->second)
-                if (end.link != passed_over && end.other)
-                    stack.push_back(end.other);
+        for (auto [end, last] = Link_index::of(index.out_of, at); end != last; ++end)
+            if (end->link != passed_over && end->other)
+                stack.push_back(end->other);
     }
     return false;
 }
@@ -222,11 +241,9 @@ void set_predecessors(qItem* successor, const std::string& text) {
         refuse("Il progetto non ha collegamenti.");
     // Links that are no longer wanted go first, so the loop test sees the links that stay.
     std::vector<qItem*> dropped;
-    const auto& into = link_index(links).into;
-    if (const auto it = into.find(successor); it != into.end())
-        for (const Link_end& end : it->second)
-            if (std::find(wanted.begin(), wanted.end(), end.other) == wanted.end())
-                dropped.push_back(end.link);
+    for (auto [end, last] = Link_index::of(link_index(links).into, successor); end != last; ++end)
+        if (std::find(wanted.begin(), wanted.end(), end->other) == wanted.end())
+            dropped.push_back(end->link);
     for (qItem* p : wanted) {
         const std::string why = link_refusal(p, successor);
         if (!why.empty())
@@ -337,10 +354,9 @@ std::vector<qItem*> predecessors_of(qItem* activity) {
         return out;
     watch_link_ends(links);
     const Link_index& index = link_index(links);
-    if (const auto it = index.into.find(activity); it != index.into.end())
-        for (const Link_end& end : it->second)
-            if (end.other && std::find(out.begin(), out.end(), end.other) == out.end())
-                out.push_back(end.other);
+    for (auto [end, last] = Link_index::of(index.into, activity); end != last; ++end)
+        if (end->other && std::find(out.begin(), out.end(), end->other) == out.end())
+            out.push_back(end->other);
     return out;
 }
 

@@ -149,6 +149,39 @@ TEST_F(Planning_operations, LinksArePickedAndSelfLinksLoopsAndUnknownNamesAreRef
     EXPECT_TRUE(planning::predecessors_of(cure).empty()) << "an emptied text removes the links";
 }
 
+// An activity with many predecessors lists them in the order their links were made, and the loop test
+// follows them all (the project's links are looked up by activity, many under one).
+TEST_F(Planning_operations, ManyPredecessorsKeepTheOrderOfTheirLinksAndCloseNoLoop) {
+    qItem* cure = activity(2);
+    std::string script = "dim i";
+    script += "\nfor i = 1 to 40\n  self.Activities.CreateNewElement(\"element.Name = \"\"A\" & i & "
+              "\"\"\"\")\nnext";
+    ASSERT_TRUE(run_on_project(m_pDoc, script));
+    // The new ones first, from the last made up, then the first two.
+    ASSERT_EQ(refusal(cure, "dim i\n"
+                            "for i = self.Project.Activities.Count to 1 step -1\n"
+                            "  if self.Project.Activities(i).Name <> \"Cure\" then\n"
+                            "    self.AddPredecessor(self.Project.Activities(i))\n"
+                            "  end if\n"
+                            "next"),
+              "");
+    std::vector<qItem*> expected;
+    std::string text;
+    qCollection* activities = project_item()->get_collection("Activities");
+    for (int i = activities->GetElementsNo() - 1; i >= 0; --i)
+        if (activities->GetAt(i) != cure) {
+            expected.push_back(activities->GetAt(i));
+            text += (text.empty() ? "" : ", ") + activities->GetAt(i)->getQString("Name").str();
+        }
+    ASSERT_EQ(expected.size(), 42u);
+    EXPECT_EQ(planning::predecessors_of(cure), expected);
+    EXPECT_EQ(kernel::script::to_text(evaluate(cure, "self.Predecessors")), text);
+    for (qItem* before : {expected.front(), expected[20], expected.back()}) {
+        const std::string loop = refusal(before, "self.SetPredecessors(\"Cure\")");
+        EXPECT_NE(loop.find("ciclo"), std::string::npos) << loop;
+    }
+}
+
 } // namespace
 
 // A link's ends picked on the links page: each pick is checked with the other end, the link itself left
