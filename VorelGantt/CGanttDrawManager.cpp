@@ -1870,7 +1870,7 @@ void CGanttDrawManager::lay_out_descriptions(HDC dc, const Graphics_rows& rows) 
     for (const Graphics_row& row : rows.rows) {
         qItem* activity = row.item ? qItem::from_handle(row.item) : nullptr;
         qCollection* descriptions =
-            activity && !activity->is_deleted() ? activity->get_collection("Descriptions") : nullptr;
+            activity && !activity->is_deleted() ? activity->find_collection("Descriptions") : nullptr;
         if (!descriptions || descriptions->GetElementsNo() == 0)
             continue;
         const CGanttTaskDo* task = find_task(row.item);

@@ -1,8 +1,16 @@
 // The activities spreadsheet as a user meets it: a saved project of 10k activities opened up to its
 // painted sheet (goal: under 0.2 s and 150 MB), and one page of a sheet of a million rows scrolled and
-// painted again (goal: under 5 ms).
+// painted again (goal: under 5 ms). The heap the 10k sheet grows by while paged through with its Gantt
+// column's bars, drawing a link on each page or not, is reported too.
+#include "VorelGantt/gantt_creators.h"
+
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
 #include "sheet_view/Data_sheet_paint_source.h"
+#include "sheet_view/Sheet_key_commands.h"
 #include "sheet_view/Spreadsheet_frame.h"
+
+#include "presentation/Data_window.h"
 
 #include "collected_sheet.h"
 
@@ -14,11 +22,13 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/win32_gdi.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -53,13 +63,13 @@ struct Offscreen {
     }
 };
 
-// A saved project of 10k activities on the planning model.
+// A saved project of 10k activities on the planning model; with `linked`, each linked to the one before.
 struct Saved_project {
     Quiet_app app;
     qThread* thread = nullptr;
     std::string folder, file;
 
-    Saved_project() {
+    explicit Saved_project(bool linked = false) {
         auto& archive = qarta_archive::instance();
         archive.close_document(nullptr);
         archive.close_repositories();
@@ -77,6 +87,7 @@ struct Saved_project {
         auto& engine = qEngine_resources::instance();
         qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
         qCollection* list = project->get_collection("Activities");
+        qItem* before = nullptr;
         for (int i = 0; i < 10000; ++i) {
             qItem* a = list->CreateNewElement(thread);
             a->SetProperty(thread, "Name", variant(("Activity " + std::to_string(i)).c_str()));
@@ -86,6 +97,12 @@ struct Saved_project {
             const vq_date start = vq_date(2027, 1, 4) + (i % 700) * 24 * 60;
             a->SetProperty(thread, "Start", variant(start));
             a->SetProperty(thread, "End", variant(start + (1 + i % 20) * 24 * 60));
+            if (linked && before) {
+                qItem* l = project->get_collection("Links")->CreateNewElement(thread);
+                l->SetProperty(thread, "Predecessor", variant(before));
+                l->SetProperty(thread, "Successor", variant(a));
+            }
+            before = a;
         }
         thread->commit_transaction();
         if (!doc->DoSave(file.c_str()))
@@ -185,6 +202,84 @@ void BM_paint_a_strip_of_the_10k_sheet_through_its_window(benchmark::State& stat
     delete doc;
 }
 BENCHMARK(BM_paint_a_strip_of_the_10k_sheet_through_its_window)->Unit(benchmark::kMicrosecond);
+
+
+// The heap in use now, in KB.
+double heap_kb() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / 1024.0;
+}
+
+// The opened sheet paged down 100 times from the top, painted after each page, with its Gantt column
+// drawn by the chart's bars (with Arg 1, a link drawn between two activities of each page first, as the
+// link tool leaves it: the link made and its two tasks opened on their rows). Measured: the heap grown
+// over the pages, and over paging down the same way once more. What a page brings into view is let go
+// when it leaves, but for caches of a bounded size: the bars of the last rows, texts' widths and shapes.
+void BM_page_through_the_10k_sheet_heap_grown(benchmark::State& state) {
+    install_gantt_tools();
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    vorel_gantt::register_link();
+    const bool links = state.range(0) != 0;
+    Saved_project p(true);
+    Offscreen screen;
+    auto* doc = new CRureVevDoc;
+    if (!doc->OnOpenDocument(p.file.c_str()))
+        std::abort();
+    {
+        CWnd parent;
+        parent.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width,
+                        height, nullptr, nullptr);
+        Spreadsheet_frame frame;
+        frame.CreateFrame(&parent, RECT{0, 0, width, height}, 1);
+        auto* knob = frame.open(doc->GetProjectItem()->get_collection("Activities"), "Activities")
+                         ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(
+                               frame.table().graphics_cells().get_row_keeper())
+                         : nullptr;
+        if (!knob)
+            state.SkipWithError("no Gantt column with its knob");
+        frame.UpdateWindow();
+        qCollection* made_links = doc->GetProjectItem()->get_collection("Links");
+        const auto task_at = [&](std::int32_t r) -> qItem* {
+            const Data_window_row* row = frame.table_presenter()->window()->get_row(r);
+            const auto* e = row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry())
+                                                    : nullptr;
+            return e && e->item && !Data_spreadsheet_vorel_gantt_knob::is_link_row(*e) ? qItem::from_handle(e->item)
+                                                                                        : nullptr;
+        };
+        const auto page_down = [&] {
+            qItem* from = links ? task_at(2) : nullptr;
+            qItem* to = links ? task_at(5) : nullptr;
+            if (from && to) {
+                qItem* l = made_links->CreateNewElement(p.thread);
+                l->SetProperty(p.thread, "Predecessor", variant(from));
+                l->SetProperty(p.thread, "Successor", variant(to));
+                p.thread->commit_transaction(0, 0, 0);
+                knob->show_new_link(l, from, to);
+                frame.UpdateWindow();
+            }
+            frame.table().on_key_down(VK_NEXT, Sheet_key_state{});
+            frame.UpdateWindow();
+        };
+        Sheet_key_state ctrl;
+        ctrl.ctrl = true;
+        for (auto _ : state) {
+            for (const char* pass : {"grown_kb", "grown_again_kb"}) {
+                const double before = heap_kb();
+                for (int k = 0; k < 100; ++k)
+                    page_down();
+                state.counters[pass] = heap_kb() - before;
+                frame.table().on_key_down(VK_HOME, ctrl);
+                frame.UpdateWindow();
+            }
+        }
+        frame.DestroyWindow();
+        parent.DestroyWindow();
+    }
+    doc->OnCloseDocument();
+    delete doc;
+}
+BENCHMARK(BM_page_through_the_10k_sheet_heap_grown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A sheet of a million items of a small type, shown by the table over its presenter.
 struct Million_rows : Collected_sheet {

@@ -1441,6 +1441,9 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     paint();
     CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);
+    // The rows drawn make no description collection for activities that have none.
+    EXPECT_EQ(a->find_collection("Descriptions"), nullptr);
+    EXPECT_EQ(b->find_collection("Descriptions"), nullptr);
     const auto of = [](qItem* item) { return item->get_collection("Descriptions"); };
     const auto day_of = [](qItem* d) {
         return static_cast<int>((item_property(d, "Date").GetDate() - vq_date(2027, 1, 1)) / (24 * 60));

@@ -817,7 +817,8 @@ FontMetrics font_metrics(const Font& f) {
 }
 
 // A sheet measures and draws the same texts at every frame of a scroll: their widths are kept per font,
-// in a table that is emptied when it fills.
+// in a table that is emptied when it fills. It holds a few screens of texts (a page brought into view
+// brings texts not measured yet anyway): paging through a long sheet keeps no more than that.
 class Text_widths {
 public:
     int width(const FontEntry& e, std::string_view utf8) {
@@ -835,7 +836,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t max_entries = 1 << 14;
+    static constexpr std::size_t max_entries = 1 << 12;
     std::mutex m_mutex;
     detail::Font_text m_key;
     std::unordered_map<detail::Font_text, int, detail::Font_text_hash> m_widths;

@@ -762,6 +762,19 @@ qCollection* qItem::get_collection(std::string_view name) {
     return get_collection(m_type->get_member_no(name));
 }
 
+qCollection* qItem::find_collection(int no) const noexcept {
+    const kernel::Item_extra* e = extra_block();
+    if (!e)
+        return nullptr;
+    const auto at = std::lower_bound(e->collections.begin(), e->collections.end(), no,
+                                     [](const auto& c, int n) { return c->get_member_no() < n; });
+    return at != e->collections.end() && (*at)->get_member_no() == no ? at->get() : nullptr;
+}
+
+qCollection* qItem::find_collection(std::string_view name) const {
+    return find_collection(m_type->get_member_no(name));
+}
+
 vq_string qItem::GetDisplayText() const {
     for (const char* name : {"Name", "Caption"}) {
         variant v;

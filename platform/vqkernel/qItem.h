@@ -115,6 +115,10 @@ public:
     // The collection member `no` of this item, made on first use; null when `no` names no collection.
     qCollection* get_collection(int no);
     qCollection* get_collection(std::string_view name);
+    // The collection member when it was made already; null when not (it is empty then) or when the
+    // name or number is no collection's. A reader that only looks uses it and makes nothing.
+    qCollection* find_collection(int no) const noexcept;
+    qCollection* find_collection(std::string_view name) const;
     // The collection that created this item, if any.
     qCollection* get_owner_collection() const noexcept { return m_owner; }
     void set_owner_collection(qCollection* owner) noexcept { m_owner = owner; }

@@ -17,9 +17,30 @@ bool shows_item(const CShape& shape, std::uint32_t item) noexcept {
 
 } // namespace
 
+Gantt_graphics_records::Gantt_graphics_records(std::size_t retired_limit) : m_retired_limit(retired_limit) {}
+
 Gantt_graphics_records::~Gantt_graphics_records() {
     // Retired bars are ours; they no longer know a manager (see retire).
     m_records.clear();
+}
+
+void Gantt_graphics_records::keep_retired(Gantt_graphics_info& record, std::unique_ptr<CShape> bar) {
+    take_retired(record);
+    if (!bar || m_retired_limit == 0)
+        return;
+    record.retired = std::move(bar);
+    record.retired_at = m_retired.insert(m_retired.end(), record.item);
+    // Every item listed has its bar here: the oldest one is deleted.
+    while (m_retired.size() > m_retired_limit)
+        take_retired(m_records.at(m_retired.front()));
+}
+
+std::unique_ptr<CShape> Gantt_graphics_records::take_retired(Gantt_graphics_info& record) noexcept {
+    if (!record.retired)
+        return nullptr;
+    m_retired.erase(record.retired_at);
+    record.retired_at = {};
+    return std::move(record.retired);
 }
 
 Gantt_graphics_info& Gantt_graphics_records::ensure(std::uint32_t item, std::uint32_t row_item) {
@@ -105,9 +126,9 @@ CShape* Gantt_graphics_records::place(Graphics_container& container, CShapeManag
     CShape* shape = nullptr;
     // A bar made for another chart, or for an item whose handle now names another, is made anew.
     if (record.retired && (record.origin != &manager || !shows_item(*record.retired, item)))
-        record.retired.reset();
+        take_retired(record);
     if (record.retired) {
-        shape = manager.AddShape(std::move(record.retired), -1);
+        shape = manager.AddShape(take_retired(record), -1);
         if (shape) {
             ++m_reused;
             shape->OnEvent(gantt_event::wake, 0, 0);
@@ -140,10 +161,11 @@ void Gantt_graphics_records::retire(Gantt_graphics_info& record) {
         return;
     Auto_lock_container_refreshing lock(container);
     shape->OnEvent(gantt_event::sleep, 0, 0);
-    record.retired = manager->RemoveShape(shape);
+    std::unique_ptr<CShape> bar = manager->RemoveShape(shape);
     // Kept away from its chart, the bar knows none: whatever happens to the chart meanwhile.
-    if (record.retired)
-        record.retired->SetShapeManager(nullptr);
+    if (bar)
+        bar->SetShapeManager(nullptr);
+    keep_retired(record, std::move(bar));
 }
 
 std::size_t Gantt_graphics_records::retire_row(std::uint32_t item) {
@@ -175,7 +197,7 @@ std::size_t Gantt_graphics_records::retire_unshown(CShapeManager& manager,
 void Gantt_graphics_records::forget_manager(CShapeManager& manager) noexcept {
     for (auto& [item, r] : m_records) {
         if (r.origin == &manager) {
-            r.retired.reset();
+            take_retired(r);
             r.origin = nullptr;
         }
         if (r.manager != &manager)

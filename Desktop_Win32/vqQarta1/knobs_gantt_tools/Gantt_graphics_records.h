@@ -1,10 +1,14 @@
 // The graphics records of a Gantt sheet's rows: each item shown gets a stamp the first time, and its
 // bar is kept with the stamp of the row it lies in. A bar is placed in a chart while its row shows,
 // retired (taken out of the chart, kept here) when the row leaves, and placed again when it comes
-// back; the chart's tools and selector find rows by the stamps.
+// back; the chart's tools and selector find rows by the stamps. Only the bars retired last are kept
+// (a few pages of rows: scrolling back and forth reuses them); an older one is deleted, and its row
+// gets a new bar when it shows again, made from what the data says then as a woken one is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +30,8 @@ struct Gantt_graphics_info {
     // The bar while its row is away, owned here, and the manager it was made for.
     std::unique_ptr<CShape> retired;
     CShapeManager* origin = nullptr;
+    // Its place among the retired bars kept, while it has one there.
+    std::list<std::uint32_t>::iterator retired_at;
 };
 
 // A link shown as a row under each of its two tasks: its own record (its stamp is that of both its
@@ -54,7 +60,10 @@ private:
 
 class Gantt_graphics_records {
 public:
-    Gantt_graphics_records() = default;
+    // How many retired bars are kept at most by default.
+    static constexpr std::size_t default_retired_limit = 256;
+
+    explicit Gantt_graphics_records(std::size_t retired_limit = default_retired_limit);
     ~Gantt_graphics_records();
     Gantt_graphics_records(const Gantt_graphics_records&) = delete;
     Gantt_graphics_records& operator=(const Gantt_graphics_records&) = delete;
@@ -94,14 +103,22 @@ public:
     // Counts for whoever measures the reuse: bars made, and bars placed again.
     std::size_t made_count() const noexcept { return m_made; }
     std::size_t reused_count() const noexcept { return m_reused; }
+    // The retired bars kept now.
+    std::size_t retired_count() const noexcept { return m_retired.size(); }
 
 private:
     void retire(Gantt_graphics_info& record);
+    // Keeps the bar as the record's retired one, the last retired; the oldest goes past the limit.
+    void keep_retired(Gantt_graphics_info& record, std::unique_ptr<CShape> bar);
+    // The record's retired bar, no longer kept among them (null: it had none).
+    std::unique_ptr<CShape> take_retired(Gantt_graphics_info& record) noexcept;
 
     std::unordered_map<std::uint32_t, Gantt_graphics_info> m_records;
     std::unordered_map<std::uint32_t, Link_info_pair> m_links;
     std::unordered_map<std::uint32_t, std::uint32_t> m_items_by_stamp;
     std::unordered_set<std::uint32_t> m_placed;
+    std::list<std::uint32_t> m_retired; // the items of the kept retired bars, oldest first
+    std::size_t m_retired_limit;
     std::uint32_t m_stamp_counter = 1;
     std::size_t m_made = 0, m_reused = 0;
 };

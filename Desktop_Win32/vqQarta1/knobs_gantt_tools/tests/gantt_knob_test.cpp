@@ -153,6 +153,52 @@ TEST_F(GanttKnob, ARowThatLeavesRetiresItsBarsAndTheSameBarsComeBackWithIt) {
     EXPECT_EQ(knob.records().reused_count(), 2u);
 }
 
+TEST_F(GanttKnob, PagingThroughManyRowsKeepsTheBarsOfTheLastPagesOnlyAndRowsKeepTheirStamps) {
+    // 10k rows, 40 to a page, paged down to the end: each page's rows show, get their bars, and go.
+    constexpr std::uint32_t page = 40, pages = 250;
+    const auto show = [&](std::uint32_t p) {
+        std::vector<std::unique_ptr<Sheet_row>> rows;
+        for (std::uint32_t i = 0; i < page; ++i) {
+            rows.push_back(std::make_unique<Sheet_row>(p * page + i + 1));
+            knob.row_added_at_bottom(rows.back()->at, static_cast<std::int32_t>(i) * 450, 450);
+            EXPECT_NE(place(p * page + i + 1), nullptr);
+        }
+        return rows;
+    };
+    const auto leave = [&](std::vector<std::unique_ptr<Sheet_row>>& rows) {
+        for (const auto& r : rows)
+            knob.top_row_removed(r->at);
+    };
+    std::vector<std::uint32_t> first_stamps;
+    for (std::uint32_t p = 0; p < pages; ++p) {
+        auto rows = show(p);
+        if (p == 0)
+            for (const auto& r : rows)
+                first_stamps.push_back(knob.stamp_of_entry(r->at));
+        leave(rows);
+        ASSERT_LE(alive, static_cast<int>(Gantt_graphics_records::default_retired_limit)) << "page " << p;
+    }
+    EXPECT_EQ(knob.records().retired_count(), Gantt_graphics_records::default_retired_limit);
+    EXPECT_EQ(chart.made, static_cast<int>(page * pages));
+
+    // The page before comes back: its bars are the ones kept, woken.
+    const std::size_t reused = knob.records().reused_count();
+    auto back = show(pages - 2);
+    EXPECT_EQ(chart.made, static_cast<int>(page * pages));
+    EXPECT_EQ(knob.records().reused_count(), reused + page);
+    leave(back);
+
+    // The first page's bars went long ago: its rows get new bars, under the stamps they had.
+    auto top = show(0);
+    EXPECT_EQ(chart.made, static_cast<int>(page * (pages + 1)));
+    for (std::uint32_t i = 0; i < page; ++i) {
+        EXPECT_EQ(knob.stamp_of_entry(top[i]->at), first_stamps[i]) << i;
+        EXPECT_EQ(knob.records().item_of_stamp(first_stamps[i]), i + 1) << i;
+    }
+    leave(top);
+    EXPECT_LE(alive, static_cast<int>(Gantt_graphics_records::default_retired_limit));
+}
+
 TEST_F(GanttKnob, HeightsAndTheRowsLaidAndTheChartGoing) {
     struct Case {
         const char* what;
