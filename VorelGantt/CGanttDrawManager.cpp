@@ -776,12 +776,14 @@ void CGanttDrawManager::index_links(qCollection* links) {
         if (!from || !to || from == to)
             continue;
         const std::uint32_t l = link->get_handle(), f = from->get_handle(), t = to->get_handle();
-        m_link_ends.push_back({f, l, f, t});
-        m_link_ends.push_back({t, l, f, t});
+        const auto order = static_cast<std::uint32_t>(i);
+        m_link_ends.push_back({f, order, l, f, t});
+        m_link_ends.push_back({t, order, l, f, t});
     }
-    // Stable: a task's links keep the project's order.
-    std::stable_sort(m_link_ends.begin(), m_link_ends.end(),
-                     [](const Link_end& a, const Link_end& b) { return a.task < b.task; });
+    // By task, then in the project's order: sorted in place, with no buffer beside the list.
+    std::sort(m_link_ends.begin(), m_link_ends.end(), [](const Link_end& a, const Link_end& b) {
+        return a.task != b.task ? a.task < b.task : a.order < b.order;
+    });
 }
 
 void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& container) {
@@ -840,7 +842,7 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
     // whose other end's task is not (a row collapsed or filtered away) or is being dragged.
     for (const std::uint32_t task : m_order) {
         const auto [first, last] =
-            std::equal_range(m_link_ends.begin(), m_link_ends.end(), Link_end{task, 0, 0, 0},
+            std::equal_range(m_link_ends.begin(), m_link_ends.end(), Link_end{task, 0, 0, 0, 0},
                              [](const Link_end& a, const Link_end& b) { return a.task < b.task; });
         for (const Link_end& end : std::ranges::subrange(first, last)) {
             if (kept.count(end.link))

@@ -372,7 +372,7 @@ private:
     // The project's links by the activities at their ends (each link under both), sorted by activity,
     // read again when the data changes.
     struct Link_end {
-        std::uint32_t task, link, from, to;
+        std::uint32_t task, order, link, from, to; // order: the link's place among the project's links
     };
     std::vector<Link_end> m_link_ends;
     const void* m_links_source = nullptr;

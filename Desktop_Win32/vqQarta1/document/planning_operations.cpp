@@ -105,6 +105,7 @@ bool same_text(const variant& v, const std::string& text) {
 // lists sorted by activity, refilled in place: building it again allocates nothing per link.
 struct Link_end {
     const qItem* at;
+    int order; // the link's place among the project's links
     qItem* link;
     qItem* other; // the predecessor among the links into an activity, the successor among those out of it
 };
@@ -117,10 +118,14 @@ struct Link_index {
     static std::pair<const Link_end*, const Link_end*> of(const std::vector<Link_end>& ends,
                                                           const qItem* activity) {
         const auto r =
-            std::equal_range(ends.begin(), ends.end(), Link_end{activity, nullptr, nullptr}, by_end);
+            std::equal_range(ends.begin(), ends.end(), Link_end{activity, 0, nullptr, nullptr}, by_end);
         return {ends.data() + (r.first - ends.begin()), ends.data() + (r.second - ends.begin())};
     }
     static bool by_end(const Link_end& a, const Link_end& b) noexcept { return std::less<>()(a.at, b.at); }
+    // By activity, then in the project's order: sorted in place, with no buffer beside the lists.
+    static bool by_end_in_order(const Link_end& a, const Link_end& b) noexcept {
+        return a.at != b.at ? std::less<>()(a.at, b.at) : a.order < b.order;
+    }
 };
 
 qItem* unwatched_end(qItem* link, int number) {
@@ -145,13 +150,12 @@ const Link_index& link_index(qCollection* links) {
         qItem* from = unwatched_end(link, predecessor);
         qItem* to = unwatched_end(link, successor);
         if (to)
-            index.into.push_back({to, link, from});
+            index.into.push_back({to, i, link, from});
         if (from)
-            index.out_of.push_back({from, link, to});
+            index.out_of.push_back({from, i, link, to});
     }
-    // Stable: an activity's links keep the project's order.
-    std::stable_sort(index.into.begin(), index.into.end(), Link_index::by_end);
-    std::stable_sort(index.out_of.begin(), index.out_of.end(), Link_index::by_end);
+    std::sort(index.into.begin(), index.into.end(), Link_index::by_end_in_order);
+    std::sort(index.out_of.begin(), index.out_of.end(), Link_index::by_end_in_order);
     index.links = handle;
     index.stamp = stamp;
     return index;
