@@ -19,10 +19,10 @@
 #include "mfc/afx_app.h"
 #include "vqcore/vq_date.h"
 #include "vqcore/vq_number.h"
+#include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
-#include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/win32_gdi.h"
 
@@ -119,6 +119,19 @@ struct Saved_project {
     }
 };
 
+// The project's activities opened in a sheet frame of the benchmark's size, in a window of its own
+// (shown when `style` says so), as the program opens them; `run` gets the frame and whether the sheet
+// opened, then the windows go. The document stays the caller's.
+template <class Run> void in_sheet_frame(CRureVevDoc& doc, DWORD style, Run run) {
+    CWnd parent;
+    parent.CreateEx(0, AfxRegisterWndClass(0), "bench", style, 0, 0, width, height, nullptr, nullptr);
+    Spreadsheet_frame frame;
+    frame.CreateFrame(&parent, RECT{0, 0, width, height}, 1);
+    run(frame, frame.open(doc.GetProjectItem()->get_collection("Activities"), "Activities"));
+    frame.DestroyWindow();
+    parent.DestroyWindow();
+}
+
 void BM_open_10k_project_to_painted_sheet(benchmark::State& state) {
     Saved_project p;
     Offscreen screen;
@@ -129,18 +142,11 @@ void BM_open_10k_project_to_painted_sheet(benchmark::State& state) {
             delete doc;
             break;
         }
-        {
-            CWnd parent;
-            parent.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPEDWINDOW, 0, 0, width, height,
-                            nullptr, nullptr);
-            Spreadsheet_frame frame;
-            frame.CreateFrame(&parent, RECT{0, 0, width, height}, 1);
-            if (!frame.open(doc->GetProjectItem()->get_collection("Activities"), "Activities"))
+        in_sheet_frame(*doc, WS_OVERLAPPEDWINDOW, [&](Spreadsheet_frame& frame, bool opened) {
+            if (!opened)
                 state.SkipWithError("no sheet");
             frame.draw(screen.dc);
-            frame.DestroyWindow();
-            parent.DestroyWindow();
-        }
+        });
         doc->OnCloseDocument();
         delete doc;
     }
@@ -155,20 +161,12 @@ void BM_repaint_10k_sheet_with_its_gantt_column(benchmark::State& state) {
     auto* doc = new CRureVevDoc;
     if (!doc->OnOpenDocument(p.file.c_str()))
         std::abort();
-    {
-        CWnd parent;
-        parent.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr,
-                        nullptr);
-        Spreadsheet_frame frame;
-        frame.CreateFrame(&parent, RECT{0, 0, width, height}, 1);
-        if (!frame.open(doc->GetProjectItem()->get_collection("Activities"), "Activities") ||
-            frame.table().graphics_cells().count() != 1)
+    in_sheet_frame(*doc, WS_OVERLAPPEDWINDOW, [&](Spreadsheet_frame& frame, bool opened) {
+        if (!opened || frame.table().graphics_cells().count() != 1)
             state.SkipWithError("no Gantt column");
         for (auto _ : state)
             frame.draw(screen.dc);
-        frame.DestroyWindow();
-        parent.DestroyWindow();
-    }
+    });
     doc->OnCloseDocument();
     delete doc;
 }
@@ -181,13 +179,8 @@ void BM_paint_a_strip_of_the_10k_sheet_through_its_window(benchmark::State& stat
     auto* doc = new CRureVevDoc;
     if (!doc->OnOpenDocument(p.file.c_str()))
         std::abort();
-    {
-        CWnd parent;
-        parent.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width,
-                        height, nullptr, nullptr);
-        Spreadsheet_frame frame;
-        frame.CreateFrame(&parent, RECT{0, 0, width, height}, 1);
-        if (!frame.open(doc->GetProjectItem()->get_collection("Activities"), "Activities"))
+    in_sheet_frame(*doc, WS_OVERLAPPEDWINDOW | WS_VISIBLE, [&](Spreadsheet_frame& frame, bool opened) {
+        if (!opened)
             state.SkipWithError("no sheet");
         frame.UpdateWindow();
         const RECT strip{width - 400, height / 2, width - 100, height / 2 + 40};
@@ -195,14 +188,11 @@ void BM_paint_a_strip_of_the_10k_sheet_through_its_window(benchmark::State& stat
             frame.InvalidateRect(&strip, FALSE);
             frame.UpdateWindow();
         }
-        frame.DestroyWindow();
-        parent.DestroyWindow();
-    }
+    });
     doc->OnCloseDocument();
     delete doc;
 }
 BENCHMARK(BM_paint_a_strip_of_the_10k_sheet_through_its_window)->Unit(benchmark::kMicrosecond);
-
 
 // The heap in use now, in KB.
 double heap_kb() {
@@ -226,26 +216,21 @@ void BM_page_through_the_10k_sheet_heap_grown(benchmark::State& state) {
     auto* doc = new CRureVevDoc;
     if (!doc->OnOpenDocument(p.file.c_str()))
         std::abort();
-    {
-        CWnd parent;
-        parent.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width,
-                        height, nullptr, nullptr);
-        Spreadsheet_frame frame;
-        frame.CreateFrame(&parent, RECT{0, 0, width, height}, 1);
-        auto* knob = frame.open(doc->GetProjectItem()->get_collection("Activities"), "Activities")
-                         ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(
-                               frame.table().graphics_cells().get_row_keeper())
-                         : nullptr;
+    in_sheet_frame(*doc, WS_OVERLAPPEDWINDOW | WS_VISIBLE, [&](Spreadsheet_frame& frame, bool opened) {
+        auto* knob = opened ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(
+                                  frame.table().graphics_cells().get_row_keeper())
+                            : nullptr;
         if (!knob)
             state.SkipWithError("no Gantt column with its knob");
         frame.UpdateWindow();
         qCollection* made_links = doc->GetProjectItem()->get_collection("Links");
         const auto task_at = [&](std::int32_t r) -> qItem* {
             const Data_window_row* row = frame.table_presenter()->window()->get_row(r);
-            const auto* e = row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry())
-                                                    : nullptr;
-            return e && e->item && !Data_spreadsheet_vorel_gantt_knob::is_link_row(*e) ? qItem::from_handle(e->item)
-                                                                                        : nullptr;
+            const auto* e =
+                row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
+            return e && e->item && !Data_spreadsheet_vorel_gantt_knob::is_link_row(*e)
+                       ? qItem::from_handle(e->item)
+                       : nullptr;
         };
         const auto page_down = [&] {
             qItem* from = links ? task_at(2) : nullptr;
@@ -273,13 +258,15 @@ void BM_page_through_the_10k_sheet_heap_grown(benchmark::State& state) {
                 frame.UpdateWindow();
             }
         }
-        frame.DestroyWindow();
-        parent.DestroyWindow();
-    }
+    });
     doc->OnCloseDocument();
     delete doc;
 }
-BENCHMARK(BM_page_through_the_10k_sheet_heap_grown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_page_through_the_10k_sheet_heap_grown)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A sheet of a million items of a small type, shown by the table over its presenter.
 struct Million_rows : Collected_sheet {
