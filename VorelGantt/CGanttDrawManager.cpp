@@ -34,7 +34,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ranges>
 #include <string>
 #include <unordered_set>
 
@@ -844,7 +843,8 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
         const auto [first, last] =
             std::equal_range(m_link_ends.begin(), m_link_ends.end(), Link_end{task, 0, 0, 0, 0},
                              [](const Link_end& a, const Link_end& b) { return a.task < b.task; });
-        for (const Link_end& end : std::ranges::subrange(first, last)) {
+        for (auto at = first; at != last; ++at) {
+            const Link_end& end = *at;
             if (kept.count(end.link))
                 continue;
             CGanttTaskDo* a = find_task(end.from);
