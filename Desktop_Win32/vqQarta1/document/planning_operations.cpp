@@ -14,7 +14,6 @@
 #include <cctype>
 #include <functional>
 #include <unordered_set>
-#include <utility>
 
 namespace planning {
 
@@ -115,11 +114,8 @@ struct Link_index {
     std::vector<Link_end> into, out_of;
 
     // The links into or out of `activity`, in the order of the project's links.
-    static std::pair<const Link_end*, const Link_end*> of(const std::vector<Link_end>& ends,
-                                                          const qItem* activity) {
-        const auto r =
-            std::equal_range(ends.begin(), ends.end(), Link_end{activity, 0, nullptr, nullptr}, by_end);
-        return {ends.data() + (r.first - ends.begin()), ends.data() + (r.second - ends.begin())};
+    static auto of(const std::vector<Link_end>& ends, const qItem* activity) {
+        return std::equal_range(ends.begin(), ends.end(), Link_end{activity, 0, nullptr, nullptr}, by_end);
     }
     static bool by_end(const Link_end& a, const Link_end& b) noexcept { return std::less<>()(a.at, b.at); }
     // By activity, then in the project's order: sorted in place, with no buffer beside the lists.
