@@ -470,22 +470,14 @@ private:
         m_publisher->publish(std::move(so_far));
     }
 
-    // Appending rows in order would leave every leaf half full: a full leaf splits in two halves and
-    // the left one is never written again. Appending every second row first and then putting each
-    // row between fills those halves up to the leaf's capacity.
+    // The rows appended in order, each leaf left with a little room: a planner's edits (a task opened
+    // on its link rows, an activity added) then put their rows in without splitting a leaf each.
     static void build_index(Data_set_index& index, const std::vector<Tree_data_item>& rows,
                             std::size_t count) {
-        const int n = static_cast<int>(count);
-        if (n < 2 * tIndex_leaf_capacity) {
-            for (int i = 0; i < n; ++i)
-                index.insert_row(index.size(), rows[static_cast<std::size_t>(i)]);
-            return;
-        }
-        for (int i = 0; i < n; i += 2)
-            index.insert_row(index.size(), rows[static_cast<std::size_t>(i)]);
-        // Every row before an odd row is in by now, and none after it but even ones: its row is i.
-        for (int i = 1; i < n; i += 2)
-            index.insert_row(i, rows[static_cast<std::size_t>(i)]);
+        index.begin_fill(tIndex_leaf_capacity / 16);
+        for (std::size_t i = 0; i < count; ++i)
+            index.insert_row(index.size(), rows[i]);
+        index.end_fill();
     }
 
     Tree_data_item item_row(std::uint32_t node, std::uint16_t level) const {

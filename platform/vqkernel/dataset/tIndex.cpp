@@ -575,7 +575,8 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
 // after the last one of the leaf (rows appended one after another) leaves the full leaf whole and
 // starts the new right leaf, so an index filled in order has full leaves, not half-full ones.
 tIndex_node_base* tIndex_base::split_leaf(tIndex_node_base* leaf, int& slot) {
-    const int at = slot == leaf->count ? leaf->count : tIndex_leaf_capacity / 2; // the first slot that moves
+    // The first slot that moves (a fill's appends take the leaf's last `m_nAppendRoom` entries along).
+    const int at = slot == leaf->count ? leaf->count - m_nAppendRoom : tIndex_leaf_capacity / 2;
     node_t* inner = make_inner(leaf->parent);
     node_t* right = make_leaf(inner);
     right->count = leaf->count - at;

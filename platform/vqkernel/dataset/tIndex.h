@@ -3,6 +3,8 @@
 // (`tIndex_position`) registered with a leaf follow their entry through every change of the index.
 #pragma once
 
+#include <algorithm>
+
 #include "vqcore/counted_ptr.h"
 #include "vqcore/item_lock.h"
 
@@ -147,6 +149,16 @@ public:
     void remove_row(int row);
     // Frees every node; registered positions are cleared.
     void clear() noexcept;
+    // A fill of the index with rows appended in order: each leaf it fills is left `room` slots short of
+    // full, so the rows an edit puts in later find room in their leaf rather than splitting it.
+    void begin_fill(int room) noexcept { m_nAppendRoom = std::clamp(room, 0, tIndex_leaf_capacity / 2); }
+    // The fill is over: appends fill leaves whole again, and the leaves that edits split off from now
+    // on take small blocks, which grow again as more leaves are needed, rather than the next of the
+    // fill's doubling blocks (which a few edits would leave all but empty).
+    void end_fill() noexcept {
+        m_nAppendRoom = 0;
+        m_nBlockLeaves = 0;
+    }
 
     // Recounts the whole tree and every registered position; empty when sound, else the first fault.
     std::string check_invariants() const;
@@ -194,6 +206,7 @@ private:
     std::uint64_t m_nChangeStamp = 1;
     std::int32_t m_nCount = 0;
     std::uint8_t m_nFlags = 0;
+    std::int16_t m_nAppendRoom = 0; // slots a fill leaves free in each leaf it fills
     std::size_t m_nEntrySize;
     bool (*m_pIsHidden)(const void*);
     tIndex_lock_record m_lock;

@@ -547,6 +547,43 @@ TEST(IndexErase, FreedStorageIsReusedAndClearingReleasesIt) {
     EXPECT_EQ(index.check_invariants(), "");
 }
 
+TEST(IndexErase, RowsPutIntoAFilledIndexTakeStorageForTheLeavesTheySplitOnly) {
+    // Filled in order, 127 leaves fill the index's first seven blocks (1, 2, 4 ... 64 leaves) exactly.
+    // Rows then put in the middle, as edits do, split a leaf each: the index grows by those leaves,
+    // not by a doubled block that would stay all but empty.
+    tIndex<Tree_data_item> index;
+    Tree_data_item item;
+    constexpr int rows = 127 * tIndex_leaf_capacity;
+    for (int i = 0; i < rows; ++i)
+        index.insert_row(i, item);
+    index.end_fill();
+    const std::size_t filled = index.memory_bytes();
+    for (int edit = 1; edit <= 3; ++edit)
+        index.insert_row(edit * rows / 4, item);
+    EXPECT_EQ(index.check_invariants(), "");
+    EXPECT_LE(index.memory_bytes() - filled, 3 * index.leaf_storage_bytes() + 32768); // and their nodes
+    // A fill after the edits takes large blocks again: few of them, not one per leaf.
+    const std::size_t edited = index.memory_bytes();
+    for (int i = 0; i < 64 * tIndex_leaf_capacity; ++i)
+        index.insert_row(index.size(), item);
+    EXPECT_GE(index.memory_bytes() - edited, 64 * index.leaf_storage_bytes());
+    EXPECT_LE(index.memory_bytes() - edited, 3 * 64 * index.leaf_storage_bytes());
+
+    // A fill that leaves room in its leaves takes the edits' rows without a leaf more.
+    tIndex<Tree_data_item> roomy;
+    roomy.begin_fill(16);
+    for (int i = 0; i < rows; ++i)
+        roomy.insert_row(i, item);
+    roomy.end_fill();
+    const std::size_t before_edits = roomy.memory_bytes();
+    for (int edit = 1; edit <= 3; ++edit)
+        for (int k = 0; k < 16; ++k)
+            roomy.insert_row(edit * rows / 4, item);
+    EXPECT_EQ(roomy.memory_bytes(), before_edits);
+    EXPECT_EQ(roomy.check_invariants(), "");
+    EXPECT_EQ(roomy.size(), rows + 48);
+}
+
 TEST(IndexErase, ASmallIndexTakesLittleMoreThanItsOneLeaf) {
     // Many data sets hold a handful of rows: node chunks grow with the index rather than start large.
     tIndex<Tree_data_item> index;
