@@ -1,5 +1,6 @@
 #include "vqcore/process_heap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,8 @@ namespace {
 constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
 // Where the process heap ended when it was tuned (0 until then): it starts below.
 std::atomic<std::uintptr_t> tuned_heap_end{0};
+// The stretch of it advised onto large pages.
+std::atomic<std::uintptr_t> large_from{0}, large_to{0};
 } // namespace
 
 Tuning tune_process_heap() {
@@ -53,6 +56,8 @@ Tuning tune_process_heap() {
     tuned_heap_end.store(end, std::memory_order_release);
     if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0) {
         t.large_pages = to - from;
+        large_from.store(from, std::memory_order_relaxed);
+        large_to.store(to, std::memory_order_relaxed);
         // The free room starts where the freed block did, below the first large page: the blocks made
         // there would take a fault for every 4 KB. A block that is never used nor freed spans that
         // stretch (only the pages of its header and of the room's next header become resident), so what
@@ -65,6 +70,29 @@ Tuning tune_process_heap() {
     }
 #endif
     return t;
+}
+
+std::size_t expect_heap_growth(Heap_growth growth) {
+#if defined(__GLIBC__) && !defined(VQ_HEAP_SANITIZED) && defined(MADV_HUGEPAGE)
+    const std::uintptr_t from_tuned = large_from.load(std::memory_order_relaxed);
+    const std::uintptr_t to = large_to.load(std::memory_order_relaxed);
+    if (from_tuned == 0)
+        return 0;
+    // The heap's top block is its free room: the rest of the heap ends where it starts. The large
+    // page that holds the heap's last bytes is in use, and stays as it is.
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const std::size_t top = mallinfo2().keepcost;
+    if (top > end)
+        return 0;
+    const std::uintptr_t from = std::max(from_tuned, (end - top + large_page - 1) / large_page * large_page);
+    if (from >= to)
+        return 0;
+    const int advice = growth == Heap_growth::bulk ? MADV_HUGEPAGE : MADV_NOHUGEPAGE;
+    return ::madvise(reinterpret_cast<void*>(from), to - from, advice) == 0 ? to - from : 0;
+#else
+    (void)growth;
+    return 0;
+#endif
 }
 
 bool tune_thread_heap() {

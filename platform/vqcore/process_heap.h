@@ -19,6 +19,14 @@ struct Tuning {
 // resident, as before.
 Tuning tune_process_heap();
 
+// What the process heap's free room, above what it holds now, is for. A project's open fills tens of
+// megabytes at once: the room takes large pages (as tuned). Once the project is open, what the planner
+// does grows the heap a little at a time, and a large page would make 2 MB resident for the first
+// bytes written in it: the room takes small pages, and the large pages in use stay. Nothing where the
+// heap was not tuned. Answers the bytes of room the advice went to.
+enum class Heap_growth { bulk, gradual };
+std::size_t expect_heap_growth(Heap_growth growth);
+
 // Called first thing in a thread that builds much (a data set's collector): the heap the allocator
 // gives the thread takes large pages as it fills, as the process heap does. False where there is
 // nothing to tune (the process heap untuned, or the thread sharing a heap that is already in use).

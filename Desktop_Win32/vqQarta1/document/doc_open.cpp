@@ -18,6 +18,7 @@
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
 #include "vqcore/activity_register.h"
+#include "vqcore/process_heap.h"
 #include "vqcore/informer.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/Data_service.h"
@@ -259,6 +260,12 @@ void remove_save_leftovers(const std::string& path) {
 } // namespace
 
 BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
+    // The open fills the heap by tens of megabytes, on large pages; what comes after it, a little at
+    // a time, on small ones.
+    struct Heap_for_the_open {
+        Heap_for_the_open() { vq_heap::expect_heap_growth(vq_heap::Heap_growth::bulk); }
+        ~Heap_for_the_open() { vq_heap::expect_heap_growth(vq_heap::Heap_growth::gradual); }
+    } heap_for_the_open;
     qarta_archive& archive = qarta_archive::instance();
     // The loaded bit stays the archive's own: it tells a second open of the project that is loaded.
     archive.m_nDocumentState &= ~qarta_archive::doc_closed;

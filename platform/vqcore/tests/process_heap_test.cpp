@@ -102,3 +102,23 @@ TEST(ProcessHeap, AThreadsOwnHeapTakesLargePages) {
         GTEST_SKIP() << "the thread was given a heap another thread had used";
     EXPECT_TRUE(block.large_pages) << "a block of the thread's heap is eligible for large pages";
 }
+
+TEST(ProcessHeap, RoomLeftAfterAnOpenTakesSmallPagesUntilTheNextOpen) {
+    if (!vq_heap::tune_process_heap().applied)
+        GTEST_SKIP() << "this allocator (or a sanitizer's) takes no tuning";
+    if (thp_mode().empty() || thp_mode().find("[never]") != std::string::npos)
+        GTEST_SKIP() << "no large pages on request here";
+    // Each block is held to the end: one freed would leave the heap's room where it started.
+    constexpr std::size_t size = std::size_t(4) << 20;
+    const auto last_byte = [&](void* block) { return static_cast<char*>(block) + size - 1; };
+    void* in_use = std::malloc(size);
+    ASSERT_GT(vq_heap::expect_heap_growth(vq_heap::Heap_growth::gradual), 0u);
+    void* edit = std::malloc(size);
+    EXPECT_TRUE(mapping_of(last_byte(in_use)).large_pages) << "the large pages in use stay";
+    EXPECT_FALSE(mapping_of(last_byte(edit)).large_pages) << "edits grow the heap on small pages";
+    ASSERT_GT(vq_heap::expect_heap_growth(vq_heap::Heap_growth::bulk), 0u);
+    void* open = std::malloc(size);
+    EXPECT_TRUE(mapping_of(last_byte(open)).large_pages) << "the next open fills large pages again";
+    for (void* block : {in_use, edit, open})
+        std::free(block);
+}
