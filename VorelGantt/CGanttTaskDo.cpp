@@ -6,6 +6,8 @@
 #include "figura/CMLShapeManager.h"
 #include "figura/gantt_codes.h"
 #include "qvm_os/qvm_tss.h"
+#include "vqcore/variant_compare.h"
+#include "vqcore/vq_exception.h"
 #include "vqcore/vq_number.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -91,6 +93,8 @@ void CGanttTaskDo::RebuildTaskSteps() {
         m_task_steps = std::make_unique<TaskStepContainer>(GetShapeManager(), new GanttActivityConnector(this));
     // The step data: what the 10120 expression gives on the activity, taken only as a collection of
     // items (the task reads it through a port of its own) or a document port, never as a number.
+    // An activity without steps may have no step collection yet: the bar makes none (most have
+    // none), and hears of the first step through 10121.
     CVQDocPort* port = nullptr;
     qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
     const std::string text = has_sensor_expression(10120) ? SensorGetExpression(10120) : std::string();
@@ -99,7 +103,7 @@ void CGanttTaskDo::RebuildTaskSteps() {
             Qarta_vm_commander vm;
             const kernel::script::Value v =
                 vm.evaluate_ui(text, kernel::script::Value::from_object(kernel::binding::item_object(item)));
-            if (qCollection* steps = kernel::binding::object_collection(v.object())) {
+            if (qCollection* steps = kernel::binding::find_object_collection(v.object())) {
                 if (!m_task_step_port)
                     m_task_step_port = std::make_unique<CVQCollectionDocPort>(steps, 0);
                 else
@@ -112,14 +116,26 @@ void CGanttTaskDo::RebuildTaskSteps() {
         }
     }
     m_task_steps->ReadTaskSteps(port);
-    watch_task_steps();
+    // Read now, 10121 watches what it reads (taking the template again forgets that).
+    m_task_steps_seen = has_sensor_expression(10121) ? sensor_value(10121) : variant();
 }
 
 void CGanttTaskDo::watch_task_steps() {
-    // The steps' own changes (a date moved, a drag undone) reach the task through 10121, which
-    // watches what it reads once read; taking the template again forgets that.
-    if (m_task_steps && has_sensor_expression(10121))
-        (void)sensor_value(10121);
+    // The steps' own changes (a date moved, a drag undone, the first step of an activity that had
+    // none) reach the task through 10121. A read here may come between a change and its delivery,
+    // which then finds nothing changed: the steps are made again when the value is not the one they
+    // were made with.
+    if (!m_task_steps || !has_sensor_expression(10121))
+        return;
+    const variant now = sensor_value(10121);
+    bool same = now.GetType() == m_task_steps_seen.GetType();
+    try {
+        same = same && variant_eq_variant(now, m_task_steps_seen);
+    } catch (const vq_exception&) {
+        same = false; // values that do not compare: taken as changed
+    }
+    if (!same)
+        RebuildTaskSteps();
 }
 
 void CGanttTaskDo::ensure_task_steps() {

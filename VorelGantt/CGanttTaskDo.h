@@ -141,4 +141,5 @@ private:
     std::unique_ptr<CVQCollectionDocPort> m_task_step_port;
     bool m_task_steps_made = false;
     std::uint32_t m_task_steps_item = 0;
+    variant m_task_steps_seen; // 10121 when the steps were made
 };

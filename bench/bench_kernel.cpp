@@ -1,11 +1,15 @@
 // Kernel throughput: 1M items created with 10M property writes (journaled, as the program does them),
 // a project of 100k items saved and opened again, and one value of it changed and saved: into the
-// open file (its changed rows only) and as a whole copy.
+// open file (its changed rows only) and as a whole copy; a script's read of a collection member of
+// 10k items, made and never made.
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -135,6 +140,32 @@ void BM_SaveOneChangeOf100kItems(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_SaveOneChangeOf100kItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// "self.Steps.count" on each of 10k activities: argument 0, each has made its steps (one step);
+// argument 1, none has (most activities have no steps).
+void BM_ScriptReadsACollectionMemberOf10kItems(benchmark::State& state) {
+    Model model;
+    qType* step = qEngine_resources::instance().create_type(0x40480E02, "BenchStep");
+    step->add_property("Name", variant::vt_string);
+    const int steps = model.type->add_collection("Steps", 0x40480E02);
+    const bool made = state.range(0) == 0;
+    std::vector<kernel::script::Value> selves;
+    auto& engine = qEngine_resources::instance();
+    for (int i = 0; i < 10'000; ++i) {
+        qItem* item = engine.create_item(model.thread, model.type);
+        if (made)
+            item->get_collection(steps)->CreateNewElement(model.thread);
+        selves.push_back(kernel::script::Value::from_object(kernel::binding::item_object(item)));
+    }
+    model.thread->commit_transaction();
+    Qvm_expression read("self.Steps.count");
+    auto& machine = kernel::script::Script_machine::current();
+    for (auto _ : state)
+        for (const auto& self : selves)
+            benchmark::DoNotOptimize(read.evaluate(machine, self));
+    state.SetItemsProcessed(state.iterations() * 10'000);
+}
+BENCHMARK(BM_ScriptReadsACollectionMemberOf10kItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

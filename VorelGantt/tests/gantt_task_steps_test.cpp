@@ -8,6 +8,9 @@
 
 #include "figura/TaskStepContainer.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +49,11 @@ protected:
         a->set_property(thread, name, variant("A"));
         a->set_property(thread, start, variant(day(0)));
         a->set_property(thread, end, variant(day(40)));
+        // B has never had a step: it has no step collection at all.
+        b = site->get_collection("Activities")->CreateNewElement(thread);
+        b->set_property(thread, name, variant("B"));
+        b->set_property(thread, start, variant(day(0)));
+        b->set_property(thread, end, variant(day(40)));
         for (const auto& [text, at] : {std::pair{"Survey", 10}, std::pair{"Pour", 30}}) {
             qItem* s = a->get_collection(steps)->CreateNewElement(thread);
             s->set_property(thread, step_name, variant(text));
@@ -58,10 +66,15 @@ protected:
         chart = add_template(Gantt_settings::chart_template);
         switch_field = add_field(chart, "9530", "1");
         add_field(chart, "9531", "300");
-        show(site, {a});
+        if (show_b)
+            show(site, {a, b});
+        else
+            show(site, {a});
         paint();
     }
-    CGanttTaskDo* task() { return manager() ? manager()->find_task(a->get_handle()) : nullptr; }
+    CGanttTaskDo* task(qItem* activity = nullptr) {
+        return manager() ? manager()->find_task((activity ? activity : a)->get_handle()) : nullptr;
+    }
     // The chart reads its template again, as it does when the repository changes.
     void reread() {
         thread->commit_transaction();
@@ -79,6 +92,8 @@ protected:
     int end = -1, step_date = -1;
     qItem* site = nullptr;
     qItem* a = nullptr;
+    qItem* b = nullptr;
+    bool show_b = false;
     std::vector<qItem*> made_steps;
     qItem *task_template = nullptr, *steps_field = nullptr, *chart = nullptr, *switch_field = nullptr;
 };
@@ -181,6 +196,55 @@ TEST_F(Task_steps, TheSwitchAndTheStepDataDecideWhetherThereAreSteps) {
     a->get_collection(steps)->CreateNewElement(thread)->set_property(thread, step_date, variant(day(20)));
     thread->commit_transaction();
     EXPECT_EQ(task()->task_steps()->steps().size(), 3u);
+}
+
+// B, without steps, shown under A.
+class Task_steps_of_a_bare_activity : public Task_steps {
+protected:
+    Task_steps_of_a_bare_activity() { show_b = true; }
+};
+
+// Drawing a bar whose activity has no steps makes no step collection; the first step added to it
+// ("Add step", run as the planner's operation runs it) shows as a mark on the bar all the same.
+TEST_F(Task_steps_of_a_bare_activity, TheFirstStepAddedShowsItsMarkThoughTheDrawingMadeNoCollection) {
+    // The program idles after opening: what the sensors had to tell was told.
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    paint();
+    CGanttTaskDo* t = task(b);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->HasTaskSteps());
+    EXPECT_EQ(t->task_steps()->steps().size(), 0u);
+    EXPECT_FALSE(task(b)->sensor_value(10121).IsEmpty()) << "the watch reads the steps there are not";
+    EXPECT_EQ(b->find_collection(steps), nullptr) << "drawing the bar and watching its steps made none";
+
+    Qarta_vm_commander vm;
+    kernel::script::Value result;
+    vm.execute_ui(result,
+                  "self.Steps.CreateNewElement(\"element.Name = \"\"New step\"\"\").Date = self.Start + "
+                  "(self.End - self.Start) / 2",
+                  kernel::script::Value::from_object(kernel::binding::item_object(b)));
+    thread->commit_transaction();
+    // The window repaints before the sensors' changes are delivered, and the repaint reads the
+    // value that watches the steps.
+    paint();
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    paint();
+
+    t = task(b);
+    ASSERT_NE(b->find_collection(steps), nullptr);
+    EXPECT_EQ(b->find_collection(steps)->GetElementsNo(), 1);
+    ASSERT_EQ(t->task_steps()->steps().size(), 1u) << "the bar heard of its first step";
+    EXPECT_EQ(t->task_steps()->steps()[0].name, "New step");
+    const RECT bar = t->GetRect();
+    const RECT r = t->task_steps()->mark_rect(0, t->task_step_height());
+    EXPECT_NEAR((r.left + r.right - 1) / 2, bar.left + (bar.right - bar.left) / 2, 1) << "half way through B";
+    EXPECT_EQ(shot.pixel((r.left + r.right - 1) / 2, r.top + 3), RGB(255, 176, 0)) << "the mark is drawn";
+    // A second step reaches the bar through the collection it now reads.
+    b->find_collection(steps)->CreateNewElement(thread)->set_property(thread, step_date, variant(day(5)));
+    thread->commit_transaction();
+    EXPECT_EQ(task(b)->task_steps()->steps().size(), 2u);
 }
 
 // Dragging a mark moves its step by whole days through the chart's step-move script, which runs

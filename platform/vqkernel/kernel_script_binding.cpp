@@ -104,8 +104,7 @@ public:
         }
         if (m->kind == member_collection) {
             kernel::record_read(m_item.get(), no);
-            qCollection* c = m_item->get_collection(no);
-            out = c ? Value::from_object(collection_object(c)) : Value();
+            out = collection_member(*m, no);
             return true;
         }
         read_property(no, out);
@@ -181,6 +180,10 @@ public:
     }
 
 private:
+    // A collection member, made or not: most items never get an element in most of their
+    // collections, and a read alone must not leave an empty one behind on each of them.
+    Value collection_member(const qMember& m, int no) const;
+
     // A stored value that to_value would turn into a plain script value, made in place; false for
     // anything else (texts, items, flagged values...).
     [[gnu::always_inline]] static bool plain_value(std::uint32_t word, std::uint64_t payload, Value& out) {
@@ -350,22 +353,52 @@ private:
 class Collection_object : public Script_object {
 public:
     explicit Collection_object(qCollection* c) : m_collection(c), m_keep(c->get_owner()) {}
+    // The owner's collection member `no`, not made yet: it reads as empty until someone makes it,
+    // and the first write through this object makes it.
+    Collection_object(qItem* owner, int no) : m_keep(owner), m_member_no(no) {}
 
     std::string type_name() const override { return "Collection"; }
     bool is_collection() const override { return true; }
-    std::size_t size() const override { return static_cast<std::size_t>(m_collection->GetElementsNo()); }
+    std::size_t size() const override {
+        const qCollection* c = found();
+        return c ? static_cast<std::size_t>(c->GetElementsNo()) : 0;
+    }
     Value at(std::size_t i) const override {
-        return Value::from_object(item_object(m_collection->GetAt(static_cast<int>(i))));
+        const qCollection* c = found();
+        return c ? Value::from_object(item_object(c->GetAt(static_cast<int>(i)))) : Value();
     }
     Ref<Script_object> create_element(Script_machine&) override {
-        return item_object(m_collection->CreateNewElement(nullptr));
+        qCollection* c = made();
+        return c ? item_object(c->CreateNewElement(nullptr)) : Ref<Script_object>();
     }
-    qCollection* collection() const noexcept { return m_collection; }
+    // The kernel collection, made now when it was not yet.
+    qCollection* made() {
+        if (!m_collection)
+            m_collection = m_keep->get_collection(m_member_no);
+        return m_collection;
+    }
+    // The kernel collection when it has been made (here or elsewhere since this object was).
+    qCollection* found() const noexcept {
+        if (!m_collection)
+            m_collection = m_keep->find_collection(m_member_no);
+        return m_collection;
+    }
 
 private:
-    qCollection* m_collection;
+    // Once made, a member collection lives as long as its owner, which this object keeps.
+    mutable qCollection* m_collection = nullptr;
     qItemPtr m_keep; // the owner keeps its collection alive
+    int m_member_no = -1;
 };
+
+Value Item_object::collection_member(const qMember& m, int no) const {
+    if (qCollection* c = m_item->find_collection(no))
+        return Value::from_object(collection_object(c));
+    // As get_collection would: no collection where its elements' type is unknown.
+    if (!qEngine_resources::instance().get_qtype(m.value_type))
+        return Value();
+    return Value::from_object(Ref<Script_object>(new Collection_object(m_item.get(), no)));
+}
 
 bool run_creation_text(qThread*, qItem* element, std::string_view text, std::string& error) {
     try {
@@ -423,7 +456,12 @@ qItem* argument_item(const kernel::script::Args& args, std::size_t at) {
 
 qCollection* object_collection(Script_object* object) {
     auto* o = dynamic_cast<Collection_object*>(object);
-    return o ? o->collection() : nullptr;
+    return o ? o->made() : nullptr;
+}
+
+qCollection* find_object_collection(Script_object* object) {
+    const auto* o = dynamic_cast<const Collection_object*>(object);
+    return o ? o->found() : nullptr;
 }
 
 namespace {

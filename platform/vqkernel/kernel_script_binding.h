@@ -21,8 +21,11 @@ kernel::script::Ref<kernel::script::Script_object> collection_object(qCollection
 qItem* object_item(kernel::script::Script_object* object);
 // The kernel item a script routine's argument holds; null when there is no such argument or it is no item.
 qItem* argument_item(const kernel::script::Args& args, std::size_t at);
-// The kernel collection of a script object, or null when it is none of ours.
+// The kernel collection of a script object, or null when it is none of ours. A script's read of an
+// item's collection member that was never made gives an object that stands for it: this makes it.
 qCollection* object_collection(kernel::script::Script_object* object);
+// The same for a reader that only looks: null also while the collection is not made (it is empty).
+qCollection* find_object_collection(kernel::script::Script_object* object);
 
 // An operation the kernel itself gives every item of a model type, beside the model's own members:
 // scripts call it on such an item with exactly `arg_count` arguments (none: also without

@@ -6,6 +6,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
+#include <string_view>
 #include <thread>
 
 TEST_F(Kernel_fixture, ValuesCrossBetweenScriptsAndItems) {
@@ -116,6 +117,102 @@ TEST_F(Kernel_fixture, CreationTextsAndSensorExpressionsRunOnTheScriptMachine) {
     unbound.SensorSetExpression(1, "self.Name");
     EXPECT_TRUE(unbound.SensorGetValue(1).IsEmpty()) << "a path through nothing is empty";
     unbound.sensor_set_sensor_class(nullptr);
+}
+
+// Most items never get an element in most of their collections: a script that only reads a
+// collection member the item has not made sees it empty and makes none. The first write through
+// such a read makes the item's collection, and every value read before sees what went in.
+TEST_F(Kernel_fixture, ACollectionReadBeforeTheItemMadeItIsEmptyAndTheFirstWriteMakesIt) {
+    using kernel::script::Value;
+    qItem* a = new_activity("A", 1);
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    const Value self = Value::from_object(kernel::binding::item_object(a));
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* want;
+    } reads[] = {
+        {"its count", "self.Steps.count", "0"},
+        {"its first element", "self.Steps.first = null", "True"},
+        {"a walk over it", "dim n\nn = 0\nfor each s in self.Steps\n  n = n + 1\nnext\nn", "0"},
+        {"a search in it", "self.Steps.includes(self)", "False"},
+        {"a selection from it", "self.Steps.select(element.Name = \"x\").count", "0"},
+        {"its sum", "self.Steps.sum(1)", "0"},
+    };
+    for (const Case& c : reads) {
+        Qvm_expression text(c.text);
+        const bool statements = std::string_view(c.text).find('\n') != std::string_view::npos;
+        EXPECT_EQ(
+            kernel::script::to_text(statements ? text.execute(machine, self) : text.evaluate(machine, self)),
+            c.want)
+            << c.what;
+        EXPECT_EQ(a->find_collection(steps), nullptr) << c.what << ": the read made the collection";
+    }
+    Qvm_expression index("self.Steps(1)");
+    EXPECT_THROW(index.evaluate(machine, self), basic_exeption) << "no first element to index";
+    EXPECT_EQ(a->find_collection(steps), nullptr);
+
+    // Two reads before the write, the write through the first, the count through the second.
+    Qvm_expression write("dim c, d\nc = self.Steps\nd = self.Steps\n"
+                         "c.CreateNewElement(\"element.Name = \"\"Survey\"\"\")\nd.count");
+    EXPECT_EQ(kernel::script::to_long(write.execute(machine, self)), 1) << "the other read sees the element";
+    qCollection* made = a->find_collection(steps);
+    ASSERT_NE(made, nullptr) << "the write made the item's collection";
+    ASSERT_EQ(made->GetElementsNo(), 1);
+    EXPECT_EQ(made->GetAt(0)->getQString("Name").str(), "Survey");
+    EXPECT_EQ(made->GetAt(0)->get_owner_collection(), made);
+    EXPECT_EQ(a->get_collection(steps), made) << "one collection, not a second";
+
+    // What natives are handed: the collection that looking finds (none until made), or the one they
+    // make to fill.
+    qItem* b = new_activity("B", 1);
+    Qvm_expression read_steps("self.Steps");
+    const Value of_b = read_steps.evaluate(machine, Value::from_object(kernel::binding::item_object(b)));
+    EXPECT_EQ(kernel::binding::find_object_collection(of_b.object()), nullptr);
+    EXPECT_EQ(b->find_collection(steps), nullptr);
+    qCollection* filled = kernel::binding::object_collection(of_b.object());
+    EXPECT_NE(filled, nullptr);
+    EXPECT_EQ(b->find_collection(steps), filled);
+    EXPECT_EQ(kernel::binding::find_object_collection(of_b.object()), filled);
+}
+
+// A sensor that read a collection the item had not made hears of its first element, whether a
+// script or the kernel makes it.
+TEST_F(Kernel_fixture, ASensorThatReadACollectionNotMadeYetHearsOfItsFirstElement) {
+    static int calls = 0;
+    static iSensor_class cls("TestMissingCollectionSensor", nullptr,
+                             {{1, nullptr, 0, [](CFitClient*, long, long, long, void*) { ++calls; }}});
+    struct Case {
+        const char* what;
+        bool by_script;
+    } cases[] = {{"a script's CreateNewElement", true}, {"the kernel's", false}};
+    for (const Case& c : cases) {
+        qItem* a = new_activity("A", 1);
+        CFitServer server;
+        server.SetServerItem(a);
+        CFitClient client;
+        client.link(&server, 0, 0);
+        client.sensor_set_sensor_class(&cls);
+        client.SensorSetExpression(1, "self.Steps.count");
+        while (CTimerManager::instance().OnIdle()) {
+        }
+        ASSERT_EQ(client.SensorGetValue(1).ToLong(), 0) << c.what;
+        ASSERT_EQ(a->find_collection(steps), nullptr) << c.what << ": the sensor made the collection";
+        calls = 0;
+        if (c.by_script) {
+            Qvm_expression add("self.Steps.CreateNewElement(\"\")");
+            add.execute(kernel::script::Script_machine::current(),
+                        kernel::script::Value::from_object(kernel::binding::item_object(a)));
+        } else {
+            a->get_collection(steps)->CreateNewElement(thread);
+        }
+        thread->commit_transaction();
+        while (CTimerManager::instance().OnIdle()) {
+        }
+        EXPECT_EQ(calls, 1) << c.what;
+        EXPECT_EQ(client.SensorGetValue(1).ToLong(), 1) << c.what;
+        client.sensor_set_sensor_class(nullptr);
+    }
 }
 
 // A bare name that the item running the text lacks is a global, also at a call site that has found it
