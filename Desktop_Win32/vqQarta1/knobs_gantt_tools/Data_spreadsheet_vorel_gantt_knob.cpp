@@ -138,7 +138,7 @@ std::uint32_t Data_spreadsheet_vorel_gantt_knob::stamp_of_entry(const tIndex_pos
         const Link_info_pair* pair = m_records.find_link(e->item);
         return pair ? pair->info.stamp : 0;
     }
-    const Gantt_graphics_info* record = m_records.find(e->item);
+    const std::optional<Gantt_graphics_info> record = m_records.find(e->item);
     return record ? record->stamp : 0;
 }
 
@@ -205,10 +205,12 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
     }
 }
 
-Gantt_graphics_info*
+std::optional<Gantt_graphics_info>
 Data_spreadsheet_vorel_gantt_knob::ensure_graphics_records(const tIndex_position& entry) {
     const std::uint32_t item = item_of(entry);
-    return item ? &m_records.ensure(item, item) : nullptr;
+    if (!item)
+        return std::nullopt;
+    return m_records.ensure(item, item);
 }
 
 const Sheet_group_attributes*
@@ -411,7 +413,8 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
 }
 
 std::uint32_t Data_spreadsheet_vorel_gantt_knob::row_item_of_shape(const CShape& shape) const noexcept {
-    const Gantt_graphics_info* record = m_records.find_shape(&shape);
+    const std::uint32_t item = m_records.item_of_bar(&shape);
+    const std::optional<Gantt_graphics_info> record = item ? m_records.find(item) : std::nullopt;
     return record ? m_records.item_of_stamp(record->row_stamp) : 0;
 }
 
@@ -419,7 +422,7 @@ bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& en
     // The row's own bar is marked; a row without one (a group) leaves the chart unmarked, unless the
     // row only extends a selection whose bar stays marked.
     const std::uint32_t item = item_of(entry);
-    const Gantt_graphics_info* record = item ? m_records.find(item) : nullptr;
+    const Gantt_bar_record* record = item ? m_records.bar(item) : nullptr;
     CShapeManager* chart = record && record->placed ? record->manager : m_chart;
     auto* view = chart ? dynamic_cast<Gantt_row_chart*>(chart) : nullptr;
     if (!view)

@@ -17,6 +17,7 @@
 #include "vqcore/vq_string.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class Data_set_spreadsheet_presenter_with_sensors;
@@ -85,9 +86,9 @@ public:
     std::int32_t row_of_group(std::uint64_t key) const noexcept;
 
     // ---- for the Gantt tools and the selector ----
-    std::uint32_t next_stamp() noexcept { return m_records.next_stamp(); }
-    // The records of a row's item, made with a stamp when it has none.
-    Gantt_graphics_info* ensure_graphics_records(const tIndex_position& entry);
+    std::uint32_t next_stamp() { return m_records.next_stamp(); }
+    // The stamps of a row's item, made when it has none (none: a row without an item of its own).
+    std::optional<Gantt_graphics_info> ensure_graphics_records(const tIndex_position& entry);
     const Gantt_graphics_records& records() const noexcept { return m_records; }
     // The stamp of the row's records: a task's own, a link row's its link's (both rows of a link have
     // it); 0 for a row without.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -18,12 +19,18 @@ class CShape;
 class CShapeManager;
 class Graphics_container;
 
+// The stamps of an item shown: what its row keeps as long as the records live.
 struct Gantt_graphics_info {
     std::uint32_t item = 0;
     std::uint32_t stamp = 0;     // its own, never 0
     std::uint32_t row_stamp = 0; // the row its bar lies in (for a link: its start task's row)
     std::uint32_t end_stamp = 0; // for a link: its end task's row; 0 otherwise
-    // Where the bar is placed now (null: retired or not made yet); the manager owns it there.
+};
+
+// The bar of an item while it is placed or retired; an item without one has no such record.
+struct Gantt_bar_record {
+    std::uint32_t item = 0;
+    // Where the bar is placed now (null: retired); the manager owns it there.
     CShape* placed = nullptr;
     CShapeManager* manager = nullptr;
     Graphics_container* container = nullptr;
@@ -32,6 +39,8 @@ struct Gantt_graphics_info {
     CShapeManager* origin = nullptr;
     // Its place among the retired bars kept, while it has one there.
     std::list<std::uint32_t>::iterator retired_at;
+
+    bool bare() const noexcept { return !placed && !retired; }
 };
 
 // A link shown as a row under each of its two tasks: its own record (its stamp is that of both its
@@ -60,7 +69,8 @@ private:
 
 class Gantt_graphics_records {
 public:
-    // How many retired bars are kept at most by default.
+    // How many retired bars are kept at most by default: paging, the rows shown leave before the next
+    // page's come, and the bars of the page leaving and of two more pages of a tall sheet stay.
     static constexpr std::size_t default_retired_limit = 256;
 
     explicit Gantt_graphics_records(std::size_t retired_limit = default_retired_limit);
@@ -69,22 +79,25 @@ public:
     Gantt_graphics_records& operator=(const Gantt_graphics_records&) = delete;
 
     // The stamps handed out count from 2.
-    std::uint32_t next_stamp() noexcept { return ++m_stamp_counter; }
+    std::uint32_t next_stamp() { return new_stamp(0); }
 
-    // The record of an item, made with a new stamp the first time; `row_item` the item of the row it
+    // The stamps of an item, made with a new stamp the first time; `row_item` the item of the row it
     // lies in (itself for a row's own item).
-    Gantt_graphics_info& ensure(std::uint32_t item, std::uint32_t row_item);
-    Gantt_graphics_info* find(std::uint32_t item) noexcept;
-    const Gantt_graphics_info* find(std::uint32_t item) const noexcept;
-    // The record whose bar is that shape, placed or retired.
-    const Gantt_graphics_info* find_shape(const CShape* shape) const noexcept;
+    Gantt_graphics_info ensure(std::uint32_t item, std::uint32_t row_item);
+    std::optional<Gantt_graphics_info> find(std::uint32_t item) const noexcept;
+    // The bar record of an item (null: no bar placed or retired).
+    const Gantt_bar_record* bar(std::uint32_t item) const noexcept;
+    // The item whose bar is that shape, placed or retired (0: none).
+    std::uint32_t item_of_bar(const CShape* shape) const noexcept;
     // The item of a stamp (0: none); a link's stamp gives the link.
     std::uint32_t item_of_stamp(std::uint32_t stamp) const noexcept;
     // The pair of a link, made with a new stamp the first time.
     Link_info_pair& ensure_link(std::uint32_t link);
     Link_info_pair* find_link(std::uint32_t link) noexcept;
     const Link_info_pair* find_link(std::uint32_t link) const noexcept;
-    std::size_t size() const noexcept { return m_records.size(); }
+    // The items with stamps, and the bar records kept (placed or retired).
+    std::size_t size() const noexcept { return m_item_count; }
+    std::size_t bar_count() const noexcept { return m_bars.size(); }
 
     // The bar placed in the container's manager: the one placed there already, the retired one placed
     // again (woken), or one the make function gives. Null when there is none to place.
@@ -107,18 +120,38 @@ public:
     std::size_t retired_count() const noexcept { return m_retired.size(); }
 
 private:
-    void retire(Gantt_graphics_info& record);
-    // Keeps the bar as the record's retired one, the last retired; the oldest goes past the limit.
-    void keep_retired(Gantt_graphics_info& record, std::unique_ptr<CShape> bar);
-    // The record's retired bar, no longer kept among them (null: it had none).
-    std::unique_ptr<CShape> take_retired(Gantt_graphics_info& record) noexcept;
+    // What a stamp stands for: the item it was handed to (0: none) and the row that item's bar lies in.
+    struct Stamped {
+        std::uint32_t item = 0;
+        std::uint32_t row_stamp = 0;
+    };
+    static constexpr std::uint32_t first_stamp = 2;
 
-    std::unordered_map<std::uint32_t, Gantt_graphics_info> m_records;
+    std::uint32_t new_stamp(std::uint32_t item);
+    // The stamp of an item's records (0: none).
+    std::uint32_t stamp_of(std::uint32_t item) const noexcept;
+    void index_item(std::uint32_t stamp);
+    std::size_t slot_of(std::uint32_t item) const noexcept;
+
+    void retire(Gantt_bar_record& record);
+    // Keeps the bar as the record's retired one, the last retired; the oldest goes past the limit.
+    void keep_retired(Gantt_bar_record& record, std::unique_ptr<CShape> bar);
+    // The record's retired bar, no longer kept among them (null: it had none).
+    std::unique_ptr<CShape> take_retired(Gantt_bar_record& record) noexcept;
+    // A record left with no bar goes.
+    void drop_if_bare(std::uint32_t item) noexcept;
+
+    // Every stamp handed out, by stamp - first_stamp: rows are many and most have no bar, so what
+    // each keeps is this pair and a slot of the lookup by item.
+    std::vector<Stamped> m_stamped;
+    // The lookup by item: open addressing over a power-of-two table of stamps (0: empty slot), the
+    // item read from the stamp's entry. Items are never taken out.
+    std::vector<std::uint32_t> m_item_slots;
+    std::size_t m_item_count = 0;
+    std::unordered_map<std::uint32_t, Gantt_bar_record> m_bars; // by item; placed or retired only
     std::unordered_map<std::uint32_t, Link_info_pair> m_links;
-    std::unordered_map<std::uint32_t, std::uint32_t> m_items_by_stamp;
     std::unordered_set<std::uint32_t> m_placed;
     std::list<std::uint32_t> m_retired; // the items of the kept retired bars, oldest first
     std::size_t m_retired_limit;
-    std::uint32_t m_stamp_counter = 1;
     std::size_t m_made = 0, m_reused = 0;
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,20 @@ protected:
     CShape* place(std::uint32_t item, std::uint32_t row_item = 0) {
         return knob.place_row_shape(container, chart, item, row_item ? row_item : item);
     }
+    // Page p of a sheet of pages of `size` rows shows: its rows come and get their bars.
+    std::vector<std::unique_ptr<Sheet_row>> show_page(std::uint32_t p, std::uint32_t size) {
+        std::vector<std::unique_ptr<Sheet_row>> rows;
+        for (std::uint32_t i = 0; i < size; ++i) {
+            rows.push_back(std::make_unique<Sheet_row>(p * size + i + 1));
+            knob.row_added_at_bottom(rows.back()->at, static_cast<std::int32_t>(i) * 450, 450);
+            EXPECT_NE(place(p * size + i + 1), nullptr);
+        }
+        return rows;
+    }
+    void leave_page(const std::vector<std::unique_ptr<Sheet_row>>& rows) {
+        for (const auto& r : rows)
+            knob.top_row_removed(r->at);
+    }
 };
 
 } // namespace knob_test
@@ -105,13 +120,13 @@ using namespace knob_test;
 
 TEST(GanttGraphicsRecords, StampsCountFromTwoAndABarLiesInItsHostsRow) {
     Gantt_graphics_records records;
-    const Gantt_graphics_info& own = records.ensure(10, 10);
+    const Gantt_graphics_info own = records.ensure(10, 10);
     EXPECT_EQ(own.stamp, 2u);
     EXPECT_EQ(own.row_stamp, 2u);
-    // A bar drawn in another row: the host gets its stamp first when it has none.
-    const Gantt_graphics_info& hosted = records.ensure(11, 12);
-    const Gantt_graphics_info* host = records.find(12);
-    ASSERT_NE(host, nullptr);
+    // A bar drawn in another row: the host gets its stamp too when it has none.
+    const Gantt_graphics_info hosted = records.ensure(11, 12);
+    const std::optional<Gantt_graphics_info> host = records.find(12);
+    ASSERT_TRUE(host);
     EXPECT_EQ(hosted.row_stamp, host->stamp);
     EXPECT_NE(hosted.stamp, host->stamp);
     EXPECT_EQ(records.item_of_stamp(host->stamp), 12u);
@@ -156,19 +171,8 @@ TEST_F(GanttKnob, ARowThatLeavesRetiresItsBarsAndTheSameBarsComeBackWithIt) {
 TEST_F(GanttKnob, PagingThroughManyRowsKeepsTheBarsOfTheLastPagesOnlyAndRowsKeepTheirStamps) {
     // 10k rows, 40 to a page, paged down to the end: each page's rows show, get their bars, and go.
     constexpr std::uint32_t page = 40, pages = 250;
-    const auto show = [&](std::uint32_t p) {
-        std::vector<std::unique_ptr<Sheet_row>> rows;
-        for (std::uint32_t i = 0; i < page; ++i) {
-            rows.push_back(std::make_unique<Sheet_row>(p * page + i + 1));
-            knob.row_added_at_bottom(rows.back()->at, static_cast<std::int32_t>(i) * 450, 450);
-            EXPECT_NE(place(p * page + i + 1), nullptr);
-        }
-        return rows;
-    };
-    const auto leave = [&](std::vector<std::unique_ptr<Sheet_row>>& rows) {
-        for (const auto& r : rows)
-            knob.top_row_removed(r->at);
-    };
+    const auto show = [&](std::uint32_t p) { return show_page(p, page); };
+    const auto leave = [&](const std::vector<std::unique_ptr<Sheet_row>>& rows) { leave_page(rows); };
     std::vector<std::uint32_t> first_stamps;
     for (std::uint32_t p = 0; p < pages; ++p) {
         auto rows = show(p);
@@ -180,6 +184,9 @@ TEST_F(GanttKnob, PagingThroughManyRowsKeepsTheBarsOfTheLastPagesOnlyAndRowsKeep
     }
     EXPECT_EQ(knob.records().retired_count(), Gantt_graphics_records::default_retired_limit);
     EXPECT_EQ(chart.made, static_cast<int>(page * pages));
+    // Every row keeps its stamps, but only the bars kept have a record of one.
+    EXPECT_EQ(knob.records().size(), page * pages);
+    EXPECT_EQ(knob.records().bar_count(), Gantt_graphics_records::default_retired_limit);
 
     // The page before comes back: its bars are the ones kept, woken.
     const std::size_t reused = knob.records().reused_count();
@@ -197,6 +204,25 @@ TEST_F(GanttKnob, PagingThroughManyRowsKeepsTheBarsOfTheLastPagesOnlyAndRowsKeep
     }
     leave(top);
     EXPECT_LE(alive, static_cast<int>(Gantt_graphics_records::default_retired_limit));
+}
+
+TEST_F(GanttKnob, PagingBackTwoPagesOfAFullHeightSheetReusesEveryBar) {
+    // A sheet 1080 pixels high shows about 60 rows. Paging, the rows shown leave before the next
+    // page's come, so the bars kept must hold those of the page leaving and two more pages.
+    constexpr std::uint32_t page = 60, pages = 10;
+    auto rows = show_page(0, page);
+    for (std::uint32_t p = 1; p < pages; ++p) {
+        leave_page(rows);
+        rows = show_page(p, page);
+    }
+    const int made = chart.made;
+    const std::size_t reused = knob.records().reused_count();
+    for (const std::uint32_t p : {pages - 2, pages - 3}) {
+        leave_page(rows);
+        rows = show_page(p, page);
+    }
+    EXPECT_EQ(chart.made, made);
+    EXPECT_EQ(knob.records().reused_count(), reused + 2 * page);
 }
 
 TEST_F(GanttKnob, HeightsAndTheRowsLaidAndTheChartGoing) {
@@ -244,7 +270,7 @@ TEST_F(GanttKnob, ARowSelectedInTheSheetMarksItsBar) {
     EXPECT_TRUE(knob.entry_selected(c.at, 1));
     EXPECT_EQ(chart.marked, 3u);
     // The row a bar lies in, by its stamp.
-    EXPECT_EQ(knob.row_item_of_shape(*knob.records().find(3)->placed), 3u);
+    EXPECT_EQ(knob.row_item_of_shape(*knob.records().bar(3)->placed), 3u);
 }
 
 // The sheet's rows coming and going reach the chart's row band (which has no use for them).
@@ -280,7 +306,7 @@ TEST_F(GanttKnob, ALinksRowSelectedMarksTheLinkAndHasNoBar) {
         link.record.row_kind = kind;
         EXPECT_TRUE(Data_spreadsheet_vorel_gantt_knob::is_link_row(link.record));
         knob.row_added_at_bottom(link.at, 0, 450);
-        EXPECT_EQ(knob.records().find(77), nullptr) << int(kind);
+        EXPECT_FALSE(knob.records().find(77)) << int(kind);
         chart.link = 0;
         EXPECT_FALSE(knob.entry_selected(link.at, 0));
         EXPECT_EQ(chart.link, 77u) << int(kind);
