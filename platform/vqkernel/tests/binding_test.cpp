@@ -79,6 +79,23 @@ TEST(ScriptBinding, DatesCrossAsTheSameDayOrNotAtAll) {
     }
 }
 
+namespace {
+// A sensor of the class on the item, watching the expression, read once the timers went idle.
+struct Watched {
+    CFitServer server;
+    CFitClient client;
+    Watched(qItem* item, iSensor_class& cls, const char* expression) {
+        server.SetServerItem(item);
+        client.link(&server, 0, 0);
+        client.sensor_set_sensor_class(&cls);
+        client.SensorSetExpression(1, expression);
+        while (CTimerManager::instance().OnIdle()) {
+        }
+    }
+    ~Watched() { client.sensor_set_sensor_class(nullptr); }
+};
+} // namespace
+
 TEST_F(Kernel_fixture, CreationTextsAndSensorExpressionsRunOnTheScriptMachine) {
     qItem* a = new_activity("A", 1);
     qItem* s = a->get_collection(steps)->CreateNewElement(thread, "self.Name = \"made by script\"");
@@ -90,14 +107,8 @@ TEST_F(Kernel_fixture, CreationTextsAndSensorExpressionsRunOnTheScriptMachine) {
     static int calls = 0;
     static iSensor_class cls("TestScriptSensor", nullptr,
                              {{1, nullptr, 0, [](CFitClient*, long, long, long, void*) { ++calls; }}});
-    CFitServer server;
-    server.SetServerItem(a);
-    CFitClient client;
-    client.link(&server, 0, 0);
-    client.sensor_set_sensor_class(&cls);
-    client.SensorSetExpression(1, "self.Duration + 1");
-    while (CTimerManager::instance().OnIdle()) {
-    }
+    Watched watched(a, cls, "self.Duration + 1");
+    CFitClient& client = watched.client;
     EXPECT_EQ(client.SensorGetValue(1).ToLong(), 2);
     calls = 0;
     a->set_property(thread, duration, variant(10));
@@ -105,7 +116,6 @@ TEST_F(Kernel_fixture, CreationTextsAndSensorExpressionsRunOnTheScriptMachine) {
     }
     EXPECT_EQ(calls, 1) << "the script's reads were recorded";
     EXPECT_EQ(client.SensorGetValue(1).ToLong(), 11);
-    client.sensor_set_sensor_class(nullptr);
 
     // Without an item a number is still a number, not a path through nothing.
     CFitClient unbound;
@@ -188,14 +198,8 @@ TEST_F(Kernel_fixture, ASensorThatReadACollectionNotMadeYetHearsOfItsFirstElemen
     } cases[] = {{"a script's CreateNewElement", true}, {"the kernel's", false}};
     for (const Case& c : cases) {
         qItem* a = new_activity("A", 1);
-        CFitServer server;
-        server.SetServerItem(a);
-        CFitClient client;
-        client.link(&server, 0, 0);
-        client.sensor_set_sensor_class(&cls);
-        client.SensorSetExpression(1, "self.Steps.count");
-        while (CTimerManager::instance().OnIdle()) {
-        }
+        Watched watched(a, cls, "self.Steps.count");
+        CFitClient& client = watched.client;
         ASSERT_EQ(client.SensorGetValue(1).ToLong(), 0) << c.what;
         ASSERT_EQ(a->find_collection(steps), nullptr) << c.what << ": the sensor made the collection";
         calls = 0;
@@ -211,7 +215,6 @@ TEST_F(Kernel_fixture, ASensorThatReadACollectionNotMadeYetHearsOfItsFirstElemen
         }
         EXPECT_EQ(calls, 1) << c.what;
         EXPECT_EQ(client.SensorGetValue(1).ToLong(), 1) << c.what;
-        client.sensor_set_sensor_class(nullptr);
     }
 }
 
