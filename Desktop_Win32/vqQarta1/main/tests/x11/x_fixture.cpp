@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <iomanip>
 #include <sstream>
 #include <thread>
@@ -132,7 +134,18 @@ std::optional<int> OnDisplay::close_program() {
         return std::nullopt;
     if (m_main != 0)
         ask_to_close(dpy(), m_main);
-    return m_program->wait_for_exit();
+    const std::optional<int> code = m_program->wait_for_exit();
+    // A program that did not end well says why in its log: what its last run wrote goes to the test's
+    // output, beside the failure.
+    if (code != 0) {
+        std::ifstream in(m_scratch / "program.log");
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::size_t run = text.rfind("---- run ");
+        const std::string last = text.substr(run == std::string::npos ? 0 : run);
+        std::fprintf(stderr, "the program ended with %d; its log:\n%s\n", code ? *code : -1,
+                     last.substr(last.size() > 8000 ? last.size() - 8000 : 0).c_str());
+    }
+    return code;
 }
 
 std::filesystem::path OnDisplay::make_project(const std::string& file_name, const std::string& script) {
