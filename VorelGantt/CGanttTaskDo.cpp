@@ -7,7 +7,6 @@
 #include "figura/gantt_codes.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/variant_compare.h"
-#include "vqcore/vq_exception.h"
 #include "vqcore/vq_number.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -127,14 +126,7 @@ void CGanttTaskDo::watch_task_steps() {
     // were made with.
     if (!m_task_steps || !has_sensor_expression(10121))
         return;
-    const variant now = sensor_value(10121);
-    bool same = now.GetType() == m_task_steps_seen.GetType();
-    try {
-        same = same && variant_eq_variant(now, m_task_steps_seen);
-    } catch (const vq_exception&) {
-        same = false; // values that do not compare: taken as changed
-    }
-    if (!same)
+    if (!same_variant_value(sensor_value(10121), m_task_steps_seen))
         RebuildTaskSteps();
 }
 

@@ -235,6 +235,16 @@ bool variant_eq_variant(const variant* a, const variant* b) {
     }
 }
 
+bool same_variant_value(const variant& a, const variant& b) noexcept {
+    if (a.GetType() != b.GetType())
+        return false;
+    try {
+        return variant_eq_variant(&a, &b);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool variant_ne_variant(const variant* a, const variant* b) {
     if (invalid(a) || invalid(b))
         return false;

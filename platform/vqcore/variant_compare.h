@@ -36,6 +36,9 @@ bool vq_number_less_than_variant(const vq_number& x, const variant* v);
 // A flagged invalid operand makes both answer false.
 bool variant_eq_variant(const variant* a, const variant* b);
 bool variant_ne_variant(const variant* a, const variant* b);
+// The same value: the same type and equal by the rules above. A pair that has no rule is not the
+// same (rather than an error): for whoever asks whether a value changed.
+bool same_variant_value(const variant& a, const variant& b) noexcept;
 
 // Reference forms of the same.
 inline bool long_eq_variant(long n, const variant& v) {

@@ -373,14 +373,7 @@ bool CFitClient::recompute(int idx) {
     recorder.reads.erase(std::unique(recorder.reads.begin(), recorder.reads.end()), recorder.reads.end());
     s.reads = std::move(recorder.reads);
     kernel::detail::watch_reads(this, idx, s.reads);
-    bool changed = !s.has_value() || value.GetType() != s.value.GetType();
-    if (!changed) {
-        try {
-            changed = !variant_eq_variant(&value, &s.value);
-        } catch (...) {
-            changed = true;
-        }
-    }
+    const bool changed = !s.has_value() || !same_variant_value(value, s.value);
     s.value = std::move(value);
     s.set_flag(iSensor::value_set);
     s.clear_flag(iSensor::value_reset);

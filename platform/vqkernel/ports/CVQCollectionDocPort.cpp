@@ -15,15 +15,7 @@ namespace {
 // Equal order values: the same kind and equal by the variant rules. Kinds that have no equality are
 // unequal rather than an error, so a distinct-order walk never stops on them.
 bool same_order_value(const variant& a, const variant& b) {
-    if (a.GetType() != b.GetType())
-        return false;
-    if (a.IsEmpty())
-        return true;
-    try {
-        return variant_eq_variant(&a, &b);
-    } catch (...) {
-        return false;
-    }
+    return a.IsEmpty() && b.IsEmpty() ? a.GetType() == b.GetType() : same_variant_value(a, b);
 }
 
 // Sorting order: by kind first, then by value within a kind (texts by the collation).
