@@ -742,14 +742,21 @@ long qItem::getQLong(std::string_view name) const {
     return GetProperty(nullptr, name, v) ? v.ToLong() : 0;
 }
 
+namespace {
+// Where the collection member `no` is, or would go, among an item's collections made.
+template <class Collections> auto collection_place(Collections& collections, int no) {
+    return std::lower_bound(collections.begin(), collections.end(), no,
+                            [](const auto& c, int n) { return c->get_member_no() < n; });
+}
+} // namespace
+
 qCollection* qItem::get_collection(int no) {
     const qMember* member = m_type->get_member(no);
     if (!member || member->kind != member_collection)
         return nullptr;
     // Most items make one collection or none: only those made are kept, in member order.
     auto* e = extra(true);
-    auto at = std::lower_bound(e->collections.begin(), e->collections.end(), no,
-                               [](const auto& c, int n) { return c->get_member_no() < n; });
+    const auto at = collection_place(e->collections, no);
     if (at != e->collections.end() && (*at)->get_member_no() == no)
         return at->get();
     qType* element_type = qEngine_resources::instance().get_qtype(member->value_type);
@@ -766,8 +773,7 @@ qCollection* qItem::find_collection(int no) const noexcept {
     const kernel::Item_extra* e = extra_block();
     if (!e)
         return nullptr;
-    const auto at = std::lower_bound(e->collections.begin(), e->collections.end(), no,
-                                     [](const auto& c, int n) { return c->get_member_no() < n; });
+    const auto at = collection_place(e->collections, no);
     return at != e->collections.end() && (*at)->get_member_no() == no ? at->get() : nullptr;
 }
 
