@@ -277,10 +277,41 @@ bool stroke_may_show(const Surface& s, const PaintState& st, const Point* pts, i
     return false;
 }
 
+// A one-pixel solid pen along rows and columns only (grid lines, row lines, frames) lands straight on
+// the pixels: each segment covers its pixels from its first point up to, not including, its last, as the
+// stroker would, without a painter begun for each line.
+bool thin_straight_lines(Surface& s, const PaintState& st, const Point* pts, int n) {
+    if (std::max(st.pen.width, 1) > 1 ||
+        (st.pen.style != PenStyle::solid && st.pen.style != PenStyle::inside_frame))
+        return false;
+    for (int i = 1; i < n; ++i)
+        if (pts[i].x != pts[i - 1].x && pts[i].y != pts[i - 1].y)
+            return false;
+    std::vector<Rect> runs;
+    runs.reserve(static_cast<std::size_t>(n - 1));
+    for (int i = 1; i < n; ++i) {
+        const Point a = pts[i - 1], b = pts[i];
+        if (a.y == b.y && a.x < b.x)
+            runs.push_back({a.x, a.y, b.x, a.y + 1});
+        else if (a.y == b.y && a.x > b.x)
+            runs.push_back({b.x + 1, a.y, a.x + 1, a.y + 1});
+        else if (a.x == b.x && a.y < b.y)
+            runs.push_back({a.x, a.y, a.x + 1, b.y});
+        else if (a.x == b.x && a.y > b.y)
+            runs.push_back({a.x, b.y + 1, a.x + 1, a.y + 1});
+    }
+    PaintState ink = st;
+    ink.brush = Brush{BrushKind::solid, st.pen.rgb, 0, nullptr};
+    fill_rects(s, ink, runs);
+    return true;
+}
+
 } // namespace
 
 void draw_polyline(Surface& s, const PaintState& st, const Point* pts, int n) {
     if (n < 2 || !stroke_may_show(s, st, pts, n))
+        return;
+    if (thin_straight_lines(s, st, pts, n))
         return;
     QPainter p;
     if (!begin(p, s, st))
@@ -694,6 +725,16 @@ void fill_rects(Surface& s, const PaintState& st, const std::vector<Rect>& rects
     const BrushPixels brush{st};
     const int stride = s.stride_words();
     std::uint32_t* bits = s.bits();
+    if (st.brush.kind == BrushKind::solid && st.rop == Rop2::copy_pen) {
+        const std::uint32_t colour = kOpaque | (st.brush.rgb & 0xFFFFFF);
+        for (const Rect& r : rects)
+            for_each_clipped(s, st, r, [&](const Rect& c) {
+                for (int y = c.top; y < c.bottom; ++y)
+                    std::fill_n(bits + static_cast<std::ptrdiff_t>(y) * stride + c.left, c.right - c.left,
+                                colour);
+            });
+        return;
+    }
     for (const Rect& r : rects) {
         for_each_clipped(s, st, r, [&](const Rect& c) {
             for (int y = c.top; y < c.bottom; ++y) {

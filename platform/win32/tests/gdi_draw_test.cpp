@@ -247,6 +247,18 @@ TEST(Shapes, CoverTheDocumentedPixels) {
         {"line leaves out its last pixel",
          [](HDC dc) { MoveToEx(dc, 2, 5, nullptr), LineTo(dc, 10, 5); },
          {2, 5, 10, 6}},
+        {"line drawn leftwards leaves out its last pixel",
+         [](HDC dc) { MoveToEx(dc, 10, 5, nullptr), LineTo(dc, 2, 5); },
+         {3, 5, 11, 6}},
+        {"line drawn upwards leaves out its last pixel",
+         [](HDC dc) { MoveToEx(dc, 5, 10, nullptr), LineTo(dc, 5, 2); },
+         {5, 3, 6, 11}},
+        {"polyline leaves out its last point only",
+         [](HDC dc) {
+             const POINT p[] = {{12, 2}, {2, 2}, {2, 9}};
+             Polyline(dc, p, 3);
+         },
+         {2, 2, 13, 9}},
         {"rectangle up to right-1, bottom-1", [](HDC dc) { Rectangle(dc, 2, 3, 12, 9); }, {2, 3, 12, 9}},
         {"rectangle without pen is one smaller",
          [](HDC dc) {
@@ -278,6 +290,24 @@ TEST(Shapes, CoverTheDocumentedPixels) {
         EXPECT_EQ(ink.top, k.ink.top) << k.what;
         EXPECT_EQ(ink.right, k.ink.right) << k.what;
         EXPECT_EQ(ink.bottom, k.ink.bottom) << k.what;
+    }
+}
+
+// Each segment of a polyline starts on the pixel the one before left out, so an inverting pen crosses
+// every pixel of a closed outline once, whichever way round it is drawn, and a second pass undoes it.
+TEST(Shapes, AnInvertedOutlineTouchesEachPixelOnce) {
+    const POINT clockwise[] = {{3, 3}, {12, 3}, {12, 9}, {3, 9}, {3, 3}};
+    const POINT anticlockwise[] = {{3, 3}, {3, 9}, {12, 9}, {12, 3}, {3, 3}};
+    for (const POINT* outline : {clockwise, anticlockwise}) {
+        Canvas c(20, 14);
+        SetROP2(c.dc, R2_NOT);
+        Polyline(c.dc, outline, 5);
+        for (const POINT corner : {POINT{3, 3}, POINT{12, 3}, POINT{12, 9}, POINT{3, 9}})
+            EXPECT_EQ(c.at(corner.x, corner.y), RGB(0, 0, 0)) << corner.x << "," << corner.y;
+        EXPECT_EQ(c.at(7, 3), RGB(0, 0, 0));
+        EXPECT_EQ(c.at(7, 6), RGB(255, 255, 255)) << "inside";
+        Polyline(c.dc, outline, 5);
+        EXPECT_EQ(c.ink().right, 0) << "the second pass leaves the canvas as it was";
     }
 }
 
@@ -349,13 +379,15 @@ TEST(Shapes, AHatchFilledInPiecesMatchesOneFill) {
             HBRUSH hatch = CreateHatchBrush(style, RGB(255, 0, 0));
             const RECT all{1, 1, 39, 11};
             FillRect(whole.dc, &all, hatch);
-            for (const RECT& r : {RECT{1, 1, 6, 11}, RECT{6, 1, 19, 11}, RECT{19, 1, 20, 11}, RECT{20, 1, 39, 11}})
+            for (const RECT& r :
+                 {RECT{1, 1, 6, 11}, RECT{6, 1, 19, 11}, RECT{19, 1, 20, 11}, RECT{20, 1, 39, 11}})
                 FillRect(pieces.dc, &r, hatch);
             DeleteObject(hatch);
             EXPECT_GT(whole.count(RGB(255, 0, 0)), 30) << mode << " " << style;
             for (int y = 0; y < 12; ++y)
                 for (int x = 0; x < 40; ++x)
-                    ASSERT_EQ(whole.at(x, y), pieces.at(x, y)) << mode << " " << style << " at " << x << "," << y;
+                    ASSERT_EQ(whole.at(x, y), pieces.at(x, y))
+                        << mode << " " << style << " at " << x << "," << y;
         }
     }
 }
