@@ -63,7 +63,8 @@ Calendar_shape* Between_rows_shape::ground_painter() {
     if (!m_observing) {
         m_observing = true;
         CShapeManager* manager = GetShapeManager();
-        for (CShape* shape = manager ? manager->get_first() : nullptr; shape; shape = manager->get_next(shape)) {
+        for (CShape* shape = manager ? manager->get_first() : nullptr; shape;
+             shape = manager->get_next(shape)) {
             if (shape->GetShapeKind() != Calendar_shape::shape_kind)
                 continue;
             if (auto* calendar = dynamic_cast<Calendar_shape*>(shape)) {
@@ -120,7 +121,16 @@ void Between_rows_shape::paint_rows(HDC dc, const Graphics_rows& rows, const REC
     const int saved = ::SaveDC(dc);
     ::IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     const bool across = rows.across;
+    // A repaint of a strip meets a few of the rows: the others' grounds and edges are not drawn at all.
+    RECT clip{};
+    if (::GetClipBox(dc, &clip) == NULLREGION) {
+        ::RestoreDC(dc, saved);
+        return;
+    }
+    const std::int32_t lo = across ? clip.left : clip.top, hi = across ? clip.right : clip.bottom;
     const auto edge = [&](std::int32_t at) {
+        if (at < lo || at >= hi)
+            return;
         if (across) {
             ::MoveToEx(dc, at, area.top, nullptr);
             ::LineTo(dc, at, area.bottom);
@@ -136,7 +146,7 @@ void Between_rows_shape::paint_rows(HDC dc, const Graphics_rows& rows, const REC
     bool special_before = true; // the first plain line selects the band's pen
     Calendar_shape* painter = ground_painter();
     for (const Graphics_row& row : rows.rows) {
-        if (!(row.ground & Graphics_row::transparent)) {
+        if (!(row.ground & Graphics_row::transparent) && row.end > lo && row.start < hi) {
             const RECT r = across ? RECT{row.start, area.top, row.end, area.bottom}
                                   : RECT{area.left, row.start, area.right, row.end};
             if (painter) {

@@ -78,6 +78,28 @@ TEST(Between_rows_shape, PaintsTheRowsGroundsAndTheLinesBetweenThemInTheirOwnOrT
     }
 }
 
+// A repaint of a strip paints there what the whole paint would, and nothing beside it, whichever rows
+// and pens lie before the strip.
+TEST(Between_rows_shape, AStripRepaintedPaintsWhatTheWholePaintDoesThere) {
+    const RECT visible{0, 0, 200, 100};
+    Between_rows_shape band(nullptr);
+    band.SetRect(visible);
+    Surface whole;
+    band.paint_rows(whole.dc, four_rows(), visible);
+    for (const RECT strip :
+         {RECT{0, 30, 200, 31}, RECT{0, 31, 200, 50}, RECT{0, 50, 200, 71}, RECT{0, 0, 200, 10}}) {
+        Surface part;
+        IntersectClipRect(part.dc, strip.left, strip.top, strip.right, strip.bottom);
+        band.paint_rows(part.dc, four_rows(), visible);
+        SelectClipRgn(part.dc, nullptr);
+        for (int y = 0; y < 100; ++y) {
+            const bool inside = y >= strip.top && y < strip.bottom;
+            ASSERT_EQ(part.at(100, y), inside ? whole.at(100, y) : white)
+                << "strip from " << strip.top << ", y " << y;
+        }
+    }
+}
+
 TEST(Between_rows_shape, WithoutRowsDrawsTheOriginLineAndAcrossItDrawsUpright) {
     const RECT visible{0, 0, 200, 100};
     Between_rows_shape band(nullptr);
@@ -158,8 +180,9 @@ TEST(Between_rows_shape, PaintsTheGroundsThroughTheChartsCalendarWhenItsSecondVa
     for (const Case& k : cases) {
         CShapeManager manager;
         Half_calendar* calendar =
-            k.calendar ? static_cast<Half_calendar*>(manager.AddShape(std::make_unique<Half_calendar>(&manager), 0))
-                       : nullptr;
+            k.calendar
+                ? static_cast<Half_calendar*>(manager.AddShape(std::make_unique<Half_calendar>(&manager), 0))
+                : nullptr;
         auto* band = static_cast<Between_rows_shape*>(
             manager.AddShape(std::make_unique<Between_rows_shape>(&manager), 0));
         ASSERT_NE(band, nullptr);
@@ -199,7 +222,8 @@ TEST(Between_rows_shape, ForgetsACalendarThatGoesAndLeavesOneItOutlives) {
     {
         // The band goes first: the calendar no longer holds it.
         CShapeManager manager;
-        auto* calendar = static_cast<Half_calendar*>(manager.AddShape(std::make_unique<Half_calendar>(&manager), 0));
+        auto* calendar =
+            static_cast<Half_calendar*>(manager.AddShape(std::make_unique<Half_calendar>(&manager), 0));
         auto* band = static_cast<Between_rows_shape*>(
             manager.AddShape(std::make_unique<Between_rows_shape>(&manager), 0));
         band->SetRect(visible);
