@@ -67,7 +67,8 @@ Sheet_graphics_cells::~Sheet_graphics_cells() {
 }
 
 void Sheet_graphics_cells::release_from_keeper(Graphics_cell_record& record) noexcept {
-    if (CShapeManager* manager = m_keeper && record.container ? record.container->get_shape_manager() : nullptr)
+    if (CShapeManager* manager =
+            m_keeper && record.container ? record.container->get_shape_manager() : nullptr)
         m_keeper->manager_going(*manager);
 }
 
@@ -347,15 +348,14 @@ void Sheet_graphics_cells::lay_out_rows(const Sheet_view_geometry& g) {
     std::tie(m_rows.header_start, m_rows.header_end) = ordered(along(0), along(g.layout().header_depth));
     m_rows.rows.clear();
     m_rows.rows.reserve(static_cast<std::size_t>(g.row_count()));
-    for (std::int32_t i = 0; i < g.row_count(); ++i) {
-        const std::int32_t start = g.row_start(i);
+    g.for_each_row_span([&](std::int32_t i, std::int32_t start, std::int32_t end) {
         Graphics_cell_row row;
-        std::tie(row.start, row.end) = ordered(along(start), along(start + g.row_height(i)));
+        std::tie(row.start, row.end) = ordered(along(start), along(end));
         row.item = m_row_items ? m_row_items(i) : 0;
         if (m_row_looks)
             m_row_looks(i, row);
         m_rows.rows.push_back(row);
-    }
+    });
 }
 
 Graphics_container* Sheet_graphics_cells::container_at(POINT point) const noexcept {

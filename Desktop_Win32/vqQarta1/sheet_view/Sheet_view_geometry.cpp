@@ -164,7 +164,7 @@ std::int32_t Sheet_view_geometry::row_start(std::int32_t row) const noexcept {
     const std::int32_t n = std::clamp(row, 0, row_count());
     for (std::int32_t r = 0; r < n; ++r)
         p += row_height(r);
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(p, -0x3FFFFFFF, 0x3FFFFFFF));
+    return position(p);
 }
 
 void Sheet_view_geometry::get_row_span(std::int32_t first, std::int32_t last, std::int32_t& start,

@@ -11,6 +11,7 @@
 
 #include "sheet_presenter/Sheet_geometry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -108,6 +109,15 @@ public:
     // ---- along the row axis ----------------------------------------------------------------------
     std::int32_t row_height(std::int32_t row) const noexcept;
     std::int32_t row_start(std::int32_t row) const noexcept;
+    // Where each row starts and ends, in order, at the cost of one pass: fn(row, start, end).
+    template <class Fn> void for_each_row_span(Fn fn) const {
+        std::int64_t at = static_cast<std::int64_t>(m_layout.header_depth) - m_layout.row_scroll;
+        for (std::int32_t r = 0; r < row_count(); ++r) {
+            const std::int32_t start = position(at), height = row_height(r);
+            at += height;
+            fn(r, start, start + height);
+        }
+    }
     // Both -1: the whole row axis.
     void get_row_span(std::int32_t first, std::int32_t last, std::int32_t& start,
                       std::int32_t& end) const noexcept;
@@ -146,6 +156,10 @@ protected:
     std::vector<Sheet_view_row> m_rows;
 
 private:
+    // A position along the row axis, kept within what device arithmetic takes.
+    static std::int32_t position(std::int64_t at) noexcept {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(at, -0x3FFFFFFF, 0x3FFFFFFF));
+    }
     std::int32_t raw_width(std::int32_t column) const noexcept;
     std::int32_t sum_widths(std::int32_t from, std::int32_t to) const noexcept;
     std::int32_t m_thin = 1, m_thick = 3;

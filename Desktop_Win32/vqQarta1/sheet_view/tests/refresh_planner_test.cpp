@@ -128,6 +128,26 @@ TEST(SheetViewGeometry, BandsAlongTheRowAxis) {
     }
 }
 
+// The one pass over the rows gives each row the start and end that asking for that row alone does: rows
+// of no height, a scrolled first row and rows far past what device arithmetic takes.
+TEST(SheetViewGeometry, RowSpansInOnePassAreTheRowsOwn) {
+    Sheet_view_layout l = small_layout();
+    l.row_scroll = 120;
+    std::vector<Sheet_view_row> r = rows(3);
+    r.push_back(Sheet_view_row{0});
+    r.push_back(Sheet_view_row{0x30000000});
+    r.push_back(Sheet_view_row{0x30000000});
+    r.push_back(Sheet_view_row{450});
+    const Sheet_view_geometry g(l, three_columns(), r, ratio, ratio);
+    std::int32_t seen = 0;
+    g.for_each_row_span([&](std::int32_t row, std::int32_t start, std::int32_t end) {
+        EXPECT_EQ(row, seen++);
+        EXPECT_EQ(start, g.row_start(row)) << row;
+        EXPECT_EQ(end, g.row_start(row) + g.row_height(row)) << row;
+    });
+    EXPECT_EQ(seen, g.row_count());
+}
+
 TEST(SheetViewGeometry, ZoomAndLineWidths) {
     Sheet_view_layout l = small_layout();
     l.zoom = 0; // would divide by zero on the way back to sheet units
