@@ -1,5 +1,6 @@
 #include "vqkernel/qEngine_resources.h"
 
+#include "vqkernel/folded_name.h"
 #include "vqkernel/kernel_internal.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -13,8 +14,7 @@ namespace kernel {
 std::string fold_name(std::string_view name) {
     std::string key(name);
     for (auto& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = fold_letter(c);
     return key;
 }
 

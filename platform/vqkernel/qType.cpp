@@ -18,12 +18,11 @@ int qType::add_member(std::string_view name, qMember_kind kind, std::uint32_t va
                       std::string_view text) {
     if (name.empty())
         return -1;
-    const std::string key = kernel::fold_name(name);
-    if (const auto it = m_by_name.find(key); it != m_by_name.end())
+    if (const auto it = m_by_name.find(name); it != m_by_name.end())
         return m_members[static_cast<std::size_t>(it->second)].kind == kind ? it->second : -1;
     m_members.push_back({std::string(name), kind, value_type, std::string(text)});
     const int no = static_cast<int>(m_members.size()) - 1;
-    m_by_name.emplace(key, no);
+    m_by_name.emplace(std::string(name), no);
     kernel::script::member_sets_changed.fetch_add(1, std::memory_order_release);
     return no;
 }
@@ -41,7 +40,7 @@ int qType::add_collection(std::string_view name, std::uint32_t element_type) {
 }
 
 int qType::get_member_no(std::string_view name) const {
-    const auto it = m_by_name.find(kernel::fold_name(name));
+    const auto it = m_by_name.find(name);
     return it == m_by_name.end() ? -1 : it->second;
 }
 
@@ -105,7 +104,7 @@ void qType::truncate_members(int count) {
     if (count < 0 || count >= static_cast<int>(m_members.size()))
         return;
     for (std::size_t i = static_cast<std::size_t>(count); i < m_members.size(); ++i)
-        m_by_name.erase(kernel::fold_name(m_members[i].name));
+        m_by_name.erase(m_members[i].name);
     m_members.resize(static_cast<std::size_t>(count));
     // A member number names one member for the whole life of a set: fewer members make a new set.
     m_member_set = kernel::script::new_member_set_id();

@@ -2,6 +2,8 @@
 // collections) and the type's own item and collection of all its items.
 #pragma once
 
+#include "vqkernel/folded_name.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,7 +64,8 @@ public:
     int get_property_no(std::string_view name) const;
     int get_member_no(std::string_view name) const;
     const qMember* get_member(int no) const noexcept {
-        return static_cast<unsigned>(no) < m_members.size() ? &m_members[static_cast<std::size_t>(no)] : nullptr;
+        return static_cast<unsigned>(no) < m_members.size() ? &m_members[static_cast<std::size_t>(no)]
+                                                            : nullptr;
     }
     int get_members_count() const noexcept { return static_cast<int>(m_members.size()); }
     // Names this type's member set to scripts (see `member_sets_changed`): never reused, and kept while
@@ -105,7 +108,7 @@ private:
     int m_origin = 0;
     std::vector<qMember> m_members;
     std::uint32_t m_member_set;
-    std::unordered_map<std::string, int> m_by_name; // folded name -> member number
+    kernel::Folded_name_map<int> m_by_name; // member number by name, in any case
     std::unique_ptr<qCollection> m_all;
     qItem* m_type_item = nullptr; // counted
 };

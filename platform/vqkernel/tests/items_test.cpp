@@ -5,9 +5,9 @@
 #include "vqcore/vq_exception.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <atomic>
 #include <chrono>
+#include <malloc.h>
 #include <random>
 #include <thread>
 
@@ -38,7 +38,8 @@ TEST_F(Kernel_fixture, MembersAndLookups) {
     } cases[] = {
         {"Name", member_property, true},    {"DURATION", member_property, true},
         {"steps", member_collection, true}, {"Shift", member_operation, false},
-        {"Nothing", member_none, false},
+        {"Nothing", member_none, false},    {"Nam", member_none, false},
+        {"Names", member_none, false},      {"N`me", member_none, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(activity->Lookup(c.name), c.kind) << c.name;
@@ -585,7 +586,8 @@ TEST_F(Kernel_fixture, EveryKindOfValueReadsBackWithItsFlagsThroughUndoAndRedo) 
     qItem* item = engine.create_item(thread, kinds);
     thread->commit_transaction();
     const auto same = [](const variant& a, const variant& b) {
-        if (a.GetWord() != b.GetWord() || a.ToString().str() != b.ToString().str() || a.GetItem() != b.GetItem())
+        if (a.GetWord() != b.GetWord() || a.ToString().str() != b.ToString().str() ||
+            a.GetItem() != b.GetItem())
             return false;
         if (a.GetType() == variant::vt_memory)
             return a.GetMemory()->GetSize() == b.GetMemory()->GetSize() &&
