@@ -1987,6 +1987,9 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
     case WM_RBUTTONDOWN: {
         if (m_pTool)
             end_tool(false, point);
+        // A press starts a gesture or opens a menu: the bar's tip, shown or on its way, is not wanted.
+        if (informer)
+            informer->close_tooltip(tip_id);
         m_press = Press{m_nSelected, false};
         const Graphics_rows* rows = rows_of(area);
         m_ground_item = 0;
@@ -2029,9 +2032,12 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
                     return 1;
                 }
         }
-        // The right button selects a bar; on the ground it offers the tools.
+        // The right button selects a bar and its row, for the menu of the row's item that follows; on the
+        // ground it offers the tools.
         if (message == WM_RBUTTONDOWN) {
             select(task ? task->get_item() : 0);
+            if (Gantt_shapes_selector* rows = task ? selector() : nullptr)
+                rows->select_shape(area, *task, Gantt_shapes_selector::flag_for_menu);
             if (!task && in_body)
                 context_menu(area, point);
             return 1;

@@ -80,7 +80,9 @@ public:
 class Gantt_shapes_selector : public Custom_tool {
 public:
     static constexpr long tool_id = 113;
-    enum : std::uint32_t { flag_add = 2 };
+    // flag_add: the row is added to those selected (Ctrl). flag_for_menu: the right button's pick, for
+    // the menu that follows it: a row already among several selected keeps them all selected.
+    enum : std::uint32_t { flag_add = 2, flag_for_menu = 4 };
     // True when a row was selected.
     virtual bool select_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) = 0;
     // A group's summary bar picked in the chart selects the group's row (the key the keeper gave it).

@@ -36,18 +36,22 @@ bool Gantt_selector::select_shape(CGraphItemArea& area, CShape& shape, std::uint
     qItem* item = row_item ? qItem::from_handle(row_item) : nullptr;
     if (!presenter || !item || item->is_deleted())
         return false;
-    if (flags & flag_add) {
-        // Added to the rows selected: the row is looked for among those loaded.
+    if (flags & (flag_add | flag_for_menu)) {
+        // Added to the rows selected, or picked for a menu: the row is looked for among those loaded.
         if (tIndex_data_window* window = presenter->window())
             for (std::int32_t r = 0; r < window->count(); ++r) {
                 const Data_window_row* row = window->get_row(r);
                 const auto* e = row ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
-                if (e && e->item == row_item) {
-                    presenter->click_cell(presenter->state().active_column, r, true,
+                if (!e || e->item != row_item)
+                    continue;
+                const std::int32_t column = presenter->state().active_column;
+                if (flags & flag_add)
+                    presenter->click_cell(column, r, true,
                                           Data_set_spreadsheet_presenter_with_sensors::click_add);
-                    repaint(area);
-                    return true;
-                }
+                else
+                    presenter->select_for_menu(column, r);
+                repaint(area);
+                return true;
             }
     }
     presenter->select_item(item);

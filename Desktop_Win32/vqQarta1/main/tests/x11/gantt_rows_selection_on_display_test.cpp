@@ -60,6 +60,16 @@ TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
     EXPECT_TRUE(has_handles(dpy(), c, tops[5].second, tops[5].first - 40, c.w));
     shot("bar-selects-its-row");
 
+    // The right button on another bar selects its row too, before its menu opens: the menu's commands
+    // are for the activity under the pointer, not the row selected before.
+    input().click(c.x + tops[3].first + 4, c.y + tops[3].second + 3, 3);
+    EXPECT_TRUE(wait_until([&] { return row_ground(dpy(), c, mid_of(3)) == selected; }))
+        << "the right-clicked bar's row is not selected: " << std::hex << row_ground(dpy(), c, mid_of(3));
+    EXPECT_TRUE(wait_until([&] { return row_ground(dpy(), c, mid_of(5)) != selected; }))
+        << "the row selected before stays selected";
+    shot("right-button-selects-the-bars-row");
+    input().key("Escape");
+
     // Ctrl+A in the chart selects the sheet's rows: this sheet takes one, which stays.
     input().key("ctrl+a");
     EXPECT_TRUE(wait_until([&] { return row_ground(dpy(), c, mid_of(5)) == selected; }));
