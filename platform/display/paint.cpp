@@ -287,18 +287,26 @@ bool thin_straight_lines(Surface& s, const PaintState& st, const Point* pts, int
     for (int i = 1; i < n; ++i)
         if (pts[i].x != pts[i - 1].x && pts[i].y != pts[i - 1].y)
             return false;
+    // Worked out wide and kept just around the surface, so that no end far off it overflows.
+    const auto along = [](std::int64_t v, int size) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, -1, static_cast<std::int64_t>(size) + 1));
+    };
+    const auto run = [&](std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+        return Rect{along(left, s.width()), along(top, s.height()), along(right, s.width()),
+                    along(bottom, s.height())};
+    };
     std::vector<Rect> runs;
     runs.reserve(static_cast<std::size_t>(n - 1));
     for (int i = 1; i < n; ++i) {
-        const Point a = pts[i - 1], b = pts[i];
-        if (a.y == b.y && a.x < b.x)
-            runs.push_back({a.x, a.y, b.x, a.y + 1});
-        else if (a.y == b.y && a.x > b.x)
-            runs.push_back({b.x + 1, a.y, a.x + 1, a.y + 1});
-        else if (a.x == b.x && a.y < b.y)
-            runs.push_back({a.x, a.y, a.x + 1, b.y});
-        else if (a.x == b.x && a.y > b.y)
-            runs.push_back({a.x, b.y + 1, a.x + 1, a.y + 1});
+        const std::int64_t ax = pts[i - 1].x, ay = pts[i - 1].y, bx = pts[i].x, by = pts[i].y;
+        if (ay == by && ax < bx)
+            runs.push_back(run(ax, ay, bx, ay + 1));
+        else if (ay == by && ax > bx)
+            runs.push_back(run(bx + 1, ay, ax + 1, ay + 1));
+        else if (ax == bx && ay < by)
+            runs.push_back(run(ax, ay, ax + 1, by));
+        else if (ax == bx && ay > by)
+            runs.push_back(run(ax, by + 1, ax + 1, ay + 1));
     }
     PaintState ink = st;
     ink.brush = Brush{BrushKind::solid, st.pen.rgb, 0, nullptr};

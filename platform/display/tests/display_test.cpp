@@ -130,6 +130,34 @@ TEST(Paint, StrokesNearTheClipOrTheSurfaceEdgePaintWhatTheyPaintUnclipped) {
     EXPECT_EQ(s.pixel(0, 25), 0u);
 }
 
+// A thin line along a row or a column whose far end lies anywhere, up to the ends of the coordinates,
+// paints the pixels it crosses on the surface and leaves out its last point only.
+TEST(Paint, StraightThinLinesFromFarOffPaintTheirPixelsOnTheSurface) {
+    constexpr int most = 0x7FFFFFFF, least = -0x7FFFFFFF - 1;
+    struct Case {
+        display::Point a, b;
+        display::Rect ink; // the pixels set
+    } cases[] = {
+        {{most, 5}, {2, 5}, {3, 5, 20, 6}},
+        {{least, 5}, {2, 5}, {0, 5, 2, 6}},
+        {{7, least}, {7, 4}, {7, 0, 8, 4}},
+        {{7, most}, {7, 4}, {7, 5, 8, 20}},
+    };
+    for (const Case& k : cases) {
+        display::PaintState st;
+        st.pen = display::Pen{display::PenStyle::solid, 1, 0x000000};
+        display::Surface s(20, 20);
+        const display::Point pts[2] = {k.a, k.b};
+        display::draw_polyline(s, st, pts, 2);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool ink = x >= k.ink.left && x < k.ink.right && y >= k.ink.top && y < k.ink.bottom;
+                ASSERT_EQ(s.pixel(x, y), ink ? 0u : 0xFFFFFFu)
+                    << k.a.x << "," << k.a.y << " to " << k.b.x << "," << k.b.y << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(Fonts, StandInFacesAndMetrics) {
     struct Case {
         const char* face;
