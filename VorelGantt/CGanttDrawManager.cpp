@@ -21,6 +21,7 @@
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/item_reference_reader.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -869,9 +870,10 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
                 m_links[end.link] = shape;
             }
             const qItem* link = qItem::from_handle(end.link);
-            const variant kind = item_property(link, "Kind");
-            const variant lag = item_property(link, "Lag");
-            const variant mode = item_property(link, "CalculationMode");
+            thread_local kernel::Property_reader kind_of("Kind"), lag_of("Lag"), mode_of("CalculationMode");
+            const variant kind = kind_of.read(link);
+            const variant lag = lag_of.read(link);
+            const variant mode = mode_of.read(link);
             const std::string kind_text = kind.GetType() == variant::vt_string ? kind.GetString().str() : "";
             shape->set_ends(end.from, end.to, CGanttLinkDo::kind_of(kind_text));
             shape->set_lag(

@@ -10,6 +10,7 @@
 #include "vqcore/variant.h"
 #include "vqcore/vq_number.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/item_reference_reader.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -21,8 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-
-using vorel_gantt::item_property;
 
 namespace {
 
@@ -180,15 +179,18 @@ void CWFTaskDo::ReadData() {
     const qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
     if (!item || item->is_deleted())
         return;
+    // The activity's properties, read for every bar at every paint.
+    thread_local kernel::Property_reader start("Start"), end("End"), progress_of("Progress"), code_of("Code"),
+        name_of("Name");
     // A bound value where the template gives one, else the activity's property of that meaning.
-    const auto value = [&](long id, const char* property) {
-        return has_sensor_expression(id) ? sensor_value(id) : item_property(item, property);
+    const auto value = [&](long id, kernel::Property_reader& property) {
+        return has_sensor_expression(id) ? sensor_value(id) : property.read(item);
     };
-    m_data.start = value(8000, "Start").GetDate();
-    m_data.end = value(8001, "End").GetDate();
+    m_data.start = value(8000, start).GetDate();
+    m_data.end = value(8001, end).GetDate();
     if (!m_data.start.IsNull() && !m_data.end.IsNull() && m_data.end < m_data.start)
         std::swap(m_data.start, m_data.end);
-    const variant progress = value(8010, "Progress");
+    const variant progress = value(8010, progress_of);
     if (!progress.IsEmpty() && progress.GetType() != variant::vt_string) {
         try {
             m_data.progress = std::clamp(Var2Double(progress), 0.0, 100.0);
@@ -205,8 +207,8 @@ void CWFTaskDo::ReadData() {
     m_data.critical = bound_whole_number(sensor_value(8061)) != 0;
     m_data.summary = bound_whole_number(sensor_value(8050)) != 0;
     m_data.brackets = bound_whole_number(sensor_value(10101)) != 0;
-    const variant code = item_property(item, "Code");
-    const variant name = item_property(item, "Name");
+    const variant code = code_of.read(item);
+    const variant name = name_of.read(item);
     if (code.GetType() == variant::vt_string)
         m_data.code = code.GetString().str();
     if (name.GetType() == variant::vt_string)

@@ -458,6 +458,47 @@ TEST_F(Kernel_fixture, ItemReferenceReaderFollowsEachItemsType) {
     EXPECT_EQ(reader.read(thread, s1), nullptr);
 }
 
+// One reader of a property of any value over items of several types in turn, each type's number found
+// once: a type without the property gives nothing until the property is added to it, and a type whose
+// members were cut back and added again is looked up anew.
+TEST_F(Kernel_fixture, PropertyReaderFollowsEachItemsTypeAndItsMembers) {
+    auto& engine = qEngine_resources::instance();
+    qType* first = engine.create_type(0x40400233, "First");
+    first->add_property("Name", variant::vt_string);
+    first->add_property("Kind", variant::vt_string);
+    qType* second = engine.create_type(0x40400234, "Second");
+    second->add_property("Kind", variant::vt_string);
+    qType* later = engine.create_type(0x40400235, "Later");
+    later->add_property("Name", variant::vt_string);
+    const auto made = [&](qType* type, const char* kind) {
+        qItem* item = engine.create_item(thread, type);
+        if (kind)
+            item->SetProperty(thread, "Kind", variant(kind));
+        return item;
+    };
+    qItem* f = made(first, "FS");
+    qItem* s = made(second, "SS");
+    qItem* l = made(later, nullptr);
+    kernel::Property_reader reader("kind");
+    const auto read = [&](qItem* item) {
+        const variant v = reader.read(item);
+        return v.GetType() == variant::vt_string ? v.GetString().str() : std::string("-");
+    };
+    EXPECT_EQ(read(f), "FS");
+    EXPECT_EQ(read(s), "SS") << "another type, its own number";
+    EXPECT_EQ(read(f), "FS");
+    EXPECT_EQ(read(l), "-") << "no such property";
+    EXPECT_EQ(read(nullptr), "-");
+    later->add_property("Kind", variant::vt_string);
+    l->SetProperty(thread, "Kind", variant("LS"));
+    EXPECT_EQ(read(l), "LS") << "the property added since the last read";
+    first->truncate_members(1);
+    first->add_property("Other", variant::vt_string);
+    first->add_property("Kind", variant::vt_string);
+    f->SetProperty(thread, "Kind", variant("F2"));
+    EXPECT_EQ(read(f), "F2") << "members cut back and added again";
+}
+
 // An item keeps only the properties that hold a value. Writes in any order, to members past the first
 // bitmap word, blanks that give the room back and null that keeps it, and undo and redo of every
 // step, must all read back as a plain table of values would.
