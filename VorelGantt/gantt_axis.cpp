@@ -18,15 +18,8 @@ variant item_property(const qItem* item, const char* name) {
 bool Task_dates::read(const qItem* item, vq_date& start, vq_date& end) {
     if (!item || item->is_deleted())
         return false;
-    if (item->get_type() != m_type) {
-        m_type = item->get_type();
-        m_start = m_type->get_property_no("Start");
-        m_end = m_type->get_property_no("End");
-    }
-    if (m_start < 0 || m_end < 0)
-        return false;
-    start = item->get_property(m_start).GetDate();
-    end = item->get_property(m_end).GetDate();
+    start = m_start.read(item).GetDate();
+    end = m_end.read(item).GetDate();
     if (start.IsNull() || end.IsNull())
         return false;
     if (end < start)

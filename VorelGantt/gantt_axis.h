@@ -4,13 +4,13 @@
 
 #include "figura/Graphics_container.h"
 #include "vqcore/vq_date.h"
+#include "vqkernel/item_reference_reader.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class qItem;
-class qType;
 class variant;
 
 namespace vorel_gantt {
@@ -25,8 +25,7 @@ public:
     bool read(const qItem* item, vq_date& start, vq_date& end);
 
 private:
-    const qType* m_type = nullptr;
-    int m_start = -1, m_end = -1;
+    kernel::Property_reader m_start{"Start"}, m_end{"End"};
 };
 
 // A property of an item by name; empty when the item's type has none (or there is no item).
