@@ -1266,13 +1266,13 @@ void CGanttDrawManager::pick_group(std::uint64_t key, bool add) {
         s->select_group(m_pContainer->get_area(), key, add ? Gantt_shapes_selector::flag_add : 0u);
 }
 
-void CGanttDrawManager::pick(std::uint32_t item, bool add) {
+void CGanttDrawManager::pick(std::uint32_t item, std::uint32_t flags) {
     select(item);
     CGanttTaskDo* task = item ? find_task(item) : nullptr;
     if (!task || !m_pContainer)
         return;
     if (Gantt_shapes_selector* s = selector())
-        s->select_shape(m_pContainer->get_area(), *task, add ? Gantt_shapes_selector::flag_add : 0u);
+        s->select_shape(m_pContainer->get_area(), *task, flags);
 }
 
 void CGanttDrawManager::take_container(Graphics_container& container) {
@@ -1814,7 +1814,7 @@ bool CGanttDrawManager::Pointer::select_at(POINT, int mode) {
     if (mode == 0 && m_manager.m_nSelected == item)
         m_manager.select(0);
     else
-        m_manager.pick(item, mode == 0); // Ctrl adds the row to those selected
+        m_manager.pick(item, mode == 0 ? Gantt_shapes_selector::flag_add : 0u); // Ctrl adds the row
     return true;
 }
 
@@ -2037,9 +2037,7 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
         // The right button selects a bar and its row, for the menu of the row's item that follows; on the
         // ground it offers the tools.
         if (message == WM_RBUTTONDOWN) {
-            select(task ? task->get_item() : 0);
-            if (Gantt_shapes_selector* rows = task ? selector() : nullptr)
-                rows->select_shape(area, *task, Gantt_shapes_selector::flag_for_menu);
+            pick(task ? task->get_item() : 0, Gantt_shapes_selector::flag_for_menu);
             if (!task && in_body)
                 context_menu(area, point);
             return 1;
@@ -2152,7 +2150,7 @@ long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT
         const CGanttTaskDo* task = find_task(m_order[static_cast<std::size_t>(i)]);
         const RECT r = task ? task->GetRect() : RECT{0, 0, 0, 0};
         if (!::IsRectEmpty(&r)) {
-            pick(task->get_item(), false);
+            pick(task->get_item());
             return 1;
         }
     }

@@ -328,8 +328,9 @@ private:
 
     void select(std::uint32_t item);
     // A bar picked in the chart (0: none): selected here, and its row in the sheet through the area's
-    // selector (add: to the rows selected).
-    void pick(std::uint32_t item, bool add);
+    // selector, with its flags (Gantt_shapes_selector::flag_add: to the rows selected; flag_for_menu:
+    // for the menu that follows a right click).
+    void pick(std::uint32_t item, std::uint32_t flags = 0);
     // A summary bar picked: shown selected here, its group's row selected in the sheet.
     void pick_group(std::uint64_t key, bool add);
     Gantt_shapes_selector* selector() const;
