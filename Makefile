@@ -9,7 +9,7 @@ DEBS  := build-essential cmake ninja-build ccache pkg-config googletest libgtest
          libbenchmark-dev qt6-base-dev libgl-dev fonts-liberation libsqlite3-dev libexpat1-dev \
          libace-dev libminizip-dev zlib1g-dev lua5.4 liblua5.4-dev libssl-dev libpq-dev postgresql \
          xvfb openbox libx11-dev libxcb1-dev libxtst-dev libxfixes-dev libpng-dev qt6-qpa-plugins python3 \
-         zbar-tools libzbar-dev poppler-utils dbus-daemon
+         zbar-tools libzbar-dev poppler-utils dbus-daemon locales
 CMAKE_FLAGS ?=
 # The checking build of `make test` (see .ci/test) and what it needs beyond DEBS.
 CHECK_BUILD ?= build-check
@@ -29,6 +29,12 @@ deps:
 	    echo "missing packages (install them as root): $$missing"; exit 1; \
 	  fi; \
 	fi
+	@# The tests run under an Italian locale too, and read numbers under a German one.
+	@for l in it_IT de_DE; do \
+	  locale -a 2>/dev/null | grep -qx "$$l.utf8" && continue; \
+	  if [ "$$(id -u)" = 0 ]; then localedef -i $$l -f UTF-8 $$l.UTF-8; \
+	  else echo "missing locale $$l.UTF-8 (make it as root: localedef -i $$l -f UTF-8 $$l.UTF-8)"; exit 1; fi; \
+	done
 
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_UNITY_BUILD=$(UNITY) $(CMAKE_FLAGS)

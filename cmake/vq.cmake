@@ -2,16 +2,17 @@
 
 set(VQ_PLATFORM_ROOT ${CMAKE_SOURCE_DIR}/platform)
 
-# Our own code builds warning-free with GCC, the developers' compiler, in the configurations we build and
-# test. Other build types (a packager's Release, say) meet other optimiser warnings, which must not stop a
-# user's build. The checking build (clang, for the sanitizers and libFuzzer) shows its own further
-# warnings without stopping on them.
+# Our own code builds warning-free with GCC, the developers' compiler, and with clang, the checking
+# build's (sanitizers and libFuzzer), in the configurations we build and test: a warning stops the build.
+# Other build types (a packager's Release, say) meet other optimiser warnings, which must not stop a
+# user's build.
 function(vq_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wall -Wextra $<$<CONFIG:Debug,RelWithDebInfo>:-Werror>)
   else()
     # The class library overloads Create in derived windows on purpose.
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-overloaded-virtual)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-overloaded-virtual
+                                             $<$<CONFIG:Debug,RelWithDebInfo>:-Werror>)
   endif()
 endfunction()
 

@@ -73,7 +73,6 @@ private:
     bool m_bEnding = false;
     bool m_bCommitting = false;
     bool m_bModal = true;
-    int m_nResult = 0;
 };
 
 // The standard pointer (id 60000): a click selects the shape under it (Ctrl toggles, Shift adds), a

@@ -18,6 +18,10 @@ public:
 
     bool operator==(SIZE s) const { return cx == s.cx && cy == s.cy; }
     bool operator!=(SIZE s) const { return !(*this == s); }
+    // Two of ours compare without going through the base on either side, which C++20 would also try
+    // the other way round.
+    bool operator==(const CSize& s) const { return *this == static_cast<const SIZE&>(s); }
+    bool operator!=(const CSize& s) const { return !(*this == s); }
     void operator+=(SIZE s) {
         cx += s.cx;
         cy += s.cy;
@@ -50,6 +54,8 @@ public:
 
     bool operator==(POINT p) const { return x == p.x && y == p.y; }
     bool operator!=(POINT p) const { return !(*this == p); }
+    bool operator==(const CPoint& p) const { return *this == static_cast<const POINT&>(p); }
+    bool operator!=(const CPoint& p) const { return !(*this == p); }
     void operator+=(SIZE s) { Offset(s); }
     void operator-=(SIZE s) { Offset(-s.cx, -s.cy); }
     void operator+=(POINT p) { Offset(p); }
@@ -161,6 +167,8 @@ public:
 
     bool operator==(const RECT& r) const { return EqualRect(&r); }
     bool operator!=(const RECT& r) const { return !EqualRect(&r); }
+    bool operator==(const CRect& r) const { return EqualRect(&r); }
+    bool operator!=(const CRect& r) const { return !EqualRect(&r); }
     void operator+=(POINT p) { OffsetRect(p); }
     void operator+=(SIZE s) { OffsetRect(s); }
     void operator-=(POINT p) { OffsetRect(-p.x, -p.y); }

@@ -256,6 +256,7 @@ public:
     const COleVariant& operator=(int nSrc) { return *this = static_cast<long>(nSrc); }
     const COleVariant& operator=(double dblSrc);
     bool operator==(const VARIANT& varSrc) const;
+    bool operator==(const COleVariant& varSrc) const { return *this == static_cast<const VARIANT&>(varSrc); }
 
     void Clear();
     // Changes the type in place (or from pSrc); throws COleException when the value cannot be coerced.

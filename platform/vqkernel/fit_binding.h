@@ -143,7 +143,6 @@ private:
     long m_run_mask = ~0L;
     CFitClient* m_evaluator = nullptr;
     std::vector<CFitClient*> m_evaluated_by; // clients using this one as evaluator
-    mutable int m_depth = 0;
     int m_delivering = 0;
     bool m_detached = false; // a built container's holder, to go after its delivery
 };

@@ -126,8 +126,8 @@ public:
     bool UpdateState(bool force) override;
     // Disabled, the text opens read-only.
     bool DisablesWindow() const override { return false; }
-    void RefreshContent();
-    void Activate();
+    void RefreshContent() override;
+    void Activate() override;
     int OnRun(long code, long index, CFitFace* sender, long extra) override;
     void on_data_server_changed(CFitServer* server, long a, long b) override;
 

@@ -10,8 +10,7 @@
 // ends it.
 class Qarta_dialog_thread : public CWinThread {
 public:
-    explicit Qarta_dialog_thread(Qarta_dialog* dialog, UINT template_id)
-        : m_pDialog(dialog), m_nTemplateId(template_id) {}
+    explicit Qarta_dialog_thread(Qarta_dialog* dialog) : m_pDialog(dialog) {}
     ~Qarta_dialog_thread() override { m_pMainWnd = nullptr; }
 
     BOOL InitInstance() override {
@@ -32,7 +31,6 @@ public:
 
 private:
     Qarta_dialog* m_pDialog;
-    UINT m_nTemplateId;
 };
 
 BEGIN_MESSAGE_MAP(Qarta_dialog, CDialog)
@@ -101,7 +99,7 @@ HWND Qarta_dialog::ensure_window() {
     if (!m_bThreadStarted) {
         // Started once, under the lock, whichever threads ask first.
         m_bThreadStarted = true;
-        m_pThread = std::make_unique<Qarta_dialog_thread>(this, m_nTemplateId);
+        m_pThread = std::make_unique<Qarta_dialog_thread>(this);
         m_pThread->m_bAutoDelete = FALSE;
         if (!m_pThread->CreateThread()) {
             m_pThread.reset();

@@ -316,7 +316,7 @@ public:
     // The object the last carried-out go-to went to (null when its item is gone).
     h_target* GetLastGoToTarget() const;
     // Shows the item in the active view's explorer and focuses it: the go-to without the queue.
-    virtual int ShowItemInExplorer(qItem* pItem);
+    int ShowItemInExplorer(qItem* pItem) override;
     // Navigation to an item, which the item's type may veto; always true.
     virtual bool GotoItem(h_target* pTarget, bool bActivatePage, bool bAppend, bool bSkipHook);
     // Shows the target (null: nothing) in the active view's property explorer.

@@ -41,7 +41,7 @@ public:
     // Moves the bar and every edge anchored to it; nothing without a layout record.
     void MoveTo(int position);
     // First showing: the bar goes where its position says.
-    void RefreshContent();
+    void RefreshContent() override;
     HWND GetControlHwnd() const override { return m_hWnd; }
     void OnPositionChanged();
 

@@ -83,7 +83,6 @@ private:
     std::uint32_t m_toolFlags = 0;
     CString m_toolText;
     RECT m_cell{};
-    SIZE m_growth{};
     SIZE m_requested{};
     std::uint32_t m_placement = 0;
     // The client rectangle of this tool's previous WM_SIZE, taken when the grid control is made: the grid

@@ -298,7 +298,7 @@ LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 CDebuggerWnd::CDebuggerWnd(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter)
     : m_pDocument(doc), m_pDebugger(debugger), m_pInterpreter(interpreter) {
-    m_source.editor().set_document(doc);
+    m_source.editor().set_document(m_pDocument);
     m_source.editor().SetInterpreter(interpreter);
     m_source.hooks = debugger ? &debugger->hooks() : nullptr;
     m_source.breakpoints_changed = [this] { RefreshBreakpoints(); };

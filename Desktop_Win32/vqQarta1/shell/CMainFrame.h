@@ -125,7 +125,7 @@ public:
     void ShowDeveloperPanel(bool show);
 
     // Inside the menu loop the tool under the mouse is the selected recent-file entry.
-    INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const;
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const override;
     // Mouse messages move the tooltips: inside the menu loop the recent-file tip follows the pointer.
     void FilterToolTipMessage(MSG* pMsg);
     HWND GetToolTipWindow() const noexcept { return m_hToolTip; }

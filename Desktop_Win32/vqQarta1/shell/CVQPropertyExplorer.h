@@ -143,7 +143,7 @@ public:
     const std::vector<std::string>& GetRootPath() const noexcept { return m_rootPath; }
     void SetRootPath(std::vector<std::string> path) { m_rootPath = std::move(path); }
     // Writes or reads the tree's root.
-    void Serialize(CArchive& ar);
+    void Serialize(CArchive& ar) override;
 
     // ---- Pages.
     CVQExplorerPage& AddPage(const std::string& name);

@@ -81,7 +81,9 @@ TEST(CreatorRegistries, NothingBeforeActivationThenEveryRegistration) {
     auto b = CreateRegisteredDrawObject(9010, &manager);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(typeid(*a), typeid(*b));
+    const auto& first = *a;
+    const auto& second = *b;
+    EXPECT_EQ(typeid(first), typeid(second));
     EXPECT_EQ(a->GetShapeManager(), &manager);
     EXPECT_EQ(live_shapes, 2);
     a.reset();

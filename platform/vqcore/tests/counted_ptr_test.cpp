@@ -150,7 +150,8 @@ TEST(IndexPosition, AssignmentCountsTheIndexAndReleasesItWithThePosition) {
         b = a;
         EXPECT_EQ(b.entry(), a.entry());
         EXPECT_EQ(index.m_refs.get(), 2);
-        b = b; // self-assignment keeps everything
+        const tIndex_position& same = b;
+        b = same; // self-assignment keeps everything
         EXPECT_EQ(index.m_refs.get(), 2);
         EXPECT_EQ(node.linked().size(), 2u);
     }

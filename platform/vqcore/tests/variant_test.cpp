@@ -62,7 +62,8 @@ TEST(Variant, CopiesAreIndependentValues) {
         variant moved(std::move(copy));
         EXPECT_TRUE(copy.IsEmpty()) << "a moved-from variant is empty";
         EXPECT_TRUE(variant_eq_variant(moved, original));
-        assigned = assigned; // self-assignment keeps the value
+        const variant& same = assigned;
+        assigned = same; // self-assignment keeps the value
         EXPECT_TRUE(variant_eq_variant(assigned, original));
     }
     // The text buffer is shared, changes to the source text do not reach the variant.
@@ -212,7 +213,7 @@ TEST(Variant, ArithmeticByTypes) {
          [] { return variant(2); }, '-', variant::vt_currency,
          [](const variant& r) { return *r.GetNumber() == vq_number(-1); }, 0},
         {"date + minutes", [d] { return variant(d); }, [] { return variant(90); }, '+', variant::vt_date,
-         [d](const variant& r) { return r.GetDate() == vq_date(2024, 3, 1, 13, 30); }, 0},
+         [](const variant& r) { return r.GetDate() == vq_date(2024, 3, 1, 13, 30); }, 0},
         {"date - date is minutes", [d] { return variant(d); }, [d] { return variant(d - 1440); }, '-',
          variant::vt_long, [](const variant& r) { return r.GetLong() == 1440; }, 0},
         {"date + span", [d] { return variant(d); }, [] { return variant(date_time_span(0, 1, 0)); }, '+',

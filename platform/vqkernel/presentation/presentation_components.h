@@ -165,6 +165,8 @@ public:
     explicit General_spreadsheet_presentation_settings(Key key = 0)
         : Presentation_component(type), m_key(key) {}
     General_spreadsheet_presentation_settings(const General_spreadsheet_presentation_settings&) = default;
+    General_spreadsheet_presentation_settings&
+    operator=(const General_spreadsheet_presentation_settings&) = default;
 
     Key get_key() const noexcept { return m_key; }
 
@@ -281,6 +283,7 @@ public:
 
     explicit Id_presentation_filter(Key key = 0) : Presentation_component(type), m_key(key) {}
     Id_presentation_filter(const Id_presentation_filter&) = default;
+    Id_presentation_filter& operator=(const Id_presentation_filter&) = default;
 
     Key get_key() const noexcept { return m_key; }
     bool is_empty() const noexcept { return m_ids.empty(); }

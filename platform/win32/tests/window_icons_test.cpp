@@ -24,7 +24,7 @@ protected:
         red_ = solid_icon(RGB(255, 0, 0));
         green_ = solid_icon(RGB(0, 255, 0));
         blue_ = solid_icon(RGB(0, 0, 255));
-        static bool registered = [this] {
+        static bool registered = [] {
             WNDCLASSEXA wc{};
             wc.cbSize = sizeof wc;
             wc.lpfnWndProc = record_proc;
