@@ -186,7 +186,12 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     ASSERT_GT(corner, first_top) << "no corner square under the bar";
     const int bar_x = bar_left + 7;
 
-    // A held arrow scrolls on and on; let go outside the window, it stops.
+    // A held arrow scrolls on and on; let go outside the window, it stops. The tree's rows as they show,
+    // their numbers and texts: a scroll of any length changes them, where the places of the group rows
+    // come back whenever the next group stands where the first one stood.
+    const Box rows_box{tree_box.x, first_top, tree_box.w, tree_box.y + tree_box.h - first_top};
+    const auto rows_shown = [&] { return screen_pixels(dpy(), rows_box); };
+    const std::vector<unsigned long> before_hold = rows_shown();
     input().press(bar_x, corner - bar_thickness / 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     input().move(5, 5);
@@ -194,10 +199,8 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     // Once the program has taken the release and shown what it drew, no step may follow: a loaded
     // machine may still be painting the last steps taken before it.
     ASSERT_TRUE(wait_ready()) << "the program did not take the release";
-    // The tree's rows as they show: a scroll of any length changes them.
-    const auto rows_shown = [&] { return screen_pixels(dpy(), tree_box); };
     const std::vector<unsigned long> after_hold = rows_shown();
-    EXPECT_NE(groups(), at_start) << "the held arrow did not scroll";
+    EXPECT_NE(after_hold, before_hold) << "the held arrow did not scroll";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(rows_shown(), after_hold) << "the arrow went on repeating after the release";
     shot("held-arrow");
