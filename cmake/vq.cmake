@@ -171,11 +171,12 @@ function(vq_x11_tests name)
     VQ_X11_SHOT_ROOT="${CMAKE_BINARY_DIR}/x11-shots")
   vq_warnings(${name})
   add_dependencies(${name} ${A_RUNS})
-  # Each test starts its own X server, so several run side by side; each counts for two processors (the
-  # program and the X server). Their input waits until the program is ready for it, which holds however
-  # loaded the machine is.
+  # Each test starts its own X server, so several run side by side, one per processor: a test spends
+  # about a fifth of its time on the processor (the program, the X server, its own pictures) and the
+  # rest waiting for the program's timers and answers. Their input waits until the program is ready for
+  # it, which holds however loaded the machine is.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS x11 TIMEOUT 300 PROCESSORS 2)
+    PROPERTIES LABELS x11 TIMEOUT 300)
 endfunction()
