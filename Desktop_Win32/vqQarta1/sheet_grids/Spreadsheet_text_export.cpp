@@ -13,8 +13,9 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
-#include "win32/system_util.h"
+#include "win32/save_files.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -187,8 +188,10 @@ bool export_presentation_to_file(const Spreadsheet_text_export& exporter, const 
         error = "the presentation has no collected rows to export";
         return false;
     }
-    if (!win32::detail::write_file_atomically(path, std_of(text))) {
-        error = "cannot write " + path;
+    // Written as a document is: a new file readable as the user's umask says, a replaced one keeping
+    // its permissions.
+    if (const int err = win32::save_files::write_replacing(path, std_of(text)); err != 0) {
+        error = "cannot write " + path + ": " + std::strerror(err);
         return false;
     }
     return true;

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,6 +79,11 @@ TEST_F(TextExport, AThousandActivitiesLineByLine) {
     EXPECT_EQ(rows, 1000);
 }
 
+std::string file_text(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST_F(TextExport, QuotedTextsReadBackColumnForColumn) {
     add("Q1", "Pour \"slab\"\tlevel 2");
     add("Q2", "Two\nlines");
@@ -98,6 +104,25 @@ TEST_F(TextExport, QuotedTextsReadBackColumnForColumn) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// A new file is a document like the project and its PDFs, readable as the umask says; a file replaced
+// keeps the permissions its owner gave it.
+TEST_F(TextExport, TheFileTakesTheModeOfADocument) {
+    add("A1", "Task");
+    const mode_t old_mask = ::umask(022);
+    std::string error;
+    const fs::path fresh = dir / "new.txt", kept = dir / "kept.txt";
+    std::ofstream(kept) << "old";
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
+    const Spreadsheet_text_export exporter(contract.get());
+    const bool written = export_presentation_to_file(exporter, fresh.string(), error) &&
+                         export_presentation_to_file(exporter, kept.string(), error);
+    ::umask(old_mask);
+    ASSERT_TRUE(written) << error;
+    EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, static_cast<fs::perms>(0644));
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, static_cast<fs::perms>(0600));
+    EXPECT_NE(file_text(kept), "old");
+}
+
 TEST_F(TextExport, AFailedWriteKeepsWhatWasThereAndSaysWhy) {
     add("A1", "Task");
     // A folder where the file should go: nothing can be renamed over it, not even by root.
@@ -110,12 +135,7 @@ TEST_F(TextExport, AFailedWriteKeepsWhatWasThereAndSaysWhy) {
     EXPECT_NE(error.find("taken"), std::string::npos) << error;
     EXPECT_TRUE(fs::exists(target / "inside.txt"));
     for (const auto& entry : fs::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename().string().find(".vqtmp"), std::string::npos) << "no temporary left";
-}
-
-std::string file_text(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        EXPECT_EQ(entry.path().filename(), "taken") << "no temporary left";
 }
 
 TEST_F(TextExport, TheFileMenuCommandWritesTheShownSheetWhereTheUserSays) {
