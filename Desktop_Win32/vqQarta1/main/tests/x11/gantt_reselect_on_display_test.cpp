@@ -3,6 +3,7 @@
 #include "gantt_bars.h"
 #include "x_fixture.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -40,7 +41,15 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
         return screen_pixels(
             dpy(), Box{c.x + tops[i].first - 60, c.y + tops[i].second + 4, c.w - tops[i].first + 60, 1});
     };
-    const std::vector<unsigned long> before = bar_row(2);
+    // Where the bar starts on that row: the first pixel of bar colour (its handles stand on its ends
+    // the same way wherever it is).
+    const auto bar_left = [&] {
+        const std::vector<unsigned long> px = bar_row(2);
+        const auto it = std::find(px.begin(), px.end(), gantt_bar_pixel);
+        return it == px.end() ? -1 : static_cast<int>(it - px.begin());
+    };
+    const int left_before = bar_left();
+    ASSERT_GE(left_before, 0) << "no bar on the picked row";
     // Its Start typed three days earlier (Home, two steps right; Tab commits): the bar
     // moves, and both the row and the bar stay selected.
     input().key("Home");
@@ -53,10 +62,14 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
     input().type("2027-03-01");
     shot("start-typed");
     input().key("Tab");
-    EXPECT_TRUE(wait_until([&] { return bar_row(2) != before; })) << "the bar did not move with its start";
+    EXPECT_TRUE(wait_until([&] {
+        const int now = bar_left();
+        return now >= 0 && now < left_before - 2;
+    })) << "the bar did not move with its start to an earlier day";
     shot("start-committed");
     EXPECT_TRUE(wait_until([&] { return has_handles(dpy(), c, tops[2].second, tops[2].first - 60, c.w); }))
         << "the moved bar lost its mark";
+    ASSERT_TRUE(wait_ready());
     EXPECT_FALSE(has_handles(dpy(), c, tops[3].second, tops[3].first - 60, c.w));
     EXPECT_EQ(row_ground(dpy(), c, mid_of(2)), selected) << "the edited row lost its selection";
     EXPECT_NE(row_ground(dpy(), c, mid_of(3)), selected);

@@ -26,7 +26,7 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
         const std::vector<int> grey = grey_levels(dpy(), band);
         return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
     };
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; }, 3s)) << rows() << " lines";
+    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     // A click on the second row: the current row, drawn grey, is away from the top.
     const std::optional<int> second_row = sheet_row_middle(band, 1);
     ASSERT_TRUE(second_row) << "no second row";
