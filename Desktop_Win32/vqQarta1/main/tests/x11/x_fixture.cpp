@@ -397,13 +397,14 @@ void OnDisplay::point_at(const Top_window& w) {
 }
 
 void OnDisplay::expect_keeps_geometry(Window id, std::chrono::milliseconds span, const std::string& what) {
-    // Watched from when the program has done what it was given: a change it still had to make counts.
-    wait_ready();
     const std::optional<Top_window> first = again(id);
     ASSERT_TRUE(first.has_value()) << what << " is not shown";
     std::vector<std::string> changes;
     Box last = first->outer;
     bool shown = true;
+    // The span starts once the program has done what it was given, however long a loaded machine takes
+    // for it: a change it made meanwhile shows in the first look.
+    wait_ready();
     const auto end = Clock::now() + span;
     while (Clock::now() < end && shown) {
         struct timespec ts {
