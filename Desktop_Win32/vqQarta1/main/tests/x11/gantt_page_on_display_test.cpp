@@ -111,8 +111,8 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     ASSERT_EQ(at_start.size(), 1u);
     const int first_top = at_start[0];
     // The rows' numbers stand before the tree, on the tree's background (light yellow on a selected row):
-    // their text is where the tree shows which rows it shows. A scroll of any length changes it, and
-    // nothing but a scroll does.
+    // their text is where the tree shows which rows it shows. A scroll of any length changes it; so may
+    // the current row's focus frame, which crosses the numbers' column too.
     const Box numbers_box{band.left - 36, first_top, 34, c.y + c.h - 40 - first_top};
     const auto numbers = [&] { return dark_pixels_of(dpy(), numbers_box); };
     const std::vector<bool> numbers_at_start = numbers();
@@ -279,7 +279,6 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     ASSERT_TRUE(wait_until([&] { return bar_in_row(1).left > row1.left + 20; }))
         << "the second click did not turn the order";
     EXPECT_EQ(groups(), at_start) << "the groups moved";
-    EXPECT_EQ(numbers(), numbers_at_start) << "the order scrolled the rows";
     shot("sorted-down");
 
     // Ctrl+P writes the page into the PDF beside the project.
