@@ -426,6 +426,8 @@ TEST_P(GanttLinks, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), c, gantt_bar_pixel).count > 100; }))
         << "no bars";
+    // The page drawn whole: a link not painted yet would pass for one that runs elsewhere.
+    ASSERT_TRUE(wait_ready());
     const Extent bars = colour_extent(dpy(), c, gantt_bar_pixel);
     // The group rows: where the tree's band colour fills most of a line left of the bars.
     constexpr unsigned long group_band = 0xE8ECF4;

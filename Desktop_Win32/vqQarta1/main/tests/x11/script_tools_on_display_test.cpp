@@ -80,6 +80,7 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
         return n;
     };
     constexpr unsigned long first_group = 0xB0D8F0, second_group = 0xBEEBBE;
+    ASSERT_TRUE(wait_ready());
     EXPECT_EQ(coloured(first_group), 0) << "no group rows yet";
     ASSERT_TRUE(operation(9, "group"));
     EXPECT_TRUE(wait_until([&] { return rows() == 9; })) << rows() << " lines: no group rows";

@@ -268,6 +268,8 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
             const Extent now = colour_extent(dpy(), page, blue);
             return now.count == 0 || now.right != before;
         });
+        // The chart drawn whole before the next look: one being repainted shows no line either.
+        ASSERT_TRUE(wait_ready());
     }
     ASSERT_EQ(colour_extent(dpy(), page, green).count + colour_extent(dpy(), page, blue).count, 0)
         << "the wheel did not take the lines out of view";
