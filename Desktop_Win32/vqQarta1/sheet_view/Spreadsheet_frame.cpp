@@ -378,6 +378,12 @@ bool Spreadsheet_frame::any_loading() {
                        [](const Spreadsheet_frame* f) { return f->is_loading(); });
 }
 
+bool Spreadsheet_frame::any_settling() {
+    const auto& frames = frames_of_thread();
+    return std::any_of(frames.begin(), frames.end(),
+                       [](const Spreadsheet_frame* f) { return f->m_settle_due; });
+}
+
 bool Spreadsheet_frame::run_incremental_search(std::int32_t column, char32_t seed) {
     Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter();
     if (!presenter)
@@ -974,7 +980,7 @@ bool Spreadsheet_frame::move_pixels(int bar, const std::vector<Spreadsheet_table
     planner.post_refresh();
     // Rows are placed in sheet units: after moving by whole pixels one may stand a pixel off where it
     // would be drawn now. The sheet is drawn afresh once the scrolling rests.
-    SetTimer(settle_timer, settle_ms);
+    m_settle_due = SetTimer(settle_timer, settle_ms) != 0;
     return true;
 }
 
@@ -1172,6 +1178,7 @@ void Spreadsheet_frame::autoscroll_drag(POINT client) {
 void Spreadsheet_frame::OnTimer(UINT_PTR id) {
     if (id == settle_timer) {
         KillTimer(settle_timer);
+        m_settle_due = false;
         const RECT table = m_table.client();
         InvalidateRect(&table, FALSE);
         return;
@@ -1626,6 +1633,9 @@ void Spreadsheet_frame::OnDestroy() {
     if (m_caret_timer)
         KillTimer(caret_timer);
     m_caret_timer = false;
+    if (m_settle_due)
+        KillTimer(settle_timer);
+    m_settle_due = false;
     close();
     release_back_buffer();
     CWnd::OnDestroy();

@@ -80,6 +80,9 @@ public:
     bool is_loading() const;
     // Whether any sheet of the calling thread is loading.
     static bool any_loading();
+    // Whether any sheet of the calling thread has scrolled and is still to be drawn afresh once the
+    // scrolling rests: until then the rows may stand a pixel off where they will.
+    static bool any_settling();
 
     // What the assistance engine asks while it animates the sheet: the presentation shown, drawing
     // straight into the window, the view area, the owner's window, and undo and redo through the
@@ -263,6 +266,7 @@ private:
     std::unique_ptr<Autoscroll_holder> m_autoscroll_holder;
     std::unique_ptr<Drawing_autoscroll> m_autoscroll;
     bool m_autoscroll_timer = false;
+    bool m_settle_due = false;
     int m_menu_column = -1;
     bool m_scroll_bars = true;
     bool m_refuses_focus = false;

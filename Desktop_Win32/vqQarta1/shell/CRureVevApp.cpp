@@ -637,8 +637,10 @@ BOOL CRureVevApp::InitInstance() {
     // A collection finished on the data-set worker is taken over in the next idle pass.
     data_set_worker.set_idle_kick(
         [main = frame->GetSafeHwnd()] { PostMessageA(main, kick_idle_message, 0, 0); });
-    // Sheets whose rows are still being collected keep the program from being ready.
-    win32::set_pending_work_probe([] { return Spreadsheet_frame::any_loading(); });
+    // Sheets whose rows are still being collected, or that are still to be drawn afresh after a scroll,
+    // keep the program from being ready.
+    win32::set_pending_work_probe(
+        [] { return Spreadsheet_frame::any_loading() || Spreadsheet_frame::any_settling(); });
 
     const int show = m_nCmdShow;
     if (show == SW_SHOWNORMAL)

@@ -46,6 +46,8 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
     // The sheet fills the project window right of its explorer: a click there picks a row.
     const Box& c = main->client;
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    // The sheet as the program shows it once it has taken the click.
+    ASSERT_TRUE(wait_ready());
     shot("row-clicked");
     // With the current row away from the top, a double click on the header at the end of the name
     // column fits that column to its names: its grid line moves.

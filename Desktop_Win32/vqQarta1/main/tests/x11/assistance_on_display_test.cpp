@@ -78,7 +78,7 @@ TEST_P(OnDisplay, TheWheelScrollsTheActivitiesSheetSmoothlyAndLightsItsBar) {
     EXPECT_NE(frames.back(), before) << "the wheel did not scroll the sheet";
     EXPECT_GT(most_blue, blue_before + 20) << "the scroll bar did not light up";
     // The pointer rests away from the bar: the light fades again.
-    const bool faded = wait_until([&] { return blue_pixels(dpy(), bar) <= blue_before + 5; }, 15s);
+    const bool faded = wait_until([&] { return blue_pixels(dpy(), bar) <= blue_before + 5; });
     shot("sheet-faded");
     EXPECT_TRUE(faded) << "the scroll bar stayed lit";
     EXPECT_TRUE(program_running());
@@ -119,14 +119,12 @@ TEST_P(OnDisplay, TheLessonShowsTheAddActivityButtonPressesItAndWaitsForF2) {
     const int tip_left = bubble->client.x + 15, tip_right = bubble->client.right() - 15;
     // After its wait the pointer glides onto the button's centre, just beside the tip.
     int px = 0, py = 0;
-    const bool arrived = wait_until(
-        [&] {
-            pointer_window(dpy(), px, py);
-            const bool under_tip = std::abs(px - tip_left) <= 2 || std::abs(px - tip_right) <= 2;
-            const int from_top = py - bubble->client.bottom(), from_bottom = bubble->client.y - py;
-            return under_tip && ((from_top > 0 && from_top <= 20) || (from_bottom > 0 && from_bottom <= 20));
-        },
-        15s);
+    const bool arrived = wait_until([&] {
+        pointer_window(dpy(), px, py);
+        const bool under_tip = std::abs(px - tip_left) <= 2 || std::abs(px - tip_right) <= 2;
+        const int from_top = py - bubble->client.bottom(), from_bottom = bubble->client.y - py;
+        return under_tip && ((from_top > 0 && from_top <= 20) || (from_bottom > 0 && from_bottom <= 20));
+    });
     shot("pointer-on-button");
     EXPECT_TRUE(arrived) << "the pointer is at " << px << "," << py << ", the bubble at "
                          << to_string(bubble->client);

@@ -33,16 +33,11 @@ protected:
         const int caption = w.client.h > 390 ? w.client.h - 373 : 0;
         return Box{w.client.x, w.client.y + caption, w.client.w, w.client.h - caption};
     }
-    // Right button on the sheet's header, the menu's last entry: the editor. A press the program takes
-    // while it is still busy with the last one is given again.
+    // Right button on the sheet's header, the menu's last entry: the editor.
     std::optional<Top_window> open_editor(const Box& header) {
-        std::set<Window> known = known_windows();
-        std::optional<Top_window> menu;
-        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            input().click(header.x + header.w / 2, header.y + header.h / 2, 3);
-            menu = wait_window([&](const Top_window& w) { return known.count(w.id) == 0; },
-                               std::chrono::seconds(4));
-        }
+        const std::set<Window> known = known_windows();
+        const std::optional<Top_window> menu =
+            context_menu_at(header.x + header.w / 2, header.y + header.h / 2);
         shot("header-menu");
         if (!menu)
             return std::nullopt;
@@ -79,14 +74,19 @@ TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnnull
     const int x = c.w * 3 / 4;
     // A row away from the top becomes the current one: the first row is white then, below the header.
     input().click(c.x + x, c.y + c.h / 2);
-    // The header band is found once the sheet shows its first row white near the top, the same twice.
+    // The header band is found once the sheet shows its first row white near the top, the same on both
+    // sides of the program's ready answer.
+    const auto white_line = [&] {
+        const std::vector<int> screen = grey_levels(dpy(), c);
+        return screen.empty() ? -1 : first_white_line(screen, c.w, c.h, x);
+    };
     int rows_top = -1;
     wait_until([&] {
-        const std::vector<int> screen = grey_levels(dpy(), c);
-        const int top = screen.empty() ? -1 : first_white_line(screen, c.w, c.h, x);
-        const bool settled = top > 14 && top < c.h / 3 && top == rows_top;
-        rows_top = top;
-        return settled;
+        const int top = white_line();
+        if (top <= 14 || top >= c.h / 3 || !wait_ready())
+            return false;
+        rows_top = white_line();
+        return rows_top == top;
     });
     ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
     // The header band across the whole sheet, right of the explorer: the sheet's grey header runs left
@@ -116,6 +116,8 @@ TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnnull
         << "the sheet's header did not change";
     shot("sheet-after-ok");
 
+    // The header as the program shows it once it has drawn all of the change.
+    ASSERT_TRUE(wait_ready());
     const std::vector<int> changed = grey_levels(dpy(), header);
     editor = open_editor(header);
     ASSERT_TRUE(editor) << "the editor did not open again";
@@ -123,9 +125,11 @@ TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnnull
     shot("second-edit");
     click_button(*editor, 700 - 455, 373 - 340 - 8); // "Annulla"
     ASSERT_TRUE(wait_gone(editor->id)) << "Annulla left the editor open";
-    // Give the sheet the time a renewal would take, then it must look as before.
-    wait_until([] { return false; }, std::chrono::milliseconds(800));
-    EXPECT_EQ(grey_levels(dpy(), header), changed) << "Annulla changed the sheet";
+    // Once the program has done all it had to after Annulla, the header looks as before, and stays so.
+    ASSERT_TRUE(wait_ready());
+    EXPECT_FALSE(
+        wait_until([&] { return grey_levels(dpy(), header) != changed; }, std::chrono::milliseconds(800)))
+        << "Annulla changed the sheet";
     shot("sheet-after-anuluj");
     EXPECT_TRUE(program_running());
 }

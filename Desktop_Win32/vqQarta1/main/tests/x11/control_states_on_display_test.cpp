@@ -62,12 +62,13 @@ TEST_P(OnDisplay, ActivityIconsDisabledByTheirStateIgnoreClicks) {
         // under the frame of the project's settings).
         const Box icons{client.x + name.x - 104, client.y + name.y + 150, 300, 50};
         std::vector<int> before;
-        // Drawn once its icons are in: the picture stays put for a moment.
+        // Drawn once its icons are in: the picture is the same on both sides of a ready answer.
         ASSERT_TRUE(wait_until([&] {
-            const std::vector<int> now = grey_levels(dpy(), icons);
-            const bool steady = now == before;
-            before = now;
-            return steady && std::count(now.begin(), now.end(), 255) < static_cast<long>(now.size());
+            const std::vector<int> then = grey_levels(dpy(), icons);
+            if (std::count(then.begin(), then.end(), 255) == static_cast<long>(then.size()) || !wait_ready())
+                return false;
+            before = grey_levels(dpy(), icons);
+            return before == then;
         }));
         shot(std::string(c.locked ? "locked" : "unlocked") + "-before");
         input().click(icons.x + 24, icons.y + 20);

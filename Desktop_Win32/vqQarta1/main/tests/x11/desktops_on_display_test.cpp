@@ -100,7 +100,6 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
         input().click(tree->box.x + tree->box.w + 60, rows.front());
         for (int i = 1; i < k; ++i)
             input().key("Down");
-        std::this_thread::sleep_for(700ms); // the row becomes the menu's item once activated
         std::set<Window> known = known_windows();
         input().key("alt+o");
         const std::optional<Top_window> menu = wait_new_window(known);

@@ -117,7 +117,7 @@ private:
     // Serves requests for the drag's data meanwhile.
     bool wait_for(const char* type, XEvent& out) {
         const Atom wanted = atom(type);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + wait_limit;
         while (std::chrono::steady_clock::now() < until) {
             while (XPending(m_dpy) > 0) {
                 XEvent e{};

@@ -31,23 +31,26 @@ TEST_P(OnDisplay, AHandlerRegisteredByAScriptRunsAtItsIntervalUntilRemoved) {
     std::filesystem::create_directories(ticks);
     // Each run lengthens the project's name and writes the activities under it; a second handler
     // removes the first by name once it has run three times (however slowly a loaded machine starts
-    // the program).
+    // the program), and writes where the test sees that it did.
+    const std::filesystem::path removed = m_scratch / "removed.lst";
     const std::string tick = "self.Name = self.Name & \"\"x\"\"; "
                              "system.ExportPresentationToText(self.Activities, \"\"Activities\"\", \"\"" +
                              ticks.string() + "/\"\" & self.Name & \"\".txt\"\")";
-    const std::string script = "system.RegisterItemEventHandler(\"tick\", self, \"" + tick +
-                               "\", -1, 1)\n"
-                               "system.RegisterItemEventHandler(\"stop\", self, "
-                               "\"if self.Name >= \"\"Txxx\"\" then system.UnregisterEventHandler(\"\"tick\"\") "
-                               "end if\", -1, 1)";
+    const std::string script =
+        "system.RegisterItemEventHandler(\"tick\", self, \"" + tick +
+        "\", -1, 1)\n"
+        "system.RegisterItemEventHandler(\"stop\", self, "
+        "\"if self.Name >= \"\"Txxx\"\" then system.UnregisterEventHandler(\"\"tick\"\"); "
+        "system.ExportPresentationToText(self.Activities, \"\"Activities\"\", \"\"" +
+        removed.string() + "\"\") end if\", -1, 1)";
     start_program({project.string(), "-e", script});
     const std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
     shot("handler-registered");
     ASSERT_TRUE(wait_until([&] { return written_ticks(ticks).size() >= 3; }))
         << "the handler did not run three times";
-    // Let the remover run, then watch: nothing more is written.
-    std::this_thread::sleep_for(3s);
+    // Once the remover has run, watch for three intervals: nothing more is written.
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(removed); })) << "the remover did not run";
     const std::vector<std::filesystem::path> after_stop = written_ticks(ticks);
     std::this_thread::sleep_for(3s);
     const std::vector<std::filesystem::path> later = written_ticks(ticks);

@@ -59,10 +59,10 @@ TEST_P(OnDisplay, TheGanttByLocationRunsTheBarsAlongTheSiteAndADragMovesTheirLoc
     const Box& c = main->client;
     // "Gantt by location" is the sixteenth entry, after "Report".
     ASSERT_TRUE(show_page(*main, 15)) << "the Gantt by location entry was not chosen";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(wait_ready());
     shot("page");
     std::vector<std::pair<int, int>> tops;
-    ASSERT_TRUE(wait_bars_still(dpy(), c, 3, tops)) << tops.size() << " bars";
+    ASSERT_TRUE(bars_shown(c, 3, tops)) << tops.size() << " bars";
     shot("opened");
     ASSERT_GE(tops.size(), 3u);
     // Each bar spans its stretch of the site: A1 400, A2 600 and A3 400 long, A1 ending where A2
@@ -104,9 +104,11 @@ TEST_P(OnDisplay, TheGanttByLocationRunsTheBarsAlongTheSiteAndADragMovesTheirLoc
 
     // A click selects the bar; Escape during a drag puts it back.
     input().click(c.x + mid, c.y + y);
-    ASSERT_TRUE(wait_until([&] { return a1_left() >= 0; }));
+    // No double click with the press that follows; the bar as it stands selected.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(wait_ready());
     const int at_rest = a1_left();
+    ASSERT_GE(at_rest, 0) << "no bar on A1's row";
     input().press(c.x + mid, c.y + y);
     input().move(c.x + mid + 1, c.y + y);
     input().move(c.x + mid + two_hundred, c.y + y);
@@ -115,6 +117,8 @@ TEST_P(OnDisplay, TheGanttByLocationRunsTheBarsAlongTheSiteAndADragMovesTheirLoc
     input().key("Escape");
     a1_at(at_rest, "Escape puts the bar back");
     input().release();
+    // The bar stood there before the release: it is looked at once the program has taken it.
+    ASSERT_TRUE(wait_ready()) << "the program did not take the release";
     a1_at(at_rest, "the release after Escape");
     EXPECT_TRUE(wait_until([&] { return screen_pixels(dpy(), cells) == cells_before; }))
         << "Escape left the location cells changed";

@@ -174,10 +174,9 @@ TEST_P(OnDisplay, AGroupsHeadlineSetsItsRowsHeightAndWhereItsSummaryBarStands) {
     shot("headline-group-chosen");
     input().key("Return");
     ASSERT_TRUE(wait_gone(menu->id));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     input().key("End");
     std::vector<std::pair<int, int>> tops;
-    ASSERT_TRUE(wait_bars_still(dpy(), c, 6, tops)) << tops.size() << " activity bars";
+    ASSERT_TRUE(bars_shown(c, 6, tops)) << tops.size() << " activity bars";
     std::pair<int, int> summary{-1, -1};
     EXPECT_TRUE(wait_until([&] {
         summary = summary_rows_above(dpy(), c, tops[0].second);
@@ -228,11 +227,10 @@ TEST_P(OnDisplay, GroupRowsOfTheGanttColumnShowSummaryBarsInTheirGroupsColours) 
         return wait_gone(menu->id);
     };
     ASSERT_TRUE(operation(9, "summary-group"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     // End brings the Gantt column into view: two summary bars over the six activities' bars.
     input().key("End");
     std::vector<std::pair<int, int>> tops;
-    EXPECT_TRUE(wait_bars_still(dpy(), c, 6, tops)) << tops.size() << " activity bars";
+    EXPECT_TRUE(bars_shown(c, 6, tops)) << tops.size() << " activity bars";
     EXPECT_TRUE(wait_until([&] { return summary_bar_pixels(dpy(), c) > 100; }))
         << summary_bar_pixels(dpy(), c) << " summary pixels";
     shot("summary-grouped");
@@ -292,7 +290,8 @@ TEST_P(OnDisplay, TheProgressLineBendsBackToTheActivitiesBehindTheStatusDate) {
     ASSERT_TRUE(main);
     const Box& c = main->client;
     to_gantt_column(c);
-    // Columns with the line's red, counted once the chart stands still.
+    // Columns with the line's red, counted once the chart shows the same on both sides of the program's
+    // ready answer (the sheet glides to its last column).
     const auto red_columns = [&] {
         const std::vector<unsigned long> px = screen_pixels(dpy(), c);
         std::set<int> xs;
@@ -303,13 +302,12 @@ TEST_P(OnDisplay, TheProgressLineBendsBackToTheActivitiesBehindTheStatusDate) {
         return xs;
     };
     std::set<int> seen;
-    int still = 0;
     EXPECT_TRUE(wait_until([&] {
-        const std::set<int> now = red_columns();
-        still = now == seen ? still + 1 : 0;
-        seen = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        return seen.size() > 20 && still >= 3;
+        const std::set<int> before = red_columns();
+        if (before.size() <= 20 || !wait_ready())
+            return false;
+        seen = red_columns();
+        return seen == before;
     })) << "the progress line bends nowhere: red in "
         << seen.size() << " columns";
     shot("progress-line-bent");
@@ -405,15 +403,16 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     ASSERT_TRUE(main);
     const Box& c = main->client;
     to_gantt_column(c);
-    // The sheet glides to its last column: the bars count once they stand still over three looks.
+    // The sheet glides to its last column: the bars count once they stand where they stand on both
+    // sides of the program's ready answer.
     Gantt_look look;
-    int still = 0;
     EXPECT_TRUE(wait_until([&] {
-        const Gantt_look now = look_at_gantt(dpy(), c);
-        still = now.first_bar == look.first_bar && now.bar_pixels == look.bar_pixels ? still + 1 : 0;
-        look = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        return look.bar_pixels > 200 && look.first_bar.first >= 0 && still >= 3;
+        const Gantt_look before = look_at_gantt(dpy(), c);
+        if (before.bar_pixels <= 200 || before.first_bar.first < 0 || !wait_ready())
+            return false;
+        look = look_at_gantt(dpy(), c);
+        return look.first_bar == before.first_bar && look.bar_pixels == before.bar_pixels &&
+               look.link_pixels == before.link_pixels && look.progress_pixels == before.progress_pixels;
     })) << "no bars in view";
     shot("gantt-in-view");
     ASSERT_GE(look.first_bar.first, 0);
@@ -493,6 +492,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().key("Escape");
     handles_at(at_rest.first, at_rest.second, "Escape puts the bar back");
     input().release();
+    // The bar stood there before the release: it is looked at once the program has taken it.
+    ASSERT_TRUE(wait_ready()) << "the program did not take the release";
     handles_at(at_rest.first, at_rest.second, "the release after Escape");
     shot("drag-escaped");
 
@@ -565,11 +566,15 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
         << "Ctrl+Z left the link";
     shot("link-undone");
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-
-    // Down moves the selection to the next bar: this bar's handles go.
+    // Down moves the selection to the next bar: this bar's handles go and the next one's come.
+    ASSERT_TRUE(wait_ready());
+    const std::vector<std::pair<int, int>> before_down = bar_tops(dpy(), c);
+    ASSERT_GT(before_down.size(), 3u);
     input().key("Down");
-    EXPECT_TRUE(wait_until([&] { return handles().first < 0; })) << "Down left the selection on the bar";
+    EXPECT_TRUE(wait_until([&] {
+        return handles().first < 0 &&
+               has_handles(dpy(), c, before_down[3].second, before_down[3].first - 40, c.w);
+    })) << "Down did not move the selection from the bar to the next one";
     shot("next-bar-selected");
 
     // The mouse resting on the bar brings its tip: the activity's dates and working days.
@@ -616,21 +621,12 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     const int first_left = first_bar_left();
     ASSERT_GT(std::abs(first_left - new_left), 8);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    std::optional<Top_window> menu;
-    {
-        const std::set<Window> known = known_windows();
-        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            input().click(c.x + new_left, c.y + y + 2, 3);
-            menu = wait_window([&](const Top_window& w) { return known.count(w.id) == 0; },
-                               std::chrono::seconds(4));
-        }
-    }
+    std::optional<Top_window> menu = context_menu_at(c.x + new_left, c.y + y + 2);
     ASSERT_TRUE(menu) << "no menu on the Gantt column";
     shot("gantt-menu");
     // The second of its three entries.
     input().click(menu->client.x + menu->client.w / 2, menu->client.y + menu->client.h / 2);
     EXPECT_TRUE(wait_gone(menu->id));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     input().drag(c.x + new_left, c.y + y + 2, c.x + new_right, c.y + y + 2);
     EXPECT_TRUE(wait_until([&] { return std::abs(first_bar_left() - new_left) <= 4; }))
         << "no new bar at the top over the days dragged";
@@ -638,7 +634,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().key("ctrl+z");
     EXPECT_TRUE(wait_until([&] { return first_bar_left() == first_left; })) << "Ctrl+Z left the new activity";
     input().key("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(wait_ready());
 
     // A drag held near the bottom of the rows scrolls the sheet on, once the pointer has moved inside
     // that band, until the button comes up. The band lies just above the horizontal scroll bar's thumb,
@@ -658,17 +654,11 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     ASSERT_GT(thumb_top, y + 40) << "no horizontal scroll bar below the rows";
     const int band_y = thumb_top - 8;
     const auto tops_now = [&] { return bar_tops(dpy(), c); };
-    // The bars as they stand once two looks a little apart agree.
+    // The bars as they stand once the program has taken the input given so far and drawn what it did
+    // with it (rows scrolled are drawn afresh once the scrolling rests).
     const auto settled = [&] {
-        std::vector<std::pair<int, int>> last = tops_now();
-        wait_until([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            std::vector<std::pair<int, int>> again = tops_now();
-            const bool same = again == last;
-            last = std::move(again);
-            return same;
-        });
-        return last;
+        EXPECT_TRUE(wait_ready()) << "the program did not take the input";
+        return tops_now();
     };
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     // The drag starts along time (so the bar, not its row, is dragged) and then goes down.
@@ -678,6 +668,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     ASSERT_FALSE(armed.empty());
     // Merely reaching the band does not scroll, however long the pointer stays.
     input().move(c.x + mid + 4, c.y + band_y);
+    EXPECT_EQ(settled(), armed) << "the sheet scrolled as the pointer reached the band";
     EXPECT_FALSE(wait_until([&] { return tops_now() != armed; }, std::chrono::milliseconds(800)))
         << "the sheet scrolled before the pointer moved inside the band";
     // Moved on inside it (the first move arms again, the second counts), the rows scroll up: most
@@ -696,8 +687,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().release();
     // Once the button is up the rows stand still.
     const std::vector<std::pair<int, int>> released = settled();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(tops_now(), released) << "the rows went on scrolling after the release";
+    EXPECT_FALSE(wait_until([&] { return tops_now() != released; }, std::chrono::milliseconds(400)))
+        << "the rows went on scrolling after the release";
 
     // Dragged across the rows rather than along time, a bar hands the gesture to the sheet: its row is
     // dragged (its picture follows the pointer in a window of its own) and the bar keeps its dates.
@@ -729,6 +720,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     const std::pair<int, int> first_bar = look_at_gantt(dpy(), c).first_bar;
     const auto bars_moved = [&] { return look_at_gantt(dpy(), c).first_bar != first_bar; };
     input().shift_wheel(c.x + x, c.y + y, false);
+    ASSERT_TRUE(wait_ready()) << "the program did not take the wheel";
+    EXPECT_FALSE(bars_moved()) << "the bars moved";
     EXPECT_FALSE(wait_until(bars_moved, std::chrono::milliseconds(400))) << "the bars moved";
     input().shift_wheel(c.x + c.w * 58 / 100, c.y + y, false);
     EXPECT_TRUE(wait_until(bars_moved)) << "the sheet did not scroll";

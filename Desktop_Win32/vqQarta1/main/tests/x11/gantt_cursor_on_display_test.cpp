@@ -82,9 +82,11 @@ TEST_P(OnDisplay, TheGanttPageShowsItsDragCursorsOverSelectedActivities) {
     const int header_y = first_top - header_h / 2;
     const int second = first_top + row_h + row_h / 2, third = first_top + 2 * row_h + row_h / 2;
 
-    std::optional<Shown_cursor> arrow;
+    // The cursor the page shows over a row not selected, once it has taken the move there.
     input().move(x, second);
-    ASSERT_TRUE(wait_until([&] { return (arrow = shown_cursor(dpy())) && !is_drag_cursor(*arrow); }));
+    ASSERT_TRUE(wait_ready());
+    const std::optional<Shown_cursor> arrow = shown_cursor(dpy());
+    ASSERT_TRUE(arrow && !is_drag_cursor(*arrow));
 
     input().click(x, second);
     input().move(x + 5, second);
@@ -158,12 +160,12 @@ TEST_P(OnDisplay, AGanttBarDraggedWithAltHeldStaysWhereItWas) {
         input().drag(x, y, x + 60, y);
         XTestFakeKeyEvent(dpy(), alt, False, CurrentTime);
         XFlush(dpy());
-        // The press selects the bar (its handles show), and the drag after it has had its time.
+        // The press selects the bar (its handles show), and the drag after it is taken.
         ASSERT_TRUE(wait_until([&] {
             const Extent e = bar();
             return e.left != at_start.left || e.right != at_start.right;
         })) << "the Alt press did not select the bar";
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(wait_ready()) << "the program did not take the drag";
         // Selected, the bar shows its handles over a few pixels of its ends: its middle stays.
         const Extent after_alt = bar();
         EXPECT_LE(std::abs((after_alt.left + after_alt.right) - (at_start.left + at_start.right)), 4)

@@ -29,6 +29,7 @@ const char* const twelve = "dim i, a\n"
 // The bars in the box, top to bottom: for each its middle row and the right end of its run there.
 struct Bar {
     int y = 0, left = 0, right = 0;
+    bool operator==(const Bar&) const = default;
 };
 
 std::vector<Bar> bars_in(Display* d, const Box& box) {
@@ -71,15 +72,18 @@ TEST_P(OnDisplay, GanttBarsCarryTheirActivitysNameAfterTheirEnd) {
     // The activities sheet's Gantt column.
     to_gantt_column(c);
     std::vector<Bar> bars;
-    std::size_t seen = 0;
-    int still = 0;
-    EXPECT_TRUE(wait_until([&] {
-        bars = bars_in(dpy(), c);
-        still = bars.size() == seen ? still + 1 : 0;
-        seen = bars.size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        return bars.size() >= 4 && still >= 3;
-    })) << "no bars in the Gantt column";
+    // At least n bars in the box, standing where they stand on both sides of the program's ready answer
+    // (the sheet glides to its last column, showing bars on its way).
+    const auto bars_shown = [&](const Box& box, std::size_t n) {
+        return wait_until([&] {
+            const std::vector<Bar> before = bars_in(dpy(), box);
+            if (before.size() < n || !wait_ready())
+                return false;
+            bars = bars_in(dpy(), box);
+            return bars == before;
+        });
+    };
+    EXPECT_TRUE(bars_shown(c, 4)) << "no bars in the Gantt column";
     shot("column-descriptions");
     ASSERT_GE(bars.size(), 4u);
     for (std::size_t i = 1; i < 4; ++i) {
@@ -92,17 +96,9 @@ TEST_P(OnDisplay, GanttBarsCarryTheirActivitysNameAfterTheirEnd) {
 
     // The Gantt page draws its bars the same way.
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
-    seen = 0;
-    still = 0;
     // The page stands left of the sheet, which stays beside it.
     const Box chart{c.x, c.y, c.w * 38 / 100, c.h};
-    EXPECT_TRUE(wait_until([&] {
-        bars = bars_in(dpy(), chart);
-        still = bars.size() == seen ? still + 1 : 0;
-        seen = bars.size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        return bars.size() >= 4 && still >= 3;
-    })) << "no bars on the Gantt page";
+    EXPECT_TRUE(bars_shown(chart, 4)) << "no bars on the Gantt page";
     shot("page-descriptions");
     ASSERT_GE(bars.size(), 4u);
     for (std::size_t i = 1; i < 4; ++i) {
@@ -119,14 +115,13 @@ TEST_P(OnDisplay, AGanttDescriptionIsInsertedFromTheMenuAndPinnedToABarByADrag) 
     const Box& c = main->client;
     to_gantt_column(c);
     std::vector<Bar> bars;
-    std::size_t seen = 0;
-    int still = 0;
+    // Eight bars at least, where they stand on both sides of the program's ready answer.
     ASSERT_TRUE(wait_until([&] {
+        const std::vector<Bar> before = bars_in(dpy(), c);
+        if (before.size() < 8 || !wait_ready())
+            return false;
         bars = bars_in(dpy(), c);
-        still = bars.size() == seen ? still + 1 : 0;
-        seen = bars.size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        return bars.size() >= 8 && still >= 3;
+        return bars == before;
     })) << "no bars in the Gantt column";
     // The sheet is sorted by code: A1, A10, A11, A12, A2, A3, ... The sixth row (A3) takes the new
     // description right of its name; the seventh's bar (A4) is where it is carried.
@@ -134,53 +129,35 @@ TEST_P(OnDisplay, AGanttDescriptionIsInsertedFromTheMenuAndPinnedToABarByADrag) 
     const int from = row.right + 70, to = row.right + 110, y = row.y + 3;
     ASSERT_LT(to + 20, c.w);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    std::optional<Top_window> menu;
-    {
-        const std::set<Window> known = known_windows();
-        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            input().click(c.x + from, c.y + y, 3);
-            menu = wait_window([&](const Top_window& w) { return known.count(w.id) == 0; },
-                               std::chrono::seconds(4));
-        }
-    }
+    std::optional<Top_window> menu = context_menu_at(c.x + from, c.y + y);
     ASSERT_TRUE(menu) << "no menu on the Gantt column";
     shot("menu");
     // "Insert description", the last of its three entries.
     input().click(menu->client.x + menu->client.w / 2, menu->client.y + menu->client.h * 5 / 6);
     EXPECT_TRUE(wait_gone(menu->id));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     input().drag(c.x + from, c.y + y, c.x + to, c.y + y);
-    Extent added;
+    const Box dragged_range{c.x + from - 30, c.y + row.y - 6, 160, 20};
     EXPECT_TRUE(wait_until([&] {
-        added = colour_extent(dpy(), Box{c.x + from - 30, c.y + row.y - 6, 160, 20}, description_ground);
-        return added.count > 40;
+        return colour_extent(dpy(), dragged_range, description_ground).count > 40;
     })) << "no description in the row where the range was dragged";
+    // Where it stands once the program has drawn all of it.
+    ASSERT_TRUE(wait_ready());
+    const Extent added = colour_extent(dpy(), dragged_range, description_ground);
     shot("description-inserted");
     ASSERT_GT(added.count, 40);
     // "Pointer" again, the first entry of the menu.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    menu.reset();
-    {
-        const std::set<Window> known = known_windows();
-        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            input().click(c.x + to + 40, c.y + bars[0].y + 3, 3); // on another row's ground
-            menu = wait_window([&](const Top_window& w) { return known.count(w.id) == 0; },
-                               std::chrono::seconds(4));
-        }
-    }
+    menu = context_menu_at(c.x + to + 40, c.y + bars[0].y + 3); // on another row's ground
     ASSERT_TRUE(menu) << "no menu on the Gantt column";
     input().click(menu->client.x + menu->client.w / 2, menu->client.y + menu->client.h / 6);
     EXPECT_TRUE(wait_gone(menu->id));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // Carried onto the next row's bar: it hangs from that bar's middle, and its old place is empty.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const int target_mid = (target.left + target.right) / 2;
     input().drag(added.left + 6, (added.top + added.bottom) / 2, c.x + target_mid, c.y + target.y + 3);
     EXPECT_TRUE(wait_until([&] {
         const Extent moved =
             colour_extent(dpy(), Box{c.x + target_mid - 2, c.y + target.y - 6, 120, 20}, description_ground);
-        const Extent gone = colour_extent(dpy(), Box{c.x + from - 30, c.y + row.y - 6, 160, 20}, description_ground);
+        const Extent gone = colour_extent(dpy(), dragged_range, description_ground);
         return moved.count > 40 && gone.count == 0;
     })) << "the description was not pinned to the bar it was let go on";
     shot("description-pinned");

@@ -128,7 +128,7 @@ TEST_P(OnDisplay, OverlappingBarsOfOneGanttRowLieInLanesAndADroppedBarTakesANewO
 
     // L3's bar is selected, not the host's row: Delete leaves the host and its lanes alone.
     input().key("Delete");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(wait_ready()) << "the program did not take Delete";
     EXPECT_EQ(tallest_stack(dpy(), chart).runs.size(), 4u) << "Delete after a press on L3 took a bar away";
     shot("after-delete");
 }

@@ -101,7 +101,9 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     input().move(c.x + c.w / 2, c.y + c.h - 40);
     EXPECT_TRUE(wait_until([&] { return !link_tip_shown(); }))
         << "the tip stayed when the pointer left the chart";
+    // Longer than a tip takes to come, then what the program shows once it is ready.
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    ASSERT_TRUE(wait_ready());
     EXPECT_FALSE(link_tip_shown()) << "the tip came back off the chart";
     input().move(c.x + on_link->first, c.y + on_link->second - 1);
     input().move(c.x + on_link->first, c.y + on_link->second);
@@ -111,6 +113,7 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     EXPECT_TRUE(wait_until([&] { return !link_tip_shown(); }))
         << "the tip stayed when the pointer left the window";
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    ASSERT_TRUE(wait_ready());
     EXPECT_FALSE(link_tip_shown()) << "the tip came back off the window";
     shot("tip-gone");
     input().move(c.x + c.w / 2, c.y + c.h - 40);
@@ -120,7 +123,6 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     shot("link-deleted");
     input().key("ctrl+z");
     EXPECT_TRUE(wait_until([&] { return !rows_closed(); })) << "Ctrl+Z did not bring the link back";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     // Ctrl+Z takes the link back, and its rows: the bars stand as before.
     input().key("ctrl+z");

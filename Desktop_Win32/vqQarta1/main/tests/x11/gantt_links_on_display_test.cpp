@@ -134,6 +134,7 @@ TEST_P(GanttLinks, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
     })) << "the end does not follow the mouse";
     input().key("Escape");
     input().release();
+    ASSERT_TRUE(wait_ready()) << "the program did not take the release";
     EXPECT_TRUE(wait_until([&] { return above_walls() > 4 && above_roof() == 0; }))
         << "Escape moved the link";
     shot("escaped");
@@ -209,7 +210,8 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
     shot("link-mid-drag");
     input().key("Escape");
     input().release();
-    std::this_thread::sleep_for(600ms);
+    // Nothing may come of the release: it is looked for once the program has taken it.
+    ASSERT_TRUE(wait_ready()) << "the program did not take the release";
     EXPECT_TRUE(wait_until([&] { return rows_as_before() && between() == 0; }))
         << "Escape left a link, its rows or its line";
     shot("escaped");
@@ -223,7 +225,7 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
         input().move(c.x + nowhere.first, c.y + nowhere.second);
         std::this_thread::sleep_for(300ms);
         input().release();
-        std::this_thread::sleep_for(600ms);
+        ASSERT_TRUE(wait_ready()) << "the program did not take the release";
         EXPECT_TRUE(wait_until([&] { return rows_as_before() && between() == 0; }))
             << "a link let go at " << nowhere.first << ", " << nowhere.second
             << " left a link, rows or a line";
@@ -295,10 +297,9 @@ TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
     for (const int at : {c.h * 2 / 5, c.h * 9 / 10}) {
         input().click(c.x + c.w * 3 / 4, c.y + at);
         input().key("End");
-        std::this_thread::sleep_for(300ms);
     }
     std::vector<std::pair<int, int>> tops;
-    ASSERT_TRUE(wait_bars_still(dpy(), c, 6, tops)) << "no three bars in each window";
+    ASSERT_TRUE(bars_shown(c, 6, tops)) << "no three bars in each window";
     shot("two-windows");
     // The upper window's bars are the first three, the lower one's the last three.
     const std::pair<int, int> a1 = tops[0], a2_below = tops[4];
@@ -369,12 +370,14 @@ TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
     shot("across-mid-drag");
     input().key("Escape");
     input().release();
+    ASSERT_TRUE(wait_ready()) << "the program did not take the release";
     EXPECT_TRUE(wait_until(nothing_stays)) << "Escape left a link or a line in the lower window";
     shot("across-escaped");
     drag_down_to(a2_below.first + 3, lower_before[2].second + 3 * row_h);
     EXPECT_TRUE(wait_until([&] { return lower_chart() > labels + 10; }))
         << "no rubber line over the empty rows";
     input().release();
+    ASSERT_TRUE(wait_ready()) << "the program did not take the release";
     EXPECT_TRUE(wait_until(nothing_stays)) << "a link let go on nothing left a link or a line";
     shot("across-let-go-on-nothing");
 
@@ -423,6 +426,8 @@ TEST_P(GanttLinks, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), c, gantt_bar_pixel).count > 100; }))
         << "no bars";
+    // The page drawn whole: a link not painted yet would pass for one that runs elsewhere.
+    ASSERT_TRUE(wait_ready());
     const Extent bars = colour_extent(dpy(), c, gantt_bar_pixel);
     // The group rows: where the tree's band colour fills most of a line left of the bars.
     constexpr unsigned long group_band = 0xE8ECF4;

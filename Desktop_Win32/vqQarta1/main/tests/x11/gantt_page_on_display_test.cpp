@@ -61,6 +61,14 @@ std::vector<int> group_rows(Display* d, const Box& tree) {
     return tops;
 }
 
+// The text of a strip of the screen: which of its pixels are dark, whatever ground they stand on.
+std::vector<bool> dark_pixels_of(Display* d, const Box& strip) {
+    std::vector<bool> dark;
+    for (const int g : grey_levels(d, strip))
+        dark.push_back(g < 110);
+    return dark;
+}
+
 // The x of the splitter: the first column of the strip that is splitter grey from top to bottom.
 std::optional<int> splitter_x(Display* d, const Box& strip) {
     const std::vector<unsigned long> px = screen_pixels(d, strip);
@@ -87,6 +95,8 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     const Box middle{c.x, c.y + c.h / 2 - 20, c.w, 40};
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), middle, bar_colour).count > 100; }))
         << "no bars on the page";
+    // The page as the program shows it once it has drawn all of it.
+    ASSERT_TRUE(wait_ready());
     std::optional<int> split = splitter_x(dpy(), middle);
     ASSERT_TRUE(split) << "no splitter";
     const int s0 = *split;
@@ -100,6 +110,13 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     // The first group's 50 activities fill the page: no other group is in view.
     ASSERT_EQ(at_start.size(), 1u);
     const int first_top = at_start[0];
+    // The rows' numbers stand before the tree, on the tree's background (light yellow on a selected row):
+    // their text is where the tree shows which rows it shows. A scroll of any length changes it; so may
+    // the current row's focus frame, which crosses the numbers' column too.
+    const Box numbers_box{band.left - 36, first_top, 34, c.y + c.h - 40 - first_top};
+    const auto numbers = [&] { return dark_pixels_of(dpy(), numbers_box); };
+    const std::vector<bool> numbers_at_start = numbers();
+    ASSERT_GT(std::count(numbers_at_start.begin(), numbers_at_start.end(), true), 100) << "no row numbers";
     // "Work 0-1" is completed: its row shows on a band of its own, the next one does not.
     const auto colour_at = [&](int x, int y) { return screen_pixels(dpy(), Box{x, y, 1, 1})[0]; };
     EXPECT_EQ(colour_at(band.left + 2, first_top + row_h + 2), completed_band);
@@ -119,8 +136,12 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     // The group's button closes it: the second group's row comes right under it; the button opens it again.
     const int button_x = band.left + 9, button_y = first_top + row_h / 2;
     input().click(button_x, button_y);
-    ASSERT_TRUE(wait_until([&] { return groups().size() == 2; })) << "the group did not close";
-    EXPECT_EQ(groups()[1] - groups()[0], row_h);
+    // Closed, the first group is one row high: the second group's row comes right under it.
+    const auto first_closed = [&] {
+        const std::vector<int> g = groups();
+        return g.size() == 2 && g[1] - g[0] == row_h;
+    };
+    ASSERT_TRUE(wait_until(first_closed)) << "the group did not close";
     shot("collapsed");
     input().click(button_x, button_y);
     ASSERT_TRUE(wait_until([&] { return groups().size() == 1; })) << "the group did not open again";
@@ -186,12 +207,8 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     ASSERT_GT(corner, first_top) << "no corner square under the bar";
     const int bar_x = bar_left + 7;
 
-    // A held arrow scrolls on and on; let go outside the window, it stops. The tree's rows as they show,
-    // their numbers and texts: a scroll of any length changes them, where the places of the group rows
-    // come back whenever the next group stands where the first one stood.
-    const Box rows_box{tree_box.x, first_top, tree_box.w, tree_box.y + tree_box.h - first_top};
-    const auto rows_shown = [&] { return screen_pixels(dpy(), rows_box); };
-    const std::vector<unsigned long> before_hold = rows_shown();
+    // A held arrow scrolls on and on; let go outside the window, it stops.
+    const std::vector<bool> before_hold = numbers();
     input().press(bar_x, corner - bar_thickness / 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     input().move(5, 5);
@@ -199,22 +216,28 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     // Once the program has taken the release and shown what it drew, no step may follow: a loaded
     // machine may still be painting the last steps taken before it.
     ASSERT_TRUE(wait_ready()) << "the program did not take the release";
-    const std::vector<unsigned long> after_hold = rows_shown();
+    // The rows shown, by their numbers: a group's row that a scroll brings where the first one stood
+    // looks the same as the first one, its number does not.
+    const std::vector<bool> after_hold = numbers();
     EXPECT_NE(after_hold, before_hold) << "the held arrow did not scroll";
+    // Longer than the arrow takes to repeat, then what the program shows once it has drawn any step
+    // it took meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_EQ(rows_shown(), after_hold) << "the arrow went on repeating after the release";
+    ASSERT_TRUE(wait_ready());
+    EXPECT_EQ(numbers(), after_hold) << "the arrow went on repeating after the release";
     shot("held-arrow");
 
-    // The wheel scrolls back a little; the thumb dragged to the top brings the first group back.
+    // The wheel scrolls back a little; the thumb dragged to the top brings the first rows back.
     input().wheel(bar_x - 100, drag_y, false);
-    ASSERT_TRUE(wait_until([&] { return rows_shown() != after_hold; })) << "the wheel did not scroll";
+    ASSERT_TRUE(wait_until([&] { return numbers() != after_hold; })) << "the wheel did not scroll";
     const std::vector<unsigned long> track = screen_pixels(
         dpy(), Box{bar_x, first_top + bar_thickness, 1, corner - first_top - 2 * bar_thickness});
     const auto thumb = std::find(track.begin(), track.end(), 0x000000UL);
     ASSERT_NE(thumb, track.end()) << "no thumb";
     const int thumb_y = first_top + bar_thickness + static_cast<int>(thumb - track.begin()) + 4;
     input().drag(bar_x, thumb_y, bar_x, first_top);
-    ASSERT_TRUE(wait_until([&] { return groups() == at_start; })) << "the thumb did not bring the top back";
+    ASSERT_TRUE(wait_until([&] { return numbers() == numbers_at_start && groups() == at_start; }))
+        << "the thumb did not bring the top back";
 
     const auto bar_in_row = [&](int row) {
         return colour_extent(dpy(), Box{s1, first_top + row * row_h, bar_left - s1, row_h}, bar_colour);
@@ -281,7 +304,7 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
 
     // The first group closed, saved, and the project opened again: the group is still closed.
     input().click(button_x, button_y);
-    ASSERT_TRUE(wait_until([&] { return groups().size() == 2; }));
+    ASSERT_TRUE(wait_until(first_closed)) << "the group did not close";
     const auto before = std::filesystem::last_write_time(project);
     input().key("ctrl+s");
     ASSERT_TRUE(wait_until([&] {
@@ -293,8 +316,7 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     main = open_project_window(project);
     ASSERT_TRUE(main);
     ASSERT_TRUE(show_page(*main, 12));
-    ASSERT_TRUE(wait_until([&] { return group_rows(dpy(), tree_box).size() == 2; }))
-        << "the closed group came back open";
+    ASSERT_TRUE(wait_until(first_closed)) << "the closed group came back open";
     shot("reopened");
 }
 

@@ -3,6 +3,7 @@
 #include "gantt_bars.h"
 #include "x_fixture.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -35,12 +36,17 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
     ASSERT_NE(selected, plain);
     shot("row-picked");
 
-    // The bar's row in the chart: from where the row's bar stood, 60 pixels left of it, to the right.
-    const auto bar_row = [&](std::size_t i) {
-        return screen_pixels(
-            dpy(), Box{c.x + tops[i].first - 60, c.y + tops[i].second + 4, c.w - tops[i].first + 60, 1});
+    // Where a row's bar starts: its first pixel of bar colour across the window (a selected bar's handles
+    // stand on its ends, the same way wherever it is). Typing into the sheet may scroll it across, and
+    // the chart with it: the bar is placed against the bar of the row above it, in the same look.
+    const auto bar_left = [&](std::size_t i) {
+        const std::vector<unsigned long> px =
+            screen_pixels(dpy(), Box{c.x, c.y + tops[i].second + 4, c.w, 1});
+        const auto it = std::find(px.begin(), px.end(), gantt_bar_pixel);
+        return it == px.end() ? -1 : static_cast<int>(it - px.begin());
     };
-    const std::vector<unsigned long> before = bar_row(2);
+    // A3 starts a day after A2.
+    ASSERT_GT(bar_left(2), bar_left(1)) << "the picked row's bar does not start after the bar above it";
     // Its Start typed three days earlier (Home, two steps right; Tab commits): the bar
     // moves, and both the row and the bar stay selected.
     input().key("Home");
@@ -53,10 +59,15 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
     input().type("2027-03-01");
     shot("start-typed");
     input().key("Tab");
-    EXPECT_TRUE(wait_until([&] { return bar_row(2) != before; })) << "the bar did not move with its start";
+    // Now two days before A2.
+    EXPECT_TRUE(wait_until([&] {
+        const int above = bar_left(1), moved = bar_left(2);
+        return above >= 0 && moved >= 0 && moved < above;
+    })) << "the bar did not move with its start to before the bar above it";
     shot("start-committed");
     EXPECT_TRUE(wait_until([&] { return has_handles(dpy(), c, tops[2].second, tops[2].first - 60, c.w); }))
         << "the moved bar lost its mark";
+    ASSERT_TRUE(wait_ready());
     EXPECT_FALSE(has_handles(dpy(), c, tops[3].second, tops[3].first - 60, c.w));
     EXPECT_EQ(row_ground(dpy(), c, mid_of(2)), selected) << "the edited row lost its selection";
     EXPECT_NE(row_ground(dpy(), c, mid_of(3)), selected);

@@ -38,6 +38,8 @@ TEST_P(OnDisplay, AnActivityMarkedCompletedInTheSheetTakesTheCompletedRowStyleOn
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), c, bar_colour).count > 100; }))
         << "no bars on the page";
+    // The page as the program shows it once it has drawn all of it: no row may be missed.
+    ASSERT_TRUE(wait_ready());
     // The tree band: the group's row runs from the tree's left edge.
     const Extent band = colour_extent(dpy(), c, group_band);
     ASSERT_GT(band.count, 100) << "no group row";
@@ -64,6 +66,7 @@ TEST_P(OnDisplay, AnActivityMarkedCompletedInTheSheetTakesTheCompletedRowStyleOn
     const Box second_row{band.left, first_top + 2 * row_h + 2, 60, row_h - 4};
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), second_row, completed_band).count > 100; }))
         << "the completed activity's row did not take the Completed style";
+    ASSERT_TRUE(wait_ready());
     const Extent styled = colour_extent(dpy(), tree_rows, completed_band);
     EXPECT_GE(styled.top, first_top + 2 * row_h);
     EXPECT_LE(styled.bottom, first_top + 3 * row_h);

@@ -106,6 +106,8 @@ TEST_P(OnDisplay, AStepsMarkDraggedAlongItsBarMovesTheStepAndCtrlZTakesItBack) {
     input().key("Escape");
     mark_at(m.x, "Escape puts the step back");
     input().release();
+    // The mark stood there before the release: it is looked at once the program has taken it.
+    ASSERT_TRUE(wait_ready()) << "the program did not take the release";
     mark_at(m.x, "the release after Escape");
 
     std::this_thread::sleep_for(std::chrono::milliseconds(800));

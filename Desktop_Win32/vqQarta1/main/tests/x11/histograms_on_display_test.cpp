@@ -128,6 +128,9 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
         red = rows_of(dpy(), page, overloaded);
         return red.count > 0;
     })) << "no resource is shown beyond its capacity";
+    // The page as the program shows it once it has drawn all of it: no row may be missed.
+    ASSERT_TRUE(wait_ready());
+    red = rows_of(dpy(), page, overloaded);
     shot("histograms");
     full = rows_of(dpy(), page, full_load);
     light = rows_of(dpy(), page, light_load);
@@ -166,16 +169,7 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
 
     // A histogram's context menu: "Table", "Setup" edits its presentation; "Esporta come testo"
     // writes its values.
-    const auto open_menu = [&](int x, int y) {
-        const std::set<Window> known = known_windows();
-        std::optional<Top_window> menu;
-        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            input().click(x, y, 3);
-            menu = wait_window([&](const Top_window& w) { return known.count(w.id) == 0; },
-                               std::chrono::seconds(4));
-        }
-        return menu;
-    };
+    const auto open_menu = [&](int x, int y) { return context_menu_at(x, y); };
     const int cost_x = page.x + 160, cost_y = page.y + planned.last - 2;
     ASSERT_TRUE(open_menu(cost_x, cost_y)) << "no menu on the costs";
     shot("costs-menu");
@@ -240,6 +234,8 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
         band = rows_of(dpy(), chart, overloaded);
         return band.count > 0;
     })) << "no load on the chart's histogram line";
+    ASSERT_TRUE(wait_ready());
+    band = rows_of(dpy(), chart, overloaded);
     shot("time-location");
     const Colour_rows crane = rows_of(dpy(), chart, full_load), pump = rows_of(dpy(), chart, light_load);
     EXPECT_GT(crane.last, band.last) << "the crane's row lies below Crew A's";
@@ -267,6 +263,8 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
         marks = colour_extent(dpy(), chart_all, tracker_mark);
         return marks.count > 20;
     })) << "the selected histogram shows no tracker";
+    ASSERT_TRUE(wait_ready());
+    marks = colour_extent(dpy(), chart_all, tracker_mark);
     EXPECT_GT(marks.bottom, chart.y + band.last) << "the marks surround the bars";
     EXPECT_LT(marks.top, chart.y + band.first);
     const Box button{marks.left + 2, marks.top + 2, 76, 16};
@@ -338,6 +336,9 @@ TEST_P(OnDisplay, TheSiteHistogramsPageShowsLoadsAndCostsAlongTheLocations) {
         costs = rows_of(dpy(), page, planned_cost);
         return costs.count > 0;
     })) << "no planned costs along the site";
+    ASSERT_TRUE(wait_ready());
+    red = rows_of(dpy(), page, overloaded);
+    costs = rows_of(dpy(), page, planned_cost);
     shot("site-histograms");
     EXPECT_GT(costs.first, red.last) << "the costs lie below the loads";
     // Along Crew A's row: its full load over the first period, then red from the second on (the page

@@ -217,6 +217,8 @@ TEST_P(OnDisplay, TheProcedurePageShowsItsBoxesWithLinkHandlesSavesADragWhenItEn
     const int grab_x = responsible.left + responsible.width() / 2, grab_y = responsible.top + 5;
     {
         input().move(grab_x, grab_y);
+        // The press goes to a program done with what it was given, as a hand's would.
+        ASSERT_TRUE(wait_ready());
         Display* d = dpy();
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XFlush(d);
@@ -249,6 +251,7 @@ TEST_P(OnDisplay, TheProcedurePageShowsItsBoxesWithLinkHandlesSavesADragWhenItEn
     Extent step;
     ASSERT_TRUE(wait_until([&] { return (step = colour_extent(dpy(), page, step_colour)).count > 500; }))
         << "no step on the page";
+    ASSERT_TRUE(wait_ready());
     drag(dpy(), step.left + 30, step.top + 4, step.left + 30 + px(500), step.top + 4);
     Extent step_moved;
     EXPECT_TRUE(wait_until([&] {
@@ -308,6 +311,8 @@ TEST_P(OnDisplay, TheProcedurePageShowsItsBoxesWithLinkHandlesSavesADragWhenItEn
     ASSERT_TRUE(choose_page(*tree, 10));
     ASSERT_TRUE(choose_page(*tree, 11));
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), page, responsible_ground).count > 500; }));
+    // The page made anew, drawn whole: a box still to be painted would pass for a deleted one.
+    ASSERT_TRUE(wait_ready());
     EXPECT_EQ(colour_extent(dpy(), page, document_ground).count, 0) << "the deleted box came back";
     shot("deleted");
     EXPECT_TRUE(program_running());

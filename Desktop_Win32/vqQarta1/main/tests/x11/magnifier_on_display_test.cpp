@@ -71,6 +71,9 @@ TEST_P(OnDisplay, TheMagnifierPageShowsTheChartUnderTheMouseEnlargedAtTheFactorI
         r = colour_extent(dpy(), page, red);
         return r.count > 100;
     })) << "no red line on the page";
+    // The page as the program shows it once it has drawn all of it.
+    ASSERT_TRUE(wait_ready());
+    r = colour_extent(dpy(), page, red);
     shot("page");
     ASSERT_GT(colour_extent(dpy(), page, blue).count, 20) << "no blue line on the page";
     // The magnifier lies under the chart, left of the sheet; nothing red shows there before the mouse
@@ -90,27 +93,31 @@ TEST_P(OnDisplay, TheMagnifierPageShowsTheChartUnderTheMouseEnlargedAtTheFactorI
         return big.count > 600 && big.width() > 60 && big.height() > 60;
     })) << "the magnifier shows nothing of the red line: " << big.count << " pixels, " << big.width()
         << " by " << big.height();
+    // Counted as the program shows it once ready, not half painted.
+    ASSERT_TRUE(wait_ready());
+    big = colour_extent(dpy(), under_chart, red);
     shot("magnified-x8");
     const int count_x8 = big.count;
 
     // Straight onto the magnifier (the pointer jumps, crossing no drawing), its menu, "x2": the same
     // spot twice as large, the band a quarter of what it was.
     const int zx = (big.left + big.right) / 2, zy = (big.top + big.bottom) / 2;
-    // The menu opens down and right of the click, over the magnifier's picture.
-    const Box menu_corner{zx + 4, zy + 4, 24, 40};
-    const std::vector<unsigned long> before_menu = screen_pixels(dpy(), menu_corner);
-    input().click(zx, zy, 3);
-    EXPECT_TRUE(wait_until([&] { return screen_pixels(dpy(), menu_corner) != before_menu; }))
-        << "the magnifier's menu did not open";
+    const std::optional<Top_window> menu = context_menu_at(zx, zy);
+    ASSERT_TRUE(menu) << "the magnifier's menu did not open";
     shot("menu");
     input().key("Down");
     input().key("Down");
     input().key("Return");
-    Extent small;
-    EXPECT_TRUE(wait_until([&] {
-        small = colour_extent(dpy(), under_chart, red);
+    EXPECT_TRUE(wait_gone(menu->id));
+    const auto switched = [&] {
+        const Extent small = colour_extent(dpy(), under_chart, red);
         return small.count > 0 && small.count * 2 < count_x8;
-    })) << "the menu did not switch the factor: " << small.count << " red pixels against " << count_x8;
+    };
+    // A picture still being painted shows fewer red pixels too: the factor counts as the program shows
+    // it once ready.
+    EXPECT_TRUE(wait_until(switched) && wait_ready() && switched())
+        << "the menu did not switch the factor: " << colour_extent(dpy(), under_chart, red).count
+        << " red pixels against " << count_x8;
     shot("magnified-x2");
 
     // Over the blue line the magnifier follows the mouse: blue and no red.

@@ -71,6 +71,10 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
         return lines.size() >= 12;
     })) << "the cell shows "
         << lines.size() << " lines";
+    // Where they stand once the program has drawn all of the page.
+    ASSERT_TRUE(wait_ready());
+    lines = overview_grid_lines(dpy(), page, 5, 150);
+    ASSERT_GE(lines.size(), 12u);
     // The middle of row i, and the colour of its name cell away from the text.
     const auto row_y = [&](std::size_t i) { return page.y + lines[lines.size() - 12 + i] - 6; };
     const auto name_cell = [&](std::size_t i) {

@@ -106,8 +106,11 @@ std::optional<Top_window> dialog_within(const std::function<std::vector<Top_wind
 
 class PlannerJourneysMore : public OnDisplay {
 protected:
+    // A new dialog the program shows within the span after it has taken the input given so far (a
+    // slow machine may take longer to get there than the span): none when it showed none.
     std::optional<Top_window> new_dialog_within(const std::set<Window>& known,
                                                 std::chrono::milliseconds span) {
+        wait_ready();
         return dialog_within([this] { return windows(); }, known, span);
     }
     std::optional<Top_window> wait_title_with(Window id, const std::string& part) {
@@ -129,8 +132,11 @@ protected:
         for (int y = main.client.y + 6; y < main.client.y + 110; y += 5) {
             const std::set<Window> known = known_windows();
             input().move(x, y);
+            // From the program's taking the move, a tip comes after its delay (half a second), with room
+            // for a loaded machine.
+            wait_ready();
             const std::optional<Top_window> tip =
-                wait_window([&](const Top_window& w) { return !known.count(w.id) && is_popup(w); }, 900ms);
+                wait_window([&](const Top_window& w) { return !known.count(w.id) && is_popup(w); }, 2s);
             if (tip)
                 return Found_button{x, y, *tip};
         }

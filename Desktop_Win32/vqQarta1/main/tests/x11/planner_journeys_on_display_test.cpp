@@ -391,7 +391,9 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
     // Ctrl+S asks once for the new project's name and writes it there; the next Ctrl+S asks nothing.
     ASSERT_FALSE(save_under_new_name(*main, "road").empty());
     const std::set<Window> known = known_windows();
+    // Watched from when the program has taken the keys: a question it would ask shows by then or soon.
     const auto asks_again = [&] {
+        wait_ready();
         return wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Save As"; },
                            std::chrono::seconds(2))
             .has_value();

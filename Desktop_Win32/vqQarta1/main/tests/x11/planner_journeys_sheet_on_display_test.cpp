@@ -226,6 +226,8 @@ TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndon
     std::optional<Top_window> list = wait_new_window(known);
     shot("calendars-listed");
     ASSERT_TRUE(list) << "the calendar box opened no list";
+    // Looked at once painted: a list still white shows no lines either.
+    ASSERT_TRUE(wait_ready());
     // The list shows the calendars by name alone: no column line runs down its rows inside its frame.
     int column_lines = 0;
     {

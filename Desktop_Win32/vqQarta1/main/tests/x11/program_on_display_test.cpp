@@ -497,7 +497,8 @@ TEST_P(OnDisplay, IdleProgramUsesUnderTwoPercentOfACore) {
         const std::optional<long long> second = cpu_ticks(program_pid());
         return first && second && *second - *first <= 1;
     };
-    EXPECT_TRUE(wait_until(settled, 25s)) << "the program never settled after start-up";
+    ASSERT_TRUE(wait_ready()) << "the program never said it was ready after start-up";
+    EXPECT_TRUE(wait_until(settled)) << "the program never settled after start-up";
     const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
     const std::optional<long long> before = cpu_ticks(program_pid());
     ASSERT_TRUE(before);

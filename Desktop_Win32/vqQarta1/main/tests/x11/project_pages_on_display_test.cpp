@@ -347,12 +347,14 @@ TEST_P(OnDisplay, TheProjectPageOfTheExampleRoadShowsTheProjectsOperationsOnce) 
     ASSERT_TRUE(show_page(*main, 0)) << "the Project page could not be chosen";
     ASSERT_TRUE(wait_ready());
     const Box c = main->client;
+    // The page the same on both sides of a ready answer.
     std::vector<int> before;
     ASSERT_TRUE(wait_until([&] {
-        const std::vector<int> now = grey_levels(dpy(), c);
-        const bool steady = now == before;
-        before = now;
-        return steady;
+        const std::vector<int> then = grey_levels(dpy(), c);
+        if (!wait_ready())
+            return false;
+        before = grey_levels(dpy(), c);
+        return before == then;
     }));
     shot("project-page");
 
@@ -420,12 +422,14 @@ TEST_P(OnDisplay, TheProjectPagesActivityIconsOpenTheirActivityOnADoubleClickAnd
             tree = page_tree(*main);
         if (!tree || !choose_page(*tree, 0) || !wait_ready())
             return std::optional<std::vector<int>>();
+        // The page the same on both sides of a ready answer.
         std::vector<int> before;
         if (!wait_until([&] {
-                const std::vector<int> now = grey_levels(dpy(), c);
-                const bool steady = now == before;
-                before = now;
-                return steady;
+                const std::vector<int> then = grey_levels(dpy(), c);
+                if (!wait_ready())
+                    return false;
+                before = grey_levels(dpy(), c);
+                return before == then;
             }))
             return std::optional<std::vector<int>>();
         shot(step);

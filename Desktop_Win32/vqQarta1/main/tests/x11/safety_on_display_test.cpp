@@ -86,9 +86,14 @@ TEST_P(SafetyOnDisplay, AReopenedDatabaseProjectCanGoOnline) {
 // Ctrl+Break, and the program goes on.
 TEST_P(SafetyOnDisplay, EscOrCtrlBreakStopsARunawayScript) {
     const std::filesystem::path project = make_project("loop.qvp");
+    // The script writes a file just before its loop: the loop is under way once the file is there.
+    const std::filesystem::path looping = m_scratch / "looping.lst";
     for (const char* key : {"Escape", "ctrl+Pause"}) {
         SCOPED_TRACE(key);
-        start_program({project.string(), "-e", "while true\nwend"});
+        std::filesystem::remove(looping);
+        start_program({project.string(), "-e",
+                       "system.ExportPresentationToText(self.Activities, \"Activities\", \"" +
+                           looping.string() + "\")\nwhile true\nwend"});
         // A program busy with a script never settles: its window is taken as it shows, and the keys go
         // without waiting for the program to be ready.
         const std::optional<Top_window> main =
@@ -96,8 +101,8 @@ TEST_P(SafetyOnDisplay, EscOrCtrlBreakStopsARunawayScript) {
         ASSERT_TRUE(main);
         m_main = main->id;
         input().set_ready_wait(nullptr);
-        // The loop is under way.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(looping); }))
+            << "the script did not start";
         const auto before = program_log();
         ASSERT_EQ(before.find("interrupted", before.rfind("---- run")), std::string::npos);
         point_at(*main);

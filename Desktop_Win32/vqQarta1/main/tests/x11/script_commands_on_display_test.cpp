@@ -36,6 +36,8 @@ TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
     // reached by the caption alone.
     constexpr int all_colours = 4096;
     const Box gutter{editor->client.x + 3, editor->client.y + 2, 12, editor->client.h - 30};
+    // Counted once the window is drawn whole: a gutter still being painted gains colours by itself.
+    ASSERT_TRUE(wait_ready());
     const int plain = distinct_colours(dpy(), gutter, all_colours);
     point_at(*editor);
     input().key("Down");

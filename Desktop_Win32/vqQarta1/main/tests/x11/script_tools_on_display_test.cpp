@@ -26,7 +26,7 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
         const std::vector<int> grey = grey_levels(dpy(), band);
         return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
     };
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; }, 3s)) << rows() << " lines";
+    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     // A click on the second row: the current row, drawn grey, is away from the top.
     const std::optional<int> second_row = sheet_row_middle(band, 1);
     ASSERT_TRUE(second_row) << "no second row";
@@ -80,6 +80,7 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
         return n;
     };
     constexpr unsigned long first_group = 0xB0D8F0, second_group = 0xBEEBBE;
+    ASSERT_TRUE(wait_ready());
     EXPECT_EQ(coloured(first_group), 0) << "no group rows yet";
     ASSERT_TRUE(operation(9, "group"));
     EXPECT_TRUE(wait_until([&] { return rows() == 9; })) << rows() << " lines: no group rows";

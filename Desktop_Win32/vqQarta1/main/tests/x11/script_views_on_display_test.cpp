@@ -83,7 +83,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
         return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
     };
     // The header and the six activities, once painted.
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; }, 3s)) << rows() << " lines";
+    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     const int flat = rows();
     shot("flat");
 
@@ -93,7 +93,6 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const std::optional<int> second_row = sheet_row_middle(band, 1);
     ASSERT_TRUE(second_row) << "no second row";
     input().click(band.x + band.w * 3 / 4, *second_row);
-    std::this_thread::sleep_for(700ms);
     std::set<Window> known = known_windows();
     input().key("alt+o");
     const std::optional<Top_window> menu = wait_new_window(known);
@@ -169,7 +168,6 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const std::optional<int> activity_row = sheet_row_middle(band, 1);
     ASSERT_TRUE(activity_row) << "no second row after expanding";
     input().click(band.x + band.w * 3 / 4, *activity_row);
-    std::this_thread::sleep_for(700ms);
     known = known_windows();
     input().key("alt+o");
     const std::optional<Top_window> copy_menu = wait_new_window(known);
@@ -218,7 +216,7 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const Box band = sheet_name_band(c);
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }, 3s));
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }));
 
     // An operation of the activity's menu, by its place from the top.
     const auto choose = [&](int downs, const std::string& step, const std::string& title) {
@@ -271,8 +269,9 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
         return now && under && now->stack > under->stack;
     };
     EXPECT_TRUE(wait_until(above_main)) << "the comparison window is under the main window";
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(above_main()) << "the comparison window went under the main window";
+    ASSERT_TRUE(wait_ready());
+    EXPECT_FALSE(wait_until([&] { return !above_main(); }, 500ms))
+        << "the comparison window went under the main window";
 
     // A click on a panel gives it the keyboard, also after the other panel had it: F8 takes the left
     // panel's caret from the top down to the added last line, Shift+F8 finds no change before it.
@@ -315,7 +314,7 @@ TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const Box band = sheet_name_band(c);
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }, 3s));
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }));
     // From the bottom of the Operations menu: End, then Up as often as asked.
     const auto choose_last = [&](int ups, const std::string& step, const std::string& title) {
         const std::optional<Top_window> menu = operations_menu_on_second_row(band);
@@ -395,7 +394,7 @@ TEST_P(OnDisplay, GoToPredecessorMakesThePredecessorTheCurrentRow) {
         const std::vector<int> grey = grey_levels(dpy(), band);
         return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
     };
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; }, 3s)) << rows() << " lines";
+    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     // The Operations menu on the focused row, its entry `downs` below the first, chosen.
     const auto choose = [&](int downs, const std::string& step) {
         const std::set<Window> known = known_windows();
@@ -412,10 +411,9 @@ TEST_P(OnDisplay, GoToPredecessorMakesThePredecessorTheCurrentRow) {
     const std::optional<int> fifth = sheet_row_middle(band, 4);
     ASSERT_TRUE(fifth);
     input().click(band.x + band.w * 3 / 4, *fifth);
-    std::this_thread::sleep_for(700ms);
     // Mark as complete, Colour, Copy name, Remind me, Compare notes, Details..., Open, Go to predecessor.
     ASSERT_TRUE(choose(7, "predecessor"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(wait_ready());
     shot("predecessor-current");
     ASSERT_TRUE(choose(2, "copy-predecessor"));
     EXPECT_TRUE(wait_until([&] {
@@ -454,7 +452,7 @@ TEST_P(OnDisplay, SubgroupByEndLocationAddsALevelUnderTheGrouping) {
         const std::vector<int> grey = grey_levels(dpy(), band);
         return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
     };
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; }, 3s)) << rows() << " lines";
+    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     shot("subgroup-flat");
     // The sheet's operations, counted up from the menu's last entry: "Trace output", "Edit columns",
     // "Reset columns", "Save columns as 'Planning'", "Expand to level 2", "Collapse top level",
@@ -484,7 +482,7 @@ TEST_P(OnDisplay, SubgroupByEndLocationAddsALevelUnderTheGrouping) {
     EXPECT_TRUE(wait_until([&] { return rows() == 13; })) << rows() << " lines after expanding";
     shot("subgroup-expanded");
     ASSERT_TRUE(operation(8, "subgroup-again"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(wait_ready()) << "the program did not take the operation";
     EXPECT_EQ(rows(), 13) << "grouped by end location already";
     EXPECT_TRUE(program_running());
 }

@@ -40,6 +40,8 @@ TEST_P(OnDisplay, ShiftEndSelectsTheActivitiesFromTheCurrentRowToTheLast) {
     // A row in the sheet's lower half, in the empty End column.
     const int x = c.w * 3 / 4 - 20;
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    // The row as the program shows it current once it has taken the click.
+    ASSERT_TRUE(wait_ready());
     shot("row-clicked");
     int before = 0;
     ASSERT_TRUE(wait_until([&] {

@@ -45,6 +45,8 @@ TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
     input().key("space");
     const std::optional<Top_window> calendar = wait_new_window(known);
     ASSERT_TRUE(calendar) << "no calendar opened on the date cell";
+    // Looked at once the program has painted it.
+    ASSERT_TRUE(wait_ready());
     shot("calendar-open");
     EXPECT_TRUE(calendar->client.inside(main->outer)) << describe(*calendar);
     EXPECT_GT(distinct_colours(dpy(), calendar->client), 3) << "the calendar is painted";

@@ -268,11 +268,21 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
             const Extent now = colour_extent(dpy(), page, blue);
             return now.count == 0 || now.right != before;
         });
+        // The chart drawn whole before the next look: one being repainted shows no line either.
+        ASSERT_TRUE(wait_ready());
     }
     ASSERT_EQ(colour_extent(dpy(), page, green).count + colour_extent(dpy(), page, blue).count, 0)
         << "the wheel did not take the lines out of view";
+    // Watched from the save on, past the delay after which the sheet activates its row (half a second),
+    // and looked at once the program has drawn what came of it.
+    const auto unsaved = std::filesystem::last_write_time(project);
     input().key("ctrl+s");
+    ASSERT_TRUE(wait_until([&] {
+        std::error_code ec;
+        return std::filesystem::last_write_time(project, ec) != unsaved && !ec;
+    })) << "Ctrl+S did not write the project";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(wait_ready());
     EXPECT_EQ(colour_extent(dpy(), page, green).count + colour_extent(dpy(), page, blue).count, 0)
         << "the chart moved by itself after a save";
     shot("saved-out-of-view");

@@ -223,13 +223,16 @@ bool OnDisplay::window_titled(const std::string& part) const {
     return false;
 }
 
-int OnDisplay::settled_rows_top(const Box& c, int x) const {
+int OnDisplay::settled_rows_top(const Box& c, int x) {
+    // A page still taking its rows keeps the program from being ready: the rows' top counts when it is
+    // the same on both sides of a ready answer.
     int top = -1;
     const bool seen = wait_until([&] {
         const int before = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, x);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (before <= 0 || !wait_ready())
+            return false;
         top = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, x);
-        return top > 0 && top == before;
+        return top == before;
     });
     return seen ? top : -1;
 }
@@ -287,14 +290,15 @@ std::vector<int> OnDisplay::text_lines_in(const Box& band) {
 }
 
 std::optional<int> OnDisplay::sheet_row_middle(const Box& band, int row) {
-    std::vector<int> lines;
     // The sheet may be painted a moment after the page shows: its header and a first row at least, the
-    // same on two looks in a row.
+    // same on both sides of a ready answer.
+    std::vector<int> lines;
     if (!wait_until([&] {
             const std::vector<int> before = text_lines_in(band);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (before.size() < 2 || !wait_ready())
+                return false;
             lines = text_lines_in(band);
-            return lines.size() >= 2 && lines == before;
+            return lines == before;
         }))
         return std::nullopt;
     const std::size_t at = static_cast<std::size_t>(row) + 1;
@@ -307,7 +311,15 @@ std::optional<int> OnDisplay::sheet_row_middle(const Box& band, int row) {
 
 std::vector<int> OnDisplay::last_text_lines_in(const Box& band, int n) {
     std::vector<int> lines;
-    if (!wait_until([&] { return (lines = text_lines_in(band)).size() > static_cast<std::size_t>(n); }))
+    // More than n lines, the same on both sides of a ready answer: a sheet may show rows before it is
+    // done with them.
+    if (!wait_until([&] {
+            const std::vector<int> before = text_lines_in(band);
+            if (before.size() <= static_cast<std::size_t>(n) || !wait_ready())
+                return false;
+            lines = text_lines_in(band);
+            return lines == before;
+        }))
         return {};
     lines.erase(lines.begin(), lines.end() - n);
     return lines;
@@ -320,7 +332,27 @@ void OnDisplay::to_gantt_column(const Box& c) {
 
 bool OnDisplay::gantt_column_bars(const Box& c, std::size_t bars, std::vector<std::pair<int, int>>& tops) {
     to_gantt_column(c);
-    return wait_bars_still(dpy(), c, bars, tops);
+    return bars_shown(c, bars, tops);
+}
+
+bool OnDisplay::bars_shown(const Box& box, std::size_t at_least, std::vector<std::pair<int, int>>& tops) {
+    // A sheet gliding to its last column shows bars on its way there, and rows scrolled by whole pixels
+    // are drawn afresh once the scrolling rests: the bars count where they stand on both sides of a
+    // ready answer.
+    return wait_until([&] {
+        const std::vector<std::pair<int, int>> before = bar_tops(dpy(), box);
+        if (before.size() < at_least || !wait_ready())
+            return false;
+        tops = bar_tops(dpy(), box);
+        return tops == before;
+    });
+}
+
+std::optional<Top_window> OnDisplay::context_menu_at(int x, int y) {
+    // The click waits until the program is ready for it: a press it took while busy is not lost.
+    const std::set<Window> known = known_windows();
+    input().click(x, y, 3);
+    return wait_new_window(known);
 }
 
 std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& band) {
@@ -328,8 +360,7 @@ std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& ba
     if (!second)
         return std::nullopt;
     input().click(band.x + band.w * 3 / 4, *second);
-    // The row becomes the menu's item once activated.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The row clicked is the menu's item at once, though its activation is still due.
     const std::set<Window> known = known_windows();
     input().key("alt+o");
     return wait_new_window(known);
@@ -371,6 +402,9 @@ void OnDisplay::expect_keeps_geometry(Window id, std::chrono::milliseconds span,
     std::vector<std::string> changes;
     Box last = first->outer;
     bool shown = true;
+    // The span starts once the program has done what it was given, however long a loaded machine takes
+    // for it: a change it made meanwhile shows in the first look.
+    wait_ready();
     const auto end = Clock::now() + span;
     while (Clock::now() < end && shown) {
         struct timespec ts {
@@ -394,7 +428,7 @@ void OnDisplay::expect_painted_to_its_edges(const Top_window& w, const std::stri
                      w.client.bottom() - std::min(w.client.h, 30), std::min(w.client.w, 200),
                      std::min(w.client.h, 30)};
     // Painting follows a resize on the program's own time: wait for it.
-    const bool painted = wait_until([&] { return distinct_colours(dpy(), corner) >= 3; }, 10s);
+    const bool painted = wait_until([&] { return distinct_colours(dpy(), corner) >= 3; });
     if (!painted)
         shot("not-painted");
     EXPECT_TRUE(painted) << what << " shows one flat colour at its bottom right corner " << to_string(corner)
@@ -428,27 +462,24 @@ void OnDisplay::expect_sound_dialog(const Top_window& dialog, const Top_window& 
     // The manager restacks a window it has just taken in on its own time: the order is looked at until it
     // settles.
     std::string seen;
-    const bool above = wait_until(
-        [&] {
-            const std::optional<Top_window> d = again(dialog.id), o = again(owner.id);
-            if (!d || !o)
-                return false;
-            seen = "stack " + std::to_string(d->stack) + " over " + std::to_string(o->stack);
-            return d->stack > o->stack;
-        },
-        3s);
+    const bool above = wait_until([&] {
+        const std::optional<Top_window> d = again(dialog.id), o = again(owner.id);
+        if (!d || !o)
+            return false;
+        seen = "stack " + std::to_string(d->stack) + " over " + std::to_string(o->stack);
+        return d->stack > o->stack;
+    });
     EXPECT_TRUE(above) << what << " is below its owner (" << seen << ")";
     if (with_manager()) {
         const auto pos = [](const std::vector<Window>& order, Window w) {
             return std::find(order.begin(), order.end(), w) - order.begin();
         };
-        const bool managed_above = wait_until(
-            [&] {
+        const bool managed_above =
+            wait_until([&] {
                 const std::vector<Window> order = manager_stacking(dpy());
                 return pos(order, dialog.id) < static_cast<long>(order.size()) &&
                        pos(order, dialog.id) > pos(order, owner.id);
-            },
-            3s);
+            });
         EXPECT_TRUE(managed_above) << what << " is below its owner in the manager's stacking";
     }
     expect_keeps_geometry(dialog.id, 1500ms, what);

@@ -60,9 +60,9 @@ protected:
     // Whether a shown window of the program has `part` in its title (a tip shows its text so).
     bool window_titled(const std::string& part) const;
     // The top of the first grid row of a sheet or page in the main window's client `c`, read down the
-    // column at x (client pixels) on two equal looks, so a page still taking its rows is not read; -1
-    // when none shows in time.
-    int settled_rows_top(const Box& c, int x) const;
+    // column at x (client pixels), the same on both sides of the program's ready answer, so a page still
+    // taking its rows is not read; -1 when none shows in time.
+    int settled_rows_top(const Box& c, int x);
     // The first shown window of the program that pred accepts, waiting for it up to the deadline.
     std::optional<Top_window> wait_window(const std::function<bool(const Top_window&)>& pred,
                                           std::chrono::milliseconds limit = wait_limit) const;
@@ -135,9 +135,14 @@ protected:
     // Clicks into the activities sheet of the project window's client c and goes with End to its last
     // column, the Gantt column.
     void to_gantt_column(const Box& c);
-    // to_gantt_column, then waits until the column shows at least `bars` bars standing still: their
+    // to_gantt_column, then waits until the column shows at least `bars` bars where they stay: their
     // tops (x, y in the client) from the top down.
     bool gantt_column_bars(const Box& c, std::size_t bars, std::vector<std::pair<int, int>>& tops);
+    // Waits until at least `at_least` Gantt bars show in the box where they stand on both sides of the
+    // program's ready answer: their tops (x, y in the box) from the top down.
+    bool bars_shown(const Box& box, std::size_t at_least, std::vector<std::pair<int, int>>& tops);
+    // The right button at the point (screen pixels) and the menu it brings; none when no menu came.
+    std::optional<Top_window> context_menu_at(int x, int y);
     // Clicks the sheet's second row (the band's, under the bars and the header) and opens the Operations
     // menu on it with Alt+O; none when no menu came.
     std::optional<Top_window> operations_menu_on_second_row(const Box& band);
