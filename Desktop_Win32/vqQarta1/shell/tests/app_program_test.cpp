@@ -543,6 +543,7 @@ TEST_F(Program, UsageVersionAndUsageErrorsAnswerAtOnce) {
         {"--version", {"--version"}, 0, "Vorel 11.1 MR2"},
         {"e without code", {"-e", "-q"}, 2, "The switch -e needs"},
         {"e with empty code", {"-e", "", "-q"}, 2, "The switch -e needs"},
+        {"a second e without code", {"-e", script, "-e", "-q"}, 2, "The switch -e needs"},
         {"quit without a project", {"-q"}, 0, ""},
     };
     for (const Case& c : cases) {
@@ -556,7 +557,6 @@ TEST_F(Program, UsageVersionAndUsageErrorsAnswerAtOnce) {
 
 TEST_F(Program, APasswordIsNeitherTakenForASwitchNorShown) {
     Program_run r = run({"-password", "-s3cret", "-e", "x = 1", "-q"});
-        {"a second e without code", {"-e", script, "-e", "-q"}, 2, "The switch -e needs"},
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(r.output.find("s3cret"), std::string::npos) << r.output;
 }
