@@ -40,6 +40,7 @@ void qThread::commit_transaction(long a, long b, long c) {
     m_open.changes.shrink_to_fit();
     m_undo.push_back(std::move(m_open));
     m_open = {};
+    ++m_transaction;
     m_redo.clear();
     trim_history();
 }
@@ -51,6 +52,10 @@ void qThread::rollback_to(std::size_t mark) {
         kernel::undo_change(changes.back());
         changes.pop_back();
     }
+}
+
+void qThread::rollback_to(const Change_mark& mark) {
+    rollback_to(mark.transaction == m_transaction ? mark.changes : 0);
 }
 
 void qThread::rollback_transaction() {
@@ -101,6 +106,7 @@ void qThread::trim_history() {
 void qThread::clear_undo_history() {
     m_fresh_stamp = next_stamp();
     m_open = {};
+    ++m_transaction;
     m_undo.clear();
     m_redo.clear();
     m_undo_changes = 0;

@@ -120,6 +120,14 @@ public:
     void rollback_transaction();
     // Takes back the changes made after the open transaction held `mark` changes.
     void rollback_to(std::size_t mark);
+    // Where the open transaction stands now, for taking back all that follows even when a commit
+    // comes between: what such a commit closed stays, only the changes after it go back.
+    struct Change_mark {
+        std::uint64_t transaction = 0;
+        std::size_t changes = 0;
+    };
+    Change_mark mark_changes() const noexcept { return {m_transaction, open_changes()}; }
+    void rollback_to(const Change_mark& mark);
     // Undo and redo of committed steps. An open transaction is committed first. False: nothing to do.
     bool undo();
     bool redo();
@@ -171,6 +179,7 @@ private:
     bool m_no_sensors = false;
     mutable std::uint32_t m_fresh_stamp = next_stamp();
     kernel::Undo_step m_open;
+    std::uint64_t m_transaction = 0; // counts the open transactions begun: a commit starts the next
     std::deque<kernel::Undo_step> m_undo;
     std::vector<kernel::Undo_step> m_redo;
     std::size_t m_undo_changes = 0;

@@ -2,6 +2,7 @@
 
 #include "vqcore/lex_auto.h"
 #include "vqkernel/kernel_internal.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_parser.h"
@@ -780,7 +781,35 @@ void Script_machine::pop_frame() {
     --depth_;
 }
 
+namespace {
+
+// A script that fails or is stopped takes back what it changed in the items, so the project is left
+// as it was before it, not half done. What runs nested inside it is part of it; the whole of a run
+// that ends well stays for the caller to commit as one step.
+template <class Body>
+Value all_or_nothing(int depth, Body&& body) {
+    qThread* thread = depth == 0 ? Qarta_server::get_current_calling_thread() : nullptr;
+    if (thread == nullptr)
+        return body();
+    const qThread::Change_mark mark = thread->mark_changes();
+    const kernel::handle_t handle = thread->get_handle();
+    try {
+        return body();
+    } catch (...) {
+        // Looked up again: the script may have ended its kernel thread.
+        if (qThread* still = Qarta_server::instance().find_qthread(handle); still == thread)
+            thread->rollback_to(mark);
+        throw;
+    }
+}
+
+} // namespace
+
 Value Script_machine::run(const Script_code& code, const Value& self) {
+    return all_or_nothing(depth_, [&] { return run_frame(code, self); });
+}
+
+Value Script_machine::run_frame(const Script_code& code, const Value& self) {
     if (depth_ == 0)
         ensure_initialised();
     push_frame(nullptr, std::max(code.local_count, 1), &code.local_names, self, code.module,
@@ -809,9 +838,11 @@ Value Script_machine::run(const Script_code& code, const Value& self) {
 }
 
 Value Script_machine::call(const Routine& r, const Value& self, Args args) {
-    if (depth_ == 0)
-        ensure_initialised();
-    return call_routine(r, self, args);
+    return all_or_nothing(depth_, [&] {
+        if (depth_ == 0)
+            ensure_initialised();
+        return call_routine(r, self, args);
+    });
 }
 
 Value Script_machine::call_global(std::string_view name, Args args) {

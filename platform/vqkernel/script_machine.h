@@ -115,7 +115,9 @@ public:
     void set_namespace(std::shared_ptr<Script_namespace> ns);
 
     // Runs compiled text: an expression gives its value, a statement sequence the value of its last
-    // statement. `self` is the text's own item; `element` the bound element unless given.
+    // statement. `self` is the text's own item; `element` the bound element unless given. A run or
+    // call that is no part of another and ends in an error (a stop included) takes back the changes
+    // it made to items on the calling kernel thread before the error leaves it.
     Value run(const Script_code& code, const Value& self);
     Value call(const Routine& r, const Value& self, Args args);
     Value call_global(std::string_view name, Args args);
@@ -160,6 +162,7 @@ private:
     };
 
     void ensure_initialised();
+    Value run_frame(const Script_code& code, const Value& self);
     Flow exec(const Node* n, Value& last);
     Flow exec_seq(const Node* n, Value& last);
     void exec_assign(const Node* n, Value& last);

@@ -48,6 +48,8 @@ void CVQCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast
             m_bPre = true;
             m_nPending = pending_pre;
         } else if (is(p, "e")) {
+            if (m_bEval)
+                m_strMoreCodes.emplace_back();
             m_bEval = true;
             m_nPending = pending_code;
         } else if (is(p, "nolog")) {
@@ -129,7 +131,7 @@ void CVQCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast
         m_strTarget = p;
         break;
     case pending_code:
-        m_strCode = p;
+        (m_strMoreCodes.empty() ? m_strCode : m_strMoreCodes.back()) = p;
         break;
     case pending_eval_file:
         m_strEvalFile = p;

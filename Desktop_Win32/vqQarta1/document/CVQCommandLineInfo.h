@@ -69,6 +69,9 @@ public:
     bool m_bBuildCompile = false;      // "bc" (also set by "bcd")
     bool m_bBuildCompileDebug = false; // "bcd"
     vq_string m_strCode;               // "e" code
+    // The codes of a second and further "e", in order: each runs after the one before it, none is
+    // dropped.
+    std::vector<vq_string> m_strMoreCodes;
     vq_string m_strTarget;             // shared by "sa", "r", "precompile", "b", "bc", "bcd"
     vq_string m_strEvalFile;           // "ef" name
     vq_string m_strReg;                // "reg" text

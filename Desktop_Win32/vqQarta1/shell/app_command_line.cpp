@@ -63,12 +63,14 @@ std::string usage_text(const char* program) {
             "switches then work on the project unattended, in this order:\n"
             "  -b, -bc, -bcd <target>  rebuild the repository's script modules\n"
             "  -bui                    rebuild the user interface\n"
-            "  -e <statements>         run script statements; self is the project's own item\n"
+            "  -e <statements>         run script statements; self is the project's own item (given\n"
+            "                          again, each runs in turn)\n"
             "  -ef <file>              run the script statements of a file\n"
             "  -pre <statements>       run script statements after those of -e and -ef\n"
             "  -sa <file>              save the project under this name (\".qvp\" added when it has\n"
             "                          no extension)\n"
-            "  -s                      save the project (unless -sa is given)\n"
+            "  -s                      save the project (unless -sa is given); after a script that\n"
+            "                          failed or was stopped nothing is saved\n"
             "  -debug                  switch the project's debug mode on\n"
             "  -q                      end the program once the switches are done\n"
             "  -timelimit <seconds>    stop any script of the run that takes longer (Esc or\n"
@@ -138,7 +140,9 @@ std::string App_command_line::usage_error() const {
         return "Unknown switch -" + m_unknown.front() +
                " (the switches are written in lower case, for instance -e, -s, -sa, -q; -h lists them)";
     // A code that is not there would leave the run doing nothing while it seems to work.
-    if (m_bEval && m_strCode.IsEmpty())
+    const bool code_missing = std::any_of(m_strMoreCodes.begin(), m_strMoreCodes.end(),
+                                          [](const vq_string& code) { return code.IsEmpty(); });
+    if (m_bEval && (m_strCode.IsEmpty() || code_missing))
         return "The switch -e needs the script statements to run, for instance -e \"x = 1\"";
     if (m_bTimeLimitBad)
         return "The switch -timelimit needs the seconds a script may run, for instance -timelimit 60";

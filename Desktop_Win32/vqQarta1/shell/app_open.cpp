@@ -303,12 +303,14 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
 
 namespace {
 
-// Runs a batch text as the project's own programs run; an error is reported, and the run goes on.
+// Runs a batch text as the project's own programs run; an error is reported, and the run goes on. A
+// text that fails leaves the project as it was before it.
 bool evaluate_batch_text(CRureVevDoc& doc, const std::string& text, const char* what) {
     std::string error;
     const bool ok = doc.RunProjectText(text, error);
     if (!ok)
-        std::cerr << what << ": " << (error.empty() ? std::string("the script failed") : error) << std::endl;
+        std::cerr << what << ": " << (error.empty() ? std::string("the script failed") : error)
+                  << " (the project is left as it was before the script)" << std::endl;
     return ok;
 }
 
@@ -353,16 +355,29 @@ bool CRureVevApp::RunStartupActions(CVQCommandLineInfo& cmd) {
         std::cerr << "-bui: " << doc->GetLastErrorText() << std::endl;
         failed = true;
     }
+    // The first script of the run that failed or did not run: a save after it would write a project
+    // that is not what the run was asked to make.
+    std::string script_failed;
+    auto note_script = [&](bool ok, const char* what) {
+        if (!ok) {
+            failed = true;
+            if (script_failed.empty())
+                script_failed = what;
+        }
+    };
     if (cmd.m_bEval && !cmd.m_strCode.IsEmpty())
-        failed |= !evaluate_batch_text(*doc, cmd.m_strCode.c_str(), "-e");
+        note_script(evaluate_batch_text(*doc, cmd.m_strCode.c_str(), "-e"), "-e");
+    for (const vq_string& code : cmd.m_strMoreCodes)
+        if (cmd.m_bEval && !code.IsEmpty())
+            note_script(evaluate_batch_text(*doc, code.c_str(), "-e"), "-e");
     if (cmd.m_bEvalFile && !cmd.m_strEvalFile.IsEmpty()) {
         std::string text;
         if (read_script_file(cmd.m_strEvalFile.c_str(), text)) {
-            failed |= !evaluate_batch_text(*doc, text, "-ef");
+            note_script(evaluate_batch_text(*doc, text, "-ef"), "-ef");
         } else {
             std::cerr << "-ef: " << cmd.m_strEvalFile.c_str() << ": the script file cannot be read"
                       << std::endl;
-            failed = true;
+            note_script(false, "-ef");
         }
     }
     if (cmd.m_bScan)
@@ -374,12 +389,15 @@ bool CRureVevApp::RunStartupActions(CVQCommandLineInfo& cmd) {
     if (cmd.m_bRelease)
         vqdoc::ReleaseProject(false, {});
     if (cmd.m_bPre && !cmd.m_strPreCode.IsEmpty())
-        failed |= !evaluate_batch_text(*doc, cmd.m_strPreCode.c_str(), "-pre");
+        note_script(evaluate_batch_text(*doc, cmd.m_strPreCode.c_str(), "-pre"), "-pre");
     if (cmd.m_bReleaseDate && !vqdoc::ApplyReleaseDate(*doc, cmd.m_strReleaseDate.c_str())) {
         std::cerr << "-rd: " << cmd.m_strReleaseDate.c_str() << " is not a date" << std::endl;
         failed = true;
     }
-    if (cmd.m_bSaveAs) {
+    if ((cmd.m_bSaveAs || cmd.m_bSave) && !script_failed.empty()) {
+        std::cerr << (cmd.m_bSaveAs ? "-sa" : "-s") << ": nothing was saved, because the script of "
+                  << script_failed << " did not run to its end" << std::endl;
+    } else if (cmd.m_bSaveAs) {
         // A name without an extension gets the project's, as the save dialog gives it.
         const std::string target = shell::detail::batch_save_name(
             cmd.m_strTarget.c_str(), (archive().m_nStartupFlags & qarta_archive::startup_save_zipped) != 0);

@@ -435,3 +435,73 @@ TEST_F(Kernel_fixture, DivisionIsWholeExactlyWhenTheQuotientIs) {
         }
     }
 }
+
+// A script that fails or is stopped takes back what it changed in the items, whether it runs as a text
+// or as a routine: the item and its collection are as before it, and so are the open transaction and
+// the undo history. Changes made before it stay, and so does what a commit it asked for closed. A
+// script that ends well stays whole: one step for undo once committed.
+TEST_F(Kernel_fixture, AScriptThatFailsOrIsStoppedLeavesTheItemsAsTheyWere) {
+    using namespace kernel::script;
+    qItem* a = new_activity("A", 1);
+    thread->commit_transaction();
+    const std::string half =
+        "self.Name = \"HALF DONE\"\nself.Steps.CreateNewElement(\"element.Name = \"\"S\"\"\")\n";
+    auto ns = std::make_shared<Script_namespace>();
+    ns->add_module("M", "sub Half()\n" + half + "dim z\nz = 0\nself.Duration = 1 / z\nend sub\n");
+    ns->system().set_function("CommitNow", [this](Script_machine&, Args) {
+        thread->commit_transaction();
+        return Value::null();
+    });
+    Script_machine machine(ns);
+    const Value self = Value::from_object(kernel::binding::item_object(a));
+    const auto step_count = [&] {
+        const qCollection* c = a->get_collection(steps);
+        return c != nullptr ? c->GetElementsNo() : 0;
+    };
+    struct Case {
+        const char* what;
+        std::string text; // run on the item; empty: the routine Half is called on it
+        const char* name; // the item's name after it
+        int more_steps;   // the undo steps it leaves
+    };
+    const Case cases[] = {
+        {"division by zero", half + "dim z\nz = 0\nself.Duration = 1 / z", "A", 0},
+        {"a run-time error", half + "self.NoSuchMember = 1", "A", 0},
+        {"stopped by the time limit", half + "while true\nwend", "A", 0},
+        {"a routine that fails", "", "A", 0},
+        {"a failure after a commit",
+         "self.Name = \"KEPT\"\nsystem.CommitNow()\n" + half + "dim z\nz = 0\nx = 1 / z", "KEPT", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a->set_property(thread, duration, variant(7)); // open before the script
+        const std::size_t open = thread->open_changes();
+        const std::size_t undo = thread->undo_steps();
+        set_script_time_limit(50);
+        if (c.text.empty()) {
+            EXPECT_THROW(machine.call(*ns->find_routine(Name_registry::find("Half")), self, {}),
+                         basic_exeption);
+        } else {
+            EXPECT_THROW(Qvm_expression(c.text).execute(machine, self), basic_exeption);
+        }
+        set_script_time_limit(0);
+        EXPECT_EQ(a->getQString("Name").str(), c.name);
+        EXPECT_EQ(step_count(), 0);
+        EXPECT_EQ(a->get_property(duration).ToLong(), 7) << "a change made before the script stays";
+        EXPECT_EQ(thread->undo_steps(), undo + static_cast<std::size_t>(c.more_steps));
+        if (c.more_steps == 0) {
+            EXPECT_EQ(thread->open_changes(), open);
+        }
+        thread->commit_transaction();
+        a->set_property(thread, name, variant("A"));
+        thread->commit_transaction();
+    }
+
+    Qvm_expression(half).execute(machine, self);
+    thread->commit_transaction();
+    EXPECT_EQ(a->getQString("Name").str(), "HALF DONE");
+    EXPECT_EQ(step_count(), 1);
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(a->getQString("Name").str(), "A") << "the script is one undo step";
+    EXPECT_EQ(step_count(), 0);
+}

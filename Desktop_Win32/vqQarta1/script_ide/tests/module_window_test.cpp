@@ -207,6 +207,52 @@ TEST_F(ModuleWindow, F5RunsTheRoutineAtTheCaretOnTheProjectAndReportsIt) {
     EXPECT_EQ(reports.size(), 4u);
 }
 
+// A routine run from the window that fails halfway leaves the project as it was: nothing of its half
+// waits in the open transaction for the next commit, and no undo step is added. One that ends well is
+// one undo step, as before.
+TEST_F(ModuleWindow, ARoutineThatFailsHalfwayLeavesTheProjectAsItWas) {
+    Script_module_window* w = open_planning();
+    ASSERT_NE(w, nullptr);
+    w->run_self = [this] {
+        return kernel::script::Value::from_object(kernel::binding::item_object(project_item()));
+    };
+    w->source().editor().replace_range(0, 0,
+                                       "sub ByZero()\n  self.Activities.at(1).Name = \"HALF DONE\"\n"
+                                       "  dim z\n  z = 0\n  self.Name = 1 / z\nend sub\n"
+                                       "sub Unknown()\n  self.Activities.at(1).Name = \"HALF DONE\"\n"
+                                       "  self.Activities.CreateNewElement(\"element.Name = \"\"Cure\"\"\")\n"
+                                       "  x = self.NoSuchMember\nend sub\n"
+                                       "sub Rename()\n  self.Activities.at(1).Name = \"Renamed\"\nend sub\n");
+    ASSERT_TRUE(w->save().saved);
+    qThread* thread = doc->GetCallingThread();
+    ASSERT_NE(thread, nullptr);
+    const auto first_name = [this] {
+        kernel::script::Value name;
+        EXPECT_TRUE(run("self.Activities.at(1).Name & \"/\" & self.Activities.count", name));
+        return kernel::script::to_text(name);
+    };
+    ASSERT_EQ(first_name(), "Dig/2");
+    for (const int line : {2, 8}) {
+        SCOPED_TRACE(line);
+        w->go_to_line(line);
+        thread->commit_transaction();
+        const std::size_t undo = thread->undo_steps();
+        const Script_module_window::Run_result r = w->run_routine_at_caret();
+        EXPECT_TRUE(r.ran);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(first_name(), "Dig/2");
+        EXPECT_FALSE(thread->has_open_transaction());
+        EXPECT_EQ(thread->undo_steps(), undo);
+    }
+    w->go_to_line(13);
+    const std::size_t undo = thread->undo_steps();
+    EXPECT_TRUE(w->run_routine_at_caret().ok);
+    EXPECT_EQ(first_name(), "Renamed/2");
+    EXPECT_EQ(thread->undo_steps(), undo + 1);
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(first_name(), "Dig/2");
+}
+
 // The module window's editor records its changes in the document's edit workspace, so Ctrl+Z takes back
 // what was typed and Ctrl+Shift+Z brings it again; a text loaded anew under the same name starts with no
 // steps of the text before it.

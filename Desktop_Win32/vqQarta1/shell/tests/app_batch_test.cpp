@@ -84,13 +84,15 @@ TEST_F(Batch, SwitchesRunInTheirFixedOrderAndQuitLast) {
     EXPECT_EQ(app.GetStartupExitCode(), 0);
 }
 
-TEST_F(Batch, SaveWithoutSaveAsAndAFailingScriptMakesTheRunFail) {
+// A script that fails makes the run fail, and the save asked for after it does not run: the project is
+// not what the run was to make of it.
+TEST_F(Batch, AFailingScriptMakesTheRunFailAndTheSaveAfterItNotRun) {
     CVQCommandLineInfo cmd;
     cmd.m_bSave = true;
     cmd.m_bEval = true;
     cmd.m_strCode = "this is ( not a script";
     EXPECT_TRUE(app.RunStartupActions(cmd));
-    EXPECT_EQ(steps, (std::vector<std::string>{"script", "save"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"script"}));
     EXPECT_NE(app.GetStartupExitCode(), 0);
 }
 

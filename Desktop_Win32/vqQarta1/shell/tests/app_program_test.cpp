@@ -250,6 +250,64 @@ TEST_F(Program, TheTimeLimitStopsAScriptThatLoopsForEver) {
     EXPECT_EQ(bad.exit_code, 2) << bad.output;
 }
 
+// A script that fails or is stopped leaves the project as it was before it, and a save asked for after
+// it writes nothing: the run says why and fails. The second -e of each run looks at what the first
+// left and fails when it finds the first one's half.
+TEST_F(Program, AScriptThatFailsOrIsStoppedIsTakenBackAndNothingIsSaved) {
+    const std::string project = path("p5.qvp");
+    const Program_run made = run(
+        {"-e", "self.Activities.CreateNewElement(\"element.Name = \"\"First\"\"\")", "-sa", project, "-q"});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const std::string before = read(project);
+    const std::string half = "self.Activities.at(1).Name = \"HALF DONE\"\n";
+    const std::string look =
+        "if self.Activities.at(1).Name <> \"First\" then\nx = self.HalfDoneIsLeft\nend if";
+    struct Case {
+        const char* what;
+        std::string rest; // what follows the half in the script
+        bool timed;
+    };
+    const Case cases[] = {
+        {"division by zero", "dim z\nz = 0\nx = 1 / z", false},
+        {"a run-time error", "x = self.NoSuchMember", false},
+        {"a syntax error", "x = (1 +", false},
+        {"stopped by -timelimit", "while true\nwend", true},
+    };
+    const std::string copy = path("copy.qvp");
+    for (const Case& c : cases)
+        for (const bool save_as : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (save_as ? ", -sa" : ", -s"));
+            std::vector<std::string> args{project};
+            if (c.timed)
+                args.insert(args.end(), {"-timelimit", "1"});
+            args.insert(args.end(), {"-e", half + c.rest, "-e", look});
+            if (save_as)
+                args.insert(args.end(), {"-sa", copy});
+            else
+                args.push_back("-s");
+            args.push_back("-q");
+            const Program_run r = run(args, {}, 120);
+            EXPECT_EQ(r.exit_code, 1) << r.output;
+            EXPECT_NE(r.output.find(save_as ? "-sa: nothing was saved" : "-s: nothing was saved"),
+                      std::string::npos)
+                << r.output;
+            EXPECT_EQ(r.output.find("HalfDoneIsLeft"), std::string::npos) << r.output;
+            EXPECT_EQ(read(project), before);
+            EXPECT_FALSE(std::filesystem::exists(copy));
+        }
+}
+
+// Every -e of a run runs, in the order given: none replaces another.
+TEST_F(Program, EachSwitchEOfARunRunsInTurn) {
+    const std::string project = path("named.qvp");
+    const Program_run r =
+        run({"-e", "self.Name = \"A\"", "-e", "self.Name = self.Name & \"B\"", "-sa", project, "-q"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const Program_run check =
+        run({project, "-e", "if self.Name <> \"AB\" then\nx = self.NotBothRanInTurn\nend if", "-q"});
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+}
+
 TEST_F(Program, BatchScriptsWorkOnTheProjectItemAndSaveQuietly) {
     const std::string out = path("site");
     // The script reaches the project through self: it names it and makes an activity.
@@ -485,6 +543,7 @@ TEST_F(Program, UsageVersionAndUsageErrorsAnswerAtOnce) {
         {"--version", {"--version"}, 0, "Vorel 11.1 MR2"},
         {"e without code", {"-e", "-q"}, 2, "The switch -e needs"},
         {"e with empty code", {"-e", "", "-q"}, 2, "The switch -e needs"},
+        {"a second e without code", {"-e", script, "-e", "-q"}, 2, "The switch -e needs"},
         {"quit without a project", {"-q"}, 0, ""},
     };
     for (const Case& c : cases) {
