@@ -4,35 +4,36 @@
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/gantt_tree.h"
-#include "VorelGantt/tests/gantt_sheet_fixture.h"
 #include "VorelGantt/internal_scroll.h"
+#include "VorelGantt/tests/gantt_sheet_fixture.h"
 
 #include "display/surface.h"
 #include "mfc/afx_resource.h"
 #include "print/Page_renderer.h"
 
+#include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttRowGridDo.h"
+#include "VorelGantt/CGanttRowPresentation.h"
+#include "VorelGantt/CGanttTaskDo.h"
+#include "knobs_gantt_tools/Between_rows_shape.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/repository_source.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/tests/png_picture.h"
-#include "knobs_gantt_tools/Between_rows_shape.h"
-#include "knobs_gantt_tools/Gantt_tools.h"
-#include "VorelGantt/CGanttDrawManager.h"
-#include "VorelGantt/CGanttRowGridDo.h"
-#include "VorelGantt/CGanttRowPresentation.h"
-#include "VorelGantt/CGanttTaskDo.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 using namespace vorel_gantt;
@@ -423,7 +424,8 @@ TEST_F(Gantt_tree_fixture, ASelectedRowShowsThePluginsDragCursor) {
     const unsigned char* hand = mfc::rc::find_blob(mfc::rc::cursor, 1006, size, module);
     ASSERT_NE(hand, nullptr);
     ASSERT_GT(size, 8u);
-    EXPECT_EQ(std::vector<unsigned char>(hand, hand + 8), (std::vector<unsigned char>{11, 0, 3, 0, 0x89, 'P', 'N', 'G'}));
+    EXPECT_EQ(std::vector<unsigned char>(hand, hand + 8),
+              (std::vector<unsigned char>{11, 0, 3, 0, 0x89, 'P', 'N', 'G'}));
     const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
     const auto middle = [&](const char* text) {
         const RECT r = row(text)->GetRowRect();
@@ -435,8 +437,9 @@ TEST_F(Gantt_tree_fixture, ASelectedRowShowsThePluginsDragCursor) {
         POINT at;
         HCURSOR cursor;
     };
-    for (const Case& c : {Case{"a selected row", middle("A2"), one}, Case{"a row not selected", middle("A1"), arrow},
-                          Case{"the header", POINT{50, 5}, arrow}, Case{"outside the tree", POINT{350, 50}, nullptr}})
+    for (const Case& c :
+         {Case{"a selected row", middle("A2"), one}, Case{"a row not selected", middle("A1"), arrow},
+          Case{"the header", POINT{50, 5}, arrow}, Case{"outside the tree", POINT{350, 50}, nullptr}})
         EXPECT_EQ(tree.CursorAt(c.at), c.cursor) << c.what;
     tree.SelectRow(row("B1"), true);
     EXPECT_EQ(tree.CursorAt(middle("A2")), many) << "several rows selected";
@@ -624,6 +627,49 @@ TEST(Gantt_chart, TheTreeStyleAndTheHeaderFontReadTheirPartsAndKeepTheRest) {
     EXPECT_EQ(font, (Gantt_font{"Serif", 1200, 700, true})) << "sizes and weights out of range are left";
 }
 
+// A width in hundredths of a point is drawn 1 to 20 pixels wide, whatever number the tree style or a
+// row presentation's pen gives, beyond the range of a long included.
+TEST(Gantt_chart, LineWidthsOfAnySizeGiveOneToTwentyPixels) {
+    const struct {
+        const char* width;
+        long pixels;
+    } cases[] = {
+        {"75", 1},
+        {"150", 2},
+        {"1499", 19},
+        {"1500", 20},
+        {"0", 1},
+        {"-600", 1},
+        {"9223372036854775807", 20},
+        {"99999999999999999999", 20},
+        {"-99999999999999999999", 1},
+    };
+    for (const auto& c : cases) {
+        Gantt_row_look look;
+        read_tree_style(std::string("0;1;0;") + c.width + ";0", look);
+        EXPECT_EQ(look.separator_width, c.pixels) << c.width;
+        Gantt_row_presentation row;
+        vorel_gantt::read_presentation_pen(std::string("0;") + c.width + ";0", row);
+        EXPECT_EQ(row.pen_width, c.pixels) << c.width;
+    }
+}
+
+// A font size is written with a point before its decimals, also where the C library's locale puts a
+// comma there.
+TEST(Gantt_chart, AFontSizeKeepsItsDecimalsUnderADecimalCommaLocale) {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "it_IT.UTF-8") == nullptr)
+        GTEST_SKIP() << "the locale it_IT.UTF-8 is not generated on this machine";
+    Gantt_font font;
+    read_font("Sans;8.5;400;0", font);
+    Gantt_row_presentation row;
+    vorel_gantt::read_presentation_font("Serif;10.25;700;0;255", row);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(font.points_100, 850);
+    EXPECT_EQ(row.font.points_100, 1025);
+    EXPECT_EQ(row.text_colour, RGB(255, 0, 0));
+}
+
 // A printout starts at the first row whatever the screen shows, breaks pages between rows, leaves
 // closed groups' rows out and gives the screen its view back.
 TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsItWas) {
@@ -695,7 +741,8 @@ TEST_F(Gantt_tree_fixture, ALongPrintoutStreamsEveryRowIntoThePdf) {
     std::ifstream in(pdf, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     int count = 0;
-    for (std::size_t at = text.find("/Type /Page"); at != std::string::npos; at = text.find("/Type /Page", at + 1))
+    for (std::size_t at = text.find("/Type /Page"); at != std::string::npos;
+         at = text.find("/Type /Page", at + 1))
         count += text.compare(at, 12, "/Type /Pages") != 0;
     EXPECT_EQ(count, sheets);
     std::filesystem::remove(pdf);
@@ -758,7 +805,8 @@ item GanttRowStyle 13
 end
 )";
     std::vector<std::string> errors;
-    EXPECT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"styles.qvrs", text}}, 9, errors))
+    EXPECT_TRUE(
+        kernel::repository::compile({{"10_system.qvrs", system.str()}, {"styles.qvrs", text}}, 9, errors))
         << (errors.empty() ? "" : errors.front());
     return qEngine_resources::instance().get_qtype(std::string_view("GanttRowStyle"));
 }
@@ -829,7 +877,14 @@ TEST_F(Gantt_tree_fixture, RowStylesGiveTheRowsTheirPresentationsAndFollowTheirI
         // A band value that is empty reads as black; no pen text: no pen of its own.
         {12, Gantt_font{}, RGB(20, 20, 20), true, RGB(0, 0, 0), false, 0, RGB(160, 160, 160)},
         // A negative band: none; a pen style past the last one: no pen.
-        {13, {"Serif", 900, 400, false}, RGB(20, 20, 20), false, RGB(255, 255, 255), false, 0, RGB(160, 160, 160)},
+        {13,
+         {"Serif", 900, 400, false},
+         RGB(20, 20, 20),
+         false,
+         RGB(255, 255, 255),
+         false,
+         0,
+         RGB(160, 160, 160)},
     };
     for (const Case& c : cases) {
         const Gantt_row_presentation& look = chart.GetRowPresentation(c.id, false)->Look();

@@ -38,12 +38,14 @@ protected:
         return engine.create_item(thread, engine.get_qtype(type));
     }
     // Runs the text with `self` bound to the item (none for null); fails the test on a script error.
+    // Compiled code is kept by its text for the whole process: a comment naming the locale makes each
+    // locale's case compile, and so read its numbers, itself.
     Value run(const std::string& text, qItem* self = nullptr, int flag = VM_EVALUATE) {
         Qvm_interpreter vm;
         if (self != nullptr)
             vm.SetSelfRef(Value::from_object(kernel::binding::item_object(self)));
         Value result;
-        EXPECT_TRUE(vm.Evaluate(result, text, 0, flag))
+        EXPECT_TRUE(vm.Evaluate(result, text + " ' " + GetParam(), 0, flag))
             << text << ": " << (vm.GetLastError() ? vm.GetLastError()->what() : "");
         return result;
     }
