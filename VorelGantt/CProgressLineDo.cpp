@@ -109,16 +109,14 @@ void CProgressLineDo::read_values(bool redraw) {
     // The status date: the template's, else the project's own.
     m_status = vq_date();
     if (project) {
-        const variant date = SensorGetExpression(8000).empty()
-                                 ? vorel_gantt::item_property(project, "StatusDate")
-                                 : value(8000);
+        const variant date = SensorGetExpression(8000).empty() ? vorel_gantt::item_property(project, "StatusDate")
+                                                               : value(8000);
         if (date.GetType() == variant::vt_date)
             m_status = date.GetDate();
     }
     m_visible = SensorGetExpression(8001).empty() || bound_whole_number(value(8001)) != 0;
-    m_colour = SensorGetExpression(8002).empty()
-                   ? default_colour
-                   : static_cast<COLORREF>(bound_whole_number(value(8002))) & 0xFFFFFF;
+    m_colour = SensorGetExpression(8002).empty() ? default_colour
+                                                 : static_cast<COLORREF>(bound_whole_number(value(8002))) & 0xFFFFFF;
     m_width_pt = std::clamp(read_double(value(8003), default_width_pt), 0.0, 72.0);
     m_layer = bound_whole_number(value(8005));
     // A value told again unchanged (the project's other data changed) costs no repaint.
@@ -276,9 +274,7 @@ const CProgressLineDo::Entry* CProgressLineDo::choose(const Entry* const* first,
 std::vector<POINT> CProgressLineDo::walk(const std::vector<const Entry*>& sorted, std::int32_t s,
                                          std::int32_t r0, std::int32_t r1, bool across, bool straight,
                                          bool reversed) {
-    const auto point = [across](std::int32_t t, std::int32_t r) {
-        return across ? POINT{r, t} : POINT{t, r};
-    };
+    const auto point = [across](std::int32_t t, std::int32_t r) { return across ? POINT{r, t} : POINT{t, r}; };
     std::vector<POINT> points;
     points.push_back(point(s, r0));
     std::int32_t t = s, r = r0;

@@ -240,9 +240,9 @@ void CWFTaskDo::read_locations(const qItem* item) {
     m_data.start_location = has_s ? s : e;
     m_data.end_location = has_e ? e : s;
     // Location mode has its own milestone switch (9202); without one a bar of no length is one.
-    m_data.milestone = has_sensor_expression(9202)
-                           ? bound_whole_number(sensor_value(9202)) != 0
-                           : m_data.has_locations && m_data.start_location == m_data.end_location;
+    m_data.milestone = has_sensor_expression(9202) ? bound_whole_number(sensor_value(9202)) != 0
+                                                   : m_data.has_locations &&
+                                                         m_data.start_location == m_data.end_location;
 }
 
 bool CWFTaskDo::IsLocationMode() const {

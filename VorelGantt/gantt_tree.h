@@ -142,7 +142,7 @@ public:
     std::vector<kernel::handle_t> guests; // activities whose bars this row carries beside its own
     CGanttTreeRow* parent = nullptr;
     vq_array<CGanttTreeRow*> children{8, 0};
-    std::vector<Sort_value> sort_values;              // one per sort key, read by the tree before it sorts
+    std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
     std::unique_ptr<CGanttRowStyleWatch> style_watch; // the row style its item names, made when first asked
 
     void SetConnectorState(std::uint32_t bits, bool last) noexcept {

@@ -15,6 +15,7 @@
 
 namespace {
 
+
 HFONT make_font(long points, float zoom, int escapement) {
     LOGFONTA font{};
     font.lfHeight = -std::max(1L, std::lround((points > 0 ? points : 8) * 96.0 / 72.0 * zoom));

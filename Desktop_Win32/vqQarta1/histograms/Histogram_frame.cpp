@@ -2,8 +2,8 @@
 
 #include "histograms/Cost_histogram_painter.h"
 #include "histograms/Histogram_tool_ext.h"
-#include "histograms/Resource_histogram_painter.h"
 #include "qvm_os/thread_heap.h"
+#include "histograms/Resource_histogram_painter.h"
 
 #include "presentation/Presentation_resolver.h"
 

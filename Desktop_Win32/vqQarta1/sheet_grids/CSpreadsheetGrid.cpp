@@ -125,8 +125,7 @@ BOOL CSpreadsheetGrid::Create(const char* class_name, const char* name, DWORD st
     register_class();
     if (!CreateEx(0, class_name ? class_name : window_class, name ? name : "", style | WS_CHILD, rect.left,
                   rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                  parent ? parent->GetSafeHwnd() : nullptr,
-                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
+                  parent ? parent->GetSafeHwnd() : nullptr, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
         return FALSE;
     register_sheet();
     UpdateScrollBars(true);
@@ -223,9 +222,8 @@ int CSpreadsheetGrid::header_width() const {
 }
 
 template <class SizeOf>
-std::vector<CSpreadsheetGrid::Strip> CSpreadsheetGrid::strips_along(int first, int last, int frozen,
-                                                                    int scrolled_to, int start, int limit,
-                                                                    SizeOf size_of) {
+std::vector<CSpreadsheetGrid::Strip> CSpreadsheetGrid::strips_along(int first, int last, int frozen, int scrolled_to,
+                                                                    int start, int limit, SizeOf size_of) {
     std::vector<Strip> strips;
     int at = start;
     const int frozen_end = std::min(first + frozen - 1, last);
@@ -263,8 +261,7 @@ std::vector<CSpreadsheetGrid::Strip> CSpreadsheetGrid::visible_rows() const {
 RECT CSpreadsheetGrid::GetCellRect(int column, int row) const {
     const auto columns = visible_columns();
     const auto rows = visible_rows();
-    const auto c =
-        std::find_if(columns.begin(), columns.end(), [&](const Strip& s) { return s.index == column; });
+    const auto c = std::find_if(columns.begin(), columns.end(), [&](const Strip& s) { return s.index == column; });
     const auto r = std::find_if(rows.begin(), rows.end(), [&](const Strip& s) { return s.index == row; });
     if (c == columns.end() || r == rows.end())
         return RECT{0, 0, 0, 0};
@@ -314,8 +311,8 @@ void CSpreadsheetGrid::UpdateScrollBars(bool recompute) {
         // The rows the client has room for: a sheet that fits whole needs no bar.
         RECT client{};
         ::GetClientRect(m_hWnd, &client);
-        si.nPage = static_cast<UINT>(std::max<int>(
-            (client.bottom - header_height()) / std::max(m_sheet->GetDefaultRowHeight(), 1), 1));
+        si.nPage = static_cast<UINT>(
+            std::max<int>((client.bottom - header_height()) / std::max(m_sheet->GetDefaultRowHeight(), 1), 1));
         si.nPos = m_firstRow;
         ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
     }
@@ -347,8 +344,8 @@ void CSpreadsheetGrid::SelectArea(int column1, int row1, int column2, int row2) 
     if (row1 > row2)
         std::swap(row1, row2);
     const Spreadsheet_area& a = m_sheet->GetActiveRange();
-    m_sheet->SetSelectedArea(std::max(column1, a.column1), std::max(row1, a.row1),
-                             std::min(column2, a.column2), std::min(row2, a.row2));
+    m_sheet->SetSelectedArea(std::max(column1, a.column1), std::max(row1, a.row1), std::min(column2, a.column2),
+                             std::min(row2, a.row2));
     if (GetSafeHwnd() != nullptr)
         Invalidate(FALSE);
 }
@@ -382,8 +379,7 @@ void CSpreadsheetGrid::ScrollFocusIntoView() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const auto ends_inside = [](const std::vector<Strip>& strips, int index, LONG limit) {
-        const auto it =
-            std::find_if(strips.begin(), strips.end(), [&](const Strip& s) { return s.index == index; });
+        const auto it = std::find_if(strips.begin(), strips.end(), [&](const Strip& s) { return s.index == index; });
         return it != strips.end() && (it->start + it->size <= limit || it == strips.begin());
     };
     // Frozen cells are always in view; others scroll until the whole cell shows.
@@ -440,39 +436,18 @@ void CSpreadsheetGrid::OnGridKeyDown(UINT key, UINT, UINT) {
     const Spreadsheet_area& a = m_sheet->GetActiveRange();
     const POINT f = GetFocusCell();
     switch (key) {
-    case VK_LEFT:
-        move_focus(-1, 0, shift);
-        break;
-    case VK_RIGHT:
-        move_focus(1, 0, shift);
-        break;
-    case VK_UP:
-        move_focus(0, -1, shift);
-        break;
-    case VK_DOWN:
-        move_focus(0, 1, shift);
-        break;
-    case VK_PRIOR:
-        move_focus(0, -page_rows(), shift);
-        break;
-    case VK_NEXT:
-        move_focus(0, page_rows(), shift);
-        break;
-    case VK_HOME:
-        move_focus(a.column1 - f.x, ctrl ? a.row1 - f.y : 0, shift);
-        break;
-    case VK_END:
-        move_focus(a.column2 - f.x, ctrl ? a.row2 - f.y : 0, shift);
-        break;
+    case VK_LEFT: move_focus(-1, 0, shift); break;
+    case VK_RIGHT: move_focus(1, 0, shift); break;
+    case VK_UP: move_focus(0, -1, shift); break;
+    case VK_DOWN: move_focus(0, 1, shift); break;
+    case VK_PRIOR: move_focus(0, -page_rows(), shift); break;
+    case VK_NEXT: move_focus(0, page_rows(), shift); break;
+    case VK_HOME: move_focus(a.column1 - f.x, ctrl ? a.row1 - f.y : 0, shift); break;
+    case VK_END: move_focus(a.column2 - f.x, ctrl ? a.row2 - f.y : 0, shift); break;
     case VK_F2:
-    case VK_RETURN:
-        StartTextCellEdit();
-        break;
-    case VK_SPACE:
-        toggle_check(f.x, f.y);
-        break;
-    default:
-        break;
+    case VK_RETURN: StartTextCellEdit(); break;
+    case VK_SPACE: toggle_check(f.x, f.y); break;
+    default: break;
     }
 }
 
@@ -526,8 +501,7 @@ void CSpreadsheetGrid::OnGridMouseWheel(int delta) {
     ScrollGrid((delta > 0 ? -wheel_rows : wheel_rows) * m_sheet->GetDefaultRowHeight());
 }
 
-// ---- the cell edit
-// ------------------------------------------------------------------------------------------
+// ---- the cell edit ------------------------------------------------------------------------------------------
 
 HWND CSpreadsheetGrid::cell_edit_window() const {
     return m_edit ? m_edit->GetSafeHwnd() : nullptr;
@@ -750,29 +724,17 @@ void CSpreadsheetGrid::RunPendingOperation() {
         return;
     const POINT f = GetFocusCell();
     switch (operation) {
-    case pending_insert_row:
-        m_sheet->InsertRows(f.y - 1, 1);
-        break;
-    case pending_delete_row:
-        m_sheet->RemoveRows(f.y - 1, 1);
-        break;
-    case pending_insert_column:
-        m_sheet->InsertColumns(f.x - 1, 1);
-        break;
-    case pending_delete_column:
-        m_sheet->RemoveColumns(f.x - 1, 1);
-        break;
-    case pending_reread:
-        break;
-    case pending_end_edit:
-        EndCellEdit(end_cancel);
-        break;
+    case pending_insert_row: m_sheet->InsertRows(f.y - 1, 1); break;
+    case pending_delete_row: m_sheet->RemoveRows(f.y - 1, 1); break;
+    case pending_insert_column: m_sheet->InsertColumns(f.x - 1, 1); break;
+    case pending_delete_column: m_sheet->RemoveColumns(f.x - 1, 1); break;
+    case pending_reread: break;
+    case pending_end_edit: EndCellEdit(end_cancel); break;
     case pending_end_edit_move_down:
         EndCellEdit(end_write);
         move_focus(0, 1, false);
         break;
-    default:
-        return;
+    default: return;
     }
     UpdateScrollBars(true);
     if (GetSafeHwnd() != nullptr)
@@ -832,9 +794,7 @@ void CSpreadsheetGrid::draw_cell(HDC dc, int column, int row, const RECT& r) con
         ::DeleteObject(brush);
         text.left = r.left + 16;
     }
-    const std::string shown = kind == iSpreadsheet_attr_data::kind_check
-                                  ? std::string()
-                                  : m_sheet->GetCellText(column - 1, row - 1);
+    const std::string shown = kind == iSpreadsheet_attr_data::kind_check ? std::string() : m_sheet->GetCellText(column - 1, row - 1);
     if (!shown.empty()) {
         ::SetTextColor(dc, ink);
         ::DrawText(dc, shown.c_str(), static_cast<int>(shown.size()), &text,
@@ -856,8 +816,7 @@ void CSpreadsheetGrid::Draw(HDC dc) {
     const int bottom = rows.empty() ? header_height() : rows.back().start + rows.back().size;
     for (const Strip& row : rows)
         for (const Strip& col : columns)
-            draw_cell(dc, col.index, row.index,
-                      RECT{col.start, row.start, col.start + col.size, row.start + row.size});
+            draw_cell(dc, col.index, row.index, RECT{col.start, row.start, col.start + col.size, row.start + row.size});
     if (m_sheet->AreGridLinesVisible()) {
         HPEN pen = ::CreatePen(PS_SOLID, 1, line_colour);
         HGDIOBJ old = ::SelectObject(dc, pen);
@@ -950,24 +909,13 @@ LRESULT CSpreadsheetGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const bool vertical = message == WM_VSCROLL;
         int first = vertical ? m_firstRow : m_firstColumn;
         switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            --first;
-            break;
-        case SB_LINEDOWN:
-            ++first;
-            break;
-        case SB_PAGEUP:
-            first -= page_rows();
-            break;
-        case SB_PAGEDOWN:
-            first += page_rows();
-            break;
+        case SB_LINEUP: --first; break;
+        case SB_LINEDOWN: ++first; break;
+        case SB_PAGEUP: first -= page_rows(); break;
+        case SB_PAGEDOWN: first += page_rows(); break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            first = static_cast<short>(HIWORD(wParam));
-            break;
-        default:
-            break;
+        case SB_THUMBPOSITION: first = static_cast<short>(HIWORD(wParam)); break;
+        default: break;
         }
         if (vertical)
             SetScrollOrigin(m_firstColumn, first);
