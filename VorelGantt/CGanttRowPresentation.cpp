@@ -20,22 +20,6 @@ void on_presentation_changed(CFitClient* client, long, long, long, void*) {
         p->OnValueChanged();
 }
 
-// The numbers of a ";" list, each with whether it read as one.
-std::vector<std::pair<bool, long>> presentation_numbers(const std::string& text) {
-    std::vector<std::pair<bool, long>> out;
-    for (std::size_t at = 0; at <= text.size();) {
-        std::size_t semi = text.find(';', at);
-        if (semi == std::string::npos)
-            semi = text.size();
-        const std::string piece = text.substr(at, semi - at);
-        char* end = nullptr;
-        const long v = std::strtol(piece.c_str(), &end, 10);
-        out.emplace_back(end != piece.c_str(), v);
-        at = semi + 1;
-    }
-    return out;
-}
-
 void on_row_style_changed(CFitClient* client, long, long, long, void*) {
     if (auto* w = dynamic_cast<CGanttRowStyleWatch*>(client))
         w->OnValueChanged();
@@ -52,33 +36,6 @@ long row_style_number(const variant& v) {
         return item != nullptr && !item->is_deleted() ? static_cast<long>(item->get_id_lo()) : 0;
     }
     return bound_whole_number(v);
-}
-
-void read_presentation_font(const std::string& text, Gantt_row_presentation& look) {
-    read_font(text, look.font);
-    if (const auto parts = presentation_numbers(text); parts.size() > 4 && parts[4].first)
-        look.text_colour = static_cast<COLORREF>(parts[4].second) & 0xFFFFFF;
-}
-
-void read_presentation_pen(const std::string& text, Gantt_row_presentation& look) {
-    if (text.empty())
-        return;
-    const auto pen = presentation_numbers(text);
-    if (pen[0].first && pen[0].second >= 0 && pen[0].second <= 4) {
-        look.has_pen = true;
-        look.pen_style = static_cast<int>(pen[0].second);
-    }
-    // Hundredths of a point to pixels at 96 dots an inch; a line is at least one pixel wide.
-    if (pen.size() > 1 && pen[1].first)
-        look.pen_width = std::clamp(pen[1].second * 96 / 7200, 1L, 20L);
-    if (pen.size() > 2 && pen[2].first)
-        look.pen_colour = static_cast<COLORREF>(pen[2].second) & 0xFFFFFF;
-}
-
-void read_presentation_band(long colour, Gantt_row_presentation& look) {
-    look.has_band = colour >= 0 && colour <= 0xFFFFFF;
-    if (look.has_band)
-        look.band_colour = static_cast<COLORREF>(colour);
 }
 
 } // namespace vorel_gantt

@@ -74,9 +74,4 @@ private:
 namespace vorel_gantt {
 // A row style's number as a bound value gives it: an item's number, else the value's whole number.
 long row_style_number(const variant& v);
-// The parts of a presentation's texts into the look; parts left out or not numbers keep the look's.
-void read_presentation_font(const std::string& text, Gantt_row_presentation& look);
-void read_presentation_pen(const std::string& text, Gantt_row_presentation& look);
-// A band colour as the band value gives it: none for a negative number or one past white.
-void read_presentation_band(long colour, Gantt_row_presentation& look);
 } // namespace vorel_gantt

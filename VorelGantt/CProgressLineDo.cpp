@@ -7,6 +7,7 @@
 #include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
+#include "vqcore/number_text.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/qEngine_resources.h"
@@ -31,7 +32,7 @@ double read_double(const variant& v, double fallback) {
         return fallback;
     try {
         if (v.GetType() == variant::vt_string)
-            return std::atof(v.GetString().str().c_str());
+            return number_text::leading_double(v.GetString().view());
         return Var2Double(v);
     } catch (...) {
         return fallback;

@@ -7,6 +7,7 @@
 #include "figura/blend.h"
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
+#include "vqcore/number_text.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_number.h"
 #include "vqkernel/CTemplatesContainer.h"
@@ -224,7 +225,10 @@ void CWFTaskDo::read_locations(const qItem* item) {
         if (v.IsEmpty())
             return false;
         try {
-            out = v.GetType() == variant::vt_string ? std::stod(v.GetString().str()) : Var2Double(v);
+            if (v.GetType() != variant::vt_string)
+                out = Var2Double(v);
+            else if (number_text::read_double(v.GetString().view(), out) == 0)
+                return false;
         } catch (...) {
             return false;
         }

@@ -17,66 +17,6 @@
 
 using namespace vorel_gantt;
 
-namespace {
-
-// The parts of a ";" list, empty ones included, so that each keeps its place.
-std::vector<std::string> split_parts(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        std::size_t semi = text.find(';', at);
-        if (semi == std::string::npos)
-            semi = text.size();
-        parts.push_back(text.substr(at, semi - at));
-        at = semi + 1;
-    }
-    return parts;
-}
-
-bool number_of(const std::string& part, long& out) {
-    const char* s = part.c_str();
-    char* end = nullptr;
-    const long v = std::strtol(s, &end, 10);
-    if (end == s)
-        return false;
-    out = v;
-    return true;
-}
-
-} // namespace
-
-void read_tree_style(const std::string& text, Gantt_row_look& look) {
-    const std::vector<std::string> parts = split_parts(text);
-    long v = 0;
-    if (parts.size() > 0 && number_of(parts[0], v))
-        look.header_colour = static_cast<COLORREF>(v) & 0xFFFFFF;
-    if (parts.size() > 1 && number_of(parts[1], v))
-        look.separator_lines = v != 0;
-    if (parts.size() > 2 && number_of(parts[2], v) && v >= 0 && v <= 4)
-        look.separator_style = static_cast<int>(v);
-    if (parts.size() > 3 && number_of(parts[3], v))
-        // Hundredths of a point to pixels at 96 dots an inch; a line is at least one pixel wide.
-        look.separator_width = std::clamp(v * 96 / 7200, 1L, 20L);
-    if (parts.size() > 4 && number_of(parts[4], v))
-        look.separator_colour = static_cast<COLORREF>(v) & 0xFFFFFF;
-}
-
-void vorel_gantt::read_font(const std::string& text, Gantt_font& font) {
-    const std::vector<std::string> parts = split_parts(text);
-    if (!parts.empty() && !parts[0].empty())
-        font.face = parts[0];
-    if (parts.size() > 1 && !parts[1].empty()) {
-        const double points = std::atof(parts[1].c_str());
-        if (points >= 4 && points <= 72)
-            font.points_100 = static_cast<long>(points * 100 + 0.5);
-    }
-    long v = 0;
-    if (parts.size() > 2 && number_of(parts[2], v) && v >= 100 && v <= 900)
-        font.weight = static_cast<int>(v);
-    if (parts.size() > 3 && number_of(parts[3], v))
-        font.italic = v != 0;
-}
-
 HFONT vorel_gantt::create_gantt_font(const Gantt_font& font) {
     const int height = -static_cast<int>((font.points_100 * 96 + 3600) / 7200);
     return ::CreateFont(height, 0, 0, 0, font.weight, font.italic ? 1 : 0, 0, 0, 0, 0, 0, 0, 0,

@@ -24,23 +24,6 @@ namespace print {
 class Page_renderer;
 }
 
-// How rows look: the band of a group row, the selection, the header and the separator lines
-// between rows (a one-pixel line in the button-shadow colour unless the settings say otherwise).
-struct Gantt_row_look {
-    COLORREF text_colour = RGB(20, 20, 20);
-    COLORREF group_band_colour = RGB(232, 236, 244);
-    COLORREF selection_colour = RGB(51, 102, 204);
-    COLORREF header_colour = RGB(236, 236, 236);
-    COLORREF separator_colour = RGB(160, 160, 160);
-    bool separator_lines = true;
-    int separator_style = 0;  // a pen style: 0 solid, 1 dashed, 2 dotted
-    long separator_width = 1; // pixels
-    Gantt_font header_font;
-};
-// The tree's style: "background;lines;pen style;pen width in hundredths of a point;pen colour" (colours
-// as numbers, red in the low byte). Parts left out or not numbers keep what the look had.
-void read_tree_style(const std::string& text, Gantt_row_look& look);
-
 class CGanttChart : public IInternalScrollFit, public Graphics_container_holder {
 public:
     static constexpr long scroll_bar_thickness = 15;

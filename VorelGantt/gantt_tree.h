@@ -7,6 +7,7 @@
 // rows. Row heights and tops are hundredths of a millimetre; the tree turns them into pixels at 96 dpi.
 #pragma once
 
+#include "VorelGantt/gantt_settings_text.h"
 #include "VorelGantt/internal_scroll.h"
 
 #include "vqcore/vq_array.h"
@@ -115,30 +116,8 @@ struct Sort_value {
 Sort_value sort_value_of(const variant& v);
 int compare_sort_values(const Sort_value& a, const Sort_value& b);
 
-struct Gantt_font {
-    std::string face = "Sans";
-    long points_100 = 900; // hundredths of a point
-    int weight = 400;
-    bool italic = false;
-    bool operator==(const Gantt_font&) const = default;
-};
-// A font: "face;size in points;weight;italic", e.g. "Sans;9;700;0". Parts left out keep the font's.
-void read_font(const std::string& text, Gantt_font& font);
 // The font in pixels at 96 dots an inch.
 HFONT create_gantt_font(const Gantt_font& font);
-
-// How some rows look: their font and text colour, the band behind them and the line along them (a
-// row presentation reads them from a row style, see CGanttRowPresentation).
-struct Gantt_row_presentation {
-    Gantt_font font;
-    COLORREF text_colour = RGB(20, 20, 20);
-    bool has_band = false;
-    COLORREF band_colour = RGB(255, 255, 255);
-    bool has_pen = false;
-    int pen_style = 0;
-    long pen_width = 1;
-    COLORREF pen_colour = RGB(160, 160, 160);
-};
 
 class CGanttTreeRow {
 public:

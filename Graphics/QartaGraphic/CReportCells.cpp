@@ -4,6 +4,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
+#include "vqcore/number_text.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 
@@ -141,18 +142,13 @@ std::vector<long> CReportRulerDo::TickPositions(long step, long length, long fro
 std::string CReportRulerDo::FormatRulerLabel(long k, long step) {
     if (k == 0)
         return std::string();
-    char text[64];
     if (step % 1000 == 0)
-        std::snprintf(text, sizeof text, "%ld", k * (step / 1000));
-    else
-        std::snprintf(text, sizeof text, "%1.1f", step * 0.001 * static_cast<double>(k));
-    return text;
+        return std::to_string(k * (step / 1000));
+    return number_text::format_fixed(step * 0.001 * static_cast<double>(k), 1);
 }
 
 std::string CReportRulerDo::FormatLength(long length) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%0.2f", static_cast<double>(length) * 0.001);
-    return text;
+    return number_text::format_fixed(static_cast<double>(length) * 0.001, 2);
 }
 
 CReportRulerDo::Caption_layout CReportRulerDo::LayoutCaptions(int H, int h1, int h2, bool has1, bool has2) {

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -622,6 +623,49 @@ TEST(Gantt_chart, TheTreeStyleAndTheHeaderFontReadTheirPartsAndKeepTheRest) {
     EXPECT_EQ(font, (Gantt_font{"Serif", 1200, 700, true}));
     read_font(";3;5000", font);
     EXPECT_EQ(font, (Gantt_font{"Serif", 1200, 700, true})) << "sizes and weights out of range are left";
+}
+
+// A width in hundredths of a point is drawn 1 to 20 pixels wide, whatever number the tree style or a
+// row presentation's pen gives, beyond the range of a long included.
+TEST(Gantt_chart, LineWidthsOfAnySizeGiveOneToTwentyPixels) {
+    const struct {
+        const char* width;
+        long pixels;
+    } cases[] = {
+        {"75", 1},
+        {"150", 2},
+        {"1499", 19},
+        {"1500", 20},
+        {"0", 1},
+        {"-600", 1},
+        {"9223372036854775807", 20},
+        {"99999999999999999999", 20},
+        {"-99999999999999999999", 1},
+    };
+    for (const auto& c : cases) {
+        Gantt_row_look look;
+        read_tree_style(std::string("0;1;0;") + c.width + ";0", look);
+        EXPECT_EQ(look.separator_width, c.pixels) << c.width;
+        Gantt_row_presentation row;
+        vorel_gantt::read_presentation_pen(std::string("0;") + c.width + ";0", row);
+        EXPECT_EQ(row.pen_width, c.pixels) << c.width;
+    }
+}
+
+// A font size is written with a point before its decimals, also where the C library's locale puts a
+// comma there.
+TEST(Gantt_chart, AFontSizeKeepsItsDecimalsUnderADecimalCommaLocale) {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "it_IT.UTF-8") == nullptr)
+        GTEST_SKIP() << "the locale it_IT.UTF-8 is not generated on this machine";
+    Gantt_font font;
+    read_font("Sans;8.5;400;0", font);
+    Gantt_row_presentation row;
+    vorel_gantt::read_presentation_font("Serif;10.25;700;0;255", row);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(font.points_100, 850);
+    EXPECT_EQ(row.font.points_100, 1025);
+    EXPECT_EQ(row.text_colour, RGB(255, 0, 0));
 }
 
 // A printout starts at the first row whatever the screen shows, breaks pages between rows, leaves

@@ -11,6 +11,7 @@
 #include <qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -41,6 +42,10 @@ void ensure_app() {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Lives for the whole process: fonts and windows need it until exit.
         new QGuiApplication(g_argc, g_argv);
+        // The toolkit takes every locale category from the environment. Numbers in scripts and files
+        // never go through the C library's locale, but anything that still did would then read "1.5"
+        // as 1 under a decimal comma: numbers keep the "C" form for the whole process.
+        std::setlocale(LC_NUMERIC, "C");
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include "mfc/afx_oledate.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +10,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <strings.h>
+#include <system_error>
 
 IMPLEMENT_DYNAMIC(COleException, CException)
 
@@ -334,12 +335,18 @@ bool number_of(const VARIANT& v, double& out) {
             ++b;
         if (*b == '\0')
             return false;
-        char* end = nullptr;
-        errno = 0;
-        const double d = std::strtod(b, &end);
-        while (end != nullptr && (*end == ' ' || *end == '\t'))
-            ++end;
-        if (end == nullptr || *end != '\0' || errno == ERANGE || !std::isfinite(d))
+        // Read in the one form, never the process locale's: from_chars takes no plus sign.
+        if (*b == '+' && b[1] != '-' && b[1] != '+')
+            ++b;
+        const char* const last = t.c_str() + t.size();
+        double d = 0;
+        const auto [end, ec] = std::from_chars(b, last, d, std::chars_format::general);
+        if (ec != std::errc())
+            return false;
+        const char* rest = end;
+        while (*rest == ' ' || *rest == '\t')
+            ++rest;
+        if (*rest != '\0' || !std::isfinite(d))
             return false;
         out = d;
         return true;
@@ -356,7 +363,7 @@ std::string text_of_number(const VARIANT& v, double d) {
     if (is_integral(v.vt))
         std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
     else
-        std::snprintf(buf, sizeof buf, "%.15g", d);
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15).ptr);
     return buf;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "vqcore/number_text.h"
 #include "vqcore/vq_exception.h"
 
 void (*variant::m_pOnItemRefsZero)(qItem*) = nullptr;
@@ -602,9 +603,7 @@ double variant::ToDouble() const {
         for (char& c : s)
             if (c == dec)
                 c = '.';
-        char* end = nullptr;
-        const double v = std::strtod(s.c_str(), &end);
-        return end == s.c_str() ? 0.0 : v;
+        return number_text::leading_double(s);
     }
     default:
         return static_cast<double>(ToLong());

@@ -1,6 +1,7 @@
 #include "vqkernel/script_parser.h"
 
 #include "vqcore/lex_auto.h"
+#include "vqcore/number_text.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_object.h"
 #include "vqkernel/script_stack.h"
@@ -802,7 +803,7 @@ private:
         }
         case lx::float_number: {
             Node* n = make(Nk::literal, ln);
-            n->lit = Value::from_number(std::strtod(std::string(tx(t)).c_str(), nullptr));
+            n->lit = Value::from_number(number_text::leading_double(tx(t)));
             advance();
             return n;
         }

@@ -3,10 +3,10 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_object.h"
 
+#include "vqcore/number_text.h"
 #include "vqcore/vq_date.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -211,9 +211,7 @@ std::string to_text(const Value& v) {
         double d = v.raw_number();
         if (d == std::floor(d) && std::fabs(d) < 1e15)
             return std::to_string(static_cast<long long>(d));
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.15g", d);
-        return buf;
+        return number_text::format_general(d, 15);
     }
     case Vt::text:
         return v.raw_text();
@@ -233,7 +231,7 @@ double to_double(const Value& v) {
     case Vt::number:
         return v.raw_number();
     case Vt::text:
-        return std::strtod(v.raw_text().c_str(), nullptr);
+        return number_text::leading_double(v.raw_text());
     default:
         return 0;
     }

@@ -2,19 +2,17 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "vqcore/number_text.h"
 #include "vqcore/vq_date.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
 
 std::string two_decimals(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
+    return number_text::format_fixed(v, 2);
 }
 
 // The axes of the chart a draw area shows, at a point in the pixels of the area's window.
@@ -59,9 +57,7 @@ vq_string CPositionIndicator::axis_text(int mode, double value, bool horizontal,
     std::string text;
     switch (mode) {
     case Position_axes::mode_percentage: {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%2.2f", static_cast<double>(static_cast<long>(value)) * 0.01);
-        text = std::string(buf) + "%";
+        text = number_text::format_fixed(static_cast<double>(static_cast<long>(value)) * 0.01, 2) + "%";
         break;
     }
     case Position_axes::mode_location: {

@@ -7,6 +7,7 @@
 
 #include "presentation/Presentation_resolver.h"
 
+#include "vqcore/number_text.h"
 #include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/sensors.h"
@@ -76,10 +77,8 @@ std::string date_text(const vq_date& d) {
     return std::string(d.GetFormattedDate("dd/MM/yyyy").c_str());
 }
 
-std::string number_text(double v) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.2f", v);
-    std::string s = buffer;
+std::string exported_number(double v) {
+    std::string s = number_text::format_fixed(v, 2);
     // At most two decimals, none that are zeros.
     while (!s.empty() && s.back() == '0')
         s.pop_back();
@@ -103,7 +102,7 @@ std::string Histogram_frame::text() const {
         for (std::int32_t d = 0; d < loads_.days; ++d) {
             out += date_text(loads_.first + d * vq_date::minutes_per_day) + "\t";
             for (const auto& r : loads_.resources)
-                out += number_text(r.loads[static_cast<std::size_t>(d)]) + "\t";
+                out += exported_number(r.loads[static_cast<std::size_t>(d)]) + "\t";
             out += "\n";
         }
     } else if (kind_ == loads_by_location) {
@@ -114,7 +113,7 @@ std::string Histogram_frame::text() const {
         for (std::int32_t i = 0; i < periods_.count; ++i) {
             out += std::to_string(periods_.boundary(i)) + "\t";
             for (const auto& r : location_loads_.resources)
-                out += number_text(r.loads[static_cast<std::size_t>(i)]) + "\t";
+                out += exported_number(r.loads[static_cast<std::size_t>(i)]) + "\t";
             out += "\n";
         }
     } else if (kind_ == costs_by_location) {
@@ -127,7 +126,7 @@ std::string Histogram_frame::text() const {
             out += std::to_string(periods_.boundary(i)) + "\t";
             for (const Histogram_series& s : series)
                 out += (static_cast<std::size_t>(i) < s.values.size()
-                            ? number_text(s.values[static_cast<std::size_t>(i)])
+                            ? exported_number(s.values[static_cast<std::size_t>(i)])
                             : std::string()) +
                        "\t";
             out += "\n";
@@ -140,7 +139,7 @@ std::string Histogram_frame::text() const {
         for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i) {
             out += date_text(boundaries_[i]) + "\t";
             for (const Histogram_series& s : series)
-                out += (i < s.values.size() ? number_text(s.values[i]) : std::string()) + "\t";
+                out += (i < s.values.size() ? exported_number(s.values[i]) : std::string()) + "\t";
             out += "\n";
         }
     } else {
@@ -372,9 +371,9 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
         if (auto v = setting_text(*s, 51))
             data.currency_symbol = *v;
         if (auto v = setting_text(*s, 30))
-            data.custom_min = std::strtod(v->c_str(), nullptr);
+            data.custom_min = number_text::leading_double(*v);
         if (auto v = setting_text(*s, 31))
-            data.custom_max = std::strtod(v->c_str(), nullptr);
+            data.custom_max = number_text::leading_double(*v);
         // Time downwards only where the frame keeps its own axis: a chart's time runs to the right.
         data.geometry.set_orientation(
             !date_positions_ && setting_number(*s, orientation_setting).value_or(0) == 1 ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "histograms/Resource_histogram_painter.h"
 
 #include "mfc/afx_gdi.h"
+#include "vqcore/number_text.h"
 
 #include <algorithm>
 #include <climits>
@@ -285,9 +286,7 @@ void paint_resource_histogram(CDC& dc, const Resource_histogram_data& data,
                 for (const Resource_histogram_bar& bar : data.rows[k].bars)
                     peak = std::max(peak, bar.value);
                 const double capacity = k < capacities.size() ? capacities[k] : 0.0;
-                char buffer[64];
-                std::snprintf(buffer, sizeof buffer, "%d / %g", peak, capacity);
-                text = buffer;
+                text = std::to_string(peak) + " / " + number_text::format_general(capacity, 6);
                 colour = capacity > 0 && peak > capacity ? 0x0000C0 : 0x000000;
             }
             const CString s(text.c_str());

@@ -62,10 +62,30 @@ std::string os_release_value(const std::string& text, const std::string& key) {
     return {};
 }
 
-std::string langinfo_text(nl_item item) {
-    const char* v = nl_langinfo(item);
-    return v ? v : "";
-}
+// The locale the user's environment names, not the process's own: the process keeps numbers in the
+// "C" form whatever the user's locale says.
+class User_locale {
+public:
+    User_locale() : m_locale(::newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr))) {
+        if (m_locale == static_cast<locale_t>(nullptr))
+            m_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    }
+    ~User_locale() {
+        if (m_locale != static_cast<locale_t>(nullptr))
+            ::freelocale(m_locale);
+    }
+    User_locale(const User_locale&) = delete;
+    User_locale& operator=(const User_locale&) = delete;
+
+    std::string text(nl_item item) const {
+        const char* v =
+            m_locale != static_cast<locale_t>(nullptr) ? ::nl_langinfo_l(item, m_locale) : nullptr;
+        return v ? v : "";
+    }
+
+private:
+    locale_t m_locale;
+};
 
 } // namespace
 
@@ -111,20 +131,23 @@ Environment_facts Environment_facts::gather() {
     else
         facts.system_name = system_name_of("", "", read_file("/etc/os-release"));
 
-    const lconv* lc = localeconv();
-    const auto grouping = [](const char* g) {
+    const User_locale user;
+    const auto grouping = [](const std::string& g) {
         std::string out;
-        for (const char* c = g; c && *c && *c != CHAR_MAX; ++c)
-            out += (out.empty() ? "" : ";") + std::to_string(static_cast<int>(*c));
+        for (const char c : g) {
+            if (c == CHAR_MAX)
+                break;
+            out += (out.empty() ? "" : ";") + std::to_string(static_cast<int>(c));
+        }
         return out;
     };
-    facts.locale_values = {langinfo_text(D_FMT),
-                           langinfo_text(T_FMT),
-                           lc ? lc->thousands_sep : "",
-                           lc ? lc->decimal_point : "",
-                           lc ? grouping(lc->grouping) : "",
-                           lc ? lc->mon_decimal_point : "",
-                           lc ? grouping(lc->mon_grouping) : ""};
+    facts.locale_values = {user.text(D_FMT),
+                           user.text(T_FMT),
+                           user.text(THOUSEP),
+                           user.text(RADIXCHAR),
+                           grouping(user.text(__GROUPING)),
+                           user.text(__MON_DECIMAL_POINT),
+                           grouping(user.text(__MON_GROUPING))};
 
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);

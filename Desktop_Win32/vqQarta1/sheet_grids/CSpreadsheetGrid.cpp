@@ -77,9 +77,10 @@ variant value_for_text(const variant& current, const std::string& text) {
         break;
     }
     case variant::vt_number: {
-        const double d = std::strtod(begin, &end);
-        if (end != begin && *end == '\0')
-            return variant(vq_number(d));
+        // Written as the user's number format has it (or with a point), as every cell reads it.
+        vq_number n;
+        if (n.SetFromString(begin))
+            return variant(n);
         break;
     }
     case variant::vt_bool:

@@ -12,6 +12,7 @@
 #include "mfc/afx_gdi.h"
 #include "print/Page_renderer.h"
 #include "print/Printer_info.h"
+#include "vqcore/number_text.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQXYItemFactory.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -201,7 +202,7 @@ double Spreadsheet_xy_sheet_cell::sensor_number(long id) {
     if (value.IsFlagOn(variant::flag_invalid) || value.IsEmpty())
         return 0.0;
     if (value.GetType() == variant::vt_string)
-        return std::atof(value.GetString().c_str());
+        return number_text::leading_double(value.GetString().view());
     try {
         return Var2Double(value);
     } catch (...) {

@@ -2,6 +2,8 @@
 
 #include "shell/product_texts.h"
 
+#include "vqcore/number_text.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -122,9 +124,9 @@ void App_command_line::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) 
     }
     if (m_bTimeLimitPending && !bFlag) {
         m_bTimeLimitPending = false;
-        char* end = nullptr;
-        const double seconds = std::strtod(param.c_str(), &end);
-        m_bTimeLimitBad = end == param.c_str() || *end != '\0' || !(seconds > 0) || seconds > 86400.0 * 7;
+        double seconds = 0;
+        m_bTimeLimitBad =
+            !number_text::parse_double(param, seconds) || !(seconds > 0) || seconds > 86400.0 * 7;
         if (!m_bTimeLimitBad)
             m_nScriptTimeLimitMs = std::max(1u, static_cast<unsigned>(seconds * 1000.0));
         return;

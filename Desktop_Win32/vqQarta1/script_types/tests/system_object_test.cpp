@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -232,6 +233,29 @@ TEST(EnvironmentReport, TheSystemNameAndTheMappedFilesAreReadFromTheirTexts) {
         "7f0000000000-7f0000001000 rw-p 00000000 00:00 0 \n"
         "7f1c0000a000-7f1c0001b000 r-xp 00000000 08:02 135522 /lib/my lib.so (deleted)\n";
     EXPECT_EQ(mapped_files_of(maps), (std::vector<std::string>{"/usr/bin/prog", "/lib/my lib.so (deleted)"}));
+}
+
+// The report gives the number formats of the user's locale, while the process itself keeps numbers
+// in the "C" form.
+TEST(EnvironmentReport, TheLocaleValuesAreTheUsersWhateverTheProcessKeepsForNumbers) {
+    const char* const saved_env = std::getenv("LC_ALL");
+    const std::string saved_all = saved_env ? saved_env : "";
+    const std::string saved_numeric = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "it_IT.UTF-8") == nullptr)
+        GTEST_SKIP() << "the locale it_IT.UTF-8 is not generated on this machine";
+    std::setlocale(LC_NUMERIC, "C");
+    ::setenv("LC_ALL", "it_IT.UTF-8", 1);
+    const Environment_facts facts = Environment_facts::gather();
+    if (saved_env)
+        ::setenv("LC_ALL", saved_all.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    std::setlocale(LC_NUMERIC, saved_numeric.c_str());
+    ASSERT_EQ(facts.locale_values.size(), 7u);
+    EXPECT_EQ(facts.locale_values[2], ".") << "thousands";
+    EXPECT_EQ(facts.locale_values[3], ",") << "decimal";
+    EXPECT_EQ(facts.locale_values[4], "3;3") << "grouping";
+    EXPECT_EQ(facts.locale_values[5], ",") << "money decimal";
 }
 
 TEST(DesktopUtilities, CountingIniDatesAndTheClipboardThroughTheSystemObject) {
