@@ -950,9 +950,10 @@ struct Text_start {
 };
 
 Text_start reaching_start(const FontEntry& e, std::string_view utf8, std::int64_t reach) {
-    constexpr std::int64_t spare = 16;
+    // Lines of an ordinary length are taken whole, as they are kept shaped and measured.
+    constexpr std::int64_t spare = 16, ordinary = 2048;
     std::int64_t chars = std::max<std::int64_t>(reach, 0) + spare;
-    if (static_cast<std::int64_t>(utf8.size()) <= chars)
+    if (static_cast<std::int64_t>(utf8.size()) <= std::max(chars, ordinary))
         return {utf8.size(), -1};
     std::size_t at = 0;
     std::int64_t taken = 0;

@@ -264,7 +264,7 @@ TEST(Fonts, ALongTextIsShapedOnlyAsFarAsItShowsOrAWidthNeeds) {
         {"cut where no start fits",
          [&](display::Surface&, std::string_view t) {
              const std::size_t past = display::text_start_past(font, t, 200);
-             EXPECT_LT(past, head.size());
+             EXPECT_LE(past, 4096u);
              EXPECT_GT(display::text_width(font, t.substr(0, past)), 200);
          }},
     };
