@@ -1,6 +1,7 @@
 #include "display/paint.h"
 #include "display/surface.h"
 #include "win32/gdi_internal.h"
+#include "win32/text_measure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +143,20 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR lpString, int c, LPSIZE lpsz) {
     lpsz->cx = length_to_logical_x(t.dc->st, w);
     lpsz->cy = length_to_logical_y(t.dc->st, t.metrics.height);
     return TRUE;
+}
+
+bool win32::text_wider_than(HDC hdc, LPCSTR text, int length, int width) {
+    TextTarget t;
+    if (length <= 0 || !text || !open_text(hdc, t))
+        return false;
+    if (width < 0)
+        return true;
+    // Pixels past this many are more than `width` logical units however the mapping rounds; up to it
+    // the line is measured whole and its extent compared as GetTextExtentPoint32 gives it.
+    const int limit =
+        std::abs(length_to_device_x(t.dc->st, width)) + std::abs(length_to_device_x(t.dc->st, 1)) + 2;
+    const int measured = display::text_width_within(t.font, text_of(text, length), limit);
+    return measured > limit || length_to_logical_x(t.dc->st, measured) > width;
 }
 
 BOOL GetTextExtentExPoint(HDC hdc, LPCSTR lpszString, int cchString, int nMaxExtent, LPINT lpnFit,

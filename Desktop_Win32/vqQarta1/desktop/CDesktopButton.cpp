@@ -1,5 +1,6 @@
 #include "desktop/CDesktopButton.h"
 
+#include "win32/text_measure.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -8,25 +9,6 @@
 #include <utility>
 
 namespace {
-
-// Whether a caption is wider than the room it has. A start of it as many characters long as the room
-// has pixels, and a few more, is measured first: every character that shows is a pixel wide or more.
-// The whole caption is measured only when it is longer than that start and the start fits.
-bool wider_than(HDC dc, const std::string& caption, int room) {
-    std::size_t start = std::min(caption.size(), static_cast<std::size_t>(std::max(room, 0)) + 64);
-    while (start > 0 && start < caption.size() && (static_cast<unsigned char>(caption[start]) & 0xC0) == 0x80)
-        --start;
-    for (const std::size_t length : {start, caption.size()}) {
-        RECT measured{0, 0, 0, 0};
-        ::DrawText(dc, caption.c_str(), static_cast<int>(length), &measured,
-                   DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        if (measured.right - measured.left > room)
-            return true;
-        if (length == caption.size())
-            break;
-    }
-    return false;
-}
 
 constexpr const char* object_property = "VQDesktopButton.object";
 
@@ -163,7 +145,9 @@ void CDesktopButton::Draw(HDC dc, const RECT& client) {
     ::SetTextColor(dc, m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : ::GetSysColor(COLOR_BTNTEXT));
     ::DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &text,
                DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-    m_truncated = wider_than(dc, m_caption, text.right - text.left);
+    // Measured only as far as it takes to pass the rectangle: a caption may be megabytes long.
+    m_truncated = win32::text_wider_than(dc, m_caption.c_str(), static_cast<int>(m_caption.size()),
+                                         text.right - text.left);
 
     if (m_ids.size() > 1) {
         // The group's mark: a small triangle pointing down.
