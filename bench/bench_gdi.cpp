@@ -127,6 +127,30 @@ void BM_SheetCellTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetCellTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A name of megabytes in a sheet's cell, as a project that holds one paints it: shortened with an
+// ellipsis to the cell, and clipped to it. The cost follows the cell, not the name.
+void BM_LongNameInACell(benchmark::State& state) {
+    std::string name;
+    while (name.size() < static_cast<std::size_t>(state.range(0)) << 20)
+        name += "Progetto della sede nord, lotto " + std::to_string(name.size()) + " - ";
+    Scene s(400, 60);
+    SelectObject(s.dc, s.font);
+    SetBkMode(s.dc, TRANSPARENT);
+    const std::uint64_t shaped = display::shaped_characters();
+    for (auto _ : state) {
+        RECT cell{4, 4, 204, 24};
+        DrawText(s.dc, name.c_str(), static_cast<int>(name.size()), &cell,
+                 DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_END_ELLIPSIS);
+        const RECT clip{4, 30, 204, 50};
+        ExtTextOut(s.dc, 6, 32, ETO_CLIPPED, &clip, name.c_str(), static_cast<UINT>(name.size()), nullptr);
+        benchmark::DoNotOptimize(GetPixel(s.dc, 10, 10));
+    }
+    state.counters["shaped_per_paint"] = benchmark::Counter(
+        static_cast<double>(display::shaped_characters() - shaped) / static_cast<double>(state.iterations()));
+    state.SetLabel(std::to_string(state.range(0)) + " MB name");
+}
+BENCHMARK(BM_LongNameInACell)->Arg(1)->Arg(52)->Unit(benchmark::kMillisecond);
+
 void BM_XorRubberBand(benchmark::State& state) {
     Scene s(1600, 1000);
     SetROP2(s.dc, R2_NOTXORPEN);

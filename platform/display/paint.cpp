@@ -14,6 +14,7 @@
 #include <QRegion>
 #include <QTextLayout>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -871,13 +872,21 @@ FontMetrics font_metrics(const Font& f) {
 class Text_widths {
 public:
     int width(const FontEntry& e, std::string_view utf8) {
+        // A text of a few screens' length is measured afresh: a table of such keys would outgrow the
+        // texts it saves measuring.
+        if (utf8.size() > max_text) {
+            const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+            detail::count_shaped(static_cast<std::size_t>(text.size()));
+            return QFontMetrics(e.font).horizontalAdvance(text);
+        }
         std::lock_guard lock(m_mutex);
         m_key.font = e.serial;
         m_key.text.assign(utf8);
         if (const auto it = m_widths.find(m_key); it != m_widths.end())
             return it->second;
-        const int w = QFontMetrics(e.font).horizontalAdvance(
-            QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        detail::count_shaped(static_cast<std::size_t>(text.size()));
+        const int w = QFontMetrics(e.font).horizontalAdvance(text);
         if (m_widths.size() >= max_entries)
             m_widths.clear();
         m_widths.emplace(m_key, w);
@@ -886,6 +895,7 @@ public:
 
 private:
     static constexpr std::size_t max_entries = 1 << 12;
+    static constexpr std::size_t max_text = 1 << 14;
     std::mutex m_mutex;
     detail::Font_text m_key;
     std::unordered_map<detail::Font_text, int, detail::Font_text_hash> m_widths;
@@ -896,13 +906,113 @@ int cached_text_width(const FontEntry& e, std::string_view utf8) {
     return widths.width(e, utf8);
 }
 
+namespace {
+
+// Decodes the character at `i` and steps past it; a byte that starts no character stands for one.
+char32_t decode_utf8(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int more = b < 0xC0 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : b < 0xF8 ? 3 : 0;
+    char32_t c = more == 0 ? b : (b & (0x3F >> more));
+    std::size_t j = i + 1;
+    for (int k = 0; k < more; ++k, ++j) {
+        if (j >= s.size() || (static_cast<unsigned char>(s[j]) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (static_cast<unsigned char>(s[j]) & 0x3F);
+    }
+    i = j;
+    return c;
+}
+
+// Characters drawn with the one before them (marks, joiners, variation selectors): a start of a text
+// never ends between them.
+bool joins_previous(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A start of a text that reaches at least so many pixels of advance: its length in bytes and its advance,
+// or the whole text (advance -1, not measured) when that is short enough never to reach further. Each
+// character that shows advances the line a pixel or more, so a start of `reach` characters and a few
+// more is measured first; each further one holds twice as many, so a text that hardly advances costs at
+// most twice what it shows. A long line is laid out only as far as it can show, or as a measure needs.
+struct Text_start {
+    std::size_t bytes = 0;
+    int advance = -1;
+};
+
+Text_start reaching_start(const FontEntry& e, std::string_view utf8, std::int64_t reach) {
+    // Lines of an ordinary length are taken whole, as they are kept shaped and measured.
+    constexpr std::int64_t spare = 16, ordinary = 2048;
+    std::int64_t chars = std::max<std::int64_t>(reach, 0) + spare;
+    if (static_cast<std::int64_t>(utf8.size()) <= std::max(chars, ordinary))
+        return {utf8.size(), -1};
+    std::size_t at = 0;
+    std::int64_t taken = 0;
+    for (;;) {
+        for (; at < utf8.size() && taken < chars; ++taken)
+            decode_utf8(utf8, at);
+        for (std::size_t next = at; at < utf8.size() && joins_previous(decode_utf8(utf8, next)); next = at)
+            at = next;
+        if (at >= utf8.size())
+            return {utf8.size(), -1};
+        const QString start = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(at));
+        detail::count_shaped(static_cast<std::size_t>(start.size()));
+        const int advance = QFontMetrics(e.font).horizontalAdvance(start);
+        if (advance >= reach)
+            return {at, advance};
+        chars *= 2;
+    }
+}
+
+} // namespace
+
 int text_width(const Font& f, std::string_view utf8) {
     return cached_text_width(font_copy(f), utf8);
 }
 
+int text_width_within(const Font& f, std::string_view utf8, int limit) {
+    const FontEntry e = font_copy(f);
+    const Text_start start = reaching_start(e, utf8, static_cast<std::int64_t>(limit) + 1);
+    return start.bytes < utf8.size() ? start.advance : cached_text_width(e, utf8);
+}
+
+std::size_t text_start_past(const Font& f, std::string_view utf8, int limit) {
+    return reaching_start(font_copy(f), utf8, static_cast<std::int64_t>(limit) + 1).bytes;
+}
+
+namespace {
+
+// Where a primitive may leave pixels: the surface, within the bounds of the clip.
+Rect paintable_box(const Surface& s, const PaintState& st) {
+    Rect box{0, 0, s.width(), s.height()};
+    if (!st.clipped)
+        return box;
+    Rect bound{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const Rect& c : st.clip) {
+        if (c.right <= c.left || c.bottom <= c.top)
+            continue;
+        bound = {std::min(bound.left, c.left), std::min(bound.top, c.top), std::max(bound.right, c.right),
+                 std::max(bound.bottom, c.bottom)};
+    }
+    return {std::max(box.left, bound.left), std::max(box.top, bound.top), std::min(box.right, bound.right),
+            std::min(box.bottom, bound.bottom)};
+}
+
+} // namespace
+
 std::vector<int> text_char_ends(const Font& f, std::string_view utf8) {
     const FontEntry e = font_copy(f);
     const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    detail::count_shaped(static_cast<std::size_t>(s.size()));
     // One layout for the whole line: measuring every prefix separately would be quadratic.
     QTextLayout layout(s, e.font);
     QTextOption option;
@@ -919,31 +1029,57 @@ std::vector<int> text_char_ends(const Font& f, std::string_view utf8) {
     return ends;
 }
 
-void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, std::string_view utf8) {
-    if (utf8.empty())
+void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, std::string_view whole) {
+    if (whole.empty())
         return;
     const FontEntry e = font_copy(f);
+    const Rect box = paintable_box(s, st);
+    if (box.right <= box.left || box.bottom <= box.top)
+        return;
+    // Ink reaches a little beyond a character's cell (italics, accents): a line is drawn as far as the
+    // box, and that much further.
+    const std::int64_t spill = static_cast<std::int64_t>(e.metrics.height) + e.metrics.max_char_width;
+    std::int64_t reach = 0;
+    if (f.escapement == 0) {
+        if (y - spill >= box.bottom || y + e.metrics.height + spill <= box.top || x - spill >= box.right)
+            return;
+        reach = box.right - static_cast<std::int64_t>(x) + spill;
+    } else {
+        // A turned line can run any way from its start, as far as the box's farthest corner.
+        double far = 0;
+        for (const double cx : {box.left, box.right})
+            for (const double cy : {box.top, box.bottom})
+                far = std::max(far, std::hypot(cx - x, cy - y));
+        reach = static_cast<std::int64_t>(std::min(far, 1e12)) + spill;
+    }
+    // Only the start of the line that can show is laid out: beyond it nothing of the line lands in the
+    // box. Such a start of a longer line is not kept shaped.
+    const Text_start start = reaching_start(e, whole, reach);
+    const bool cut = start.bytes < whole.size();
+    const std::string_view utf8 = whole.substr(0, start.bytes);
+    const auto fill_width = [&] { return cut ? start.advance : cached_text_width(e, utf8); };
     QPainter p;
     if (!begin(p, s, st))
         return;
     // A rotated line is laid out as it is drawn; a level one comes shaped from the kept lines. Glyphs are
     // placed in surface pixels: a painter's translation would move an underline twice.
     const std::shared_ptr<const detail::Shaped_line> shaped =
-        f.escapement == 0 ? detail::shaped_line(e.serial, e.font, utf8) : nullptr;
+        f.escapement == 0 && !cut ? detail::shaped_line(e.serial, e.font, utf8) : nullptr;
     if (shaped && !shaped->direct) {
         if (st.opaque_background)
-            p.fillRect(QRect(x, y, cached_text_width(e, utf8), e.metrics.height), qcolor(st.background));
+            p.fillRect(QRect(x, y, fill_width(), e.metrics.height), qcolor(st.background));
         p.setPen(qcolor(st.text_color));
         detail::draw_shaped_line(p, *shaped, e.font, QPointF(x, y + e.metrics.ascent));
         return;
     }
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    detail::count_shaped(static_cast<std::size_t>(text.size()));
     p.setFont(e.font);
     p.translate(x, y);
     if (f.escapement != 0)
         p.rotate(-f.escapement / 10.0);
     if (st.opaque_background)
-        p.fillRect(QRect(0, 0, cached_text_width(e, utf8), e.metrics.height), qcolor(st.background));
+        p.fillRect(QRect(0, 0, fill_width(), e.metrics.height), qcolor(st.background));
     p.setPen(qcolor(st.text_color));
     p.drawText(0, e.metrics.ascent, text);
 }

@@ -134,10 +134,17 @@ void blit(Surface& dst, const PaintState& st, const Rect& dst_rect, const Surfac
 FontMetrics font_metrics(const Font& f);
 // Advance width of a UTF-8 string in pixels, without drawing.
 int text_width(const Font& f, std::string_view utf8);
+// The advance width when it is at most `limit` pixels; otherwise a width greater than `limit`, that of a
+// start of the string: a long text is measured only as far as it takes to pass the limit.
+int text_width_within(const Font& f, std::string_view utf8, int limit);
+// The length in bytes of a start of the string, whole characters, whose advance passes `limit` pixels;
+// the whole string's when it does not pass it. No start that fits within the limit is longer.
+std::size_t text_start_past(const Font& f, std::string_view utf8, int limit);
 // Pixel offsets where each character ends (one entry per UTF-16 unit), for caret placement and fitting.
 std::vector<int> text_char_ends(const Font& f, std::string_view utf8);
 // Draws one line with the top-left of its cell at (x, y) (rotated about that point by the escapement),
-// in st.text_color; when st.opaque_background the cell is filled with st.background first.
+// in st.text_color; when st.opaque_background the cell is filled with st.background first. Only as much
+// of a long line is laid out and drawn as can show on the surface within the clip.
 void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, std::string_view utf8);
 // Lines drawn are kept shaped (their glyphs and places) while they are drawn often, so that repainting the
 // same texts does not lay them out again; the pixels are the same either way. Each thread keeps the lines
@@ -146,6 +153,9 @@ void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, st
 void set_shaped_text_limit(std::size_t bytes);
 // About how many bytes the calling thread's kept lines take now.
 std::size_t shaped_text_bytes();
+// How many characters (UTF-16 units) this process has handed to text layout so far, to measure, draw or
+// place them: the work a text costs, which tests hold to what a text can show.
+std::uint64_t shaped_characters();
 // Families the font system knows, sorted.
 std::vector<std::string> font_families();
 

@@ -55,11 +55,14 @@ bool shapes_alike(const QString& s) {
     return true;
 }
 
+std::atomic<std::uint64_t> shaped_units{0};
+
 std::shared_ptr<detail::Shaped_line> shape(const QFont& font, const QString& s) {
     auto out = std::make_shared<detail::Shaped_line>();
     out->direct = true;
     if (!shapes_alike(s))
         return out;
+    detail::count_shaped(static_cast<std::size_t>(s.size()));
     QTextLayout layout(s, font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -200,7 +203,15 @@ std::size_t shaped_text_bytes() {
     return shaped_lines().bytes();
 }
 
+std::uint64_t shaped_characters() {
+    return shaped_units.load(std::memory_order_relaxed);
+}
+
 namespace detail {
+
+void count_shaped(std::size_t units) noexcept {
+    shaped_units.fetch_add(units, std::memory_order_relaxed);
+}
 
 std::shared_ptr<const Shaped_line> shaped_line(std::uint64_t serial, const QFont& font,
                                                std::string_view utf8) {

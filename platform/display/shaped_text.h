@@ -46,6 +46,9 @@ struct Shaped_line {
 std::shared_ptr<const Shaped_line> shaped_line(std::uint64_t serial, const QFont& font,
                                                std::string_view utf8);
 
+// Counts the characters (UTF-16 units) handed to the shaper: laid out, measured or drawn.
+void count_shaped(std::size_t units) noexcept;
+
 // Draws a shaped line with its baseline's start at `baseline` in the painter's pen colour.
 void draw_shaped_line(QPainter& p, const Shaped_line& line, const QFont& font, QPointF baseline);
 

@@ -99,11 +99,9 @@ variant decode_value(Byte_reader& r, const Item_resolver& resolve, int depth) {
     case variant::vt_span:
         v.SetSpan(date_time_span(r.i32()));
         break;
-    case variant::vt_string: {
-        const std::string s = r.str();
-        v.SetString(vq_string(std::string_view(s)));
+    case variant::vt_string:
+        v.SetString(vq_string(r.str_view()));
         break;
-    }
     case variant::vt_number:
     case variant::vt_currency:
         if (r.u8()) {

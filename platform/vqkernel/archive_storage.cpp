@@ -195,6 +195,24 @@ bool publish(Temp_file& tmp, const std::string& path, File_lock* lock, std::stri
     return true;
 }
 
+// What stands under the name of a file's rollback journal when it is no journal a save of ours left
+// there: empty when nothing is there or a regular file is. SQLite would read a link's target as the
+// journal to play back, or write its pages through the link, so such a name is refused, named.
+std::string foreign_journal(const std::string& path) {
+    const std::string journal = path + "-journal";
+    struct stat st {};
+    if (::lstat(journal.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return std::string();
+    const char* what = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                       : S_ISDIR(st.st_mode)  ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a pipe"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "a device";
+    return journal + " is " + what +
+           " where the project's save journal goes, not a journal of a save: it is "
+           "neither played back nor written through (remove it, and the project opens)";
+}
+
 bool has_sqlite_header(const std::string& path, bool& readable) {
     char head[16] = {};
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -299,6 +317,11 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
             return result;
         }
         held.adopt(fd);
+    }
+    if (std::string why = foreign_journal(path); !why.empty()) {
+        result.status = Read_status::io_error;
+        result.error = std::move(why);
+        return result;
     }
     bool readable = false;
     if (!has_sqlite_header(path, readable)) {
@@ -620,6 +643,10 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
 bool update_archive(const std::string& path, const Archive_image& image, std::int64_t rows_before,
                     const Row_changes& changes, std::vector<std::int64_t>& added_rowids, std::string& error) {
     added_rowids.clear();
+    if (std::string why = foreign_journal(path); !why.empty()) {
+        error = "cannot update " + path + ": " + why;
+        return false;
+    }
     try {
         sqlite3* raw = nullptr;
         const int rc =

@@ -117,10 +117,12 @@ public:
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
-    std::string str() {
+    std::string str() { return std::string(str_view()); }
+    // The same, seen in place: valid while the bytes read are.
+    std::string_view str_view() {
         const std::uint32_t n = u32();
         need(n);
-        std::string s(reinterpret_cast<const char*>(m_p), n);
+        const std::string_view s(reinterpret_cast<const char*>(m_p), n);
         m_p += n;
         m_left -= n;
         return s;

@@ -824,8 +824,15 @@ int qarta_archive::read_zipped(CVQSuperDoc* doc, const std::string& path, bool c
     return code;
 }
 
-int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& path, bool convert) {
+std::string qarta_archive::opened_file() const {
+    return m_impl->zip_path.empty() ? m_document_path : m_impl->zip_path;
+}
+
+int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& named, bool convert) {
     m_last_error.clear();
+    // Opened through a link, the project is the file the link leads to: that file is locked, and the
+    // save in place writes it, not a new file over the link.
+    const std::string path = win32::save_files::link_target(named);
     std::error_code ec;
     if (m_nDocumentState & doc_loaded) {
         const auto wanted = fs::weakly_canonical(path, ec);

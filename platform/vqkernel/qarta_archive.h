@@ -125,6 +125,9 @@ public:
 
     const std::string& last_error() const noexcept { return m_last_error; }
     const std::string& document_path() const noexcept { return m_document_path; }
+    // The file the open project was read from, which the save in place writes: the zip of a zipped
+    // project; empty when none is open.
+    std::string opened_file() const;
     std::uint32_t get_stamp() const noexcept { return m_stamp; }
     // The repositories loaded, in origin order (origin = index + 1).
     const std::vector<std::string>& repositories() const noexcept { return m_repositories; }

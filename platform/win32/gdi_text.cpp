@@ -1,6 +1,7 @@
 #include "display/paint.h"
 #include "display/surface.h"
 #include "win32/gdi_internal.h"
+#include "win32/text_measure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,20 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR lpString, int c, LPSIZE lpsz) {
     return TRUE;
 }
 
+bool win32::text_wider_than(HDC hdc, LPCSTR text, int length, int width) {
+    TextTarget t;
+    if (length <= 0 || !text || !open_text(hdc, t))
+        return false;
+    if (width < 0)
+        return true;
+    // Pixels past this many are more than `width` logical units however the mapping rounds; up to it
+    // the line is measured whole and its extent compared as GetTextExtentPoint32 gives it.
+    const int limit =
+        std::abs(length_to_device_x(t.dc->st, width)) + std::abs(length_to_device_x(t.dc->st, 1)) + 2;
+    const int measured = display::text_width_within(t.font, text_of(text, length), limit);
+    return measured > limit || length_to_logical_x(t.dc->st, measured) > width;
+}
+
 BOOL GetTextExtentExPoint(HDC hdc, LPCSTR lpszString, int cchString, int nMaxExtent, LPINT lpnFit,
                           LPINT lpnDx, LPSIZE lpSize) {
     TextTarget t;
@@ -205,16 +220,17 @@ BOOL text_out(HDC hdc, int x, int y, std::string_view s, const INT* advances, UI
     const POINT ref = update_cp ? st.position : POINT{x, y};
     int width = 0;
     std::vector<int> steps;
+    const UINT horizontal = st.text_align & TA_CENTER;
     if (advances) {
         for (size_t i = 0; i < s.size() && steps.size() < advance_count; i = utf8_next(s, i))
             steps.push_back(length_to_device_x(st, advances[steps.size()]));
         for (int w : steps)
             width += w;
-    } else {
+    } else if (horizontal != TA_LEFT || update_cp) {
+        // Only a line placed by its end or middle, or moving the current position, needs its length.
         width = display::text_width(t.font, s);
     }
     int dx = 0;
-    const UINT horizontal = st.text_align & TA_CENTER;
     if (horizontal == TA_CENTER)
         dx = -width / 2;
     else if (horizontal == TA_RIGHT)
@@ -403,6 +419,15 @@ struct Measure {
         return layout_tabs(
             font, s, [&](int x) { return tabs->next(x); }, nullptr);
     }
+    // The width when it is at most `limit`, else some width past it: a long line is measured only as
+    // far as it passes the limit.
+    int width_within(std::string_view s, int limit) const {
+        return tabs ? width(s) : display::text_width_within(font, s, limit);
+    }
+    // The start of `s` (bytes) past which no start fits within `limit`.
+    std::size_t start_past(std::string_view s, int limit) const {
+        return tabs ? s.size() : display::text_start_past(font, s, limit);
+    }
 };
 
 // Greedy word wrap; a word wider than the line stays whole and overflows, unless `break_words`.
@@ -416,7 +441,7 @@ std::vector<Line> wrap(const Line& line, int max_width, const Measure& m, bool b
             size_t word_end = s.find(' ', pos);
             if (word_end == std::string_view::npos)
                 word_end = s.size();
-            if (m.width(s.substr(start, word_end - start)) > max_width)
+            if (m.width_within(s.substr(start, word_end - start), max_width) > max_width)
                 break;
             cut = word_end;
             if (word_end == s.size())
@@ -427,7 +452,8 @@ std::vector<Line> wrap(const Line& line, int max_width, const Measure& m, bool b
             cut = std::min(s.find(' ', start), s.size());
             if (break_words) {
                 size_t c = utf8_next(s, start); // at least one character per line
-                while (c < cut && m.width(s.substr(start, utf8_next(s, c) - start)) <= max_width)
+                while (c < cut &&
+                       m.width_within(s.substr(start, utf8_next(s, c) - start), max_width) <= max_width)
                     c = utf8_next(s, c);
                 cut = c;
             }
@@ -470,18 +496,20 @@ size_t longest_fitting_start(const std::string& s, const Fits& fits) {
 }
 
 void ellipsize_end(Line& line, int max_width, const Measure& m) {
-    if (m.width(line.text) <= max_width)
+    if (m.width_within(line.text, max_width) <= max_width)
         return;
-    const std::string body = line.text.substr(0, longest_fitting_start(line.text, [&](std::string_view start) {
-        return m.width(std::string(start) + "...") <= max_width;
-    }));
+    // What stays is no wider than the box: it is sought only in the start of the line that passes it.
+    const std::string head = line.text.substr(0, m.start_past(line.text, max_width));
+    const std::string body = head.substr(0, longest_fitting_start(head, [&](std::string_view start) {
+                                             return m.width(std::string(start) + "...") <= max_width;
+                                         }));
     line.text = body + "...";
     if (line.underline >= static_cast<int>(body.size()))
         line.underline = -1;
 }
 
 void ellipsize_path(Line& line, int max_width, const Measure& m) {
-    if (m.width(line.text) <= max_width)
+    if (m.width_within(line.text, max_width) <= max_width)
         return;
     const size_t sep = line.text.find_last_of("\\/");
     if (sep == std::string::npos) {
@@ -490,6 +518,7 @@ void ellipsize_path(Line& line, int max_width, const Measure& m) {
     }
     std::string head = line.text.substr(0, sep);
     const std::string tail = line.text.substr(sep);
+    head.resize(m.start_past(head, max_width));
     head.resize(longest_fitting_start(head, [&](std::string_view start) {
         return m.width(std::string(start) + "..." + tail) <= max_width;
     }));
@@ -505,11 +534,20 @@ int draw_text_impl(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT form
     TextTarget t;
     if (!lprc || (cchText != 0 && !lpchText) || !open_text(hdc, t))
         return 0;
-    const std::string_view text = text_of(lpchText, cchText);
+    std::string_view text = text_of(lpchText, cchText);
     const display::Rect box = rect_to_surface(*t.dc, *lprc);
     const int box_w = box.right - box.left;
     const bool single = format & DT_SINGLELINE;
     const bool calc = format & DT_CALCRECT;
+    // One line drawn from the box's left edge shows no more of itself than reaches across the box (the
+    // surface, unclipped), and a little further where ink spills: the rest is never copied or measured.
+    // What an ellipsis keeps lies within that start too.
+    if (single && !calc && (format & DT_NOPREFIX) && !(format & (DT_CENTER | DT_RIGHT | DT_EXPANDTABS))) {
+        const int across =
+            (format & DT_NOCLIP) && t.surface ? std::max(box_w, t.surface->width() - box.left) : box_w;
+        const int spill = 2 * (t.metrics.height + t.metrics.max_char_width);
+        text = text.substr(0, display::text_start_past(t.font, text, std::max(across, 0) + spill));
+    }
     TabStops tabs;
     tabs.origin = 0;
     tabs.default_step = std::max(1, tab_chars) * std::max(t.metrics.ave_char_width, 1);
@@ -541,11 +579,10 @@ int draw_text_impl(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT form
 
     const int line_h = t.metrics.height + ((format & DT_EXTERNALLEADING) ? t.metrics.external_leading : 0);
     const int total_h = line_h * static_cast<int>(lines.size());
-    int widest = 0;
-    for (const Line& l : lines)
-        widest = std::max(widest, m.width(l.text));
-
     if (calc) {
+        int widest = 0;
+        for (const Line& l : lines)
+            widest = std::max(widest, m.width(l.text));
         // Grows or shrinks the rectangle to the text, keeping its top-left corner.
         const POINT corner = to_logical(t.dc->st, POINT{box.left - t.dc->origin.x, box.top - t.dc->origin.y});
         const POINT far = to_logical(
@@ -568,12 +605,11 @@ int draw_text_impl(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT form
             clip_to(ps, box);
         int line_y = y;
         for (const Line& l : lines) {
-            const int w = m.width(l.text);
             int x = box.left;
             if (format & DT_CENTER)
-                x = box.left + (box_w - w) / 2;
+                x = box.left + (box_w - m.width(l.text)) / 2;
             else if (format & DT_RIGHT)
-                x = box.right - w;
+                x = box.right - m.width(l.text);
             if (!(format & DT_PREFIXONLY)) {
                 if (format & DT_EXPANDTABS) {
                     std::vector<Piece> pieces;

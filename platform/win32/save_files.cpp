@@ -78,6 +78,18 @@ std::string refusal(const std::string& target) {
     return target + " is " + what + ", not a regular file: it is neither read nor written over.";
 }
 
+std::string link_target(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
 int create_beside(const std::string& target, const char* tag, std::string& name) {
     // A name nobody can guess ahead: a link planted for it would be refused anyway, but not even that
     // makes a save fail.

@@ -10,6 +10,11 @@ namespace win32::save_files {
 // naming the file and what it is (a link, a folder, a pipe, a device).
 std::string refusal(const std::string& target);
 
+// The file a symbolic link named `path` leads to, every link on the way followed: a file opened through
+// a link is kept, locked and saved in place as that file. `path` itself when it is no link, or a link
+// that leads nowhere.
+std::string link_target(const std::string& path);
+
 // Creates a new file beside `target` (`<target>.<tag>-<pid>-<n>`, n unguessable), refusing any existing file
 // or link of that name, readable and writable by the owner only. Answers the open descriptor and sets `name`;
 // -1 with errno set when no file could be made.

@@ -7,6 +7,8 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <utility>
+
 using CVQEdtTextEdit = CVQEditBoxCtrl::CVQEdtTextEdit;
 
 namespace {
@@ -115,15 +117,15 @@ std::string CVQEditBoxCtrl::GetPaintedText() const {
 
 void CVQEditBoxCtrl::RefreshValue() {
     const variant value = SensorGetValue(0);
-    ShowText(value.get_formatted_variant(m_format.empty() ? nullptr : m_format.c_str()).c_str());
+    ShowText(value.get_formatted_variant(m_format.empty() ? nullptr : m_format.c_str()).str());
     // A read-only or invalid value makes the box read-only.
     TakeValueFlags(value);
 }
 
-void CVQEditBoxCtrl::ShowText(const std::string& text) {
-    m_text = text;
+void CVQEditBoxCtrl::ShowText(std::string text) {
+    m_text = std::move(text);
     if (CEdit* edit = GetInPlaceEdit()) {
-        edit->SetWindowText(text.c_str());
+        edit->SetWindowText(m_text.c_str());
         edit->SetSel(0, -1);
     }
     if (GetSafeHwnd() != nullptr)

@@ -86,7 +86,7 @@ protected:
     bool ApplyValue(const kernel::script::Value& value);
     // Reads the data value and shows it (in an open edit too).
     virtual void RefreshValue();
-    void ShowText(const std::string& text);
+    void ShowText(std::string text);
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);

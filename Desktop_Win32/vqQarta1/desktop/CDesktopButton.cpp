@@ -1,9 +1,12 @@
 #include "desktop/CDesktopButton.h"
 
+#include "win32/text_measure.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -67,10 +70,10 @@ int CDesktopButton::IndexOf(long id) const noexcept {
     return at == m_ids.end() ? -1 : static_cast<int>(at - m_ids.begin());
 }
 
-void CDesktopButton::SetCaption(const std::string& caption, int icon_id) {
+void CDesktopButton::SetCaption(std::string caption, int icon_id) {
     if (caption == m_caption && icon_id == m_iconId)
         return;
-    m_caption = caption;
+    m_caption = std::move(caption);
     m_iconId = icon_id;
     RepaintNow();
 }
@@ -142,10 +145,9 @@ void CDesktopButton::Draw(HDC dc, const RECT& client) {
     ::SetTextColor(dc, m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : ::GetSysColor(COLOR_BTNTEXT));
     ::DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &text,
                DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-    RECT measured = text;
-    ::DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &measured,
-               DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    m_truncated = (text.right - text.left) < (measured.right - measured.left);
+    // Measured only as far as it takes to pass the rectangle: a caption may be megabytes long.
+    m_truncated = win32::text_wider_than(dc, m_caption.c_str(), static_cast<int>(m_caption.size()),
+                                         text.right - text.left);
 
     if (m_ids.size() > 1) {
         // The group's mark: a small triangle pointing down.

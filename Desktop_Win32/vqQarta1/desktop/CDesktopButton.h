@@ -42,7 +42,7 @@ public:
     bool IsGroup() const noexcept { return m_ids.size() > 1; }
 
     // ---- What it shows
-    void SetCaption(const std::string& caption, int icon_id);
+    void SetCaption(std::string caption, int icon_id);
     const std::string& GetCaption() const noexcept { return m_caption; }
     void SetCheck(bool checked);
     bool GetCheck() const noexcept { return m_checked; }

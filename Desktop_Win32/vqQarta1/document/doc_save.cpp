@@ -551,7 +551,13 @@ void CRureVevDoc::RequestApplicationRestart(BYTE flags) {
 }
 
 void CRureVevDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU) {
-    CZadIvoruDoc::SetPathName(lpszPathName, bAddToMRU);
+    // A project opened through a symbolic link goes by the file the link leads to, the one the archive
+    // read and locked, so that the save in place writes that file.
+    std::string name = lpszPathName != nullptr ? lpszPathName : "";
+    if (const std::string opened = qarta_archive::instance().opened_file();
+        !opened.empty() && name != opened && win32::save_files::link_target(name) == opened)
+        name = opened;
+    CZadIvoruDoc::SetPathName(name.c_str(), bAddToMRU);
     if (m_strPathChangeExpression.view().empty())
         return;
     // The script learns of the new name after the document holds it; a failing expression is told,

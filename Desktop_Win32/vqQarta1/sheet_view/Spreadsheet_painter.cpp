@@ -9,6 +9,7 @@
 #include "vqkernel/presentation/Column_definition.h"
 
 #include "vqcore/update_request.h"
+#include "win32/text_measure.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1025,13 +1026,19 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
 
 Sheet_point Spreadsheet_painter::fit_text(std::string& text, const Sheet_rect& cell, std::uint32_t align,
                                           bool hash) {
+    // A text set at the cell's start needs its width only to know whether it is wider than the cell:
+    // a long one is measured only that far.
+    const bool placed_by_width = (align & 3) != 0;
     SIZE size{};
-    GetTextExtentPoint32(m_holder.dc, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32(m_holder.dc, text.c_str(), placed_by_width ? static_cast<int>(text.size()) : 0,
+                         &size);
     const std::int32_t len_c = get_column_axis_length(cell), len_r = get_row_axis_length(cell);
     const std::int32_t oc = (align & 1) ? (len_c - size.cx) / 2 : (align & 2) ? len_c - size.cx : 0;
     const std::int32_t orr = (align & 4) ? (len_r - size.cy) / 2 : (align & 8) ? len_r - size.cy : 0;
     const Sheet_point at = along(get_origin_corner(cell), oc, orr);
-    if (hash && size.cx > len_c)
+    if (hash && (placed_by_width ? size.cx > len_c
+                                 : win32::text_wider_than(m_holder.dc, text.c_str(),
+                                                          static_cast<int>(text.size()), len_c)))
         text.assign(text.size(), '#');
     return at;
 }

@@ -290,7 +290,7 @@ void CDesktopManager::UpdateChildWindows(bool hide_all) {
 // ---- The items -------------------------------------------------------------------------------------
 
 std::string CDesktopManager::CaptionOf(long id) const {
-    return GetEntryDisplayText(id).c_str();
+    return GetEntryDisplayText(id).str();
 }
 
 vq_string CDesktopManager::GetEntryDisplayText(long id) const {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -221,6 +222,68 @@ TEST(Fonts, KeptShapedLinesStayWithinTheirBudget) {
     draw("Activity 0");
     EXPECT_EQ(display::shaped_text_bytes(), one);
     display::set_shaped_text_limit(512 * 1024);
+}
+
+// A text of megabytes drawn into a small cell, or measured against a width, is laid out only as far as
+// it can show or passes the width: the characters handed to the shaper stay within a few thousand,
+// however long the text. What shows is what its start alone draws.
+TEST(Fonts, ALongTextIsShapedOnlyAsFarAsItShowsOrAWidthNeeds) {
+    std::string text;
+    while (text.size() < (std::size_t(4) << 20))
+        text += "Progetto della sede nord, lotto " + std::to_string(text.size()) + " - ";
+    const std::string head = text.substr(0, 2000);
+    const display::Font font;
+    display::Font turned;
+    turned.escapement = 900;
+    display::PaintState cell;
+    cell.clipped = true;
+    cell.clip = {{40, 4, 160, 24}};
+    display::PaintState opaque = cell;
+    opaque.opaque_background = true;
+    opaque.background = 0xFFEE00;
+    display::PaintState transparent;
+    transparent.opaque_background = false;
+    const struct Case {
+        const char* name;
+        std::function<void(display::Surface&, std::string_view)> use;
+    } cases[] = {
+        {"drawn across the surface",
+         [&](display::Surface& s, std::string_view t) { display::draw_text(s, transparent, font, 3, 3, t); }},
+        {"drawn into a clipped cell",
+         [&](display::Surface& s, std::string_view t) { display::draw_text(s, cell, font, 42, 6, t); }},
+        {"drawn on its background",
+         [&](display::Surface& s, std::string_view t) { display::draw_text(s, opaque, font, 42, 6, t); }},
+        {"drawn turned", [&](display::Surface& s,
+                             std::string_view t) { display::draw_text(s, transparent, turned, 100, 38, t); }},
+        {"drawn from far left",
+         [&](display::Surface& s, std::string_view t) { display::draw_text(s, cell, font, -3000, 6, t); }},
+        {"measured against a width",
+         [&](display::Surface&, std::string_view t) {
+             EXPECT_GT(display::text_width_within(font, t, 200), 200);
+         }},
+        {"cut where no start fits",
+         [&](display::Surface&, std::string_view t) {
+             const std::size_t past = display::text_start_past(font, t, 200);
+             EXPECT_LE(past, 4096u);
+             EXPECT_GT(display::text_width(font, t.substr(0, past)), 200);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display::Surface whole(400, 40), start(400, 40);
+        const std::uint64_t before = display::shaped_characters();
+        c.use(whole, text);
+        EXPECT_LT(display::shaped_characters() - before, 20000u);
+        c.use(start, head);
+        bool same = true;
+        for (int y = 0; y < 40 && same; ++y)
+            for (int x = 0; x < 400 && same; ++x)
+                same = whole.pixel(x, y) == start.pixel(x, y);
+        EXPECT_TRUE(same) << "the long text draws what its start draws";
+    }
+    // A text that fits is measured whole, to the pixel.
+    EXPECT_EQ(display::text_width_within(font, "Activity 12", 500), display::text_width(font, "Activity 12"));
+    EXPECT_EQ(display::text_start_past(font, "Activity 12", 500), std::string("Activity 12").size());
 }
 
 TEST(NativeWindow, HeadlessWindowsKeepTheirState) {

@@ -34,6 +34,10 @@ public:
     virtual const char* begin_write() const = 0;
     // The column type the schema uses for bytes.
     virtual const char* blob_type() const = 0;
+    // Whether the database has a table of that name where the session's statements find it, asked of
+    // the catalogue, so that it answers for a table the session may not read. False with `error` set
+    // when the catalogue could not be asked.
+    virtual bool has_table(std::string_view name, bool& yes, std::string& error) = 0;
     // True while the session can still reach its database.
     virtual bool alive() = 0;
     // Before a whole project is written: false, with `error` set, when the database cannot take it
@@ -51,7 +55,7 @@ public:
                                                 std::string& error) = 0;
 };
 
-constexpr int driver_interface_version = 2;
+constexpr int driver_interface_version = 3;
 // The entry a driver library exports: answers its driver (owned by the library) for the interface
 // version asked, or null when it does not speak that version.
 using Db_driver_entry = Db_driver* (*)(int interface_version);

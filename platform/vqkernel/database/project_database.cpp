@@ -186,9 +186,22 @@ bool Project_database::claim_project(std::string& error) {
 
 bool Project_database::has_tables(bool& yes, std::string& error) {
     std::vector<Row> rows;
-    std::string ignored;
+    std::string failure;
     const Value key[] = {std::string("format")};
-    if (!m_conn->execute("SELECT value FROM vq_meta WHERE name = ?", key, &rows, ignored)) {
+    if (!m_conn->execute("SELECT value FROM vq_meta WHERE name = ?", key, &rows, failure)) {
+        // Only a database without the table holds no project; a table that cannot be read is said as
+        // such, with the database's own reason (a user without rights on it, mostly).
+        bool exists = false;
+        std::string catalogue;
+        if (!m_conn->has_table("vq_meta", exists, catalogue)) {
+            error = "Project_database - the database cannot be read: " + failure;
+            return false;
+        }
+        if (exists) {
+            error = "Project_database - the database holds a project that this database user may not read: " +
+                    failure;
+            return false;
+        }
         yes = false;
         return true;
     }

@@ -815,3 +815,80 @@ TEST_F(Archive_fixture, ItemsOfFarApartNumbersReadBackWithTheirReferences) {
     ASSERT_EQ(n->get_collection(steps)->GetElementsNo(), 1);
     EXPECT_EQ(n->get_collection(steps)->GetAt(0), f->get_collection(steps)->GetAt(0));
 }
+
+// Something planted under the name of the project's save journal before the open: the project is not
+// played back from it nor written through it, and the refusal names it; once it is gone the project
+// opens as it was saved, and the file a link led to is untouched.
+TEST_F(Archive_fixture, ALinkOrOtherFilePlantedAsTheJournalIsRefusedByName) {
+    new_activity("Kept", 3);
+    const std::string project = dir.file("v.qvp");
+    ASSERT_EQ(archive.save(nullptr, project), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+    const std::string saved = read_bytes(project);
+    const std::string bait = dir.file("bait.txt");
+    const std::string journal = project + "-journal";
+    struct Case {
+        const char* what;
+        const char* named; // how the refusal calls it
+        std::function<void()> plant;
+    } cases[] = {
+        {"a link to a file", "a symbolic link",
+         [&] { ASSERT_EQ(::symlink(bait.c_str(), journal.c_str()), 0); }},
+        {"a link to nowhere", "a symbolic link",
+         [&] { ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), journal.c_str()), 0); }},
+        {"a link to a device", "a symbolic link",
+         [&] { ASSERT_EQ(::symlink("/dev/zero", journal.c_str()), 0); }},
+        {"a pipe", "a pipe", [&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }},
+        {"a folder", "a folder", [&] { ASSERT_TRUE(std::filesystem::create_directory(journal)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(bait, std::string(3000, 'b'));
+        c.plant();
+        archive.close_document(nullptr);
+        EXPECT_EQ(archive.read(nullptr, project, dir.path), qarta_archive::result_refused);
+        EXPECT_NE(archive.last_error().find(journal), std::string::npos) << archive.last_error();
+        EXPECT_NE(archive.last_error().find(c.named), std::string::npos) << archive.last_error();
+        EXPECT_EQ(archive.last_error().find("damaged"), std::string::npos) << archive.last_error();
+        EXPECT_EQ(read_bytes(bait), std::string(3000, 'b'));
+        EXPECT_EQ(read_bytes(project), saved);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+        std::filesystem::remove(journal);
+        ASSERT_EQ(archive.read(nullptr, project, dir.path), qarta_archive::result_loaded)
+            << archive.last_error();
+        EXPECT_EQ(dump_project().find("Kept") != std::string::npos, true);
+    }
+}
+
+// A project opened through a symbolic link (or a chain of them) is the file the link leads to: the save
+// in place writes that file, and the link stays a link to it.
+TEST_F(Archive_fixture, AProjectOpenedThroughALinkIsSavedInPlaceIntoTheFileItLeadsTo) {
+    std::filesystem::create_directories(dir.file("real"));
+    const std::string real = dir.file("real/site.qvp");
+    new_activity("Before", 3);
+    ASSERT_EQ(archive.save(nullptr, real), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+    const std::string link = dir.file("site.qvp");
+    const std::string link_to_link = dir.file("latest.qvp");
+    ASSERT_EQ(::symlink("real/site.qvp", link.c_str()), 0);
+    ASSERT_EQ(::symlink("site.qvp", link_to_link.c_str()), 0);
+    for (const std::string& opened : {link, link_to_link}) {
+        SCOPED_TRACE(opened);
+        archive.close_document(nullptr);
+        ASSERT_EQ(archive.read(nullptr, opened, dir.path), qarta_archive::result_loaded)
+            << archive.last_error();
+        EXPECT_EQ(archive.opened_file(), std::filesystem::canonical(real).string());
+        qItem* a = qEngine_resources::instance().get_qitem(activity_code, 1);
+        ASSERT_TRUE(a);
+        const std::string value = "Saved through " + std::filesystem::path(opened).filename().string();
+        a->set_property(thread, name, variant(value.c_str()));
+        thread->commit_transaction();
+        ASSERT_EQ(archive.save(nullptr, ""), qarta_archive::result_loaded) << archive.last_error();
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_TRUE(std::filesystem::is_symlink(link_to_link));
+        archive.close_document(nullptr);
+        ASSERT_EQ(archive.read(nullptr, real, dir.path), qarta_archive::result_loaded)
+            << archive.last_error();
+        EXPECT_NE(dump_project().find(value), std::string::npos);
+    }
+}

@@ -2,6 +2,7 @@
 #include "display/paint.h"
 #include "gdi_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -486,5 +487,65 @@ TEST(Text, KeptShapedLinesDrawTheSamePixels) {
         EXPECT_NE(laid_out, std::vector<COLORREF>(laid_out.size(), RGB(255, 255, 255))) << k.name << ": ink";
         EXPECT_TRUE(shaped_now == laid_out) << k.name << ": first draw";
         EXPECT_TRUE(from_table == laid_out) << k.name << ": drawn from the table";
+    }
+}
+
+// A text of megabytes in a cell (a project's name, say): drawn, shortened with an ellipsis or measured
+// for the cell, it is laid out only as far as it can show, and it shows just what its first few thousand
+// characters show. A rectangle the text would overflow gets the same answer too.
+TEST(Text, ALongTextInACellIsLaidOutOnlyAsFarAsItShows) {
+    std::string text = "/srv/progetti/";
+    while (text.size() < (std::size_t(4) << 20))
+        text += "Sede nord, lotto " + std::to_string(text.size()) + " - ";
+    text += "/piano.qvp";
+    const std::string head = text.substr(0, 3000) + "/piano.qvp";
+    const UINT line = DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
+    const struct Case {
+        const char* name;
+        std::function<int(HDC, const std::string&)> use; // answers what the caller would go on with
+    } cases[] = {
+        {"drawn",
+         [&](HDC dc, const std::string& t) {
+             RECT box{10, 2, 180, 22};
+             return DrawText(dc, t.c_str(), -1, &box, line);
+         }},
+        {"end ellipsis",
+         [&](HDC dc, const std::string& t) {
+             RECT box{10, 2, 180, 22};
+             return DrawText(dc, t.c_str(), -1, &box, line | DT_END_ELLIPSIS);
+         }},
+        {"path ellipsis",
+         [&](HDC dc, const std::string& t) {
+             RECT box{10, 2, 180, 22};
+             return DrawText(dc, t.c_str(), -1, &box, line | DT_PATH_ELLIPSIS);
+         }},
+        {"ellipsis measured",
+         [&](HDC dc, const std::string& t) {
+             RECT box{10, 2, 180, 22};
+             DrawText(dc, t.c_str(), -1, &box, line | DT_END_ELLIPSIS | DT_CALCRECT);
+             return static_cast<int>(box.right);
+         }},
+        {"one word broken into lines",
+         [&](HDC dc, const std::string& t) {
+             std::string word = t;
+             std::replace(word.begin(), word.end(), ' ', '_');
+             RECT box{10, 2, 180, 40};
+             return DrawText(dc, word.c_str(), -1, &box, DT_WORDBREAK | DT_NOPREFIX);
+         }},
+        {"clipped",
+         [&](HDC dc, const std::string& t) {
+             const RECT clip{10, 2, 180, 22};
+             return static_cast<int>(ExtTextOut(dc, 12, 4, ETO_CLIPPED | ETO_OPAQUE, &clip, t.c_str(),
+                                                static_cast<UINT>(t.size()), nullptr));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas whole(200, 44), start(200, 44);
+        const std::uint64_t before = display::shaped_characters();
+        const int answer = c.use(whole.dc, text);
+        EXPECT_LT(display::shaped_characters() - before, 50000u);
+        EXPECT_EQ(answer, c.use(start.dc, head));
+        EXPECT_EQ(whole.pixels(), start.pixels()) << "the long text shows what its start shows";
     }
 }

@@ -4,6 +4,7 @@
 #include "desktop/CDesktopButton.h"
 #include "desktop/Desktop_layout.h"
 #include "desktop/Expand_to_level_dialog.h"
+#include "display/paint.h"
 
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -112,6 +113,16 @@ TEST(Desktop_buttons, APaintTellsWhetherTheCaptionWasCutAndShowsTheHighlight) {
     EXPECT_TRUE(button.IsCaptionTruncated());
     button.Draw(dc, wide);
     EXPECT_FALSE(button.IsCaptionTruncated());
+    // A caption of megabytes (a project's name) is cut by the paint, and measured only as far as the
+    // button shows it.
+    std::string huge;
+    while (huge.size() < (std::size_t(4) << 20))
+        huge += "Scavo della sede nord, lotto " + std::to_string(huge.size()) + " ";
+    button.SetCaption(huge, 0);
+    const std::uint64_t before = display::shaped_characters();
+    button.Draw(dc, wide);
+    EXPECT_TRUE(button.IsCaptionTruncated());
+    EXPECT_LT(display::shaped_characters() - before, 20000u);
     // Highlighted by the switch keys, the tab takes the selection colour.
     button.SetCaption("", 0);
     button.SetHighlight(true, 7);

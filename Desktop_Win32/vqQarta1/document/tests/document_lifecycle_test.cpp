@@ -176,6 +176,27 @@ TEST_F(Document_with_backups, MissingProjectFileIsToldAndTheSaveGoesOn) {
     EXPECT_FALSE(fs::exists(elsewhere + "_bak"));
 }
 
+// A project opened through a symbolic link goes by the file the link leads to: File Save writes that
+// file in place, the link stays, and nothing is written over it.
+TEST_F(Document_lifecycle, FileSaveOfAProjectOpenedThroughALinkWritesTheFileItLeadsTo) {
+    const std::string file = saved_project("projects/site.qvp", {"Dig"});
+    const std::string link = path("site-link.qvp");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    const std::string before = read(file);
+    CRureVevDoc* doc = open(link);
+    EXPECT_EQ(doc->GetPathName(), fs::canonical(file).string().c_str());
+    ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    doc->OnFileSave();
+    run_idle_save(doc);
+    EXPECT_TRUE(m_app->boxes.empty()) << m_app->boxes.front();
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(read(file), before);
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
+    EXPECT_EQ(project_item()->getQString("Name").str(), "Site B");
+}
+
 TEST_F(Document_lifecycle, FileSaveWithoutBackupSettingMakesNone) {
     const std::string file = saved_project("projects/site.qvp", {"Dig"});
     CRureVevDoc* doc = open(file);

@@ -1,6 +1,7 @@
 // The painter on an offscreen surface, watched through its log of draw calls and a few pixels.
 #include "sheet_fixture.h"
 
+#include "display/paint.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,27 @@ TEST(SpreadsheetPainter, TextPlacementSuppressionAndHashes) {
     std::string twelve = "twelve chars";
     EXPECT_EQ(p->fit_text(twelve, {0, 0, 20, 20}, 0, true).x, 0);
     EXPECT_EQ(twelve, "############");
+}
+
+// A text of megabytes in a cell is measured and drawn only as far as the cell shows it, and a text set at
+// the cell's start that does not fit still turns into hashes.
+TEST(SpreadsheetPainter, ALongTextInACellIsLaidOutOnlyAsFarAsTheCellShowsIt) {
+    std::string huge;
+    while (huge.size() < (std::size_t(4) << 20))
+        huge += "Getto del solaio, lotto " + std::to_string(huge.size()) + " ";
+    Small_sheet s(1);
+    s.sheet.set(1, 0, variant(vq_string(huge)));
+    auto p = s.painter({0, 0, 600, 300});
+    const std::uint64_t before = display::shaped_characters();
+    p->paint(nullptr);
+    std::string hashed = huge;
+    EXPECT_EQ(p->fit_text(hashed, {0, 0, 200, 20}, 0, true).x, 0);
+    EXPECT_LT(display::shaped_characters() - before, 100000u);
+    EXPECT_EQ(hashed, std::string(huge.size(), '#'));
+    bool shown = false;
+    for (const Sheet_paint_record& r : s.log)
+        shown = shown || (r.op == "text" && r.row == 0 && r.column == 1 && r.text == huge);
+    EXPECT_TRUE(shown);
 }
 
 TEST(SpreadsheetPainter, CheckBoxSizeFollowsTheCell) {

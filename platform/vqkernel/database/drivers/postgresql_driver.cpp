@@ -229,6 +229,20 @@ public:
         return ok;
     }
 
+    bool has_table(std::string_view name, bool& yes, std::string& error) override {
+        std::vector<Row> rows;
+        const Value params[] = {std::string(name)};
+        if (!execute(
+                "SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON "
+                "n.oid = c.relnamespace WHERE c.relname = ? AND n.nspname = ANY (current_schemas(false))",
+                params, &rows, error))
+            return false;
+        const auto* n =
+            rows.size() == 1 && rows[0].size() == 1 ? std::get_if<std::int64_t>(&rows[0][0]) : nullptr;
+        yes = n && *n > 0;
+        return true;
+    }
+
     const char* begin_write() const override { return "BEGIN"; }
     const char* blob_type() const override { return "BYTEA"; }
     bool alive() override { return PQstatus(m_conn) == CONNECTION_OK; }

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -10,7 +11,8 @@ using namespace kernel::database;
 
 class Sqlite_connection final : public Db_connection {
 public:
-    Sqlite_connection(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {
+    Sqlite_connection(sqlite3* db, std::string path, bool read_only = false)
+        : m_db(db), m_path(std::move(path)), m_read_only(read_only) {
         struct stat st {};
         if (::stat(m_path.c_str(), &st) == 0) {
             m_file = true;
@@ -48,6 +50,18 @@ public:
         return ok;
     }
 
+    bool has_table(std::string_view name, bool& yes, std::string& error) override {
+        std::vector<Row> rows;
+        const Value params[] = {std::string(name)};
+        if (!execute("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", params, &rows,
+                     error))
+            return false;
+        const auto* n =
+            rows.size() == 1 && rows[0].size() == 1 ? std::get_if<std::int64_t>(&rows[0][0]) : nullptr;
+        yes = n && *n > 0;
+        return true;
+    }
+
     const char* begin_write() const override { return "BEGIN IMMEDIATE"; }
 
     const char* blob_type() const override { return "BLOB"; }
@@ -59,6 +73,11 @@ public:
     }
 
     bool intact(std::string& error) override {
+        if (m_read_only) {
+            error = "the database file " + m_path +
+                    " is read-only: it was opened for reading, nothing is written";
+            return false;
+        }
         if (!alive()) {
             error = "the database file " + m_path + " was deleted or replaced since it was opened";
             return false;
@@ -159,6 +178,7 @@ private:
 
     sqlite3* m_db;
     std::string m_path;
+    bool m_read_only = false;
     bool m_file = false; // not a database in memory
     dev_t m_dev = 0;
     ino_t m_ino = 0;
@@ -170,6 +190,10 @@ public:
 
     std::unique_ptr<Db_connection> open(const std::string& database, bool create,
                                         std::string& error) override {
+        // A file this user may not write is read, not written: opened for reading only, as it is.
+        if (!create && database != ":memory:" && ::access(database.c_str(), F_OK) == 0 &&
+            ::access(database.c_str(), W_OK) != 0)
+            return open_read_only(database, error);
         sqlite3* db = nullptr;
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(database.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -189,6 +213,62 @@ public:
             return nullptr;
         }
         return std::make_unique<Sqlite_connection>(db, database);
+    }
+
+private:
+    static std::string file_uri(const std::string& path, bool immutable) {
+        std::string uri = "file:";
+        static const char hex[] = "0123456789ABCDEF";
+        for (const unsigned char c : path) {
+            if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+                uri += '%';
+                uri += hex[c >> 4];
+                uri += hex[c & 15];
+            } else {
+                uri += static_cast<char>(c);
+            }
+        }
+        return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
+    }
+
+    static sqlite3* open_uri(const std::string& uri) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(db, 10000);
+        return db;
+    }
+
+    static bool readable(sqlite3* db, std::string& error) {
+        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+
+    static std::unique_ptr<Db_connection> open_read_only(const std::string& database, std::string& error) {
+        sqlite3* db = open_uri(file_uri(database, false));
+        if (db && readable(db, error))
+            return std::make_unique<Sqlite_connection>(db, database, true);
+        sqlite3_close_v2(db);
+        // The shared index of a database kept in write-ahead mode cannot be made beside a file in a
+        // folder this user may not write either. With no pending log beside it, the file alone is
+        // the whole database, and is read as it is.
+        struct stat wal {};
+        if (::stat((database + "-wal").c_str(), &wal) == 0 && wal.st_size > 0) {
+            error = "the database file " + database +
+                    " is read-only and its log of recent changes cannot be read with it (" + error + ")";
+            return nullptr;
+        }
+        db = open_uri(file_uri(database, true));
+        if (db && readable(db, error))
+            return std::make_unique<Sqlite_connection>(db, database, true);
+        sqlite3_close_v2(db);
+        error = "the database file " + database + " cannot be read: " + error;
+        return nullptr;
     }
 };
 

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -466,6 +469,124 @@ TEST(SqliteFile, SaveIntoAMissingReplacedOrDamagedFileIsRefused) {
         EXPECT_FALSE(db->alive() && std::string(c.name) != "damaged");
     }
     std::filesystem::remove_all(dir);
+}
+
+// A database file this user may not write, in a folder they may or may not write: it opens for
+// reading, its project loads whole, and a save is refused as a read-only file's, not as a damaged one.
+// The superuser is bound by no file mode, so the reader runs as an unprivileged user.
+TEST(SqliteFile, AReadOnlyDatabaseOpensForReadingAndRefusesToBeWritten) {
+    std::string error;
+    Db_driver* driver = load_database_driver("sqlite", error);
+    if (!driver)
+        GTEST_SKIP() << "driver not built: " << error;
+    const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+    if (::geteuid() == 0 && !nobody)
+        GTEST_SKIP() << "no unprivileged user to read as";
+    const struct Case {
+        const char* name;
+        bool folder_writable;
+    } cases[] = {{"read-only file", true}, {"read-only file in a read-only folder", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("vqdb-ro-" + std::to_string(getpid()) + (c.folder_writable ? "-w" : "-r"));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string file = (dir / "shared.vqdb").string();
+        {
+            auto db = Project_database::create(*driver, file, "anna", "Secret#1", error);
+            ASSERT_TRUE(db) << error;
+            ASSERT_TRUE(db->save_image(sample_image(30), error)) << error;
+        }
+        ASSERT_FALSE(std::filesystem::exists(file + "-wal") && std::filesystem::file_size(file + "-wal") > 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), c.folder_writable ? 0755 : 0555), 0);
+        if (nobody) {
+            ASSERT_EQ(::chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (nobody && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+                _exit(10);
+            std::string why;
+            auto db = Project_database::open(*driver, file, why);
+            if (!db) {
+                std::fprintf(stderr, "open: %s\n", why.c_str());
+                _exit(11);
+            }
+            Archive_image back;
+            if (!db->login("anna", "Secret#1", why) || !db->load_image(back, why) ||
+                back.items.size() != 30) {
+                std::fprintf(stderr, "read: %s\n", why.c_str());
+                _exit(12);
+            }
+            why.clear();
+            if (db->save_image(sample_image(3), why) || why.find("read-only") == std::string::npos) {
+                std::fprintf(stderr, "save: %s\n", why.c_str());
+                _exit(13);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the reader stopped at step " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        ::chmod(dir.c_str(), 0755);
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// A server user who may not read the project's tables is told so, with the server's reason; only a
+// database without the tables holds no project.
+TEST(PostgresqlRoles, AUserWithoutRightsIsToldSoNotThatThereIsNoProject) {
+    std::string error;
+    Db_driver* driver = load_database_driver("postgresql", error);
+    if (!driver)
+        GTEST_SKIP() << "driver not built: " << error;
+    std::string why;
+    auto* server = pg_server(why);
+    if (!server)
+        GTEST_SKIP() << "no PostgreSQL server for the test: " << why;
+    auto admin = driver->open(server->conninfo("postgres"), false, error);
+    ASSERT_TRUE(admin) << error;
+    ASSERT_TRUE(admin->execute("CREATE DATABASE roles_db", {}, nullptr, error)) << error;
+    ASSERT_TRUE(admin->execute("CREATE DATABASE roles_empty", {}, nullptr, error)) << error;
+    ASSERT_TRUE(admin->execute("CREATE ROLE reader LOGIN", {}, nullptr, error)) << error;
+    ASSERT_TRUE(Project_database::create(*driver, server->conninfo("roles_db"), "anna", "Secret#1", error))
+        << error;
+    const auto as_reader = [&](const std::string& dbname) {
+        std::string info = server->conninfo(dbname);
+        info.replace(info.find("user=vq"), 7, "user=reader");
+        return info;
+    };
+    const struct Case {
+        const char* name;
+        const char* database;
+        const char* grant; // run in the database first, as its owner
+        const char* told;  // null: it opens
+    } cases[] = {
+        {"no rights on the tables", "roles_db", nullptr, "may not read"},
+        {"an empty database", "roles_empty", nullptr, "holds no project"},
+        {"reading granted", "roles_db", "GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.grant) {
+            auto owner = driver->open(server->conninfo(c.database), false, error);
+            ASSERT_TRUE(owner) << error;
+            ASSERT_TRUE(owner->execute(c.grant, {}, nullptr, error)) << error;
+        }
+        error.clear();
+        auto db = Project_database::open(*driver, as_reader(c.database), error);
+        if (!c.told) {
+            EXPECT_TRUE(db) << error;
+            continue;
+        }
+        EXPECT_FALSE(db);
+        EXPECT_NE(error.find(c.told), std::string::npos) << error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DatabaseTest, ::testing::Values("sqlite", "postgresql"),
