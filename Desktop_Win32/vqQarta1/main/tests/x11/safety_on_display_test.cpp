@@ -1,6 +1,7 @@
 // Keeping a planner's work safe, at the display: a project bound to a database comes back offline with
 // "Lavora offline" there to take it online, a duration typed online reaches the database by "Conferma
 // modifiche", and a script that runs away is stopped by Esc or Ctrl+Break.
+#include "planner_journey.h"
 #include "x_fixture.h"
 
 #include <sqlite3.h>
@@ -172,27 +173,30 @@ TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifich
     const std::string before = stored_items(made[0]);
     ASSERT_FALSE(before.empty()) << "the database holds no items";
 
-    // Ten working days for the first activity, typed in the sheet's Duration column.
+    // Ten working days for the first activity, typed in the sheet's Duration column: a click gives the
+    // sheet the keys, Ctrl+Home goes to the first row's code, four columns on is its duration.
     const Box& c = main->client;
-    const int x = c.w * 3 / 4;
-    std::vector<int> edges;
-    int rows_top = -1;
-    ASSERT_TRUE(wait_until([&] {
-        const std::vector<int> grey = grey_levels(dpy(), c);
-        if (grey.empty())
-            return false;
-        rows_top = sheet_rows_top(grey, c.w, c.h, x);
-        edges = rows_top > 14 ? sheet_column_edges(grey, c.w, rows_top + 1, x) : std::vector<int>{};
-        return edges.size() > 5;
-    })) << "no sheet columns found";
-    input().click(c.x + (edges[4] + edges[5]) / 2, c.y + rows_top + 8);
-    input().key("Up");
-    input().key("Up");
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    ASSERT_TRUE(wait_ready());
+    input().key("ctrl+Home");
+    for (int i = 0; i < 4; ++i)
+        input().key("Right");
     input().key("F2");
     input().type("10");
     input().key("Return");
     ASSERT_TRUE(wait_ready());
     shot("duration-typed");
+    std::vector<std::vector<std::string>> rows;
+    EXPECT_TRUE(wait_until([&] {
+        input().key("ctrl+a");
+        input().key("ctrl+c");
+        const std::optional<std::string> text = clipboard_text(dpy(), std::chrono::seconds(2));
+        rows = text ? rows_of(*text) : std::vector<std::vector<std::string>>{};
+        return rows.size() == 2 && rows[0].size() > 4 && rows[0][4] == "10";
+    })) << "the sheet does not show the duration typed";
+    if (!rows.empty() && !rows[0].empty()) {
+        EXPECT_EQ(rows[0][0], "C1") << "the typing went into another column";
+    }
     EXPECT_EQ(stored_items(made[0]), before) << "typing alone wrote the database";
 
     point_at(*main);
