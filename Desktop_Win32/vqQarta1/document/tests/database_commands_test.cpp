@@ -736,6 +736,46 @@ TEST_F(Database_commands, ARefusedCommitOrSaveIsToldAndNotTakenForDone) {
     }
 }
 
+// Online, "Get Latest Version" takes the database's commits into the items at once, leaving what the
+// user holds checked out; "Annulla modifiche" gives back the database's values of every stored item.
+TEST_F(Database_commands, GetLatestVersionAndRollbackTakeTheDatabasesItems) {
+    struct Case {
+        UINT command;
+        bool held_item_taken;
+    } cases[] = {
+        {vqdoc::ID_DB_GET_LATEST_VERSION, false},
+        {vqdoc::ID_DB_ROLLBACK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        m_archive.m_nDatabaseMode = 0;
+        m_archive.m_nDocumentType = 0;
+        database = path(std::to_string(c.command) + ".vqdb");
+        CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
+        doc->SetDatabaseUi(ui);
+        ASSERT_TRUE(doc->OnCmdMsg(vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE, CN_COMMAND, nullptr, nullptr));
+        vqdoc::Database_session& session = doc->GetDatabaseSession();
+        ASSERT_TRUE(session.is_connected()) << (boxes.empty() ? "" : boxes.back());
+        std::string error, holder;
+        qItem* dig = activity("Dig");
+        ASSERT_TRUE(session.database()->check_out(dig->get_id_hi(), dig->get_id_lo(), holder, error)) << error;
+        // The database has "Dig deep" and "Pour slab"; the project "Dig" and "Pour" again.
+        ASSERT_TRUE(dig->setQString("Name", "Dig deep"));
+        ASSERT_TRUE(activity("Pour")->setQString("Name", "Pour slab"));
+        ASSERT_TRUE(vqdoc::SaveToDatabase(session, error)) << error;
+        ASSERT_TRUE(activity("Dig deep")->setQString("Name", "Dig"));
+        ASSERT_TRUE(activity("Pour slab")->setQString("Name", "Pour"));
+
+        boxes.clear();
+        ASSERT_TRUE(doc->OnCmdMsg(c.command, CN_COMMAND, nullptr, nullptr));
+        EXPECT_EQ(boxes, std::vector<std::string>{});
+        EXPECT_NE(activity("Pour slab"), nullptr);
+        EXPECT_EQ(activity("Dig deep") != nullptr, c.held_item_taken);
+        EXPECT_EQ(activity("Dig") != nullptr, !c.held_item_taken);
+        doc->OnCloseDocument();
+    }
+}
+
 TEST_F(Database_commands, TheBindingRecordIsReadWholeOrRefused) {
     std::unique_ptr<vqdoc::Database_session> session;
     CRureVevDoc* doc = bound_project(session, true);
