@@ -570,7 +570,10 @@ bool DatabaseAfterFileSave(Database_session& session, const Database_ui& ui) {
     if (!session.m_bSaveWritesDatabase || !session.m_bWriteBinding || !online_with_database(session) ||
         (archive().m_nDatabaseMode & qarta_archive::db_developer))
         return true;
-    return write_database(session, ui);
+    if (!write_database(session, ui))
+        return false;
+    session.document().SetStatusText("Progetto salvato anche nel database");
+    return true;
 }
 
 bool ReconnectDatabase(Database_session& session, const Database_ui& ui) {

@@ -629,10 +629,12 @@ TEST_F(Database_commands, AnEditOnlineReachesTheDatabaseByCommitOrBySave) {
         UINT create;
         UINT command; // what the planner gives after the edit
         bool commit_offered;
+        const char* status; // what the status bar says afterwards
     } cases[] = {
         {"developer database, Conferma modifiche", vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE,
-         vqdoc::ID_DB_COMMIT, true},
-        {"data database, Salva", vqdoc::ID_DB_CREATE_DATA_DATABASE, ID_FILE_SAVE, false},
+         vqdoc::ID_DB_COMMIT, true, "Modifiche confermate nel database"},
+        {"data database, Salva", vqdoc::ID_DB_CREATE_DATA_DATABASE, ID_FILE_SAVE, false,
+         "Progetto salvato anche nel database"},
     };
     const vq_date start(2026, 2, 2), end(2026, 2, 6), later_end(2026, 2, 10);
     for (const Case& c : cases) {
@@ -669,8 +671,7 @@ TEST_F(Database_commands, AnEditOnlineReachesTheDatabaseByCommitOrBySave) {
         ASSERT_TRUE(doc->OnCmdMsg(c.command, CN_COMMAND, nullptr, nullptr));
         if (c.command == ID_FILE_SAVE)
             doc->ProcessDeferred(~std::uint64_t(0) >> 1);
-        else
-            EXPECT_EQ(doc->GetStatusText(), "Modifiche confermate nel database");
+        EXPECT_EQ(doc->GetStatusText(), c.status);
         EXPECT_EQ(boxes, std::vector<std::string>{});
         EXPECT_FALSE(m_pThread->has_open_transaction());
 
