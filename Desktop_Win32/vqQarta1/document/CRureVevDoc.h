@@ -197,7 +197,8 @@ public:
     afx_msg void OnUpdateEnabled(CCmdUI* pCmdUI);
     // Pending editor input of every editor, grid and sheet goes to the kernel.
     virtual void CommitEditorInput();
-    virtual void CommitSyncItems();
+    // True when the database took the changes.
+    virtual bool CommitSyncItems();
     void CommitEditorInputFor(int) { CommitEditorInput(); }
     void CommitEditText() { CommitEditorInput(); }
     // This edition never serves the document on the web.

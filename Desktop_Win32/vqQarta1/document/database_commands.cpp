@@ -476,8 +476,12 @@ bool CreateDatabase(Database_session& session, bool developer, const Database_ui
     // The project file now records the binding; until it is written the session stays as it was.
     const std::string old_driver = session.driver_name(), old_database = session.database_name();
     session.bind(driver_name, database, driver, std::move(db));
-    // The document's own save: atomic, and it reports its failure itself.
-    if (!doc.DoSave(path.c_str(), TRUE)) {
+    // The document's own save: atomic, and it reports its failure itself. The database already holds
+    // what it writes.
+    session.m_bSaveWritesDatabase = false;
+    const bool saved = doc.DoSave(path.c_str(), TRUE) != FALSE;
+    session.m_bSaveWritesDatabase = true;
+    if (!saved) {
         session.unbind();
         if (!file_before)
             fs::remove(database, ec);
@@ -498,6 +502,78 @@ bool SaveToDatabase(Database_session& session, std::string& error) {
     }
     kernel::storage::Archive_image image;
     return project_image(session.document(), image, error) && session.database()->save_image(image, error);
+}
+
+namespace {
+
+bool online_with_database(const Database_session& session) {
+    return session.database() != nullptr && !archive().IsDocTypeSet(type_offline);
+}
+
+// What the user typed and the kernel holds in its open transaction belongs to the project written.
+void commit_calling_thread() {
+    if (qThread* thread = Qarta_server::get_current_calling_thread();
+        thread != nullptr && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
+}
+
+bool write_database(Database_session& session, const Database_ui& ui) {
+    std::string error;
+    if (SaveToDatabase(session, error))
+        return true;
+    show(ui, "Impossibile scrivere il progetto nel database.\n" + error, mb_iconhand);
+    return false;
+}
+
+} // namespace
+
+bool CommitSyncItems(Database_session& session, const Database_ui& ui) {
+    if (!online_with_database(session))
+        return false;
+    commit_calling_thread();
+    return write_database(session, ui);
+}
+
+bool RollbackSyncItems(Database_session& session, const Database_ui& ui) {
+    Project_database* db = session.database();
+    if (!db)
+        return false;
+    commit_calling_thread();
+    kernel::storage::Archive_image image;
+    std::string error;
+    long taken = db->load_image(image, error) ? archive().refresh_items(image, {}) : -1;
+    if (taken < 0 && error.empty())
+        error = archive().last_error();
+    if (taken < 0) {
+        show(ui, "Impossibile leggere dal database l'ultima versione del progetto.\n" + error, mb_iconhand);
+        return false;
+    }
+    tell_views_of_refresh(session.document(), taken);
+    return true;
+}
+
+bool GetLatestVersion(Database_session& session, const Database_ui& ui) {
+    Project_database* db = session.database();
+    if (!db)
+        return false;
+    std::string error;
+    const long taken = TakeLatestCommits(*db, error);
+    if (taken < 0) {
+        show(ui, "Impossibile leggere dal database l'ultima versione del progetto.\n" + error, mb_iconhand);
+        return false;
+    }
+    tell_views_of_refresh(session.document(), taken);
+    return true;
+}
+
+bool DatabaseAfterFileSave(Database_session& session, const Database_ui& ui) {
+    if (!session.m_bSaveWritesDatabase || !session.m_bWriteBinding || !online_with_database(session) ||
+        (archive().m_nDatabaseMode & qarta_archive::db_developer))
+        return true;
+    if (!write_database(session, ui))
+        return false;
+    session.document().SetStatusText("Progetto salvato anche nel database");
+    return true;
 }
 
 bool ReconnectDatabase(Database_session& session, const Database_ui& ui) {

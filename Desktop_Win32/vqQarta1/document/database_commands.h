@@ -90,6 +90,9 @@ public:
     void set_connection(std::unique_ptr<kernel::database::Project_database> db);
     // While set, the project file is written without the binding (a disconnecting save).
     bool m_bWriteBinding = true;
+    // While set, a save of the project file writes the data database as well (cleared while a command
+    // writes the database itself, or writes a file that leaves it).
+    bool m_bSaveWritesDatabase = true;
 
     // The database's periodic work, driven by the program's timer with the tick count: the ping, the
     // sweep of old locks and the refresh of the items, each at its interval from the options.
@@ -146,6 +149,21 @@ bool can_create_database();
 
 // Writes the project (contents, types, items) into the bound database in one transaction.
 bool SaveToDatabase(Database_session& session, std::string& error);
+
+// "Conferma modifiche" (command 33118): the open transaction of the calling thread is committed and the
+// project's changes go into the database, online only. A refusal (another user holds a changed item,
+// the database is gone) is shown and nothing is written. True when the database holds the changes.
+bool CommitSyncItems(Database_session& session, const Database_ui& ui);
+// The database's values of its stored items replace this user's changes to them (command 33129); items
+// made here and not yet in the database stay. True when taken.
+bool RollbackSyncItems(Database_session& session, const Database_ui& ui);
+// "Get Latest Version" (command 33127): other users' commits taken into the items now, as the refresh
+// timer takes them; the items this user holds checked out stay. True when taken.
+bool GetLatestVersion(Database_session& session, const Database_ui& ui);
+// After the project file was saved: an online data database, which has no commit command, takes the
+// saved project too. A developer database takes its changes by commit only. A failure is shown; true
+// when the database needed nothing or took the project.
+bool DatabaseAfterFileSave(Database_session& session, const Database_ui& ui);
 // Brings the project's items up to what the database holds now (other users' commits); the items this
 // user holds checked out stay as they are. Answers how many items were taken, -1 with `error`.
 long TakeLatestCommits(kernel::database::Project_database& db, std::string& error);

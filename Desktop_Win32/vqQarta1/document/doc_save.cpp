@@ -205,6 +205,9 @@ BOOL CRureVevDoc::OnSaveDocument(LPCTSTR lpszPathName) {
     }
     if (saved)
         m_nSavedTypeCount = static_cast<int>(qEngine_resources::instance().get_types().size());
+    // A data database is where the project is kept: a file saved without it stays to be saved.
+    if (saved && m_pDatabaseSession && !vqdoc::DatabaseAfterFileSave(*m_pDatabaseSession, GetDatabaseUi()))
+        SetModifiedFlag(TRUE);
     return saved;
 }
 

@@ -5,6 +5,7 @@
 #include "document/CRureVevDoc.h"
 #include "document/Open_file_dialog.h"
 #include "document/check_out.h"
+#include "document/database_commands.h"
 #include "document/doc_detail.h"
 #include "document/goto_item.h"
 #include "document/repositories.h"
@@ -177,17 +178,22 @@ void CRureVevDoc::CommitEditorInput() {
     flush_all_edited_data(flush_editor_input);
 }
 
-void CRureVevDoc::CommitSyncItems() {
-    // Synchronised items exist only with a database connection, which this edition's kernel does not
-    // hold; the editors' input is committed all the same.
+bool CRureVevDoc::CommitSyncItems() {
     CommitEditorInput();
+    const bool committed = vqdoc::CommitSyncItems(GetDatabaseSession(), GetDatabaseUi());
+    SetDatabaseState(GetDatabaseSession().is_bound(), GetDatabaseSession().is_connected());
+    return committed;
 }
 
 void CRureVevDoc::OnCommitSyncItems() {
+    bool committed = false;
     {
         Progress_scope progress("Database", "Conferma modifiche...");
-        CommitSyncItems();
+        committed = CommitSyncItems();
     }
+    if (!committed)
+        return;
+    SetStatusText("Modifiche confermate nel database");
     // Left in the notification area: the user may have turned to other work meanwhile.
     vq_string title("Database");
     vq_string body(("Modifiche confermate: " + std::string(GetTitle())).c_str());
@@ -196,11 +202,13 @@ void CRureVevDoc::OnCommitSyncItems() {
 }
 
 void CRureVevDoc::OnGetLatestVersion() {
-    vqdoc::get_latest_version(GetCallingThread(), [this] { CommitEditorInput(); }, {});
+    vqdoc::get_latest_version(
+        GetCallingThread(), [this] { CommitEditorInput(); },
+        [this] { vqdoc::GetLatestVersion(GetDatabaseSession(), GetDatabaseUi()); });
 }
 
 void CRureVevDoc::OnRollbackSyncItems() {
-    // Nothing is synchronised without a database connection (the command is disabled then).
+    vqdoc::RollbackSyncItems(GetDatabaseSession(), GetDatabaseUi());
 }
 
 void CRureVevDoc::OnUpdateDisconnect(CCmdUI* pCmdUI) {

@@ -72,6 +72,33 @@ protected:
         return db ? db->item_count(error) : -1;
     }
 
+    // What the database holds, through a connection of its own, taken into the project's items: the
+    // number of items taken, -1 when it could not be read.
+    long taken_from_database() {
+        std::string error;
+        auto* drv = kernel::database::load_database_driver("sqlite", error);
+        auto db = drv ? Project_database::open(*drv, database, error) : nullptr;
+        kernel::storage::Archive_image image;
+        if (!db || !db->load_image(image, error)) {
+            ADD_FAILURE() << error;
+            return -1;
+        }
+        return m_archive.refresh_items(image, {});
+    }
+
+    struct Probe : CCmdUI {
+        void Enable(BOOL on) override { enabled = on != FALSE; }
+        void SetCheck(int check) override { checked = check; }
+        bool enabled = true;
+        int checked = -1;
+    };
+    static Probe probe(CRureVevDoc* doc, UINT id) {
+        Probe p;
+        p.m_nID = id;
+        EXPECT_TRUE(doc->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &p, nullptr)) << id;
+        return p;
+    }
+
     vqdoc::Database_ui ui;
     std::vector<std::string> boxes, proposals;
     std::string driver = "sqlite";
@@ -589,6 +616,164 @@ TEST_F(Database_commands, AReopenedDatabaseProjectComesBackOfflineWithItsModeAnd
         EXPECT_FALSE(vqdoc::online_switch_checked());
         doc->OnCloseDocument();
         EXPECT_FALSE(doc->HasDatabaseConnection()) << "the session ends with the project";
+    }
+}
+
+// A project reopened from its file comes back offline; once online, a changed duration reaches the
+// database by the way the database takes changes: a developer database by "Conferma modifiche", a data
+// database, which has no commit, by the project's save (Ctrl+S, written by the idle processing). The
+// commit command is offered only online and only for a developer database.
+TEST_F(Database_commands, AnEditOnlineReachesTheDatabaseByCommitOrBySave) {
+    struct Case {
+        const char* what;
+        UINT create;
+        UINT command; // what the planner gives after the edit
+        bool commit_offered;
+        const char* status; // what the status bar says afterwards
+    } cases[] = {
+        {"developer database, Conferma modifiche", vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE,
+         vqdoc::ID_DB_COMMIT, true, "Modifiche confermate nel database"},
+        {"data database, Salva", vqdoc::ID_DB_CREATE_DATA_DATABASE, ID_FILE_SAVE, false,
+         "Progetto salvato anche nel database"},
+    };
+    const vq_date start(2026, 2, 2), end(2026, 2, 6), later_end(2026, 2, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_archive.m_nDatabaseMode = 0;
+        m_archive.m_nDocumentType = 0;
+        database = path(std::to_string(c.create) + "-edit.vqdb");
+        project_file = path("projects/" + std::to_string(c.create) + "-edit.qvp");
+        CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
+        qItem* dig = activity("Dig");
+        ASSERT_TRUE(dig->SetProperty(m_pThread, "Start", variant(start)));
+        ASSERT_TRUE(dig->SetProperty(m_pThread, "End", variant(end)));
+        doc->SetDatabaseUi(ui);
+        ASSERT_TRUE(doc->OnCmdMsg(c.create, CN_COMMAND, nullptr, nullptr));
+        ASSERT_TRUE(doc->GetDatabaseSession().is_connected()) << (boxes.empty() ? "" : boxes.back());
+        doc->OnCloseDocument();
+        m_archive.m_nDatabaseMode = 0;
+        m_archive.m_nDocumentType = 0;
+
+        ASSERT_TRUE(doc->OnOpenDocument(project_file.c_str())) << doc->GetLastErrorText();
+        doc->SetPathName(project_file.c_str(), FALSE);
+        doc->SetDatabaseUi(ui);
+        EXPECT_FALSE(probe(doc, vqdoc::ID_DB_COMMIT).enabled) << "offline: nothing to commit to";
+        ASSERT_TRUE(doc->OnCmdMsg(vqdoc::ID_DB_ONLINE, CN_COMMAND, nullptr, nullptr));
+        ASSERT_TRUE(doc->HasDatabaseConnection()) << (boxes.empty() ? "" : boxes.back());
+        EXPECT_EQ(probe(doc, vqdoc::ID_DB_COMMIT).enabled, c.commit_offered);
+        const std::int64_t rows = stored_items();
+
+        // The duration typed: the change is in the kernel thread's open transaction, as a cell leaves it.
+        dig = activity("Dig");
+        ASSERT_NE(dig, nullptr);
+        ASSERT_TRUE(dig->SetProperty(m_pThread, "End", variant(later_end)));
+        boxes.clear();
+        ASSERT_TRUE(doc->OnCmdMsg(c.command, CN_COMMAND, nullptr, nullptr));
+        if (c.command == ID_FILE_SAVE)
+            doc->ProcessDeferred(~std::uint64_t(0) >> 1);
+        EXPECT_EQ(doc->GetStatusText(), c.status);
+        EXPECT_EQ(boxes, std::vector<std::string>{});
+        EXPECT_FALSE(m_pThread->has_open_transaction());
+
+        // Read back through a connection of its own: the database holds the new end.
+        EXPECT_EQ(stored_items(), rows);
+        ASSERT_TRUE(dig->SetProperty(m_pThread, "End", variant(end)));
+        m_pThread->commit_transaction();
+        EXPECT_GE(taken_from_database(), 3) << "the project item and its two activities";
+        variant stored;
+        ASSERT_TRUE(activity("Dig")->GetProperty(m_pThread, "End", stored));
+        EXPECT_EQ(stored.GetDate().GetData(), later_end.GetData());
+
+        // Offline again the command is off.
+        ASSERT_TRUE(doc->OnCmdMsg(vqdoc::ID_DB_ONLINE, CN_COMMAND, nullptr, nullptr));
+        EXPECT_FALSE(probe(doc, vqdoc::ID_DB_COMMIT).enabled);
+        doc->OnCloseDocument();
+    }
+}
+
+// A commit the database refuses (another user holds the changed activity) is told, is not reported as
+// done, and writes nothing; the save of a data database that the database refuses keeps the project
+// marked changed, so the next save tries again.
+TEST_F(Database_commands, ARefusedCommitOrSaveIsToldAndNotTakenForDone) {
+    for (const bool developer : {true, false}) {
+        SCOPED_TRACE(developer ? "commit" : "save");
+        m_archive.m_nDatabaseMode = 0;
+        m_archive.m_nDocumentType = 0;
+        database = path(developer ? "refused-dev.vqdb" : "refused-data.vqdb");
+        project_file = path(developer ? "projects/refused-dev.qvp" : "projects/refused-data.qvp");
+        CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
+        doc->SetDatabaseUi(ui);
+        ASSERT_TRUE(doc->OnCmdMsg(developer ? vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE
+                                            : vqdoc::ID_DB_CREATE_DATA_DATABASE,
+                                  CN_COMMAND, nullptr, nullptr));
+        vqdoc::Database_session& session = doc->GetDatabaseSession();
+        ASSERT_TRUE(session.is_connected()) << (boxes.empty() ? "" : boxes.back());
+        std::string error, holder;
+        ASSERT_TRUE(session.database()->add_user("bob", "Other#123", error)) << error;
+        qItem* dig = activity("Dig");
+        {
+            auto bob = Project_database::open(*session.driver(), database, error);
+            ASSERT_TRUE(bob && bob->login("bob", "Other#123", error)) << error;
+            ASSERT_TRUE(bob->check_out(dig->get_id_hi(), dig->get_id_lo(), holder, error)) << error;
+        }
+        ASSERT_TRUE(dig->setQString("Name", "Dig deep"));
+        doc->SetModifiedFlag(TRUE);
+        doc->SetStatusText("");
+        boxes.clear();
+        if (developer) {
+            ASSERT_TRUE(doc->OnCmdMsg(vqdoc::ID_DB_COMMIT, CN_COMMAND, nullptr, nullptr));
+            EXPECT_EQ(doc->GetStatusText(), "") << "nothing was committed";
+        } else {
+            ASSERT_TRUE(doc->DoSave(project_file.c_str()));
+            EXPECT_TRUE(doc->IsModified()) << "the database still lacks the change";
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Impossibile scrivere il progetto nel database.", 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find("checked out by another user"), std::string::npos) << boxes[0];
+        EXPECT_GE(taken_from_database(), 3);
+        EXPECT_NE(activity("Dig"), nullptr) << "the database kept its name";
+        EXPECT_EQ(activity("Dig deep"), nullptr);
+        doc->OnCloseDocument();
+    }
+}
+
+// Online, "Get Latest Version" takes the database's commits into the items at once, leaving what the
+// user holds checked out; "Annulla modifiche" gives back the database's values of every stored item.
+TEST_F(Database_commands, GetLatestVersionAndRollbackTakeTheDatabasesItems) {
+    struct Case {
+        UINT command;
+        bool held_item_taken;
+    } cases[] = {
+        {vqdoc::ID_DB_GET_LATEST_VERSION, false},
+        {vqdoc::ID_DB_ROLLBACK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        m_archive.m_nDatabaseMode = 0;
+        m_archive.m_nDocumentType = 0;
+        database = path(std::to_string(c.command) + ".vqdb");
+        CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
+        doc->SetDatabaseUi(ui);
+        ASSERT_TRUE(doc->OnCmdMsg(vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE, CN_COMMAND, nullptr, nullptr));
+        vqdoc::Database_session& session = doc->GetDatabaseSession();
+        ASSERT_TRUE(session.is_connected()) << (boxes.empty() ? "" : boxes.back());
+        std::string error, holder;
+        qItem* dig = activity("Dig");
+        ASSERT_TRUE(session.database()->check_out(dig->get_id_hi(), dig->get_id_lo(), holder, error)) << error;
+        // The database has "Dig deep" and "Pour slab"; the project "Dig" and "Pour" again.
+        ASSERT_TRUE(dig->setQString("Name", "Dig deep"));
+        ASSERT_TRUE(activity("Pour")->setQString("Name", "Pour slab"));
+        ASSERT_TRUE(vqdoc::SaveToDatabase(session, error)) << error;
+        ASSERT_TRUE(activity("Dig deep")->setQString("Name", "Dig"));
+        ASSERT_TRUE(activity("Pour slab")->setQString("Name", "Pour"));
+
+        boxes.clear();
+        ASSERT_TRUE(doc->OnCmdMsg(c.command, CN_COMMAND, nullptr, nullptr));
+        EXPECT_EQ(boxes, std::vector<std::string>{});
+        EXPECT_NE(activity("Pour slab"), nullptr);
+        EXPECT_EQ(activity("Dig deep") != nullptr, c.held_item_taken);
+        EXPECT_EQ(activity("Dig") != nullptr, !c.held_item_taken);
+        doc->OnCloseDocument();
     }
 }
 

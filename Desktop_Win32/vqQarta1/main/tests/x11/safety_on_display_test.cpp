@@ -1,9 +1,12 @@
 // Keeping a planner's work safe, at the display: a project bound to a database comes back offline with
-// "Lavora offline" there to take it online, and a script that runs away is stopped by Esc or Ctrl+Break.
+// "Lavora offline" there to take it online, a duration typed online reaches the database by "Conferma
+// modifiche", and a script that runs away is stopped by Esc or Ctrl+Break.
+#include "planner_journey.h"
 #include "x_fixture.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -57,7 +60,158 @@ bool bind_to_database(const std::filesystem::path& project, const std::string& d
     return ok;
 }
 
+// Every database file under the folder.
+std::vector<std::filesystem::path> database_files(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".vqdb")
+            found.push_back(it->path());
+    return found;
+}
+
+// The items a database holds, as another connection reads them: ids and stored values, one row a line.
+std::string stored_items(const std::filesystem::path& database) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT id_hi, id_lo, hex(properties) FROM vq_items ORDER BY id_hi, id_lo",
+                               -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                out += std::to_string(sqlite3_column_int64(s, 0)) + "." +
+                       std::to_string(sqlite3_column_int64(s, 1)) + " ";
+                out += reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+                out += "\n";
+            }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
 } // namespace
+
+// A planner's walk with a developer database: made from the Database menu, taken offline and online again
+// there (the login is asked anew), a duration typed in the activities sheet, then Alt+D, C ("Conferma
+// modifiche"): another connection finds the change in the database, which typing alone did not put there.
+TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifiche) {
+    const std::filesystem::path project =
+        make_project("commit.qvp", "dim i, a\n"
+                                   "for i = 1 to 2\n"
+                                   "  a = self.Activities.CreateNewElement()\n"
+                                   "  a.Code = \"C\" & i\n"
+                                   "  a.Name = \"Activity \" & i\n"
+                                   "  a.Start = #2027-03-01#\n"
+                                   "  a.End = a.Start + i * 1440\n"
+                                   "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const auto log_in = [&](const std::set<Window>& known) {
+        const std::optional<Top_window> login = wait_new_window_titled(known, "Accesso");
+        if (!login)
+            return false;
+        point_at(*login);
+        input().type("anna");
+        input().key("Tab");
+        input().type("Secret#1");
+        input().key("Return");
+        return wait_gone(login->id) && wait_ready();
+    };
+
+    // "Create New Developer Database", the menu's second entry.
+    point_at(*main);
+    input().key("alt+d");
+    input().key("Down");
+    std::set<Window> known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Scegli il driver del database");
+    ASSERT_TRUE(drivers) << "no driver choice";
+    point_at(*drivers);
+    input().key("End");
+    known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> name = wait_new_window_titled(known, "Database");
+    ASSERT_TRUE(name) << "no question for the database";
+    point_at(*name);
+    known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> login = wait_new_window_titled(known, "Accesso");
+    ASSERT_TRUE(login) << "no login";
+    point_at(*login);
+    input().type("anna");
+    input().key("Tab");
+    input().type("Secret#1");
+    known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    ASSERT_TRUE(save) << "the project file was not asked for";
+    point_at(*save);
+    input().key("ctrl+a");
+    input().type((projects() / "commit-bound.qvp").string());
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(save->id));
+    ASSERT_TRUE(wait_ready());
+    shot("developer-database-made");
+    const std::vector<std::filesystem::path> made = database_files(m_scratch);
+    ASSERT_EQ(made.size(), 1u) << "the developer database was not made";
+    ASSERT_TRUE(std::filesystem::exists(projects() / "commit-bound.qvp"));
+
+    // Offline, then online again: the login is asked.
+    point_at(*main);
+    input().key("alt+d");
+    input().key("o");
+    ASSERT_TRUE(wait_ready());
+    shot("offline");
+    input().key("alt+d");
+    shot("database-menu-offline");
+    known = known_windows();
+    input().key("o");
+    ASSERT_TRUE(log_in(known)) << "going online did not ask for the login";
+    shot("online-again");
+    const std::string before = stored_items(made[0]);
+    ASSERT_FALSE(before.empty()) << "the database holds no items";
+
+    // Ten working days for the first activity, typed in the sheet's Duration column: a click gives the
+    // sheet the keys, Ctrl+Home goes to the first row's code, four columns on is its duration.
+    const Box& c = main->client;
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    ASSERT_TRUE(wait_ready());
+    input().key("ctrl+Home");
+    for (int i = 0; i < 4; ++i)
+        input().key("Right");
+    input().key("F2");
+    input().type("10");
+    input().key("Return");
+    ASSERT_TRUE(wait_ready());
+    shot("duration-typed");
+    std::vector<std::vector<std::string>> rows;
+    EXPECT_TRUE(wait_until([&] {
+        input().key("ctrl+a");
+        input().key("ctrl+c");
+        const std::optional<std::string> text = clipboard_text(dpy(), std::chrono::seconds(2));
+        rows = text ? rows_of(*text) : std::vector<std::vector<std::string>>{};
+        return rows.size() == 2 && rows[0].size() > 4 && rows[0][4] == "10";
+    })) << "the sheet does not show the duration typed";
+    if (!rows.empty() && !rows[0].empty()) {
+        EXPECT_EQ(rows[0][0], "C1") << "the typing went into another column";
+    }
+    EXPECT_EQ(stored_items(made[0]), before) << "typing alone wrote the database";
+
+    point_at(*main);
+    input().key("alt+d");
+    shot("database-menu-online");
+    input().key("c");
+    ASSERT_TRUE(wait_ready());
+    shot("changes-committed");
+    std::string after;
+    EXPECT_TRUE(wait_until([&] { return (after = stored_items(made[0])) != before; }))
+        << "\"Conferma modifiche\" left the database as it was";
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n'))
+        << "a changed duration adds or takes no item";
+    EXPECT_TRUE(program_running());
+}
 
 // Reopened in a fresh program, a database project is offline: Alt+D, O ("Lavora offline") takes it online,
 // which first asks for the login (or says the database cannot be reached).
