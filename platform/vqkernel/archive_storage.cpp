@@ -259,6 +259,62 @@ std::string state_difference(int fd, const File_state& noted) {
     return {};
 }
 
+// The mark a file keeps of which file it is (device and inode), so that a journal of an update of it
+// tells the file it was made for: an update journals the meta page as it was, mark and all.
+std::string owner_mark(dev_t device, ino_t inode) {
+    return "vqowner:" + std::to_string(static_cast<std::uint64_t>(device)) + ":" +
+           std::to_string(static_cast<std::uint64_t>(inode)) + ";";
+}
+
+std::uint32_t big_endian(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// True when the journal beside `path` is one of this program's updates of another file: one that
+// was renamed away, or over which another program renamed the file now under the name, while the
+// update was cut short. SQLite would take the journal for the file's own and play the other file's
+// pages into it. The meta table's page (page 2, the first table an archive makes) is found among the
+// journal's first records, and its mark names the file.
+bool journal_of_another_file(const std::string& path, const struct stat& file) {
+    const std::string journal = path + "-journal";
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool foreign = false;
+    unsigned char header[28];
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::pread(fd, header, sizeof header, 0) == sizeof header &&
+        std::memcmp(header, "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) == 0) {
+        const std::uint32_t sector = big_endian(header + 20), page = big_endian(header + 24);
+        if (sector >= 512 && sector <= 65536 && page >= 512 && page <= 65536) {
+            std::vector<char> data(page);
+            const std::string mark = owner_mark(file.st_dev, file.st_ino);
+            // The records of the journal's first segment: as many as its header counts, or all the
+            // file holds when the count was never written.
+            const std::uint32_t counted = big_endian(header + 8);
+            const off_t end = counted == 0xFFFFFFFFu
+                                  ? st.st_size
+                                  : std::min<off_t>(st.st_size, sector + off_t(counted) * (8 + off_t(page)));
+            for (off_t at = sector; at + 8 + static_cast<off_t>(page) <= end; at += 8 + page) {
+                unsigned char number[4];
+                if (::pread(fd, number, 4, at) != 4)
+                    break;
+                if (big_endian(number) != 2)
+                    continue;
+                if (::pread(fd, data.data(), page, at + 4) != static_cast<ssize_t>(page))
+                    break;
+                const std::string_view text(data.data(), data.size());
+                foreign = text.find("vqowner:") != std::string_view::npos &&
+                          text.find(mark) == std::string_view::npos;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return foreign;
+}
+
 // More presentation records than this is no archive of ours.
 constexpr std::size_t max_presentation_records = std::size_t(1) << 20;
 
@@ -485,7 +541,10 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
     try {
         sqlite3* raw = nullptr;
         // A save in place that was cut short leaves its journal beside the file: the file is read
-        // through a connection that may write, so that SQLite first puts it back as it was.
+        // through a connection that may write, so that SQLite first puts it back as it was. A journal
+        // of another file (see journal_of_another_file) has nothing to put back here, and goes.
+        if (journal_of_another_file(path, st))
+            ::unlink((path + "-journal").c_str());
         const bool journal_beside =
             ::access((path + "-journal").c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) == 0;
         const int rc = sqlite3_open_v2(
@@ -833,6 +892,9 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
             put_int("format_version", format_version);
             put_text("kind", image.kind);
             put_text("stamp", stamp);
+            struct stat made {};
+            if (::stat(tmp.name.c_str(), &made) == 0)
+                put_text("owner", owner_mark(made.st_dev, made.st_ino));
             const auto n_items = static_cast<std::int64_t>(image.items.size() + image.item_source.count);
             put_int("contents", static_cast<std::int64_t>(image.contents.size()));
             put_int("types", static_cast<std::int64_t>(image.types.size()));
@@ -893,6 +955,11 @@ bool update_archive(const std::string& path, const Archive_image& image, std::in
         return not_the_file("another program has replaced the file since this program last read or wrote it");
     if (std::string why = state_difference(lock.fd(), noted); !why.empty())
         return not_the_file(why + " since this program last read or wrote it");
+    // This program's own saves leave no journal behind while it runs: one beside the file now is
+    // another program's, whose write is under way, perhaps into a file that this one has replaced
+    // since. SQLite would take it for the file's own and play its pages into the file.
+    if (::access((path + "-journal").c_str(), F_OK) == 0)
+        return not_the_file("another program is writing into it (its journal lies beside it)");
     const std::string stamp = new_stamp();
     try {
         sqlite3* raw = nullptr;
@@ -990,6 +1057,13 @@ bool update_archive(const std::string& path, const Archive_image& image, std::in
             step_done(db.get(), s.get());
             bind_text(s.get(), 1, stamp);
             sqlite3_bind_text(s.get(), 2, "stamp", -1, SQLITE_STATIC);
+            step_done(db.get(), s.get());
+        }
+        {
+            auto s = prepare(db.get(), "INSERT OR REPLACE INTO meta(key, value) VALUES('owner', ?)");
+            const std::string owner =
+                owner_mark(static_cast<dev_t>(noted.device), static_cast<ino_t>(noted.inode));
+            bind_text(s.get(), 1, owner);
             step_done(db.get(), s.get());
         }
         const std::int64_t rows_after = rows_before + static_cast<std::int64_t>(changes.added.size()) -

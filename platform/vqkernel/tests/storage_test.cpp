@@ -4,6 +4,8 @@
 
 #include "test_files.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -113,6 +115,23 @@ TEST(Storage, ReadStatusPerKindOfFile) {
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         write_bytes(dir.file("cut.qvp"), bytes.substr(0, bytes.size() / 2));
     }
+    // A file of the first format, without checks or stamp, and one whose item is not its check's.
+    ASSERT_TRUE(write_archive(dir.file("first.qvp"), sample_image(3, 1), error));
+    ASSERT_TRUE(write_archive(dir.file("unchecked.qvp"), sample_image(3, 1), error));
+    const auto sql = [](const std::string& file, const char* statements) {
+        sqlite3* db = nullptr;
+        const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, statements, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    };
+    ASSERT_TRUE(sql(dir.file("first.qvp"),
+                    "ALTER TABLE contents DROP COLUMN crc; ALTER TABLE types DROP COLUMN crc;"
+                    " ALTER TABLE items DROP COLUMN crc; ALTER TABLE presentations DROP COLUMN crc;"
+                    " ALTER TABLE presentation_components DROP COLUMN crc;"
+                    " DELETE FROM meta WHERE key IN ('stamp', 'check');"
+                    " UPDATE meta SET value=1 WHERE key='format_version';"));
+    ASSERT_TRUE(sql(dir.file("unchecked.qvp"), "UPDATE items SET properties=x'00' WHERE rowid=2;"));
     struct Case {
         const char* name;
         Read_status status;
@@ -120,6 +139,7 @@ TEST(Storage, ReadStatusPerKindOfFile) {
         {"good.qvp", Read_status::ok},         {"missing.qvp", Read_status::missing},
         {"other.db", Read_status::foreign},    {"text.qvp", Read_status::foreign},
         {"garbage.qvp", Read_status::damaged}, {"cut.qvp", Read_status::damaged},
+        {"first.qvp", Read_status::ok},        {"unchecked.qvp", Read_status::damaged},
     };
     for (const auto& c : cases) {
         Archive_image img;
@@ -128,6 +148,8 @@ TEST(Storage, ReadStatusPerKindOfFile) {
         if (c.status != Read_status::ok) {
             EXPECT_FALSE(r.error.empty()) << c.name;
             EXPECT_TRUE(img.items.empty()) << c.name;
+        } else {
+            EXPECT_EQ(img.items.size(), 3u) << c.name;
         }
     }
 }
