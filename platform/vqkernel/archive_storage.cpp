@@ -246,6 +246,8 @@ std::string state_difference(int fd, const File_state& noted) {
     if (static_cast<std::uint64_t>(st.st_dev) != noted.device ||
         static_cast<std::uint64_t>(st.st_ino) != noted.inode)
         return "it is another file";
+    if (noted.written_elsewhere)
+        return "another program has written into it (its database header changed)";
     std::uint8_t header[sizeof noted.header] = {};
     if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
         return "its database header cannot be read";
@@ -381,6 +383,10 @@ bool publish(Temp_file& tmp, const std::string& path, File_lock* lock, std::stri
             return false;
         }
     }
+    // The header as written, to tell a write that comes in between the rename and the note.
+    unsigned char written[sizeof File_state::header] = {};
+    if (lock_fd >= 0 && ::pread(lock_fd, written, sizeof written, 0) < 0)
+        std::memset(written, 0, sizeof written);
     if (::rename(tmp.name.c_str(), path.c_str()) != 0) {
         error = "cannot replace " + path + ": " + std::strerror(errno);
         if (lock_fd >= 0)
@@ -392,6 +398,8 @@ bool publish(Temp_file& tmp, const std::string& path, File_lock* lock, std::stri
     if (lock) {
         lock->adopt(lock_fd);
         lock->note_state(stamp, checked);
+        if (std::memcmp(lock->state().header, written, sizeof written) != 0)
+            lock->mark_written_elsewhere();
     }
     return true;
 }
@@ -961,6 +969,8 @@ bool update_archive(const std::string& path, const Archive_image& image, std::in
     if (::access((path + "-journal").c_str(), F_OK) == 0)
         return not_the_file("another program is writing into it (its journal lies beside it)");
     const std::string stamp = new_stamp();
+    unsigned char noted_header[4];
+    std::memcpy(noted_header, noted.header + 24, sizeof noted_header);
     try {
         sqlite3* raw = nullptr;
         const int rc =
@@ -1087,7 +1097,12 @@ bool update_archive(const std::string& path, const Archive_image& image, std::in
     }
     // The file written is the one held; should another program have put a file in its place meanwhile,
     // the save did not reach the name.
+    // SQLite counts one write for the transaction: any more and another writer came in between
+    // the commit and the note.
+    const std::uint32_t counted_before = big_endian(noted_header);
     lock.note_state(stamp, true);
+    if (big_endian(lock.state().header + 24) != counted_before + 1)
+        lock.mark_written_elsewhere();
     if (!lock.is_file_at(path)) {
         added_rowids.clear();
         return not_the_file("another program replaced the file while it was saved");

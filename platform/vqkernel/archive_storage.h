@@ -90,6 +90,8 @@ struct File_state {
     std::uint8_t header[100] = {};
     std::string stamp;
     bool checked = false; // the file carries its records' checks
+    // Another program wrote into the file in the moment between this program's write and its note.
+    bool written_elsewhere = false;
 };
 
 // An advisory whole-file lock that follows the file's contents across atomic replacement. It keeps the
@@ -113,6 +115,7 @@ public:
     const File_state& state() const { return m_state; }
     // Internal: notes the file's state now, with the stamp the file holds.
     bool note_state(const std::string& stamp, bool checked);
+    void mark_written_elsewhere() { m_state.written_elsewhere = true; }
 
 private:
     int m_fd = -1;

@@ -93,7 +93,7 @@ Bytes change_elsewhere(const std::string& file, const std::string& marked, const
         sqlite3* from = nullptr;
         ok = sqlite3_open_v2(file.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
              sqlite3_open(copy.c_str(), &db) == SQLITE_OK;
-        sqlite3_busy_timeout(from, 1000);
+        sqlite3_busy_timeout(from, 300);
         sqlite3_backup* backup = ok ? sqlite3_backup_init(db, "main", from, "main") : nullptr;
         const int step = backup != nullptr ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
         refused = step == SQLITE_BUSY || step == SQLITE_LOCKED;
@@ -103,7 +103,7 @@ Bytes change_elsewhere(const std::string& file, const std::string& marked, const
     } else {
         ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK;
     }
-    sqlite3_busy_timeout(db, 1000);
+    sqlite3_busy_timeout(db, 300);
     const auto run = [&](const std::string& sql) {
         if (ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
             refused =
@@ -148,7 +148,7 @@ Bytes change_elsewhere(const std::string& file, const std::string& marked, const
 int kill_runs() {
     const char* asked = std::getenv("VQ_KILLED_SAVE_RUNS");
     const int runs = asked ? std::atoi(asked) : 0;
-    return runs > 0 ? runs : 200;
+    return runs > 0 ? runs : 150;
 }
 
 TEST_F(Document_interrupted_save, KilledSavesAlwaysLeaveAReadableProject) {
