@@ -117,14 +117,23 @@ Bytes change_elsewhere(const std::string& file, const std::string& marked, const
         error = "cannot copy " + file;
     const std::string row = " FROM m.items WHERE id_hi=" + std::to_string(renamed.hi) +
                             " AND id_lo=" + std::to_string(renamed.lo) + ")";
-    // Files that keep a check of each row take the row's check along.
+    // Files that keep a check of each row take the row's check along. Even the file's schema may be
+    // kept from this reader for a while by the saving program's back-to-back saves.
     bool checked = false;
     sqlite3_stmt* s = nullptr;
-    if (ok &&
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info('items') WHERE name='crc'", -1, &s,
-                           nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-        checked = sqlite3_column_int(s, 0) == 1;
+    if (ok) {
+        const bool asked =
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info('items') WHERE name='crc'", -1, &s,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW;
+        if (asked) {
+            checked = sqlite3_column_int(s, 0) == 1;
+        } else {
+            refused = sqlite3_errcode(db) == SQLITE_BUSY;
+            error = std::string("cannot read the schema: ") + sqlite3_errmsg(db);
+            ok = false;
+        }
+    }
     sqlite3_finalize(s);
     run("ATTACH '" + marked + "' AS m");
     run("BEGIN IMMEDIATE");
