@@ -131,10 +131,12 @@ struct Read_result {
 
 // Reads the whole archive in one read transaction, checking each record against the check stored with
 // it (files of the first format carry none); a record that differs from its check makes the file
-// damaged, but for presentation records, which are marked damaged one by one. With Lock_mode::exclusive the
-// file stays locked through `lock` until it is released; another process that holds the lock makes the read
-// answer Read_status::locked. With `packed_items`, the items' bytes go to the image's one packed block (see
-// item_bytes) rather than one block per item: a large project then loads with a fraction of the allocations.
+// damaged, but for presentation records, which are marked damaged one by one. With
+// Lock_mode::exclusive the file stays locked through `lock` until it is released, and `lock` keeps the
+// state of the file read; another process that holds the lock makes the read answer
+// Read_status::locked. With `packed_items`, the items' bytes go to the image's one packed block (see
+// item_bytes) rather than one block per item: a large project then loads with a fraction of the
+// allocations.
 Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode mode = Lock_mode::none,
                          File_lock* lock = nullptr, bool packed_items = false);
 
