@@ -157,7 +157,7 @@ Bytes change_elsewhere(const std::string& file, const std::string& marked, const
 int kill_runs() {
     const char* asked = std::getenv("VQ_KILLED_SAVE_RUNS");
     const int runs = asked ? std::atoi(asked) : 0;
-    return runs > 0 ? runs : 150;
+    return runs > 0 ? runs : 200;
 }
 
 TEST_F(Document_interrupted_save, KilledSavesAlwaysLeaveAReadableProject) {
