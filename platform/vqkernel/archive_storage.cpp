@@ -261,11 +261,11 @@ std::string state_difference(int fd, const File_state& noted) {
     return {};
 }
 
-// The mark a file keeps of which file it is (device and inode), so that a journal of an update of it
-// tells the file it was made for: an update journals the meta page as it was, mark and all.
-std::string owner_mark(dev_t device, ino_t inode) {
-    return "vqowner:" + std::to_string(static_cast<std::uint64_t>(device)) + ":" +
-           std::to_string(static_cast<std::uint64_t>(inode)) + ";";
+// The mark a file keeps of which file it is, so that a journal of an update of it tells the file it
+// was made for: an update journals the meta page as it was, mark and all. The inode alone: a journal
+// lies beside a file of the same file system, whose device number may differ after a new mount.
+std::string owner_mark(ino_t inode) {
+    return "vqowner:" + std::to_string(static_cast<std::uint64_t>(inode)) + ";";
 }
 
 std::uint32_t big_endian(const unsigned char* p) {
@@ -291,7 +291,7 @@ bool journal_of_another_file(const std::string& path, const struct stat& file) {
         const std::uint32_t sector = big_endian(header + 20), page = big_endian(header + 24);
         if (sector >= 512 && sector <= 65536 && page >= 512 && page <= 65536) {
             std::vector<char> data(page);
-            const std::string mark = owner_mark(file.st_dev, file.st_ino);
+            const std::string mark = owner_mark(file.st_ino);
             // The records of the journal's first segment: as many as its header counts, or all the
             // file holds when the count was never written.
             const std::uint32_t counted = big_endian(header + 8);
@@ -902,7 +902,7 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
             put_text("stamp", stamp);
             struct stat made {};
             if (::stat(tmp.name.c_str(), &made) == 0)
-                put_text("owner", owner_mark(made.st_dev, made.st_ino));
+                put_text("owner", owner_mark(made.st_ino));
             const auto n_items = static_cast<std::int64_t>(image.items.size() + image.item_source.count);
             put_int("contents", static_cast<std::int64_t>(image.contents.size()));
             put_int("types", static_cast<std::int64_t>(image.types.size()));
@@ -999,6 +999,14 @@ bool update_archive(const std::string& path, const Archive_image& image, std::in
             if (!step_row(db.get(), s.get()) || column_text(s.get(), 0) != noted.stamp)
                 throw Not_the_file("the file holds the stamp of another save");
         }
+        {
+            // A copy of another file carries that file's mark: its journal would not name it, and a
+            // cut-short update could not be put back. It is written whole first, which marks it.
+            auto s = prepare(db.get(), "SELECT value FROM meta WHERE key='owner'");
+            if (!step_row(db.get(), s.get()) ||
+                column_text(s.get(), 0) != owner_mark(static_cast<ino_t>(noted.inode)))
+                throw format_error("the file is a copy of another one");
+        }
         const auto meta_int = [&](const char* key) -> std::int64_t {
             auto s = prepare(db.get(), "SELECT value FROM meta WHERE key=?");
             sqlite3_bind_text(s.get(), 1, key, -1, SQLITE_STATIC);
@@ -1067,13 +1075,6 @@ bool update_archive(const std::string& path, const Archive_image& image, std::in
             step_done(db.get(), s.get());
             bind_text(s.get(), 1, stamp);
             sqlite3_bind_text(s.get(), 2, "stamp", -1, SQLITE_STATIC);
-            step_done(db.get(), s.get());
-        }
-        {
-            auto s = prepare(db.get(), "INSERT OR REPLACE INTO meta(key, value) VALUES('owner', ?)");
-            const std::string owner =
-                owner_mark(static_cast<dev_t>(noted.device), static_cast<ino_t>(noted.inode));
-            bind_text(s.get(), 1, owner);
             step_done(db.get(), s.get());
         }
         const std::int64_t rows_after = rows_before + static_cast<std::int64_t>(changes.added.size()) -
