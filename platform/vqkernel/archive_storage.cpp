@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unzip.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -29,7 +31,10 @@ namespace {
 [[maybe_unused]] const int sqlite_configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
 constexpr const char* format_name = "vqQARTA1 archive";
-constexpr int format_version = 1;
+// Version 2 files carry a check of each record and the stamp of the save that wrote them; version 1
+// files, without either, are still read.
+constexpr int format_version = 2;
+constexpr int first_format_version = 1;
 constexpr std::size_t max_zip_entry = std::size_t(1) << 31;
 
 struct Db_closer {
@@ -45,6 +50,11 @@ using Stmt = std::unique_ptr<sqlite3_stmt, Stmt_closer>;
 struct Sql_error : std::runtime_error {
     Sql_error(const std::string& what, int code) : std::runtime_error(what), code(code) {}
     int code;
+};
+
+// The file about to be updated in place is not the one this program left.
+struct Not_the_file : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 void exec(sqlite3* db, const char* sql) {
@@ -118,6 +128,195 @@ bool has_table(sqlite3* db, const char* name) {
     return step_row(db, s.get()) && sqlite3_column_int(s.get(), 0) == 1;
 }
 
+// The check of a record: a CRC-32 of its fields, each number as 8 bytes and each text or blob after its
+// length, so that no change of a field, nor a shift of bytes between fields, keeps it.
+class Check {
+public:
+    Check& num(std::int64_t v) {
+        unsigned char b[8];
+        for (int i = 0; i < 8; ++i)
+            b[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * i));
+        m_crc = crc32_z(m_crc, b, sizeof b);
+        return *this;
+    }
+    Check& bytes(const void* p, std::size_t n) {
+        num(static_cast<std::int64_t>(n));
+        if (n)
+            m_crc = crc32_z(m_crc, static_cast<const Bytef*>(p), n);
+        return *this;
+    }
+    Check& bytes(const std::vector<std::uint8_t>& v) { return bytes(v.data(), v.size()); }
+    Check& text(const std::string& v) { return bytes(v.data(), v.size()); }
+    std::int64_t value() const { return static_cast<std::int64_t>(m_crc); }
+
+private:
+    uLong m_crc = crc32_z(0, nullptr, 0);
+};
+
+std::int64_t check_of(const Content_record& c) {
+    return Check().num(c.id).text(c.tag).num(c.version).bytes(c.data).value();
+}
+std::int64_t check_of(const Type_record& t) {
+    return Check().num(t.code).text(t.name).num(t.flags).num(t.next_instance).bytes(t.members).value();
+}
+std::int64_t check_of_item(std::uint32_t hi, std::uint32_t lo, const void* p, std::size_t n) {
+    return Check().num(hi).num(lo).bytes(p, n).value();
+}
+std::int64_t check_of(const Item_record& it) {
+    return check_of_item(it.id_hi, it.id_lo, it.properties.data(), it.properties.size());
+}
+std::int64_t check_of(const Presentation_record& p) {
+    return Check().num(p.id).num(p.kind).num(p.number).text(p.name).value();
+}
+std::int64_t check_of(const Presentation_component_record& c) {
+    return Check()
+        .num(c.presentation)
+        .num(c.type)
+        .num(c.flags)
+        .text(c.preset_name)
+        .num(c.version)
+        .bytes(c.payload)
+        .value();
+}
+
+// The check of the table of counts: the values a reader takes from it.
+std::int64_t meta_check(const std::string& kind, std::int64_t contents, std::int64_t types,
+                        std::int64_t items, const std::string& stamp) {
+    return Check()
+        .text(format_name)
+        .num(format_version)
+        .text(kind)
+        .num(contents)
+        .num(types)
+        .num(items)
+        .text(stamp)
+        .value();
+}
+
+// A stored check, read as a whole number of its range.
+std::int64_t column_check(sqlite3_stmt* s, int col) {
+    if (sqlite3_column_type(s, col) != SQLITE_INTEGER)
+        return -1;
+    return sqlite3_column_int64(s, col);
+}
+
+std::string new_stamp() {
+    std::random_device random;
+    std::string out;
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t v = random();
+        for (int k = 0; k < 8; ++k)
+            out.push_back(digits[(v >> (4 * k)) & 0xF]);
+    }
+    return out;
+}
+
+// SQLite's locks on a database file lie on the bytes from 2^30: the pending byte, the reserved byte,
+// then the shared range. An open-file-description lock conflicts with the process's own POSIX locks,
+// so a probe through our descriptor sees the reserved lock that SQLite holds through its own
+// descriptor, and sees it only when both descriptors lead to the same file.
+bool sqlite_reserves_file_of(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000001;
+    probe.l_len = 1;
+    probe.l_pid = 0;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_WRLCK && probe.l_pid == ::getpid();
+}
+
+// The same for the shared lock of a reader (taken over the whole shared range). Another process's
+// reader may be the one the probe reports: then it proves nothing either way.
+bool sqlite_shares_file_of(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000002;
+    probe.l_len = 510;
+    probe.l_pid = 0;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_RDLCK && probe.l_pid == ::getpid();
+}
+
+// How the file under `fd` differs from the state noted of it; empty when it does not.
+std::string state_difference(int fd, const File_state& noted) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::string("it cannot be examined: ") + std::strerror(errno);
+    if (static_cast<std::uint64_t>(st.st_dev) != noted.device ||
+        static_cast<std::uint64_t>(st.st_ino) != noted.inode)
+        return "it is another file";
+    if (noted.written_elsewhere)
+        return "another program has written into it (its database header changed)";
+    std::uint8_t header[sizeof noted.header] = {};
+    if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+        return "its database header cannot be read";
+    if (std::memcmp(header, noted.header, sizeof header) != 0)
+        return "another program has written into it (its database header changed)";
+    if (st.st_size != noted.size)
+        return "another program has written into it (its size changed)";
+    if (st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec != noted.mtime_ns ||
+        st.st_ctim.tv_sec * 1000000000ll + st.st_ctim.tv_nsec != noted.ctime_ns)
+        return "another program has written into it or changed it (its modification time changed)";
+    return {};
+}
+
+// The mark a file keeps of which file it is, so that a journal of an update of it tells the file it
+// was made for: an update journals the meta page as it was, mark and all. The inode alone: a journal
+// lies beside a file of the same file system, whose device number may differ after a new mount.
+std::string owner_mark(ino_t inode) {
+    return "vqowner:" + std::to_string(static_cast<std::uint64_t>(inode)) + ";";
+}
+
+std::uint32_t big_endian(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// True when the journal beside `path` is one of this program's updates of another file: one that
+// was renamed away, or over which another program renamed the file now under the name, while the
+// update was cut short. SQLite would take the journal for the file's own and play the other file's
+// pages into it. The meta table's page (page 2, the first table an archive makes) is found among the
+// journal's first records, and its mark names the file.
+bool journal_of_another_file(const std::string& path, const struct stat& file) {
+    const std::string journal = path + "-journal";
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool foreign = false;
+    unsigned char header[28];
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::pread(fd, header, sizeof header, 0) == sizeof header &&
+        std::memcmp(header, "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) == 0) {
+        const std::uint32_t sector = big_endian(header + 20), page = big_endian(header + 24);
+        if (sector >= 512 && sector <= 65536 && page >= 512 && page <= 65536) {
+            std::vector<char> data(page);
+            const std::string mark = owner_mark(file.st_ino);
+            // The records of the journal's first segment: as many as its header counts, or all the
+            // file holds when the count was never written.
+            const std::uint32_t counted = big_endian(header + 8);
+            const off_t end = counted == 0xFFFFFFFFu
+                                  ? st.st_size
+                                  : std::min<off_t>(st.st_size, sector + off_t(counted) * (8 + off_t(page)));
+            for (off_t at = sector; at + 8 + static_cast<off_t>(page) <= end; at += 8 + page) {
+                unsigned char number[4];
+                if (::pread(fd, number, 4, at) != 4)
+                    break;
+                if (big_endian(number) != 2)
+                    continue;
+                if (::pread(fd, data.data(), page, at + 4) != static_cast<ssize_t>(page))
+                    break;
+                const std::string_view text(data.data(), data.size());
+                foreign = text.find("vqowner:") != std::string_view::npos &&
+                          text.find(mark) == std::string_view::npos;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return foreign;
+}
+
 // More presentation records than this is no archive of ours.
 constexpr std::size_t max_presentation_records = std::size_t(1) << 20;
 
@@ -166,7 +365,9 @@ struct Temp_file {
 };
 
 // Locks the fresh file, then renames it over the target, so the lock and the contents arrive together.
-bool publish(Temp_file& tmp, const std::string& path, File_lock* lock, std::string& error) {
+// The lock then notes the state of the file with the stamp it was written with.
+bool publish(Temp_file& tmp, const std::string& path, File_lock* lock, std::string& error,
+             const std::string& stamp = {}, bool checked = false) {
     if (!fsync_path(tmp.name, false)) {
         error = "cannot flush " + tmp.name + ": " + std::strerror(errno);
         return false;
@@ -182,6 +383,10 @@ bool publish(Temp_file& tmp, const std::string& path, File_lock* lock, std::stri
             return false;
         }
     }
+    // The header as written, to tell a write that comes in between the rename and the note.
+    unsigned char written[sizeof File_state::header] = {};
+    if (lock_fd >= 0 && ::pread(lock_fd, written, sizeof written, 0) < 0)
+        std::memset(written, 0, sizeof written);
     if (::rename(tmp.name.c_str(), path.c_str()) != 0) {
         error = "cannot replace " + path + ": " + std::strerror(errno);
         if (lock_fd >= 0)
@@ -190,8 +395,12 @@ bool publish(Temp_file& tmp, const std::string& path, File_lock* lock, std::stri
     }
     tmp.kept = true;
     fsync_path(folder_of(path), true);
-    if (lock)
+    if (lock) {
         lock->adopt(lock_fd);
+        lock->note_state(stamp, checked);
+        if (std::memcmp(lock->state().header, written, sizeof written) != 0)
+            lock->mark_written_elsewhere();
+    }
     return true;
 }
 
@@ -230,15 +439,18 @@ File_lock::~File_lock() {
     release();
 }
 
-File_lock::File_lock(File_lock&& other) noexcept : m_fd(other.m_fd) {
+File_lock::File_lock(File_lock&& other) noexcept : m_fd(other.m_fd), m_state(std::move(other.m_state)) {
     other.m_fd = -1;
+    other.m_state = File_state{};
 }
 
 File_lock& File_lock::operator=(File_lock&& other) noexcept {
     if (this != &other) {
         release();
         m_fd = other.m_fd;
+        m_state = std::move(other.m_state);
         other.m_fd = -1;
+        other.m_state = File_state{};
     }
     return *this;
 }
@@ -247,11 +459,39 @@ void File_lock::release() {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_state = File_state{};
 }
 
 void File_lock::adopt(int fd) {
     release();
     m_fd = fd;
+}
+
+bool File_lock::is_file_at(const std::string& path) const {
+    struct stat held {
+    }, named{};
+    return m_fd >= 0 && ::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool File_lock::note_state(const std::string& stamp, bool checked) {
+    m_state = File_state{};
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 ||
+        ::pread(m_fd, m_state.header, sizeof m_state.header, 0) !=
+            static_cast<ssize_t>(sizeof m_state.header)) {
+        m_state = File_state{};
+        return false;
+    }
+    m_state.device = static_cast<std::uint64_t>(st.st_dev);
+    m_state.inode = static_cast<std::uint64_t>(st.st_ino);
+    m_state.size = st.st_size;
+    m_state.mtime_ns = st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec;
+    m_state.ctime_ns = st.st_ctim.tv_sec * 1000000000ll + st.st_ctim.tv_nsec;
+    m_state.stamp = stamp;
+    m_state.checked = checked;
+    m_state.known = true;
+    return true;
 }
 
 bool is_locked_elsewhere(const std::string& path) {
@@ -332,7 +572,10 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
     try {
         sqlite3* raw = nullptr;
         // A save in place that was cut short leaves its journal beside the file: the file is read
-        // through a connection that may write, so that SQLite first puts it back as it was.
+        // through a connection that may write, so that SQLite first puts it back as it was. A journal
+        // of another file (see journal_of_another_file) has nothing to put back here, and goes.
+        if (journal_of_another_file(path, st))
+            ::unlink((path + "-journal").c_str());
         const bool journal_beside =
             ::access((path + "-journal").c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) == 0;
         const int rc = sqlite3_open_v2(
@@ -361,8 +604,10 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                 sqlite3_exec(db.get(), "COMMIT;", nullptr, nullptr, nullptr);
             }
         }
-        std::string format, kind;
-        std::int64_t version = -1, n_contents = -1, n_types = -1, n_items = -1;
+        // One read transaction: another program's write cannot come between the tables read.
+        exec(db.get(), "BEGIN;");
+        std::string format, kind, stamp;
+        std::int64_t version = -1, n_contents = -1, n_types = -1, n_items = -1, stored_check = -1;
         {
             auto s = prepare(db.get(), "SELECT key, value FROM meta");
             while (step_row(db.get(), s.get())) {
@@ -371,6 +616,10 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                     format = column_text(s.get(), 1);
                 else if (key == "kind")
                     kind = column_text(s.get(), 1);
+                else if (key == "stamp")
+                    stamp = column_text(s.get(), 1);
+                else if (key == "check")
+                    stored_check = column_check(s.get(), 1);
                 else if (key == "format_version")
                     version = column_ranged(s.get(), 1, 0, 1 << 30, "format version");
                 else if (key == "contents")
@@ -386,14 +635,37 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
             result.error = path + ": a database, but not an archive of this program";
             return result;
         }
-        if (version != format_version)
+        if (version != format_version && version != first_format_version)
             throw format_error("archive format version " + std::to_string(version) + " is not supported");
+        const bool checked = version != first_format_version;
         if (n_contents < 0 || n_types < 0 || n_items < 0)
             throw format_error("archive: the table of counts is incomplete");
+        if (checked &&
+            (stamp.empty() || stored_check != meta_check(kind, n_contents, n_types, n_items, stamp)))
+            throw format_error("archive: the table of counts differs from its check (the file is damaged)");
+        // The file read is the file locked: the lock SQLite holds now is on the locked file.
+        if (held.held()) {
+            struct stat locked {
+            }, named{};
+            if (!sqlite_shares_file_of(held.fd()) &&
+                (::fstat(held.fd(), &locked) != 0 || ::stat(path.c_str(), &named) != 0 ||
+                 locked.st_dev != named.st_dev || locked.st_ino != named.st_ino)) {
+                result.status = Read_status::io_error;
+                result.error = path + ": another program replaced the file while it was read; open it again";
+                return result;
+            }
+        }
+        const auto differs = [&](const char* what, const std::string& which) {
+            throw format_error("archive: " + std::string(what) + " " + which +
+                               " differs from its check (the file is damaged)");
+        };
         out.kind = kind;
+        out.stamp = stamp;
         out.contents.reserve(static_cast<std::size_t>(std::min<std::int64_t>(n_contents, 1 << 16)));
         {
-            auto s = prepare(db.get(), "SELECT id, tag, version, data FROM contents ORDER BY rowid");
+            auto s =
+                prepare(db.get(), checked ? "SELECT id, tag, version, data, crc FROM contents ORDER BY rowid"
+                                          : "SELECT id, tag, version, data FROM contents ORDER BY rowid");
             while (step_row(db.get(), s.get())) {
                 Content_record c;
                 c.id =
@@ -402,12 +674,17 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                 c.version = static_cast<std::int32_t>(
                     column_ranged(s.get(), 2, INT32_MIN, INT32_MAX, "content version"));
                 c.data = column_blob(s.get(), 3);
+                if (checked && column_check(s.get(), 4) != check_of(c))
+                    differs("content", std::to_string(c.id));
                 out.contents.push_back(std::move(c));
             }
         }
         {
-            auto s = prepare(db.get(),
-                             "SELECT code, name, flags, next_instance, members FROM types ORDER BY rowid");
+            auto s =
+                prepare(db.get(), checked ? "SELECT code, name, flags, next_instance, members, crc FROM types"
+                                            " ORDER BY rowid"
+                                          : "SELECT code, name, flags, next_instance, members FROM types"
+                                            " ORDER BY rowid");
             while (step_row(db.get(), s.get())) {
                 Type_record t;
                 t.code = static_cast<std::uint32_t>(column_ranged(s.get(), 0, 0, UINT32_MAX, "type code"));
@@ -416,6 +693,8 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                 t.next_instance =
                     static_cast<std::uint32_t>(column_ranged(s.get(), 3, 0, UINT32_MAX, "type instance id"));
                 t.members = column_blob(s.get(), 4);
+                if (checked && column_check(s.get(), 5) != check_of(t))
+                    differs("type", t.name);
                 out.types.push_back(std::move(t));
             }
         }
@@ -428,14 +707,29 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
             out.packed_at.push_back(0);
         }
         {
-            auto s = prepare(db.get(), "SELECT id_hi, id_lo, properties, rowid FROM items ORDER BY rowid");
+            auto s = prepare(db.get(),
+                             checked ? "SELECT id_hi, id_lo, properties, rowid, crc FROM items ORDER BY rowid"
+                                     : "SELECT id_hi, id_lo, properties, rowid FROM items ORDER BY rowid");
             // Row ids are kept only while they run 1, 2, 3...: then they go again, and the position
             // tells them.
             bool in_sequence = true;
+            std::int64_t last_rowid = 0;
             while (step_row(db.get(), s.get())) {
+                // Rows come in the order of their ids; a damaged table may give them otherwise.
+                if (const std::int64_t rowid = sqlite3_column_int64(s.get(), 3); rowid > last_rowid)
+                    last_rowid = rowid;
+                else
+                    throw format_error("archive: the item rows are out of order (the file is damaged)");
                 Item_record it;
                 it.id_hi = static_cast<std::uint32_t>(column_ranged(s.get(), 0, 0, UINT32_MAX, "item id"));
                 it.id_lo = static_cast<std::uint32_t>(column_ranged(s.get(), 1, 0, UINT32_MAX, "item id"));
+                if (checked) {
+                    const bool blob = sqlite3_column_type(s.get(), 2) == SQLITE_BLOB;
+                    const void* p = sqlite3_column_blob(s.get(), 2);
+                    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 2));
+                    if (!blob || column_check(s.get(), 4) != check_of_item(it.id_hi, it.id_lo, p, n))
+                        differs("item", std::to_string(it.id_hi) + ":" + std::to_string(it.id_lo));
+                }
                 if (packed_items) {
                     const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s.get(), 2));
                     const int n = sqlite3_column_bytes(s.get(), 2);
@@ -459,7 +753,9 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
         }
         // Archives written before presentations were stored have no such tables.
         if (has_table(db.get(), "presentations")) {
-            auto s = prepare(db.get(), "SELECT id, kind, number, name FROM presentations ORDER BY rowid");
+            auto s = prepare(db.get(),
+                             checked ? "SELECT id, kind, number, name, crc FROM presentations ORDER BY rowid"
+                                     : "SELECT id, kind, number, name FROM presentations ORDER BY rowid");
             while (step_row(db.get(), s.get())) {
                 if (out.presentations.size() >= max_presentation_records)
                     throw format_error("archive: too many presentations");
@@ -468,12 +764,17 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                 p.kind = column_loose(s.get(), 1, "signature kind", p.damage);
                 p.number = column_loose(s.get(), 2, "signature number", p.damage);
                 p.name = column_text(s.get(), 3);
+                if (checked && p.damage.empty() && column_check(s.get(), 4) != check_of(p))
+                    p.damage = "the record differs from its check";
                 out.presentations.push_back(std::move(p));
             }
         }
         if (has_table(db.get(), "presentation_components")) {
-            auto s = prepare(db.get(), "SELECT presentation, type, flags, preset, version, payload"
-                                       " FROM presentation_components ORDER BY rowid");
+            auto s =
+                prepare(db.get(), checked ? "SELECT presentation, type, flags, preset, version, payload, crc"
+                                            " FROM presentation_components ORDER BY rowid"
+                                          : "SELECT presentation, type, flags, preset, version, payload"
+                                            " FROM presentation_components ORDER BY rowid");
             while (step_row(db.get(), s.get())) {
                 if (out.presentation_components.size() >= max_presentation_records)
                     throw format_error("archive: too many presentation components");
@@ -484,6 +785,8 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                 c.preset_name = column_text(s.get(), 3);
                 c.version = column_loose(s.get(), 4, "component version", c.damage);
                 c.payload = column_blob(s.get(), 5);
+                if (checked && c.damage.empty() && column_check(s.get(), 6) != check_of(c))
+                    c.damage = "the record differs from its check";
                 out.presentation_components.push_back(std::move(c));
             }
         }
@@ -491,6 +794,10 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
             static_cast<std::int64_t>(out.types.size()) != n_types ||
             static_cast<std::int64_t>(out.items.size()) != n_items)
             throw format_error("archive: the stored counts do not match the stored records");
+        // Noted while the read transaction still keeps writers out.
+        if (held.held())
+            held.note_state(stamp, checked);
+        exec(db.get(), "COMMIT;");
     } catch (const Sql_error& e) {
         out = Archive_image{};
         result.status = Read_status::damaged;
@@ -512,24 +819,26 @@ namespace {
 // The contents and types of an archive, into their empty tables.
 void write_contents_and_types(sqlite3* db, const Archive_image& image) {
     {
-        auto s = prepare(db, "INSERT INTO contents(id, tag, version, data) VALUES(?, ?, ?, ?)");
+        auto s = prepare(db, "INSERT INTO contents(id, tag, version, data, crc) VALUES(?, ?, ?, ?, ?)");
         for (const auto& c : image.contents) {
             sqlite3_bind_int64(s.get(), 1, c.id);
             bind_text(s.get(), 2, c.tag);
             sqlite3_bind_int64(s.get(), 3, c.version);
             bind_blob(s.get(), 4, c.data);
+            sqlite3_bind_int64(s.get(), 5, check_of(c));
             step_done(db, s.get());
         }
     }
     {
-        auto s =
-            prepare(db, "INSERT INTO types(code, name, flags, next_instance, members) VALUES(?, ?, ?, ?, ?)");
+        auto s = prepare(
+            db, "INSERT INTO types(code, name, flags, next_instance, members, crc) VALUES(?, ?, ?, ?, ?, ?)");
         for (const auto& t : image.types) {
             sqlite3_bind_int64(s.get(), 1, t.code);
             bind_text(s.get(), 2, t.name);
             sqlite3_bind_int64(s.get(), 3, t.flags);
             sqlite3_bind_int64(s.get(), 4, t.next_instance);
             bind_blob(s.get(), 5, t.members);
+            sqlite3_bind_int64(s.get(), 6, check_of(t));
             step_done(db, s.get());
         }
     }
@@ -538,18 +847,19 @@ void write_contents_and_types(sqlite3* db, const Archive_image& image) {
 // The presentations and their components, into their empty tables.
 void write_presentations(sqlite3* db, const Archive_image& image) {
     {
-        auto s = prepare(db, "INSERT INTO presentations(id, kind, number, name) VALUES(?, ?, ?, ?)");
+        auto s = prepare(db, "INSERT INTO presentations(id, kind, number, name, crc) VALUES(?, ?, ?, ?, ?)");
         for (const auto& p : image.presentations) {
             sqlite3_bind_int64(s.get(), 1, p.id);
             sqlite3_bind_int64(s.get(), 2, p.kind);
             sqlite3_bind_int64(s.get(), 3, p.number);
             bind_text(s.get(), 4, p.name);
+            sqlite3_bind_int64(s.get(), 5, check_of(p));
             step_done(db, s.get());
         }
     }
     {
         auto s = prepare(db, "INSERT INTO presentation_components(presentation, type, flags, preset,"
-                             " version, payload) VALUES(?, ?, ?, ?, ?, ?)");
+                             " version, payload, crc) VALUES(?, ?, ?, ?, ?, ?, ?)");
         for (const auto& c : image.presentation_components) {
             sqlite3_bind_int64(s.get(), 1, c.presentation);
             sqlite3_bind_int64(s.get(), 2, c.type);
@@ -557,6 +867,7 @@ void write_presentations(sqlite3* db, const Archive_image& image) {
             bind_text(s.get(), 4, c.preset_name);
             sqlite3_bind_int64(s.get(), 5, c.version);
             bind_blob(s.get(), 6, c.payload);
+            sqlite3_bind_int64(s.get(), 7, check_of(c));
             step_done(db, s.get());
         }
     }
@@ -565,6 +876,7 @@ void write_presentations(sqlite3* db, const Archive_image& image) {
 } // namespace
 
 bool write_archive(const std::string& path, const Archive_image& image, std::string& error, File_lock* lock) {
+    const std::string stamp = new_stamp();
     Temp_file tmp(path, "tmp");
     if (tmp.name.empty()) {
         error = "cannot create a file beside " + path + ": " + std::strerror(errno);
@@ -582,17 +894,19 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
         // and read back while the tables grow (the cache takes its pages only as they fill).
         // Pages of 16 KB hold four times the rows of the default, so the row tables grow with fewer
         // page splits; readers take any page size.
-        exec(db.get(), "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
+        exec(db.get(), "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA "
+                       "locking_mode=EXCLUSIVE;"
                        " PRAGMA cache_size=-65536;");
         exec(db.get(), "BEGIN;"
                        "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
-                       "CREATE TABLE contents(id INTEGER, tag TEXT, version INTEGER, data BLOB);"
+                       "CREATE TABLE contents(id INTEGER, tag TEXT, version INTEGER, data BLOB, crc INTEGER);"
                        "CREATE TABLE types(code INTEGER, name TEXT, flags INTEGER, next_instance INTEGER,"
-                       " members BLOB);"
-                       "CREATE TABLE items(id_hi INTEGER, id_lo INTEGER, properties BLOB);"
-                       "CREATE TABLE presentations(id INTEGER, kind INTEGER, number INTEGER, name TEXT);"
+                       " members BLOB, crc INTEGER);"
+                       "CREATE TABLE items(id_hi INTEGER, id_lo INTEGER, properties BLOB, crc INTEGER);"
+                       "CREATE TABLE presentations(id INTEGER, kind INTEGER, number INTEGER, name TEXT,"
+                       " crc INTEGER);"
                        "CREATE TABLE presentation_components(presentation INTEGER, type INTEGER,"
-                       " flags INTEGER, preset TEXT, version INTEGER, payload BLOB);");
+                       " flags INTEGER, preset TEXT, version INTEGER, payload BLOB, crc INTEGER);");
         {
             auto s = prepare(db.get(), "INSERT INTO meta(key, value) VALUES(?, ?)");
             const auto put_text = [&](const char* k, const std::string& v) {
@@ -608,17 +922,25 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
             put_text("format", format_name);
             put_int("format_version", format_version);
             put_text("kind", image.kind);
+            put_text("stamp", stamp);
+            struct stat made {};
+            if (::stat(tmp.name.c_str(), &made) == 0)
+                put_text("owner", owner_mark(made.st_ino));
+            const auto n_items = static_cast<std::int64_t>(image.items.size() + image.item_source.count);
             put_int("contents", static_cast<std::int64_t>(image.contents.size()));
             put_int("types", static_cast<std::int64_t>(image.types.size()));
-            put_int("items", static_cast<std::int64_t>(image.items.size() + image.item_source.count));
+            put_int("items", n_items);
+            put_int("check", meta_check(image.kind, static_cast<std::int64_t>(image.contents.size()),
+                                        static_cast<std::int64_t>(image.types.size()), n_items, stamp));
         }
         write_contents_and_types(db.get(), image);
         {
-            auto s = prepare(db.get(), "INSERT INTO items(id_hi, id_lo, properties) VALUES(?, ?, ?)");
+            auto s = prepare(db.get(), "INSERT INTO items(id_hi, id_lo, properties, crc) VALUES(?, ?, ?, ?)");
             const auto put = [&](const Item_record& it) {
                 sqlite3_bind_int64(s.get(), 1, it.id_hi);
                 sqlite3_bind_int64(s.get(), 2, it.id_lo);
                 bind_blob(s.get(), 3, it.properties);
+                sqlite3_bind_int64(s.get(), 4, check_of(it));
                 step_done(db.get(), s.get());
             };
             for (const auto& it : image.items)
@@ -637,16 +959,45 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
         error = "cannot write " + path + ": " + e.what();
         return false;
     }
-    return publish(tmp, path, lock, error);
+    return publish(tmp, path, lock, error, stamp, true);
 }
 
 bool update_archive(const std::string& path, const Archive_image& image, std::int64_t rows_before,
-                    const Row_changes& changes, std::vector<std::int64_t>& added_rowids, std::string& error) {
+                    const Row_changes& changes, std::vector<std::int64_t>& added_rowids, std::string& error,
+                    File_lock& lock, bool* replaced) {
     added_rowids.clear();
     if (std::string why = foreign_journal(path); !why.empty()) {
         error = "cannot update " + path + ": " + why;
         return false;
     }
+    if (replaced)
+        *replaced = false;
+    const auto not_the_file = [&](const std::string& why) {
+        if (replaced)
+            *replaced = true;
+        error = "cannot update " + path + " in place: " + why;
+        return false;
+    };
+    const File_state& noted = lock.state();
+    if (!lock.held() || !noted.known)
+        return not_the_file("it is not the file this program holds open");
+    if (!noted.checked) {
+        error = "cannot update " + path + " in place: it was written by an earlier version, without checks";
+        return false;
+    }
+    // Only the very file held open: another program may have put a file of the same name in its place.
+    if (!lock.is_file_at(path))
+        return not_the_file("another program has replaced the file since this program last read or wrote it");
+    if (std::string why = state_difference(lock.fd(), noted); !why.empty())
+        return not_the_file(why + " since this program last read or wrote it");
+    // This program's own saves leave no journal behind while it runs: one beside the file now is
+    // another program's, whose write is under way, perhaps into a file that this one has replaced
+    // since. SQLite would take it for the file's own and play its pages into the file.
+    if (::access((path + "-journal").c_str(), F_OK) == 0)
+        return not_the_file("another program is writing into it (its journal lies beside it)");
+    const std::string stamp = new_stamp();
+    unsigned char noted_header[4];
+    std::memcpy(noted_header, noted.header + 24, sizeof noted_header);
     try {
         sqlite3* raw = nullptr;
         const int rc =
@@ -658,11 +1009,30 @@ bool update_archive(const std::string& path, const Archive_image& image, std::in
         // flushed once the journal is gone, so a committed save stays committed.
         exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA; PRAGMA cache_size=-16384;");
         exec(db.get(), "BEGIN IMMEDIATE;");
-        // The file must be the one the rows were counted in.
+        // From here no other SQLite writer can commit into the file. The file SQLite has open must be
+        // the one held, still as it was left.
+        if (!sqlite_reserves_file_of(lock.fd()))
+            throw Not_the_file(
+                "another program has replaced the file since this program last read or wrote it");
+        if (std::string why = state_difference(lock.fd(), noted); !why.empty())
+            throw Not_the_file(why + " since this program last read or wrote it");
         {
             auto s = prepare(db.get(), "SELECT value FROM meta WHERE key='format'");
             if (!step_row(db.get(), s.get()) || column_text(s.get(), 0) != format_name)
                 throw format_error("not an archive of this program");
+        }
+        {
+            auto s = prepare(db.get(), "SELECT value FROM meta WHERE key='stamp'");
+            if (!step_row(db.get(), s.get()) || column_text(s.get(), 0) != noted.stamp)
+                throw Not_the_file("the file holds the stamp of another save");
+        }
+        {
+            // A copy of another file carries that file's mark: its journal would not name it, and a
+            // cut-short update could not be put back. It is written whole first, which marks it.
+            auto s = prepare(db.get(), "SELECT value FROM meta WHERE key='owner'");
+            if (!step_row(db.get(), s.get()) ||
+                column_text(s.get(), 0) != owner_mark(static_cast<ino_t>(noted.inode)))
+                throw format_error("the file is a copy of another one");
         }
         const auto meta_int = [&](const char* key) -> std::int64_t {
             auto s = prepare(db.get(), "SELECT value FROM meta WHERE key=?");
@@ -672,31 +1042,31 @@ bool update_archive(const std::string& path, const Archive_image& image, std::in
             return sqlite3_column_int64(s.get(), 0);
         };
         if (meta_int("format_version") != format_version || meta_int("items") != rows_before)
-            throw format_error("the file is not the one that was opened");
+            throw Not_the_file("its version or item count is not the one this program left");
         const auto set_meta = [&](const char* key, std::int64_t value) {
             auto s = prepare(db.get(), "UPDATE meta SET value=? WHERE key=?");
             sqlite3_bind_int64(s.get(), 1, value);
             sqlite3_bind_text(s.get(), 2, key, -1, SQLITE_STATIC);
             step_done(db.get(), s.get());
+            if (sqlite3_changes(db.get()) != 1)
+                throw format_error(std::string("the table of counts lacks ") + key);
         };
         exec(db.get(), "DELETE FROM contents; DELETE FROM types;");
         write_contents_and_types(db.get(), image);
-        if (!has_table(db.get(), "presentations"))
-            exec(db.get(),
-                 "CREATE TABLE presentations(id INTEGER, kind INTEGER, number INTEGER, name TEXT);");
-        if (!has_table(db.get(), "presentation_components"))
-            exec(db.get(), "CREATE TABLE presentation_components(presentation INTEGER, type INTEGER,"
-                           " flags INTEGER, preset TEXT, version INTEGER, payload BLOB);");
         exec(db.get(), "DELETE FROM presentations; DELETE FROM presentation_components;");
         write_presentations(db.get(), image);
         {
             // Each row is named by its row id and must still hold the item it held.
-            auto s = prepare(db.get(), "UPDATE items SET properties=? WHERE rowid=? AND id_hi=? AND id_lo=?");
+            auto s = prepare(db.get(),
+                             "UPDATE items SET properties=?, crc=? WHERE rowid=? AND id_hi=? AND id_lo=?");
             for (const auto& row : changes.replaced) {
                 bind_blob(s.get(), 1, row.properties);
-                sqlite3_bind_int64(s.get(), 2, row.rowid);
-                sqlite3_bind_int64(s.get(), 3, row.id_hi);
-                sqlite3_bind_int64(s.get(), 4, row.id_lo);
+                sqlite3_bind_int64(
+                    s.get(), 2,
+                    check_of_item(row.id_hi, row.id_lo, row.properties.data(), row.properties.size()));
+                sqlite3_bind_int64(s.get(), 3, row.rowid);
+                sqlite3_bind_int64(s.get(), 4, row.id_hi);
+                sqlite3_bind_int64(s.get(), 5, row.id_lo);
                 step_done(db.get(), s.get());
                 if (sqlite3_changes(db.get()) != 1)
                     throw format_error("item row " + std::to_string(row.rowid) + " is not where it was");
@@ -714,33 +1084,56 @@ bool update_archive(const std::string& path, const Archive_image& image, std::in
             }
         }
         {
-            auto s = prepare(db.get(), "INSERT INTO items(id_hi, id_lo, properties) VALUES(?, ?, ?)");
+            auto s = prepare(db.get(), "INSERT INTO items(id_hi, id_lo, properties, crc) VALUES(?, ?, ?, ?)");
             added_rowids.reserve(changes.added.size());
             for (const auto& it : changes.added) {
                 sqlite3_bind_int64(s.get(), 1, it.id_hi);
                 sqlite3_bind_int64(s.get(), 2, it.id_lo);
                 bind_blob(s.get(), 3, it.properties);
+                sqlite3_bind_int64(s.get(), 4, check_of(it));
                 step_done(db.get(), s.get());
                 added_rowids.push_back(sqlite3_last_insert_rowid(db.get()));
             }
         }
         {
-            auto s = prepare(db.get(), "UPDATE meta SET value=? WHERE key='kind'");
+            auto s = prepare(db.get(), "UPDATE meta SET value=? WHERE key=?");
             bind_text(s.get(), 1, image.kind);
+            sqlite3_bind_text(s.get(), 2, "kind", -1, SQLITE_STATIC);
+            step_done(db.get(), s.get());
+            bind_text(s.get(), 1, stamp);
+            sqlite3_bind_text(s.get(), 2, "stamp", -1, SQLITE_STATIC);
             step_done(db.get(), s.get());
         }
+        const std::int64_t rows_after = rows_before + static_cast<std::int64_t>(changes.added.size()) -
+                                        static_cast<std::int64_t>(changes.deleted.size());
         set_meta("contents", static_cast<std::int64_t>(image.contents.size()));
         set_meta("types", static_cast<std::int64_t>(image.types.size()));
-        set_meta("items", rows_before + static_cast<std::int64_t>(changes.added.size()) -
-                              static_cast<std::int64_t>(changes.deleted.size()));
+        set_meta("items", rows_after);
+        set_meta("check", meta_check(image.kind, static_cast<std::int64_t>(image.contents.size()),
+                                     static_cast<std::int64_t>(image.types.size()), rows_after, stamp));
         exec(db.get(), "COMMIT;");
         if (sqlite3_close(db.release()) != SQLITE_OK)
             throw Sql_error("cannot close the archive", SQLITE_ERROR);
-    } catch (const std::exception& e) {
+    } catch (const Not_the_file& e) {
         // The connection closes with the transaction open: SQLite rolls it back.
+        added_rowids.clear();
+        return not_the_file(e.what());
+    } catch (const std::exception& e) {
         added_rowids.clear();
         error = "cannot update " + path + ": " + e.what();
         return false;
+    }
+    // The file written is the one held; should another program have put a file in its place meanwhile,
+    // the save did not reach the name.
+    // SQLite counts one write for the transaction: any more and another writer came in between
+    // the commit and the note.
+    const std::uint32_t counted_before = big_endian(noted_header);
+    lock.note_state(stamp, true);
+    if (big_endian(lock.state().header + 24) != counted_before + 1)
+        lock.mark_written_elsewhere();
+    if (!lock.is_file_at(path)) {
+        added_rowids.clear();
+        return not_the_file("another program replaced the file while it was saved");
     }
     return true;
 }

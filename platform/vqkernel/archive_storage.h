@@ -73,11 +73,29 @@ struct Archive_image {
     std::vector<std::int64_t> rowids;
     std::vector<Presentation_record> presentations;
     std::vector<Presentation_component_record> presentation_components;
+    // Read: the mark of the save that wrote the file (each write stores a fresh one); empty in a file
+    // of the first format, which carries no stamp and no checks.
+    std::string stamp;
 };
 
 enum class Read_status { ok, missing, locked, foreign, damaged, io_error };
 
-// An advisory whole-file lock that follows the file's contents across atomic replacement.
+// An archive file as this program last read or wrote it: which file it is (the device and inode of
+// the descriptor held on it) and what any later write to it changes (its size and times, the
+// database header with its count of committed writes, and the stamp of the save that wrote it).
+struct File_state {
+    bool known = false;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+    std::uint8_t header[100] = {};
+    std::string stamp;
+    bool checked = false; // the file carries its records' checks
+    // Another program wrote into the file in the moment between this program's write and its note.
+    bool written_elsewhere = false;
+};
+
+// An advisory whole-file lock that follows the file's contents across atomic replacement. It keeps the
+// state of the locked file as the read or write that took it left it.
 class File_lock {
 public:
     File_lock() = default;
@@ -91,9 +109,17 @@ public:
     void release();
     // Internal: adopts an open descriptor that already carries the lock.
     void adopt(int fd);
+    int fd() const { return m_fd; }
+    // True when `path` names the very file the lock is held on (same device and inode).
+    bool is_file_at(const std::string& path) const;
+    const File_state& state() const { return m_state; }
+    // Internal: notes the file's state now, with the stamp the file holds.
+    bool note_state(const std::string& stamp, bool checked);
+    void mark_written_elsewhere() { m_state.written_elsewhere = true; }
 
 private:
     int m_fd = -1;
+    File_state m_state;
 };
 
 enum class Lock_mode { none, exclusive };
@@ -103,10 +129,14 @@ struct Read_result {
     std::string error;
 };
 
-// Reads the whole archive. With Lock_mode::exclusive the file stays locked through `lock` until it is
-// released; another process that holds the lock makes the read answer Read_status::locked. With
-// `packed_items`, the items' bytes go to the image's one packed block (see item_bytes) rather than one
-// block per item: a large project then loads with a fraction of the allocations.
+// Reads the whole archive in one read transaction, checking each record against the check stored with
+// it (files of the first format carry none); a record that differs from its check makes the file
+// damaged, but for presentation records, which are marked damaged one by one. With
+// Lock_mode::exclusive the file stays locked through `lock` until it is released, and `lock` keeps the
+// state of the file read; another process that holds the lock makes the read answer
+// Read_status::locked. With `packed_items`, the items' bytes go to the image's one packed block (see
+// item_bytes) rather than one block per item: a large project then loads with a fraction of the
+// allocations.
 Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode mode = Lock_mode::none,
                          File_lock* lock = nullptr, bool packed_items = false);
 
@@ -121,8 +151,8 @@ Item_bytes item_bytes(const Archive_image& image, std::size_t i);
 // block smaller than 32 MB, which shares the heap's pages.
 void give_back_item_bytes(Archive_image& image, std::size_t i) noexcept;
 
-// Writes the archive to `path` atomically. When `lock` is given, the new file is locked before it
-// replaces the old one and `lock` then holds it.
+// Writes the archive to `path` atomically, each record with its check and the file with a fresh stamp.
+// When `lock` is given, the new file is locked before it replaces the old one and `lock` then holds it.
 bool write_archive(const std::string& path, const Archive_image& image, std::string& error,
                    File_lock* lock = nullptr);
 
@@ -142,10 +172,14 @@ struct Row_changes {
 // Brings the archive at `path`, which holds `rows_before` item rows, up to date in place, in one SQLite
 // transaction whose journal keeps the file whole through a failure at any point: the contents, types
 // and presentations are written anew from `image` (whose items are not used), the item rows as
-// `changes` says. Answers the row ids of the added rows in `added_rowids`. False with an error when
-// anything fails or the file is not as expected; the file is then as it was.
+// `changes` says, and the file takes a fresh stamp. Answers the row ids of the added rows in
+// `added_rowids`. Only the very file `lock` is held on is written, and only while it is as the lock's
+// state says it was last read or written (nothing else has written it since). False with an error
+// that names what differs when anything fails or the file is not as expected; the file is then as it
+// was. `replaced` tells that the file under `path` was not, or is no longer, the locked one.
 bool update_archive(const std::string& path, const Archive_image& image, std::int64_t rows_before,
-                    const Row_changes& changes, std::vector<std::int64_t>& added_rowids, std::string& error);
+                    const Row_changes& changes, std::vector<std::int64_t>& added_rowids, std::string& error,
+                    File_lock& lock, bool* replaced = nullptr);
 
 // Tells whether another process holds the lock of `path`.
 bool is_locked_elsewhere(const std::string& path);

@@ -29,6 +29,9 @@ using namespace kernel::storage;
 
 namespace {
 
+// The file to be updated in place is not, or no longer, as this program left it.
+struct Changed_elsewhere {};
+
 std::mutex& contents_mutex() {
     static std::mutex m;
     return m;
@@ -955,9 +958,13 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
         return fail(result_refused, std::move(why));
     std::error_code ec;
     const auto wanted = fs::weakly_canonical(target, ec);
-    const bool same_zip = !m_impl->zip_path.empty() && fs::weakly_canonical(m_impl->zip_path, ec) == wanted;
+    // The same file is the very one opened and locked, not only one of the same name: another program
+    // may have put a file of its own in its place, which another process may hold open.
+    const bool same_zip = !m_impl->zip_path.empty() && fs::weakly_canonical(m_impl->zip_path, ec) == wanted &&
+                          m_impl->zip_lock.is_file_at(target);
     const bool same_file =
-        same_zip || (!m_document_path.empty() && fs::weakly_canonical(m_document_path, ec) == wanted);
+        same_zip || (!m_document_path.empty() && fs::weakly_canonical(m_document_path, ec) == wanted &&
+                     m_impl->document_lock.is_file_at(target));
     if (!same_file && is_locked_elsewhere(target))
         return fail(result_locked, target + ": the file is in use by another process");
     struct Saving {
@@ -1067,8 +1074,13 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
         add(image);
         std::vector<std::int64_t> added_rowids;
         std::string error;
-        if (!kernel::storage::update_archive(file, image, rows.count, changes, added_rowids, error))
+        bool replaced = false;
+        if (!kernel::storage::update_archive(file, image, rows.count, changes, added_rowids, error,
+                                             m_impl->document_lock, &replaced)) {
+            if (replaced)
+                throw Changed_elsewhere();
             return false;
+        }
         for (const auto& row : changes.deleted)
             rows.at.erase((std::uint64_t(row.id_hi) << 32) | row.id_lo);
         for (std::size_t i = 0; i < changes.added.size(); ++i)
@@ -1079,12 +1091,18 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
     };
     // The open file itself, unchanged but for the items noted since it was read or written: only their
     // rows are written, in one transaction. Whatever keeps that from working leaves the file as it was,
-    // and the whole project is written instead.
+    // and the whole project is written instead, beside it and renamed over it; unless the file in its
+    // place now is another program's, held open by another process.
     if (!copy && !zipped && same_file && rows.valid && !kernel::unsaved::lost()) {
         try {
             if (save_changed_rows(doc, target, add_contents)) {
                 ++m_stamp;
                 return result_loaded;
+            }
+        } catch (const Changed_elsewhere&) {
+            if (!m_impl->document_lock.is_file_at(target) && is_locked_elsewhere(target)) {
+                rows.valid = false;
+                return fail(result_locked, target + ": the file is in use by another process");
             }
         } catch (const std::exception&) {
         }

@@ -5,6 +5,8 @@
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/saved_values.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -216,8 +218,8 @@ TEST_F(Archive_fixture, TheSavedValueOfAPropertyComesFromTheFileNotFromMemory) {
     };
     for (const auto& c : cases) {
         variant out("untouched");
-        const bool found =
-            kernel::storage::read_saved_property(c.path, c.item->get_id_hi(), c.item->get_id_lo(), c.slot, out);
+        const bool found = kernel::storage::read_saved_property(c.path, c.item->get_id_hi(),
+                                                                c.item->get_id_lo(), c.slot, out);
         EXPECT_EQ(found, c.expected.has_value()) << c.what;
         EXPECT_EQ(out.ToString().str(), c.expected.value_or("untouched")) << c.what;
     }
@@ -377,10 +379,12 @@ TEST_F(Archive_fixture, ContentsOfUnknownPlugInsSurviveASave) {
     archive.close_document(nullptr);
     ASSERT_EQ(kernel::storage::read_archive(path, img).status, kernel::storage::Read_status::ok);
     // Contents the kernel itself registers may be saved beside it.
-    const auto kept = std::ranges::find(img.contents, std::string("TEST"), &kernel::storage::Content_record::tag);
+    const auto kept =
+        std::ranges::find(img.contents, std::string("TEST"), &kernel::storage::Content_record::tag);
     ASSERT_NE(kept, img.contents.end());
     EXPECT_EQ(kept->data, std::vector<std::uint8_t>{9});
-    EXPECT_EQ(std::ranges::count(img.contents, std::string("TEST"), &kernel::storage::Content_record::tag), 1);
+    EXPECT_EQ(std::ranges::count(img.contents, std::string("TEST"), &kernel::storage::Content_record::tag),
+              1);
 }
 
 TEST_F(Archive_fixture, RepositoryTypesAndItemsLoadUnderTheirOwnOrigin) {
@@ -788,6 +792,142 @@ TEST_F(Archive_fixture, ASaveOfTheOpenFileWritesWhatChangedAndOpensAsAWholeSave)
         ASSERT_EQ(archive.read(nullptr, whole, dir.path), qarta_archive::result_loaded) << c.what;
         EXPECT_EQ(saved, dump_project()) << c.what;
         EXPECT_EQ(saved, in_memory) << c.what;
+    }
+}
+
+namespace {
+
+// Another program's hand on a project file, through SQLite as the sqlite3 tool's would be: activity
+// `lo`'s row takes the bytes (and the check, where the file keeps one) of that row in `from`.
+bool copy_row_from(const std::string& file, const std::string& from, std::uint32_t lo) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK;
+    const auto run = [&](const std::string& sql) {
+        return ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    sqlite3_stmt* s = nullptr;
+    bool checked = false;
+    if (ok &&
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info('items') WHERE name='crc'", -1, &s,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        checked = sqlite3_column_int(s, 0) == 1;
+    sqlite3_finalize(s);
+    const std::string row = " FROM o.items WHERE id_hi=" + std::to_string(Kernel_fixture::activity_code) +
+                            " AND id_lo=" + std::to_string(lo) + ")";
+    ok = run("ATTACH '" + from + "' AS o") &&
+         run("UPDATE items SET properties=(SELECT properties" + row +
+             (checked ? ", crc=(SELECT crc" + row : "") + " WHERE id_hi=" +
+             std::to_string(Kernel_fixture::activity_code) + " AND id_lo=" + std::to_string(lo));
+    ok = ok && sqlite3_changes(db) == 1;
+    sqlite3_close(db);
+    return ok;
+}
+
+std::vector<std::vector<std::uint8_t>> item_bytes_of(const std::string& file) {
+    kernel::storage::Archive_image img;
+    std::vector<std::vector<std::uint8_t>> out;
+    if (kernel::storage::read_archive(file, img).status == kernel::storage::Read_status::ok)
+        for (const auto& it : img.items)
+            out.push_back(it.properties);
+    return out;
+}
+
+} // namespace
+
+// A save of the open file updates in place only the very file it opened, as this program last left
+// it. Another program that replaced the file by rename, or rewrote one of its rows, leaves a file the
+// save writes whole: the project as the program holds it, never a mix of its change and the other
+// program's activity 5. When another process holds the replacing file open, the save refuses and
+// leaves that file as it is.
+TEST_F(Archive_fixture, ASaveIntoAFileAnotherProgramChangedNeverMixesTheTwoProjects) {
+    enum How { rewritten, replaced, replaced_by_a_copy, replaced_and_held };
+    struct Case {
+        const char* what;
+        How how;
+        int code;
+    };
+    const Case cases[] = {
+        {"one row rewritten with SQLite", rewritten, qarta_archive::result_loaded},
+        {"replaced by rename with a copy whose activity 5 is renamed", replaced,
+         qarta_archive::result_loaded},
+        {"replaced by rename with a plain copy", replaced_by_a_copy, qarta_archive::result_loaded},
+        {"replaced by a file another process holds open", replaced_and_held, qarta_archive::result_locked},
+    };
+    for (const Case& c : cases) {
+        archive.close_document(nullptr);
+        qEngine_resources::instance().unload(0, true);
+        Kernel_fixture::TearDown();
+        Kernel_fixture::SetUp();
+        for (int i = 1; i <= 40; ++i)
+            new_activity(("Activity " + std::to_string(i)).c_str(), i);
+        thread->commit_transaction();
+        auto& engine = qEngine_resources::instance();
+        // The other program's project: the same, with activity 5 renamed.
+        const std::string elsewhere = dir.file("elsewhere.qvp");
+        engine.get_qitem(activity_code, 5)->set_property(thread, name, variant("Changed elsewhere"));
+        thread->commit_transaction();
+        ASSERT_EQ(archive.save(nullptr, elsewhere, qarta_archive::save_copy), qarta_archive::result_loaded);
+        engine.get_qitem(activity_code, 5)->set_property(thread, name, variant("Activity 5"));
+        thread->commit_transaction();
+        const std::string base = dir.file("v.qvp");
+        ASSERT_EQ(archive.save(nullptr, base), qarta_archive::result_loaded) << archive.last_error();
+        archive.close_document(nullptr);
+        ASSERT_EQ(archive.read(nullptr, base, dir.path), qarta_archive::result_loaded)
+            << archive.last_error();
+
+        const std::string other = dir.file("other.qvp");
+        if (c.how == rewritten) {
+            ASSERT_TRUE(copy_row_from(base, elsewhere, 5)) << c.what;
+        } else {
+            std::filesystem::copy_file(base, other, std::filesystem::copy_options::overwrite_existing);
+            if (c.how != replaced_by_a_copy)
+                ASSERT_TRUE(copy_row_from(other, elsewhere, 5)) << c.what;
+            std::filesystem::rename(other, base);
+        }
+        const auto theirs = item_bytes_of(base);
+        int ready[2], done[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        pid_t holder = -1;
+        if (c.how == replaced_and_held) {
+            holder = ::fork();
+            ASSERT_GE(holder, 0);
+            if (holder == 0) {
+                kernel::storage::Archive_image img;
+                kernel::storage::File_lock lock;
+                kernel::storage::read_archive(base, img, kernel::storage::Lock_mode::exclusive, &lock);
+                (void)!::write(ready[1], "x", 1);
+                char x;
+                (void)!::read(done[0], &x, 1);
+                ::_exit(0);
+            }
+            char x;
+            ASSERT_EQ(::read(ready[0], &x, 1), 1);
+        }
+
+        engine.get_qitem(activity_code, 3)->set_property(thread, name, variant("Changed here"));
+        thread->commit_transaction();
+        const std::string in_memory = dump_project();
+        EXPECT_EQ(archive.save(nullptr, base), c.code) << c.what << ": " << archive.last_error();
+        if (holder > 0) {
+            (void)!::write(done[1], "x", 1);
+            int st = 0;
+            ::waitpid(holder, &st, 0);
+        }
+        for (int fd : {ready[0], ready[1], done[0], done[1]})
+            ::close(fd);
+        if (c.code != qarta_archive::result_loaded) {
+            EXPECT_EQ(item_bytes_of(base), theirs) << c.what << ": the other program's file was written into";
+            continue;
+        }
+        // The file saved is locked as the one opened was: no other process opens it beside this one.
+        EXPECT_TRUE(kernel::storage::is_locked_elsewhere(base)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(base + "-journal")) << c.what;
+        archive.close_document(nullptr);
+        ASSERT_EQ(archive.read(nullptr, base, dir.path), qarta_archive::result_loaded)
+            << c.what << ": " << archive.last_error();
+        EXPECT_EQ(dump_project(), in_memory) << c.what;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "test_files.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -113,6 +115,23 @@ TEST(Storage, ReadStatusPerKindOfFile) {
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         write_bytes(dir.file("cut.qvp"), bytes.substr(0, bytes.size() / 2));
     }
+    // A file of the first format, without checks or stamp, and one whose item is not its check's.
+    ASSERT_TRUE(write_archive(dir.file("first.qvp"), sample_image(3, 1), error));
+    ASSERT_TRUE(write_archive(dir.file("unchecked.qvp"), sample_image(3, 1), error));
+    const auto sql = [](const std::string& file, const char* statements) {
+        sqlite3* db = nullptr;
+        const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, statements, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    };
+    ASSERT_TRUE(sql(dir.file("first.qvp"),
+                    "ALTER TABLE contents DROP COLUMN crc; ALTER TABLE types DROP COLUMN crc;"
+                    " ALTER TABLE items DROP COLUMN crc; ALTER TABLE presentations DROP COLUMN crc;"
+                    " ALTER TABLE presentation_components DROP COLUMN crc;"
+                    " DELETE FROM meta WHERE key IN ('stamp', 'check');"
+                    " UPDATE meta SET value=1 WHERE key='format_version';"));
+    ASSERT_TRUE(sql(dir.file("unchecked.qvp"), "UPDATE items SET properties=x'00' WHERE rowid=2;"));
     struct Case {
         const char* name;
         Read_status status;
@@ -120,6 +139,7 @@ TEST(Storage, ReadStatusPerKindOfFile) {
         {"good.qvp", Read_status::ok},         {"missing.qvp", Read_status::missing},
         {"other.db", Read_status::foreign},    {"text.qvp", Read_status::foreign},
         {"garbage.qvp", Read_status::damaged}, {"cut.qvp", Read_status::damaged},
+        {"first.qvp", Read_status::ok},        {"unchecked.qvp", Read_status::damaged},
     };
     for (const auto& c : cases) {
         Archive_image img;
@@ -128,6 +148,8 @@ TEST(Storage, ReadStatusPerKindOfFile) {
         if (c.status != Read_status::ok) {
             EXPECT_FALSE(r.error.empty()) << c.name;
             EXPECT_TRUE(img.items.empty()) << c.name;
+        } else {
+            EXPECT_EQ(img.items.size(), 3u) << c.name;
         }
     }
 }
@@ -188,8 +210,8 @@ TEST(Storage, LockFollowsTheFileAcrossASave) {
 // Kills a child that saves `fill` over and over after a random delay, `rounds` times, and reads the
 // file after each kill: it must read whole, every item holding one fill, the new one when a save had
 // finished first (every other round waits for one). Answers how many rounds saw the new file.
-static int kill_saves_at_random(const std::string& path, int rounds, int first_fill, unsigned seed, int max_delay_us,
-                                const std::function<bool(std::uint8_t fill)>& save,
+static int kill_saves_at_random(const std::string& path, int rounds, int first_fill, unsigned seed,
+                                int max_delay_us, const std::function<bool(std::uint8_t fill)>& save,
                                 const std::function<void(int round)>& after_read = {}) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> delay_us(0, max_delay_us);
@@ -267,20 +289,30 @@ TEST(Storage, SaveInPlaceKilledAtRandomPointsLeavesTheFileAllOldOrAllNew) {
     const auto path = dir.file("u.qvp");
     std::string error;
     ASSERT_TRUE(write_archive(path, sample_image(40, 1), error));
+    File_lock lock;
     const int saw_new = kill_saves_at_random(
         path, 60, 2, 4321, 20000,
         [&](std::uint8_t fill) {
+            // Each saving child opens the file first, as the program does.
+            Archive_image opened;
+            if (!lock.held() &&
+                read_archive(path, opened, Lock_mode::exclusive, &lock).status != Read_status::ok)
+                return false;
             std::string e;
             std::vector<std::int64_t> added;
-            return update_archive(path, sample_image(0, 0), 40, replace_all(40, fill), added, e);
+            return update_archive(path, sample_image(0, 0), 40, replace_all(40, fill), added, e, lock);
         },
         [&](int round) {
-            EXPECT_FALSE(fs::exists(path + "-journal")) << "round " << round << ": the read leaves no journal";
+            EXPECT_FALSE(fs::exists(path + "-journal"))
+                << "round " << round << ": the read leaves no journal";
         });
     EXPECT_GE(saw_new, 30);
     // A save that finishes leaves nothing beside the file.
     std::vector<std::int64_t> added;
-    ASSERT_TRUE(update_archive(path, sample_image(0, 0), 40, replace_all(40, 1), added, error)) << error;
+    Archive_image opened;
+    ASSERT_EQ(read_archive(path, opened, Lock_mode::exclusive, &lock).status, Read_status::ok);
+    ASSERT_TRUE(update_archive(path, sample_image(0, 0), 40, replace_all(40, 1), added, error, lock))
+        << error;
     EXPECT_FALSE(fs::exists(path + "-journal"));
 }
 
@@ -304,10 +336,11 @@ TEST(Storage, SaveInPlaceRefusesAFileThatIsNotAsCounted) {
         {"a row that is not there", 5, gone_row},
         {"another row count", 6, replace_all(5, 9)},
     };
+    File_lock lock;
     for (const Case& c : cases) {
-        ASSERT_TRUE(write_archive(path, sample_image(5, 1), error));
+        ASSERT_TRUE(write_archive(path, sample_image(5, 1), error, &lock));
         std::vector<std::int64_t> added;
-        EXPECT_FALSE(update_archive(path, sample_image(0, 0), c.rows_before, c.changes, added, error))
+        EXPECT_FALSE(update_archive(path, sample_image(0, 0), c.rows_before, c.changes, added, error, lock))
             << c.what;
         EXPECT_TRUE(added.empty()) << c.what;
         Archive_image img;
@@ -318,19 +351,108 @@ TEST(Storage, SaveInPlaceRefusesAFileThatIsNotAsCounted) {
     }
     std::ofstream(dir.file("plain.qvp")) << "not an archive";
     std::vector<std::int64_t> added;
-    EXPECT_FALSE(update_archive(dir.file("plain.qvp"), sample_image(0, 0), 0, {}, added, error));
+    File_lock none;
+    EXPECT_FALSE(update_archive(dir.file("plain.qvp"), sample_image(0, 0), 0, {}, added, error, none));
     // Added rows come after the others and are counted; deleted ones go.
-    ASSERT_TRUE(write_archive(path, sample_image(5, 1), error));
+    ASSERT_TRUE(write_archive(path, sample_image(5, 1), error, &lock));
     Row_changes grow;
     grow.deleted.push_back({2, 0x40400220u, 2, {}});
     grow.added.push_back({0x40400220u, 6, std::vector<std::uint8_t>(16, 6)});
-    ASSERT_TRUE(update_archive(path, sample_image(0, 0), 5, grow, added, error)) << error;
+    ASSERT_TRUE(update_archive(path, sample_image(0, 0), 5, grow, added, error, lock)) << error;
     EXPECT_EQ(added, std::vector<std::int64_t>{6});
     Archive_image img;
     ASSERT_EQ(read_archive(path, img, Lock_mode::none, nullptr, true).status, Read_status::ok);
     ASSERT_EQ(img.items.size(), 5u);
     EXPECT_EQ(img.items.back().id_lo, 6u);
     EXPECT_EQ(img.rowids, (std::vector<std::int64_t>{1, 3, 4, 5, 6}));
+}
+
+// A file damaged anywhere, one bit of it flipped, is refused as damaged with a reason, or reads back
+// exactly as it was written, never with changed records; presentation records alone may come back
+// marked damaged, to be refused one by one.
+TEST(Storage, ADamagedFileIsRefusedNotReadChanged) {
+    Temp_dir dir;
+    Archive_image img = sample_image(0, 0);
+    for (std::uint32_t i = 0; i < 800; ++i) {
+        const std::string text = "Activity " + std::to_string(i) + " of the site, 12.5 days";
+        img.items.push_back({0x40400220u, i + 1, std::vector<std::uint8_t>(text.begin(), text.end())});
+    }
+    for (std::int64_t i = 1; i <= 3; ++i) {
+        img.presentations.push_back({i, 2, 0, "Presentation " + std::to_string(i), {}});
+        img.presentation_components.push_back({i, 7, 1, "preset", 3, std::vector<std::uint8_t>(40, 5), {}});
+    }
+    std::string error;
+    const auto good = dir.file("good.qvp");
+    ASSERT_TRUE(write_archive(good, img, error)) << error;
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    Archive_image written;
+    ASSERT_EQ(read_archive(good, written).status, Read_status::ok);
+    const auto same_presentations = [](const Archive_image& a, const Archive_image& b) {
+        if (a.presentations.size() != b.presentations.size() ||
+            a.presentation_components.size() != b.presentation_components.size())
+            return false;
+        for (std::size_t i = 0; i < a.presentations.size(); ++i) {
+            const auto &x = a.presentations[i], &y = b.presentations[i];
+            if (y.damage.empty() &&
+                (x.id != y.id || x.kind != y.kind || x.number != y.number || x.name != y.name))
+                return false;
+        }
+        for (std::size_t i = 0; i < a.presentation_components.size(); ++i) {
+            const auto &x = a.presentation_components[i], &y = b.presentation_components[i];
+            if (y.damage.empty() &&
+                (x.presentation != y.presentation || x.type != y.type || x.flags != y.flags ||
+                 x.preset_name != y.preset_name || x.version != y.version || x.payload != y.payload))
+                return false;
+        }
+        return true;
+    };
+    std::mt19937 rng(85);
+    std::uniform_int_distribution<std::size_t> at(0, bytes.size() - 1);
+    std::uniform_int_distribution<int> bit(0, 7);
+    int refused = 0;
+    for (int copy = 0; copy < 800; ++copy) {
+        std::string damaged = bytes;
+        const std::size_t where = at(rng);
+        damaged[where] = static_cast<char>(damaged[where] ^ (1 << bit(rng)));
+        const auto path = dir.file("damaged.qvp");
+        write_bytes(path, damaged);
+        Archive_image back;
+        const auto r = read_archive(path, back);
+        if (r.status != Read_status::ok) {
+            EXPECT_FALSE(r.error.empty()) << "byte " << where;
+            ++refused;
+            continue;
+        }
+        const auto say = [&] { return "byte " + std::to_string(where) + " flipped: read with changed "; };
+        EXPECT_EQ(back.kind, written.kind) << say() << "kind";
+        ASSERT_EQ(back.contents.size(), written.contents.size()) << say() << "contents";
+        for (std::size_t i = 0; i < back.contents.size(); ++i)
+            EXPECT_TRUE(back.contents[i].id == written.contents[i].id &&
+                        back.contents[i].tag == written.contents[i].tag &&
+                        back.contents[i].version == written.contents[i].version &&
+                        back.contents[i].data == written.contents[i].data)
+                << say() << "content " << i;
+        ASSERT_EQ(back.types.size(), written.types.size()) << say() << "types";
+        for (std::size_t i = 0; i < back.types.size(); ++i)
+            EXPECT_TRUE(back.types[i].code == written.types[i].code &&
+                        back.types[i].name == written.types[i].name &&
+                        back.types[i].flags == written.types[i].flags &&
+                        back.types[i].next_instance == written.types[i].next_instance &&
+                        back.types[i].members == written.types[i].members)
+                << say() << "type " << i;
+        ASSERT_EQ(back.items.size(), written.items.size()) << say() << "items";
+        for (std::size_t i = 0; i < back.items.size(); ++i)
+            ASSERT_TRUE(back.items[i].id_hi == written.items[i].id_hi &&
+                        back.items[i].id_lo == written.items[i].id_lo &&
+                        back.items[i].properties == written.items[i].properties)
+                << say() << "item " << i;
+        EXPECT_TRUE(same_presentations(written, back)) << say() << "presentations";
+    }
+    EXPECT_GT(refused, 100);
 }
 
 TEST(Storage, ZipCarriesTheProjectAndItsRepositories) {
@@ -383,7 +505,6 @@ TEST(Bytes, ReaderRefusesCountsAndSizesBeyondTheData) {
     Byte_reader r(big_count.data(), big_count.size(), "t");
     EXPECT_THROW((void)r.count(4), format_error);
 }
-
 
 // A writer over a reused buffer keeps only what it writes: nothing of the buffer's old bytes, and the
 // bytes read midway stay put while writing goes on past the buffer's room.

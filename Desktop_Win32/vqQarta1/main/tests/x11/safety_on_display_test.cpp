@@ -5,6 +5,7 @@
 #include "x_fixture.h"
 
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +33,28 @@ void put_text(std::string& out, const std::string& s) {
     out += s;
 }
 
+// The check a project file keeps of a content record: a CRC-32 of its id, tag, version and data, each
+// number as 8 bytes and each text after its length.
+std::int64_t content_check(std::int64_t id, const std::string& tag, std::int64_t version,
+                           const std::string& data) {
+    uLong crc = crc32_z(0, nullptr, 0);
+    const auto num = [&](std::int64_t v) {
+        unsigned char b[8];
+        for (int i = 0; i < 8; ++i)
+            b[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * i));
+        crc = crc32_z(crc, b, sizeof b);
+    };
+    const auto text = [&](const std::string& v) {
+        num(static_cast<std::int64_t>(v.size()));
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(v.data()), v.size());
+    };
+    num(id);
+    text(tag);
+    num(version);
+    text(data);
+    return static_cast<std::int64_t>(crc);
+}
+
 // Writes into the project file the record a database project keeps of its database: the driver, the
 // database and the data mode.
 bool bind_to_database(const std::filesystem::path& project, const std::string& database) {
@@ -46,11 +69,13 @@ bool bind_to_database(const std::filesystem::path& project, const std::string& d
     }
     bool ok = sqlite3_exec(db, "DELETE FROM contents WHERE id = 13", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* s = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO contents(id, tag, version, data) VALUES(13, 'DBBD', 1, ?)",
-                                  -1, &s, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v2(
+                   db, "INSERT INTO contents(id, tag, version, data, crc) VALUES(13, 'DBBD', 1, ?, ?)", -1,
+                   &s, nullptr) == SQLITE_OK;
     ok =
         ok &&
         sqlite3_bind_blob(s, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC) == SQLITE_OK &&
+        sqlite3_bind_int64(s, 2, content_check(13, "DBBD", 1, record)) == SQLITE_OK &&
         sqlite3_step(s) == SQLITE_DONE;
     sqlite3_finalize(s);
     ok = ok &&
