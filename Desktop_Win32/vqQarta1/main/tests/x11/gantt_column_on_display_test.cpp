@@ -381,14 +381,18 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
 
 TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMovesItsDates) {
     const std::filesystem::path project =
-        make_project("gantt.qvp", "dim i, a, p, l\n"
+        make_project("gantt.qvp", "dim i, a, p, l, every_day\n"
                                   "self.StatusDate = #2027-04-10#\n"
+                                  "every_day = self.Calendars.CreateNewElement()\n"
+                                  "every_day.Name = \"Every day\"\n"
+                                  "every_day.WorkingDays = 127\n"
                                   "for i = 1 to 60\n"
                                   "  a = self.Activities.CreateNewElement()\n"
                                   "  a.Code = \"A\" & i\n"
                                   "  a.Name = \"Activity \" & i\n"
+                                  "  a.Calendar = every_day\n"
                                   "  a.Start = #2027-03-01# + i * 1440\n"
-                                  "  a.End = a.Start + 6 * 1440\n"
+                                  "  a.End = a.Start + 5 * 1440\n"
                                   "  a.Progress = 40\n"
                                   "  if i <= 20 then\n"
                                   "    a.Progress = 100\n"
@@ -440,7 +444,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     const std::pair<int, int> bar = bar_run(dpy(), c, x, y);
     ASSERT_GT(bar.second - bar.first, 12);
     ASSERT_LT(bar.second + 60, c.w);
-    // The bar is six days long: three days are half of it.
+    // The bar is six days long (each working on its calendar, so a move keeps its length): three days
+    // are half of it.
     const int three_days = static_cast<int>(std::lround((bar.second - bar.first + 2) / 2.0));
     const int two_days = three_days * 2 / 3;
     const int mid = (bar.first + bar.second) / 2;
