@@ -350,8 +350,9 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
     const auto second = bar_run(dpy(), c, tops[1].first, tops[1].second + 2);
     ASSERT_GE(first.second, 0);
     ASSERT_GT(second.first, first.second) << "the successor begins after the predecessor ends";
-    // Friday 0:00 to Wednesday 0:00 is five days; the lag ends on Monday at 17:00, 3.7 days on.
-    const double day = (second.first - first.second) / 5.0;
+    // The predecessor runs to the end of Friday: Saturday 0:00 to Wednesday 0:00 is four days; the lag
+    // of two working days ends on Tuesday at 17:00, 3.7 days on.
+    const double day = (second.first - first.second) / 4.0;
     // The line's turn: the column between the two bars where it runs down the rows (three link
     // pixels one above the other).
     const std::vector<unsigned long> px = screen_pixels(dpy(), c);
@@ -366,8 +367,8 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
                 turn = x;
     ASSERT_GE(turn, 0) << "no line down the rows between the bars";
     EXPECT_GT(turn, first.second + static_cast<int>(3.2 * day))
-        << "the line turns before the weekend is over";
-    EXPECT_LT(turn, first.second + static_cast<int>(4.2 * day)) << "the line turns after Monday";
+        << "the line turns before Tuesday's work is over";
+    EXPECT_LT(turn, first.second + static_cast<int>(4.2 * day)) << "the line turns after Tuesday";
     // Along the predecessor's lower edge the line runs from its finish to the turn.
     int along = 0;
     for (int x = first.second + 2; x < turn - 1; ++x)

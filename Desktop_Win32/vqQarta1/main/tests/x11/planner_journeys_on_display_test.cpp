@@ -439,48 +439,74 @@ TEST_P(PlannerJourney, TheExampleRoadsBarsCoverTheirDaysAndABarDraggedThreeDaysK
     ASSERT_TRUE(gantt_column_bars(c, 24, tops)) << tops.size() << " bars";
     shot("road-gantt");
     ASSERT_GE(tops.size(), 24u);
-    // 10.3 (Thursday 11 to Friday 19 March) and 10.4, five days later; neither carries step marks.
+    // A day's width: 10.3 starts on Thursday 11 March, 40.6 on Friday 16 April, 36 days later; neither
+    // carries step marks.
     const auto run_of = [&](std::size_t row) {
         return bar_run_at(dpy(), c, tops[row].first + 1, tops[row].second + 2);
     };
-    const std::pair<int, int> earthworks = run_of(2), next = run_of(3);
-    ASSERT_GT(earthworks.second - earthworks.first, 20);
-    const double day = (next.first - earthworks.first) / 5.0;
+    const std::pair<int, int> earthworks = run_of(2);
+    const double day = (run_of(23).first - earthworks.first) / 36.0;
     ASSERT_GT(day, 3.0);
-    // The fill inside the bar's frame: a pixel more at either end.
+    // 10.3 runs to Friday 19 March: nine days. (The fill inside the bar's frame: a pixel more at either
+    // end.)
     EXPECT_NEAR((earthworks.second - earthworks.first + 3) / day, 9.0, 0.3)
         << "10.3 covers its nine days, to the end of its End day";
 
     // 40.1, Tuesday 6 to Thursday 8 April (three working days), dragged three days on: Friday 9 to
     // Tuesday 13, over the weekend, while the bar follows the pointer.
     const std::size_t markings = 18;
-    const std::pair<int, int> before = run_of(markings);
-    ASSERT_GT(before.second - before.first, 8);
-    EXPECT_NEAR((before.second - before.first + 3) / day, 3.0, 0.3);
-    const int three_days = static_cast<int>(std::lround(3 * day));
-    const int y = tops[markings].second + 2, mid = (before.first + before.second) / 2;
+    const std::pair<int, int> bar = run_of(markings);
+    ASSERT_GT(bar.second - bar.first, 8);
+    EXPECT_NEAR((bar.second - bar.first + 3) / day, 3.0, 0.3);
+    const int y = tops[markings].second, mid = (bar.first + bar.second) / 2;
+    // The square handles of the selected bar on its top row: the span from the first to the last.
+    const auto handles = [&] {
+        const int from = std::max(0, bar.first - 40), to = std::min(c.w, bar.second + 80);
+        const std::vector<unsigned long> px = screen_pixels(dpy(), Box{c.x + from, c.y + y, to - from, 1});
+        std::pair<int, int> span{-1, -1};
+        for (int i = 0, run = 0; i <= static_cast<int>(px.size()); ++i) {
+            if (i < static_cast<int>(px.size()) && px[static_cast<std::size_t>(i)] == 0x000000u) {
+                ++run;
+                continue;
+            }
+            if (run >= 5) {
+                span.first = span.first < 0 ? from + i - run : span.first;
+                span.second = from + i - 1;
+            }
+            run = 0;
+        }
+        return span;
+    };
     std::this_thread::sleep_for(std::chrono::milliseconds(800)); // no double click with the earlier one
-    input().press(c.x + mid, c.y + y);
-    input().move(c.x + mid + 1, c.y + y);
-    input().move(c.x + mid + three_days, c.y + y);
-    std::pair<int, int> now;
-    EXPECT_TRUE(wait_until([&] {
-        now = bar_run_at(dpy(), c, mid + three_days, y);
-        return std::abs(now.first - (before.first + three_days)) <= 2;
-    })) << "while the button is held the bar does not follow: "
-        << now.first << " for " << before.first + three_days;
+    input().click(c.x + mid, c.y + y + 2);
+    std::pair<int, int> rest;
+    ASSERT_TRUE(wait_until([&] { return (rest = handles()).first >= 0; }))
+        << "the clicked bar shows no handles";
+    const auto handles_at = [&](int left, int right) {
+        std::pair<int, int> now;
+        const bool ok = wait_until([&] {
+            now = handles();
+            return std::abs(now.first - left) <= 2 && std::abs(now.second - right) <= 2;
+        });
+        EXPECT_TRUE(ok) << "handles at " << now.first << ".." << now.second << ", not " << left << ".."
+                        << right;
+        return ok;
+    };
+    const int three_days = static_cast<int>(std::lround(3 * day));
+    const int five_days = static_cast<int>(std::lround(5 * day));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    input().press(c.x + mid, c.y + y + 2);
+    input().move(c.x + mid + 1, c.y + y + 2);
+    input().move(c.x + mid + three_days, c.y + y + 2);
+    // Three days on, two days longer: Friday to Tuesday, while the button is held.
+    EXPECT_TRUE(handles_at(rest.first + three_days, rest.second + five_days)) << "while the button is held";
     shot("markings-dragging");
     input().release();
-    EXPECT_TRUE(wait_until([&] {
-        now = bar_run_at(dpy(), c, mid + three_days, y);
-        return std::abs(now.first - (before.first + three_days)) <= 2 &&
-               std::abs((now.second - now.first + 3) / day - 5.0) < 0.3;
-    })) << "the bar moved three days runs Friday to Tuesday: "
-        << now.first << ".." << now.second;
+    EXPECT_TRUE(handles_at(rest.first + three_days, rest.second + five_days)) << "let go";
     shot("markings-dragged");
 
     // The sheet tells the same: 9 to 13 April, three working days.
-    input().click(c.x + c.w / 3, c.y + tops[markings].second + 2);
+    input().click(c.x + c.w * 46 / 100, c.y + tops[markings].second + 2); // its Name cell
     const auto rows = rows_when([&](const auto& r) {
         return r.size() > markings && cell(r, markings, c_code) == "40.1" &&
                cell(r, markings, c_duration) == "3";
