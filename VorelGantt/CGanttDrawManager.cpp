@@ -1464,13 +1464,15 @@ bool CGanttDrawManager::drag_to(POINT at) {
         return false;
     const int minutes = days * minutes_per_day;
     vq_date start = m_drag.start, end = m_drag.end;
+    // An end dragged onto the other keeps the bar a day long; a milestone's ends stay together.
+    const int least = std::min(minutes_per_day, m_drag.end - m_drag.start);
     if (m_drag.code == 1) {
         start = m_drag.start + minutes;
         end = m_drag.end + minutes;
     } else if (m_drag.code == 17)
-        start = std::min(m_drag.start + minutes, m_drag.end);
+        start = std::min(m_drag.start + minutes, m_drag.end - least);
     else
-        end = std::max(m_drag.end + minutes, m_drag.start);
+        end = std::max(m_drag.end + minutes, m_drag.start + least);
     m_drag.days = days;
     m_drag.shown_start = start;
     m_drag.shown_end = end;

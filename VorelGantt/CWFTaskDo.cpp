@@ -4,6 +4,7 @@
 #include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/gantt_axis.h"
 
+#include "figura/activity_span.h"
 #include "figura/blend.h"
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
@@ -189,7 +190,12 @@ void CWFTaskDo::ReadData() {
     };
     m_data.start = value(8000, start).GetDate();
     m_data.end = value(8001, end).GetDate();
-    if (!m_data.start.IsNull() && !m_data.end.IsNull() && m_data.end < m_data.start)
+    // The activity's own End is its last day: the bar runs to the end of it. A bound end is the
+    // moment itself.
+    m_data.end_is_last_day = !has_sensor_expression(8001);
+    if (m_data.end_is_last_day)
+        m_data.end = activity_span::finish_of(m_data.start, m_data.end);
+    else if (!m_data.start.IsNull() && !m_data.end.IsNull() && m_data.end < m_data.start)
         std::swap(m_data.start, m_data.end);
     const variant progress = value(8010, progress_of);
     if (!progress.IsEmpty() && progress.GetType() != variant::vt_string) {
@@ -308,7 +314,9 @@ bool CWFTaskDo::ChangeDates(vq_date start, vq_date end, bool change_duration, st
     {
         Qarta_vm_commander vm;
         vm.set_value(start_variable, kernel::binding::to_value(variant(start)));
-        vm.set_value(end_variable, kernel::binding::to_value(variant(end)));
+        // The script writes the end as the bar reads it: the last day, where it comes from End.
+        vm.set_value(end_variable, kernel::binding::to_value(variant(
+                                       m_data.end_is_last_day ? activity_span::last_day_of(end) : end)));
         vm.set_value(duration_variable, kernel::script::Value::from_bool(change_duration));
     }
     const bool ok = RunScript(date_change_script, error);

@@ -29,7 +29,10 @@ class CWFTaskDo : public CEntityDrawObject, public CFitClient {
 public:
     // What the bar shows of its activity.
     struct Task_data {
+        // The bar's time: from `start` to the moment `end`. Read from the activity's End, its last
+        // day, `end` is the end of that day (end_is_last_day); a bar without time is a milestone.
         vq_date start, end;
+        bool end_is_last_day = false;
         double progress = 0.0; // per cent, 0-100
         bool milestone = false;
         bool critical = false; // 8061
@@ -82,8 +85,9 @@ public:
     enum : long { date_change_script = 8005, begin_drag_script = 8006, end_drag_script = 8007 };
 
     // The task never writes its dates itself: it hands them to the date-change script, which runs
-    // with the activity as "self", and re-reads the activity. False, with the script's error, when
-    // the script failed or there is no activity.
+    // with the activity as "self", and re-reads the activity. The dates are the bar's (`end` the
+    // moment it ends); the script gets the end as the bar read it, the last day where that is the
+    // activity's End. False, with the script's error, when the script failed or there is no activity.
     bool ChangeDates(vq_date start, vq_date end, bool change_duration, std::string* error = nullptr);
     // Runs one of the task's scripts with the variables as they stand; an empty script is skipped.
     // The script is the bar's own bound expression of that number, else the draw manager's.

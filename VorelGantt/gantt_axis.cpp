@@ -1,5 +1,6 @@
 #include "VorelGantt/gantt_axis.h"
 
+#include "figura/activity_span.h"
 #include "vqcore/variant.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -19,11 +20,10 @@ bool Task_dates::read(const qItem* item, vq_date& start, vq_date& end) {
     if (!item || item->is_deleted())
         return false;
     start = m_start.read(item).GetDate();
-    end = m_end.read(item).GetDate();
-    if (start.IsNull() || end.IsNull())
+    const vq_date last_day = m_end.read(item).GetDate();
+    if (start.IsNull() || last_day.IsNull())
         return false;
-    if (end < start)
-        std::swap(start, end);
+    end = activity_span::finish_of(start, last_day);
     return true;
 }
 

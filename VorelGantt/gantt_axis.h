@@ -18,10 +18,11 @@ namespace vorel_gantt {
 inline constexpr std::int32_t minutes_per_day = 24 * 60;
 inline constexpr int axis_pad = 4; // pixels kept free at both ends of the time axis
 
-// Reads an activity's Start and End, their property numbers looked up once per type.
+// Reads where an activity lies in time from its Start and End (its first and last day): from the start
+// of its first day to the end of its last; the property numbers are looked up once per type.
 class Task_dates {
 public:
-    // False for an item without both dates; reversed dates come back in order.
+    // False for an item without both dates; an End before the Start gives no time (end == start).
     bool read(const qItem* item, vq_date& start, vq_date& end);
 
 private:

@@ -295,7 +295,7 @@ protected:
         a->set_property(thread, name, variant(text));
         a->set_property(thread, code, variant(text));
         a->set_property(thread, start, variant(vq_date(2027, 1, 1) + day * 1440));
-        a->set_property(thread, end, variant(vq_date(2027, 1, 1) + (day + 3) * 1440));
+        a->set_property(thread, end, variant(vq_date(2027, 1, 1) + (day + 2) * 1440)); // three days
         if (at != nullptr)
             a->set_property(thread, where, variant(at));
         return a;

@@ -61,10 +61,11 @@ protected:
             item->set_property(thread, end, variant(vq_date(2027, 1, 1) + end_day * 24 * 60));
             return item;
         };
-        a = dated("A", 0, 10);
-        b = dated("B", 20, 30);
-        c = dated("C", 30, 30); // a milestone
-        dated("Not shown", 10, 40);
+        // Each End is the activity's last day: its bar runs to the end of it.
+        a = dated("A", 0, 9);
+        b = dated("B", 20, 29);
+        c = dated("C", 30, 29); // no day at all: a milestone
+        dated("Not shown", 10, 39);
         show(site, {a, b, c, nullptr}); // the last row a group's, without an item
         made = thread->undo_steps();
     }
@@ -247,11 +248,12 @@ TEST_F(Sheet_gantt, DraggingABarOrItsEndsMovesTheDatesByWholeDays) {
         double days; // how far the mouse goes
         std::pair<int, int> want;
     } cases[] = {
-        {"the body: both dates", at(0.625, 1), 3, {23, 33}},
-        {"the finish end: End only", POINT{bar.right, mid}, 2, {20, 32}},
-        {"the start end: Start only", POINT{bar.left, mid}, -4, {16, 30}},
-        {"the start end past the finish stops there", POINT{bar.left, mid}, 15, {30, 30}},
-        {"less than half a day: nothing", at(0.625, 1), 0.3, {20, 30}},
+        {"the body: both dates", at(0.625, 1), 3, {23, 32}},
+        {"the finish end: End only", POINT{bar.right, mid}, 2, {20, 31}},
+        {"the start end: Start only", POINT{bar.left, mid}, -4, {16, 29}},
+        {"the start end past the finish stops a day before it", POINT{bar.left, mid}, 15, {29, 29}},
+        {"the finish end past the start stops a day after it", POINT{bar.right, mid}, -15, {20, 20}},
+        {"less than half a day: nothing", at(0.625, 1), 0.3, {20, 29}},
     };
     for (const Case& k : cases) {
         const std::size_t steps = thread->undo_steps();
@@ -272,12 +274,12 @@ TEST_F(Sheet_gantt, DraggingABarOrItsEndsMovesTheDatesByWholeDays) {
         table.on_left_button_up(POINT{k.press.x + dx, k.press.y});
         EXPECT_EQ(m->active_tool(), nullptr) << k.what << ": the release ends the tool's work";
         EXPECT_EQ(days_of(b, start, end), k.want) << k.what;
-        const bool moved = k.want != std::pair<int, int>{20, 30};
+        const bool moved = k.want != std::pair<int, int>{20, 29};
         EXPECT_EQ(thread->undo_steps(), steps + (moved ? 1 : 0)) << k.what << ": one undo step";
         if (moved) {
             ASSERT_TRUE(thread->undo());
         }
-        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << k.what << ": undone";
+        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 29})) << k.what << ": undone";
         paint();
     }
 }
@@ -296,10 +298,10 @@ TEST_F(Sheet_gantt, EscapeDuringADragPutsTheDatesBack) {
     EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
     paint();
     EXPECT_EQ(m->find_task(b->get_handle())->GetRect().left, left);
-    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30}));
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 29}));
     table.on_mouse_move(POINT{p.x + 90, p.y}, true);
     table.on_left_button_up(POINT{p.x + 90, p.y});
-    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << "the drag is over";
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 29})) << "the drag is over";
     EXPECT_FALSE(thread->has_open_transaction());
     EXPECT_EQ(thread->undo_steps(), made);
 }
@@ -493,7 +495,7 @@ TEST_F(Sheet_gantt, ABarDraggedAcrossTheRowsHandsItsRowToTheSheetAndKeepsTheSele
         EXPECT_EQ(m->active_tool(), nullptr) << k.what << ": the drawing gave the press up";
         EXPECT_EQ(m->selected(), before) << k.what << ": the selection is as before the press";
         table.on_left_button_up(POINT{p.x + 1, p.y + 8});
-        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << k.what;
+        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 29})) << k.what;
         EXPECT_EQ(thread->undo_steps(), made) << k.what;
     }
     // A press that moved the bar before Escape took it back keeps the bar selected.
@@ -503,7 +505,7 @@ TEST_F(Sheet_gantt, ABarDraggedAcrossTheRowsHandsItsRowToTheSheetAndKeepsTheSele
     EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
     table.on_left_button_up(POINT{p.x + 40, p.y});
     EXPECT_EQ(m->selected(), b->get_handle());
-    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30}));
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 29}));
 }
 
 // The pointer's keys on a press: plain and Shift select the bar and drag it, Ctrl keeps the selection
@@ -560,7 +562,7 @@ TEST_F(Sheet_gantt, ThePointerSelectsByTheKeysHeldAndAltNeverStartsADrag) {
             win32::inject_key(key, false);
         win32::pump_messages();
         EXPECT_EQ(m->active_tool(), nullptr) << k.what;
-        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << k.what;
+        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 29})) << k.what;
         EXPECT_EQ(thread->undo_steps(), made) << k.what << ": a click changes nothing";
         paint();
     }
@@ -596,9 +598,9 @@ TEST_F(Sheet_gantt, ADragRunsTheTaskTemplatesScriptsWithTheDatesAndTheDurationFl
         std::pair<int, int> want;
         const char* noted;
     } cases[] = {
-        {"the body", at(0.625, 1), {22, 32}, "|m|m/m"},
-        {"the start end", POINT{bar.left, mid}, {22, 30}, "|d|d/m"},
-        {"the finish end", POINT{bar.right, mid}, {20, 32}, "|d|d/d"},
+        {"the body", at(0.625, 1), {22, 31}, "|m|m/m"},
+        {"the start end", POINT{bar.left, mid}, {22, 29}, "|d|d/m"},
+        {"the finish end", POINT{bar.right, mid}, {20, 31}, "|d|d/d"},
     };
     for (const Case& k : cases) {
         table.on_left_button_down(k.press, {});
@@ -609,7 +611,7 @@ TEST_F(Sheet_gantt, ADragRunsTheTaskTemplatesScriptsWithTheDatesAndTheDurationFl
         EXPECT_EQ(b->get_property(name).GetString().str(), k.noted) << k.what;
         EXPECT_EQ(thread->undo_steps(), steps + 1) << k.what << ": one undo step for the steps and scripts";
         ASSERT_TRUE(thread->undo());
-        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << k.what;
+        EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 29})) << k.what;
         paint();
     }
 
@@ -632,7 +634,7 @@ TEST_F(Sheet_gantt, ADragRunsTheTaskTemplatesScriptsWithTheDatesAndTheDurationFl
     table.on_mouse_move(POINT{p.x + 2 * day, p.y}, true);
     table.on_mouse_move(POINT{p.x + 3 * day, p.y}, true);
     table.on_left_button_up(POINT{p.x + 3 * day, p.y});
-    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30}));
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 29}));
     EXPECT_NE(m->script_error().find("NoSuchThing"), std::string::npos) << m->script_error();
     EXPECT_EQ(thread->undo_steps(), before);
     EXPECT_FALSE(thread->has_open_transaction());
@@ -698,7 +700,7 @@ TEST_F(Sheet_gantt, TheAxisAndTheLinksFollowChangesMadeBetweenPaints) {
     ab->SetProperty(thread, "Predecessor", variant(a));
     ab->SetProperty(thread, "Successor", variant(b));
     paint();
-    EXPECT_EQ(m->range().last, vq_date(2027, 3, 2)) << "a later end widens the axis";
+    EXPECT_EQ(m->range().last, vq_date(2027, 3, 3)) << "a later end widens the axis to the end of its day";
     EXPECT_EQ(m->link_count(), 1u) << "a new link shows";
     ab->SetProperty(thread, "Successor", variant(c));
     paint();
@@ -987,7 +989,7 @@ TEST_F(Sheet_gantt, TheMenusInsertToolDrawsANewActivityOverTheDaysDragged) {
         }
         paint();
     }
-    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 30})) << "the bars pressed over stay";
+    EXPECT_EQ(days_of(b, start, end), (std::pair<int, int>{20, 29})) << "the bars pressed over stay";
 
     EXPECT_TRUE(table.on_key_down(VK_ESCAPE, {}));
     EXPECT_EQ(m->current_tool(), gantt_tool::pointer) << "Escape goes back to the pointer";
@@ -1621,7 +1623,8 @@ TEST_F(Sheet_gantt, AGroupRowShowsItsMembersSpanAsASummaryBarInItsGroupsColour) 
     b->set_property(thread, end, variant(vq_date(2027, 2, 5)));
     paint();
     ASSERT_EQ(manager()->summary_bars().size(), 1u);
-    EXPECT_EQ(manager()->summary_bars().begin()->second->data().end, vq_date(2027, 2, 5));
+    EXPECT_EQ(manager()->summary_bars().begin()->second->data().end, vq_date(2027, 2, 6))
+        << "to the end of its last day";
 
     // No member with dates: no bar. No group any more: the bar goes.
     keeper.members = {site->get_handle()};

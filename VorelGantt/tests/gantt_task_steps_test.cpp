@@ -44,16 +44,16 @@ protected:
         // An activity the sheet does not show widens the time axis to 60 days.
         qItem* wide = site->get_collection("Activities")->CreateNewElement(thread);
         wide->set_property(thread, start, variant(day(0)));
-        wide->set_property(thread, end, variant(day(60)));
+        wide->set_property(thread, end, variant(day(59))); // its last day: to the end of day 59
         a = site->get_collection("Activities")->CreateNewElement(thread);
         a->set_property(thread, name, variant("A"));
         a->set_property(thread, start, variant(day(0)));
-        a->set_property(thread, end, variant(day(40)));
+        a->set_property(thread, end, variant(day(39)));
         // B has never had a step: it has no step collection at all.
         b = site->get_collection("Activities")->CreateNewElement(thread);
         b->set_property(thread, name, variant("B"));
         b->set_property(thread, start, variant(day(0)));
-        b->set_property(thread, end, variant(day(40)));
+        b->set_property(thread, end, variant(day(39)));
         for (const auto& [text, at] : {std::pair{"Survey", 10}, std::pair{"Pour", 30}}) {
             qItem* s = a->get_collection(steps)->CreateNewElement(thread);
             s->set_property(thread, step_name, variant(text));
@@ -222,7 +222,7 @@ TEST_F(Task_steps_of_a_bare_activity, TheFirstStepAddedShowsItsMarkThoughTheDraw
     kernel::script::Value result;
     vm.execute_ui(result,
                   "self.Steps.CreateNewElement(\"element.Name = \"\"New step\"\"\").Date = self.Start + "
-                  "(self.End - self.Start) / 2",
+                  "(self.End + 1440 - self.Start) / 2",
                   kernel::script::Value::from_object(kernel::binding::item_object(b)));
     thread->commit_transaction();
     // The window repaints before the sensors' changes are delivered, and the repaint reads the

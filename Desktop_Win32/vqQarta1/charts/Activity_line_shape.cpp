@@ -4,6 +4,7 @@
 #include "charts/Shape_property_record.h"
 #include "figura/CDrawArea.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "figura/activity_span.h"
 #include "figura/gdi_objects.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -82,8 +83,9 @@ bool Activity_line_shape::ReadPlacement(const qItem* activity, const Shape_prope
     const Activity_numbers& n = record.activity_numbers(activity->get_type());
     if (n.StartDate < 0 || n.EndDate < 0)
         return false;
-    out.start.SetData(Shape_property_record::read_date_raw(activity, n.StartDate));
-    out.end.SetData(Shape_property_record::read_date_raw(activity, n.EndDate));
+    out.start.SetData(Shape_property_record::read_start_raw(activity, n));
+    out.end.SetData(Shape_property_record::read_finish_raw(activity, n));
+    out.end_is_last_day = n.end_is_last_day;
     out.startLocation = Shape_property_record::read_double(activity, n.StartLoc);
     out.endLocation = Shape_property_record::read_double(activity, n.EndLoc);
     out.colour = n.Color >= 0 ? static_cast<COLORREF>(Shape_property_record::read_long(activity, n.Color)) & 0xFFFFFF
@@ -96,6 +98,7 @@ bool Activity_line_shape::ReadActivity(const qItem* activity, const Shape_proper
     if (!ReadPlacement(activity, record, p))
         return false;
     SetPoints(p.start, p.startLocation, p.end, p.endLocation);
+    m_endIsLastDay = p.end_is_last_day;
     // A colour of 0 is the default: black lines would read as the raster.
     if (p.colour != 0)
         m_colour = p.colour;
@@ -273,10 +276,14 @@ bool Activity_line_shape::Track(long dx, long dy, long nHitCode, CDrawArea*) {
     m_start = moves_start ? m_drag->start + minutes : m_drag->start;
     m_end = moves_end ? m_drag->end + minutes : m_drag->end;
     forget_ends();
-    // A handle never takes its end past the other.
-    if (m_end < m_start)
-        (nHitCode == shape_hit::top_left ? m_start : m_end) =
-            nHitCode == shape_hit::top_left ? m_end : m_start;
+    // A handle never takes its end past the other: a line of days keeps one, a milestone none.
+    const int least = std::min(vq_date::minutes_per_day, m_drag->end - m_drag->start);
+    if (m_end - m_start < least) {
+        if (nHitCode == shape_hit::top_left)
+            m_start = m_end - least;
+        else
+            m_end = m_start + least;
+    }
     return true;
 }
 
@@ -291,7 +298,9 @@ bool Activity_line_shape::OnEndTracking(long, CDrawArea*) {
     qThread* thread = Qarta_server::get_current_calling_thread();
     // The later date first, so that no moment has an end before its start.
     const bool later = m_start > began.start || m_end > began.end;
-    const std::pair<const char*, vq_date> writes[2] = {{"End", m_end}, {"Start", m_start}};
+    // An End that is the last day takes the day the line now ends in.
+    const vq_date end = m_endIsLastDay ? activity_span::last_day_of(m_end) : m_end;
+    const std::pair<const char*, vq_date> writes[2] = {{"End", end}, {"Start", m_start}};
     for (int i = 0; i < 2; ++i) {
         const auto& [name, date] = writes[later ? i : 1 - i];
         activity->SetProperty(thread, name, variant(date));

@@ -37,7 +37,8 @@ public:
 
     // Where an activity's line runs: its dates and locations (colour 0 for the default).
     struct Placement {
-        vq_date start, end;
+        vq_date start, end;           // `end` the moment the work ends (the end of the last day)
+        bool end_is_last_day = false; // the activity's End is its last day
         double startLocation = 0.0, endLocation = 0.0;
         COLORREF colour = 0;
         bool IsMilestone() const noexcept { return start == end; }
@@ -107,6 +108,7 @@ private:
     };
 
     vq_date m_start, m_end;
+    bool m_endIsLastDay = false;
     double m_startLoc = 0.0, m_endLoc = 0.0;
     mutable Ends m_ends{};
     mutable std::uint64_t m_endsStamp = 0;

@@ -600,9 +600,9 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
         if (!activity)
             return placement::no_element;
         const Activity_numbers& a = r.activity_numbers(activity->get_type());
-        const POINT p1 = make_data_point(date_of(Shape_property_record::read_date_raw(activity, a.StartDate)),
+        const POINT p1 = make_data_point(date_of(Shape_property_record::read_start_raw(activity, a)),
                                          Shape_property_record::read_double(activity, a.StartLoc));
-        const POINT p2 = make_data_point(date_of(Shape_property_record::read_date_raw(activity, a.EndDate)),
+        const POINT p2 = make_data_point(date_of(Shape_property_record::read_finish_raw(activity, a)),
                                          Shape_property_record::read_double(activity, a.EndLoc));
         rect = normalized(Quad_rect{static_cast<std::int32_t>(p1.x), static_cast<std::int32_t>(p1.y),
                                     static_cast<std::int32_t>(p2.x), static_cast<std::int32_t>(p2.y)});

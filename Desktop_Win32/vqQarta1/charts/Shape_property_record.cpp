@@ -1,5 +1,8 @@
 #include "charts/Shape_property_record.h"
 
+#include "figura/activity_span.h"
+#include "vqcore/variant.h"
+
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -130,6 +133,7 @@ const Activity_numbers& Shape_property_record::activity_numbers(const qType* typ
     if (type) {
         a.StartDate = number_or(type, "StartDate", "Start");
         a.EndDate = number_or(type, "EndDate", "End");
+        a.end_is_last_day = number(type, "EndDate") < 0 && a.EndDate >= 0;
         a.StartLoc.no = number(type, "StartLoc");
         a.EndLoc.no = number(type, "EndLoc");
         // Without locations of its own the activity is placed by the chainage of its location items.
@@ -150,6 +154,18 @@ const Activity_numbers& Shape_property_record::activity_numbers(const qType* typ
         a.Color = type->Lookup("Color") == member_property ? type->get_property_no("Color") : -1;
     }
     return m_activityTypes.emplace(type, a).first->second;
+}
+
+std::int32_t Shape_property_record::read_start_raw(const qItem* activity, const Activity_numbers& n) {
+    return read_date_raw(activity, n.StartDate);
+}
+
+std::int32_t Shape_property_record::read_finish_raw(const qItem* activity, const Activity_numbers& n) {
+    const std::int32_t end = read_date_raw(activity, n.EndDate);
+    if (!n.end_is_last_day || !activity || activity->get_property(n.EndDate).GetType() != variant::vt_date)
+        return end;
+    const vq_date start = vq_date::FromData(read_date_raw(activity, n.StartDate));
+    return activity_span::finish_of(start, vq_date::FromData(end)).GetData();
 }
 
 std::int32_t Shape_property_record::read_date_raw(const qItem* item, int no) {

@@ -6,8 +6,9 @@
 // Names are resolved per item type: the chart's own types carry the chart's names themselves (the
 // record's activity numbers are those of "ActivityShape"), and an item type that stores the same
 // quantity under its own name answers by that. An activity of the default repository answers StartDate
-// and EndDate by its Start and End, StartLoc and EndLoc by the chainage of its StartLocation and
-// EndLocation (read through the location item), and is a milestone when it ends when it starts.
+// by its Start and EndDate by the end of its End (its last day of work, so the line runs to the next
+// midnight), StartLoc and EndLoc by the chainage of its StartLocation and EndLocation (read through
+// the location item), and is a milestone when it ends when it starts: when its End is before its Start.
 #pragma once
 
 #include "vqcore/vq_date.h"
@@ -39,6 +40,8 @@ struct Activity_numbers {
     int Color = -1;
     // Without a milestone mark of its own, an activity that ends when it starts is a milestone.
     bool milestone_without_duration = false;
+    // EndDate is the activity's last day ("End"), not the moment its work ends.
+    bool end_is_last_day = false;
 };
 
 class Shape_property_record {
@@ -54,6 +57,10 @@ public:
     // Reads through the record: the raw date of a date (or whole-number) property, a number, a whole
     // number and an item; a negative number, a missing item or a property of another kind gives 0/null.
     static std::int32_t read_date_raw(const qItem* item, int no);
+    // An activity's start and the moment its work ends (the end of its last day, where EndDate is one),
+    // as raw dates.
+    static std::int32_t read_start_raw(const qItem* activity, const Activity_numbers& n);
+    static std::int32_t read_finish_raw(const qItem* activity, const Activity_numbers& n);
     static double read_double(const qItem* item, int no);
     static double read_double(const qItem* item, const Activity_numbers::Path& path);
     static long read_long(const qItem* item, int no);

@@ -2,6 +2,7 @@
 
 #include "charts/CDrawingControl.h"
 #include "figura/CDrawArea.h"
+#include "figura/activity_span.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -74,8 +75,9 @@ bool read_chart_dates(qItem* data_object, vq_date& start, vq_date& end) {
             start = d;
             have_start = true;
         }
-        if (date_at(activity, end_no, d) && (!have_end || d > end)) {
-            end = d;
+        // An activity's End is its last day: its line runs to the end of it.
+        if (date_at(activity, end_no, d) && (!have_end || activity_span::finish_of(vq_date(), d) > end)) {
+            end = activity_span::finish_of(vq_date(), d);
             have_end = true;
         }
     }

@@ -333,9 +333,12 @@ std::int32_t working_days_between(const vq_date& start, const vq_date& end, cons
 }
 
 vq_date end_after_working_days(const vq_date& start, std::int32_t days, const Work_week& week) {
-    if (start.IsNull() || days < 1)
+    if (start.IsNull() || days < 0)
         return {};
     const std::int32_t first = day_of(start);
+    // No working day at all: the last day is the one before the start (a milestone).
+    if (days == 0)
+        return start - vq_date::minutes_per_day;
     std::int32_t counted = 0;
     for (std::int32_t d = first; d - first < longest_search; ++d)
         if (week.is_working(d) && ++counted == days)
@@ -403,8 +406,8 @@ void register_planning_operations() {
             if (typed.empty() || typed.find_first_not_of("0123456789") != std::string::npos)
                 refuse("Una durata e' un numero intero di giorni lavorativi, per esempio 5.");
             const std::int32_t days = kernel::script::to_long(args[0]);
-            if (days < 1 || days > 100000)
-                refuse("Una durata e' di almeno 1 giorno lavorativo.");
+            if (days > 100000)
+                refuse("Una durata e' di al massimo 100000 giorni lavorativi.");
             const vq_date start = date_property(self, "Start");
             if (start.IsNull())
                 refuse("Dare all'attivita' un inizio prima della durata.");

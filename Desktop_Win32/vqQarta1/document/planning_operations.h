@@ -30,8 +30,9 @@ std::int32_t day_of(const vq_date& date) noexcept;
 // Working days from start to end, both counted; 0 when end comes before start or a date is null.
 std::int32_t working_days_between(const vq_date& start, const vq_date& end, const Work_week& week);
 
-// The day on which `days` working days starting at `start` end (the start's time of day kept); the
-// null date when start is null or days is below 1. A week without working days gives null too.
+// The day on which `days` working days starting at `start` end (the start's time of day kept); 0 days
+// end the day before the start (no day worked: a milestone). The null date when start is null or days
+// is below 0; a week without working days gives null too.
 vq_date end_after_working_days(const vq_date& start, std::int32_t days, const Work_week& week);
 
 // The activities that must finish before `activity` starts, by the project's links, in link order.

@@ -79,7 +79,8 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsMatchTheirR
         qItem* a = engine.create_item(thread, activity);
         const int day = static_cast<int>(rng() % 1000u);
         a->SetProperty(thread, "Start", variant(origin + day * 1440));
-        a->SetProperty(thread, "End", variant(origin + (day + 1 + static_cast<int>(rng() % 12u)) * 1440));
+        a->SetProperty(thread, "End",
+                       variant(origin + (day + static_cast<int>(rng() % 12u)) * 1440)); // last day
         const double from = static_cast<double>(rng() % 20000u);
         const double to = from + static_cast<double>(rng() % 400u);
         for (const auto& [name, chainage] :

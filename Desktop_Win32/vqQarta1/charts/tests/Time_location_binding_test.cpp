@@ -44,7 +44,8 @@ protected:
 };
 
 TEST_F(Chart_dates, TheRangeRunsFromTheProjectsStartToItsLatestEnd) {
-    const vq_date mar1(2026, 3, 1), mar2(2026, 3, 2), mar5(2026, 3, 5), mar20(2026, 3, 20), apr5(2026, 4, 5);
+    const vq_date mar1(2026, 3, 1), mar2(2026, 3, 2), mar5(2026, 3, 5), mar20(2026, 3, 20), apr5(2026, 4, 5),
+        apr6(2026, 4, 6);
     const vq_date month_after = mar1 + charts::default_chart_days * vq_date::minutes_per_day;
     struct Case {
         const char* name;
@@ -53,12 +54,16 @@ TEST_F(Chart_dates, TheRangeRunsFromTheProjectsStartToItsLatestEnd) {
         vq_date expected_start, expected_end;
     };
     const Case cases[] = {
-        {"the project's start and the latest end", mar1, {{mar2, apr5}, {mar5, mar20}}, mar1, apr5},
+        {"the project's start and the end of the latest End's day",
+         mar1,
+         {{mar2, apr5}, {mar5, mar20}},
+         mar1,
+         apr6},
         {"no start of its own: the earliest activity's",
          std::nullopt,
          {{mar5, mar20}, {mar2, apr5}},
          mar2,
-         apr5},
+         apr6},
         {"no activities: a month from the start", mar1, {}, mar1, month_after},
         {"every end before the start: a month from the start",
          mar1,

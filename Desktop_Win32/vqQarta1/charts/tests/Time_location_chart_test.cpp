@@ -78,7 +78,7 @@ protected:
     qItem* add_activity(int d, int n, int from, int to) {
         qItem* a = project->get_collection("Activities")->CreateNewElement(thread);
         a->SetProperty(thread, "Start", variant(origin + d * 1440));
-        a->SetProperty(thread, "End", variant(origin + (d + n) * 1440));
+        a->SetProperty(thread, "End", variant(origin + (d + n - 1) * 1440)); // its last day
         a->SetProperty(thread, "StartLocation", variant(places[static_cast<std::size_t>(from)]));
         a->SetProperty(thread, "EndLocation", variant(places[static_cast<std::size_t>(to)]));
         return a;
@@ -164,7 +164,7 @@ TEST_F(Time_location_chart, EveryActivityIsALineFromItsStartToItsEndAndFollowsTh
     // A new activity, an edit and a deletion reach the chart at the idle pass.
     ASSERT_NE(line_of(c), nullptr);
     qItem* d = add_activity(10, 1, 2, 4);
-    a->SetProperty(thread, "End", variant(origin + 9 * 1440));
+    a->SetProperty(thread, "End", variant(origin + 8 * 1440)); // its line ends with day 8
     ASSERT_TRUE(project->get_collection("Activities")->DeleteElement(thread, c));
     idle_pass();
     EXPECT_EQ(tool.pool().size(), 3u);
@@ -177,6 +177,55 @@ TEST_F(Time_location_chart, EveryActivityIsALineFromItsStartToItsEndAndFollowsTh
     EXPECT_EQ(tool.quad_index()->check_invariants(), "");
     // The edited line is found at its new end.
     EXPECT_EQ(area.HitTest(line_of(a)->EndPoint().x - 1, line_of(a)->EndPoint().y - 1, 0, 2), line_of(a));
+}
+
+// An activity's End is its last day of work: its line runs to the end of that day, so a line of one day
+// is a day long; only an End before the Start (no day at all) makes a milestone.
+TEST_F(Time_location_chart, ALineRunsToTheEndOfItsLastDayAndOnlyOneOfNoDayIsAMilestone) {
+    struct Case {
+        const char* what;
+        int first, last; // Start and End, days from the origin
+        int days;        // the line's length in days
+        bool milestone;
+    };
+    const Case cases[] = {
+        {"five days", 0, 4, 5, false},
+        {"one day", 2, 2, 1, false},
+        {"an End the day before the Start", 8, 7, 0, true},
+        {"an End well before the Start", 9, 3, 0, true},
+    };
+    std::vector<qItem*> made;
+    for (const Case& k : cases) {
+        qItem* a = project->get_collection("Activities")->CreateNewElement(thread);
+        a->SetProperty(thread, "Start", variant(origin + k.first * 1440));
+        a->SetProperty(thread, "End", variant(origin + k.last * 1440));
+        a->SetProperty(thread, "StartLocation", variant(places[1]));
+        a->SetProperty(thread, "EndLocation", variant(places[4]));
+        made.push_back(a);
+    }
+    thread->commit_transaction();
+    tool.collect_shapes(0);
+    const double day_px = 1000 * 96 / 2540.0; // a day a centimetre
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(k.what);
+        Activity_line_shape* line = line_of(made[i]);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetStart(), origin + k.first * 1440);
+        EXPECT_EQ(line->GetEnd(), origin + (k.first + k.days) * 1440);
+        EXPECT_EQ(line->IsMilestone(), k.milestone);
+        EXPECT_NEAR(line->EndPoint().x - line->StartPoint().x, k.days * day_px, 1.0);
+        EXPECT_EQ(tool.find_element(made[i])->rect.right, (origin + (k.first + k.days) * 1440).GetData())
+            << "the index holds the line where it is drawn";
+    }
+    // Dragged by its end a day on, the one-day line ends a day later: End takes its new last day.
+    Activity_line_shape* line = line_of(made[1]);
+    ASSERT_TRUE(line->OnBeginTracking(1, &area));
+    ASSERT_TRUE(line->Track(static_cast<long>(std::lround(day_px)), 0, shape_hit::bottom_right, &area));
+    ASSERT_TRUE(line->OnEndTracking(1, &area));
+    variant end;
+    ASSERT_TRUE(made[1]->GetProperty(thread, "End", end));
+    EXPECT_EQ(end.GetDate(), origin + 3 * 1440);
 }
 
 TEST_F(Time_location_chart, ALinesEndsFollowEveryChangeOfTheMappingTheZoomAndItsDates) {
@@ -433,16 +482,17 @@ TEST_F(Time_location_chart, ADragMovesTheDatesByWholeDaysInOneUndoStep) {
         const char* what;
         long hit;
         std::vector<long> steps;  // pixels of each move
-        int start_days, end_days; // where the dates end up, from day 3 and day 5
+        int start_days, end_days; // where Start and End end up, from days 3 and 4
         bool written;
     };
     const Case cases[] = {
-        {"the body, 60 pixels right: both dates two days later", shape_hit::body, {30, 30}, 5, 7, true},
-        {"the start handle, a day left", shape_hit::top_left, {-38}, 2, 5, true},
-        {"the end handle, a day right", shape_hit::bottom_right, {20, 18}, 3, 6, true},
-        {"the start handle past the end stops at the end", shape_hit::top_left, {200}, 5, 5, true},
-        {"there and back: nothing written", shape_hit::body, {76, -76}, 3, 5, false},
-        {"less than half a day: nothing written", shape_hit::body, {15}, 3, 5, false},
+        {"the body, 60 pixels right: both dates two days later", shape_hit::body, {30, 30}, 5, 6, true},
+        {"the start handle, a day left", shape_hit::top_left, {-38}, 2, 4, true},
+        {"the end handle, a day right", shape_hit::bottom_right, {20, 18}, 3, 5, true},
+        {"the start handle past the end stops a day before it", shape_hit::top_left, {200}, 4, 4, true},
+        {"the end handle past the start stops a day after it", shape_hit::bottom_right, {-200}, 3, 3, true},
+        {"there and back: nothing written", shape_hit::body, {76, -76}, 3, 4, false},
+        {"less than half a day: nothing written", shape_hit::body, {15}, 3, 4, false},
     };
     tool.collect_shapes(0);
     for (const Case& k : cases) {

@@ -36,7 +36,7 @@ protected:
         location = engine.get_qtype("Location");
         ASSERT_NE(activity, nullptr);
         manager.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
-        origin.SetData(60'000'000);
+        origin.SetData(59'999'040); // a midnight
         manager.SetDateRange(origin, origin + 200000);
         manager.SetDensities(1, 1, 60.0, 1.0);
         area.SetShapeManager(&manager, true);
@@ -61,7 +61,7 @@ protected:
     qItem* new_activity(int d, int n, double from, double to) {
         qItem* a = qEngine_resources::instance().create_item(thread, activity);
         a->SetProperty(thread, "Start", variant(origin + d * 1440));
-        a->SetProperty(thread, "End", variant(origin + (d + n) * 1440));
+        a->SetProperty(thread, "End", variant(origin + (d + n - 1) * 1440)); // its last day
         a->SetProperty(thread, "StartLocation", variant(place(from)));
         a->SetProperty(thread, "EndLocation", variant(place(to)));
         return a;
@@ -438,7 +438,7 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
     std::int8_t level = 0;
     EXPECT_EQ(tl.get_item_rect(r, level, a, chart_kind::activity, record), placement::rect_with_level);
     EXPECT_EQ(level, -1) << "a plain activity leaves the level to its rectangle";
-    a->SetProperty(thread, "End", variant(origin + 1440)); // ends when it starts
+    a->SetProperty(thread, "End", variant(origin)); // its last day before its first: no day at all
     EXPECT_EQ(tl.get_item_rect(r, level, a, chart_kind::activity, record), placement::rect_with_level);
     EXPECT_GE(level, 0);
     // A multi-chart sized by its view is a whole-chart element, its rectangle untouched.

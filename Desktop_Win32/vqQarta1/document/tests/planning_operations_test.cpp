@@ -40,7 +40,8 @@ TEST(Work_week, CountsWorkingDaysAndFindsTheEndOfADuration) {
         {"two weekends", five_days, day(2026, 7, 7), 10, day(2026, 7, 20)},
         {"a holiday is passed over", with_holiday, day(2026, 2, 2), 5, day(2026, 2, 9)},
         {"no working day at all", none, day(2026, 2, 2), 3, vq_date()},
-        {"no duration", five_days, day(2026, 2, 2), 0, vq_date()},
+        {"no duration ends before its start: a milestone", five_days, day(2026, 2, 2), 0, day(2026, 2, 1)},
+        {"a duration below none", five_days, day(2026, 2, 2), -1, vq_date()},
         {"no start", five_days, vq_date(), 3, vq_date()},
     };
     for (const Case& c : cases) {
@@ -102,9 +103,14 @@ TEST_F(Planning_operations, DurationIsReadLikeAPropertyAndTypingOneMovesTheEnd) 
 
     EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"five\")").find("numero intero"),
               std::string::npos);
-    EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"0\")").find("almeno 1"), std::string::npos);
+    EXPECT_NE(refusal(dig, "self.End = self.EndAfterWorkingDays(\"100001\")").find("al massimo"),
+              std::string::npos);
     ASSERT_TRUE(dig->GetProperty(m_pThread, "End", end));
     EXPECT_EQ(end.GetDate().GetData(), day(2026, 2, 10).GetData()) << "a refused duration moves nothing";
+    EXPECT_EQ(refusal(dig, "self.End = self.EndAfterWorkingDays(\"0\")"), "");
+    ASSERT_TRUE(dig->GetProperty(m_pThread, "End", end));
+    EXPECT_EQ(end.GetDate().GetData(), day(2026, 2, 1).GetData()) << "no working day: a milestone";
+    EXPECT_EQ(kernel::script::to_long(evaluate(dig, "self.Duration")), 0);
     EXPECT_NE(refusal(activity(1), "self.End = self.EndAfterWorkingDays(\"3\")").find("inizio"),
               std::string::npos);
     EXPECT_TRUE(evaluate(activity(1), "self.Duration").is_nullish()) << "no dates, no duration";

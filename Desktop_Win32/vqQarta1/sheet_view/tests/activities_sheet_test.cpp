@@ -59,9 +59,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -1731,4 +1732,208 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
     EXPECT_EQ(run("GroupActiveSheet(\"Activities in start order\", 1)"), 1);
     EXPECT_EQ(rows(), 5);
     vm->SetSelfRef(kernel::script::Value());
+}
+
+namespace {
+
+constexpr COLORREF gantt_bar = RGB(70, 120, 200);
+constexpr COLORREF gantt_milestone = RGB(40, 40, 40);
+constexpr int one_day = 24 * 60;
+
+// The run of a bar's fill on the row at y: its first and last pixel of bar colour in the Gantt column
+// (inside the bar's frame, a pixel on either side); {-1, -1} on a row without one.
+std::pair<LONG, LONG> bar_fill(HDC dc, const RECT& column, LONG y) {
+    LONG x = column.left;
+    while (x < column.right && GetPixel(dc, x, y) != gantt_bar)
+        ++x;
+    if (x >= column.right)
+        return {-1, -1};
+    LONG last = x;
+    while (last + 1 < column.right && GetPixel(dc, last + 1, y) == gantt_bar)
+        ++last;
+    return {x, last};
+}
+
+// The project's activities in the sheet of the default repository, its window wide enough to show the
+// whole Gantt column; null when that failed.
+Spreadsheet_frame* whole_gantt_column(Spreadsheet_frame* frame) {
+    if (!frame || frame->table().graphics_cells().count() != 1)
+        return nullptr;
+    // The drawing takes its place in its column as the sheet is drawn.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 8, 8);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    frame->draw(dc);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    const RECT column = frame->table().graphics_cells().at(0).container->get_rect();
+    const RECT client = frame->table().client();
+    ::MoveWindow(frame->GetSafeHwnd(), 0, 0, column.right + 20, client.bottom, FALSE);
+    return frame;
+}
+
+// The bar on a row as its frame bounds it: from its left edge to past its right one.
+std::pair<LONG, LONG> bar_edges(HDC dc, const RECT& column, LONG y) {
+    const auto [first, last] = bar_fill(dc, column, y);
+    return first < 0 ? std::pair<LONG, LONG>{-1, -1} : std::pair<LONG, LONG>{first - 1, last + 2};
+}
+
+} // namespace
+
+TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsAMilestone) {
+    make_project(4);
+    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
+                                                        qarta_archive::repository_default),
+              qarta_archive::result_loaded);
+    planning::register_planning_operations(); // as the program does at its start
+    ASSERT_TRUE(open());
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_EQ(activities->GetElementsNo(), 4);
+    const vq_date monday(2027, 3, 1);
+    struct Case {
+        const char* what;
+        int first, last; // days from Monday 1 March 2027: the Start and the End
+        double days;     // day columns the bar covers (0: a milestone)
+        int duration;    // the working days the sheet tells
+    };
+    const Case cases[] = {
+        {"Monday to Friday: five days", 0, 4, 5, 5},
+        {"one day: a bar of a day, no milestone", 2, 2, 1, 1},
+        {"Friday to Monday: four days of the calendar", 4, 7, 4, 2},
+        {"an End the day before the Start: no day, a milestone", 8, 7, 0, 0},
+    };
+    for (int i = 0; i < 4; ++i) {
+        qItem* a = activities->GetAt(i);
+        ASSERT_TRUE(a->SetProperty(thread, "Start", variant(monday + cases[i].first * one_day)));
+        ASSERT_TRUE(a->SetProperty(thread, "End", variant(monday + cases[i].last * one_day)));
+    }
+    Spreadsheet_frame* frame = whole_gantt_column(show_activities());
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    ASSERT_EQ(table.graphics_cells().count(), 1);
+    const RECT column = table.graphics_cells().at(0).container->get_rect();
+    const std::int32_t duration = column_captioned(table, "Duration");
+    ASSERT_GE(duration, 0);
+
+    const RECT client = table.client();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    frame->draw(dc);
+    const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "gantt_days.png";
+    EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
+    const auto middle = [&](std::int32_t row) {
+        const Sheet_rect cell = table.cell_rect(0, row);
+        return static_cast<LONG>((cell.top + cell.bottom) / 2);
+    };
+    // A day column's width: the first and third bars start four days apart.
+    const LONG monday_x = bar_edges(dc, column, middle(0)).first;
+    const double day_px = (bar_edges(dc, column, middle(2)).first - monday_x) / 4.0;
+    ASSERT_GT(day_px, 8.0) << "see " << png;
+    for (std::int32_t row = 0; row < 4; ++row) {
+        const Case& k = cases[row];
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(table.source()->cell_value(duration, row).ToString().str(), std::to_string(k.duration));
+        const auto [left, right] = bar_edges(dc, column, middle(row));
+        if (k.days > 0) {
+            ASSERT_GE(left, 0) << "see " << png;
+            EXPECT_NEAR((left - monday_x) / day_px, k.first, 0.1) << "its Start's column; see " << png;
+            EXPECT_NEAR((right - left) / day_px, k.days, 0.1) << "see " << png;
+            continue;
+        }
+        EXPECT_EQ(left, -1) << "no bar; see " << png;
+        const LONG at = monday_x + static_cast<LONG>(std::lround(k.first * day_px));
+        EXPECT_EQ(GetPixel(dc, at, middle(row)), gantt_milestone) << "a diamond on its Start; see " << png;
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+TEST_F(Activities_sheet, ABarDraggedThreeDaysKeepsItsWorkingDaysOverAWeekendAndShowsWhereItGoes) {
+    make_project(2);
+    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
+                                                        qarta_archive::repository_default),
+              qarta_archive::result_loaded);
+    planning::register_planning_operations(); // as the program does at its start
+    ASSERT_TRUE(open());
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_EQ(activities->GetElementsNo(), 2);
+    // Impianti: Monday 5 to Wednesday 14 April 2027, 8 working days; the other starts four days before.
+    qItem* works = activities->GetAt(0);
+    ASSERT_TRUE(works->SetProperty(thread, "Name", variant("Impianti")));
+    ASSERT_TRUE(works->SetProperty(thread, "Start", variant(vq_date(2027, 4, 5))));
+    ASSERT_TRUE(works->SetProperty(thread, "End", variant(vq_date(2027, 4, 14))));
+    ASSERT_TRUE(activities->GetAt(1)->SetProperty(thread, "Start", variant(vq_date(2027, 4, 1))));
+    ASSERT_TRUE(activities->GetAt(1)->SetProperty(thread, "End", variant(vq_date(2027, 4, 23))));
+    thread->commit_transaction();
+    Spreadsheet_frame* frame = whole_gantt_column(show_activities());
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    ASSERT_EQ(table.graphics_cells().count(), 1);
+    const RECT column = table.graphics_cells().at(0).container->get_rect();
+    const std::int32_t duration = column_captioned(table, "Duration");
+    ASSERT_GE(duration, 0);
+    EXPECT_EQ(table.source()->cell_value(duration, 0).ToString().str(), "8");
+
+    const RECT client = table.client();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    frame->draw(dc);
+    const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "gantt_drag.png";
+    EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
+    const Sheet_rect cell = table.cell_rect(0, 0);
+    const LONG y = (cell.top + cell.bottom) / 2,
+               y1 = (table.cell_rect(0, 1).top + table.cell_rect(0, 1).bottom) / 2;
+    const std::pair<LONG, LONG> edges = bar_edges(dc, column, y);
+    const LONG left = edges.first, right = edges.second;
+    ASSERT_GE(left, 0) << "see " << png;
+    // A day's width: the other activity's bar covers its 23 days (1 to 23 April).
+    const std::pair<LONG, LONG> other = bar_edges(dc, column, y1);
+    const double day_px = (other.second - other.first) / 23.0;
+    EXPECT_NEAR((left - other.first) / day_px, 4, 0.1) << "Impianti starts four days later; see " << png;
+    ASSERT_GT(day_px, 4.0) << "see " << png;
+    const std::size_t steps = thread->undo_steps();
+
+    // The mouse goes down on the bar and three days to the right in a few moves, the button held.
+    const LONG press = (left + right) / 2;
+    const LONG to = press + static_cast<LONG>(std::lround(3 * day_px));
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press, y));
+    for (int k = 1; k <= 4; ++k)
+        send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(press + (to - press) * k / 4, y));
+    frame->draw(dc);
+    EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
+    // The selected bar carries handles on its ends: the middles of days tell where it stands.
+    const auto day_middle = [&](int days) {
+        return left + static_cast<LONG>(std::lround((days + 0.5) * day_px));
+    };
+    EXPECT_NE(GetPixel(dc, day_middle(0), y), gantt_bar)
+        << "while the button is held the bar has left Monday";
+    EXPECT_EQ(GetPixel(dc, day_middle(3), y), gantt_bar) << "and stands on Thursday; see " << png;
+    EXPECT_EQ(GetPixel(dc, day_middle(11), y), gantt_bar) << "through the Monday after; see " << png;
+    send(WM_LBUTTONUP, 0, MAKELPARAM(to, y));
+
+    variant start, end;
+    ASSERT_TRUE(works->GetProperty(thread, "Start", start));
+    ASSERT_TRUE(works->GetProperty(thread, "End", end));
+    EXPECT_EQ(start.GetDate(), vq_date(2027, 4, 8)) << "Thursday";
+    EXPECT_EQ(end.GetDate(), vq_date(2027, 4, 19)) << "the eighth working day: Monday, past the weekend";
+    send(WM_KEYDOWN, VK_ESCAPE, 0); // the bar no longer selected, without handles on its ends
+    frame->draw(dc);
+    EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
+    EXPECT_EQ(planning::working_days_between(start.GetDate(), end.GetDate(),
+                                             planning::Work_week::of_activity(works)),
+              8);
+    EXPECT_NEAR((bar_edges(dc, column, y).first - left) / day_px, 3, 0.15) << "see " << png;
+    EXPECT_NEAR((bar_edges(dc, column, y).second - bar_edges(dc, column, y).first) / day_px, 12, 0.15)
+        << "Thursday to Monday: twelve days of the calendar; see " << png;
+    EXPECT_EQ(thread->undo_steps(), steps + 1) << "the drag is one step";
+    ASSERT_TRUE(thread->undo());
+    ASSERT_TRUE(works->GetProperty(thread, "End", end));
+    EXPECT_EQ(end.GetDate(), vq_date(2027, 4, 14));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }

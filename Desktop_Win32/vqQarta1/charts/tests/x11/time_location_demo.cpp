@@ -195,10 +195,11 @@ int main() {
     chart.link(&server, 0, 0);
     chart.SetDocument(&document);
     chart.SensorSetExpression(CVorelDrawingCtrl::EDC_DATA_OBJECT, "self.Project");
-    // Thirty days over 30 cm: the axis's own scale, so the two drawings line up.
     chart.SensorSetExpression(CVorelDrawingCtrl::EGS_LOG_START_X_1, "0");
     chart.SensorSetExpression(CVorelDrawingCtrl::EGS_LOG_START_Y_1, "0");
-    chart.SensorSetExpression(CVorelDrawingCtrl::EGS_LOG_SIZE_X_1, "30000");
+    // The plan's 31 days (2 March to the end of its last day, 1 April) over 31 cm: the axis's own scale,
+    // so the two drawings line up.
+    chart.SensorSetExpression(CVorelDrawingCtrl::EGS_LOG_SIZE_X_1, "31000");
     chart.SensorSetExpression(CVorelDrawingCtrl::EGS_LOG_SIZE_Y_1, "6350");
     chart.SensorSetExpression(CVorelDrawingCtrl::TL_VIEW_DATE, "self.ViewDate");
     if (!chart.Create(WS_CHILD | WS_VISIBLE, RECT{10, 80, 732, 360}, CWnd::FromHandle(host), 51) ||

@@ -27,8 +27,11 @@ TEST_P(TimeLocationOnDisplay, AClickOnTheAxisAndAScrollOfTheChartMoveBothToTheSa
 
     // 208 pixels into the axis: five and a half days after the start.
     click_at(*w, "axis");
+    const Top_window shown = *w;
     w = wait_title("view 2026-03-07 left 208 208 ");
-    ASSERT_TRUE(w) << "the click on the axis did not move both drawings";
+    const std::optional<Top_window> then = look_again(m_session->display(), m_demo.pid(), shown.id);
+    ASSERT_TRUE(w) << "the click on the axis did not move both drawings: "
+                   << (then ? then->title : std::string("gone"));
     shot("02-axis-clicked");
 
     // Three notches of 19 pixels each to the right.
@@ -42,8 +45,10 @@ TEST_P(TimeLocationOnDisplay, AClickOnTheAxisAndAScrollOfTheChartMoveBothToTheSa
     // The axis kept the focus from the click: the right arrow pages both to the visible end date, as far as
     // the drawings reach.
     m_input->key("Right");
-    w = wait_title("view 2026-03-27 left 413 414 ");
-    ASSERT_TRUE(w) << "the right arrow did not page forward";
+    const Top_window scrolled = *w;
+    w = wait_title("view 2026-03-27 left 451 452 ");
+    const std::optional<Top_window> now = look_again(m_session->display(), m_demo.pid(), scrolled.id);
+    ASSERT_TRUE(w) << "the right arrow did not page forward: " << (now ? now->title : std::string("gone"));
     shot("04-paged");
 }
 

@@ -348,8 +348,9 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
     const auto second = bar_run(dpy(), c, tops[1].first, tops[1].second + 2);
     ASSERT_GE(first.second, 0);
     ASSERT_GT(second.first, first.second) << "the successor begins after the predecessor ends";
-    // Friday 0:00 to Wednesday 0:00 is five days; the lag ends on Monday at 17:00, 3.7 days on.
-    const double day = (second.first - first.second) / 5.0;
+    // The predecessor runs to the end of Friday: Saturday 0:00 to Wednesday 0:00 is four days; the lag
+    // of two working days ends on Tuesday at 17:00, 3.7 days on.
+    const double day = (second.first - first.second) / 4.0;
     // The line's turn: the column between the two bars where it runs down the rows (three link
     // pixels one above the other).
     const std::vector<unsigned long> px = screen_pixels(dpy(), c);
@@ -364,8 +365,8 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
                 turn = x;
     ASSERT_GE(turn, 0) << "no line down the rows between the bars";
     EXPECT_GT(turn, first.second + static_cast<int>(3.2 * day))
-        << "the line turns before the weekend is over";
-    EXPECT_LT(turn, first.second + static_cast<int>(4.2 * day)) << "the line turns after Monday";
+        << "the line turns before Tuesday's work is over";
+    EXPECT_LT(turn, first.second + static_cast<int>(4.2 * day)) << "the line turns after Tuesday";
     // Along the predecessor's lower edge the line runs from its finish to the turn.
     int along = 0;
     for (int x = first.second + 2; x < turn - 1; ++x)
@@ -379,14 +380,18 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
 
 TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMovesItsDates) {
     const std::filesystem::path project =
-        make_project("gantt.qvp", "dim i, a, p, l\n"
+        make_project("gantt.qvp", "dim i, a, p, l, every_day\n"
                                   "self.StatusDate = #2027-04-10#\n"
+                                  "every_day = self.Calendars.CreateNewElement()\n"
+                                  "every_day.Name = \"Every day\"\n"
+                                  "every_day.WorkingDays = 127\n"
                                   "for i = 1 to 60\n"
                                   "  a = self.Activities.CreateNewElement()\n"
                                   "  a.Code = \"A\" & i\n"
                                   "  a.Name = \"Activity \" & i\n"
+                                  "  a.Calendar = every_day\n"
                                   "  a.Start = #2027-03-01# + i * 1440\n"
-                                  "  a.End = a.Start + 6 * 1440\n"
+                                  "  a.End = a.Start + 5 * 1440\n"
                                   "  a.Progress = 40\n"
                                   "  if i <= 20 then\n"
                                   "    a.Progress = 100\n"
@@ -439,7 +444,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     const std::pair<int, int> bar = bar_run(dpy(), c, x, y);
     ASSERT_GT(bar.second - bar.first, 12);
     ASSERT_LT(bar.second + 60, c.w);
-    // The bar is six days long: three days are half of it.
+    // The bar is six days long (each working on its calendar, so a move keeps its length): three days
+    // are half of it.
     const int three_days = static_cast<int>(std::lround((bar.second - bar.first + 2) / 2.0));
     const int two_days = three_days * 2 / 3;
     const int mid = (bar.first + bar.second) / 2;

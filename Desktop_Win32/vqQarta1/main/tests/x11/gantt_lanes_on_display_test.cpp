@@ -17,8 +17,9 @@ namespace {
 constexpr unsigned long bar_colour = 0x4678C8;
 constexpr int row_h = 19; // a line: 500 hundredths of a millimetre at 96 dots an inch
 
-// Host H on days 0-6 with L1 (1-7) and L2 (2-8) over it and L3 (24-27) after them, all in H's row;
-// five more activities, each in a row of its own, from day 12 on, none over another.
+// Host H on days 0-6 with L1 (1-7) and L2 (2-8) over it and L3 (21-24, four working days, Monday to
+// Thursday, which it keeps where it is dropped below) after them, all in H's row; five more
+// activities, each in a row of its own, from day 12 on, none over another.
 const char* const lanes = "dim i, loc, h, a\n"
                           "self.Start = #2027-03-01#\n"
                           "loc = self.Locations.CreateNewElement()\n"
@@ -36,7 +37,7 @@ const char* const lanes = "dim i, loc, h, a\n"
                           "  if i < 3 then\n"
                           "    a.Start = h.Start + i * 1440\n"
                           "  else\n"
-                          "    a.Start = h.Start + 24 * 1440\n"
+                          "    a.Start = h.Start + 21 * 1440\n"
                           "  end if\n"
                           "  a.End = a.Start + 6 * 1440\n"
                           "  if i = 3 then\n"

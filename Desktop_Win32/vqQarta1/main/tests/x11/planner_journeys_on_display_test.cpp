@@ -3,10 +3,12 @@
 // once, durations over the working calendar, links picked from a drop-down (and refused where they
 // would close a loop), undo one action at a time, save, quit and reopen from the recent list. What the
 // sheet shows is read back by copying its rows to the desktop's clipboard.
+#include "gantt_bars.h"
 #include "planner_journey.h"
 #include "x_fixture.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -403,6 +405,125 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
     point_at(*main);
     input().key("ctrl+s");
     EXPECT_FALSE(asks_again()) << "a second Ctrl+S asked for a name";
+    EXPECT_TRUE(program_running());
+}
+
+// Item 2 and 3 of a planner's second day: the example road's bars cover their days in the sheet's Gantt
+// column, and a bar dragged three days keeps its working days (its end follows over the weekend).
+TEST_P(PlannerJourney, TheExampleRoadsBarsCoverTheirDaysAndABarDraggedThreeDaysKeepsItsDuration) {
+    start_program();
+    std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main) << "no main window appeared";
+    const std::optional<Top_window> sheet = wait_new_window({main->id});
+    ASSERT_TRUE(sheet) << "the start sheet did not appear";
+    point_at(*sheet);
+    input().key("Escape");
+    ASSERT_TRUE(wait_gone(sheet->id));
+    point_at(*main);
+    input().key("ctrl+n");
+    const std::optional<Top_window> new_sheet = wait_new_window({main->id});
+    ASSERT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
+    point_at(*new_sheet);
+    input().key("Down");
+    input().key("Down");
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(new_sheet->id));
+    ASSERT_TRUE(wait_until([&] {
+        main = again(main->id);
+        return main && main->title.find("Untitled") != std::string::npos;
+    })) << "no project was made from the example";
+    ASSERT_TRUE(wait_ready());
+    const Box& c = main->client;
+
+    // The sheet in code order: 10.1 to 10.6 (earthworks, nine days from 1 March, five days apart), the
+    // sub-bases, pavings and markings; the Gantt column brought into view.
+    std::vector<std::pair<int, int>> tops;
+    ASSERT_TRUE(gantt_column_bars(c, 24, tops)) << tops.size() << " bars";
+    shot("road-gantt");
+    ASSERT_GE(tops.size(), 24u);
+    // A day's width: 10.3 starts on Thursday 11 March, 40.6 on Friday 16 April, 36 days later; neither
+    // carries step marks.
+    const auto run_of = [&](std::size_t row) {
+        return bar_run_at(dpy(), c, tops[row].first + 1, tops[row].second + 2);
+    };
+    const std::pair<int, int> earthworks = run_of(2);
+    const double day = (run_of(23).first - earthworks.first) / 36.0;
+    ASSERT_GT(day, 3.0);
+    // 10.3 runs to Friday 19 March: nine days. (The fill inside the bar's frame: a pixel more at either
+    // end.)
+    EXPECT_NEAR((earthworks.second - earthworks.first + 3) / day, 9.0, 0.3)
+        << "10.3 covers its nine days, to the end of its End day";
+
+    // 40.1, Tuesday 6 to Thursday 8 April (three working days), dragged three days on: Friday 9 to
+    // Tuesday 13, over the weekend, while the bar follows the pointer.
+    const std::size_t markings = 18;
+    const std::pair<int, int> bar = run_of(markings);
+    ASSERT_GT(bar.second - bar.first, 8);
+    EXPECT_NEAR((bar.second - bar.first + 3) / day, 3.0, 0.3);
+    const int y = tops[markings].second, mid = (bar.first + bar.second) / 2;
+    // The square handles of the selected bar on its top row: the span from the first to the last.
+    const auto handles = [&] {
+        const int from = std::max(0, bar.first - 40), to = std::min(c.w, bar.second + 80);
+        const std::vector<unsigned long> px = screen_pixels(dpy(), Box{c.x + from, c.y + y, to - from, 1});
+        std::pair<int, int> span{-1, -1};
+        for (int i = 0, run = 0; i <= static_cast<int>(px.size()); ++i) {
+            if (i < static_cast<int>(px.size()) && px[static_cast<std::size_t>(i)] == 0x000000u) {
+                ++run;
+                continue;
+            }
+            if (run >= 5) {
+                span.first = span.first < 0 ? from + i - run : span.first;
+                span.second = from + i - 1;
+            }
+            run = 0;
+        }
+        return span;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // no double click with the earlier one
+    input().click(c.x + mid, c.y + y + 2);
+    std::pair<int, int> rest;
+    ASSERT_TRUE(wait_until([&] { return (rest = handles()).first >= 0; }))
+        << "the clicked bar shows no handles";
+    const auto handles_at = [&](int left, int right) {
+        std::pair<int, int> now;
+        const bool ok = wait_until([&] {
+            now = handles();
+            return std::abs(now.first - left) <= 2 && std::abs(now.second - right) <= 2;
+        });
+        EXPECT_TRUE(ok) << "handles at " << now.first << ".." << now.second << ", not " << left << ".."
+                        << right;
+        return ok;
+    };
+    const int three_days = static_cast<int>(std::lround(3 * day));
+    const int five_days = static_cast<int>(std::lround(5 * day));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    input().press(c.x + mid, c.y + y + 2);
+    input().move(c.x + mid + 1, c.y + y + 2);
+    input().move(c.x + mid + three_days, c.y + y + 2);
+    // Three days on, two days longer: Friday to Tuesday, while the button is held.
+    EXPECT_TRUE(handles_at(rest.first + three_days, rest.second + five_days)) << "while the button is held";
+    shot("markings-dragging");
+    input().release();
+    EXPECT_TRUE(handles_at(rest.first + three_days, rest.second + five_days)) << "let go";
+    shot("markings-dragged");
+
+    // The sheet tells the same: 9 to 13 April, three working days.
+    input().click(c.x + c.w * 46 / 100, c.y + tops[markings].second + 2); // its Name cell
+    const auto rows = rows_when([&](const auto& r) {
+        return r.size() > markings && cell(r, markings, c_code) == "40.1" &&
+               cell(r, markings, c_duration) == "3";
+    });
+    ASSERT_GT(rows.size(), markings);
+    EXPECT_EQ(cell(rows, markings, c_code), "40.1");
+    EXPECT_EQ(cell(rows, markings, c_duration), "3") << "the drag kept the working days";
+    // A date of 2027 with its day and month in either order.
+    const auto on = [](const std::string& text, int d, int m) {
+        const std::vector<int> n = numbers_in(text);
+        return n.size() >= 3 && (n[2] == 2027 || n[2] == 27) &&
+               ((n[0] == d && n[1] == m) || (n[0] == m && n[1] == d));
+    };
+    EXPECT_TRUE(on(cell(rows, markings, c_start), 9, 4)) << cell(rows, markings, c_start);
+    EXPECT_TRUE(on(cell(rows, markings, c_end), 13, 4)) << cell(rows, markings, c_end);
     EXPECT_TRUE(program_running());
 }
 
