@@ -91,7 +91,7 @@ public:
     // While set, the project file is written without the binding (a disconnecting save).
     bool m_bWriteBinding = true;
     // While set, a save of the project file writes the data database as well (cleared while a command
-    // writes the database itself, or writes a file that leaves it).
+    // that has just written the database saves the file).
     bool m_bSaveWritesDatabase = true;
 
     // The database's periodic work, driven by the program's timer with the tick count: the ping, the
