@@ -408,7 +408,7 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
     EXPECT_TRUE(program_running());
 }
 
-// Item 2 and 3 of a planner's second day: the example road's bars cover their days in the sheet's Gantt
+// A planner's second day: the example road's bars cover their days in the sheet's Gantt
 // column, and a bar dragged three days keeps its working days (its end follows over the weekend).
 TEST_P(PlannerJourney, TheExampleRoadsBarsCoverTheirDaysAndABarDraggedThreeDaysKeepsItsDuration) {
     start_program();
