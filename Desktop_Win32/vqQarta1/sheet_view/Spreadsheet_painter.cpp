@@ -1039,7 +1039,10 @@ Sheet_point Spreadsheet_painter::fit_text(std::string& text, const Sheet_rect& c
     if (hash && (placed_by_width ? size.cx > len_c
                                  : win32::text_wider_than(m_holder.dc, text.c_str(),
                                                           static_cast<int>(text.size()), len_c)))
-        text.assign(text.size(), '#');
+        text.assign(static_cast<std::size_t>(
+                        std::count_if(text.begin(), text.end(),
+                                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; })),
+                    '#');
     return at;
 }
 

@@ -284,6 +284,10 @@ TEST(SpreadsheetPainter, TextPlacementSuppressionAndHashes) {
     std::string twelve = "twelve chars";
     EXPECT_EQ(p->fit_text(twelve, {0, 0, 20, 20}, 0, true).x, 0);
     EXPECT_EQ(twelve, "############");
+    // One "#" a character, not a byte.
+    std::string accented = "Attivit\xC3\xA0 gi\xC3\xA0 finita";
+    p->fit_text(accented, {0, 0, 20, 20}, 0, true);
+    EXPECT_EQ(accented, std::string(19, '#'));
 }
 
 // A text of megabytes in a cell is measured and drawn only as far as the cell shows it, and a text set at
