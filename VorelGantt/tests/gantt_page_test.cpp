@@ -31,9 +31,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 using namespace vorel_gantt;

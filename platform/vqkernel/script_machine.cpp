@@ -786,8 +786,7 @@ namespace {
 // A script that fails or is stopped takes back what it changed in the items, so the project is left
 // as it was before it, not half done. What runs nested inside it is part of it; the whole of a run
 // that ends well stays for the caller to commit as one step.
-template <class Body>
-Value all_or_nothing(int depth, Body&& body) {
+template <class Body> Value all_or_nothing(int depth, Body&& body) {
     qThread* thread = depth == 0 ? Qarta_server::get_current_calling_thread() : nullptr;
     if (thread == nullptr)
         return body();

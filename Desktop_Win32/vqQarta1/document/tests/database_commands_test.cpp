@@ -759,7 +759,8 @@ TEST_F(Database_commands, GetLatestVersionAndRollbackTakeTheDatabasesItems) {
         ASSERT_TRUE(session.is_connected()) << (boxes.empty() ? "" : boxes.back());
         std::string error, holder;
         qItem* dig = activity("Dig");
-        ASSERT_TRUE(session.database()->check_out(dig->get_id_hi(), dig->get_id_lo(), holder, error)) << error;
+        ASSERT_TRUE(session.database()->check_out(dig->get_id_hi(), dig->get_id_lo(), holder, error))
+            << error;
         // The database has "Dig deep" and "Pour slab"; the project "Dig" and "Pour" again.
         ASSERT_TRUE(dig->setQString("Name", "Dig deep"));
         ASSERT_TRUE(activity("Pour")->setQString("Name", "Pour slab"));
