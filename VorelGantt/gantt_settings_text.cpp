@@ -3,6 +3,7 @@
 #include "vqcore/number_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ void read_font(const std::string& text, Gantt_font& font) {
     if (parts.size() > 1 && !parts[1].empty()) {
         const double points = number_text::leading_double(parts[1]);
         if (points >= 4 && points <= 72)
-            font.points_100 = static_cast<long>(points * 100 + 0.5);
+            font.points_100 = std::lround(points * 100);
     }
     long v = 0;
     if (part_number(parts, 2, v) && v >= 100 && v <= 900)

@@ -1448,7 +1448,8 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     EXPECT_EQ(b->find_collection("Descriptions"), nullptr);
     const auto of = [](qItem* item) { return item->get_collection("Descriptions"); };
     const auto day_of = [](qItem* d) {
-        return static_cast<int>((item_property(d, "Date").GetDate() - vq_date(2027, 1, 1)) / (24 * 60));
+        return static_cast<int>((vorel_gantt::item_property(d, "Date").GetDate() - vq_date(2027, 1, 1)) /
+                                (24 * 60));
     };
     const auto drag = [&](POINT from, POINT to) {
         table.on_left_button_down(from, {});
@@ -1465,7 +1466,7 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     drag(at(0.55, 1), at(0.7, 1));
     ASSERT_EQ(of(b)->GetElementsNo(), 1);
     qItem* d = of(b)->GetAt(0);
-    EXPECT_EQ(item_property(d, "Text").ToString(), vq_string("Description"));
+    EXPECT_EQ(vorel_gantt::item_property(d, "Text").ToString(), vq_string("Description"));
     EXPECT_NEAR(day_of(d), 22, 1);
     EXPECT_EQ(thread->undo_steps(), steps + 1);
     ASSERT_EQ(m->row_descriptions().size(), 1u);
@@ -1488,9 +1489,10 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     EXPECT_EQ(of(b)->GetElementsNo(), 0);
     ASSERT_EQ(of(a)->GetElementsNo(), 1);
     d = of(a)->GetAt(0);
-    EXPECT_EQ(item_property(d, "Pin").ToLong(), 1);
-    EXPECT_EQ(item_property(d, "Part").ToLong(), 1) << "field 25 = the hit code";
-    EXPECT_EQ(item_property(d, "Text").ToString(), vq_string("Description")) << "the text goes with it";
+    EXPECT_EQ(vorel_gantt::item_property(d, "Pin").ToLong(), 1);
+    EXPECT_EQ(vorel_gantt::item_property(d, "Part").ToLong(), 1) << "field 25 = the hit code";
+    EXPECT_EQ(vorel_gantt::item_property(d, "Text").ToString(), vq_string("Description"))
+        << "the text goes with it";
     EXPECT_EQ(thread->undo_steps(), steps + 1) << "one step for the move";
     ASSERT_EQ(m->row_descriptions().size(), 1u);
     const RECT pinned = m->row_descriptions()[0].box;
@@ -1500,7 +1502,7 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     drag(POINT{pinned.left + 3, (pinned.top + pinned.bottom) / 2}, at(0.2, 2));
     ASSERT_EQ(of(c)->GetElementsNo(), 1);
     d = of(c)->GetAt(0);
-    EXPECT_EQ(item_property(d, "Pin").ToLong(), 0);
+    EXPECT_EQ(vorel_gantt::item_property(d, "Pin").ToLong(), 0);
     EXPECT_NEAR(day_of(d), 8, 1);
     steps = thread->undo_steps();
     const RECT free_box = m->row_descriptions()[0].box;

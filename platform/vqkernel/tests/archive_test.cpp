@@ -857,8 +857,8 @@ TEST_F(Archive_fixture, ASaveIntoAFileAnotherProgramChangedNeverMixesTheTwoProje
     for (const Case& c : cases) {
         archive.close_document(nullptr);
         qEngine_resources::instance().unload(0, true);
-        Kernel_fixture::TearDown();
-        Kernel_fixture::SetUp();
+        TearDown();
+        SetUp();
         for (int i = 1; i <= 40; ++i)
             new_activity(("Activity " + std::to_string(i)).c_str(), i);
         thread->commit_transaction();
