@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sys/wait.h>
@@ -16,6 +17,9 @@ class Document_interrupted_save : public Document_fixture {};
 
 // The child: opens the project and saves it over and over, changing it each time, until it is killed.
 [[noreturn]] void save_until_killed(CRureVevDoc* doc, const std::string& file, int ready_fd) {
+    // The saves it is killed in leave their notes in the test's folder, not in the user's own.
+    ::setenv("XDG_STATE_HOME", (std::filesystem::path(file).parent_path().parent_path() / "state").c_str(),
+             1);
     if (!doc->OnOpenDocument(file.c_str()))
         ::_exit(3);
     const char ready = 'r';
