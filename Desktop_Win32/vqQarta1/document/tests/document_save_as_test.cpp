@@ -213,8 +213,8 @@ TEST_F(Document_save_as, ReadOnlyFilesAreRefusedByEverySave) {
         m_informer.boxes.clear();
         c.save();
         EXPECT_TRUE(told(c.file));
-        EXPECT_EQ(read(other), other_bytes);
-        EXPECT_EQ(read(site), site_bytes);
+        EXPECT_TRUE(read(other) == other_bytes) << other << " was written over";
+        EXPECT_TRUE(read(site) == site_bytes) << site << " was written over";
         EXPECT_EQ(doc->GetPathName(), site.c_str());
         EXPECT_TRUE(doc->IsModified());
         EXPECT_EQ(left_beside("projects"), std::vector<std::string>{});
@@ -246,7 +246,7 @@ TEST_F(Document_save_as, ReadOnlyFilesAreRefusedByEverySave) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
-    EXPECT_EQ(read(theirs), theirs_bytes);
+    EXPECT_TRUE(read(theirs) == theirs_bytes) << theirs << " was written over";
     EXPECT_EQ(left_beside("shared"), std::vector<std::string>{});
 }
 
