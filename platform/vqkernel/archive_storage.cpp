@@ -288,7 +288,9 @@ Read_status Save_target::claim(const std::string& path, std::string& error) {
         error = path + " is not a regular file: it is not written over.";
         return Read_status::io_error;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Only another holder makes it locked: where the file system takes no locks, the file is still
+    // checked to be the same one when the new file replaces it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
         return Read_status::locked;
     }
