@@ -91,15 +91,18 @@ std::string notes_folder(bool make) {
     if (folder.empty())
         return folder;
     folder += "/vqQARTA1/saving";
-    if (make)
+    struct stat st {};
+    bool found = ::lstat(folder.c_str(), &st) == 0;
+    if (!found && make) {
         for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
             const std::string part = at == std::string::npos ? folder : folder.substr(0, at);
             (void)::mkdir(part.c_str(), 0700);
             if (at == std::string::npos)
                 break;
         }
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        found = ::lstat(folder.c_str(), &st) == 0;
+    }
+    if (!found || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return std::string();
     return folder;
 }
