@@ -208,13 +208,6 @@ int remove_files_of_ended_saves() {
             continue;
         }
         const bool pending = note.size() > 4 && note.compare(note.size() - 4, 4, ".new") == 0;
-        if (pending) {
-            // A note its process never finished naming: gone once it is clearly not being written.
-            if (st.st_mtime + 60 < std::time(nullptr))
-                ::unlinkat(dfd, note.c_str(), 0);
-            ::close(fd);
-            continue;
-        }
         std::string bytes;
         char buf[4096];
         for (ssize_t n; bytes.size() < 3 * sizeof buf && (n = ::read(fd, buf, sizeof buf)) != 0;) {
@@ -227,6 +220,15 @@ int remove_files_of_ended_saves() {
         const std::size_t end_target = bytes.find('\0');
         const std::size_t end_name =
             end_target == std::string::npos ? end_target : bytes.find('\0', end_target + 1);
+        // A note is written whole only after its lock is taken: whole and free, its process is gone. One
+        // its process never finished writing names nothing for sure; it goes once it is clearly not being
+        // written (its process may be between making it and locking it).
+        if (pending && end_name == std::string::npos) {
+            if (st.st_mtime + 60 < std::time(nullptr))
+                ::unlinkat(dfd, note.c_str(), 0);
+            ::close(fd);
+            continue;
+        }
         if (end_name != std::string::npos) {
             const std::string target = bytes.substr(0, end_target);
             const std::string name = bytes.substr(end_target + 1, end_name - end_target - 1);

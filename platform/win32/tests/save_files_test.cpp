@@ -219,25 +219,32 @@ TEST(SaveFiles, FilesOfEndedSavesGoByTheirNotesAndNothingElseDoes) {
     const int fd = save_files::create_beside(target, "saving", running);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    // Notes no save of ours wrote: one names the target itself, one a file of another name.
-    for (const auto& [note, named] : {std::pair{"1-1", target}, std::pair{"1-2", dir / "keep.txt"}}) {
+    // Notes no save of ours wrote: one names the target itself, one a file of another name. A note
+    // written whole under its passing name is one of a process killed before it gave it its own; one
+    // being written names nothing yet.
+    const std::string passing = dir / "p.qvp.tmp-1-5";
+    put_file(passing, "partial");
+    for (const auto& [note, named] :
+         {std::pair{"1-1", target}, std::pair{"1-2", dir / "keep.txt"}, std::pair{"1-3.new", passing}}) {
         std::string bytes = target;
         bytes.push_back('\0');
         bytes += named;
         bytes.push_back('\0');
         put_file(notes + "/" + note, bytes);
     }
-    ASSERT_EQ(names_in(notes).size(), 4u);
+    put_file(notes + "/1-4.new", target);
+    ASSERT_EQ(names_in(notes).size(), 6u);
 
-    EXPECT_EQ(save_files::remove_files_of_ended_saves(), 1);
+    EXPECT_EQ(save_files::remove_files_of_ended_saves(), 2);
     EXPECT_FALSE(fs::exists(ended)) << ended;
+    EXPECT_FALSE(fs::exists(passing));
     EXPECT_TRUE(fs::exists(running));
     EXPECT_EQ(file_text(target), "project");
     EXPECT_EQ(file_text(dir / "keep.txt"), "keep");
-    EXPECT_EQ(names_in(notes).size(), 1u) << "only the running save's note stays";
+    EXPECT_EQ(names_in(notes).size(), 2u) << "the running save's note and the one being written stay";
     ::unlink(running.c_str());
     save_files::forget_beside(running);
-    EXPECT_EQ(names_in(notes), std::vector<std::string>{});
+    EXPECT_EQ(names_in(notes), std::vector<std::string>{"1-4.new"});
     if (was)
         ::setenv("XDG_STATE_HOME", kept_state.c_str(), 1);
     else

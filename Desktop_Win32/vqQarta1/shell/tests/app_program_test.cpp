@@ -674,9 +674,14 @@ TEST_F(Program, AKilledSaveAsLeavesNothingOnceTheProgramStartsAgain) {
         const auto found = names_in(path("out"), name + ".tmp-");
         return found.empty() ? std::string() : path("out/" + found.front());
     };
-    // The note by which a start finds the file is written as the file is made: a run is killed a little
-    // after its file appears.
-    const auto noted = [&] { return !names_in(path(".local/state/vqQARTA1/saving"), "").empty(); };
+    // The note by which a start finds the file is written as the file is made: a run is killed once its
+    // file and the note of it are there.
+    const auto noted = [&] {
+        for (const std::string& note : names_in(path(".local/state/vqQARTA1/saving"), ""))
+            if (note.find(".new") == std::string::npos)
+                return true;
+        return false;
+    };
 
     std::string killed_file;
     for (int attempt = 0; attempt < 20 && killed_file.empty(); ++attempt) {
