@@ -321,6 +321,17 @@ bool Save_target::place(const std::string& from, const std::string& path, std::s
                 error = taken;
                 return false;
             }
+            // Nor links: the name is looked at once more just before the rename, which is all such a
+            // file system allows.
+            if (errno == EPERM || errno == EOPNOTSUPP) {
+                struct stat st {};
+                if (::lstat(path.c_str(), &st) == 0) {
+                    error = taken;
+                    return false;
+                }
+                if (errno == ENOENT && ::rename(from.c_str(), path.c_str()) == 0)
+                    return true;
+            }
         }
         error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
