@@ -178,9 +178,11 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName) {
         std::filesystem::rename(temp, win32::detail::native_path(target), ec);
         if (ec)
             CFileException::ThrowErrno(ec.value(), lpszPathName);
+        win32::save_files::forget_beside(temp);
     } catch (const std::exception& e) {
         file.Abort();
         std::remove(temp.c_str()); // the old file stays as it was
+        win32::save_files::forget_beside(temp);
         ReportSaveLoadException(lpszPathName, &e, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }
@@ -263,13 +265,14 @@ BOOL CDocument::CanCloseFrame(CFrameWnd* pFrame) {
 }
 
 BOOL CDocument::DoFileSave() {
-    const bool readOnly =
-        !m_strPathName.IsEmpty() && ::access(m_strPathName, F_OK) == 0 && ::access(m_strPathName, W_OK) != 0;
+    const std::string why =
+        m_strPathName.IsEmpty()
+            ? std::string()
+            : win32::save_files::read_only_refusal(win32::detail::native_path(m_strPathName.str()));
+    const bool readOnly = !why.empty();
     if (readOnly)
         // Say why a name is asked for: the file itself cannot be written.
-        AfxMessageBox(m_strPathName +
-                          CString(" is read-only: it cannot be saved over.\nSave the project under "
-                                  "another name."),
+        AfxMessageBox(CString(why.c_str()) + CString("\nSave the project under another name."),
                       MB_ICONEXCLAMATION);
     if (m_strPathName.IsEmpty() || readOnly)
         return DoSave(nullptr);

@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -357,17 +360,21 @@ struct Temp_file {
             name = made;
     }
     ~Temp_file() {
-        if (!name.empty() && !kept)
+        if (name.empty())
+            return;
+        if (!kept)
             ::unlink(name.c_str());
+        win32::save_files::forget_beside(name);
     }
     std::string name;
     bool kept = false;
 };
 
 // Locks the fresh file, then renames it over the target, so the lock and the contents arrive together.
-// The lock then notes the state of the file with the stamp it was written with.
+// The lock then notes the state of the file with the stamp it was written with. With `target`, the new
+// file takes the name as the claim says (see Save_target).
 bool publish(Temp_file& tmp, const std::string& path, File_lock* lock, std::string& error,
-             const std::string& stamp = {}, bool checked = false) {
+             const std::string& stamp = {}, bool checked = false, const Save_target* target = nullptr) {
     if (!fsync_path(tmp.name, false)) {
         error = "cannot flush " + tmp.name + ": " + std::strerror(errno);
         return false;
@@ -387,8 +394,10 @@ bool publish(Temp_file& tmp, const std::string& path, File_lock* lock, std::stri
     unsigned char written[sizeof File_state::header] = {};
     if (lock_fd >= 0 && ::pread(lock_fd, written, sizeof written, 0) < 0)
         std::memset(written, 0, sizeof written);
-    if (::rename(tmp.name.c_str(), path.c_str()) != 0) {
-        error = "cannot replace " + path + ": " + std::strerror(errno);
+    if (target != nullptr ? !target->place(tmp.name, path, error)
+                          : ::rename(tmp.name.c_str(), path.c_str()) != 0) {
+        if (target == nullptr)
+            error = "cannot replace " + path + ": " + std::strerror(errno);
         if (lock_fd >= 0)
             ::close(lock_fd);
         return false;
@@ -492,6 +501,218 @@ bool File_lock::note_state(const std::string& stamp, bool checked) {
     m_state.checked = checked;
     m_state.known = true;
     return true;
+}
+
+// ---- Save_target ----
+
+Save_target::~Save_target() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Save_target::Save_target(Save_target&& other) noexcept
+    : m_fd(other.m_fd), m_creates(other.m_creates), m_device(other.m_device), m_inode(other.m_inode) {
+    other.m_fd = -1;
+}
+
+Save_target& Save_target::operator=(Save_target&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        m_creates = other.m_creates;
+        m_device = other.m_device;
+        m_inode = other.m_inode;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+Read_status Save_target::claim(const std::string& path, std::string& error) {
+    *this = Save_target();
+    // Not blocking and never through a link: a pipe or a link under the name is no file to claim.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            m_creates = true;
+            return Read_status::ok;
+        }
+        error = path + ": " + std::strerror(errno);
+        return Read_status::io_error;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = path + " is not a regular file: it is not written over.";
+        return Read_status::io_error;
+    }
+    // Only another holder makes it locked: where the file system takes no locks, the file is still
+    // checked to be the same one when the new file replaces it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return Read_status::locked;
+    }
+    m_fd = fd;
+    m_device = static_cast<std::uint64_t>(st.st_dev);
+    m_inode = static_cast<std::uint64_t>(st.st_ino);
+    return Read_status::ok;
+}
+
+bool Save_target::place(const std::string& from, const std::string& path, std::string& error) const {
+    const std::string taken = path + " was made by another process while this save ran: it is not written "
+                                     "over, and the project is not saved under that name.";
+    if (m_creates) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST) {
+            error = taken;
+            return false;
+        }
+        // A file system that cannot rename without replacing: a new link fails as surely when the name
+        // is taken.
+        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            if (::link(from.c_str(), path.c_str()) == 0) {
+                ::unlink(from.c_str());
+                return true;
+            }
+            if (errno == EEXIST) {
+                error = taken;
+                return false;
+            }
+            // Nor links: the name is looked at once more just before the rename, which is all such a
+            // file system allows.
+            if (errno == EPERM || errno == EOPNOTSUPP) {
+                struct stat st {};
+                if (::lstat(path.c_str(), &st) == 0) {
+                    error = taken;
+                    return false;
+                }
+                if (errno == ENOENT && ::rename(from.c_str(), path.c_str()) == 0)
+                    return true;
+            }
+        }
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // The name must still be the file locked at the start.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_dev) != m_device ||
+        static_cast<std::uint64_t>(st.st_ino) != m_inode) {
+        error = path + " was replaced or removed by another process while this save ran: it is not written "
+                       "over, and the project is not saved under that name.";
+        return false;
+    }
+    if (::rename(from.c_str(), path.c_str()) != 0) {
+        error = "cannot replace " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// ---- Unpacked_folder ----
+
+std::string unpacked_folders_root() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path root = cache && *cache == '/' ? std::filesystem::path(cache)
+                                       : home && *home        ? std::filesystem::path(home) / ".cache"
+                                                              : std::filesystem::temp_directory_path();
+    return (root / "vqQARTA1").string();
+}
+
+Unpacked_folder::~Unpacked_folder() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Unpacked_folder::Unpacked_folder(Unpacked_folder&& other) noexcept
+    : m_path(std::move(other.m_path)), m_fd(other.m_fd) {
+    other.m_path.clear();
+    other.m_fd = -1;
+}
+
+Unpacked_folder& Unpacked_folder::operator=(Unpacked_folder&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_path = std::move(other.m_path);
+        m_fd = other.m_fd;
+        other.m_path.clear();
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+namespace {
+constexpr const char* unpacked_prefix = "unzipped-";
+constexpr const char* unpacking_prefix = ".unpacking-";
+} // namespace
+
+bool Unpacked_folder::make() {
+    *this = Unpacked_folder();
+    const std::string root = unpacked_folders_root();
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+    // Made and locked under a passing name, then given its own: a start never takes a folder being made
+    // for one left over.
+    std::string made = root + "/" + unpacking_prefix + "XXXXXX";
+    if (::mkdtemp(made.data()) == nullptr)
+        return false;
+    const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const std::string named = root + "/" + unpacked_prefix + made.substr(made.size() - 6);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 ||
+        ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        ::rmdir(made.c_str());
+        return false;
+    }
+    m_path = named;
+    m_fd = fd;
+    return true;
+}
+
+void Unpacked_folder::remove() {
+    if (!m_path.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    *this = Unpacked_folder();
+}
+
+int remove_ended_unpacked_folders() {
+    const std::string root = unpacked_folders_root();
+    DIR* dir = ::opendir(root.c_str());
+    if (dir == nullptr)
+        return 0;
+    std::vector<std::string> ended;
+    const int dfd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        const bool named = name.rfind(unpacked_prefix, 0) == 0;
+        if (!named && name.rfind(unpacking_prefix, 0) != 0)
+            continue;
+        const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A folder still locked is a running process's project; one being made is left a while.
+        const bool gone = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
+                          ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                          (named || st.st_mtime + 60 < std::time(nullptr));
+        if (gone) {
+            std::error_code ec;
+            // Removed while locked: no other start takes it meanwhile.
+            if (std::filesystem::remove_all(root + "/" + name, ec) > 0 && !ec)
+                ended.push_back(name);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return static_cast<int>(ended.size());
 }
 
 bool is_locked_elsewhere(const std::string& path) {
@@ -875,7 +1096,8 @@ void write_presentations(sqlite3* db, const Archive_image& image) {
 
 } // namespace
 
-bool write_archive(const std::string& path, const Archive_image& image, std::string& error, File_lock* lock) {
+bool write_archive(const std::string& path, const Archive_image& image, std::string& error, File_lock* lock,
+                   const Save_target* target) {
     const std::string stamp = new_stamp();
     Temp_file tmp(path, "tmp");
     if (tmp.name.empty()) {
@@ -959,7 +1181,7 @@ bool write_archive(const std::string& path, const Archive_image& image, std::str
         error = "cannot write " + path + ": " + e.what();
         return false;
     }
-    return publish(tmp, path, lock, error, stamp, true);
+    return publish(tmp, path, lock, error, stamp, true, target);
 }
 
 bool update_archive(const std::string& path, const Archive_image& image, std::int64_t rows_before,
@@ -1156,7 +1378,7 @@ Read_status lock_file(const std::string& path, File_lock& lock) {
 }
 
 bool write_zip(const std::string& zip_path, const std::vector<Zip_entry>& entries, std::string& error,
-               File_lock* lock) {
+               File_lock* lock, const Save_target* target) {
     Temp_file tmp(zip_path, "tmp");
     if (tmp.name.empty()) {
         error = "cannot create a file beside " + zip_path;
@@ -1205,7 +1427,7 @@ bool write_zip(const std::string& zip_path, const std::vector<Zip_entry>& entrie
         error = "cannot finish " + zip_path;
         ok = false;
     }
-    return ok && publish(tmp, zip_path, lock, error);
+    return ok && publish(tmp, zip_path, lock, error, {}, false, target);
 }
 
 bool extract_zip(const std::string& zip_path, const std::string& folder, std::vector<std::string>& written,

@@ -124,6 +124,63 @@ private:
 
 enum class Lock_mode { none, exclusive };
 
+// The name a save to another file writes, held for the whole save so that two saves to one name never
+// both succeed. An existing regular file is locked as an open project is (another process holding it,
+// or taking it first, makes the claim answer locked) and must still be under its name when the new file
+// replaces it; a missing name must still be missing when the new file takes it. The save that loses is
+// refused with a reason and has written nothing under the name.
+class Save_target {
+public:
+    Save_target() = default;
+    ~Save_target();
+    Save_target(Save_target&& other) noexcept;
+    Save_target& operator=(Save_target&& other) noexcept;
+    Save_target(const Save_target&) = delete;
+    Save_target& operator=(const Save_target&) = delete;
+
+    // ok, locked, or io_error with `error` (a name that is not a regular file is io_error too).
+    Read_status claim(const std::string& path, std::string& error);
+    bool creates() const noexcept { return m_creates; }
+    // Puts the finished file `from` under the claimed name as the claim says; false with `error` when the
+    // name was taken or replaced meanwhile, `from` then left where it is.
+    bool place(const std::string& from, const std::string& path, std::string& error) const;
+
+private:
+    int m_fd = -1;
+    bool m_creates = false;
+    std::uint64_t m_device = 0, m_inode = 0;
+};
+
+// A private folder that a zipped project is unpacked into, under the user's cache folder
+// (`$XDG_CACHE_HOME/vqQARTA1`, else `~/.cache/vqQARTA1`), named `unzipped-XXXXXX`. The folder is locked
+// while this object holds it, so a start finds the folders whose process is gone and removes them
+// (remove_ended_unpacked_folders) while those of running instances stay.
+class Unpacked_folder {
+public:
+    Unpacked_folder() = default;
+    ~Unpacked_folder(); // leaves the folder in place: remove() takes it away
+    Unpacked_folder(Unpacked_folder&& other) noexcept;
+    Unpacked_folder& operator=(Unpacked_folder&& other) noexcept;
+    Unpacked_folder(const Unpacked_folder&) = delete;
+    Unpacked_folder& operator=(const Unpacked_folder&) = delete;
+
+    // Makes a new folder; false when none could be made.
+    bool make();
+    // Removes the folder and everything in it, and lets it go.
+    void remove();
+    const std::string& path() const noexcept { return m_path; }
+    bool empty() const noexcept { return m_path.empty(); }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// The folder of the unpacked copies.
+std::string unpacked_folders_root();
+// Removes the unpacked copies no running process holds. Answers how many folders went.
+int remove_ended_unpacked_folders();
+
 struct Read_result {
     Read_status status = Read_status::ok;
     std::string error;
@@ -153,8 +210,9 @@ void give_back_item_bytes(Archive_image& image, std::size_t i) noexcept;
 
 // Writes the archive to `path` atomically, each record with its check and the file with a fresh stamp.
 // When `lock` is given, the new file is locked before it replaces the old one and `lock` then holds it.
+// With `target`, the new file takes the name as the claim says (see Save_target).
 bool write_archive(const std::string& path, const Archive_image& image, std::string& error,
-                   File_lock* lock = nullptr);
+                   File_lock* lock = nullptr, const Save_target* target = nullptr);
 
 // What a save that writes only the changed items does to the item rows of an archive: rows given new
 // bytes and rows deleted (each named by its row id and checked against its item id), and rows added.
@@ -192,7 +250,7 @@ struct Zip_entry {
     std::string source_path;
 };
 bool write_zip(const std::string& zip_path, const std::vector<Zip_entry>& entries, std::string& error,
-               File_lock* lock = nullptr);
+               File_lock* lock = nullptr, const Save_target* target = nullptr);
 // Extracts into `folder`; names are checked (no folder parts) and sizes bounded. Answers the paths written.
 bool extract_zip(const std::string& zip_path, const std::string& folder, std::vector<std::string>& written,
                  std::string& error);

@@ -156,7 +156,23 @@ struct qarta_archive::Impl {
     // A zipped project: the zip (locked), and the folder it was unpacked into.
     std::string zip_path;
     File_lock zip_lock;
-    std::string unpacked;
+    Unpacked_folder unpacked;
+    // Folders of zipped projects closed since whose repositories stay loaded: they go with them.
+    std::vector<Unpacked_folder> kept_unpacked;
+    // The project's unpacked folder goes, or waits for the repositories loaded from it.
+    void drop_unpacked(const std::vector<std::string>& repositories, bool process_ending) {
+        if (unpacked.empty())
+            return;
+        const fs::path folder(unpacked.path());
+        const bool in_use = std::any_of(repositories.begin(), repositories.end(), [&](const std::string& r) {
+            return fs::path(r).parent_path() == folder;
+        });
+        if (in_use && !process_ending)
+            kept_unpacked.push_back(std::move(unpacked));
+        else
+            unpacked.remove();
+        unpacked = Unpacked_folder();
+    }
     // Contents of the open file that no descriptor claims: written back unchanged.
     std::vector<Content_record> foreign_contents;
     // The item rows of the document's file while it matches the kernel but for the items noted as
@@ -751,23 +767,6 @@ int qarta_archive::convert_and_read(CVQSuperDoc* doc, const std::string& path,
     return read_file(doc, path, true);
 }
 
-namespace {
-// A private folder for unpacked zipped projects.
-std::string make_unpack_folder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path root = cache && *cache ? fs::path(cache)
-                    : home && *home ? fs::path(home) / ".cache"
-                                    : fs::temp_directory_path();
-    root /= "vqQARTA1";
-    std::error_code ec;
-    fs::create_directories(root, ec);
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, ec);
-    std::string templ = (root / "unzipped-XXXXXX").string();
-    return ::mkdtemp(templ.data()) ? templ : std::string();
-}
-} // namespace
-
 int qarta_archive::read_zipped(CVQSuperDoc* doc, const std::string& path, bool convert) {
     File_lock zip_lock;
     switch (lock_file(path, zip_lock)) {
@@ -778,9 +777,10 @@ int qarta_archive::read_zipped(CVQSuperDoc* doc, const std::string& path, bool c
     default:
         return fail(result_refused, path + ": cannot be read");
     }
-    const std::string folder = make_unpack_folder();
-    if (folder.empty())
+    Unpacked_folder unpacked;
+    if (!unpacked.make())
         return fail(result_refused, path + ": no folder to unpack into");
+    const std::string folder = unpacked.path();
     std::vector<std::string> files;
     std::string error;
     std::error_code ec;
@@ -792,7 +792,7 @@ int qarta_archive::read_zipped(CVQSuperDoc* doc, const std::string& path, bool c
             presentation_library.unload(static_cast<int>(i));
         }
         m_repositories.resize(std::min(m_repositories.size(), repositories_before));
-        fs::remove_all(folder, ec);
+        unpacked.remove();
         return fail(code, std::move(why));
     };
     if (!extract_zip(path, folder, files, error))
@@ -823,7 +823,7 @@ int qarta_archive::read_zipped(CVQSuperDoc* doc, const std::string& path, bool c
         return give_up(code, m_last_error);
     m_impl->zip_path = path;
     m_impl->zip_lock = std::move(zip_lock);
-    m_impl->unpacked = folder;
+    m_impl->unpacked = std::move(unpacked);
     return code;
 }
 
@@ -956,6 +956,8 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
         return fail(result_refused, "qarta_archive::save - a save is already running");
     if (std::string why = win32::save_files::refusal(target); !why.empty())
         return fail(result_refused, std::move(why));
+    if (std::string why = win32::save_files::read_only_refusal(target); !why.empty())
+        return fail(result_refused, std::move(why));
     std::error_code ec;
     const auto wanted = fs::weakly_canonical(target, ec);
     // The same file is the very one opened and locked, not only one of the same name: another program
@@ -965,8 +967,20 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
     const bool same_file =
         same_zip || (!m_document_path.empty() && fs::weakly_canonical(m_document_path, ec) == wanted &&
                      m_impl->document_lock.is_file_at(target));
-    if (!same_file && is_locked_elsewhere(target))
-        return fail(result_locked, target + ": the file is in use by another process");
+    // Another file is this save's alone from here until the new file is in place.
+    Save_target claim;
+    if (!same_file) {
+        std::string why;
+        switch (claim.claim(target, why)) {
+        case Read_status::ok:
+            break;
+        case Read_status::locked:
+            return fail(result_locked, target + ": the file is in use by another process");
+        default:
+            return fail(result_refused, std::move(why));
+        }
+    }
+    const Save_target* const claimed = same_file ? nullptr : &claim;
     struct Saving {
         qarta_archive& a;
         qThread* t = Qarta_server::get_current_calling_thread();
@@ -1128,17 +1142,36 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
                             "cannot create a file beside " + project + ": " + std::strerror(errno));
             if (!write_archive(inner, image, error)) {
                 fs::remove(inner, ec);
+                win32::save_files::forget_beside(inner);
                 return fail(result_refused, error);
             }
             std::vector<Zip_entry> entries{{fs::path(project).filename().string(), inner}};
             for (const auto& repo : m_repositories)
                 entries.push_back({fs::path(repo).filename().string(), repo});
-            const bool ok = write_zip(target, entries, error, same_zip ? &m_impl->zip_lock : nullptr);
+            // A zip saved under a new name is the project's file from now on, locked as the old one was.
+            File_lock new_zip_lock;
+            const bool ok = write_zip(target, entries, error,
+                                      same_zip ? &m_impl->zip_lock
+                                      : copy   ? nullptr
+                                               : &new_zip_lock,
+                                      claimed);
             fs::remove(inner, ec);
+            win32::save_files::forget_beside(inner);
             if (!ok)
                 return fail(result_refused, error);
-        } else if (!write_archive(target, image, error, copy ? nullptr : &m_impl->document_lock)) {
+            if (!same_zip && !copy) {
+                m_impl->zip_lock = std::move(new_zip_lock);
+                m_impl->zip_path = target;
+            }
+        } else if (!write_archive(target, image, error, copy ? nullptr : &m_impl->document_lock, claimed)) {
             return fail(result_refused, error);
+        }
+        if (keeps_rows && !same_file && !m_impl->zip_path.empty()) {
+            // A zipped project saved as a plain file lives in that file now: the zip is let go, and so is
+            // the copy unpacked from it.
+            m_impl->zip_lock.release();
+            m_impl->zip_path.clear();
+            m_impl->drop_unpacked(m_repositories, m_process_ending);
         }
         if (keeps_rows) {
             m_document_path = target;
@@ -1160,17 +1193,9 @@ void qarta_archive::close_document(CVQSuperDoc*) {
     m_impl->document_lock.release();
     m_impl->zip_lock.release();
     m_impl->zip_path.clear();
-    if (!m_impl->unpacked.empty()) {
-        // Repositories that came in the zip stay loaded, and their files with them.
-        const fs::path folder(m_impl->unpacked);
-        const bool in_use =
-            std::any_of(m_repositories.begin(), m_repositories.end(),
-                        [&](const std::string& r) { return fs::path(r).parent_path() == folder; });
-        std::error_code ec;
-        if (!in_use)
-            fs::remove_all(folder, ec);
-        m_impl->unpacked.clear();
-    }
+    // Repositories that came in the zip stay loaded, and their files with them, until they are closed
+    // or the process ends.
+    m_impl->drop_unpacked(m_repositories, m_process_ending);
     m_impl->foreign_contents.clear();
     m_document_path.clear();
     m_nDocumentState = (m_nDocumentState & ~doc_loaded) | doc_closed;
@@ -1182,6 +1207,23 @@ void qarta_archive::close_repositories() {
         presentation_library.unload(static_cast<int>(i));
     }
     m_repositories.clear();
+    for (auto& folder : m_impl->kept_unpacked)
+        folder.remove();
+    m_impl->kept_unpacked.clear();
+}
+
+void qarta_archive::set_process_ending(bool on) noexcept {
+    m_process_ending = on;
+    // Nothing reads the repositories' files once the process ends.
+    if (on) {
+        for (auto& folder : m_impl->kept_unpacked)
+            folder.remove();
+        m_impl->kept_unpacked.clear();
+    }
+}
+
+int qarta_archive::remove_files_of_ended_runs() {
+    return win32::save_files::remove_files_of_ended_saves() + remove_ended_unpacked_folders();
 }
 
 int qarta_archive::open_repository(qThread*, const std::string& file, const std::string& folder, int) {

@@ -110,9 +110,14 @@ public:
     void close_document(CVQSuperDoc* doc);
     // Set when the process ends right after its documents close: closing then releases the files but
     // leaves the items' memory to the system, which takes it back at once.
-    void set_process_ending(bool on) noexcept { m_process_ending = on; }
+    // The unpacked folders of zipped projects closed before go then too.
+    void set_process_ending(bool on) noexcept;
     // Unloads every repository's types and items.
     void close_repositories();
+    // At start: removes what runs that are no longer running left behind: the files of their unfinished
+    // saves, wherever they were written, and the folders their zipped projects were unpacked into.
+    // Answers how many files and folders went.
+    static int remove_files_of_ended_runs();
 
     // Brings the open project's items up to an image kept elsewhere (the shared database): the image's
     // items replace the values, collections and owners of the same items, and items new to the kernel

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace win32::save_files {
 
@@ -64,7 +67,194 @@ bool maker_alive(long pid) {
 
 const char* const tags[] = {"saving", "tmp", "copying", "zipping"};
 
+// ---- Notes of the files being written ----
+// One note per file, in the user's state folder: the target's and the file's full names, each ended by a
+// zero byte. The process keeps the note open and locked while the file lives; the lock goes with the
+// process, however it ends, and tells the next start that the file is left over.
+
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr)
+        return std::string();
+    return std::string(cwd) + "/" + path;
+}
+
+// The folder of the notes, made private on first use; empty when there is none this user owns.
+std::string notes_folder(bool make) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string folder = state && *state == '/' ? std::string(state)
+                         : home && *home == '/' ? std::string(home) + "/.local/state"
+                                                : std::string();
+    if (folder.empty())
+        return folder;
+    folder += "/vqQARTA1/saving";
+    struct stat st {};
+    bool found = ::lstat(folder.c_str(), &st) == 0;
+    if (!found && make) {
+        for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+            const std::string part = at == std::string::npos ? folder : folder.substr(0, at);
+            (void)::mkdir(part.c_str(), 0700);
+            if (at == std::string::npos)
+                break;
+        }
+        found = ::lstat(folder.c_str(), &st) == 0;
+    }
+    if (!found || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return std::string();
+    return folder;
+}
+
+struct Note {
+    int fd = -1;
+    std::string path;
+};
+
+std::mutex& notes_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_map<std::string, Note>& notes() {
+    static auto* held = new std::unordered_map<std::string, Note>;
+    return *held;
+}
+
+bool write_all_of(int fd, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Notes the file; a note that cannot be written only leaves the file to the search beside its target.
+void note_beside(const std::string& target, const std::string& name) {
+    const int saved_errno = errno;
+    const std::string folder = notes_folder(true);
+    const std::string full_target = absolute(target), full_name = absolute(name);
+    if (folder.empty() || full_target.empty() || full_name.empty()) {
+        errno = saved_errno;
+        return;
+    }
+    static std::atomic<std::uint64_t> serial{0};
+    const std::string base =
+        folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1) + 1);
+    // Written under a passing name and locked before it gets its own: the next start never takes a note
+    // that is being written for one left over.
+    const std::string pending = base + ".new";
+    const int fd = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        std::string bytes = full_target;
+        bytes.push_back('\0');
+        bytes += full_name;
+        bytes.push_back('\0');
+        if (::flock(fd, LOCK_EX) == 0 && write_all_of(fd, bytes) &&
+            ::rename(pending.c_str(), base.c_str()) == 0) {
+            std::lock_guard lock(notes_mutex());
+            notes()[name] = Note{fd, base};
+        } else {
+            ::unlink(pending.c_str());
+            ::close(fd);
+        }
+    }
+    errno = saved_errno;
+}
+
 } // namespace
+
+void forget_beside(const std::string& name) {
+    Note note;
+    {
+        std::lock_guard lock(notes_mutex());
+        const auto it = notes().find(name);
+        if (it == notes().end())
+            return;
+        note = it->second;
+        notes().erase(it);
+    }
+    // Removed while still locked: no start takes it for a note left over meanwhile.
+    ::unlink(note.path.c_str());
+    ::close(note.fd);
+}
+
+int remove_files_of_ended_saves() {
+    const std::string folder = notes_folder(false);
+    if (folder.empty())
+        return 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    const int dfd = ::dirfd(dir);
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string note = e->d_name;
+        if (note.empty() || note[0] == '.')
+            continue;
+        const int fd = ::openat(dfd, note.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A note still locked belongs to a process that runs: its file may be a save in progress.
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        const bool pending = note.size() > 4 && note.compare(note.size() - 4, 4, ".new") == 0;
+        std::string bytes;
+        char buf[4096];
+        for (ssize_t n; bytes.size() < 3 * sizeof buf && (n = ::read(fd, buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            bytes.append(buf, static_cast<std::size_t>(n));
+        }
+        const std::size_t end_target = bytes.find('\0');
+        const std::size_t end_name =
+            end_target == std::string::npos ? end_target : bytes.find('\0', end_target + 1);
+        // A note is written whole only after its lock is taken: whole and free, its process is gone. One
+        // its process never finished writing names nothing for sure; it goes once it is clearly not being
+        // written (its process may be between making it and locking it).
+        if (pending && end_name == std::string::npos) {
+            if (st.st_mtime + 60 < std::time(nullptr))
+                ::unlinkat(dfd, note.c_str(), 0);
+            ::close(fd);
+            continue;
+        }
+        if (end_name != std::string::npos) {
+            const std::string target = bytes.substr(0, end_target);
+            const std::string name = bytes.substr(end_target + 1, end_name - end_target - 1);
+            long pid = 0;
+            struct stat file {};
+            // Only a file of the names made beside the noted target, this user's own and regular.
+            if (folder_of(name) == folder_of(target) &&
+                is_leftover_name(name_of(target), name_of(name), pid) && ::lstat(name.c_str(), &file) == 0 &&
+                S_ISREG(file.st_mode) && file.st_uid == ::geteuid() && ::unlink(name.c_str()) == 0)
+                ++removed;
+        }
+        ::unlinkat(dfd, note.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+std::string read_only_refusal(const std::string& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::string();
+    if (::access(target.c_str(), W_OK) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
+        return std::string();
+    return target + " is read-only: it cannot be saved over.";
+}
 
 std::string refusal(const std::string& target) {
     struct stat st {};
@@ -101,6 +291,7 @@ int create_beside(const std::string& target, const char* tag, std::string& name)
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             name = candidate;
+            note_beside(target, name);
             return fd;
         }
         if (errno != EEXIST)
@@ -183,8 +374,10 @@ template <class Fill> int replace_through(const std::string& target, Fill&& fill
     }
     if (!ok) {
         ::unlink(temp.c_str());
+        forget_beside(temp);
         return err != 0 ? err : EIO;
     }
+    forget_beside(temp);
     sync_folder(target);
     return 0;
 }

@@ -14,11 +14,27 @@ std::string refusal(const std::string& target);
 // a link is kept, locked and saved in place as that file. `path` itself when it is no link, or a link
 // that leads nowhere.
 std::string link_target(const std::string& path);
+// Why `target` may not be saved over because it is read-only: empty unless it exists and this user may not
+// write it, or none of its write permissions is set (the superuser, who may write anything, is held to
+// those too). "<target> is read-only: it cannot be saved over."
+std::string read_only_refusal(const std::string& target);
 
 // Creates a new file beside `target` (`<target>.<tag>-<pid>-<n>`, n unguessable), refusing any existing file
 // or link of that name, readable and writable by the owner only. Answers the open descriptor and sets `name`;
 // -1 with errno set when no file could be made.
+// While the file lives it is noted in the user's state folder (`$XDG_STATE_HOME/vqQARTA1/saving`, else
+// `~/.local/state/...`), under a lock this process holds: a process killed meanwhile leaves the note
+// behind, and the next start finds the file by it (remove_files_of_ended_saves).
 int create_beside(const std::string& target, const char* tag, std::string& name);
+
+// Tells that the file `name` made by create_beside is renamed over its target or removed: its note goes.
+void forget_beside(const std::string& name);
+
+// Removes the files made by create_beside that processes no longer running left, wherever they were
+// written, and their notes: only files noted by a process whose lock is gone, still of the names
+// create_beside makes beside the noted target, regular and owned by this user. The notes of running
+// processes (another instance saving now) are left alone. Answers how many files were removed.
+int remove_files_of_ended_saves();
 
 // The same, closed at once, for writers that open the file by name themselves.
 bool make_beside(const std::string& target, const char* tag, std::string& name);

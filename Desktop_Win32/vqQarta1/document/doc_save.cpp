@@ -417,6 +417,7 @@ void CRureVevDoc::SaveWorkspace(const vq_string& workspacePath) {
         std::error_code ec;
         fs::remove(temp, ec);
     }
+    win32::save_files::forget_beside(temp);
 }
 
 bool CRureVevDoc::LoadWorkspace(const vq_string& workspacePath) {

@@ -574,6 +574,10 @@ BOOL CRureVevApp::InitInstance() {
         }
     }
 
+    // What runs killed before they finished left behind (unfinished saves, unpacked zipped projects)
+    // goes now; what other running instances hold stays.
+    qarta_archive::remove_files_of_ended_runs();
+
     SetRegistryKey(registry_key);
     g_GDIObjects.Init();
 

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -224,10 +225,14 @@ static int kill_saves_at_random(const std::string& path, int rounds, int first_f
         EXPECT_GE(child, 0);
         if (child < 0)
             return saw_new;
-        if (child == 0)
+        if (child == 0) {
+            // The saves it is killed in leave no notes in the user's own state folder.
+            ::unsetenv("XDG_STATE_HOME");
+            ::unsetenv("HOME");
             for (;;)
                 if (save(fill))
                     (void)!::write(saved[1], "s", 1);
+        }
         ::close(saved[1]);
         char c;
         if (round % 2) {

@@ -182,3 +182,71 @@ TEST(SaveFiles, LeftoversOfEndedSavesAreRemoved) {
     EXPECT_EQ(removed, expected);
     EXPECT_EQ(file_text(target), "project");
 }
+
+// The files of saves whose process ended go by their notes, wherever they were written; a save that
+// runs keeps its file, and a note naming anything but a file made beside its target removes nothing.
+TEST(SaveFiles, FilesOfEndedSavesGoByTheirNotesAndNothingElseDoes) {
+    Folder dir, state;
+    const char* was = std::getenv("XDG_STATE_HOME");
+    const std::string kept_state = was ? was : "";
+    ::setenv("XDG_STATE_HOME", state.path.c_str(), 1);
+    const std::string notes = state / "vqQARTA1/saving";
+    const std::string target = dir / "p.qvp";
+    put_file(target, "project");
+    put_file(dir / "keep.txt", "keep");
+
+    // A save that ended before it finished: the child made its file and was gone.
+    int names[2];
+    ASSERT_EQ(::pipe(names), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string name;
+        const int fd = save_files::create_beside(target, "tmp", name);
+        (void)!::write(names[1], name.c_str(), name.size());
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    ::close(names[1]);
+    char buf[4096] = {};
+    const ssize_t n = ::read(names[0], buf, sizeof buf - 1);
+    ::close(names[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_GT(n, 0);
+    const std::string ended(buf, static_cast<std::size_t>(n));
+    // A save of this process, running.
+    std::string running;
+    const int fd = save_files::create_beside(target, "saving", running);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // Notes no save of ours wrote: one names the target itself, one a file of another name. A note
+    // written whole under its passing name is one of a process killed before it gave it its own; one
+    // being written names nothing yet.
+    const std::string passing = dir / "p.qvp.tmp-1-5";
+    put_file(passing, "partial");
+    for (const auto& [note, named] :
+         {std::pair{"1-1", target}, std::pair{"1-2", dir / "keep.txt"}, std::pair{"1-3.new", passing}}) {
+        std::string bytes = target;
+        bytes.push_back('\0');
+        bytes += named;
+        bytes.push_back('\0');
+        put_file(notes + "/" + note, bytes);
+    }
+    put_file(notes + "/1-4.new", target);
+    ASSERT_EQ(names_in(notes).size(), 6u);
+
+    EXPECT_EQ(save_files::remove_files_of_ended_saves(), 2);
+    EXPECT_FALSE(fs::exists(ended)) << ended;
+    EXPECT_FALSE(fs::exists(passing));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_EQ(file_text(target), "project");
+    EXPECT_EQ(file_text(dir / "keep.txt"), "keep");
+    EXPECT_EQ(names_in(notes).size(), 2u) << "the running save's note and the one being written stay";
+    ::unlink(running.c_str());
+    save_files::forget_beside(running);
+    EXPECT_EQ(names_in(notes), std::vector<std::string>{"1-4.new"});
+    if (was)
+        ::setenv("XDG_STATE_HOME", kept_state.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
+}

@@ -26,6 +26,9 @@ using Bytes = std::vector<std::uint8_t>;
 // It reports that it opened the project (-1), then the round of each save it finished.
 [[noreturn]] void save_until_killed(CRureVevDoc* doc, const std::string& file, int first_round,
                                     int report_fd) {
+    // The saves it is killed in leave their notes in the test's folder, not in the user's own.
+    ::setenv("XDG_STATE_HOME", (std::filesystem::path(file).parent_path().parent_path() / "state").c_str(),
+             1);
     if (!doc->OnOpenDocument(file.c_str()))
         ::_exit(3);
     const std::int32_t opened = -1;

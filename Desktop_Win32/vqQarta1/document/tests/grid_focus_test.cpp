@@ -15,9 +15,9 @@
 
 namespace {
 
-std::uint32_t fake_tick = 1000;
-std::uint32_t read_fake_tick() {
-    return fake_tick;
+std::uint32_t grid_tick = 1000;
+std::uint32_t read_grid_tick() {
+    return grid_tick;
 }
 
 class Name_factory : public CVQPortItemFactory {
@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         Document_fixture::SetUp();
         m_doc = new_planning_project({"Dig", "Pour"});
-        focus_activator.set_tick_source(read_fake_tick);
+        focus_activator.set_tick_source(read_grid_tick);
         WNDCLASSA wc{};
         wc.lpfnWndProc = ::DefWindowProcA;
         wc.lpszClassName = "VQGridFocusParent";
@@ -85,10 +85,10 @@ TEST_F(Grid_focus, TheCursorItemIsFocusedWhenTheGridTakesTheFocus) {
     focus_activator.reset();
     ::SetFocus(m_grid->GetSafeHwnd());
     EXPECT_EQ(get_cursor_focus_item(m_doc), pour) << "the document's hook acted";
-    EXPECT_EQ(focus_activator.activation_due(), fake_tick + 500u);
-    fake_tick += 499;
+    EXPECT_EQ(focus_activator.activation_due(), grid_tick + 500u);
+    grid_tick += 499;
     EXPECT_FALSE(focus_activator.activate_pending(0));
-    fake_tick += 2;
+    grid_tick += 2;
     EXPECT_TRUE(focus_activator.activate_pending(0));
 
     // Not the focus holder, or outside its interface mode: nothing is done.

@@ -14,11 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,12 +38,18 @@ struct Program_run {
     std::string output; // standard output and error together
 };
 
-// A run that has not ended after `timeout_s` is killed and answers exit code -2.
-Program_run run_program(const std::vector<std::string>& args, const std::filesystem::path& home,
-                        const std::vector<std::string>& more_env = {}, int timeout_s = 300) {
-    Program_run r;
+struct Started_program {
+    pid_t pid = -1;
+    std::filesystem::path log;
+};
+
+// Starts the program with a home of its own; its standard output and error go to `log_name` there.
+Started_program start_program(const std::vector<std::string>& args, const std::filesystem::path& home,
+                              const std::vector<std::string>& more_env = {},
+                              const std::string& log_name = "run.log") {
+    Started_program started;
     const std::filesystem::path program = program_folder() / "vqQARTA1";
-    const std::filesystem::path out = home / "run.log";
+    started.log = home / log_name;
     std::vector<std::string> argv_s{program.string()};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -51,8 +59,9 @@ Program_run run_program(const std::vector<std::string>& args, const std::filesys
     // The test's own environment (sanitizer settings included), with a home of its own.
     std::vector<std::string> env_s;
     auto replaced = [](const std::string& entry) {
-        for (const char* own : {"QT_QPA_PLATFORM=", "HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=",
-                                "DISPLAY=", "WAYLAND_DISPLAY=", "VQ_SHOT_DIR="})
+        for (const char* own :
+             {"QT_QPA_PLATFORM=", "HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=",
+              "XDG_STATE_HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "VQ_SHOT_DIR="})
             if (entry.rfind(own, 0) == 0)
                 return true;
         return false;
@@ -72,30 +81,43 @@ Program_run run_program(const std::vector<std::string>& args, const std::filesys
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, started.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    if (rc == 0)
+        started.pid = pid;
+    return started;
+}
+
+// Waits for a started run; one that has not ended after `timeout_s` is killed and answers exit code -2.
+Program_run finish_program(const Started_program& started, int timeout_s = 300) {
+    Program_run r;
+    if (started.pid < 0)
         return r;
     int status = 0;
     bool hung = false;
-    for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 20) {
+    for (int waited_ms = 0; waitpid(started.pid, &status, WNOHANG) == 0; waited_ms += 20) {
         if (waited_ms >= timeout_s * 1000) {
             hung = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            kill(started.pid, SIGKILL);
+            waitpid(started.pid, &status, 0);
             break;
         }
         usleep(20000);
     }
     r.exit_code = hung ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream in(out);
+    std::ifstream in(started.log);
     std::ostringstream text;
     text << in.rdbuf();
     r.output = text.str();
     return r;
+}
+
+Program_run run_program(const std::vector<std::string>& args, const std::filesystem::path& home,
+                        const std::vector<std::string>& more_env = {}, int timeout_s = 300) {
+    return finish_program(start_program(args, home, more_env), timeout_s);
 }
 
 class Program : public Shell_temp_dir {
@@ -656,4 +678,146 @@ TEST_F(Program, BatchScriptsReachTheInterfaceAndOperationListsOfTheSystemObject)
     EXPECT_NE(refused.output.find("system.AddValueToHistogram cannot run: no histogram takes values"),
               std::string::npos)
         << refused.output;
+}
+
+namespace {
+
+// Names of the entries of `folder` that begin with `prefix`, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(e.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A run that a failed assertion would leave going is killed when the test ends.
+struct Kill_at_end {
+    pid_t pid;
+    ~Kill_at_end() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Polls until `ready` holds or the run ends or `timeout_s` passes; answers whether it held.
+bool wait_until(const std::function<bool()>& ready, pid_t run, int timeout_s = 120) {
+    for (int waited_us = 0; waited_us < timeout_s * 1000000; waited_us += 500) {
+        if (ready())
+            return true;
+        int status = 0;
+        if (::waitpid(run, &status, WNOHANG) == run)
+            return ready();
+        ::usleep(500);
+    }
+    return false;
+}
+
+} // namespace
+
+// A Save As to a new name killed before it finished leaves its unfinished file only until the program
+// starts again; the unfinished file of another instance saving at that moment stays, and its save
+// completes.
+TEST_F(Program, AKilledSaveAsLeavesNothingOnceTheProgramStartsAgain) {
+    const std::string big = path("big.qvp");
+    const std::string make =
+        "for i = 1 to 4000\nself.Activities.CreateNewElement(\"element.Name = \"\"Step\"\"\")\nnext";
+    ASSERT_EQ(run({"-e", make, "-sa", big, "-q"}).exit_code, 0);
+    std::filesystem::copy_file(big, path("big2.qvp"));
+    std::filesystem::create_directories(path("out"));
+    const auto unfinished = [&](const std::string& name) {
+        const auto found = names_in(path("out"), name + ".tmp-");
+        return found.empty() ? std::string() : path("out/" + found.front());
+    };
+    // The note by which a start finds the file is written as the file is made: a run is killed once its
+    // file and the note of it are there.
+    const auto noted = [&] {
+        for (const std::string& note : names_in(path(".local/state/vqQARTA1/saving"), ""))
+            if (note.find(".new") == std::string::npos)
+                return true;
+        return false;
+    };
+
+    std::string killed_file;
+    for (int attempt = 0; attempt < 20 && killed_file.empty(); ++attempt) {
+        std::filesystem::remove(path("out/new.qvp"));
+        const Started_program s =
+            start_program({big, "-sa", path("out/new.qvp"), "-q"}, m_dir, {}, "killed.log");
+        ASSERT_GE(s.pid, 0);
+        if (wait_until([&] { return !unfinished("new.qvp").empty(); }, s.pid))
+            wait_until(noted, s.pid, 1);
+        ::kill(s.pid, SIGKILL);
+        ::waitpid(s.pid, nullptr, 0);
+        killed_file = unfinished("new.qvp");
+    }
+    ASSERT_FALSE(killed_file.empty()) << "no save was caught before it finished";
+
+    // Another instance in the middle of its save, stopped there.
+    const Started_program live =
+        start_program({path("big2.qvp"), "-sa", path("out/live.qvp"), "-q"}, m_dir, {}, "live.log");
+    Kill_at_end live_guard{live.pid};
+    ASSERT_TRUE(wait_until([&] { return !unfinished("live.qvp").empty(); }, live.pid));
+    ::kill(live.pid, SIGSTOP);
+    const std::string live_file = unfinished("live.qvp");
+    ASSERT_FALSE(live_file.empty());
+
+    const Program_run next = run({"-q"});
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_FALSE(std::filesystem::exists(killed_file)) << killed_file;
+    EXPECT_TRUE(std::filesystem::exists(live_file)) << "the save of a running instance is left alone";
+
+    ::kill(live.pid, SIGCONT);
+    const Program_run finished = finish_program(live);
+    live_guard.pid = -1;
+    EXPECT_EQ(finished.exit_code, 0) << finished.output;
+    EXPECT_TRUE(std::filesystem::exists(path("out/live.qvp")));
+    EXPECT_EQ(names_in(path("out"), "live.qvp."), std::vector<std::string>{});
+}
+
+// A zipped project is unpacked into the user's cache for as long as its run has it open: the copy
+// goes when the run ends, however it went; a run killed meanwhile leaves it only until the program
+// starts again, and that start leaves the copy of a run still going.
+TEST_F(Program, AZippedProjectsUnpackedCopyLastsAsLongAsItsRun) {
+    const std::string zipped = path("site.qvpzip");
+    ASSERT_EQ(run({"-e", script, "-sa", zipped, "-q"}).exit_code, 0);
+    const auto copies = [&] { return names_in(path(".cache/vqQARTA1"), "unzipped-"); };
+    ASSERT_EQ(copies(), std::vector<std::string>{});
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int exit_code;
+    } cases[] = {
+        {"a clean quit", {zipped, "-q"}, 0},
+        {"a failed script", {zipped, "-e", "x = self.Wrong", "-q"}, 1},
+        {"Save As a plain project", {zipped, "-sa", path("plain.qvp"), "-q"}, 0},
+    };
+    for (const auto& c : cases) {
+        const Program_run r = run(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.output;
+        EXPECT_EQ(copies(), std::vector<std::string>{}) << c.what;
+    }
+
+    // One run goes on; another, started after it, is killed: each start leaves the copy of a run going.
+    std::filesystem::copy_file(zipped, path("other.qvpzip"));
+    const Started_program live = start_program({zipped, "-e", "while true\nwend"}, m_dir, {}, "live.log");
+    Kill_at_end live_guard{live.pid};
+    ASSERT_TRUE(wait_until([&] { return copies().size() == 1; }, live.pid));
+    const std::vector<std::string> running = copies();
+    const Started_program killed =
+        start_program({path("other.qvpzip"), "-e", "while true\nwend"}, m_dir, {}, "killed.log");
+    Kill_at_end killed_guard{killed.pid};
+    ASSERT_TRUE(wait_until([&] { return copies().size() == 2; }, killed.pid));
+    ::kill(killed.pid, SIGKILL);
+    ::waitpid(killed.pid, nullptr, 0);
+    killed_guard.pid = -1;
+    ASSERT_EQ(copies().size(), 2u);
+
+    const Program_run next = run({"-q"});
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_EQ(copies(), running) << "the stale copy goes, the running one's stays";
 }
