@@ -706,7 +706,7 @@ int remove_ended_unpacked_folders() {
         if (gone) {
             std::error_code ec;
             // Removed while locked: no other start takes it meanwhile.
-            if (std::filesystem::remove_all(root + "/" + name, ec) > 0 && !ec)
+            if (std::filesystem::remove_all(std::filesystem::path(root) / name, ec) > 0 && !ec)
                 ended.push_back(name);
         }
         ::close(fd);
