@@ -1,5 +1,6 @@
 #include "display/tray_host.h"
 
+#include "display/qt_app.h"
 #include "display/qt_detail.h"
 
 #include <QDBusConnection>

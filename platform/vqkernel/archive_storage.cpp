@@ -421,12 +421,7 @@ std::string foreign_journal(const std::string& path) {
     struct stat st {};
     if (::lstat(journal.c_str(), &st) != 0 || S_ISREG(st.st_mode))
         return std::string();
-    const char* what = S_ISLNK(st.st_mode)    ? "a symbolic link"
-                       : S_ISDIR(st.st_mode)  ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a pipe"
-                       : S_ISSOCK(st.st_mode) ? "a socket"
-                                              : "a device";
-    return journal + " is " + what +
+    return journal + " is " + win32::save_files::kind_of_file(st.st_mode) +
            " where the project's save journal goes, not a journal of a save: it is "
            "neither played back nor written through (remove it, and the project opens)";
 }

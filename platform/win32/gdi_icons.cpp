@@ -1,6 +1,8 @@
 #include "win32/gdi_internal.h"
 #include "win32/win32_user.h"
 
+#include "display/native_window.h"
+
 #include <atomic>
 #include <map>
 #include <mutex>

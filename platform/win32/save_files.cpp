@@ -67,6 +67,20 @@ bool maker_alive(long pid) {
 
 const char* const tags[] = {"saving", "tmp", "copying", "zipping"};
 
+// Asks `removes` (folder descriptor, entry name) of each entry of the folder; answers how many it
+// removed.
+template <class Removes> int count_removed_in(const std::string& folder, Removes removes) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    const int dfd = ::dirfd(dir);
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir))
+        removed += removes(dfd, std::string(e->d_name)) ? 1 : 0;
+    ::closedir(dir);
+    return removed;
+}
+
 // ---- Notes of the files being written ----
 // One note per file, in the user's state folder: the target's and the file's full names, each ended by a
 // zero byte. The process keeps the note open and locked while the file lives; the lock goes with the
@@ -188,24 +202,18 @@ int remove_files_of_ended_saves() {
     const std::string folder = notes_folder(false);
     if (folder.empty())
         return 0;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return 0;
-    const int dfd = ::dirfd(dir);
-    int removed = 0;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string note = e->d_name;
+    return count_removed_in(folder, [&](int dfd, const std::string& note) {
         if (note.empty() || note[0] == '.')
-            continue;
+            return false;
         const int fd = ::openat(dfd, note.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            continue;
+            return false;
         struct stat st {};
         // A note still locked belongs to a process that runs: its file may be a save in progress.
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
             ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
-            continue;
+            return false;
         }
         const bool pending = note.size() > 4 && note.compare(note.size() - 4, 4, ".new") == 0;
         std::string bytes;
@@ -227,24 +235,24 @@ int remove_files_of_ended_saves() {
             if (st.st_mtime + 60 < std::time(nullptr))
                 ::unlinkat(dfd, note.c_str(), 0);
             ::close(fd);
-            continue;
+            return false;
         }
+        bool removed = false;
         if (end_name != std::string::npos) {
             const std::string target = bytes.substr(0, end_target);
             const std::string name = bytes.substr(end_target + 1, end_name - end_target - 1);
             long pid = 0;
             struct stat file {};
             // Only a file of the names made beside the noted target, this user's own and regular.
-            if (folder_of(name) == folder_of(target) &&
-                is_leftover_name(name_of(target), name_of(name), pid) && ::lstat(name.c_str(), &file) == 0 &&
-                S_ISREG(file.st_mode) && file.st_uid == ::geteuid() && ::unlink(name.c_str()) == 0)
-                ++removed;
+            removed = folder_of(name) == folder_of(target) &&
+                      is_leftover_name(name_of(target), name_of(name), pid) &&
+                      ::lstat(name.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+                      file.st_uid == ::geteuid() && ::unlink(name.c_str()) == 0;
         }
         ::unlinkat(dfd, note.c_str(), 0);
         ::close(fd);
-    }
-    ::closedir(dir);
-    return removed;
+        return removed;
+    });
 }
 
 std::string read_only_refusal(const std::string& target) {
@@ -256,16 +264,20 @@ std::string read_only_refusal(const std::string& target) {
     return target + " is read-only: it cannot be saved over.";
 }
 
+const char* kind_of_file(unsigned mode) {
+    return S_ISLNK(mode)    ? "a symbolic link"
+           : S_ISDIR(mode)  ? "a folder"
+           : S_ISFIFO(mode) ? "a pipe"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "a device";
+}
+
 std::string refusal(const std::string& target) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode))
         return std::string();
-    const char* what = S_ISLNK(st.st_mode)    ? "a symbolic link"
-                       : S_ISDIR(st.st_mode)  ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a pipe"
-                       : S_ISSOCK(st.st_mode) ? "a socket"
-                                              : "a device";
-    return target + " is " + what + ", not a regular file: it is neither read nor written over.";
+    return target + " is " + kind_of_file(st.st_mode) +
+           ", not a regular file: it is neither read nor written over.";
 }
 
 std::string link_target(const std::string& path) {
@@ -466,26 +478,15 @@ int remove_leftovers(const std::string& target) {
     const std::string base = name_of(target);
     if (base.empty())
         return 0;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return 0;
-    const int dfd = ::dirfd(dir);
-    int removed = 0;
-    while (const dirent* e = ::readdir(dir)) {
+    return count_removed_in(folder, [&](int dfd, const std::string& name) {
         long pid = 0;
-        const std::string name = e->d_name;
         if (!is_leftover_name(base, name, pid) || maker_alive(pid))
-            continue;
+            return false;
         struct stat st {};
         // Only this user's own regular files: never a link, never someone else's file.
-        if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
-            continue;
-        if (::unlinkat(dfd, name.c_str(), 0) == 0)
-            ++removed;
-    }
-    ::closedir(dir);
-    return removed;
+        return ::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+               st.st_uid == ::geteuid() && ::unlinkat(dfd, name.c_str(), 0) == 0;
+    });
 }
 
 } // namespace win32::save_files

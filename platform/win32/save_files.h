@@ -10,6 +10,10 @@ namespace win32::save_files {
 // naming the file and what it is (a link, a folder, a pipe, a device).
 std::string refusal(const std::string& target);
 
+// What a file of that mode (st_mode) that is no regular file is, in the words the user is told: "a
+// symbolic link", "a folder", "a pipe", "a socket" or "a device".
+const char* kind_of_file(unsigned mode);
+
 // The file a symbolic link named `path` leads to, every link on the way followed: a file opened through
 // a link is kept, locked and saved in place as that file. `path` itself when it is no link, or a link
 // that leads nowhere.

@@ -525,6 +525,17 @@ bool write_database(Database_session& session, const Database_ui& ui) {
     return false;
 }
 
+// The views shown again over the `taken` items read from the database, or the user told why none could be
+// read (`taken` below 0).
+bool shown_refreshed(Database_session& session, const Database_ui& ui, long taken, const std::string& error) {
+    if (taken < 0) {
+        show(ui, "Impossibile leggere dal database l'ultima versione del progetto.\n" + error, mb_iconhand);
+        return false;
+    }
+    tell_views_of_refresh(session.document(), taken);
+    return true;
+}
+
 } // namespace
 
 bool CommitSyncItems(Database_session& session, const Database_ui& ui) {
@@ -544,12 +555,7 @@ bool RollbackSyncItems(Database_session& session, const Database_ui& ui) {
     long taken = db->load_image(image, error) ? archive().refresh_items(image, {}) : -1;
     if (taken < 0 && error.empty())
         error = archive().last_error();
-    if (taken < 0) {
-        show(ui, "Impossibile leggere dal database l'ultima versione del progetto.\n" + error, mb_iconhand);
-        return false;
-    }
-    tell_views_of_refresh(session.document(), taken);
-    return true;
+    return shown_refreshed(session, ui, taken, error);
 }
 
 bool GetLatestVersion(Database_session& session, const Database_ui& ui) {
@@ -558,12 +564,7 @@ bool GetLatestVersion(Database_session& session, const Database_ui& ui) {
         return false;
     std::string error;
     const long taken = TakeLatestCommits(*db, error);
-    if (taken < 0) {
-        show(ui, "Impossibile leggere dal database l'ultima versione del progetto.\n" + error, mb_iconhand);
-        return false;
-    }
-    tell_views_of_refresh(session.document(), taken);
-    return true;
+    return shown_refreshed(session, ui, taken, error);
 }
 
 bool DatabaseAfterFileSave(Database_session& session, const Database_ui& ui) {
