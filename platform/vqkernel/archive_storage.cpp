@@ -219,26 +219,26 @@ std::string new_stamp() {
 // then the shared range. An open-file-description lock conflicts with the process's own POSIX locks,
 // so a probe through our descriptor sees the reserved lock that SQLite holds through its own
 // descriptor, and sees it only when both descriptors lead to the same file.
-bool sqlite_reserves_file_of(int fd) {
+// Whether this process holds, through SQLite's own descriptor on the same file, a lock of `type` over
+// the bytes from `start`.
+bool own_sqlite_lock_on(int fd, off_t start, off_t length, short type) {
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
-    probe.l_start = 0x40000001;
-    probe.l_len = 1;
+    probe.l_start = start;
+    probe.l_len = length;
     probe.l_pid = 0;
-    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_WRLCK && probe.l_pid == ::getpid();
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == type && probe.l_pid == ::getpid();
+}
+
+bool sqlite_reserves_file_of(int fd) {
+    return own_sqlite_lock_on(fd, 0x40000001, 1, F_WRLCK);
 }
 
 // The same for the shared lock of a reader (taken over the whole shared range). Another process's
 // reader may be the one the probe reports: then it proves nothing either way.
 bool sqlite_shares_file_of(int fd) {
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = 0x40000002;
-    probe.l_len = 510;
-    probe.l_pid = 0;
-    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_RDLCK && probe.l_pid == ::getpid();
+    return own_sqlite_lock_on(fd, 0x40000002, 510, F_RDLCK);
 }
 
 // How the file under `fd` differs from the state noted of it; empty when it does not.
