@@ -15,6 +15,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cmath>

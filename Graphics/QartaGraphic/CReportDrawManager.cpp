@@ -2,6 +2,7 @@
 
 #include "CWorkFlowStatementDo.h"
 
+#include "figura/CDrawArea.h"
 #include "figura/CEntityDrawObject.h"
 #include "figura/CGraphicsManager.h"
 #include "vqkernel/CTemplatesContainer.h"

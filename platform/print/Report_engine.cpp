@@ -2,6 +2,7 @@
 
 #include "display/pdf.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <atomic>

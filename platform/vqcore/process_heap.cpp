@@ -22,6 +22,7 @@
 
 namespace vq_heap {
 
+#if defined(__GLIBC__) && !defined(VQ_HEAP_SANITIZED) && defined(MADV_HUGEPAGE)
 namespace {
 constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
 // Where the process heap ended when it was tuned (0 until then): it starts below.
@@ -29,6 +30,7 @@ std::atomic<std::uintptr_t> tuned_heap_end{0};
 // The stretch of it advised onto large pages.
 std::atomic<std::uintptr_t> large_from{0}, large_to{0};
 } // namespace
+#endif
 
 Tuning tune_process_heap() {
     Tuning t;

@@ -3,6 +3,7 @@
 #include "figura/CShape.h"
 #include "figura/Gantt_row_keeper.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cstdlib>

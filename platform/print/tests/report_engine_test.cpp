@@ -1,6 +1,7 @@
 #include "print/Report_engine.h"
 
 #include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "desktop/CReportHelper.h"
 
 #include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 

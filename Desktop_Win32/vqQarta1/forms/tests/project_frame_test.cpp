@@ -8,6 +8,7 @@
 #include "document/goto_queue.h"
 #include "shell/Page_refresh.h"
 #include "shell_test_support.h"
+#include "vqgrid/CVQItemFactory.h"
 
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"

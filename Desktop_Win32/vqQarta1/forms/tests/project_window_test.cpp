@@ -2,6 +2,7 @@
 // explorer's tree is walked to each, a value is typed into an edit box and into the activities sheet,
 // and the project is saved and opened again with both. Each page is saved as a PNG and read back.
 #include "document_test_support.h"
+#include "forms_fixture.h"
 
 #include "forms/CContextToolbarWnd.h"
 #include "forms/CFormGridControl.h"
@@ -336,7 +337,7 @@ TEST_F(Project_window, ATimeLocationLineComesIntoViewForARowChosenByHandInTheShe
     chart_collection_tools_registration.activate();
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     qItem* late = activities->GetAt(activities->GetElementsNo() - 1);
-    ASSERT_EQ(text_of(late, "Name"), "Late");
+    ASSERT_EQ(formstest::text_of(late, "Name"), "Late");
 
     show(doc);
     ASSERT_TRUE(explorer->ShowPage("Time-location"));

@@ -13,6 +13,7 @@
 #include "figura/tests/block_manager.h"
 #include "vqcore/h_ptr.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 

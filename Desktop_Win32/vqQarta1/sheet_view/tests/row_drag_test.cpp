@@ -254,16 +254,18 @@ protected:
         d.image_rect = {10, 30, 200, 45};
         return d;
     }
-    // The user moves to (x, y) and releases the button there (or presses Escape).
+    // The user moves to (x, y) and releases the button there (or presses Escape, lets it go, then
+    // releases the button): nothing stays held for the tests that follow.
     void gesture(int x, int y, bool escape = false) {
         win32::inject_mouse_button(50, 50, win32::Button::left, true);
         win32::pump_messages();
         win32::inject_mouse_move(60, 60);
         win32::inject_mouse_move(x, y);
-        if (escape)
+        if (escape) {
             win32::inject_key(VK_ESCAPE, true);
-        else
-            win32::inject_mouse_button(x, y, win32::Button::left, false);
+            win32::inject_key(VK_ESCAPE, false);
+        }
+        win32::inject_mouse_button(x, y, win32::Button::left, false);
     }
 
     Dnd_window source, target;
