@@ -881,8 +881,9 @@ TEST_F(Archive_fixture, ASaveIntoAFileAnotherProgramChangedNeverMixesTheTwoProje
             ASSERT_TRUE(copy_row_from(base, elsewhere, 5)) << c.what;
         } else {
             std::filesystem::copy_file(base, other, std::filesystem::copy_options::overwrite_existing);
-            if (c.how != replaced_by_a_copy)
+            if (c.how != replaced_by_a_copy) {
                 ASSERT_TRUE(copy_row_from(other, elsewhere, 5)) << c.what;
+            }
             std::filesystem::rename(other, base);
         }
         const auto theirs = item_bytes_of(base);

@@ -75,8 +75,9 @@ TEST_P(Locale_numbers, ScriptLiteralsKeepTheirFraction) {
     };
     for (const auto& c : cases) {
         const Value v = run(c.text);
-        if (v.type() != kernel::script::Vt::text)
+        if (v.type() != kernel::script::Vt::text) {
             EXPECT_DOUBLE_EQ(kernel::script::to_double(v), c.number) << c.text;
+        }
         EXPECT_EQ(kernel::script::to_text(v), c.shown) << c.text;
     }
 }

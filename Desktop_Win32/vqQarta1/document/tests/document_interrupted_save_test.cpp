@@ -223,9 +223,10 @@ TEST_F(Document_interrupted_save, KilledSavesAlwaysLeaveAReadableProject) {
             ++killed_while_saving;
         else
             ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run;
-        if (change != 0 && !refused)
+        if (change != 0 && !refused) {
             ASSERT_FALSE(first_row_theirs.empty())
                 << "run " << run << ": the other program could not write: " << change_error;
+        }
         // The last save the child reported finished.
         std::int32_t last_saved = -1, round = 0;
         ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
