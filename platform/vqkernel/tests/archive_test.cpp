@@ -259,27 +259,64 @@ TEST_F(Archive_fixture, OpenAnswersTheCodeThePartsBranchOn) {
     }
 }
 
+namespace {
+
+// Another process that holds a project file open and locked, as a second instance of the program
+// would, until it is let go.
+class Held_elsewhere {
+public:
+    explicit Held_elsewhere(const std::string& path) {
+        if (::pipe(m_ready) != 0 || ::pipe(m_done) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            kernel::storage::Archive_image img;
+            kernel::storage::File_lock lock;
+            kernel::storage::read_archive(path, img, kernel::storage::Lock_mode::exclusive, &lock);
+            (void)!::write(m_ready[1], "x", 1);
+            char x;
+            (void)!::read(m_done[0], &x, 1);
+            ::_exit(0);
+        }
+        char x;
+        m_holding = m_child > 0 && ::read(m_ready[0], &x, 1) == 1;
+    }
+    ~Held_elsewhere() {
+        release();
+        for (int fd : {m_ready[0], m_ready[1], m_done[0], m_done[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    Held_elsewhere(const Held_elsewhere&) = delete;
+    Held_elsewhere& operator=(const Held_elsewhere&) = delete;
+
+    // The other process has the file open.
+    bool holding() const { return m_holding; }
+    // The other process lets the file go and ends.
+    void release() {
+        if (m_child <= 0)
+            return;
+        (void)!::write(m_done[1], "x", 1);
+        int status = 0;
+        ::waitpid(m_child, &status, 0);
+        m_child = -1;
+    }
+
+private:
+    int m_ready[2] = {-1, -1}, m_done[2] = {-1, -1};
+    pid_t m_child = -1;
+    bool m_holding = false;
+};
+
+} // namespace
+
 TEST_F(Archive_fixture, AFileOpenInAnotherProcessAnswersLocked) {
     new_activity("A", 1);
     const auto path = dir.file("shared.qvp");
     ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded);
     archive.close_document(nullptr);
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        kernel::storage::Archive_image img;
-        kernel::storage::File_lock lock;
-        kernel::storage::read_archive(path, img, kernel::storage::Lock_mode::exclusive, &lock);
-        (void)!::write(ready[1], "x", 1);
-        char x;
-        (void)!::read(done[0], &x, 1);
-        ::_exit(0);
-    }
-    char x;
-    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    Held_elsewhere held(path);
+    ASSERT_TRUE(held.holding());
     EXPECT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_locked);
     EXPECT_EQ(archive.save(nullptr, path), qarta_archive::result_locked) << "saving over a file in use";
     // Read as the template of a new project, it opens beside the other process and keeps no name to
@@ -289,12 +326,8 @@ TEST_F(Archive_fixture, AFileOpenInAnotherProcessAnswersLocked) {
     EXPECT_EQ(archive.document_path(), "");
     archive.close_document(nullptr);
     archive.m_nDocumentState &= ~qarta_archive::doc_from_template;
-    (void)!::write(done[1], "x", 1);
-    int st;
-    ::waitpid(child, &st, 0);
+    held.release();
     EXPECT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded);
-    for (int fd : {ready[0], ready[1], done[0], done[1]})
-        ::close(fd);
 }
 
 namespace {
@@ -887,37 +920,17 @@ TEST_F(Archive_fixture, ASaveIntoAFileAnotherProgramChangedNeverMixesTheTwoProje
             std::filesystem::rename(other, base);
         }
         const auto theirs = item_bytes_of(base);
-        int ready[2], done[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        ASSERT_EQ(::pipe(done), 0);
-        pid_t holder = -1;
+        std::optional<Held_elsewhere> held;
         if (c.how == replaced_and_held) {
-            holder = ::fork();
-            ASSERT_GE(holder, 0);
-            if (holder == 0) {
-                kernel::storage::Archive_image img;
-                kernel::storage::File_lock lock;
-                kernel::storage::read_archive(base, img, kernel::storage::Lock_mode::exclusive, &lock);
-                (void)!::write(ready[1], "x", 1);
-                char x;
-                (void)!::read(done[0], &x, 1);
-                ::_exit(0);
-            }
-            char x;
-            ASSERT_EQ(::read(ready[0], &x, 1), 1);
+            held.emplace(base);
+            ASSERT_TRUE(held->holding());
         }
 
         engine.get_qitem(activity_code, 3)->set_property(thread, name, variant("Changed here"));
         thread->commit_transaction();
         const std::string in_memory = dump_project();
         EXPECT_EQ(archive.save(nullptr, base), c.code) << c.what << ": " << archive.last_error();
-        if (holder > 0) {
-            (void)!::write(done[1], "x", 1);
-            int st = 0;
-            ::waitpid(holder, &st, 0);
-        }
-        for (int fd : {ready[0], ready[1], done[0], done[1]})
-            ::close(fd);
+        held.reset();
         if (c.code != qarta_archive::result_loaded) {
             EXPECT_EQ(item_bytes_of(base), theirs) << c.what << ": the other program's file was written into";
             continue;

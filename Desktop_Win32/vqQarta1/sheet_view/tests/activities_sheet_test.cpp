@@ -180,6 +180,13 @@ protected:
                                  "next";
         ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
     }
+    // The default repository, as the program opens it at start-up: its presentations give the sheet's
+    // columns.
+    void open_default_repository() {
+        ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
+                                                            qarta_archive::repository_default),
+                  qarta_archive::result_loaded);
+    }
     void SetUp() override {
         if (!std::filesystem::exists(program_folder() / "vqQARTA1"))
             GTEST_SKIP() << "the program is not built";
@@ -303,9 +310,7 @@ protected:
 TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh) {
     make_project(20000);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
-                                                        qarta_archive::repository_default),
-              qarta_archive::result_loaded);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
     ASSERT_NE(open(), nullptr);
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     ASSERT_NE(activities, nullptr);
@@ -448,9 +453,7 @@ TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromIt
                            "-sa", file, "-q"},
                           dir),
               0);
-    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
-                                                        qarta_archive::repository_default),
-              qarta_archive::result_loaded);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
     // The list is the activity's project's locations, as the program's start-up registers them.
     planning::register_planning_operations();
     ASSERT_TRUE(open());
@@ -489,9 +492,7 @@ TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromIt
 TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnIt) {
     make_project(200);
     // The program opens its default repository at start-up: its presentations give the sheet's columns.
-    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
-                                                        qarta_archive::repository_default),
-              qarta_archive::result_loaded);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
     ASSERT_TRUE(open());
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     ASSERT_NE(activities, nullptr);
@@ -1083,9 +1084,7 @@ TEST_F(Activities_sheet, AScrollMovesWhatStaysInViewAndLooksAsIfAllWerePainted) 
 
 TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromItsTemplate) {
     ASSERT_NO_FATAL_FAILURE(make_project(60));
-    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
-                                                        qarta_archive::repository_default),
-              qarta_archive::result_loaded);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
     ASSERT_TRUE(open());
     install_spreadsheet_xy_cells();
     // A sheet cell over two raster columns beside a plain one, as a chart's template lays it out.
@@ -1647,9 +1646,7 @@ TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
 // through its Presentation, and keeps its columns as a preset to come back to.
 TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPresets) {
     make_project(5);
-    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
-                                                        qarta_archive::repository_default),
-              qarta_archive::result_loaded);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
     ASSERT_TRUE(open());
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
@@ -1783,9 +1780,7 @@ std::pair<LONG, LONG> bar_edges(HDC dc, const RECT& column, LONG y) {
 
 TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsAMilestone) {
     make_project(4);
-    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
-                                                        qarta_archive::repository_default),
-              qarta_archive::result_loaded);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
     planning::register_planning_operations(); // as the program does at its start
     ASSERT_TRUE(open());
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
@@ -1853,9 +1848,7 @@ TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsA
 
 TEST_F(Activities_sheet, ABarDraggedThreeDaysKeepsItsWorkingDaysOverAWeekendAndShowsWhereItGoes) {
     make_project(2);
-    ASSERT_EQ(qarta_archive::instance().open_repository(thread, "Vorel20.qvr", program_folder().string(),
-                                                        qarta_archive::repository_default),
-              qarta_archive::result_loaded);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
     planning::register_planning_operations(); // as the program does at its start
     ASSERT_TRUE(open());
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
