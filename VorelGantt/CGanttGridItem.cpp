@@ -88,9 +88,14 @@ public:
         CGanttChart& chart = m_item.Chart();
         const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         if (message == print::print_pages_message()) {
-            // A printout of the page: the rows from the first one, not the part in view.
+            // A printout of the page: the rows from the first one, not the part in view; the pages
+            // only counted, or the width the chart takes on paper, when wParam asks for that.
             auto* pages = reinterpret_cast<print::Page_renderer*>(lParam);
-            return pages != nullptr && m_item.Init() ? chart.PrintPages(*pages) : 0;
+            if (pages == nullptr || !m_item.Init())
+                return 0;
+            if (wParam == print::print_width)
+                return chart.PrintWidth();
+            return chart.PrintPages(*pages, wParam == print::print_count);
         }
         switch (message) {
         case WM_ERASEBKGND:

@@ -346,7 +346,7 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
         bars->Draw(dc);
 }
 
-int CGanttChart::PrintPages(print::Page_renderer& pages) {
+int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
     const SIZE room = pages.GetPrintableSize();
     const long header = m_tree.HeaderHeight();
     if (!m_initialised || room.cx <= 40 || room.cy <= header + 40)
@@ -364,32 +364,56 @@ int CGanttChart::PrintPages(print::Page_renderer& pages) {
     const long rows_room = room.cy - header;
     const auto& list = m_tree.Rows();
     const long content = list.empty() ? 0 : list.back()->GetBottomDP();
+    // The rows' pages: each ends after the last row that fits whole; a row taller than a page gets a
+    // page of its own.
+    std::vector<std::pair<long, long>> row_pages;
+    {
+        long top = 0;
+        std::size_t next = 0;
+        do {
+            long bottom = top;
+            while (next < list.size() && (list[next]->GetBottomDP() - top <= rows_room || bottom == top)) {
+                bottom = list[next]->GetBottomDP();
+                ++next;
+            }
+            row_pages.emplace_back(top, bottom);
+            top = bottom;
+        } while (next < list.size() && top < content);
+    }
+    // The time span in strips as wide as the page's chart, the band of rows on each: every strip prints
+    // all its rows' pages before the next strip begins.
+    const long view = std::max(1L, m_chart_area.right - m_chart_area.left);
+    const long span = chart_width();
+    const long strips = std::max(1L, (span + view - 1) / view);
     int made = 0;
-    long top = 0;
-    std::size_t next = 0;
-    do {
-        // The page ends after the last row that fits whole; a row taller than a page gets a page of its own.
-        long bottom = top;
-        while (next < list.size() && (list[next]->GetBottomDP() - top <= rows_room || bottom == top)) {
-            bottom = list[next]->GetBottomDP();
-            ++next;
+    bool stop = false;
+    for (long strip = 0; strip < strips && !stop; ++strip) {
+        for (const auto& [top, bottom] : row_pages) {
+            if (count_only) {
+                ++made;
+                continue;
+            }
+            HDC dc = pages.BeginPage();
+            if (dc == nullptr) {
+                stop = true;
+                break;
+            }
+            m_origin = make_point(strip * view, top);
+            m_tree.SetVerticalOffset(top);
+            const long right = std::min<long>(room.cx, m_chart_area.left + (span - strip * view));
+            const RECT clip = make_rect(0, 0, right, header + std::min(bottom - top, rows_room));
+            const int saved = ::SaveDC(dc);
+            ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+            Paint(dc, clip);
+            ::RestoreDC(dc, saved);
+            // A file that takes no more pages (a full disk) ends the printout.
+            if (!pages.EndPage()) {
+                stop = true;
+                break;
+            }
+            ++made;
         }
-        HDC dc = pages.BeginPage();
-        if (dc == nullptr)
-            break;
-        m_origin = make_point(0, top);
-        m_tree.SetVerticalOffset(top);
-        const RECT clip = make_rect(0, 0, room.cx, header + std::min(bottom - top, rows_room));
-        const int saved = ::SaveDC(dc);
-        ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-        Paint(dc, clip);
-        ::RestoreDC(dc, saved);
-        // A file that takes no more pages (a full disk) ends the printout.
-        if (!pages.EndPage())
-            break;
-        ++made;
-        top = bottom;
-    } while (next < list.size() && top < content);
+    }
     m_printing = false;
     m_origin = origin;
     m_tree.SetHorizontalOffset(tree_offset);
@@ -399,6 +423,13 @@ int CGanttChart::PrintPages(print::Page_renderer& pages) {
     m_tree.SetVerticalOffset(m_origin.y);
     Invalidate();
     return made;
+}
+
+long CGanttChart::PrintWidth() {
+    if (!m_initialised)
+        return 0;
+    refresh_range();
+    return m_band_px + m_days * m_settings.day_pixels + 2 * axis_pad + 60;
 }
 
 void CGanttChart::Invalidate() {

@@ -112,8 +112,12 @@ public:
     void Invalidate();
     // Prints the rows from the first one on pages of the renderer, each under the header and the time
     // scale from the chart's start, without scroll bars, until every row is printed or the renderer
-    // takes no more pages; the screen's view is left as it was. Answers how many pages were added.
-    int PrintPages(print::Page_renderer& pages);
+    // takes no more pages; the screen's view is left as it was. A time span wider than a page goes on
+    // strips of pages, each with the rows' band. Answers how many pages were added (only counted, none
+    // drawn, with count_only).
+    int PrintPages(print::Page_renderer& pages, bool count_only = false);
+    // The width the whole chart takes on paper (band and time span), in screen pixels.
+    long PrintWidth();
     bool IsPrinting() const noexcept { return m_printing; }
 
     // Input in window pixels. Each answers true when the chart used it.

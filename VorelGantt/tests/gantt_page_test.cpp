@@ -710,6 +710,42 @@ TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsIt
     }
 }
 
+// A time span wider than a page goes on strips of pages, each strip with all its rows' pages; counting
+// the pages draws none and gives the number a printout makes.
+TEST_F(Gantt_tree_fixture, AWideTimeSpanPrintsOnStripsOfPagesThatCountingForetells) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    vorel_gantt::register_link();
+    for (int i = 0; i < 12; ++i)
+        add(("W" + std::to_string(i)).c_str(), km[2], i * 5);
+    CGanttChart chart;
+    chart.Init(nullptr, CGanttChart::Settings{});
+    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
+    chart.Tree().source().set(activities, "StartLocation");
+    chart.Tree().RebuildRows(true);
+    chart.SetRects(RECT{0, 0, 400, 100}, RECT{0, 0, 400, 100});
+    const long header = chart.Tree().HeaderHeight(), row_h = himetric_to_px(chart.Tree().LineHeight());
+    const long whole = chart.PrintWidth();
+    ASSERT_GT(whole, 300);
+    const auto pages_for = [&](long width_px, int& counted) {
+        const SIZE paper{static_cast<LONG>(px_to_himetric(width_px)),
+                         static_cast<LONG>(px_to_himetric(header + 3 * row_h + 5))};
+        print::Page_renderer pages(paper, RECT{0, 0, 0, 0}, 96);
+        counted = chart.PrintPages(pages, true);
+        EXPECT_EQ(pages.GetPageCount(), 0) << "counting drew a page";
+        return chart.PrintPages(pages);
+    };
+    int wide_counted = 0, narrow_counted = 0;
+    const int wide = pages_for(whole + 20, wide_counted);
+    const int narrow = pages_for(whole / 2, narrow_counted);
+    EXPECT_EQ(wide_counted, wide);
+    EXPECT_EQ(narrow_counted, narrow);
+    EXPECT_GT(wide, 1) << "the rows take more than a page";
+    EXPECT_GT(narrow, wide) << "the time span beyond the page was cut off";
+    EXPECT_EQ(narrow % wide, 0) << "each strip prints every row";
+    EXPECT_FALSE(chart.IsPrinting());
+}
+
 // A long printout streams into its file: every row is printed, however many sheets it takes.
 TEST_F(Gantt_tree_fixture, ALongPrintoutStreamsEveryRowIntoThePdf) {
     vorel_gantt::register_draw_manager();

@@ -1,5 +1,7 @@
 #include "display/paint.h"
 
+#include "display/pdf.h"
+
 #include "display/qt_app.h"
 #include "display/qt_detail.h"
 #include "display/shaped_text.h"
@@ -249,6 +251,82 @@ QRectF curve_rect(const Rect& r) {
     return QRectF(r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
 }
 
+
+// ---- Recording for vector output ----
+
+// Open while a public primitive paints a recording surface: the outermost one records what it draws,
+// the ones it paints through (a rectangle's sides are filled boxes) record nothing.
+class Recorder {
+public:
+    Recorder(const Surface& s, const PaintState& st) {
+        Vector_page* page = s.recording();
+        if (page == nullptr)
+            return;
+        page_ = page->impl();
+        // Raster operations that mix with what is below (XOR tracking, masks) have no vector form; a
+        // printout draws none of them but blits, which keep their pixels.
+        outer_ = page_->depth++ == 0 &&
+                 (st.rop == Rop2::copy_pen || st.rop == Rop2::black || st.rop == Rop2::white) &&
+                 !(st.clipped && st.clip.empty());
+        if (!outer_)
+            return;
+        plain_ = st;
+        plain_.clip.clear();
+        plain_.clipped = false;
+        if (st.clipped) {
+            std::vector<QRect> rects;
+            rects.reserve(st.clip.size());
+            for (const Rect& r : st.clip)
+                if (r.right > r.left && r.bottom > r.top)
+                    rects.emplace_back(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            if (!page_->last_clip || rects != page_->last_rects) {
+                page_->last_rects = std::move(rects);
+                page_->last_clip = std::make_shared<const QRegion>(qregion(st.clip));
+            }
+            clip_ = page_->last_clip;
+        }
+    }
+    ~Recorder() {
+        if (page_ != nullptr)
+            --page_->depth;
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    bool active() const { return outer_; }
+    // The state without its clip, which the mark keeps apart.
+    const PaintState& state() const { return plain_; }
+    void add(std::function<void(QPainter&)> draw) {
+        if (outer_)
+            page_->ops.push_back(detail::Vector_op{clip_, std::move(draw)});
+    }
+
+private:
+    detail::VectorPageImpl* page_ = nullptr;
+    bool outer_ = false;
+    PaintState plain_;
+    std::shared_ptr<const QRegion> clip_;
+};
+
+// On paper a one-pixel pen is one device pixel wide, not the thinnest line a viewer can show.
+QPen paper_pen(const Pen& pen, std::uint32_t color) {
+    QPen q = qpen(pen, color, false);
+    if (q.width() == 0)
+        q.setWidthF(1.0);
+    return q;
+}
+
+template <class Draw> void paper_stroke(QPainter& p, const PaintState& st, Draw draw) {
+    if (!has_pen(st))
+        return;
+    std::uint32_t color = st.pen.rgb;
+    if (!apply_rop(p, st.rop, color))
+        return;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(paper_pen(st.pen, color));
+    draw();
+}
+
 // Whether a stroke along the points may leave a pixel on the surface inside the clip: its box, widened
 // by the pen (round ends and joins reach half the width out), meets them. A chart paints many lines
 // that run wholly outside the part being painted; those are never handed to the stroker.
@@ -320,6 +398,14 @@ bool thin_straight_lines(Surface& s, const PaintState& st, const Point* pts, int
 void draw_polyline(Surface& s, const PaintState& st, const Point* pts, int n) {
     if (n < 2 || !stroke_may_show(s, st, pts, n))
         return;
+    if (Recorder rec(s, st); rec.active()) {
+        std::vector<QPointF> q;
+        for (int i = 0; i < n; ++i)
+            q.emplace_back(pts[i].x + 0.5, pts[i].y + 0.5);
+        rec.add([st = rec.state(), q = std::move(q)](QPainter& p) {
+            paper_stroke(p, st, [&] { p.drawPolyline(q.data(), static_cast<int>(q.size())); });
+        });
+    }
     if (thin_straight_lines(s, st, pts, n))
         return;
     QPainter p;
@@ -337,6 +423,25 @@ void draw_polygon(Surface& s, const PaintState& st, const Point* pts, int n) {
 }
 
 void draw_poly_polygon(Surface& s, const PaintState& st, const Point* pts, const int* counts, int polys) {
+    if (Recorder rec(s, st); rec.active()) {
+        QPainterPath path;
+        path.setFillRule(st.winding_fill ? Qt::WindingFill : Qt::OddEvenFill);
+        int at = 0;
+        for (int i = 0; i < polys; ++i) {
+            if (counts[i] >= 2) {
+                QPolygonF ring;
+                for (int k = 0; k < counts[i]; ++k)
+                    ring << QPointF(pts[at + k].x + 0.5, pts[at + k].y + 0.5);
+                path.addPolygon(ring);
+                path.closeSubpath();
+            }
+            at += std::max(counts[i], 0);
+        }
+        rec.add([st = rec.state(), path = std::move(path)](QPainter& p) {
+            fill(p, st, [&] { p.drawPath(path); });
+            paper_stroke(p, st, [&] { p.drawPath(path); });
+        });
+    }
     QPainter p;
     if (!begin(p, s, st))
         return;
@@ -365,6 +470,11 @@ void draw_rectangle(Surface& s, const PaintState& st, const Rect& in) {
     const Rect r = frame_rect(st, in);
     if (r.right <= r.left || r.bottom <= r.top)
         return;
+    if (Recorder rec(s, st); rec.active())
+        rec.add([st = rec.state(), r](QPainter& p) {
+            fill(p, st, [&] { p.drawRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)); });
+            paper_stroke(p, st, [&] { p.drawRect(curve_rect(r)); });
+        });
     const bool thin_pen =
         !has_pen(st) || (std::max(st.pen.width, 1) <= 1 &&
                          (st.pen.style == PenStyle::solid || st.pen.style == PenStyle::inside_frame));
@@ -402,6 +512,11 @@ void draw_round_rect(Surface& s, const PaintState& st, const Rect& in, int ew, i
     const Rect r = frame_rect(st, in);
     if (r.right <= r.left || r.bottom <= r.top)
         return;
+    if (Recorder rec(s, st); rec.active())
+        rec.add([st = rec.state(), q = curve_rect(r), ew, eh](QPainter& p) {
+            fill(p, st, [&] { p.drawRoundedRect(q, ew / 2.0, eh / 2.0, Qt::AbsoluteSize); });
+            paper_stroke(p, st, [&] { p.drawRoundedRect(q, ew / 2.0, eh / 2.0, Qt::AbsoluteSize); });
+        });
     QPainter p;
     if (!begin(p, s, st))
         return;
@@ -414,6 +529,11 @@ void draw_ellipse(Surface& s, const PaintState& st, const Rect& in) {
     const Rect r = frame_rect(st, in);
     if (r.right <= r.left || r.bottom <= r.top)
         return;
+    if (Recorder rec(s, st); rec.active())
+        rec.add([st = rec.state(), q = curve_rect(r)](QPainter& p) {
+            fill(p, st, [&] { p.drawEllipse(q); });
+            paper_stroke(p, st, [&] { p.drawEllipse(q); });
+        });
     QPainter p;
     if (!begin(p, s, st))
         return;
@@ -446,6 +566,21 @@ void draw_arc(Surface& s, const PaintState& st, const Rect& in, Point start, Poi
         span += 360.0;
     const int qa = static_cast<int>(std::lround(a0 * 16));
     const int qs = static_cast<int>(std::lround(span * 16));
+    if (Recorder rec(s, st); rec.active())
+        rec.add([st = rec.state(), q, qa, qs, kind](QPainter& p) {
+            if (kind == ArcKind::chord)
+                fill(p, st, [&] { p.drawChord(q, qa, qs); });
+            else if (kind == ArcKind::pie)
+                fill(p, st, [&] { p.drawPie(q, qa, qs); });
+            paper_stroke(p, st, [&] {
+                if (kind == ArcKind::arc)
+                    p.drawArc(q, qa, qs);
+                else if (kind == ArcKind::chord)
+                    p.drawChord(q, qa, qs);
+                else
+                    p.drawPie(q, qa, qs);
+            });
+        });
     if (kind == ArcKind::chord)
         fill(p, st, [&] { p.drawChord(q, qa, qs); });
     else if (kind == ArcKind::pie)
@@ -678,8 +813,42 @@ void blit_loop(Surface& dst, const PaintState& st, const Rect& dr, const Surface
 
 } // namespace
 
+namespace {
+void blit_pixels(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src, const Rect& sr,
+                 std::uint8_t rop);
+} // namespace
+
 void blit(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src, const Rect& sr,
           std::uint8_t rop) {
+    PaintState plain = st;
+    plain.rop = Rop2::copy_pen; // a blit brings its own operation
+    Recorder rec(dst, plain);
+    blit_pixels(dst, st, dr, src, sr, rop);
+    if (!rec.active() || dr.right <= dr.left || dr.bottom <= dr.top)
+        return;
+    if (!rop_uses_source(rop) && !rop_uses_destination(rop)) {
+        // A box of the brush, of black or of white: a filled vector box.
+        PaintState box = rec.state();
+        if (rop == 0x00 || rop == 0xFF)
+            box.brush = Brush{BrushKind::solid, rop == 0x00 ? 0u : 0xFFFFFFu, 0, nullptr};
+        else if (rop != 0xF0)
+            return;
+        rec.add([box, dr](QPainter& p) {
+            fill(p, box, [&] { p.drawRect(QRect(dr.left, dr.top, dr.right - dr.left, dr.bottom - dr.top)); });
+        });
+        return;
+    }
+    // A picture (an icon, a mask and its image): the pixels it left, as a picture of its box.
+    const QRect area =
+        QRect(dr.left, dr.top, dr.right - dr.left, dr.bottom - dr.top).intersected(dst.impl()->image.rect());
+    if (area.isEmpty())
+        return;
+    rec.add([picture = dst.impl()->image.copy(area), area](QPainter& p) { p.drawImage(area.topLeft(), picture); });
+}
+
+namespace {
+void blit_pixels(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src, const Rect& sr,
+                 std::uint8_t rop) {
     if (dst.empty() || dr.right <= dr.left || dr.bottom <= dr.top || (st.clipped && st.clip.empty()))
         return;
     const bool uses_src = rop_uses_source(rop);
@@ -718,10 +887,24 @@ void blit(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src
                          [rop](U P, U S, U D) { return rop3_apply(rop, P, S, D); });
     }
 }
+} // namespace
 
 void fill_rects(Surface& s, const PaintState& st, const std::vector<Rect>& rects) {
     if (st.brush.kind == BrushKind::null || st.rop == Rop2::nop || s.empty())
         return;
+    if (Recorder rec(s, st); rec.active()) {
+        std::vector<QRect> boxes;
+        boxes.reserve(rects.size());
+        for (const Rect& r : rects)
+            if (r.right > r.left && r.bottom > r.top)
+                boxes.emplace_back(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        rec.add([st = rec.state(), boxes = std::move(boxes)](QPainter& p) {
+            fill(p, st, [&] {
+                for (const QRect& b : boxes)
+                    p.drawRect(b);
+            });
+        });
+    }
     // The binary operation as a pattern/destination ternary one.
     const int r2 = static_cast<int>(st.rop) - 1;
     std::uint8_t rop3 = 0;
@@ -1065,7 +1248,28 @@ void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, st
     // placed in surface pixels: a painter's translation would move an underline twice.
     const std::shared_ptr<const detail::Shaped_line> shaped =
         f.escapement == 0 && !cut ? detail::shaped_line(e.serial, e.font, utf8) : nullptr;
+    // On paper the line stays text in its font, placed where the pixels put it.
+    const auto record = [&] {
+        Recorder rec(s, st);
+        if (!rec.active())
+            return;
+        rec.add([st = rec.state(), font = e.font, x, y, ascent = e.metrics.ascent, height = e.metrics.height,
+                 escapement = f.escapement, width = st.opaque_background ? fill_width() : 0,
+                 text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))](QPainter& p) {
+            p.save();
+            p.translate(x, y);
+            if (escapement != 0)
+                p.rotate(-escapement / 10.0);
+            if (st.opaque_background)
+                p.fillRect(QRect(0, 0, width, height), qcolor(st.background));
+            p.setFont(font);
+            p.setPen(qcolor(st.text_color));
+            p.drawText(QPointF(0, ascent), text);
+            p.restore();
+        });
+    };
     if (shaped && !shaped->direct) {
+        record();
         if (st.opaque_background)
             p.fillRect(QRect(x, y, fill_width(), e.metrics.height), qcolor(st.background));
         p.setPen(qcolor(st.text_color));
@@ -1074,6 +1278,7 @@ void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, st
     }
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     detail::count_shaped(static_cast<std::size_t>(text.size()));
+    record();
     p.setFont(e.font);
     p.translate(x, y);
     if (f.escapement != 0)
@@ -1082,6 +1287,32 @@ void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, st
         p.fillRect(QRect(0, 0, fill_width(), e.metrics.height), qcolor(st.background));
     p.setPen(qcolor(st.text_color));
     p.drawText(0, e.metrics.ascent, text);
+}
+
+Vector_page::Vector_page() : impl_(std::make_unique<detail::VectorPageImpl>()) {}
+
+Vector_page::~Vector_page() = default;
+
+std::size_t Vector_page::marks() const {
+    return impl_->ops.size();
+}
+
+void detail::replay(QPainter& p, const VectorPageImpl& page) {
+    const QRegion* clip = nullptr;
+    p.setClipping(false);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const Vector_op& op : page.ops) {
+        if (op.clip.get() != clip) {
+            clip = op.clip.get();
+            if (clip != nullptr)
+                p.setClipRegion(*clip);
+            else
+                p.setClipping(false);
+        }
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        op.draw(p);
+    }
+    p.setClipping(false);
 }
 
 std::vector<std::string> font_families() {

@@ -2,6 +2,7 @@
 
 #include "display/qt_app.h"
 #include "display/qt_detail.h"
+#include "display/paint.h"
 #include "display/surface.h"
 
 #include <QColor>
@@ -127,6 +128,42 @@ bool PdfDocument::add_page(const Surface& page) {
     impl_->painter->drawImage(QPoint(0, 0), page.impl()->image);
     ++impl_->pages;
     return true;
+}
+
+bool PdfDocument::add_page(const Vector_page& page) {
+    if (!impl_->writer || !next_page(*impl_))
+        return false;
+    detail::replay(*impl_->painter, *page.impl());
+    ++impl_->pages;
+    return true;
+}
+
+void draw_vector_page(Surface& target, const Vector_page& page, double scale, int x, int y, const Rect& clip) {
+    if (target.empty() || scale <= 0 || clip.right <= clip.left || clip.bottom <= clip.top)
+        return;
+    QPainter p;
+    if (!p.begin(&target.impl()->image))
+        return;
+    p.setClipRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top));
+    p.translate(x, y);
+    p.scale(scale, scale);
+    // The page's own clips, each inside the one given.
+    QPainter::RenderHints hints = QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing;
+    p.setRenderHints(hints);
+    const QRegion outer = QRegion(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top));
+    const QTransform back = p.transform().inverted();
+    const QRegion limit = back.map(outer);
+    detail::VectorPageImpl bounded;
+    bounded.ops.reserve(page.impl()->ops.size());
+    std::shared_ptr<const QRegion> last_in, last_out;
+    for (const detail::Vector_op& op : page.impl()->ops) {
+        if (op.clip != last_in) {
+            last_in = op.clip;
+            last_out = std::make_shared<const QRegion>(op.clip ? op.clip->intersected(limit) : limit);
+        }
+        bounded.ops.push_back(detail::Vector_op{last_out, op.draw});
+    }
+    detail::replay(p, bounded);
 }
 
 int PdfDocument::pages() const {

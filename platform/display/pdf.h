@@ -8,10 +8,26 @@
 namespace display {
 
 class Surface;
+struct Rect;
 
 namespace detail {
 struct PdfImpl;
-}
+struct VectorPageImpl;
+} // namespace detail
+
+// The marks painted on a surface while it recorded (Surface::set_recording), in the surface's pixels.
+class Vector_page {
+public:
+    Vector_page();
+    ~Vector_page();
+    Vector_page(const Vector_page&) = delete;
+    Vector_page& operator=(const Vector_page&) = delete;
+    std::size_t marks() const;
+    detail::VectorPageImpl* impl() const { return impl_.get(); }
+
+private:
+    std::unique_ptr<detail::VectorPageImpl> impl_;
+};
 
 // One mark of a page drawn as vectors, in the document's pixels (`dpi` of them make an inch): a text
 // run whose top-left corner is (x, y), a line from (x, y) to (x + w, y + h), or a filled box.
@@ -23,6 +39,11 @@ struct PdfMark {
     bool bold = false;
     unsigned rgb = 0; // 0xRRGGBB
 };
+
+// Draws a recorded page on a surface, its pixel (0, 0) at (x, y) and `scale` surface pixels for each of
+// the page's, smoothly, inside `clip`: a preview of exactly what the file gets.
+void draw_vector_page(Surface& target, const Vector_page& page, double scale, int x, int y,
+                      const Rect& clip);
 
 class PdfDocument {
 public:
@@ -37,6 +58,9 @@ public:
     bool add_page(const Surface& page);
     // Adds one page drawn from marks: its text stays text in the file (searchable, selectable).
     bool add_page(const std::vector<PdfMark>& marks);
+    // Adds one page drawn from a surface's recording at the document's resolution: text in the page's
+    // fonts (embedded, searchable), lines and boxes as vectors; only pictures stay pictures.
+    bool add_page(const Vector_page& page);
     int pages() const;
     // Writes the file beside the target and renames it over, so a failure never leaves half a file.
     bool finish();

@@ -3,14 +3,41 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 struct xcb_connection_t;
+
+namespace display {
+class Vector_page;
+}
 
 namespace display::detail {
 
 struct SurfaceImpl {
     QImage image;
+    std::shared_ptr<Vector_page> recording;
 };
+
+// One recorded mark: drawn again on any painter whose units are the surface's pixels, inside its clip
+// (null: the whole page). Marks that share a clip share one region.
+struct Vector_op {
+    std::shared_ptr<const QRegion> clip;
+    std::function<void(QPainter&)> draw;
+};
+
+struct VectorPageImpl {
+    std::vector<Vector_op> ops;
+    std::vector<QRect> last_rects;
+    std::shared_ptr<const QRegion> last_clip;
+    int depth = 0; // a primitive that paints through others is recorded once, by the outermost
+};
+
+// Draws the recorded marks in order.
+void replay(QPainter& p, const VectorPageImpl& page);
 
 // The lock_* bits in the modifier state an X server reports with its input events and pointer
 // queries: Lock is caps lock, and num lock is bound to the second modifier by every common keymap.

@@ -20,12 +20,22 @@ Surface::Surface(int width, int height) : Surface() {
 
 Surface::~Surface() = default;
 
-Surface::Surface(const Surface& other) : impl_(std::make_unique<detail::SurfaceImpl>(*other.impl_)) {}
+Surface::Surface(const Surface& other) : impl_(std::make_unique<detail::SurfaceImpl>()) {
+    impl_->image = other.impl_->image;
+}
 
 Surface& Surface::operator=(const Surface& other) {
     if (this != &other)
-        *impl_ = *other.impl_;
+        impl_->image = other.impl_->image;
     return *this;
+}
+
+void Surface::set_recording(std::shared_ptr<Vector_page> page) {
+    impl_->recording = std::move(page);
+}
+
+Vector_page* Surface::recording() const {
+    return impl_->recording.get();
 }
 
 Surface::Surface(Surface&& other) noexcept : impl_(std::move(other.impl_)) {

@@ -11,6 +11,8 @@ namespace detail {
 struct SurfaceImpl;
 }
 
+class Vector_page;
+
 // Pixels are 0x00RRGGBB; the *_colorref accessors take and give Windows' 0x00BBGGRR.
 class Surface {
 public:
@@ -49,6 +51,11 @@ public:
     bool load_png(const std::string& path, Surface* mask = nullptr);
     // The same from the bytes of an image file held in memory.
     bool load_png(const unsigned char* data, std::size_t size, Surface* mask = nullptr);
+
+    // While a page is set, what is painted on the surface is also kept there as vector marks (text as
+    // text, lines as lines), to go into a PDF file as they are; null stops it. A copy records nothing.
+    void set_recording(std::shared_ptr<Vector_page> page);
+    Vector_page* recording() const;
 
     detail::SurfaceImpl* impl() const { return impl_.get(); }
 

@@ -50,6 +50,20 @@ bool CMFCPrintingDevice::SetMargins(const CRect& margins) noexcept {
     return true;
 }
 
+bool CMFCPrintingDevice::SetScale(int nPercent) noexcept {
+    if (nPercent < 10 || nPercent > 400)
+        return false;
+    m_nScale = nPercent;
+    return true;
+}
+
+bool CMFCPrintingDevice::SetFitPagesWide(int nPages) noexcept {
+    if (nPages < 0 || nPages > 50)
+        return false;
+    m_nFitPagesWide = nPages;
+    return true;
+}
+
 CRect CMFCPrintingDevice::GetPrintableRect() const noexcept {
     const CSize page = GetPageSize();
     return CRect(m_margins.left, m_margins.top, page.cx - m_margins.right, page.cy - m_margins.bottom);

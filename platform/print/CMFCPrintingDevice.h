@@ -37,6 +37,12 @@ public:
     // Margins on each side; negative ones are refused, and so are margins that leave no page.
     bool SetMargins(const CRect& margins) noexcept;
     const CRect& GetMargins() const noexcept { return m_margins; }
+    // Printouts at a scale in per cent (10..400), or fitted as wide as a number of pages (1..50; 0
+    // prints at the scale). Values outside are refused and nothing changes.
+    bool SetScale(int nPercent) noexcept;
+    int GetScale() const noexcept { return m_nScale; }
+    bool SetFitPagesWide(int nPages) noexcept;
+    int GetFitPagesWide() const noexcept { return m_nFitPagesWide; }
     // The part of the page inside the margins, from (0, 0) at the paper's top-left corner.
     CRect GetPrintableRect() const noexcept;
     // Takes the paper of a printer context (its size in millimetres); false, nothing changed, when
@@ -47,5 +53,7 @@ private:
     long m_nPaperWidth = a4_width;
     long m_nPaperHeight = a4_height;
     bool m_bLandscape = false;
+    int m_nScale = 100;
+    int m_nFitPagesWide = 0;
     CRect m_margins{default_margin, default_margin, default_margin, default_margin};
 };

@@ -2,6 +2,7 @@
 
 #include "mfc/afx_doc.h"
 #include "mfc/afx_stddlg.h"
+#include "print/Page_setup_dialog.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -107,6 +108,11 @@ void CVQApp::LoadStdProfileSettings(UINT nMaxMRU) {
 }
 
 void CVQApp::OnFilePrintSetup() {
+    // With a printing device the command sets the page of printouts: paper, orientation, scale or fit.
+    if (CMFCPrintingDevice* device = GetPrintingDevice(nullptr)) {
+        print::run_page_setup_dialog(m_pMainWnd != nullptr ? m_pMainWnd->GetSafeHwnd() : nullptr, *device);
+        return;
+    }
     CPrintDialog dlg(TRUE, PD_ALLPAGES | PD_NOPAGENUMS | PD_NOSELECTION, m_pMainWnd);
     dlg.m_pd.hDevMode = m_hDevMode;
     dlg.m_pd.hDevNames = m_hDevNames;

@@ -1,7 +1,9 @@
 #include "sheet_grids/Sheet_print_commands.h"
 
 #include "controls/Save_file_dialog.h"
+#include "print/CMFCPrintingDevice.h"
 #include "print/Page_renderer.h"
+#include "vqframe/CVQApp.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_frame.h"
 
@@ -10,14 +12,13 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 
 namespace {
-
-// A4 portrait with 10 mm margins: the paper of a printout when no printer says otherwise.
-constexpr SIZE a4_paper{21000, 29700};
-constexpr RECT a4_margins{1000, 1000, 1000, 1000};
 
 bool ask_with_save_dialog(HWND owner, const std::string& proposal, std::string& path) {
     Save_file_dialog dialog = Save_file_dialog::pdf(proposal.c_str(), owner);
@@ -31,32 +32,52 @@ void tell_with_message_box(HWND owner, const std::string& text, bool failed) {
     ::MessageBoxA(owner, text.c_str(), "Stampa", MB_OK | (failed ? MB_ICONSTOP : MB_ICONINFORMATION));
 }
 
-// The page window as it shows on screen, scaled to fit the printable area and drawn at its top left;
-// a window of the page that prints itself gives its own pages instead.
-bool print_page_window(HWND page_window, print::Page_renderer& pages) {
-    if (page_window == nullptr || !::IsWindowVisible(page_window))
-        return false;
+// Asks the visible windows of the page: the pages they add (or count), or the widest content.
+LRESULT ask_page_window(HWND page_window, print::Page_renderer& pages, WPARAM what) {
     struct Asked {
         print::Page_renderer* pages;
-        LRESULT added;
-    } asked{&pages, 0};
+        WPARAM what;
+        LRESULT answer;
+    } asked{&pages, what, 0};
     ::EnumChildWindows(
         page_window,
         [](HWND child, LPARAM data) -> BOOL {
             auto* a = reinterpret_cast<Asked*>(data);
-            if (::IsWindowVisible(child))
-                a->added += std::max<LRESULT>(0, ::SendMessageA(child, print::print_pages_message(), 0,
-                                                                reinterpret_cast<LPARAM>(a->pages)));
+            if (!::IsWindowVisible(child))
+                return TRUE;
+            const LRESULT got = std::max<LRESULT>(
+                0, ::SendMessageA(child, print::print_pages_message(), a->what, reinterpret_cast<LPARAM>(a->pages)));
+            a->answer = a->what == print::print_width ? std::max(a->answer, got) : a->answer + got;
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&asked));
-    if (asked.added > 0)
+    return asked.answer;
+}
+
+bool page_window_shown(HWND page_window) {
+    RECT r{};
+    return page_window != nullptr && ::IsWindowVisible(page_window) && ::GetClientRect(page_window, &r) &&
+           r.right > r.left && r.bottom > r.top;
+}
+
+// The pages the page window adds: its own when a window of it prints itself, else one picture of it.
+int count_page_window(HWND page_window, print::Page_renderer& pages) {
+    if (!page_window_shown(page_window))
+        return 0;
+    const LRESULT own = ask_page_window(page_window, pages, print::print_count);
+    return own > 0 ? static_cast<int>(own) : 1;
+}
+
+// The page window as it shows on screen, scaled to fit the printable area and drawn at its top left;
+// a window of the page that prints itself gives its own pages instead.
+bool print_page_window(HWND page_window, print::Page_renderer& pages) {
+    if (!page_window_shown(page_window))
+        return false;
+    if (ask_page_window(page_window, pages, print::print_pages) > 0)
         return true;
     RECT r{};
     ::GetClientRect(page_window, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0)
-        return false;
     HDC screen = ::GetDC(page_window);
     if (screen == nullptr)
         return false;
@@ -73,23 +94,101 @@ bool print_page_window(HWND page_window, print::Page_renderer& pages) {
     return pages.EndPage();
 }
 
+// Counts the sheet's pages without drawing one.
+class Counted_pages : public Sheet_page_target {
+public:
+    explicit Counted_pages(SIZE printable) : m_printable(printable) {}
+    SIZE printable_himetric() const override { return m_printable; }
+    bool wants_page(int) override { return false; }
+    HDC begin_page() override { return nullptr; }
+    bool end_page() override { return false; }
+
+private:
+    SIZE m_printable;
+};
+
+// The sheet's visible columns side by side, in screen pixels.
+long sheet_width_px(Spreadsheet_frame& frame) {
+    Sheet_paint_source* source = frame.table().source();
+    if (source == nullptr)
+        return 0;
+    long width = 0;
+    for (const Sheet_print_band& band : sheet_print_bands(*source, 0x3FFFFFFF))
+        width += band.width;
+    return ::MulDiv(width, print::Page_renderer::screen_dpi, 2540);
+}
+
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+    return text;
+}
+
 } // namespace
 
+Printout_setup Printout_setup::from_application() {
+    Printout_setup setup;
+    const CMFCPrintingDevice* device = nullptr;
+    if (auto* app = dynamic_cast<CVQApp*>(AfxGetApp()))
+        device = app->GetPrintingDevice(nullptr);
+    if (device != nullptr) {
+        const CSize page = device->GetPageSize();
+        const CRect& m = device->GetMargins();
+        setup.paper = SIZE{page.cx, page.cy};
+        setup.margins = RECT{m.left, m.top, m.right, m.bottom};
+        setup.scale = device->GetScale();
+        setup.fit_pages_wide = device->GetFitPagesWide();
+    }
+    setup.date = today();
+    return setup;
+}
+
+int fit_scale(long content_px, long room_px, int pages_wide) {
+    if (pages_wide <= 0 || content_px <= 0 || room_px <= 0)
+        return 100;
+    const long long fitted = static_cast<long long>(room_px) * pages_wide * 100 / content_px;
+    return static_cast<int>(std::clamp<long long>(fitted, 10, 100));
+}
+
+int render_printout(Spreadsheet_frame& frame, HWND page_window, const Printout_setup& setup,
+                    print::Page_renderer& pages) {
+    if (!frame.is_open())
+        return 0;
+    int scale = setup.scale;
+    if (setup.fit_pages_wide > 0) {
+        pages.SetScale(100);
+        const long widest = std::max<long>(sheet_width_px(frame), page_window_shown(page_window)
+                                                                     ? ask_page_window(page_window, pages, print::print_width)
+                                                                     : 0);
+        scale = fit_scale(widest, pages.GetPrintableSize().cx, setup.fit_pages_wide);
+    }
+    pages.SetScale(scale);
+    // Every page tells of how many it is: the pages are counted before the first is drawn.
+    Counted_pages count(Renderer_page_target(pages).printable_himetric());
+    const int total = print_sheet(frame.table(), count) + count_page_window(page_window, pages);
+    pages.SetDecoration(setup.title, setup.date, total);
+    Renderer_page_target target(pages);
+    print_sheet(frame.table(), target);
+    print_page_window(page_window, pages);
+    return pages.GetPageCount();
+}
+
 int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::string& path,
-                       std::string& error) {
+                       std::string& error, const Printout_setup& setup) {
     if (!frame.is_open()) {
         error = "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.";
         return 0;
     }
     // The pages stream into the file as they are drawn: a printout of any length holds one page.
-    print::Page_renderer pages(a4_paper, a4_margins);
+    print::Page_renderer pages(setup.paper, setup.margins);
     if (!pages.StreamPdf(path)) {
         error = "Il file \"" + path + "\" non si puo' scrivere.";
         return 0;
     }
-    Renderer_page_target target(pages);
-    print_sheet(frame.table(), target);
-    print_page_window(page_window, pages);
+    render_printout(frame, page_window, setup, pages);
     if (pages.GetPageCount() == 0) {
         error = "Il foglio delle attivita' non ha colonne da stampare.";
         return 0;
@@ -100,6 +199,15 @@ int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::st
     }
     return pages.GetPageCount();
 }
+
+namespace {
+// The project's name in the pages' header: the PDF's name without its folder and extension.
+Printout_setup setup_for(const std::string& proposal) {
+    Printout_setup setup = Printout_setup::from_application();
+    setup.title = std::filesystem::path(proposal).stem().string();
+    return setup;
+}
+} // namespace
 
 bool run_print_command(Spreadsheet_frame& frame, HWND page_window, HWND owner, const std::string& proposal,
                        const Print_path_asker& ask, const Print_teller& tell) {
@@ -112,7 +220,7 @@ bool run_print_command(Spreadsheet_frame& frame, HWND page_window, HWND owner, c
     if (!(ask ? ask(owner, proposal, path) : ask_with_save_dialog(owner, proposal, path)))
         return false;
     std::string error;
-    const int written = print_sheet_to_pdf(frame, page_window, path, error);
+    const int written = print_sheet_to_pdf(frame, page_window, path, error, setup_for(proposal));
     if (written == 0) {
         say(owner, error, true);
         return false;
@@ -131,12 +239,34 @@ namespace {
 constexpr const char* preview_class = "VQSheetPrintPreview";
 constexpr int preview_gap = 16;
 
+// The pages exactly as the printout writes them, kept as vectors and drawn when shown.
+class Printout_pages {
+public:
+    Printout_pages(Spreadsheet_frame& frame, HWND page_window, const Printout_setup& setup)
+        : m_pages(setup.paper, setup.margins) {
+        m_pages.SetKeepPixels(false);
+        render_printout(frame, page_window, setup, m_pages);
+    }
+    bool get_page_size(SIZE& himetric) const {
+        himetric = m_pages.GetPaper();
+        return himetric.cx > 0 && himetric.cy > 0;
+    }
+    int get_page_count() const { return m_pages.GetPageCount(); }
+    int get_current_page() const { return m_current; }
+    void set_current_page(int page) { m_current = std::clamp(page, 0, std::max(get_page_count() - 1, 0)); }
+    void draw_page(HDC dc, int page, const RECT& target) const { m_pages.DrawPage(dc, page, target); }
+
+private:
+    print::Page_renderer m_pages;
+    int m_current = 0;
+};
+
 struct Preview {
     Spreadsheet_frame* frame = nullptr;
     HWND page_window = nullptr;
     HWND owner = nullptr;
     std::string proposal;
-    std::unique_ptr<Sheet_preview_source> source;
+    std::unique_ptr<Printout_pages> source;
 };
 
 std::map<HWND, std::unique_ptr<Preview>>& previews() {
@@ -178,17 +308,9 @@ void paint_preview(HWND hwnd, Preview& p) {
         const int shown_w = std::max(static_cast<int>(page_w * scale), 1);
         const int shown_h = std::max(static_cast<int>(page_h * scale), 1);
         const int x = (client.right - shown_w) / 2, y = (client.bottom - shown_h) / 2;
-        HDC memory = ::CreateCompatibleDC(dc);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(dc, page_w, page_h);
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        RECT whole{0, 0, page_w, page_h};
-        ::FillRect(memory, &whole, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        p.source->draw_page(memory, p.source->get_current_page());
-        ::SetStretchBltMode(dc, HALFTONE);
-        ::StretchBlt(dc, x, y, shown_w, shown_h, memory, 0, 0, page_w, page_h, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
+        const RECT shown{x, y, x + shown_w, y + shown_h};
+        ::FillRect(dc, &shown, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        p.source->draw_page(dc, p.source->get_current_page(), shown);
     }
     ::EndPaint(hwnd, &ps);
 }
@@ -265,7 +387,7 @@ HWND show_print_preview(Spreadsheet_frame& frame, HWND page_window, HWND owner, 
     preview->page_window = page_window;
     preview->owner = owner;
     preview->proposal = proposal;
-    preview->source = std::make_unique<Sheet_preview_source>(frame.table(), a4_paper, a4_margins);
+    preview->source = std::make_unique<Printout_pages>(frame, page_window, setup_for(proposal));
     if (preview->source->get_page_count() == 0) {
         tell_with_message_box(owner, "Il foglio delle attivita' non ha colonne da stampare.", true);
         return nullptr;

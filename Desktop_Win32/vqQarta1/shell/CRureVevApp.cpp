@@ -6,6 +6,7 @@
 #include "assistance/User_assistance_center.h"
 #include "assistance/User_assistant.h"
 #include "charts/CEntityDrawingCtrl.h"
+#include "print/CMFCPrintingDevice.h"
 #include "charts/chart_registrations.h"
 #include "controls/pending_edits_hook.h"
 #include "document/CRureVevDoc.h"
@@ -186,7 +187,7 @@ ON_COMMAND(ID_START_ONLINE_SUPPORT, OnStartOnlineSupport)
 ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
 END_MESSAGE_MAP()
 
-CRureVevApp::CRureVevApp() : CVQApp(product_title) {
+CRureVevApp::CRureVevApp() : CVQApp(product_title), m_pPrintingDevice(std::make_unique<CMFCPrintingDevice>()) {
     install_kernel_bridges();
     // The documents ask the application for its windows, bars and presets through this.
     install_document_host();
@@ -263,8 +264,8 @@ bool CRureVevApp::CheckKernelLayout() {
     return true;
 }
 
-CMFCPrintingDevice* CRureVevApp::GetPrintingDevice(LPCTSTR lpszReserved) {
-    return CVQApp::GetPrintingDevice(lpszReserved);
+CMFCPrintingDevice* CRureVevApp::GetPrintingDevice(LPCTSTR) {
+    return m_pPrintingDevice.get();
 }
 
 HGLOBAL CRureVevApp::GetDevMode() {

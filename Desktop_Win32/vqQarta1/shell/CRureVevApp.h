@@ -201,6 +201,7 @@ private:
     vq_string m_strExePathForRun;
     std::unique_ptr<User_assistance::User_assistance_center> m_pAssistanceCenter;
     std::unique_ptr<CGraphicsManager> m_pGraphicToolSet;
+    std::unique_ptr<CMFCPrintingDevice> m_pPrintingDevice; // the paper File > Imposta pagina sets
     shell::Help_service m_help;
     // This run's arguments, the program name excluded.
     std::vector<std::string> m_runArguments;

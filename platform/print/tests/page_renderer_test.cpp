@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -167,6 +170,175 @@ TEST(PageRenderer, TakesThePrintingDevicePaper) {
     EXPECT_EQ(pages.GetPaper().cx, 29700);
     EXPECT_EQ(pages.GetPaper().cy, 21000);
     EXPECT_EQ(pages.GetPrintableSize().cx, 1046);
+}
+
+} // namespace
+
+namespace {
+
+std::string pdf_bytes_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text a PDF reader finds in the file; nullopt without the reader on this machine.
+std::optional<std::string> reader_text_of(const fs::path& pdf) {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        return std::nullopt;
+    const std::string command = "pdftotext '" + pdf.string() + "' - 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, n);
+    ::pclose(pipe);
+    return text;
+}
+
+class PagesOnFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("page_vectors_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+// A page drawn with the GDI goes into the file as what was drawn: text in an embedded font that a reader
+// finds, lines and boxes as vectors, no picture of the page; a picture drawn on it stays a picture.
+TEST_F(PagesOnFile, APageGoesIntoThePdfAsTextAndVectorsNotAsAPicture) {
+    for (const bool streamed : {false, true}) {
+        const fs::path pdf = dir / (streamed ? "streamed.pdf" : "kept.pdf");
+        Page_renderer pages(SIZE{21000, 29700}, RECT{1000, 1000, 1000, 1000}, 150);
+        if (streamed) {
+            ASSERT_TRUE(pages.StreamPdf(pdf.string()));
+        }
+        HDC dc = pages.BeginPage();
+        ASSERT_NE(dc, nullptr);
+        HFONT font = CreateFont(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = SelectObject(dc, font);
+        TextOut(dc, 10, 10, "Scavo fondazioni", 16);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        MoveToEx(dc, 0, 40, nullptr);
+        LineTo(dc, 300, 40);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        const RECT bar{50, 60, 250, 80};
+        FillRect(dc, &bar, blue);
+        DeleteObject(blue);
+        ASSERT_TRUE(pages.EndPage());
+        if (streamed) {
+            ASSERT_TRUE(pages.FinishPdf());
+        } else {
+            EXPECT_EQ(rgb_at(*pages.GetPage(0), 59 + 150 * 100 / 96, 59 + 150 * 70 / 96), 0xFFu)
+                << "the kept page's pixels show the bar";
+            ASSERT_TRUE(pages.SavePdf(pdf.string()));
+        }
+        const std::string bytes = pdf_bytes_of(pdf);
+        EXPECT_NE(bytes.find("/FontFile2"), std::string::npos) << "no embedded font";
+        EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "the page is a picture";
+        if (const std::optional<std::string> text = reader_text_of(pdf)) {
+            EXPECT_NE(text->find("Scavo fondazioni"), std::string::npos) << *text;
+        }
+    }
+}
+
+TEST(PageRenderer, AScaleChangesWhatAPageHolds) {
+    struct Case {
+        const char* name;
+        int percent;
+        bool taken;
+        LONG printable_cx; // screen pixels inside the margins, A4 with 10 mm margins
+    };
+    const Case cases[] = {
+        {"full size", 100, true, 718},
+        {"half size holds twice as much", 50, true, 1436},
+        {"double size half as much", 200, true, 359},
+        {"too small", 5, false, 718},
+        {"too large", 401, false, 718},
+    };
+    for (const Case& c : cases) {
+        Page_renderer pages(SIZE{21000, 29700}, RECT{1000, 1000, 1000, 1000}, 150);
+        EXPECT_EQ(pages.SetScale(c.percent), c.taken) << c.name;
+        EXPECT_EQ(pages.GetPrintableSize().cx, c.printable_cx) << c.name;
+        // A box across the whole printable width ends at the right margin, whatever the scale.
+        HDC dc = pages.BeginPage();
+        ASSERT_NE(dc, nullptr);
+        const RECT all{0, 0, pages.GetPrintableSize().cx, 20};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ASSERT_TRUE(pages.EndPage());
+        const display::Surface& page = *pages.GetPage(0);
+        EXPECT_EQ(rgb_at(page, 1240 - 59 - 3, 60), 0u) << c.name;
+        EXPECT_EQ(rgb_at(page, 1240 - 59 + 2, 60), white) << c.name;
+    }
+}
+
+TEST(PageRenderer, TheFooterCountsThePages) {
+    struct Case {
+        int page, total;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 3, "pagina 1 di 3"}, Case{2, 3, "pagina 3 di 3"}, Case{4, 0, "pagina 5"}})
+        EXPECT_EQ(Page_renderer::PageFooter(c.page, c.total), c.text);
+}
+
+// Every page carries the title and the date in its top margin and its number of the total in the
+// bottom one; the area inside the margins is the drawing's alone.
+TEST_F(PagesOnFile, EveryPageCarriesTheHeaderAndTheFooterInItsMargins) {
+    const fs::path pdf = dir / "decorated.pdf";
+    Page_renderer pages(SIZE{21000, 29700}, RECT{1500, 1500, 1500, 1500}, 150);
+    pages.SetDecoration("Cantiere Nord", "29/12/2026", 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(pages.BeginPage(), nullptr);
+        ASSERT_TRUE(pages.EndPage());
+    }
+    const display::Surface& first = *pages.GetPage(0);
+    const auto inked = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < first.width(); ++x)
+                if (rgb_at(first, x, y) != white)
+                    return true;
+        return false;
+    };
+    const int margin = 1500 * 150 / 2540;
+    EXPECT_TRUE(inked(0, margin)) << "no header";
+    EXPECT_TRUE(inked(first.height() - margin, first.height())) << "no footer";
+    EXPECT_FALSE(inked(margin + 2, first.height() - margin - 2)) << "the header or footer spilt into the page";
+    ASSERT_TRUE(pages.SavePdf(pdf.string()));
+    if (const std::optional<std::string> text = reader_text_of(pdf)) {
+        for (const char* words : {"Cantiere Nord", "29/12/2026", "pagina 1 di 3", "pagina 3 di 3"})
+            EXPECT_NE(text->find(words), std::string::npos) << words << " in " << *text;
+    }
+}
+
+// Pages kept without their pixels are drawn again from their vectors, as the file gets them.
+TEST(PageRenderer, APageKeptAsVectorsIsDrawnAgainForAPreview) {
+    Page_renderer pages(SIZE{10000, 10000}, RECT{0, 0, 0, 0}, 150);
+    pages.SetKeepPixels(false);
+    HDC dc = pages.BeginPage();
+    ASSERT_NE(dc, nullptr);
+    const RECT box{0, 0, 189, 189}; // the top-left half of the paper
+    FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ASSERT_TRUE(pages.EndPage());
+    EXPECT_EQ(pages.GetPage(0), nullptr) << "no pixels kept";
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 300);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT all{0, 0, 300, 300};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_FALSE(pages.DrawPage(memory, 1, RECT{100, 100, 300, 300}));
+    ASSERT_TRUE(pages.DrawPage(memory, 0, RECT{100, 100, 300, 300}));
+    EXPECT_EQ(GetPixel(memory, 150, 150) & 0xFFFFFF, 0u) << "the box, scaled into the target";
+    EXPECT_EQ(GetPixel(memory, 250, 250) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(memory, 50, 50) & 0xFFFFFF, 0xFFFFFFu) << "nothing outside the target";
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
 }
 
 } // namespace

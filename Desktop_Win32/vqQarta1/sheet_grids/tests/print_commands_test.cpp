@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "print/Page_renderer.h"
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -87,6 +92,94 @@ TEST_F(PrintCommands, TheSheetGoesPageByPageIntoThePdfTheUserNames) {
                                    [](HWND, const std::string&, std::string&) { return true; }, tell));
     ASSERT_EQ(told.size(), 3u);
     EXPECT_TRUE(told[2].second);
+}
+
+// The text a PDF reader finds in the file; nullopt without the reader on this machine.
+std::optional<std::string> reader_text_of(const fs::path& pdf) {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        return std::nullopt;
+    const std::string command = "pdftotext '" + pdf.string() + "' - 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, n);
+    ::pclose(pipe);
+    return text;
+}
+
+TEST(PrintoutFit, TheWidestPartFitsTheAskedPagesAtAScaleNeverAboveFullSize) {
+    struct Case {
+        const char* name;
+        long content, room;
+        int pages_wide, scale;
+    };
+    const Case cases[] = {
+        {"no fit asked", 3000, 700, 0, 100},
+        {"fits already", 600, 700, 1, 100},
+        {"twice too wide on one page", 1400, 700, 1, 50},
+        {"on two pages", 2100, 700, 2, 66},
+        {"never below 10 per cent", 100000, 700, 1, 10},
+        {"nothing to fit", 0, 700, 1, 100},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fit_scale(c.content, c.room, c.pages_wide), c.scale) << c.name;
+}
+
+// The printout's pages are text a reader finds, each says which of how many it is, and the preview
+// lays out exactly the pages the file gets; the paper's orientation and the scale change how many.
+TEST_F(PrintCommands, ThePrintoutIsTextWithHeaderAndFooterAndItsPagesFollowThePageSetup) {
+    for (int i = 0; i < 150; ++i)
+        add_activity(("P" + std::to_string(1000 + i)).c_str(), ("Fase " + std::to_string(i)).c_str());
+    Spreadsheet_frame frame;
+    ASSERT_TRUE(frame.open(activities, "Activities")) << frame.last_error();
+    Printout_setup setup;
+    setup.title = "Cantiere";
+    setup.date = "29/12/2026";
+    const fs::path pdf = dir / "plan.pdf";
+    std::string error;
+    const int written = print_sheet_to_pdf(frame, nullptr, pdf.string(), error, setup);
+    ASSERT_GE(written, 2) << error;
+    const std::string bytes = bytes_of(pdf);
+    EXPECT_EQ(pdf_pages(bytes), static_cast<std::size_t>(written));
+    EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a page went in as a picture";
+    EXPECT_NE(bytes.find("/FontFile2"), std::string::npos) << "no embedded font";
+    if (const std::optional<std::string> text = reader_text_of(pdf)) {
+        const std::string of = " di " + std::to_string(written);
+        for (const std::string& words : {std::string("Fase 7"), std::string("P1149"), std::string("Cantiere"),
+                                         "pagina 1" + of, "pagina " + std::to_string(written) + of})
+            EXPECT_NE(text->find(words), std::string::npos) << words;
+    }
+    // The preview's layout is the print's.
+    print::Page_renderer preview(setup.paper, setup.margins);
+    preview.SetKeepPixels(false);
+    EXPECT_EQ(render_printout(frame, nullptr, setup, preview), written);
+
+    struct Case {
+        const char* name;
+        SIZE paper;
+        int scale;
+        bool more; // than the portrait A4 at full size
+    };
+    const Case cases[] = {
+        {"landscape holds fewer rows a page", {29700, 21000}, 100, true},
+        {"half size holds more", {21000, 29700}, 50, false},
+    };
+    for (const Case& c : cases) {
+        Printout_setup other = setup;
+        other.paper = c.paper;
+        other.scale = c.scale;
+        print::Page_renderer pages(other.paper, other.margins);
+        pages.SetKeepPixels(false);
+        const int n = render_printout(frame, nullptr, other, pages);
+        if (c.more) {
+            EXPECT_GT(n, written) << c.name;
+        } else {
+            EXPECT_LT(n, written) << c.name;
+        }
+    }
 }
 
 } // namespace
