@@ -382,7 +382,7 @@ int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
     }
     // The time span in strips as wide as the page's chart, the band of rows on each: every strip prints
     // all its rows' pages before the next strip begins.
-    const long view = std::max(1L, m_chart_area.right - m_chart_area.left);
+    const long view = std::max<long>(1, m_chart_area.right - m_chart_area.left);
     const long span = chart_width();
     const long strips = std::max(1L, (span + view - 1) / view);
     int made = 0;
@@ -429,7 +429,9 @@ long CGanttChart::PrintWidth() {
     if (!m_initialised)
         return 0;
     refresh_range();
-    return m_band_px + m_days * m_settings.day_pixels + 2 * axis_pad + 60;
+    // The band as wide as set (a page as narrow as the screen's would clamp it), and the whole span.
+    const long band = m_band_user_px >= 0 ? m_band_user_px : himetric_to_px(m_settings.band_himetric);
+    return band + m_days * m_settings.day_pixels + 2 * axis_pad + 60;
 }
 
 void CGanttChart::Invalidate() {

@@ -742,7 +742,7 @@ TEST_F(Gantt_tree_fixture, AWideTimeSpanPrintsOnStripsOfPagesThatCountingForetel
     EXPECT_EQ(narrow_counted, narrow);
     EXPECT_GT(wide, 1) << "the rows take more than a page";
     EXPECT_GT(narrow, wide) << "the time span beyond the page was cut off";
-    EXPECT_EQ(narrow % wide, 0) << "each strip prints every row";
+    EXPECT_EQ(narrow % wide, 0) << "each strip prints every row: " << narrow << " and " << wide;
     EXPECT_FALSE(chart.IsPrinting());
 }
 

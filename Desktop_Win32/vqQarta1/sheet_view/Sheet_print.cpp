@@ -1,5 +1,7 @@
 #include "sheet_view/Sheet_print.h"
 
+#include "sheet_view/Sheet_graphics_cells.h"
+#include "sheet_view/Sheet_view_geometry.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "print/Page_renderer.h"
@@ -118,7 +120,7 @@ std::int32_t sheet_print_rows(Sheet_paint_source& source, std::int32_t first, st
 void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell_font_cache& fonts,
                       const Sheet_paint_settings& settings, const Sheet_view_layout& sheet,
                       const Sheet_print_band& band, std::int32_t first, std::int32_t last,
-                      std::vector<Sheet_paint_record>* log) {
+                      std::vector<Sheet_paint_record>* log, Sheet_graphics_cells* drawings) {
     if (!page || printable.cx <= 0 || printable.cy <= 0 || band.last < band.first)
         return;
     const bool transposed = (sheet.kind & 4) != 0;
@@ -148,6 +150,29 @@ void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell
     Spreadsheet_painter painter(page, source, fonts, quiet, l, client, client);
     painter.set_log(log);
     painter.paint(nullptr);
+    if (drawings == nullptr || drawings->count() == 0)
+        return;
+    // The drawings over their cells, on the rows' grounds, their cells' edges drawn again over them, as
+    // the table paints them on screen; then they go back to the table's view.
+    const Sheet_view_geometry g(l, sheet_view_columns(source), sheet_view_rows(source),
+                                device_himetric_ratio(page, false), device_himetric_ratio(page, true));
+    const Graphics_pen separator{settings.row_line_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW)
+                                                                         : settings.row_line_colour,
+                                 1, PS_SOLID};
+    drawings->set_row_looks(
+        [&painter](std::int32_t row, Graphics_row& look) {
+            const Spreadsheet_painter::Row_band b = painter.row_band(row);
+            look.ground = b.ground;
+            look.own_line = b.own_line;
+            look.line = Graphics_pen{b.line_colour, b.line_width, b.line_style};
+            look.group_colour = b.group_colour;
+        },
+        separator, settings.row_lines);
+    const RECT area{client.left, client.top, client.right, client.bottom};
+    drawings->paint(page, g, area, area, true, [&painter](const Graphics_cell_record& r) {
+        painter.redraw_cell_edges(r.first_column, r.first_row, r.bands);
+    });
+    drawings->set_row_looks(nullptr, separator, settings.row_lines);
 }
 
 int walk_sheet_row_pages(Spreadsheet_table& table, std::int32_t column_room, std::int32_t row_room,
@@ -209,7 +234,7 @@ int print_sheet(Spreadsheet_table& table, Sheet_page_target& target, std::vector
             if (!page)
                 return false;
             paint_sheet_page(page, printable, *source, table.fonts(), table.settings(), sheet, band, first,
-                             last, log);
+                             last, log, &table.graphics_cells());
             ++pages;
             if (!target.end_page())
                 return false;

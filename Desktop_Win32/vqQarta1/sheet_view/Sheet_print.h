@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+class Sheet_graphics_cells;
 class Spreadsheet_table;
 namespace print {
 class Page_renderer;
@@ -64,11 +65,12 @@ std::vector<Sheet_print_band> sheet_print_bands(Sheet_paint_source& source, std:
 std::int32_t sheet_print_rows(Sheet_paint_source& source, std::int32_t first, std::int32_t room);
 
 // Paints the rows first..last of a band on a page of `printable` HIMETRIC, the first row right under the
-// header band. `sheet` gives the orientation and the header's depth.
+// header band. `sheet` gives the orientation and the header's depth. With the sheet's drawings (its
+// Gantt column), their bars, links and time scale are drawn in their cells as on screen.
 void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell_font_cache& fonts,
                       const Sheet_paint_settings& settings, const Sheet_view_layout& sheet,
                       const Sheet_print_band& band, std::int32_t first, std::int32_t last,
-                      std::vector<Sheet_paint_record>* log = nullptr);
+                      std::vector<Sheet_paint_record>* log = nullptr, Sheet_graphics_cells* drawings = nullptr);
 
 // Walks the table's rows page by page, each page `row_room` sheet units long: the presenter loads the
 // rows of each page in turn and `page` gets the rows first..last of the source it shows whole (at

@@ -164,8 +164,9 @@ TEST_F(PrintCommands, ThePrintoutIsTextWithHeaderAndFooterAndItsPagesFollowThePa
         bool more; // than the portrait A4 at full size
     };
     const Case cases[] = {
-        {"landscape holds fewer rows a page", {29700, 21000}, 100, true},
+        {"landscape takes every column across a page", {29700, 21000}, 100, false},
         {"half size holds more", {21000, 29700}, 50, false},
+        {"double size holds less", {21000, 29700}, 200, true},
     };
     for (const Case& c : cases) {
         Printout_setup other = setup;
