@@ -132,24 +132,24 @@ bool apply_page_setup(const Page_setup_values& v, CMFCPrintingDevice& device) {
 }
 
 bool run_page_setup_dialog(HWND owner, CMFCPrintingDevice& device) {
-    win32::DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 230,
+    win32::DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 250,
                                    150, "Imposta pagina");
     t.add(WC_STATIC, "&Carta:", 0xFFFF, SS_LEFT, 7, 9, 40, 10)
-        .add(WC_COMBOBOX, "", id_page_paper, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 7, 173, 80)
-        .add(WC_BUTTON, "Orientamento", 0xFFFF, BS_GROUPBOX, 7, 26, 216, 40)
+        .add(WC_COMBOBOX, "", id_page_paper, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 7, 193, 80)
+        .add(WC_BUTTON, "Orientamento", 0xFFFF, BS_GROUPBOX, 7, 26, 236, 40)
         .add(WC_BUTTON, "&Verticale", id_page_portrait, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 38, 90,
              10)
         .add(WC_BUTTON, "&Orizzontale", id_page_landscape, BS_AUTORADIOBUTTON, 15, 51, 90, 10)
-        .add(WC_BUTTON, "Scala", 0xFFFF, BS_GROUPBOX, 7, 70, 216, 52)
+        .add(WC_BUTTON, "Scala", 0xFFFF, BS_GROUPBOX, 7, 70, 236, 52)
         .add(WC_BUTTON, "&Riduci o ingrandisci al", id_page_at_scale,
              BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 84, 110, 10)
         .add(WC_EDIT, "", id_page_scale, ES_NUMBER | WS_TABSTOP | WS_BORDER, 128, 82, 30, 13)
         .add(WC_STATIC, "%", 0xFFFF, SS_LEFT, 162, 84, 20, 10)
         .add(WC_BUTTON, "&Adatta a", id_page_fit, BS_AUTORADIOBUTTON, 15, 103, 110, 10)
         .add(WC_EDIT, "", id_page_pages_wide, ES_NUMBER | WS_TABSTOP | WS_BORDER, 128, 101, 30, 13)
-        .add(WC_STATIC, "pagine in larghezza", 0xFFFF, SS_LEFT, 162, 103, 60, 10)
-        .add(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 119, 129, 50, 14)
-        .add(WC_BUTTON, "Annulla", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 173, 129, 50, 14);
+        .add(WC_STATIC, "pagine in larghezza", 0xFFFF, SS_LEFT, 162, 103, 78, 10)
+        .add(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 139, 129, 50, 14)
+        .add(WC_BUTTON, "Annulla", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 193, 129, 50, 14);
     Dialog_state state{&device};
     return ::DialogBoxIndirectParamA(nullptr, t.get(), owner, page_setup_proc, reinterpret_cast<LPARAM>(&state)) ==
            IDOK;

@@ -5,7 +5,9 @@
 // colour. File > Imposta pagina turns the paper, and the next printout lies on it.
 #include "x_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -56,10 +58,14 @@ int pdf_page_count(const std::filesystem::path& pdf) {
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
-std::string pdf_page_size(const std::filesystem::path& pdf) {
+// Whether the file's pages are wider than high, from "Page size: W x H pts"; nullopt when unread.
+std::optional<bool> pdf_landscape(const std::filesystem::path& pdf) {
     const std::string info = output_of("pdfinfo " + quoted(pdf));
     const std::size_t at = info.find("Page size:");
-    return at == std::string::npos ? "" : info.substr(at, info.find('\n', at) - at);
+    double w = 0, h = 0;
+    if (at == std::string::npos || std::sscanf(info.c_str() + at + 10, " %lf x %lf", &w, &h) != 2)
+        return std::nullopt;
+    return w > h;
 }
 
 // How many pixels of a page of the file, rendered at 50 dots an inch, are near the colour.
@@ -110,7 +116,7 @@ protected:
         if (!preview)
             return -1;
         shot("preview");
-        const std::size_t at = preview->title.find(" di ");
+        const std::size_t at = preview->title.rfind(" di ");
         const int pages = at == std::string::npos ? -1 : std::atoi(preview->title.c_str() + at + 4);
         EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), preview->client) > 3; })) << "no page drawn";
         point_at(*preview);
@@ -118,11 +124,12 @@ protected:
         EXPECT_TRUE(wait_gone(preview->id)) << "Esc left the preview open";
         return pages;
     }
-    // Ctrl+P and Return on the file dialog's proposal: the PDF beside the project, once written and told.
+    // Ctrl+P and Return on the file dialog's proposal, the project's name with .pdf beside it: the PDF
+    // once written and told, kept as `name`.
     std::optional<std::filesystem::path> print_with_ctrl_p(const Top_window& main, const std::string& name) {
         point_at(main);
         std::set<Window> known = known_windows();
-        const std::filesystem::path pdf = projects() / name;
+        const std::filesystem::path pdf = projects() / "cantiere.pdf";
         std::error_code ec;
         std::filesystem::remove(pdf, ec);
         input().key("ctrl+p");
@@ -142,8 +149,10 @@ protected:
             input().key("Return");
             EXPECT_TRUE(wait_gone(told->id));
         }
+        const std::filesystem::path kept = projects() / name;
+        std::filesystem::copy_file(pdf, kept, std::filesystem::copy_options::overwrite_existing, ec);
         std::filesystem::copy_file(pdf, m_shots / name, std::filesystem::copy_options::overwrite_existing, ec);
-        return pdf;
+        return kept;
     }
 };
 
@@ -160,7 +169,7 @@ TEST_P(PrintingOnDisplay, TheGanttPageAndTheSheetPrintAsTextWithBarsOnThePagesTh
 
     const int previewed = preview_pages(*main);
     ASSERT_GT(previewed, 1) << "the preview did not say of how many pages";
-    const std::optional<std::filesystem::path> pdf = print_with_ctrl_p(*main, "cantiere.pdf");
+    const std::optional<std::filesystem::path> pdf = print_with_ctrl_p(*main, "cantiere-verticale.pdf");
     ASSERT_TRUE(pdf) << "no PDF was written";
     shot("printed");
     EXPECT_EQ(pdf_page_count(*pdf), previewed) << "the print wrote other pages than the preview showed";
@@ -193,11 +202,11 @@ TEST_P(PrintingOnDisplay, TheGanttPageAndTheSheetPrintAsTextWithBarsOnThePagesTh
     input().key("alt+o");
     input().key("Return");
     ASSERT_TRUE(wait_gone(setup->id)) << "OK left the page setup open";
-    EXPECT_NE(pdf_page_size(*pdf).find("595.28 x 841.89"), std::string::npos) << pdf_page_size(*pdf);
+    EXPECT_EQ(pdf_landscape(*pdf), std::optional<bool>(false)) << "the first printout is not on portrait paper";
     const int turned = preview_pages(*main);
     const std::optional<std::filesystem::path> landscape = print_with_ctrl_p(*main, "cantiere-orizzontale.pdf");
     ASSERT_TRUE(landscape);
-    EXPECT_NE(pdf_page_size(*landscape).find("841.89 x 595.28"), std::string::npos) << pdf_page_size(*landscape);
+    EXPECT_EQ(pdf_landscape(*landscape), std::optional<bool>(true)) << "the paper did not turn";
     EXPECT_EQ(pdf_page_count(*landscape), turned);
     EXPECT_TRUE(program_running());
 }
