@@ -1,4 +1,5 @@
 #include "print/CMFCPrintingDevice.h"
+#include "print/Page_setup_dialog.h"
 
 #include "figura/CGraphicsManager.h"
 #include "figura/Printer_commander.h"
@@ -93,6 +94,41 @@ TEST(PrintingDevice, ThroughTheProgramsCommanderAndAPrinterContext) {
     }
     DeleteDC(dc);
     EXPECT_FALSE(device.UpdatePageSizeFromDC(nullptr));
+}
+
+// What File > Imposta pagina sets on the device, and what it refuses without changing anything.
+TEST(PageSetup, SetsPaperOrientationAndScaleOrFitAndRefusesWhatIsOutOfRange) {
+    struct Case {
+        const char* name;
+        print::Page_setup_values values;
+        bool taken;
+        CSize page; // as it lies
+        int scale, fit;
+    };
+    const Case cases[] = {
+        {"A4 portrait at full size", {0, false, false, 100, 1}, true, CSize(21000, 29700), 100, 0},
+        {"A3 landscape at 70 per cent", {1, true, false, 70, 1}, true, CSize(42000, 29700), 70, 0},
+        {"Letter fitted two pages wide", {3, false, true, 100, 2}, true, CSize(21590, 27940), 100, 2},
+        {"a scale too small", {0, true, false, 5, 1}, false, CSize(21000, 29700), 100, 0},
+        {"a scale too large", {0, true, false, 401, 1}, false, CSize(21000, 29700), 100, 0},
+        {"no page to fit on", {0, true, true, 100, 0}, false, CSize(21000, 29700), 100, 0},
+        {"a paper not offered", {9, true, false, 100, 1}, false, CSize(21000, 29700), 100, 0},
+    };
+    for (const Case& c : cases) {
+        CMFCPrintingDevice device;
+        EXPECT_EQ(print::apply_page_setup(c.values, device), c.taken) << c.name;
+        EXPECT_EQ(device.GetPageSize().cx, c.page.cx) << c.name;
+        EXPECT_EQ(device.GetPageSize().cy, c.page.cy) << c.name;
+        EXPECT_EQ(device.GetScale(), c.scale) << c.name;
+        EXPECT_EQ(device.GetFitPagesWide(), c.fit) << c.name;
+        if (c.taken) {
+            // The dialog opens on what the device is set to.
+            const print::Page_setup_values back = print::page_setup_of(device);
+            EXPECT_EQ(back.paper, c.values.paper) << c.name;
+            EXPECT_EQ(back.landscape, c.values.landscape) << c.name;
+            EXPECT_EQ(back.fit, c.values.fit) << c.name;
+        }
+    }
 }
 
 } // namespace

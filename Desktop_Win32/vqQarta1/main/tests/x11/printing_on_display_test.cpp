@@ -186,8 +186,10 @@ TEST_P(PrintingOnDisplay, TheGanttPageAndTheSheetPrintAsTextWithBarsOnThePagesTh
     EXPECT_NE(fonts.find("Liberation"), std::string::npos) << fonts;
     const std::string images = output_of("pdfimages -list " + quoted(*pdf));
     EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << "pictures in the PDF:\n" << images;
-    // The Gantt page's pages come last: their bars in the bars' colour.
-    EXPECT_GT(pixels_near(*pdf, previewed, bar_colour), 50) << "no bars on the printed Gantt page";
+    // The sheet's columns come first, then its Gantt column's band with the bars and the time scale, and
+    // last the Gantt page: every page after the first shows bars in the bars' colour.
+    for (int page = 2; page <= previewed; ++page)
+        EXPECT_GT(pixels_near(*pdf, page, bar_colour), 50) << "no bars on printed page " << page;
 
     // File > Imposta pagina: "Orizzontale" and OK; the next printout lies on landscape paper.
     point_at(*main);
