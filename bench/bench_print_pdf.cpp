@@ -48,9 +48,8 @@ void BM_print_1000_activities_to_pdf(benchmark::State& state) {
     std::string templ = (std::filesystem::temp_directory_path() / "bench_print_XXXXXX").string();
     const std::string folder = ::mkdtemp(templ.data());
     auto* doc = new CRureVevDoc;
-    if (!doc->OnNewDocument() ||
-        doc->LoadRepositoryDocument(doc->GetExecutableDirectory().str() + "/Vorel20.qvr") !=
-            qarta_archive::result_loaded)
+    if (!doc->OnNewDocument() || doc->LoadRepositoryDocument(doc->GetExecutableDirectory().str() +
+                                                             "/Vorel20.qvr") != qarta_archive::result_loaded)
         std::abort();
     auto& engine = qEngine_resources::instance();
     qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));

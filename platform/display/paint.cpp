@@ -251,7 +251,6 @@ QRectF curve_rect(const Rect& r) {
     return QRectF(r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
 }
 
-
 // ---- Recording for vector output ----
 
 // Open while a public primitive paints a recording surface: the outermost one records what it draws,
@@ -843,7 +842,9 @@ void blit(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src
         QRect(dr.left, dr.top, dr.right - dr.left, dr.bottom - dr.top).intersected(dst.impl()->image.rect());
     if (area.isEmpty())
         return;
-    rec.add([picture = dst.impl()->image.copy(area), area](QPainter& p) { p.drawImage(area.topLeft(), picture); });
+    rec.add([picture = dst.impl()->image.copy(area), area](QPainter& p) {
+        p.drawImage(area.topLeft(), picture);
+    });
 }
 
 namespace {

@@ -1,8 +1,8 @@
 #include "display/pdf.h"
 
+#include "display/paint.h"
 #include "display/qt_app.h"
 #include "display/qt_detail.h"
-#include "display/paint.h"
 #include "display/surface.h"
 
 #include <QColor>
@@ -138,7 +138,8 @@ bool PdfDocument::add_page(const Vector_page& page) {
     return true;
 }
 
-void draw_vector_page(Surface& target, const Vector_page& page, double scale, int x, int y, const Rect& clip) {
+void draw_vector_page(Surface& target, const Vector_page& page, double scale, int x, int y,
+                      const Rect& clip) {
     if (target.empty() || scale <= 0 || clip.right <= clip.left || clip.bottom <= clip.top)
         return;
     QPainter p;

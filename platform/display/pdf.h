@@ -42,8 +42,7 @@ struct PdfMark {
 
 // Draws a recorded page on a surface, its pixel (0, 0) at (x, y) and `scale` surface pixels for each of
 // the page's, smoothly, inside `clip`: a preview of exactly what the file gets.
-void draw_vector_page(Surface& target, const Vector_page& page, double scale, int x, int y,
-                      const Rect& clip);
+void draw_vector_page(Surface& target, const Vector_page& page, double scale, int x, int y, const Rect& clip);
 
 class PdfDocument {
 public:

@@ -208,8 +208,9 @@ bool Page_renderer::DrawPage(HDC dc, int page, const RECT& target) const {
         return false;
     const double scale = static_cast<double>(target.right - target.left) / ToDots(m_paper.cx);
     const int x = origin.x + target.left, y = origin.y + target.top;
-    display::draw_vector_page(*surface, *m_pages[static_cast<std::size_t>(page)].marks, scale, x, y,
-                              display::Rect{x, y, x + (target.right - target.left), y + (target.bottom - target.top)});
+    display::draw_vector_page(
+        *surface, *m_pages[static_cast<std::size_t>(page)].marks, scale, x, y,
+        display::Rect{x, y, x + (target.right - target.left), y + (target.bottom - target.top)});
     return true;
 }
 

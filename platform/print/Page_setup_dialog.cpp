@@ -13,10 +13,8 @@ namespace print {
 namespace {
 
 constexpr Page_setup_paper papers[] = {
-    {"A4 (210 x 297 mm)", 21000, 29700},
-    {"A3 (297 x 420 mm)", 29700, 42000},
-    {"A5 (148 x 210 mm)", 14800, 21000},
-    {"Letter (216 x 279 mm)", 21590, 27940},
+    {"A4 (210 x 297 mm)", 21000, 29700},    {"A3 (297 x 420 mm)", 29700, 42000},
+    {"A5 (148 x 210 mm)", 14800, 21000},    {"Letter (216 x 279 mm)", 21590, 27940},
     {"Legal (216 x 356 mm)", 21590, 35560},
 };
 constexpr int paper_count = static_cast<int>(sizeof papers / sizeof papers[0]);
@@ -137,8 +135,8 @@ bool run_page_setup_dialog(HWND owner, CMFCPrintingDevice& device) {
     t.add(WC_STATIC, "&Carta:", 0xFFFF, SS_LEFT, 7, 9, 40, 10)
         .add(WC_COMBOBOX, "", id_page_paper, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 7, 193, 80)
         .add(WC_BUTTON, "Orientamento", 0xFFFF, BS_GROUPBOX, 7, 26, 236, 40)
-        .add(WC_BUTTON, "&Verticale", id_page_portrait, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 38, 90,
-             10)
+        .add(WC_BUTTON, "&Verticale", id_page_portrait, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 38,
+             90, 10)
         .add(WC_BUTTON, "&Orizzontale", id_page_landscape, BS_AUTORADIOBUTTON, 15, 51, 90, 10)
         .add(WC_BUTTON, "Scala", 0xFFFF, BS_GROUPBOX, 7, 70, 236, 52)
         .add(WC_BUTTON, "&Riduci o ingrandisci al", id_page_at_scale,
@@ -151,8 +149,8 @@ bool run_page_setup_dialog(HWND owner, CMFCPrintingDevice& device) {
         .add(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 139, 129, 50, 14)
         .add(WC_BUTTON, "Annulla", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 193, 129, 50, 14);
     Dialog_state state{&device};
-    return ::DialogBoxIndirectParamA(nullptr, t.get(), owner, page_setup_proc, reinterpret_cast<LPARAM>(&state)) ==
-           IDOK;
+    return ::DialogBoxIndirectParamA(nullptr, t.get(), owner, page_setup_proc,
+                                     reinterpret_cast<LPARAM>(&state)) == IDOK;
 }
 
 void set_page_setup_hook(std::function<void(HWND dialog)> hook_fn) {

@@ -13,9 +13,9 @@ namespace print {
 struct Page_setup_values {
     int paper = 0; // an index of page_setup_papers()
     bool landscape = false;
-    bool fit = false;       // fit to pages_wide pages, else print at scale
-    int scale = 100;        // per cent, 10..400
-    int pages_wide = 1;     // 1..50
+    bool fit = false;   // fit to pages_wide pages, else print at scale
+    int scale = 100;    // per cent, 10..400
+    int pages_wide = 1; // 1..50
 };
 
 struct Page_setup_paper {

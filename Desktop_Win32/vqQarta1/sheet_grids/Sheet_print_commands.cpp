@@ -3,9 +3,9 @@
 #include "controls/Save_file_dialog.h"
 #include "print/CMFCPrintingDevice.h"
 #include "print/Page_renderer.h"
-#include "vqframe/CVQApp.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_frame.h"
+#include "vqframe/CVQApp.h"
 
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
@@ -45,8 +45,9 @@ LRESULT ask_page_window(HWND page_window, print::Page_renderer& pages, WPARAM wh
             auto* a = reinterpret_cast<Asked*>(data);
             if (!::IsWindowVisible(child))
                 return TRUE;
-            const LRESULT got = std::max<LRESULT>(
-                0, ::SendMessageA(child, print::print_pages_message(), a->what, reinterpret_cast<LPARAM>(a->pages)));
+            const LRESULT got =
+                std::max<LRESULT>(0, ::SendMessageA(child, print::print_pages_message(), a->what,
+                                                    reinterpret_cast<LPARAM>(a->pages)));
             a->answer = a->what == print::print_width ? std::max(a->answer, got) : a->answer + got;
             return TRUE;
         },
@@ -160,9 +161,9 @@ int render_printout(Spreadsheet_frame& frame, HWND page_window, const Printout_s
     int scale = setup.scale;
     if (setup.fit_pages_wide > 0) {
         pages.SetScale(100);
-        const long widest = std::max<long>(sheet_width_px(frame), page_window_shown(page_window)
-                                                                     ? ask_page_window(page_window, pages, print::print_width)
-                                                                     : 0);
+        const long widest = std::max<long>(
+            sheet_width_px(frame),
+            page_window_shown(page_window) ? ask_page_window(page_window, pages, print::print_width) : 0);
         scale = fit_scale(widest, pages.GetPrintableSize().cx, setup.fit_pages_wide);
     }
     pages.SetScale(scale);

@@ -19,7 +19,7 @@ inline constexpr UINT ID_FILE_PRINT_PREVIEW_COMMAND = 0xE109;
 // How a printout lies on its paper: what File > Imposta pagina set on the application's printing device,
 // and the words of every page's header.
 struct Printout_setup {
-    SIZE paper{21000, 29700};            // HIMETRIC, as it lies (a landscape paper is wider than high)
+    SIZE paper{21000, 29700};             // HIMETRIC, as it lies (a landscape paper is wider than high)
     RECT margins{1000, 1000, 1000, 1000}; // HIMETRIC; the header and the footer stand in them
     int scale = 100;                      // per cent
     int fit_pages_wide = 0;               // 0: at the scale; else the widest part fits so many pages
@@ -55,7 +55,7 @@ using Print_teller = std::function<void(HWND owner, const std::string& text, boo
 bool run_print_command(Spreadsheet_frame& frame, HWND page_window, HWND owner, const std::string& proposal,
                        const Print_path_asker& ask = {}, const Print_teller& tell = {});
 
-// The preview window of the printout over owner, the very pages the print writes: page by page (Pag Giu, Pag Su, the mouse
-// wheel), "Stampa..." (Ctrl+P) prints from there, Esc closes. Answers the window, null when the sheet
-// has nothing to print (the user is told).
+// The preview window of the printout over owner, the very pages the print writes: page by page (Pag Giu, Pag
+// Su, the mouse wheel), "Stampa..." (Ctrl+P) prints from there, Esc closes. Answers the window, null when the
+// sheet has nothing to print (the user is told).
 HWND show_print_preview(Spreadsheet_frame& frame, HWND page_window, HWND owner, const std::string& proposal);

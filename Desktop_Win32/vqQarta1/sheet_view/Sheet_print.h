@@ -70,7 +70,8 @@ std::int32_t sheet_print_rows(Sheet_paint_source& source, std::int32_t first, st
 void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell_font_cache& fonts,
                       const Sheet_paint_settings& settings, const Sheet_view_layout& sheet,
                       const Sheet_print_band& band, std::int32_t first, std::int32_t last,
-                      std::vector<Sheet_paint_record>* log = nullptr, Sheet_graphics_cells* drawings = nullptr);
+                      std::vector<Sheet_paint_record>* log = nullptr,
+                      Sheet_graphics_cells* drawings = nullptr);
 
 // Walks the table's rows page by page, each page `row_room` sheet units long: the presenter loads the
 // rows of each page in turn and `page` gets the rows first..last of the source it shows whole (at

@@ -6,7 +6,6 @@
 #include "assistance/User_assistance_center.h"
 #include "assistance/User_assistant.h"
 #include "charts/CEntityDrawingCtrl.h"
-#include "print/CMFCPrintingDevice.h"
 #include "charts/chart_registrations.h"
 #include "controls/pending_edits_hook.h"
 #include "document/CRureVevDoc.h"
@@ -24,6 +23,7 @@
 #include "histograms/Histogram_grid_cell.h"
 #include "histograms/resource_allocation.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
+#include "print/CMFCPrintingDevice.h"
 #include "script_ide/Script_outline.h"
 #include "script_types/Script_types.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
@@ -187,7 +187,8 @@ ON_COMMAND(ID_START_ONLINE_SUPPORT, OnStartOnlineSupport)
 ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
 END_MESSAGE_MAP()
 
-CRureVevApp::CRureVevApp() : CVQApp(product_title), m_pPrintingDevice(std::make_unique<CMFCPrintingDevice>()) {
+CRureVevApp::CRureVevApp()
+    : CVQApp(product_title), m_pPrintingDevice(std::make_unique<CMFCPrintingDevice>()) {
     install_kernel_bridges();
     // The documents ask the application for its windows, bars and presets through this.
     install_document_host();

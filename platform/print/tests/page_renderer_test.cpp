@@ -306,7 +306,8 @@ TEST_F(PagesOnFile, EveryPageCarriesTheHeaderAndTheFooterInItsMargins) {
     const int margin = 1500 * 150 / 2540;
     EXPECT_TRUE(inked(0, margin)) << "no header";
     EXPECT_TRUE(inked(first.height() - margin, first.height())) << "no footer";
-    EXPECT_FALSE(inked(margin + 2, first.height() - margin - 2)) << "the header or footer spilt into the page";
+    EXPECT_FALSE(inked(margin + 2, first.height() - margin - 2))
+        << "the header or footer spilt into the page";
     ASSERT_TRUE(pages.SavePdf(pdf.string()));
     if (const std::optional<std::string> text = reader_text_of(pdf)) {
         for (const char* words : {"Cantiere Nord", "29/12/2026", "pagina 1 di 3", "pagina 3 di 3"})

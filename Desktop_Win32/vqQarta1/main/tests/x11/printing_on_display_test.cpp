@@ -118,7 +118,8 @@ protected:
         shot("preview");
         const std::size_t at = preview->title.rfind(" di ");
         const int pages = at == std::string::npos ? -1 : std::atoi(preview->title.c_str() + at + 4);
-        EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), preview->client) > 3; })) << "no page drawn";
+        EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), preview->client) > 3; }))
+            << "no page drawn";
         point_at(*preview);
         input().key("Escape");
         EXPECT_TRUE(wait_gone(preview->id)) << "Esc left the preview open";
@@ -151,7 +152,8 @@ protected:
         }
         const std::filesystem::path kept = projects() / name;
         std::filesystem::copy_file(pdf, kept, std::filesystem::copy_options::overwrite_existing, ec);
-        std::filesystem::copy_file(pdf, m_shots / name, std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::copy_file(pdf, m_shots / name, std::filesystem::copy_options::overwrite_existing,
+                                   ec);
         return kept;
     }
 };
@@ -178,8 +180,8 @@ TEST_P(PrintingOnDisplay, TheGanttPageAndTheSheetPrintAsTextWithBarsOnThePagesTh
     const std::string text = output_of("pdftotext " + quoted(*pdf) + " -");
     for (const std::string& words :
          {std::string("Getto 0-1"), std::string("Getto 2-10"), std::string("A17"), std::string("cantiere"),
-          "pagina 1 di " + std::to_string(previewed), "pagina " + std::to_string(previewed) + " di " +
-                                                          std::to_string(previewed)})
+          "pagina 1 di " + std::to_string(previewed),
+          "pagina " + std::to_string(previewed) + " di " + std::to_string(previewed)})
         EXPECT_NE(text.find(words), std::string::npos) << words << " is not text of the PDF";
     // Fonts, and no page a picture.
     const std::string fonts = output_of("pdffonts " + quoted(*pdf));
@@ -204,9 +206,11 @@ TEST_P(PrintingOnDisplay, TheGanttPageAndTheSheetPrintAsTextWithBarsOnThePagesTh
     input().key("alt+o");
     input().key("Return");
     ASSERT_TRUE(wait_gone(setup->id)) << "OK left the page setup open";
-    EXPECT_EQ(pdf_landscape(*pdf), std::optional<bool>(false)) << "the first printout is not on portrait paper";
+    EXPECT_EQ(pdf_landscape(*pdf), std::optional<bool>(false))
+        << "the first printout is not on portrait paper";
     const int turned = preview_pages(*main);
-    const std::optional<std::filesystem::path> landscape = print_with_ctrl_p(*main, "cantiere-orizzontale.pdf");
+    const std::optional<std::filesystem::path> landscape =
+        print_with_ctrl_p(*main, "cantiere-orizzontale.pdf");
     ASSERT_TRUE(landscape);
     EXPECT_EQ(pdf_landscape(*landscape), std::optional<bool>(true)) << "the paper did not turn";
     EXPECT_EQ(pdf_page_count(*landscape), turned);
