@@ -399,6 +399,7 @@ void draw_polyline(Surface& s, const PaintState& st, const Point* pts, int n) {
         return;
     if (Recorder rec(s, st); rec.active()) {
         std::vector<QPointF> q;
+        q.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)
             q.emplace_back(pts[i].x + 0.5, pts[i].y + 0.5);
         rec.add([st = rec.state(), q = std::move(q)](QPainter& p) {
@@ -436,7 +437,7 @@ void draw_poly_polygon(Surface& s, const PaintState& st, const Point* pts, const
             }
             at += std::max(counts[i], 0);
         }
-        rec.add([st = rec.state(), path = std::move(path)](QPainter& p) {
+        rec.add([st = rec.state(), path](QPainter& p) {
             fill(p, st, [&] { p.drawPath(path); });
             paper_stroke(p, st, [&] { p.drawPath(path); });
         });
@@ -819,6 +820,8 @@ void blit_pixels(Surface& dst, const PaintState& st, const Rect& dr, const Surfa
 
 void blit(Surface& dst, const PaintState& st, const Rect& dr, const Surface* src, const Rect& sr,
           std::uint8_t rop) {
+    if (dst.recording() == nullptr) // the screen and memory bitmaps: pixels only
+        return blit_pixels(dst, st, dr, src, sr, rop);
     PaintState plain = st;
     plain.rop = Rop2::copy_pen; // a blit brings its own operation
     Recorder rec(dst, plain);

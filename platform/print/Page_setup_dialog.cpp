@@ -24,9 +24,8 @@ std::function<void(HWND)>& hook() {
     return h;
 }
 
-struct Dialog_state {
-    CMFCPrintingDevice* device;
-};
+// The device the dialog up on this thread sets (a modal dialog: one at a time on its thread).
+thread_local CMFCPrintingDevice* t_device = nullptr;
 
 void enable_fields(HWND dlg) {
     const bool fit = ::IsDlgButtonChecked(dlg, id_page_fit) == BST_CHECKED;
@@ -34,13 +33,12 @@ void enable_fields(HWND dlg) {
     ::EnableWindow(::GetDlgItem(dlg, id_page_pages_wide), fit ? TRUE : FALSE);
 }
 
-INT_PTR CALLBACK page_setup_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* state = reinterpret_cast<Dialog_state*>(::GetWindowLongPtrA(dlg, DWLP_USER));
+INT_PTR CALLBACK page_setup_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
     switch (msg) {
     case WM_INITDIALOG: {
-        ::SetWindowLongPtrA(dlg, DWLP_USER, lp);
-        state = reinterpret_cast<Dialog_state*>(lp);
-        const Page_setup_values v = page_setup_of(*state->device);
+        if (t_device == nullptr)
+            return FALSE;
+        const Page_setup_values v = page_setup_of(*t_device);
         for (const Page_setup_paper& p : papers)
             ::SendDlgItemMessageA(dlg, id_page_paper, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.name));
         ::SendDlgItemMessageA(dlg, id_page_paper, CB_SETCURSEL, static_cast<WPARAM>(v.paper), 0);
@@ -64,7 +62,7 @@ INT_PTR CALLBACK page_setup_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
             ::EndDialog(dlg, IDCANCEL);
             return TRUE;
         }
-        if (id != IDOK || state == nullptr)
+        if (id != IDOK || t_device == nullptr)
             return FALSE;
         Page_setup_values v;
         v.paper = static_cast<int>(::SendDlgItemMessageA(dlg, id_page_paper, CB_GETCURSEL, 0, 0));
@@ -77,7 +75,7 @@ INT_PTR CALLBACK page_setup_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         v.pages_wide = static_cast<int>(::GetDlgItemInt(dlg, id_page_pages_wide, &read, FALSE));
         if (v.fit && !read)
             v.pages_wide = 0;
-        if (!apply_page_setup(v, *state->device)) {
+        if (!apply_page_setup(v, *t_device)) {
             ::MessageBoxA(dlg,
                           v.fit ? "Le pagine in larghezza vanno da 1 a 50."
                                 : "La scala va dal 10 al 400 per cento.",
@@ -148,9 +146,11 @@ bool run_page_setup_dialog(HWND owner, CMFCPrintingDevice& device) {
         .add(WC_STATIC, "pagine in larghezza", 0xFFFF, SS_LEFT, 162, 103, 78, 10)
         .add(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 139, 129, 50, 14)
         .add(WC_BUTTON, "Annulla", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 193, 129, 50, 14);
-    Dialog_state state{&device};
-    return ::DialogBoxIndirectParamA(nullptr, t.get(), owner, page_setup_proc,
-                                     reinterpret_cast<LPARAM>(&state)) == IDOK;
+    CMFCPrintingDevice* const outer = t_device;
+    t_device = &device;
+    const bool confirmed = ::DialogBoxIndirectParamA(nullptr, t.get(), owner, page_setup_proc, 0) == IDOK;
+    t_device = outer;
+    return confirmed;
 }
 
 void set_page_setup_hook(std::function<void(HWND dialog)> hook_fn) {
