@@ -160,18 +160,20 @@ TEST_F(PrintCommands, ThePrintoutIsTextWithHeaderAndFooterAndItsPagesFollowThePa
     struct Case {
         const char* name;
         SIZE paper;
-        int scale;
+        int scale, fit_pages_wide;
         bool more; // than the portrait A4 at full size
     };
     const Case cases[] = {
-        {"landscape takes every column across a page", {29700, 21000}, 100, false},
-        {"half size holds more", {21000, 29700}, 50, false},
-        {"double size holds less", {21000, 29700}, 200, true},
+        {"landscape takes every column across a page", {29700, 21000}, 100, 0, false},
+        {"half size holds more", {21000, 29700}, 50, 0, false},
+        {"double size holds less", {21000, 29700}, 200, 0, true},
+        {"fitted one page wide", {21000, 29700}, 100, 1, false},
     };
     for (const Case& c : cases) {
         Printout_setup other = setup;
         other.paper = c.paper;
         other.scale = c.scale;
+        other.fit_pages_wide = c.fit_pages_wide;
         print::Page_renderer pages(other.paper, other.margins);
         pages.SetKeepPixels(false);
         const int n = render_printout(frame, nullptr, other, pages);
