@@ -225,6 +225,9 @@ void CRureVevView::OpenActivitiesSheet() {
         // clicks select rows to copy, fill or delete together.
         sheet->set_multi_select(true);
         m_pSheet = std::move(sheet);
+        // The view took the focus while it had no sheet to hand it to: the keys go to the sheet now.
+        if (::GetFocus() == m_hWnd)
+            m_pSheet->SetFocus();
     }
     // A repository without the presentation leaves the view empty, as before.
     if (!m_pSheet->open(activities, "Activities")) {
