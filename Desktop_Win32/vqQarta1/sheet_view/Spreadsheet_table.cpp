@@ -1,7 +1,7 @@
 #include "sheet_view/Spreadsheet_table.h"
 
-#include "sheet_view/Incremental_search.h"
 #include "sheet_view/Drawing_drag_latch.h"
+#include "sheet_view/Incremental_search.h"
 #include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/utf8_text.h"

@@ -229,7 +229,8 @@ void CRureVevView::OpenActivitiesSheet() {
         // bar, where no key does anything: the keys go to the sheet now.
         const HWND focus = ::GetFocus();
         const CVQPropertyExplorer* explorer = GetExplorer();
-        if (focus != nullptr && (focus == m_hWnd || (explorer != nullptr && focus == explorer->GetSafeHwnd())))
+        if (focus != nullptr &&
+            (focus == m_hWnd || (explorer != nullptr && focus == explorer->GetSafeHwnd())))
             m_pSheet->SetFocus();
     }
     // A repository without the presentation leaves the view empty, as before.

@@ -7,11 +7,11 @@
 #include "mfc/afx_archive.h"
 #include "mfc/afx_exception.h"
 #include "mfc/afx_file.h"
-#include "win32/input_injection.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "win32/input_injection.h"
 
 #include <algorithm>
 #include <string>

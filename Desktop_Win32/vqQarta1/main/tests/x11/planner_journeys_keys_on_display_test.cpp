@@ -169,13 +169,14 @@ TEST_P(KeyboardJourney, ANewProjectsActivitiesAreAddedTypedLinkedAndSavedWithThe
         });
         shot(std::string("typed-") + a.name);
         for (const Top_window& w : windows())
-            EXPECT_FALSE(is_drop_down(w)) << "a drop-down stayed open after the edits of " << a.name << ": "
-                                      << describe(w);
+            EXPECT_FALSE(is_drop_down(w))
+                << "a drop-down stayed open after the edits of " << a.name << ": " << describe(w);
         ASSERT_EQ(rows.size(), i + 1) << "the sheet does not show activity " << a.name;
         EXPECT_EQ(cell(rows, i, c_code), a.code);
         EXPECT_EQ(cell(rows, i, c_name), a.name);
         EXPECT_EQ(cell(rows, i, c_duration), a.duration) << a.name;
-        EXPECT_TRUE(shows_day(cell(rows, i, c_start), a.day)) << a.name << " starts " << cell(rows, i, c_start);
+        EXPECT_TRUE(shows_day(cell(rows, i, c_start), a.day))
+            << a.name << " starts " << cell(rows, i, c_start);
     }
 
     // B after A: on B's predecessors cell the first letter of Alpha opens the list there, Enter takes it.
@@ -228,7 +229,8 @@ TEST_P(KeyboardJourney, ANewProjectsActivitiesAreAddedTypedLinkedAndSavedWithThe
     point_at(*main);
     rows = rows_when([](const Rows& r) { return r.size() == std::size(typed); });
     shot("reopened");
-    ASSERT_EQ(rows.size(), std::size(typed)) << "the reopened project lost activities, or its sheet has no keys";
+    ASSERT_EQ(rows.size(), std::size(typed))
+        << "the reopened project lost activities, or its sheet has no keys";
     for (std::size_t i = 0; i < std::size(typed); ++i) {
         EXPECT_EQ(cell(rows, i, c_code), typed[i].code);
         EXPECT_EQ(cell(rows, i, c_name), typed[i].name);
