@@ -2,6 +2,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
+#include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
@@ -79,8 +80,12 @@ std::vector<HWND> CRureVevChildFrame::GetPanes() const {
         if (m_pExplorer->IsItemTreeShown())
             add(m_pExplorer->GetItemTreeControl().GetSafeHwnd());
         add(m_pExplorer->GetGridControl().GetSafeHwnd());
-        if (CFormsExplorer* forms = m_pExplorer->GetFormsExplorer())
-            add(forms->GetSafeHwnd());
+        // The repository's pages stand instead of the list: their tree, then the page shown.
+        if (CFormsExplorer* forms = m_pExplorer->GetFormsExplorer()) {
+            add(forms->GetTree().GetSafeHwnd());
+            if (CDynPropertyPage* page = forms->GetActivePage())
+                add(page->GetSafeHwnd());
+        }
     }
     return panes;
 }

@@ -66,7 +66,8 @@ public:
     // F6 and Shift+F6 move the keyboard to the next or previous pane of the window.
     BOOL PreTranslateMessage(MSG* pMsg) override;
     // The panes the keyboard steps through, in order: the activities sheet, then the explorer's shown
-    // parts from left to right (the item tree, the document tree or the pages).
+    // parts from left to right (the item tree, then the document tree, or the pages' tree and the page
+    // shown).
     std::vector<HWND> GetPanes() const;
     // Gives the focus to the pane after (before) the one holding it; false when there is none to go to.
     bool FocusNextPane(bool bBackwards);

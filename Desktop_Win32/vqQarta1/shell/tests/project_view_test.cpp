@@ -3,6 +3,8 @@
 // the keys reaching the activities sheet the view builds after its window opened.
 #include "frame_test_support.h"
 
+#include "forms/CDynPropertyPage.h"
+#include "forms/CFormsExplorer.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_file.h"
 #include "sheet_view/Spreadsheet_frame.h"
@@ -252,5 +254,20 @@ TEST_F(Project_view_sheet, TheSheetBuiltAfterTheWindowOpenedTakesTheKeys) {
     ASSERT_EQ(view->GetActivitiesSheet(), nullptr) << "the sheet waits for the view's messages";
     drain();
     ASSERT_NE(view->GetActivitiesSheet(), nullptr) << "the project's activities show in no sheet";
-    EXPECT_EQ(::GetFocus(), view->GetActivitiesSheet()->GetSafeHwnd());
+    const HWND sheet = view->GetActivitiesSheet()->GetSafeHwnd();
+    EXPECT_EQ(::GetFocus(), sheet);
+
+    // F6 goes on to the repository's pages (their tree, then the page shown) and back to the sheet.
+    CFormsExplorer* forms = frame->GetExplorer()->GetFormsExplorer();
+    ASSERT_NE(forms, nullptr) << "the default repository's pages do not show";
+    ASSERT_NE(forms->GetActivePage(), nullptr);
+    const std::vector<HWND> panes{sheet, forms->GetTree().GetSafeHwnd(),
+                                  forms->GetActivePage()->GetSafeHwnd()};
+    EXPECT_EQ(frame->GetPanes(), panes);
+    for (std::size_t step = 1; step <= panes.size(); ++step) {
+        EXPECT_TRUE(frame->FocusNextPane(false));
+        const HWND focus = ::GetFocus();
+        const HWND pane = panes[step % panes.size()];
+        EXPECT_TRUE(focus == pane || ::IsChild(pane, focus)) << "F6 number " << step;
+    }
 }
