@@ -1,8 +1,9 @@
 // A planner who uses only the keyboard, from a fresh start: a new blank project, three activities added
 // (the first through the Operations menu, the others with F3), their names, durations and start dates
 // typed into the sheet, the second linked to the first through its predecessors cell, and Ctrl+S. The
-// keys reach the sheet without a click, and what they did shows in the sheet's rows (copied to the
-// desktop's clipboard) and in the saved project opened again.
+// keys reach the sheet without a click, F6 and Shift+F6 move them between the sheet and the explorer's
+// panes, and what they did shows in the sheet's rows (copied to the desktop's clipboard) and in the
+// saved project opened again.
 #include "planner_journey.h"
 #include "x_fixture.h"
 
@@ -142,6 +143,14 @@ TEST_P(KeyboardJourney, ANewProjectsActivitiesAreAddedTypedLinkedAndSavedWithThe
     shot("activity-added");
     ASSERT_EQ(rows.size(), 1u) << "after a new project and Add activity the keys do not reach the sheet";
     EXPECT_EQ(cell(rows, 0, c_name), "New activity");
+
+    // F6 takes the keys to the explorer's pages, where F3 adds no row; Shift+F6 brings them back.
+    input().key("F6");
+    input().key("F3");
+    input().key("shift+F6");
+    rows = copied_rows();
+    shot("panes-and-back");
+    EXPECT_EQ(rows.size(), 1u) << "F3 after F6 still reached the sheet, or Shift+F6 did not come back to it";
 
     for (std::size_t i = 0; i < std::size(typed); ++i) {
         const Typed& a = typed[i];
