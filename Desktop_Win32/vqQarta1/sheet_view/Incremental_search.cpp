@@ -74,6 +74,7 @@ void iSearch_handler::run(iSearch_request& request) {
         if (!pre_translate_message(msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
+            end_for_editor();
         }
     }
     finish();
@@ -85,6 +86,15 @@ void iSearch_handler::end_search() {
     m_request->table->repaint_focus_cell();
     if (m_request->table->in_popup())
         m_request->table->end_popup();
+}
+
+bool iSearch_handler::end_for_editor() {
+    if (m_done || !m_request || !m_request->table || !m_request->table->editing())
+        return false;
+    // F2 (or a click) let through to the sheet started an edit: a search still taking the characters
+    // would leave the editor deaf until Escape.
+    end_search();
+    return true;
 }
 
 bool iSearch_handler::on_key(WPARAM key) {
@@ -143,7 +153,7 @@ void iSearch_handler::on_char(unsigned ch) {
 }
 
 bool iSearch_handler::pre_translate_message(const MSG& msg) {
-    if (m_done || !m_request || !m_request->table)
+    if (m_done || !m_request || !m_request->table || end_for_editor())
         return false;
     switch (msg.message) {
     case WM_KEYDOWN:

@@ -39,6 +39,8 @@ public:
     virtual HWND table_window() const { return nullptr; }
     // The wheel goes to the holder.
     virtual bool handle_wheel(const MSG&) { return false; }
+    // A key the search let through opened the cell editor: the keys are the editor's from then on.
+    virtual bool editing() const { return false; }
 };
 
 struct iSearch_request {
@@ -75,6 +77,8 @@ public:
 private:
     bool on_key(WPARAM key);
     void on_char(unsigned ch);
+    // Ends the search when the editor took over; true when it did.
+    bool end_for_editor();
     void end_search();
     void show_text();
     bool ctrl() const;

@@ -92,6 +92,7 @@ public:
                                            table.presenter()->state().active_row);
     }
     HWND table_window() const override { return m_frame.GetSafeHwnd(); }
+    bool editing() const override { return m_frame.table().is_editing(); }
 
 private:
     bool moved(bool found) {
@@ -392,7 +393,12 @@ bool Spreadsheet_frame::run_incremental_search(std::int32_t column, char32_t see
     iSearch_request request;
     request.init(&target, column, seed ? utf8_of(seed) : std::string(), 0);
     iSearch_handler handler;
+    // The sheet may close while the search's loop runs.
+    const std::weak_ptr<Spreadsheet_table*> alive = m_table.weak_handle();
+    m_table.set_active_search(&request);
     handler.run(request);
+    if (const std::shared_ptr<Spreadsheet_table*> t = alive.lock(); t && *t)
+        (*t)->set_active_search(nullptr);
     return true;
 }
 

@@ -88,10 +88,10 @@ const Gantt_grouping_criterions* Sheet_paint_source::grouping_criterions() {
     return nullptr;
 }
 std::int32_t Sheet_paint_source::search_row() {
-    return -1;
+    return m_search_row;
 }
 std::string Sheet_paint_source::search_text() {
-    return {};
+    return m_search_text;
 }
 const Sheet_group_attributes* Sheet_paint_source::group_attributes(std::int32_t) {
     return nullptr;

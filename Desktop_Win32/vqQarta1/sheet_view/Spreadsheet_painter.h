@@ -28,6 +28,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class Column_definition;
@@ -89,9 +90,14 @@ public:
     virtual std::string sample_text(std::int32_t column, std::int32_t row);
     // Whether the row's next entry at its level exists (a following sibling).
     virtual bool has_following_sibling(std::int32_t row);
-    // The incremental search: the row it reached, -1 for none, and its text.
+    // The incremental search: the row it reached, -1 for none, and its text. By default what the
+    // table marked for the paint.
     virtual std::int32_t search_row();
     virtual std::string search_text();
+    void mark_search(std::int32_t row, std::string text) {
+        m_search_row = row;
+        m_search_text = std::move(text);
+    }
     // The attributes of the row's group (back colour, label, picture, lines, label font) as the
     // presentation keeps them from one paint to the next; null when it keeps none. The source owns them.
     virtual const Sheet_group_attributes* group_attributes(std::int32_t row);
@@ -104,6 +110,10 @@ public:
     // Where the presentation's grouping criterions start their ribbon columns; null: one level after
     // the other.
     virtual const Gantt_grouping_criterions* grouping_criterions();
+
+private:
+    std::int32_t m_search_row = -1;
+    std::string m_search_text;
 };
 
 // The column and row spans of the source's sheet, as the geometry takes them.

@@ -1,5 +1,7 @@
 #include "sheet_view/Spreadsheet_table.h"
+
 #include "sheet_view/Drawing_drag_latch.h"
+#include "sheet_view/Incremental_search.h"
 #include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/utf8_text.h"
@@ -342,8 +344,16 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
         return;
     }
     {
+        // A running search marks what it matched in the current cell.
+        std::uint32_t flags = 0;
+        if (m_active_search && m_presenter) {
+            flags |= Spreadsheet_painter::flag_search_active;
+            m_source->mark_search(m_presenter->state().active_row, m_active_search->search_text);
+        } else {
+            m_source->mark_search(-1, {});
+        }
         Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client,
-                              Sheet_rect{update.left, update.top, update.right, update.bottom}, 0,
+                              Sheet_rect{update.left, update.top, update.right, update.bottom}, flags,
                               himetric_ratio, himetric_ratio);
         p.paint(nullptr);
         // The drawings show the rows' grounds and lines behind them as the cells do.

@@ -71,6 +71,7 @@ struct Sheet_hit {
 };
 
 class Spreadsheet_table;
+struct iSearch_request;
 
 // Starts the in-place editor a little after a click on the current cell, so that a double click can
 // still claim the press. It holds the table only weakly: a table closed in between is simply skipped.
@@ -198,6 +199,9 @@ public:
     // True when the key did something.
     bool on_key_down(unsigned key, Sheet_key_state mods);
     bool on_char(char32_t ch, Sheet_key_state mods);
+    // The running incremental search, null when none runs: its text shows marked in the current cell.
+    void set_active_search(const iSearch_request* search) noexcept { m_active_search = search; }
+    const iSearch_request* active_search() const noexcept { return m_active_search; }
 
     // ---- mouse -----------------------------------------------------------------------------------------
     // Over a drawing the code is sheet_hit_graphics (with the cell beneath it), unless the point grabs a
@@ -334,6 +338,7 @@ private:
     Sheet_paint_settings m_settings;
     Cell_font_cache m_fonts;
     Sheet_cell_editor m_editor;
+    const iSearch_request* m_active_search = nullptr;
     Sheet_graphics_cells m_graphics;
     bool m_drawing_press = false;
     // A press on a drawing's shape: whether the drag goes along time or moves the shape's row.

@@ -2,9 +2,12 @@
 
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
+#include "forms/CDynPropertyPage.h"
+#include "forms/CFormsExplorer.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "qvm_os/app_state.h"
+#include "sheet_view/Spreadsheet_frame.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
@@ -62,6 +65,62 @@ void CRureVevChildFrame::OnUpdateToggleItemTree(CCmdUI* pCmdUI) {
 }
 
 CRureVevChildFrame::CRureVevChildFrame() = default;
+
+std::vector<HWND> CRureVevChildFrame::GetPanes() const {
+    std::vector<HWND> panes;
+    auto add = [&panes](HWND w) {
+        if (w != nullptr && ::IsWindowVisible(w) && ::IsWindowEnabled(w))
+            panes.push_back(w);
+    };
+    // The view without a sheet hands its focus to the explorer: it is no pane of its own.
+    if (CRureVevView* view = FindRureVevView())
+        if (const Spreadsheet_frame* sheet = view->GetActivitiesSheet())
+            add(sheet->GetSafeHwnd());
+    if (m_pExplorer != nullptr && m_pExplorer->GetSafeHwnd() != nullptr && m_pExplorer->IsWindowVisible()) {
+        if (m_pExplorer->IsItemTreeShown())
+            add(m_pExplorer->GetItemTreeControl().GetSafeHwnd());
+        add(m_pExplorer->GetGridControl().GetSafeHwnd());
+        // The repository's pages stand instead of the list: their tree, then the page shown.
+        if (CFormsExplorer* forms = m_pExplorer->GetFormsExplorer()) {
+            add(forms->GetTree().GetSafeHwnd());
+            if (CDynPropertyPage* page = forms->GetActivePage())
+                add(page->GetSafeHwnd());
+        }
+    }
+    return panes;
+}
+
+bool CRureVevChildFrame::FocusNextPane(bool bBackwards) {
+    const std::vector<HWND> panes = GetPanes();
+    if (panes.empty())
+        return false;
+    const HWND focus = ::GetFocus();
+    const auto holder = std::find_if(panes.begin(), panes.end(), [focus](HWND pane) {
+        return focus != nullptr && (focus == pane || ::IsChild(pane, focus));
+    });
+    const std::size_t count = panes.size();
+    std::size_t next = 0;
+    if (holder != panes.end()) {
+        const auto at = static_cast<std::size_t>(holder - panes.begin());
+        next = bBackwards ? (at + count - 1) % count : (at + 1) % count;
+    } else if (bBackwards) {
+        next = count - 1;
+    }
+    if (holder != panes.end() && panes[next] == *holder)
+        return false;
+    ::SetFocus(panes[next]);
+    return true;
+}
+
+BOOL CRureVevChildFrame::PreTranslateMessage(MSG* pMsg) {
+    // Ctrl+F6 goes on to the next window, Alt+F6 to the system; plain F6 stays inside this one.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F6 && ::GetKeyState(VK_CONTROL) >= 0 &&
+        ::GetKeyState(VK_MENU) >= 0) {
+        FocusNextPane(::GetKeyState(VK_SHIFT) < 0);
+        return TRUE;
+    }
+    return CVQDockingChildFrame::PreTranslateMessage(pMsg);
+}
 
 CRureVevChildFrame::~CRureVevChildFrame() {
     DestroyExplorer();

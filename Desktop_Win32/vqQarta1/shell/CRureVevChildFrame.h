@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CArchive;
 class CRureVevView;
@@ -62,6 +63,14 @@ public:
     int Evaluate(kernel::script::Value& result, const std::string& text);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // F6 and Shift+F6 move the keyboard to the next or previous pane of the window.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The panes the keyboard steps through, in order: the activities sheet, then the explorer's shown
+    // parts from left to right (the item tree, then the document tree, or the pages' tree and the page
+    // shown).
+    std::vector<HWND> GetPanes() const;
+    // Gives the focus to the pane after (before) the one holding it; false when there is none to go to.
+    bool FocusNextPane(bool bBackwards);
     void ActivateFrame(int nCmdShow = -1) override;
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     void OnUpdateFrameMenu(BOOL bActive, CWnd* pActivateWnd, HMENU hMenuAlt) override;

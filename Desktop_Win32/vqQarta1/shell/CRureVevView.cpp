@@ -225,6 +225,13 @@ void CRureVevView::OpenActivitiesSheet() {
         // clicks select rows to copy, fill or delete together.
         sheet->set_multi_select(true);
         m_pSheet = std::move(sheet);
+        // The view took the focus while it had no sheet to hand it to, and gave it to the explorer's
+        // bar, where no key does anything: the keys go to the sheet now.
+        const HWND focus = ::GetFocus();
+        const CVQPropertyExplorer* explorer = GetExplorer();
+        if (focus != nullptr &&
+            (focus == m_hWnd || (explorer != nullptr && focus == explorer->GetSafeHwnd())))
+            m_pSheet->SetFocus();
     }
     // A repository without the presentation leaves the view empty, as before.
     if (!m_pSheet->open(activities, "Activities")) {

@@ -9,6 +9,7 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
+#include "sheet_view/Incremental_search.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/Spreadsheet_frame.h"
@@ -62,6 +63,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <map>
@@ -132,10 +134,14 @@ public:
 class Status_window : public CWnd {
 public:
     std::vector<std::string> texts;
+    // Hears each text as it comes (a search's texts come while its loop runs).
+    std::function<void(const std::string&)> on_text;
 
 protected:
     afx_msg LRESULT OnSetMessageString(WPARAM id, LPARAM text) {
         texts.push_back(text ? std::string(reinterpret_cast<const char*>(text)) : "#" + std::to_string(id));
+        if (on_text)
+            on_text(texts.back());
         return 0;
     }
     DECLARE_MESSAGE_MAP()
@@ -589,6 +595,77 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+}
+
+// A search on the names shows what it matched in the current cell, and F2 during it opens the editor,
+// which takes the keys typed next (the search had kept them until Escape).
+TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKeysTypedNext) {
+    Spreadsheet_frame* frame = show_new_project(30);
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    const std::int32_t name = column_captioned(table, "Name");
+    ASSERT_GE(name, 0);
+    const Sheet_rect first = table.cell_rect(name, 0);
+    const LPARAM at = MAKELPARAM((first.left + first.right) / 2, (first.top + first.bottom) / 2);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    send(WM_LBUTTONUP, 0, at);
+    Delayed_editor_start::instance().disarm();
+
+    // The current cell's pixels in the selection colour, as the sheet paints them now.
+    const RECT client = table.client();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    auto marked_pixels = [&] {
+        frame->draw(dc);
+        const Sheet_rect c = table.cell_rect(name, presenter.state().active_row);
+        int n = 0;
+        for (int x = c.left; x < c.right; ++x)
+            for (int y = c.top; y < c.bottom; ++y)
+                n += GetPixel(dc, x, y) == GetSysColor(COLOR_HIGHLIGHT) ? 1 : 0;
+        return n;
+    };
+    int with_mark = -1, without_mark = -1;
+    parent.on_text = [&](const std::string& text) {
+        if (text != "iS: Activity 2" || with_mark >= 0)
+            return;
+        with_mark = marked_pixels();
+        const iSearch_request* running = table.active_search();
+        table.set_active_search(nullptr);
+        without_mark = marked_pixels();
+        table.set_active_search(running);
+    };
+    const HWND window = sheet->GetSafeHwnd();
+    for (char ch : std::string("Activity 2"))
+        ::PostMessage(window, WM_CHAR, static_cast<unsigned char>(ch), 0);
+    ::PostMessage(window, WM_KEYDOWN, VK_F2, 0);
+    for (char ch : std::string("Nuovo"))
+        ::PostMessage(window, WM_CHAR, static_cast<unsigned char>(ch), 0);
+    ::PostMessage(window, WM_KEYDOWN, VK_RETURN, 0);
+    // A search that kept the keys ends here at the latest.
+    ::PostMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    // Ctrl+I on the name starts the search, whose loop takes the posted keys.
+    EXPECT_TRUE(table.on_key_down('I', Sheet_key_state{false, true, false}));
+    qItem* const searched = presenter.item_at(presenter.active_row());
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+    parent.on_text = nullptr;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+
+    EXPECT_GT(with_mark, without_mark) << "the search text is not marked in the current cell";
+    EXPECT_EQ(table.active_search(), nullptr) << "the search is over";
+    ASSERT_FALSE(parent.texts.empty()) << "the search showed nothing in the status line";
+    EXPECT_EQ(parent.texts.back(), "#" + std::to_string(AFX_IDS_IDLEMESSAGE)) << "the idle text is back";
+    ASSERT_NE(searched, nullptr);
+    EXPECT_EQ(searched->getQString("Code").str(), "A2") << "the search stopped on the wrong row";
+    EXPECT_EQ(searched->getQString("Name").str(), "Nuovo") << "the editor opened by F2 took no keys";
+    EXPECT_FALSE(table.is_editing()) << "Enter ended the edit";
 }
 
 TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {

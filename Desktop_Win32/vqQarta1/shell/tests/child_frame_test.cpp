@@ -11,6 +11,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "win32/input_injection.h"
 
 #include <algorithm>
 #include <string>
@@ -76,6 +77,49 @@ TEST_F(Child_frame, TheExplorerIsDockedAtTheLeftAndListsTheProject) {
     EXPECT_EQ(first, "Cantiere Nord");
     EXPECT_EQ(frame->GetExplorerDataServer(), &explorer->GetDataServer());
     EXPECT_EQ(frame->GetFrameDocument(), m_doc);
+}
+
+// F6 goes from pane to pane inside the window (here the explorer's item tree and document tree) and
+// round; Shift+F6 goes back. The keys travel as a user's do: through the queue and the windows' key
+// handling.
+TEST_F(Child_frame, F6StepsTheKeyboardThroughTheWindowsPanesAndShiftF6Back) {
+    m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1);
+    CRureVevChildFrame* frame = open_window();
+    CVQPropertyExplorer* explorer = frame != nullptr ? frame->GetExplorer() : nullptr;
+    if (explorer != nullptr)
+        explorer->ShowItemTree(true);
+    m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 0);
+    ASSERT_NE(explorer, nullptr);
+    const HWND item_tree = explorer->GetItemTreeControl().GetSafeHwnd();
+    const HWND document_tree = explorer->GetGridControl().GetSafeHwnd();
+    ASSERT_EQ(frame->GetPanes(), (std::vector<HWND>{item_tree, document_tree}));
+    auto press = [&](std::vector<UINT> chord) {
+        for (UINT vk : chord)
+            win32::inject_key(vk, true);
+        for (auto it = chord.rbegin(); it != chord.rend(); ++it)
+            win32::inject_key(*it, false);
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!m_app->PreTranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessage(&msg);
+            }
+    };
+    // The item tree's grid window inside it takes the focus it is given.
+    auto holds_focus = [](HWND pane) {
+        const HWND focus = ::GetFocus();
+        return focus != nullptr && (focus == pane || ::IsChild(pane, focus));
+    };
+    ::SetFocus(document_tree);
+    press({VK_F6});
+    EXPECT_TRUE(holds_focus(item_tree)) << "F6 from the last pane goes round to the first";
+    press({VK_F6});
+    EXPECT_TRUE(holds_focus(document_tree));
+    press({VK_SHIFT, VK_F6});
+    EXPECT_TRUE(holds_focus(item_tree)) << "Shift+F6 goes back";
+    // Ctrl+F6 is the next window's, not the next pane's.
+    press({VK_CONTROL, VK_F6});
+    EXPECT_TRUE(holds_focus(item_tree));
 }
 
 TEST_F(Child_frame, TitleAddsTheExplorerCaptionUnlessItIsBlank) {

@@ -1,11 +1,16 @@
 // The project view: its script methods found and called by name, the explorer it reaches through its
-// frame, the test-memory commands, and which frame's pages and focus follow the top of the MDI client.
+// frame, the test-memory commands, which frame's pages and focus follow the top of the MDI client, and
+// the keys reaching the activities sheet the view builds after its window opened.
 #include "frame_test_support.h"
 
+#include "forms/CDynPropertyPage.h"
+#include "forms/CFormsExplorer.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_file.h"
+#include "sheet_view/Spreadsheet_frame.h"
 #include "shell/class_library.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -206,3 +211,63 @@ TEST_F(Project_view, TheExplorerOfAWindowIsFoundThroughItsFrame) {
 }
 
 } // namespace
+
+namespace {
+
+// A project window over a project of the default repository, whose activities the view shows in its
+// sheet once the view has taken its messages.
+class Project_view_sheet : public Project_window_test {
+protected:
+    void SetUp() override {
+        Project_window_test::SetUp();
+        m_thread = Qarta_server::instance().allocate_qthread("", 2);
+        Qarta_server::set_current_calling_thread(m_thread);
+        const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        ASSERT_EQ(qarta_archive::instance().open_repository(m_thread, "Vorel20.qvr", folder.string(),
+                                                            qarta_archive::repository_default),
+                  qarta_archive::result_loaded);
+        qType* project = qEngine_resources::instance().get_qtype("tl_Project");
+        ASSERT_NE(project, nullptr);
+        ASSERT_NE(qEngine_resources::instance().create_item(m_thread, project), nullptr);
+    }
+    void TearDown() override {
+        Project_window_test::TearDown();
+        qarta_archive::instance().close_repositories();
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        if (m_thread != nullptr)
+            Qarta_server::instance().free_qthread(m_thread);
+    }
+    qThread* m_thread = nullptr;
+};
+
+} // namespace
+
+// The view is given the focus before its sheet is built and hands it on to the explorer's bar, where no
+// key does anything; once the sheet is there the keys are its own.
+TEST_F(Project_view_sheet, TheSheetBuiltAfterTheWindowOpenedTakesTheKeys) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CRureVevView* view = frame->FindRureVevView();
+    ASSERT_NE(view, nullptr);
+    view->SetFocus();
+    ASSERT_EQ(view->GetActivitiesSheet(), nullptr) << "the sheet waits for the view's messages";
+    drain();
+    ASSERT_NE(view->GetActivitiesSheet(), nullptr) << "the project's activities show in no sheet";
+    const HWND sheet = view->GetActivitiesSheet()->GetSafeHwnd();
+    EXPECT_EQ(::GetFocus(), sheet);
+
+    // F6 goes on to the repository's pages (their tree, then the page shown) and back to the sheet.
+    CFormsExplorer* forms = frame->GetExplorer()->GetFormsExplorer();
+    ASSERT_NE(forms, nullptr) << "the default repository's pages do not show";
+    ASSERT_NE(forms->GetActivePage(), nullptr);
+    const std::vector<HWND> panes{sheet, forms->GetTree().GetSafeHwnd(),
+                                  forms->GetActivePage()->GetSafeHwnd()};
+    EXPECT_EQ(frame->GetPanes(), panes);
+    for (std::size_t step = 1; step <= panes.size(); ++step) {
+        EXPECT_TRUE(frame->FocusNextPane(false));
+        const HWND focus = ::GetFocus();
+        const HWND pane = panes[step % panes.size()];
+        EXPECT_TRUE(focus == pane || ::IsChild(pane, focus)) << "F6 number " << step;
+    }
+}
