@@ -414,6 +414,16 @@ void CTaskDescription::draw_text(HDC dc, const RECT& bar, bool vertical) {
     if (vertical)
         std::swap(s.cx, s.cy);
     RECT box = place_box(bar, m_layout, vertical, s.cx, s.cy);
+    // A text beside a bar near the end of the drawing is drawn where it fits, not cut at the edge.
+    if (m_layout.outside && !vertical)
+        if (const auto* m =
+                m_task ? dynamic_cast<const CGanttDrawManager*>(m_task->GetShapeManager()) : nullptr;
+            m && !m->is_across() && m->span_end() > m->span_start() && box.right > m->span_end()) {
+            const LONG back =
+                std::min<LONG>(box.right - m->span_end(), std::max<LONG>(0, box.left - m->span_start()));
+            box.left -= back;
+            box.right -= back;
+        }
     font = make_font(vertical);
     old = ::SelectObject(dc, font);
     const int mode = ::SetBkMode(dc, TRANSPARENT);
