@@ -25,9 +25,9 @@ long zoom_day_pixels(long day_pixels, int steps, long lowest) {
 }
 
 Scale_unit scale_unit(double day_pixels) {
-    // A day's number wants about 14 pixels, a week's date ("28 feb") about 40, a month's name 8 at
-    // the least (a year's then stands alone).
-    if (day_pixels >= 16)
+    // A day's two digits want about 20 pixels with the room before them, a week's date ("28 feb")
+    // about 40, a month's name 8 at the least (a year's then stands alone).
+    if (day_pixels >= 20)
         return Scale_unit::days;
     if (day_pixels >= 6)
         return Scale_unit::weeks;

@@ -27,7 +27,7 @@ TEST(Gantt_zoom, TheLadderStepsInAndOutAndStopsAtItsLimits) {
     } cases[] = {
         {"one step in", 4, 1, 1, 6},
         {"one step out", 4, -1, 1, 3},
-        {"four in: from months to days", 4, 4, 1, 16},
+        {"four in", 4, 4, 1, 16},
         {"between steps, in: the step above", 5, 1, 1, 6},
         {"between steps, out: the step below", 5, -1, 1, 4},
         {"the top stays", 100, 1, 1, 100},
@@ -44,7 +44,7 @@ TEST(Gantt_zoom, TheScaleMarksDaysWeeksMonthsOrYearsByTheWidthOfADay) {
     struct Case {
         double day_pixels;
         Scale_unit unit;
-    } cases[] = {{100, Scale_unit::days}, {16, Scale_unit::days},  {12, Scale_unit::weeks},
+    } cases[] = {{100, Scale_unit::days}, {20, Scale_unit::days},  {16, Scale_unit::weeks},
                  {6, Scale_unit::weeks},  {4, Scale_unit::months}, {0.3, Scale_unit::months},
                  {0.2, Scale_unit::years}};
     for (const Case& c : cases)
@@ -86,7 +86,7 @@ TEST(Gantt_zoom, AScaledAxisGivesEveryDayItsWidthAndTheMarksTheirUnit) {
         int marks;      // marks of the whole range (one may stand at its end)
         int first_room; // pixels from the first mark to the next
     } cases[] = {
-        {16, Scale_unit::days, 32, 16},  // every day and the range's end
+        {24, Scale_unit::days, 32, 24},  // every day and the range's end
         {8, Scale_unit::weeks, 5, 56},   // Mondays 1, 8, 15, 22 and 29 March
         {4, Scale_unit::months, 2, 124}, // March, and April at the range's end
     };
@@ -102,10 +102,10 @@ TEST(Gantt_zoom, AScaledAxisGivesEveryDayItsWidthAndTheMarksTheirUnit) {
         EXPECT_EQ(marks.front().room, c.first_room) << c.day_pixels;
         EXPECT_TRUE(marks.front().first);
     }
-    // Scrolled by 200 pixels at 16 a day, the view starts in 13 March (12.25 days in) and the first mark
+    // Scrolled by 300 pixels at 24 a day, the view starts in 13 March (12.3 days in) and the first mark
     // visited from the view's start on is that day's, carrying what the first mark carries.
-    const Time_axis scrolled = Time_axis::scaled(false, container, range, 16, 200);
-    EXPECT_EQ(scrolled.at(vq_date(2027, 3, 1)), 10 + axis_pad - 200);
+    const Time_axis scrolled = Time_axis::scaled(false, container, range, 24, 300);
+    EXPECT_EQ(scrolled.at(vq_date(2027, 3, 1)), 10 + axis_pad - 300);
     std::vector<Axis_mark> shown;
     for_each_mark(
         scrolled, range, [&](const Axis_mark& m) { shown.push_back(m); }, container.left, container.right);

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,20 +48,14 @@ std::vector<Bar_seen> bars_in(Display* d, const Box& box) {
     }
     return seen;
 }
-// The width the most bars wholly in the box show (all activities are five days long; a group's summary
-// bar is not one of them); 0 when no bar is whole.
+// The width of the widest bar wholly in the box (all activities are five days long; one cut at an
+// edge of the drawing is shorter); 0 when no bar is whole.
 int whole_bar_width(Display* d, const Box& box) {
-    std::map<int, int> widths;
+    int widest = 0;
     for (const Bar_seen& b : bars_in(d, box))
         if (b.left > 1 && b.right < box.w - 2)
-            ++widths[b.width()];
-    int best = 0, most = 0;
-    for (const auto& [width, count] : widths)
-        if (count > most) {
-            best = width;
-            most = count;
-        }
-    return best;
+            widest = std::max(widest, b.width());
+    return widest;
 }
 // The lowest bar's top row (box coordinates), -1 without bars.
 int lowest_bar(Display* d, const Box& box) {
@@ -128,26 +121,38 @@ TEST_P(OnDisplay, CtrlWheelPlusAndMinusZoomTheGanttColumnAndThePageAndScrollingB
     // ---- the sheet's Gantt column, spread over its whole span at first
     std::vector<std::pair<int, int>> tops;
     ASSERT_TRUE(gantt_column_bars(c, 3, tops)) << "no bars in the Gantt column";
-    const int spread = whole_bar_width(dpy(), c);
-    ASSERT_GT(spread, 4) << "no whole bar in the column";
     const auto first_bar = bars_in(dpy(), c).front();
-    // The column's header: the rows above the first bar's row, over the bars' side of the sheet.
-    const int column_left = c.x + first_bar.left - 6;
-    const Box column_header{column_left, c.y + first_bar.y - 40, c.right() - column_left - 20, 34};
+    // Spread over the column, the first activity's bar starts 4 pixels in from the column's left and
+    // the last one's ends 4 pixels before its right. Its header: the rows above the first bar's row.
+    int last_right = 0;
+    for (const Bar_seen& b : bars_in(dpy(), c))
+        last_right = std::max(last_right, b.right);
+    const int column_left = c.x + first_bar.left - 4;
+    const Box column{column_left, c.y, c.x + last_right + 5 - column_left, c.h};
+    const Box column_header{column_left, c.y + first_bar.y - 40, column.w, 34};
+    const int spread = whole_bar_width(dpy(), column);
+    ASSERT_GT(spread, 4) << "no whole bar in the column";
     const int spread_gap = scale_gap(dpy(), column_header);
     ASSERT_GT(spread_gap, 0) << "no scale over the column";
     shot("column-spread");
 
-    // Ctrl and the wheel over the first bar: the days widen, the bar stays under the mouse.
-    const int mx = c.x + (first_bar.left + first_bar.right) / 2, my = c.y + first_bar.y + 3;
-    // Seven notches bring any spread width to days (16 pixels or more).
-    for (int i = 0; i < 7; ++i)
+    // Ctrl and the wheel over the bar nearest the column's middle: the days widen, the bar stays under
+    // the mouse (and whole in view).
+    Bar_seen centre = bars_in(dpy(), column).front();
+    for (const Bar_seen& b : bars_in(dpy(), column))
+        if (std::abs((b.left + b.right) / 2 - column.w / 2) <
+            std::abs((centre.left + centre.right) / 2 - column.w / 2))
+            centre = b;
+    const int mx = column.x + (centre.left + centre.right) / 2, my = column.y + centre.y + 3;
+    // Eight notches bring any spread width to days (24 pixels or more).
+    for (int i = 0; i < 8; ++i)
         ctrl_wheel(dpy(), input(), mx, my, true);
-    ASSERT_TRUE(wait_until([&] { return whole_bar_width(dpy(), c) >= spread * 2; }))
-        << "Ctrl and the wheel did not widen the days: " << whole_bar_width(dpy(), c) << " from " << spread;
+    ASSERT_TRUE(wait_until([&] { return whole_bar_width(dpy(), column) >= spread * 2; }))
+        << "Ctrl and the wheel did not widen the days: " << whole_bar_width(dpy(), column) << " from "
+        << spread;
     ASSERT_TRUE(wait_ready());
-    EXPECT_NE(bar_run_at(dpy(), c, mx - c.x, my - c.y).first, -1) << "the bar left the mouse";
-    const int zoomed = whole_bar_width(dpy(), c);
+    EXPECT_NE(bar_run_at(dpy(), column, mx - column.x, my - column.y).first, -1) << "the bar left the mouse";
+    const int zoomed = whole_bar_width(dpy(), column);
     // Five days: the scale's marks now stand a day apart, its header shows their numbers.
     EXPECT_TRUE(near(scale_gap(dpy(), column_header) * 5, zoomed, 5))
         << "the scale marks days: " << scale_gap(dpy(), column_header) << " for a bar of " << zoomed;
@@ -156,18 +161,19 @@ TEST_P(OnDisplay, CtrlWheelPlusAndMinusZoomTheGanttColumnAndThePageAndScrollingB
     shot("column-zoomed");
 
     // Shift and the wheel scroll the column's time: a bar of a later row comes into view.
-    const int lowest_before = lowest_bar(dpy(), c);
-    for (int i = 0; i < 30 && lowest_bar(dpy(), c) <= lowest_before; ++i)
+    const int lowest_before = lowest_bar(dpy(), column);
+    for (int i = 0; i < 30 && lowest_bar(dpy(), column) <= lowest_before; ++i)
         input().shift_wheel(mx, my, true);
-    EXPECT_TRUE(wait_until([&] { return lowest_bar(dpy(), c) > lowest_before; }))
+    EXPECT_TRUE(wait_until([&] { return lowest_bar(dpy(), column) > lowest_before; }))
         << "Shift and the wheel brought no later bar";
     shot("column-scrolled");
 
     // Out again: the column shows its whole span as at first.
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 12; ++i)
         ctrl_wheel(dpy(), input(), mx, my, false);
-    EXPECT_TRUE(wait_until([&] { return near(whole_bar_width(dpy(), c), spread, 1); }))
-        << "zoomed out the column is not spread again: " << whole_bar_width(dpy(), c) << " for " << spread;
+    EXPECT_TRUE(wait_until([&] { return near(whole_bar_width(dpy(), column), spread, 1); }))
+        << "zoomed out the column is not spread again: " << whole_bar_width(dpy(), column) << " for "
+        << spread;
     shot("column-spread-again");
 
     // ---- the Gantt page: "Gantt" is the thirteenth entry, after "Procedure"
@@ -185,10 +191,22 @@ TEST_P(OnDisplay, CtrlWheelPlusAndMinusZoomTheGanttColumnAndThePageAndScrollingB
         }
         return split >= 0;
     })) << "no splitter on the page";
-    const Box chart{split + 2, c.y, c.right() - split - 24, c.h - 30};
+    // The chart runs from the splitter to the page's vertical scroll bar (its ground in the middle).
+    int bar_left = -1;
+    {
+        const std::vector<unsigned long> row =
+            screen_pixels(dpy(), Box{split, middle.y + 5, c.right() - split, 1});
+        for (std::size_t x = 0; x + 10 < row.size() && bar_left < 0; ++x)
+            if (std::all_of(row.begin() + static_cast<long>(x), row.begin() + static_cast<long>(x) + 10,
+                            [](unsigned long p) { return p == scroll_ground; }))
+                bar_left = split + static_cast<int>(x);
+    }
+    ASSERT_GT(bar_left, split) << "no vertical scroll bar on the page";
+    const Box chart{split + 2, c.y, bar_left - split - 4, c.h - 30};
     ASSERT_TRUE(wait_until([&] { return bars_in(dpy(), chart).size() >= 3; })) << "no bars on the page";
     ASSERT_TRUE(wait_ready());
     const int page_bar = whole_bar_width(dpy(), chart);
+    shot("page");
     ASSERT_TRUE(near(page_bar, 5 * 4, 2)) << "the page's days are four pixels wide at first: " << page_bar;
     // A bar of five days at a width of a day, less what its edges take as the first one shows.
     const auto five_days = [&](int day_pixels) { return 5 * day_pixels - (5 * 4 - page_bar); };
@@ -196,44 +214,42 @@ TEST_P(OnDisplay, CtrlWheelPlusAndMinusZoomTheGanttColumnAndThePageAndScrollingB
     const Box page_header{chart.x, chart.y + page_first.y - 30, chart.w, 24};
     const int month_gap = scale_gap(dpy(), page_header);
     EXPECT_GT(month_gap, 80) << "the scale marks months at first";
-    shot("page");
 
-    // A click on the ground under the rows gives the page the keys; Ctrl and the wheel near its start
-    // widen the days (4, 6, 8 pixels: weeks).
+    // A click on the ground under the rows gives the page the keys; Ctrl and the wheel over a bar
+    // widen the days about it (4, 6, 8 pixels: weeks), the bar still under the mouse.
     const int gx = chart.x + 12, gy = chart.bottom() - 40;
     input().click(gx, gy);
-    ctrl_wheel(dpy(), input(), gx, gy, true);
-    ctrl_wheel(dpy(), input(), gx, gy, true);
+    ASSERT_TRUE(wait_ready());
+    Bar_seen held{};
+    for (const Bar_seen& b : bars_in(dpy(), chart))
+        if (b.left > 1 && b.right < chart.w - 2 && held.right == 0)
+            held = b;
+    ASSERT_GT(held.right, 0) << "no whole bar on the page";
+    const int bx = chart.x + (held.left + held.right) / 2, by = chart.y + held.y + 3;
+    ctrl_wheel(dpy(), input(), bx, by, true);
+    ctrl_wheel(dpy(), input(), bx, by, true);
     EXPECT_TRUE(wait_until([&] { return near(whole_bar_width(dpy(), chart), five_days(8), 1); }))
         << "Ctrl and the wheel: " << whole_bar_width(dpy(), chart);
+    EXPECT_NE(bar_run_at(dpy(), chart, bx - chart.x, by - chart.y).first, -1) << "the bar left the mouse";
     EXPECT_TRUE(wait_until([&] { return near(scale_gap(dpy(), page_header), 7 * 8, 1); }))
         << "the scale marks weeks: " << scale_gap(dpy(), page_header);
     shot("page-weeks");
-    // + twice: 12, then 16 pixels, days.
+    // + three times: 12, 16, then 24 pixels, days.
     input().key("plus");
     input().key("plus");
-    EXPECT_TRUE(wait_until([&] { return near(whole_bar_width(dpy(), chart), five_days(16), 1); }))
-        << "+ did not widen the days: " << whole_bar_width(dpy(), chart);
-    EXPECT_TRUE(wait_until([&] { return near(scale_gap(dpy(), page_header), 16, 1); }))
-        << "the scale marks days: " << scale_gap(dpy(), page_header);
+    input().key("plus");
+    EXPECT_TRUE(wait_until([&] { return near(scale_gap(dpy(), page_header), 24, 1); }))
+        << "+ did not bring days: " << scale_gap(dpy(), page_header);
     EXPECT_GT(header_text(dpy(), page_header), 20) << "no day numbers in the header";
     shot("page-days");
-    // Ctrl and the wheel out over a bar: 12 pixels, the bar still under the mouse.
-    ASSERT_TRUE(wait_ready());
-    const std::vector<Bar_seen> shown = bars_in(dpy(), chart);
-    ASSERT_FALSE(shown.empty());
-    const int bx = chart.x + (shown.front().left + shown.front().right) / 2,
-              by = chart.y + shown.front().y + 3;
-    ctrl_wheel(dpy(), input(), bx, by, false);
-    EXPECT_TRUE(wait_until([&] { return near(whole_bar_width(dpy(), chart), five_days(12), 1); }))
-        << "Ctrl and the wheel out: " << whole_bar_width(dpy(), chart);
-    ASSERT_TRUE(wait_ready());
-    EXPECT_NE(bar_run_at(dpy(), chart, bx - chart.x, by - chart.y).first, -1) << "the bar left the mouse";
-    // - once: 8 pixels again.
-    input().click(gx, gy);
+    // - three times: back to 8 pixels, weeks.
+    input().key("minus");
+    input().key("minus");
     input().key("minus");
     EXPECT_TRUE(wait_until([&] { return near(whole_bar_width(dpy(), chart), five_days(8), 1); }))
         << "- did not narrow the days: " << whole_bar_width(dpy(), chart);
+    EXPECT_TRUE(wait_until([&] { return near(scale_gap(dpy(), page_header), 7 * 8, 1); }))
+        << "the scale marks weeks again: " << scale_gap(dpy(), page_header);
 
     // The horizontal scroll bar under the chart: a press on its track right of the thumb pages later,
     // until a bar of a later row shows.
@@ -314,7 +330,8 @@ TEST_P(OnDisplay, TheTimeLocationChartSpreadsItsLocationsOverThePanesHeightAndFo
     Extent after;
     EXPECT_TRUE(wait_until([&] {
         after = red_line(c);
-        return after.count > 50 && near(c.bottom() - after.bottom, below, 3) && near(after.top, r.top, 2);
+        // The line's ends may show its handles' squares (5 pixels) over the red.
+        return after.count > 50 && near(c.bottom() - after.bottom, below, 6) && near(after.top, r.top, 6);
     })) << "after the resize the line ends "
         << c.bottom() - after.bottom << " above the bottom (" << below << " before), its top at " << after.top
         << " (" << r.top << " before)";
