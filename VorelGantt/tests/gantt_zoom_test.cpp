@@ -112,7 +112,7 @@ TEST(Gantt_zoom, AScaledAxisGivesEveryDayItsWidthAndTheMarksTheirUnit) {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front().date, vq_date(2027, 3, 13));
     EXPECT_TRUE(shown.front().first);
-    EXPECT_EQ(shown.size(), 20u) << "13 March to the range's end on 1 April";
+    EXPECT_EQ(shown.size(), 17u) << "13 to 29 March: the days that meet the 400 pixels";
 }
 
 // A sheet whose Gantt column (the sheet's last, about 490 pixels) shows activities over 1 March to
