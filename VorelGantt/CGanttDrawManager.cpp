@@ -1902,10 +1902,6 @@ void CGanttDrawManager::context_menu(CGraphItemArea& area, POINT point) {
                  MF_STRING | (can_describe ? 0 : MF_GRAYED) |
                      (m_nTool == gantt_tool::description_delayed_insert ? MF_CHECKED : 0),
                  menu_insert_description, "Insert description");
-    // The time scale's zoom, about the point the menu was opened at.
-    ::AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenu(menu, MF_STRING, menu_zoom_in, "Ingrandisci la scala dei tempi");
-    ::AppendMenu(menu, MF_STRING, menu_zoom_out, "Riduci la scala dei tempi");
     POINT screen = point;
     if (owner) {
         ::ClientToScreen(owner, &screen);
@@ -1922,12 +1918,6 @@ void CGanttDrawManager::context_menu(CGraphItemArea& area, POINT point) {
         request_tool(50010, 132072);
     else if (chosen == menu_insert_description && can_describe)
         request_tool(50014, 0);
-    else if (chosen == menu_zoom_in || chosen == menu_zoom_out)
-        zoom(chosen == menu_zoom_in ? 1 : -1, point);
-}
-
-bool CGanttDrawManager::zoom(int steps, POINT anchor) {
-    return m_chart ? m_chart->ZoomTime(steps, anchor) : zoom_time(steps, anchor);
 }
 
 bool CGanttDrawManager::Pointer::press_selection(POINT p, bool) {

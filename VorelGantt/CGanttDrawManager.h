@@ -135,11 +135,6 @@ public:
     // did not move.
     bool scroll_time(long pixels);
     long time_scroll() const noexcept { return m_time_scroll; }
-    // Zooms the time axis of whatever the manager draws for: its page's chart, else its column.
-    bool zoom(int steps, POINT anchor);
-    // The container's span along the time axis at the last lay-out (device pixels).
-    std::int32_t span_start() const noexcept { return m_span_lo; }
-    std::int32_t span_end() const noexcept { return m_span_hi; }
     // Days a centimetre of the scale stands for at 96 dots an inch (0 without a range).
     double GetSpecialZoom() const noexcept;
     // (special zoom, -1) with time along x, else (-1, special zoom).
@@ -299,13 +294,7 @@ public:
     bool request_tool(long requested, long requested_template);
     // The menu of a right click on the ground (not on a bar): "Pointer", "Insert activity" and
     // "Insert description".
-    enum : int {
-        menu_pointer = 1,
-        menu_insert_activity = 2,
-        menu_insert_description = 3,
-        menu_zoom_in = 4,
-        menu_zoom_out = 5,
-    };
+    enum : int { menu_pointer = 1, menu_insert_activity = 2, menu_insert_description = 3 };
     // How the menu is shown and chosen from: the window system's popup, unless a test answers it.
     using Menu_chooser = int (*)(HMENU menu, POINT screen, HWND owner);
     static void set_menu_chooser(Menu_chooser chooser) noexcept;

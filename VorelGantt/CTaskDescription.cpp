@@ -414,18 +414,6 @@ void CTaskDescription::draw_text(HDC dc, const RECT& bar, bool vertical) {
     if (vertical)
         std::swap(s.cx, s.cy);
     RECT box = place_box(bar, m_layout, vertical, s.cx, s.cy);
-    // A text beside a bar's end that would pass the drawing's end stands before the bar's start
-    // instead, as far from it, when it fits there: it is neither cut at the edge nor laid over a bar.
-    if (m_layout.outside && !vertical && box.left >= bar.right)
-        if (const auto* m =
-                m_task ? dynamic_cast<const CGanttDrawManager*>(m_task->GetShapeManager()) : nullptr;
-            m && !m->is_across() && box.right > m->span_end()) {
-            const LONG width = box.right - box.left, gap = box.left - bar.right;
-            if (bar.left - gap - width >= m->span_start()) {
-                box.right = bar.left - gap;
-                box.left = box.right - width;
-            }
-        }
     font = make_font(vertical);
     old = ::SelectObject(dc, font);
     const int mode = ::SetBkMode(dc, TRANSPARENT);

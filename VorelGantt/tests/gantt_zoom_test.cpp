@@ -249,39 +249,4 @@ TEST_F(Sheet_zoom, PlusMinusAndTheArrowsZoomAndScrollTheFocusedColumn) {
     EXPECT_TRUE(presenter.navigations.empty()) << "the sheet's cursor did not move";
 }
 
-// The name written after a bar (as the repository's descriptions give it) stands before the bar when
-// the bar ends at the column's end, where it would be cut; after a bar with room it stays after it.
-TEST_F(Sheet_zoom, ATextAfterABarAtTheColumnsEndStandsBeforeTheBar) {
-    qType* type = qEngine_resources::instance().create_type(0x40400226, "TaskDescription");
-    type->add_property("Settings", variant::vt_string);
-    type->add_property("Font", variant::vt_string);
-    qItem* chart = add_template(Gantt_settings::chart_template);
-    add_field(chart, "9506", "\"TaskDescription\"");
-    add_field(chart, "9507", "self.Settings");
-    add_field(chart, "9508", "self.Font");
-    qItem* d = qEngine_resources::instance().create_item(thread, type);
-    d->SetProperty(thread, "Settings", variant("self.Name;2;1;0;0;0;100;0;1;0;0;0;0"));
-    d->SetProperty(thread, "Font", variant(""));
-    thread->commit_transaction();
-    manager()->read_settings();
-    paint();
-    const auto dark_in = [&](const RECT& box) {
-        int n = 0;
-        for (LONG x = box.left; x < box.right; ++x)
-            for (LONG y = box.top; y < box.bottom; ++y) {
-                const COLORREF c = shot.pixel(x, y);
-                n += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100 ? 1 : 0;
-            }
-        return n;
-    };
-    const RECT f = manager()->find_task(first->get_handle())->GetRect();
-    const RECT l = manager()->find_task(last->get_handle())->GetRect();
-    const RECT& column = container().get_rect();
-    ASSERT_GE(l.right, column.right - axis_pad - 1) << "the last bar ends at the column's end";
-    EXPECT_GT(dark_in(RECT{f.right + 2, f.top - 3, f.right + 40, f.bottom + 3}), 8) << "after the first bar";
-    EXPECT_GT(dark_in(RECT{l.left - 40, l.top - 3, l.left - 2, l.bottom + 3}), 8) << "before the last bar";
-    EXPECT_EQ(dark_in(RECT{l.right + 1, l.top - 3, column.right, l.bottom + 3}), 0)
-        << "nothing cut at the end";
-}
-
 } // namespace
