@@ -3,6 +3,7 @@
 // Ctrl and the wheel or + and -, scrolled with Shift and the wheel or the arrows, back to its whole span
 // when zoomed out.
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_zoom.h"
 #include "VorelGantt/tests/gantt_sheet_fixture.h"

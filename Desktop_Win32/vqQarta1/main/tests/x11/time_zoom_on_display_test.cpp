@@ -24,6 +24,11 @@ constexpr unsigned long scale_tick = 0x969696; // RGB(150, 150, 150): the marks 
 constexpr unsigned long splitter_grey = 0x707070;
 constexpr unsigned long scroll_ground = 0xE0E0E0;
 
+// The index of pixel (x, y) in a box's pixels `w` wide.
+std::size_t pixel_index(int w, int x, int y) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+}
+
 // Twelve activities of five days (each End its last day), twelve days apart from 1 March 2027.
 const char* const staggered_twelve = "dim i, a\n"
                                      "for i = 1 to 12\n"
@@ -73,7 +78,7 @@ int scale_gap(Display* d, const Box& header) {
     for (int y = 0; y < header.h && !px.empty(); ++y) {
         std::vector<int> at;
         for (int x = 0; x < header.w; ++x)
-            if (px[static_cast<std::size_t>(y * header.w + x)] == scale_tick)
+            if (px[pixel_index(header.w, x, y)] == scale_tick)
                 at.push_back(x);
         if (at.size() > best.size())
             best = at;
@@ -185,7 +190,7 @@ TEST_P(OnDisplay, CtrlWheelPlusAndMinusZoomTheGanttColumnAndThePageAndScrollingB
         for (int x = 0; x < middle.w && split < 0; ++x) {
             int grey = 0;
             for (int y = 0; y < middle.h; ++y)
-                grey += px[static_cast<std::size_t>(y * middle.w + x)] == splitter_grey;
+                grey += px[pixel_index(middle.w, x, y)] == splitter_grey;
             if (grey == middle.h)
                 split = middle.x + x;
         }
@@ -260,7 +265,7 @@ TEST_P(OnDisplay, CtrlWheelPlusAndMinusZoomTheGanttColumnAndThePageAndScrollingB
         for (int y = strip.h - 1; y >= 0 && track_y < 0 && !px.empty(); --y) {
             int ground = 0;
             for (int x = 0; x < strip.w; ++x)
-                ground += px[static_cast<std::size_t>(y * strip.w + x)] == scroll_ground;
+                ground += px[pixel_index(strip.w, x, y)] == scroll_ground;
             if (ground * 3 > strip.w)
                 track_y = strip.y + y;
         }
