@@ -11,6 +11,7 @@
 #include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_tree.h"
+#include "VorelGantt/gantt_zoom.h"
 
 #include "figura/CGraphicsManager.h"
 #include "figura/Graphics_container.h"
@@ -34,6 +35,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <unordered_set>
@@ -266,6 +268,82 @@ bool CGanttDrawManager::IsTimeHorizontal() const noexcept {
                                                  : CTimeLocShapeManager::axis_time);
 }
 
+void CGanttDrawManager::set_day_pixels(long day_pixels) noexcept {
+    m_day_px =
+        day_pixels > 0 ? std::clamp(day_pixels, vorel_gantt::min_day_pixels, vorel_gantt::max_day_pixels) : 0;
+    if (m_day_px == 0)
+        m_time_scroll = 0;
+}
+
+long CGanttDrawManager::scale_length(long days, long day_pixels) noexcept {
+    return std::max(0L, days) * std::max(1L, day_pixels) + 2 * axis_pad + tail_room;
+}
+
+bool CGanttDrawManager::zoom_time(int steps, POINT anchor) {
+    if (m_chart || steps == 0 || m_range.empty() || IsLocationMode())
+        return false;
+    const long view = m_span_hi - m_span_lo;
+    if (view <= 2 * axis_pad)
+        return false;
+    const double now = m_axis.day_pixels();
+    const long days = static_cast<long>(m_axis.length / minutes_per_day);
+    // The width that spreads the range over the column: zooming out stops there.
+    const double spread = static_cast<double>(view - 2 * axis_pad) / std::max(1L, days);
+    long next = 0;
+    if (m_day_px == 0) {
+        if (steps < 0)
+            return false;
+        next = zoom_day_pixels(static_cast<long>(spread), steps);
+        if (next <= spread)
+            return false; // spread wider than the ladder's top already
+    } else {
+        next = zoom_day_pixels(m_day_px, steps);
+        if (next <= spread)
+            next = 0;
+        if (next == m_day_px)
+            return false;
+    }
+    const long t = (m_axis.across ? anchor.y : anchor.x) - m_span_lo;
+    const long into = std::clamp(t, 0L, view);
+    if (next == 0) {
+        m_day_px = 0;
+        m_time_scroll = 0;
+    } else {
+        // The date under the anchor stays there: the scale's pixel under it moves with the width.
+        const long start = m_day_px == 0 ? 0 : m_time_scroll;
+        const long at = start + into - axis_pad;
+        const double moved = static_cast<double>(at) * static_cast<double>(next) / now;
+        m_time_scroll =
+            clamp_view_start(std::lround(moved) + axis_pad - into, scale_length(days, next), view);
+        m_day_px = next;
+    }
+    redraw();
+    return true;
+}
+
+bool CGanttDrawManager::scroll_time(long pixels) {
+    if (m_chart || m_day_px == 0 || pixels == 0 || m_range.empty())
+        return false;
+    const long days = static_cast<long>(m_axis.length / minutes_per_day);
+    const long next =
+        clamp_view_start(m_time_scroll + pixels, scale_length(days, m_day_px), m_span_hi - m_span_lo);
+    if (next == m_time_scroll)
+        return false;
+    m_time_scroll = next;
+    redraw();
+    return true;
+}
+
+double CGanttDrawManager::GetSpecialZoom() const noexcept {
+    const double px = m_axis.day_pixels();
+    return m_range.empty() || !(px > 0) ? 0.0 : 96.0 / 2.54 / px;
+}
+
+POINT CGanttDrawManager::get_zoom_point_in_specific_units() const {
+    const auto zoom = static_cast<LONG>(std::lround(GetSpecialZoom()));
+    return IsTimeHorizontal() ? POINT{zoom, -1} : POINT{-1, zoom};
+}
+
 void CGanttDrawManager::get_range_in_speciific_units(long& x, long& y) const {
     long extent = 0;
     if (IsLocationMode())
@@ -360,7 +438,21 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
             m_range_stamp = stamp;
         }
     }
-    m_axis = Time_axis(rows.across, container, m_range);
+    m_span_lo = rows.across ? container.top : container.left;
+    m_span_hi = rows.across ? container.bottom : container.right;
+    if (m_day_px > 0 && !IsLocationMode()) {
+        // A column scrolls its own axis, within the scale; a page's chart moves the container instead.
+        const long wanted = m_time_scroll;
+        m_time_scroll = 0;
+        if (!m_chart) {
+            const Time_axis whole = Time_axis::scaled(rows.across, container, m_range, m_day_px, 0);
+            const long days = static_cast<long>(whole.length / minutes_per_day);
+            m_time_scroll = clamp_view_start(wanted, scale_length(days, m_day_px), m_span_hi - m_span_lo);
+        }
+        m_axis = Time_axis::scaled(rows.across, container, m_range, m_day_px, m_time_scroll);
+    } else {
+        m_axis = Time_axis(rows.across, container, m_range);
+    }
     if (IsLocationMode()) {
         // The chainages hold under a dragged bar as the dates do.
         const std::uint64_t stamp = kernel::current_change_stamp();
@@ -935,11 +1027,11 @@ public:
     Axis_mark_painter& operator=(const Axis_mark_painter&) = delete;
 
     // The mark at t; `label` (the DC, clipped to the header) gives the text, empty for none, which is
-    // written beside the tick.
-    template <class Label> void mark(std::int32_t t, Label&& label) {
+    // written beside the tick. A mark without `across_body` has its tick only.
+    template <class Label> void mark(std::int32_t t, Label&& label, bool across_body = true) {
         const RECT in_body = axis_rect(m_across, t, t + 1, m_across ? m_body.left : m_body.top,
                                        m_across ? m_body.right : m_body.bottom);
-        if (!::IsRectEmpty(&in_body)) {
+        if (across_body && !::IsRectEmpty(&in_body)) {
             ::SelectObject(m_dc, m_grid);
             ::MoveToEx(m_dc, in_body.left, in_body.top, nullptr);
             ::LineTo(m_dc, m_across ? in_body.right : in_body.left, m_across ? in_body.top : in_body.bottom);
@@ -971,20 +1063,49 @@ private:
 
 void CGanttDrawManager::draw_header(HDC dc, const RECT& header, const RECT& body) {
     Axis_mark_painter painter(dc, m_axis.across, header, body, m_settings.grid_colour);
-    for_each_mark(m_axis, m_range, [&](const Axis_mark& m) {
-        painter.mark(m_axis.at(m.date), [&](HDC label_dc) {
-            // Months carry their year on the first mark and in January when there is room; a name that
-            // does not fit before the next mark is left out.
-            const std::string year = std::to_string(m.date.GetYear());
-            std::string label = year;
-            if (!m.year_only) {
-                label = std::string(vq_date::GetAbbrevMonthName(m.date.GetMonth()).view());
-                if ((m.first || m.date.GetMonth() == 0) && label_fits(label_dc, label + " " + year, m.room))
-                    label += " " + year;
-            }
-            return label_fits(label_dc, label, m.room) ? label : std::string();
-        });
-    });
+    const std::int32_t from = m_axis.across ? header.top : header.left;
+    const std::int32_t to = m_axis.across ? header.bottom : header.right;
+    for_each_mark(
+        m_axis, m_range,
+        [&](const Axis_mark& m) {
+            // The lines across the rows stay at the months (or years) whatever the header marks.
+            const bool month_start = m.first || m.date.GetDay() == 1;
+            painter.mark(
+                m_axis.at(m.date),
+                [&](HDC label_dc) {
+                    // A text that does not fit before the next mark is left out; the year comes with the
+                    // first mark and with January when there is room.
+                    const std::string year = std::to_string(m.date.GetYear());
+                    const std::string month(vq_date::GetAbbrevMonthName(m.date.GetMonth()).view());
+                    std::string label = year;
+                    switch (m.unit) {
+                    case Scale_unit::years:
+                        break;
+                    case Scale_unit::months:
+                        label = month;
+                        if ((m.first || m.date.GetMonth() == 0) &&
+                            label_fits(label_dc, label + " " + year, m.room))
+                            label += " " + year;
+                        break;
+                    case Scale_unit::weeks:
+                    case Scale_unit::days: {
+                        // A day's number; its month with it on the first mark, on the month's first
+                        // day and on every week's mark, where it fits.
+                        label = std::to_string(m.date.GetDay());
+                        const bool with_month = m.unit == Scale_unit::weeks || month_start;
+                        if (with_month && label_fits(label_dc, label + " " + month, m.room))
+                            label += " " + month;
+                        if (m.first && label_fits(label_dc, label + " " + year, m.room))
+                            label += " " + year;
+                        break;
+                    }
+                    }
+                    return label_fits(label_dc, label, m.room) ? label : std::string();
+                },
+                m.unit == Scale_unit::months || m.unit == Scale_unit::years || m.first ||
+                    (m.unit == Scale_unit::days && month_start));
+        },
+        from, to);
 }
 
 void CGanttDrawManager::draw_location_header(HDC dc, const RECT& header, const RECT& body) {
@@ -2077,6 +2198,24 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
         m_press.moved = true;
         drag_to(point);
         return 1;
+    case WM_MOUSEWHEEL: {
+        // A column's time axis: Ctrl and the wheel zoom it about the mouse, Shift and the wheel scroll
+        // it; the plain wheel is the sheet's. Ctrl is taken even at a limit, so the rows stay.
+        const UINT keys = LOWORD(flags);
+        const auto delta = static_cast<short>(HIWORD(flags));
+        if (m_chart || m_drag.item || m_pTool)
+            return 0;
+        if (keys & MK_CONTROL) {
+            zoom_time(wheel_zoom_steps(delta), point);
+            return 1;
+        }
+        if ((keys & MK_SHIFT) && m_day_px > 0) {
+            const long step = std::max(1L, static_cast<long>(m_span_hi - m_span_lo) / 8);
+            scroll_time(delta < 0 ? step : -step);
+            return 1;
+        }
+        return 0;
+    }
     case WM_LBUTTONUP:
         if (m_pTool) {
             end_tool(false, point);
@@ -2137,6 +2276,20 @@ long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT
             return s->delete_selected(area) ? 1 : 0;
         s->select_all(area);
         return 1;
+    }
+    // A column's time axis: + and - zoom it about its middle, Left and Right scroll it once zoomed.
+    if (!m_chart && !m_drag.item && !m_pTool) {
+        const POINT middle =
+            m_axis.across ? POINT{0, (m_span_lo + m_span_hi) / 2} : POINT{(m_span_lo + m_span_hi) / 2, 0};
+        if (key == VK_ADD || key == VK_OEM_PLUS || key == VK_SUBTRACT || key == VK_OEM_MINUS) {
+            zoom_time(key == VK_ADD || key == VK_OEM_PLUS ? 1 : -1, middle);
+            return 1;
+        }
+        if ((key == VK_LEFT || key == VK_RIGHT) && m_day_px > 0) {
+            const long step = std::max(1L, static_cast<long>(m_span_hi - m_span_lo) / 8);
+            scroll_time(key == VK_RIGHT ? step : -step);
+            return 1;
+        }
     }
     if (key != VK_UP && key != VK_DOWN)
         return 0;

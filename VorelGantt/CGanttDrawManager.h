@@ -117,6 +117,29 @@ public:
     const vorel_gantt::Time_range& range() const noexcept { return m_range; }
     const vorel_gantt::Time_axis& axis() const noexcept { return m_axis; }
 
+    // ---- the time scale's zoom and scroll
+    // With a width of a day (pixels, 1 to 100) the axis lays the days at that width from the
+    // container's start and leaves `tail_room` past the last day for what is written beside the last
+    // bars; with 0 it spreads the range over the container. A Gantt page sets its own width and
+    // scrolls its container; a sheet's column starts spread and zooms and scrolls its own axis.
+    static constexpr long tail_room = 160;
+    void set_day_pixels(long day_pixels) noexcept;
+    long day_pixels() const noexcept { return m_day_px; }
+    // The pixels the scale needs at a width of a day over `days` days.
+    static long scale_length(long days, long day_pixels) noexcept;
+    // Zooms a column's time axis by ladder steps (in when positive), keeping the date at the device
+    // point `anchor` where it is; out past the width that spreads the range over the column, the
+    // column spreads it again. False when nothing changed (a limit, no range, a page's chart).
+    bool zoom_time(int steps, POINT anchor);
+    // Scrolls a zoomed column's axis by pixels (later when positive), within the scale; false when it
+    // did not move.
+    bool scroll_time(long pixels);
+    long time_scroll() const noexcept { return m_time_scroll; }
+    // Days a centimetre of the scale stands for at 96 dots an inch (0 without a range).
+    double GetSpecialZoom() const noexcept;
+    // (special zoom, -1) with time along x, else (-1, special zoom).
+    POINT get_zoom_point_in_specific_units() const;
+
     // The chart template the manager reads: the column's own (its expression 5), else "GanttChart".
     std::string chart_template_name() const;
     // A chart by location: the bars run from their activities' start to end chainage, a drag runs
@@ -385,6 +408,10 @@ private:
     std::uint64_t m_end_order_stamp = 0;
     void index_links(qCollection* links);
     vorel_gantt::Time_axis m_axis;
+    long m_day_px = 0;      // 0: the range spread over the container
+    long m_time_scroll = 0; // a column's own scroll along a zoomed axis, pixels
+    // The container's span along the time axis at the last lay-out.
+    std::int32_t m_span_lo = 0, m_span_hi = 0;
     vorel_gantt::Location_range m_loc_range;
     std::vector<vorel_gantt::Location_place> m_loc_places;
     std::uint64_t m_loc_stamp = 0;

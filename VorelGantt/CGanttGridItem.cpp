@@ -142,6 +142,11 @@ public:
         case WM_MOUSEMOVE:
             chart.OnMouseMove(static_cast<unsigned>(wParam), pt);
             return 0;
+        case WM_RBUTTONDOWN:
+            ::SetFocus(m_hWnd);
+            if (chart.OnRButtonDown(static_cast<unsigned>(wParam), pt))
+                return 0;
+            break;
         case WM_LBUTTONUP:
             chart.OnLButtonUp(static_cast<unsigned>(wParam), pt);
             m_item.SaveExpandState();

@@ -6,6 +6,7 @@
 #include "vqkernel/qType.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -70,6 +71,17 @@ Time_axis::Time_axis(bool across_, const RECT& container, const Time_range& rang
     hi = std::max(lo + 1, static_cast<std::int32_t>(across ? container.bottom : container.right) - axis_pad);
     first = range.first.GetData();
     length = std::max<std::int64_t>(range.last.GetData() - first, minutes_per_day);
+}
+
+Time_axis Time_axis::scaled(bool across, const RECT& container, const Time_range& range, long day_pixels,
+                            long scroll) {
+    Time_axis axis(across, container, range);
+    const std::int64_t days = (axis.length + minutes_per_day - 1) / minutes_per_day;
+    axis.length = days * minutes_per_day;
+    axis.lo = static_cast<std::int32_t>((across ? container.top : container.left) + axis_pad - scroll);
+    axis.hi = static_cast<std::int32_t>(std::min<std::int64_t>(
+        INT32_MAX / 2, axis.lo + days * std::clamp(day_pixels, min_day_pixels, max_day_pixels)));
+    return axis;
 }
 
 std::int32_t Time_axis::at(vq_date d) const noexcept {

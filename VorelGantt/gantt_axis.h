@@ -2,10 +2,12 @@
 // from), where a date falls in the column's pixels, and the month or year marks of its header.
 #pragma once
 
+#include "VorelGantt/gantt_zoom.h"
 #include "figura/Graphics_container.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/item_reference_reader.h"
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,7 +57,16 @@ struct Time_axis {
     std::int64_t first = 0, length = minutes_per_day;
 
     Time_axis() = default;
+    // The range spread over the container, one pad in from each end.
     Time_axis(bool across, const RECT& container, const Time_range& range);
+    // The range at `day_pixels` a day, its start one pad in from the container's start less `scroll`
+    // pixels (the part of the scale scrolled out of view); the end lies where the days take it.
+    static Time_axis scaled(bool across, const RECT& container, const Time_range& range, long day_pixels,
+                            long scroll);
+    // Pixels a day takes along the axis.
+    double day_pixels() const noexcept {
+        return static_cast<double>(hi - lo) * minutes_per_day / static_cast<double>(length);
+    }
     std::int32_t at(vq_date d) const noexcept;
     // Minutes per pixel along the axis.
     double minutes_per_pixel() const noexcept { return static_cast<double>(length) / (hi - lo); }
@@ -99,27 +110,60 @@ std::string chainage_text(double chainage);
 // A value to the hundredth.
 double to_hundredths(double v) noexcept;
 
-// The header marks: months, or years when months would crowd. The first stands at the range's start.
+// The header marks: days, weeks (from their first day) or months as the width of a day asks, or years
+// when months would crowd. The first stands at the range's start; only marks whose span meets the
+// device interval [from, to) along the axis are visited, the first of them marked `first`.
 struct Axis_mark {
     vq_date date;
     bool year_only;
     bool first;
     std::int32_t room; // pixels to the next mark
+    Scale_unit unit = Scale_unit::months;
 };
 
-template <class Visit> void for_each_mark(const Time_axis& axis, const Time_range& range, Visit visit) {
-    const double month_px = (axis.hi - axis.lo) * 30.0 * minutes_per_day / static_cast<double>(axis.length);
-    const bool years = month_px < 8.0;
-    if (years && month_px * 12 < 8.0)
+template <class Visit>
+void for_each_mark(const Time_axis& axis, const Time_range& range, Visit visit, std::int32_t from = INT32_MIN,
+                   std::int32_t to = INT32_MAX) {
+    const Scale_unit unit = scale_unit(axis.day_pixels());
+    const double month_px = axis.day_pixels() * 30.0;
+    if (unit == Scale_unit::years && month_px * 12 < 8.0)
         return; // too dense even for years
-    const int step = years ? 12 : 1;
-    vq_date d(range.first.GetYear(), years ? 1 : range.first.GetMonth() + 1, 1);
-    for (int n = 0; n < 2000 && !(range.last < d); ++n) {
+    const vq_date start = range.first.GetDatePart();
+    vq_date d;
+    switch (unit) {
+    case Scale_unit::days:
+        d = start;
+        break;
+    case Scale_unit::weeks: {
+        // Weeks start on Mondays.
+        const int back = (start.GetDayOfWeek() + 6) % 7;
+        d = start - back * minutes_per_day;
+        break;
+    }
+    case Scale_unit::months:
+        d = vq_date(range.first.GetYear(), range.first.GetMonth() + 1, 1);
+        break;
+    case Scale_unit::years:
+        d = vq_date(range.first.GetYear(), 1, 1);
+        break;
+    }
+    bool first = true; // the first mark visited carries what the marks after it leave out (the year)
+    for (int n = 0; n < 40000 && !(range.last < d); ++n) {
         vq_date next = d;
-        if (!next.AddMonths(step))
+        if (unit == Scale_unit::days)
+            next = d + minutes_per_day;
+        else if (unit == Scale_unit::weeks)
+            next = d + 7 * minutes_per_day;
+        else if (!next.AddMonths(unit == Scale_unit::years ? 12 : 1))
             break;
         const vq_date shown = d < range.first ? range.first : d;
-        visit(Axis_mark{shown, years, n == 0, axis.at(next) - axis.at(shown)});
+        const std::int32_t at = axis.at(shown), end = axis.at(next);
+        if (at >= to)
+            break;
+        if (end > from) {
+            visit(Axis_mark{shown, unit == Scale_unit::years, first, end - at, unit});
+            first = false;
+        }
         d = next;
     }
 }

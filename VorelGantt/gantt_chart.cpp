@@ -3,6 +3,7 @@
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_axis.h"
+#include "VorelGantt/gantt_zoom.h"
 
 #include "mfc/afx_wnd.h"
 #include "print/Page_renderer.h"
@@ -11,6 +12,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -187,12 +189,34 @@ void CGanttChart::refresh_range() {
         }
     const Time_range range = range_of(probe);
     if (!range.empty())
-        m_days = static_cast<long>((range.last.GetData() - range.first.GetData()) / minutes_per_day) + 1;
+        m_days = static_cast<long>((range.last.GetData() - range.first.GetData() + minutes_per_day - 1) /
+                                   minutes_per_day);
 }
 
 long CGanttChart::chart_width() const {
+    // The scale at its width of a day, with room past the last day for what is written beside the
+    // last bars.
     const long view = m_chart_area.right - m_chart_area.left;
-    return std::max(view, m_days * m_settings.day_pixels + 2 * axis_pad + 60);
+    return std::max(view, CGanttDrawManager::scale_length(m_days, m_settings.day_pixels));
+}
+
+bool CGanttChart::ZoomTime(int steps, POINT anchor) {
+    const long from = m_settings.day_pixels;
+    const long to = zoom_day_pixels(from, steps);
+    if (to == from || !m_initialised)
+        return false;
+    refresh_range();
+    const long view = m_chart_area.right - m_chart_area.left;
+    const long into = std::clamp<long>(anchor.x - m_chart_area.left, 0, std::max(0L, view));
+    // The date under the anchor stays there: its place on the scale moves with the width of a day.
+    const long at = m_origin.x + into - axis_pad;
+    const long moved =
+        std::lround(static_cast<double>(at) * static_cast<double>(to) / static_cast<double>(from));
+    m_settings.day_pixels = to;
+    m_origin.x = clamp_view_start(moved + axis_pad - into, chart_width(), view);
+    Layout();
+    Invalidate();
+    return true;
 }
 
 long CGanttChart::DoScroll(long dx, long dy, bool absolute, long) {
@@ -323,6 +347,8 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
         // The rows' grounds and lines, the calendar's days off and the bars, by the chart's manager.
         // The bars over the rows: the time axis spans the whole chart, shifted by the scroll.
         const long left = m_chart_area.left - m_origin.x;
+        if (CGanttDrawManager* manager = Manager())
+            manager->set_day_pixels(m_settings.day_pixels);
         m_container.set_rect(make_rect(left, m_chart_area.top, left + chart_width(), m_chart_area.bottom),
                              make_rect(0, 0, 0, 0));
         if (CShapeManager* manager = m_container.get_shape_manager())
@@ -597,7 +623,22 @@ bool CGanttChart::OnLButtonDblClk(unsigned flags, POINT p) {
     return false;
 }
 
+bool CGanttChart::OnRButtonDown(unsigned flags, POINT p) {
+    if (m_drag != Drag::none || !::PtInRect(&m_chart_area, p))
+        return false;
+    lay_out_rows();
+    if (CGanttTreeRow* row = m_tree.RowAtY(p.y))
+        m_tree.SelectRow(row, false);
+    m_container.OnRButtonDown(flags, p.x, p.y);
+    Invalidate();
+    return true;
+}
+
 bool CGanttChart::OnMouseWheel(unsigned keys, short delta, POINT p) {
+    if ((keys & MK_CONTROL) != 0) {
+        ZoomTime(wheel_zoom_steps(delta), p);
+        return true;
+    }
     // Shift with the wheel over the tree turns its columns; anywhere else the wheel goes to the chart.
     if ((keys & MK_SHIFT) != 0 && ::PtInRect(&m_tree_band, p))
         if (CInternalScrollers* bars = m_tree.GetScrollers())
@@ -622,6 +663,13 @@ bool CGanttChart::OnKeyDown(unsigned key) {
                 }
         m_tree.ClearRowSelection();
         Invalidate();
+        return true;
+    }
+    // + and - zoom the time scale about the middle of the chart.
+    if (key == VK_ADD || key == VK_OEM_PLUS || key == VK_SUBTRACT || key == VK_OEM_MINUS) {
+        const POINT middle{(m_chart_area.left + m_chart_area.right) / 2,
+                           (m_chart_area.top + m_chart_area.bottom) / 2};
+        ZoomTime(key == VK_ADD || key == VK_OEM_PLUS ? 1 : -1, middle);
         return true;
     }
     const RECT v = GetVisibleRect();

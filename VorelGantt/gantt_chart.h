@@ -36,7 +36,7 @@ public:
         bool scroll_bars = true;
         long line_height = 500;      // hundredths of a millimetre, at least 400
         long header_himetric = 600;  // the header row of the tree and the time scale
-        long day_pixels = 4;         // the time scale's pixels per day, 1 to 100
+        long day_pixels = 4;         // the time scale's pixels per day, 1 to 100 (the zoom changes it)
         std::string splitter_script; // run with the proposed band width in UserInput
     };
     // The settings brought into range.
@@ -125,7 +125,15 @@ public:
     bool OnMouseMove(unsigned flags, POINT p);
     bool OnLButtonUp(unsigned flags, POINT p);
     bool OnLButtonDblClk(unsigned flags, POINT p);
+    // The wheel scrolls; with Ctrl it zooms the time scale about the mouse.
     bool OnMouseWheel(unsigned keys, short delta, POINT p);
+    // The right button over the chart area: the bar under it is selected and the manager's menu (its
+    // tools, the time scale's zoom) opens on the ground.
+    bool OnRButtonDown(unsigned flags, POINT p);
+    // Zooms the time scale by ladder steps (in when positive), keeping the date at `anchor` (window
+    // pixels) where it is; false at a limit. The scale's width of a day is the setting `day_pixels`.
+    bool ZoomTime(int steps, POINT anchor);
+    long DayPixels() const noexcept { return m_settings.day_pixels; }
     bool OnKeyDown(unsigned key);
     void OnTimer(UINT_PTR id);
     void OnCaptureLost();

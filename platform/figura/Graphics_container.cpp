@@ -218,6 +218,11 @@ long Graphics_container::OnMouseMove(UINT flags, int x, int y) {
     return to_manager(WM_MOUSEMOVE, flags, x, y);
 }
 
+long Graphics_container::OnMouseWheel(UINT flags, short delta, int x, int y) {
+    const UINT packed = (flags & 0xFFFFu) | (static_cast<UINT>(static_cast<std::uint16_t>(delta)) << 16);
+    return to_manager(WM_MOUSEWHEEL, packed, x, y);
+}
+
 long Graphics_container::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     return m_pManager ? m_pManager->OnAreaKeyDown(m_area, key, repeat, flags) : 0;
 }

@@ -225,6 +225,9 @@ public:
     long OnLButtonUp(UINT flags, int x, int y);
     long OnMouseMove(UINT flags, int x, int y);
     long OnKeyDown(UINT key, UINT repeat, UINT flags);
+    // The wheel over the container: the manager is given WM_MOUSEWHEEL with the key flags in the low
+    // word and the turn (120 a notch, forward positive) in the high word, as the message carries them.
+    long OnMouseWheel(UINT flags, short delta, int x, int y);
     // The host lost the mouse while a press in the container went on.
     void OnCaptureLost();
 

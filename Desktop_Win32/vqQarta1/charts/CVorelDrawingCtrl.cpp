@@ -281,6 +281,15 @@ void CVorelDrawingCtrl::UpdateLayout() {
         const long span = static_cast<long>((end - start) / charts::default_minutes_per_himetric);
         (time_along ? extent.size_x : extent.size_y) = span;
     }
+    // Across time the chart fills its window: the locations spread over what the margins leave, and a
+    // resize lays them out again.
+    {
+        const RECT view = ViewRect();
+        const long across = time_along ? view.bottom - view.top : view.right - view.left;
+        if (across > 0)
+            charts::fill_across_time(extent, static_cast<long>(convDP2Himetric(across, area->GetZoom())),
+                                     time_along);
+    }
     RecalcTimeScale(extent);
 
     const float zoom = area->GetZoom();
@@ -301,6 +310,13 @@ void CVorelDrawingCtrl::UpdateLayout() {
         ScrollToDate(charts::clamp_view_date(ViewDate(), m_scale.start, m_scale.end));
     }
     InvalidateAll();
+}
+
+LRESULT CVorelDrawingCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CEntityDrawingCtrl::WindowProc(message, wParam, lParam);
+    if (message == WM_SIZE && GetDrawArea() != nullptr)
+        UpdateLayout();
+    return result;
 }
 
 void CVorelDrawingCtrl::ScrollToDate(vq_date date) {

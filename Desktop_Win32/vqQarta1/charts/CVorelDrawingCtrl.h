@@ -94,6 +94,10 @@ public:
     vq_date DataViewDate() override;
     void FollowViewDate(vq_date date) override;
 
+protected:
+    // A new size lays the chart out again: it fills its window across time.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
     // Reads the chart's dates and works out how many minutes a hundredth of a millimetre stands for.
     void RecalcTimeScale(const charts::Chart_extent& extent);

@@ -59,6 +59,12 @@ double density_for_sheet(vq_date start, vq_date end, double sheet_width_cm, doub
     return minutes / (sheet_width_cm * 1000.0);
 }
 
+void fill_across_time(Chart_extent& e, long room, bool time_along_x) noexcept {
+    LONG& size = time_along_x ? e.size_y : e.size_x;
+    const long margins = time_along_x ? e.margin_top + e.margin_bottom : e.margin_left + e.margin_right;
+    size = static_cast<LONG>(std::max<long>(size, room - margins));
+}
+
 Chart_rects layout_time_location(const Chart_extent& e, const Layer_conversion& to_device,
                                  const Time_location_axes& axes) {
     // The extent widened by the margins, in the chart's layer.

@@ -73,6 +73,11 @@ struct Chart_rects {
     POINT top_left; // the drawing's own top-left
 };
 
+// The extent grown across the time axis so that, with its margins, it fills `room` hundredths of a
+// millimetre (the window's height when time runs along x, its width otherwise); an extent that takes
+// more keeps its size.
+void fill_across_time(Chart_extent& extent, long room, bool time_along_x) noexcept;
+
 // The drawing of a time-location chart: the extent widened by its margins and converted to pixels; on a
 // reversed axis the drawing runs from minus its size to 0.
 Chart_rects layout_time_location(const Chart_extent& extent, const Layer_conversion& to_device,

@@ -457,6 +457,11 @@ bool Sheet_graphics_cells::has_pending_update() const {
     });
 }
 
+bool Sheet_graphics_cells::wheel(POINT point, UINT flags, short delta) {
+    Graphics_container* c = container_at(point);
+    return c != nullptr && c->OnMouseWheel(flags, delta, point.x, point.y) != 0;
+}
+
 bool Sheet_graphics_cells::key_down(UINT key, UINT repeat, UINT flags) {
     for (Graphics_cell_record& r : m_records)
         if (r.container->get_area().IsFocused() && r.container->OnKeyDown(key, repeat, flags) != 0)

@@ -138,6 +138,9 @@ public:
     bool has_pending_update() const;
     // A key goes to the focused drawing; true when it used it.
     bool key_down(UINT key, UINT repeat, UINT flags);
+    // The wheel over a drawing (a Gantt column zooms or scrolls its time with Ctrl or Shift): true
+    // when the drawing took it.
+    bool wheel(POINT point, UINT flags, short delta);
     bool has_focus() const noexcept;
     // True when a drawing lies under the point.
     bool contains(POINT point) const noexcept { return container_at(point) != nullptr; }

@@ -1599,6 +1599,15 @@ void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
 }
 
 BOOL Spreadsheet_frame::OnMouseWheel(UINT nFlags, short zDelta, CPoint point) {
+    // Ctrl or Shift with the wheel over a drawing is the drawing's (a Gantt column zooms or scrolls
+    // its time).
+    if (nFlags & (MK_CONTROL | MK_SHIFT)) {
+        POINT client{point.x, point.y};
+        if (m_hWnd)
+            ::ScreenToClient(m_hWnd, &client);
+        if (m_table.on_graphics_wheel(client, nFlags, zDelta))
+            return TRUE;
+    }
     // With the assistance's animator running, the wheel scrolls smoothly; otherwise at once.
     const User_assistance::User_assistance_center* centre =
         User_assistance::User_assistance_center::instance();

@@ -1255,6 +1255,15 @@ bool Spreadsheet_table::on_right_button_down(POINT point) {
     return false;
 }
 
+bool Spreadsheet_table::on_graphics_wheel(POINT point, UINT keys, short delta) {
+    if (!m_presenter || !m_source || delta == 0 || (keys & (MK_CONTROL | MK_SHIFT)) == 0)
+        return false;
+    if (!m_graphics.wheel(point, keys, delta))
+        return false;
+    changed();
+    return true;
+}
+
 bool Spreadsheet_table::on_shift_wheel(POINT point, int delta) {
     if (!m_presenter || !m_source || delta == 0)
         return false;

@@ -224,9 +224,13 @@ public:
     // True when a drawing of the sheet took the press: the sheet's own menu is not for it.
     bool on_right_button_down(POINT point);
     // Shift and the wheel scroll the sheet across by 700 ten-thousandths of its width, towards the end
-    // when the wheel turns towards the user; over a drawing nothing scrolls (it shows its whole span).
+    // when the wheel turns towards the user; over a drawing the sheet stays (a zoomed drawing scrolls
+    // itself, on_graphics_wheel).
     // True when the sheet moved.
     bool on_shift_wheel(POINT point, int delta);
+    // The wheel with Ctrl or Shift over a drawing of the sheet (a Gantt column's time axis zooms or
+    // scrolls): true when the drawing took it.
+    bool on_graphics_wheel(POINT point, UINT keys, short delta);
     static constexpr std::int32_t shift_wheel_units = 700;
     bool is_resizing_column() const noexcept { return m_resize_column >= 0; }
     // The width a column dragged to `width` gets: at least 20 px at the zoom and, in the frozen band,

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 using Vorel = CVorelDrawingCtrl;
@@ -65,6 +67,36 @@ TEST_F(Vorel_drawing, TheBoundExtentAndMarginsMakeTheDrawingAndAReversedAxisMirr
         EXPECT_TRUE(vorel_same_rect(drawing(), c.expected));
         EXPECT_TRUE(vorel_same_rect(control->GetDrawArea()->GetPhysicalRect(), RECT{0, 0, 1652, 775}));
     }
+}
+
+// A chart whose locations take less than its window's height spreads them over what the margins leave,
+// and follows a new size; one that takes more keeps its own height.
+TEST_F(Vorel_drawing, TheLocationsFillTheWindowsHeightAndFollowAResize) {
+    ASSERT_TRUE(make_drawing({{Vorel::EGS_LOG_SIZE_X_1, "43200"},
+                              {Vorel::EGS_LOG_SIZE_Y_1, "self.Project.Cost"},
+                              {Vorel::TLC_MARGIN_TOP, "254"},
+                              {Vorel::TLC_MARGIN_BOTTOM, "508"}},
+                             client_width, 300));
+    const auto view_height = [&] { return control->ViewRect().bottom - control->ViewRect().top; };
+    // The drawing reaches the view's bottom, give or take the rounding of hundredths of a millimetre.
+    const auto fills = [&] {
+        const RECT d = drawing();
+        return std::abs((d.bottom - d.top) - view_height()) <= 1;
+    };
+    project->set_property(thread, cost, variant(vq_number(2540))); // 96 pixels: shorter than the view
+    thread->commit_transaction();
+    idle();
+    EXPECT_TRUE(fills()) << drawing().bottom << " of " << view_height();
+    EXPECT_EQ(drawing().top, -10) << "the top margin stays";
+
+    ::SetWindowPos(control->GetSafeHwnd(), nullptr, 0, 0, client_width, 420, SWP_NOMOVE | SWP_NOZORDER);
+    win32::pump_messages();
+    EXPECT_TRUE(fills()) << "after a resize: " << drawing().bottom << " of " << view_height();
+
+    project->set_property(thread, cost, variant(vq_number(25400))); // 960 pixels: taller than the view
+    thread->commit_transaction();
+    idle();
+    EXPECT_EQ(drawing().bottom, convHimetric2DP(25400 + 508));
 }
 
 TEST_F(Vorel_drawing, TheViewFollowsTheBoundDateAndOnlyALayoutKeepsItInTheChartsRange) {

@@ -16,9 +16,10 @@
 namespace x11test {
 namespace {
 
-// The chart's scale: a day a centimetre at 96 dots an inch; 500 of chainage over the drawing's 6 cm.
+// The chart's scale: a day a centimetre at 96 dots an inch; the 500 of chainage spread over the height
+// of the chart's pane, at least the 6 cm of its template.
 constexpr double px_per_day = 1440.0 / 1.44 * 96.0 / 2540.0;
-constexpr double px_per_chainage = 6000.0 / 500.0 * 96.0 / 2540.0;
+constexpr double min_px_per_chainage = 6000.0 / 500.0 * 96.0 / 2540.0;
 constexpr int slack = 3;
 
 constexpr unsigned long red = 0xFF0000, green = 0x00C000, blue = 0x0000FF;
@@ -110,7 +111,8 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     b = colour_extent(dpy(), page, blue);
     // The red line runs three days from chainage 0 down to 500.
     EXPECT_NEAR(r.width(), 3 * px_per_day, slack);
-    EXPECT_NEAR(r.height(), 500 * px_per_chainage, slack);
+    EXPECT_GE(r.height(), 500 * min_px_per_chainage - slack);
+    const double px_per_chainage = r.height() / 500.0;
     // The green one a day later for two days, from 100 to 200; the blue one four days after the red one
     // starts, for a day, back from 500 to 0.
     EXPECT_NEAR(g.left - r.left, 1 * px_per_day, slack);
