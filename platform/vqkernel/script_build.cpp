@@ -167,7 +167,8 @@ std::string Build_report::missing_symbols_text() const {
     std::string out;
     for (const Build_problem& p : problems)
         if (p.kind == Build_problem::missing_symbol)
-            out += p.text + " (chiamata da " + p.module + ", riga " + std::to_string(p.line) + ")\n";
+            out += p.text + (p.declared ? " (dichiarata in " : " (chiamata da ") + p.module + ", riga " +
+                   std::to_string(p.line) + ")\n";
     return out;
 }
 
@@ -242,7 +243,7 @@ std::vector<Build_problem> check_calls(const Script_namespace& ns) {
                                                       : ns.find_method(r->owner_id, r->name_id) != nullptr;
                 if (!defined)
                     found.push_back({Build_problem::missing_symbol, module, r->line, 0,
-                                     r->owner.empty() ? r->name : r->owner + "::" + r->name});
+                                     r->owner.empty() ? r->name : r->owner + "::" + r->name, true});
             }
         std::sort(found.begin(), found.end(), [](const Build_problem& a, const Build_problem& b) {
             return std::tie(a.line, a.text) < std::tie(b.line, b.text);

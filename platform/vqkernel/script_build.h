@@ -29,6 +29,7 @@ struct Build_problem {
     int line = 0;
     int column = 0; // 0 when the place is a whole line
     std::string text;
+    bool declared = false; // a missing symbol that is a routine declared and never defined
 
     // "Module(line,column): error: text", as the build output and the standard error show it.
     std::string describe() const;
@@ -47,7 +48,8 @@ struct Build_report {
     // One problem a line, then the summary line.
     std::string text() const;
     std::string summary() const;
-    // The missing symbols, one a line: "Name (called by Module, line N)".
+    // The missing symbols, one a line: "Name (chiamata da Module, riga N)", or "dichiarata in" for a
+    // routine declared and never defined.
     std::string missing_symbols_text() const;
 };
 
