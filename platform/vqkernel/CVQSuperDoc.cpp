@@ -384,23 +384,19 @@ int CVQSuperDoc::GetBuildState() const noexcept {
 }
 
 bool CVQSuperDoc::AreMissingSymbolsReported() const {
-    return kernel::script::Build_state::instance().are_missing_symbols_reported(
-        script_namespace(*this));
+    return kernel::script::Build_state::instance().are_missing_symbols_reported(script_namespace(*this));
 }
 
 std::string CVQSuperDoc::GetMissingSymbolsReport() const {
-    return kernel::script::Build_state::instance().missing_symbols_report(
-        script_namespace(*this));
+    return kernel::script::Build_state::instance().missing_symbols_report(script_namespace(*this));
 }
 
 bool CVQSuperDoc::IsDebugInfoCurrent() const {
-    return kernel::script::Build_state::instance().is_debug_info_current(
-        script_namespace(*this));
+    return kernel::script::Build_state::instance().is_debug_info_current(script_namespace(*this));
 }
 
 std::string CVQSuperDoc::GetDebugInfoStateReport() const {
-    return kernel::script::Build_state::instance().debug_info_state_report(
-        script_namespace(*this));
+    return kernel::script::Build_state::instance().debug_info_state_report(script_namespace(*this));
 }
 
 std::string CVQSuperDoc::GetBuildReport() const {

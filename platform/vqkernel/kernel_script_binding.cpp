@@ -44,7 +44,8 @@ public:
     }
     bool has_name(int name_id) const {
         std::lock_guard lock(m_mutex);
-        return std::any_of(m_table.begin(), m_table.end(), [&](const auto& e) { return e.first.second == name_id; });
+        return std::any_of(m_table.begin(), m_table.end(),
+                           [&](const auto& e) { return e.first.second == name_id; });
     }
     // Grows with every operation added: a name found missing before may be there now.
     std::uint32_t version() const noexcept { return m_version.load(std::memory_order_acquire); }

@@ -145,13 +145,13 @@ bool Build_report::ok() const {
 }
 
 std::size_t Build_report::count(Build_problem::Kind kind) const {
-    return static_cast<std::size_t>(
-        std::count_if(problems.begin(), problems.end(), [&](const Build_problem& p) { return p.kind == kind; }));
+    return static_cast<std::size_t>(std::count_if(problems.begin(), problems.end(),
+                                                  [&](const Build_problem& p) { return p.kind == kind; }));
 }
 
 std::string Build_report::summary() const {
-    return "Compilati " + std::to_string(compiled) + " moduli su " + std::to_string(compiled + failed) + ": " +
-           std::to_string(count(Build_problem::syntax)) + " errori di sintassi, " +
+    return "Compilati " + std::to_string(compiled) + " moduli su " + std::to_string(compiled + failed) +
+           ": " + std::to_string(count(Build_problem::syntax)) + " errori di sintassi, " +
            std::to_string(count(Build_problem::missing_symbol)) + " simboli mancanti, " +
            std::to_string(count(Build_problem::invariant)) + " invarianti non rispettate";
 }
@@ -380,7 +380,8 @@ std::string Build_state::debug_info_state_report(const Script_namespace& ns) con
 
 } // namespace kernel::script
 
-Qarta_vm_builder::Qarta_vm_builder(qThread* thread, std::string text) : m_thread(thread), m_text(std::move(text)) {}
+Qarta_vm_builder::Qarta_vm_builder(qThread* thread, std::string text)
+    : m_thread(thread), m_text(std::move(text)) {}
 
 bool Qarta_vm_builder::rebuild_all() {
     using namespace kernel::script;

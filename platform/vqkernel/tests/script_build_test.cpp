@@ -10,7 +10,8 @@ namespace {
 
 using namespace kernel::script;
 
-std::vector<std::string> names_in(const std::vector<Build_module>& modules, const std::vector<std::size_t>& order) {
+std::vector<std::string> names_in(const std::vector<Build_module>& modules,
+                                  const std::vector<std::size_t>& order) {
     std::vector<std::string> out;
     for (std::size_t i : order)
         out.push_back(modules[i].name);
@@ -54,7 +55,8 @@ TEST(ScriptBuild, ModulesThatCallEachOtherBuildCleanAndRun) {
     auto ns = std::make_shared<Script_namespace>();
     // The constant over another module's constant is listed first.
     const std::vector<Build_module> modules = {
-        {"Report", "const DOUBLE_RATE = RATE * 2\nfunction Show(n)\n  return Total(n) * DOUBLE_RATE\nend function\n"},
+        {"Report",
+         "const DOUBLE_RATE = RATE * 2\nfunction Show(n)\n  return Total(n) * DOUBLE_RATE\nend function\n"},
         {"Totals", "function Total(n)\n  return n + 1\nend function\n"},
         {"Rates", "const RATE = 5\n"},
     };
@@ -82,8 +84,9 @@ TEST(ScriptBuild, ARenamedRoutineShowsEachCallerWithItsPlace) {
     EXPECT_EQ(described(report, Build_problem::missing_symbol),
               (std::vector<std::string>{"Sheet(3): link error: Total", "Sheet(4): link error: Total",
                                         "Chart(2): link error: Total"}));
-    EXPECT_EQ(report.missing_symbols_text(), "Total (chiamata da Sheet, riga 3)\nTotal (chiamata da Sheet, riga 4)\n"
-                                             "Total (chiamata da Chart, riga 2)\n");
+    EXPECT_EQ(report.missing_symbols_text(),
+              "Total (chiamata da Sheet, riga 3)\nTotal (chiamata da Sheet, riga 4)\n"
+              "Total (chiamata da Chart, riga 2)\n");
     // Built only the library: the callers in the modules left alone are still found.
     const Build_report alone = build_modules(*ns, {modules[0]});
     EXPECT_EQ(alone.count(Build_problem::missing_symbol), 3u);
@@ -91,17 +94,17 @@ TEST(ScriptBuild, ARenamedRoutineShowsEachCallerWithItsPlace) {
 
 TEST(ScriptBuild, NamesACallMayReachAreNotMissing) {
     auto ns = std::make_shared<Script_namespace>();
-    const Build_report report = build_modules(
-        *ns, {{"Known", "dim g_last\n"
-                        "const LIMIT = 3\n"
-                        "type Box\n  dim W as Long\nend type\n"
-                        "method Box::Grow(n)\nbegin\n  return n\nend method\n"
-                        "function Use(b)\n"
-                        "  g_last = LIMIT\n"
-                        "  for each x in b\n    Grow(1)\n  next\n"
-                        "  return Later()\n"
-                        "end function\n"
-                        "function Later()\n  return 1\nend function\n"}});
+    const Build_report report =
+        build_modules(*ns, {{"Known", "dim g_last\n"
+                                      "const LIMIT = 3\n"
+                                      "type Box\n  dim W as Long\nend type\n"
+                                      "method Box::Grow(n)\nbegin\n  return n\nend method\n"
+                                      "function Use(b)\n"
+                                      "  g_last = LIMIT\n"
+                                      "  for each x in b\n    Grow(1)\n  next\n"
+                                      "  return Later()\n"
+                                      "end function\n"
+                                      "function Later()\n  return 1\nend function\n"}});
     EXPECT_TRUE(report.ok()) << report.text();
 }
 
@@ -132,9 +135,8 @@ TEST_F(ScriptBuildKernel, AFailedInvariantShowsWithItsItem) {
     new_activity("Getto", -2);
     new_activity("Rinterro", -1);
     auto ns = std::make_shared<Script_namespace>();
-    Build_report report =
-        build_modules(*ns, {{"Rules", "function Unused()\n  return 0\nend function\n\n"
-                                      "context Activity inv: self.Duration >= 0\n"}});
+    Build_report report = build_modules(*ns, {{"Rules", "function Unused()\n  return 0\nend function\n\n"
+                                                        "context Activity inv: self.Duration >= 0\n"}});
     Script_machine machine(ns);
     scan_invariants(machine, report, 1);
     EXPECT_TRUE(report.ok()) << "a failed invariant is reported, not a failed build";

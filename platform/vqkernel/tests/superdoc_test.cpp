@@ -294,12 +294,14 @@ TEST_F(Superdoc_fixture, ABuildCompilesEveryModuleFirstThenTheChangedOnes) {
     add("BuildUse", "function Use()\n  return Total(1)\nend function\n");
     CVQSuperDoc* doc = new_doc();
     ASSERT_TRUE(doc->BuildProject(0)) << doc->GetLastErrorText();
-    EXPECT_NE(doc->GetBuildReport().find("Compilati 2 moduli su 2"), std::string::npos) << doc->GetBuildReport();
+    EXPECT_NE(doc->GetBuildReport().find("Compilati 2 moduli su 2"), std::string::npos)
+        << doc->GetBuildReport();
     EXPECT_EQ(doc->GetBuildState(), 1);
     // The library renamed its routine: only it is compiled, and the caller that broke is named.
     lib->set_property(thread, source, variant("function Sum(n)\n  return n\nend function\n"));
     EXPECT_FALSE(doc->BuildProject(0));
-    EXPECT_NE(doc->GetBuildReport().find("Compilati 1 moduli su 1"), std::string::npos) << doc->GetBuildReport();
+    EXPECT_NE(doc->GetBuildReport().find("Compilati 1 moduli su 1"), std::string::npos)
+        << doc->GetBuildReport();
     EXPECT_NE(doc->GetLastErrorText().find("BuildUse(2): link error: Total"), std::string::npos)
         << doc->GetLastErrorText();
     EXPECT_EQ(doc->GetBuildState(), 2);
@@ -307,7 +309,8 @@ TEST_F(Superdoc_fixture, ABuildCompilesEveryModuleFirstThenTheChangedOnes) {
     // A failed build is done whole the next time.
     lib->set_property(thread, source, variant("function Total(n)\n  return n\nend function\n"));
     EXPECT_TRUE(doc->BuildProject(0));
-    EXPECT_NE(doc->GetBuildReport().find("Compilati 2 moduli su 2"), std::string::npos) << doc->GetBuildReport();
+    EXPECT_NE(doc->GetBuildReport().find("Compilati 2 moduli su 2"), std::string::npos)
+        << doc->GetBuildReport();
     EXPECT_FALSE(doc->AreMissingSymbolsReported());
     delete doc;
 }

@@ -258,7 +258,8 @@ TEST_F(Build_output, LinkErrorsNameTheMissingSymbolsAndTheCommandFollowsThem) {
     // After a build of an earlier test the changed module also makes the debug information stale.
     const std::string state = vqdoc::debug_info_state_report();
     EXPECT_EQ(vqdoc::ShowLinkErrors(), "Later (dichiarata in LinkCheck, riga 1)\n\n" + state);
-    EXPECT_EQ(shown_text(), "Later (dichiarata in LinkCheck, riga 1)\r\n\r\n" + state) << "one window, its text replaced";
+    EXPECT_EQ(shown_text(), "Later (dichiarata in LinkCheck, riga 1)\r\n\r\n" + state)
+        << "one window, its text replaced";
     // Applying the project's changes clears what the scans wrote.
     doc->OnCmdMsg(vqdoc::ID_APPLY_PROJECT_CHANGES, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(vqdoc::invariant_output(), "");
