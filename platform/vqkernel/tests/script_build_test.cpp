@@ -13,6 +13,7 @@ using namespace kernel::script;
 std::vector<std::string> names_in(const std::vector<Build_module>& modules,
                                   const std::vector<std::size_t>& order) {
     std::vector<std::string> out;
+    out.reserve(order.size());
     for (std::size_t i : order)
         out.push_back(modules[i].name);
     return out;
