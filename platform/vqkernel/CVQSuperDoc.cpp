@@ -5,7 +5,9 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_build.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/ui_storage.h"
 
 #include <filesystem>
 
@@ -332,11 +334,82 @@ bool CVQSuperDoc::LoginDB(const std::string&, const std::string&) {
 }
 
 bool CVQSuperDoc::BuildProject(int) {
-    return NotAvailable("Building the project");
+    using kernel::script::Build_state;
+    kernel::script::Script_namespace& ns = GetBasicInterpreter()->machine().ns();
+    std::vector<kernel::script::Build_module> modules = kernel::script::project_modules();
+    // An incremental build compiles the modules whose text changed; the calls of every module are
+    // checked either way.
+    if (!m_bNextBuildFull)
+        std::erase_if(modules, [&](const kernel::script::Build_module& m) {
+            const int id = ns.find_module(m.name);
+            return id > 0 && ns.module_code(id) && ns.module_source(id) == m.source;
+        });
+    kernel::script::Build_report report = kernel::script::build_modules(ns, modules);
+    kernel::script::scan_invariants(GetBasicInterpreter()->machine(), report);
+    m_bNextBuildFull = !report.ok(); // a failed build is done whole next time
+    for (const kernel::script::Build_problem& p : report.problems)
+        ReportBuildNotice(p.kind == kernel::script::Build_problem::invariant ? 2 : 1, p.describe());
+    ReportBuildNotice(4, report.summary());
+    const bool ok = report.ok();
+    m_strLastError = ok ? std::string() : report.text();
+    Build_state::instance().set_report(std::move(report));
+    return ok;
+}
+
+bool CVQSuperDoc::PrecompileBasicModules() {
+    m_bNextBuildFull = true;
+    return BuildProject(0);
+}
+
+bool CVQSuperDoc::PrecompileInvariants() {
+    kernel::script::Build_report report;
+    kernel::script::scan_invariants(GetBasicInterpreter()->machine(), report);
+    m_strLastError = report.text();
+    return report.problems.empty();
+}
+
+namespace {
+// The namespace of the document's interpreter, made on first use.
+const kernel::script::Script_namespace& script_namespace(const CVQSuperDoc& doc) {
+    return const_cast<CVQSuperDoc&>(doc).GetBasicInterpreter()->machine().ns();
+}
+} // namespace
+
+void CVQSuperDoc::SetBuildState(int state) noexcept {
+    kernel::script::Build_state::instance().set_state(state);
+}
+
+int CVQSuperDoc::GetBuildState() const noexcept {
+    return kernel::script::Build_state::instance().state();
+}
+
+bool CVQSuperDoc::AreMissingSymbolsReported() const {
+    return kernel::script::Build_state::instance().are_missing_symbols_reported(script_namespace(*this));
+}
+
+std::string CVQSuperDoc::GetMissingSymbolsReport() const {
+    return kernel::script::Build_state::instance().missing_symbols_report(script_namespace(*this));
+}
+
+bool CVQSuperDoc::IsDebugInfoCurrent() const {
+    return kernel::script::Build_state::instance().is_debug_info_current(script_namespace(*this));
+}
+
+std::string CVQSuperDoc::GetDebugInfoStateReport() const {
+    return kernel::script::Build_state::instance().debug_info_state_report(script_namespace(*this));
+}
+
+std::string CVQSuperDoc::GetBuildReport() const {
+    const auto& state = kernel::script::Build_state::instance();
+    return state.has_report() ? state.report().text() : std::string();
 }
 
 bool CVQSuperDoc::CompileUIData() {
-    return NotAvailable("Compiling the user interface");
+    const std::vector<std::string> problems = CUIStorage::instance().Compile();
+    m_strLastError.clear();
+    for (const std::string& p : problems)
+        m_strLastError += p + "\n";
+    return problems.empty();
 }
 
 bool CVQSuperDoc::ShortcutIsDefined(const std::string&) {

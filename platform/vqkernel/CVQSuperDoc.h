@@ -116,13 +116,46 @@ public:
     virtual bool CanConnectToDB();
     virtual bool LoginDB(const std::string& user, const std::string& password);
     virtual void CloseDB() {}
+    // The build of the project's script modules (every module with the full-build mark set, else the
+    // modules whose text changed since the last build), then the invariant scan. False with the report
+    // in GetLastErrorText when a module does not compile or a call is answered by nothing.
     virtual bool BuildProject(int flags);
+    // Reads the user-interface data of the project and its repositories again (dialogs and pages);
+    // false with every malformed definition in GetLastErrorText.
     virtual bool CompileUIData();
+    // The build state: 0 reset before a build, then 1 built or 2 failed.
+    void SetBuildState(int state) noexcept;
+    int GetBuildState() const noexcept;
+    bool AreMissingSymbolsReported() const;
+    std::string GetMissingSymbolsReport() const;
+    bool IsDebugInfoCurrent() const;
+    std::string GetDebugInfoStateReport() const;
+    // The whole report of the last build, one problem a line and the summary; empty before any build.
+    std::string GetBuildReport() const;
+    // The full-build mark (with its companion and lock) and the build it asks for.
+    void SetFullBuild(bool on) noexcept { m_bFullBuild = on; }
+    bool IsFullBuild() const noexcept { return m_bFullBuild; }
+    void SetFullBuildCompanion(bool on) noexcept { m_bFullBuildCompanion = on; }
+    bool IsFullBuildCompanion() const noexcept { return m_bFullBuildCompanion; }
+    void SetFullBuildLock(bool on) noexcept { m_bFullBuildLock = on; }
+    bool IsFullBuildLocked() const noexcept { return m_bFullBuildLock; }
+    // Brings the next build in line with the mark: a full build rebuilds every module.
+    void AdjustFullBuildFlag() noexcept { m_bNextBuildFull = m_bFullBuild || m_bNextBuildFull; }
+    bool IsNextBuildFull() const noexcept { return m_bNextBuildFull; }
+    // Compile what the project holds: the invariants (checked over the items) and the script modules.
+    bool PrecompileBasicModules();
+    bool PrecompileInvariants();
     virtual bool ShortcutIsDefined(const std::string& key);
     virtual bool GetPageInstance(const std::string& name);
 
     // Reporting, overridden by the program's document to show it; the base keeps the text.
     virtual void ReportError(const std::string& text);
+    // What a build says, one notice at a time: kind 1 an error, 2 a warning, 4 a message. The base
+    // keeps nothing; the program's document collects them for the build output.
+    virtual void ReportBuildNotice(int kind, const std::string& text) {
+        (void)kind;
+        (void)text;
+    }
     virtual void SetStatusText(const std::string& text) { m_strStatus = text; }
     const std::string& GetStatusText() const noexcept { return m_strStatus; }
 
@@ -141,6 +174,10 @@ private:
     int m_nDeveloperState = 0;
     bool m_bDebugMode = false;
     bool m_bErrMsgHidden = false;
+    bool m_bFullBuild = false;
+    bool m_bFullBuildCompanion = false;
+    bool m_bFullBuildLock = false;
+    bool m_bNextBuildFull = true; // the first build of a session builds everything
     vq_date m_releaseDate;
     bool m_bProjectLoaded = false;
     // Undo history as it stood when the project was last opened or saved.

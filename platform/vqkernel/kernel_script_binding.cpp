@@ -42,6 +42,11 @@ public:
         m_version.fetch_add(1, std::memory_order_release);
         script::member_sets_changed.fetch_add(1, std::memory_order_release);
     }
+    bool has_name(int name_id) const {
+        std::lock_guard lock(m_mutex);
+        return std::any_of(m_table.begin(), m_table.end(),
+                           [&](const auto& e) { return e.first.second == name_id; });
+    }
     // Grows with every operation added: a name found missing before may be there now.
     std::uint32_t version() const noexcept { return m_version.load(std::memory_order_acquire); }
     bool find(const std::string& type, int name_id, Native_operation& out) const {
@@ -434,6 +439,11 @@ struct Install_hooks {
 void register_item_operation(std::string_view type_name, std::string_view name, int arg_count,
                              Item_operation fn) {
     native_operations().add(type_name, script::Name_registry::intern(name), {arg_count, std::move(fn)});
+}
+
+bool is_item_operation_name(std::string_view name) {
+    const int id = script::Name_registry::find(name);
+    return id >= 0 && native_operations().has_name(id);
 }
 
 Ref<Script_object> item_object(qItem* item) {

@@ -33,6 +33,8 @@ qCollection* find_object_collection(kernel::script::Script_object* object);
 using Item_operation = std::function<kernel::script::Value(qItem* self, kernel::script::Args args)>;
 void register_item_operation(std::string_view type_name, std::string_view name, int arg_count,
                              Item_operation fn);
+// Whether an operation of that name is registered for any type.
+bool is_item_operation_name(std::string_view name);
 
 // A memory block (pictures, packed data) as scripts hold it: an object of the type "Memory" whose Size
 // and Type answer the block's length and kind, carried into and out of items' memory properties.

@@ -454,6 +454,41 @@ int Script_namespace::add_module(const std::string& name, const std::string& sou
     return id;
 }
 
+std::vector<Script_namespace::Module_result>
+Script_namespace::add_modules(const std::vector<Module_source>& modules) {
+    std::unique_lock lock(mutex_);
+    std::vector<Module_result> out;
+    out.reserve(modules.size());
+    std::unordered_map<std::string, int> ids;
+    for (std::size_t i = 0; i < modules_.size(); ++i)
+        if (!modules_[i].name.empty())
+            ids.emplace(modules_[i].name, static_cast<int>(i) + 1);
+    for (const Module_source& source : modules) {
+        Module_result r;
+        auto [it, added] = ids.emplace(source.name, 0);
+        if (added) {
+            modules_.push_back({});
+            it->second = static_cast<int>(modules_.size());
+        }
+        r.id = it->second;
+        Module& m = modules_[static_cast<std::size_t>(r.id - 1)];
+        m.name = source.name;
+        try {
+            m.code = parse_script(source.source, Parse_mode::module, r.id);
+            m.source = source.source;
+        } catch (const basic_exeption& e) {
+            // A module that does not parse keeps what it had; tolerant parsing lists every error with
+            // its column.
+            r.errors = parse_script(source.source, Parse_mode::module, r.id, true)->errors;
+            if (r.errors.empty())
+                r.errors.push_back({e.line(), 0, e.text()});
+        }
+        out.push_back(std::move(r));
+    }
+    link();
+    return out;
+}
+
 const std::string& Script_namespace::module_name(int id) const {
     static const std::string none;
     std::shared_lock lock(mutex_);
@@ -610,28 +645,40 @@ void Script_namespace::link() {
     // The machine that evaluates them, with its whole stack, is made only for modules that have any.
     linking_thread_ = std::this_thread::get_id();
     std::unique_ptr<Script_machine> scratch;
-    for (auto& m : modules_) {
-        if (!m.code)
-            continue;
-        for (const auto& c : m.code->constants) {
+    // A constant over a constant of a module listed later is evaluated on a later pass; one that
+    // never evaluates (an unknown name, a cycle) is null.
+    std::vector<const Script_code::Constant*> pending;
+    for (auto& m : modules_)
+        if (m.code)
+            for (const auto& c : m.code->constants)
+                pending.push_back(&c);
+    auto define = [&](const Script_code::Constant& c, const Value& v) {
+        if (c.owner.empty()) {
+            constants_[c.name_id] = v;
+        } else {
+            auto it = types_.find(Name_registry::intern(c.owner));
+            if (it != types_.end() && !it->second->find(c.name_id))
+                it->second->add_constant(c.name, v);
+        }
+    };
+    for (bool progress = true; progress && !pending.empty();) {
+        progress = false;
+        std::vector<const Script_code::Constant*> failed;
+        for (const Script_code::Constant* c : pending) {
             if (!scratch)
                 scratch = std::make_unique<Script_machine>(
                     std::shared_ptr<Script_namespace>(std::shared_ptr<void>(), this));
-            Value v;
             try {
-                v = scratch->evaluate_node(c.value, Value());
+                define(*c, scratch->evaluate_node(c->value, Value()));
+                progress = true;
             } catch (const basic_exeption&) {
-                v = Value::null();
-            }
-            if (c.owner.empty()) {
-                constants_[c.name_id] = v;
-            } else {
-                auto it = types_.find(Name_registry::intern(c.owner));
-                if (it != types_.end() && !it->second->find(c.name_id))
-                    it->second->add_constant(c.name, v);
+                failed.push_back(c);
             }
         }
+        pending = std::move(failed);
     }
+    for (const Script_code::Constant* c : pending)
+        define(*c, Value::null());
     linking_thread_ = std::thread::id();
     generation_.fetch_add(1, std::memory_order_acq_rel);
 }

@@ -29,6 +29,18 @@ public:
     // Compiles a module and links it in; raises basic_exeption on a syntax error. Replaces a module of
     // the same name. Answers the module id.
     int add_module(const std::string& name, const std::string& source);
+    // Compiles modules in the order given and links them in once. A module that does not parse keeps
+    // its earlier version (or stays out) and answers every error with its line and column; the others
+    // are linked whatever one of them holds. Answers, for each module, its id and its errors.
+    struct Module_source {
+        std::string name;
+        std::string source;
+    };
+    struct Module_result {
+        int id = 0;
+        std::vector<Parse_error> errors;
+    };
+    std::vector<Module_result> add_modules(const std::vector<Module_source>& modules);
     const std::string& module_name(int id) const;
     const std::string& module_source(int id) const;
     int find_module(const std::string& name) const;

@@ -490,6 +490,19 @@ void CUIStorage::refresh() {
                      [](const CPageTemplate& a, const CPageTemplate& b) { return a.order < b.order; });
 }
 
+std::vector<std::string> CUIStorage::Compile() {
+    refresh();
+    std::vector<std::string> out;
+    for (const auto& [id, def] : m_dialogs)
+        for (const std::string& error : def->errors)
+            out.push_back("dialogo " + std::to_string(id) + " \"" + def->name + "\": " + error);
+    for (const CPageTemplate& page : m_pages)
+        if (m_dialogs.find(page.dialog_id) == m_dialogs.end())
+            out.push_back("pagina \"" + page.name + "\": il dialogo " + std::to_string(page.dialog_id) +
+                          " non è definito");
+    return out;
+}
+
 const CDialogDef* CUIStorage::GetDialogDef(std::int32_t id) {
     if (m_generation != qEngine_resources::instance().get_model_generation() || m_dialogs.empty())
         refresh();

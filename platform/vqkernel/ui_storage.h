@@ -136,6 +136,9 @@ public:
     std::vector<CPageTemplate> GetPageTemplates();
     // Drops what was read, so the next request reads the items again.
     void Reset();
+    // Reads every dialog and page again, as the interface build does, and answers each definition that
+    // does not read: "dialog 100 "Project": line 4: ..." and pages naming a dialog that is not there.
+    std::vector<std::string> Compile();
     // The kept template item whose dialog id is this one, or null.
     static qItem* FindTemplateItem(std::int32_t dialogId);
     // An id no dialog and no kept template uses yet.

@@ -92,6 +92,9 @@ ON_COMMAND(ID_BIND_REPOSITORY, OnDoNothing)
 ON_UPDATE_COMMAND_UI(ID_BIND_REPOSITORY, OnUpdateRepositoryDocumentCommand)
 ON_COMMAND(ID_UPDATE_ALL_REPOSITORIES, UpdateAllRepositories)
 ON_UPDATE_COMMAND_UI(ID_UPDATE_ALL_REPOSITORIES, OnUpdateEnabled)
+ON_COMMAND(vqdoc::ID_BUILD_PROJECT, OnBuildProject)
+ON_COMMAND(vqdoc::ID_FULL_BUILD_SWITCH, OnToggleFullBuild)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_FULL_BUILD_SWITCH, OnUpdateFullBuild)
 ON_COMMAND(vqdoc::ID_SHOW_LINK_ERRORS, OnShowLinkErrors)
 ON_UPDATE_COMMAND_UI(vqdoc::ID_SHOW_LINK_ERRORS, OnUpdateShowLinkErrors)
 ON_COMMAND(vqdoc::ID_SHOW_SCAN_OUTPUT, OnShowScanOutput)
@@ -254,6 +257,10 @@ void CRureVevDoc::ReportError(const std::string& text) {
     m_fileReporter.report_text(text.c_str());
     // Kept for the build output and the system notifications.
     vqdoc::add_system_notification(User_informer_entry::error, text);
+}
+
+void CRureVevDoc::ReportBuildNotice(int kind, const std::string& text) {
+    vqdoc::add_system_notification(kind, text);
 }
 
 void CRureVevDoc::LoadAllSuperLineParts() {

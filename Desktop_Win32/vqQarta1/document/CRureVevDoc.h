@@ -213,6 +213,9 @@ public:
     const vqdoc::Server_mode& GetServerMode() const noexcept { return m_serverMode; }
 
     // ---- Build output, link errors and diagnostics
+    afx_msg void OnBuildProject();
+    afx_msg void OnToggleFullBuild();
+    afx_msg void OnUpdateFullBuild(CCmdUI* pCmdUI);
     afx_msg void OnShowLinkErrors();
     afx_msg void OnUpdateShowLinkErrors(CCmdUI* pCmdUI);
     afx_msg void OnShowScanOutput();
@@ -412,6 +415,7 @@ public:
     void SetSecondHelpText(const vq_string& text) { m_strSecondHelpText = text; }
     const vq_string& GetSecondHelpText() const noexcept { return m_strSecondHelpText; }
     void ReportError(const std::string& text) override;
+    void ReportBuildNotice(int kind, const std::string& text) override;
     // A message box through the application (so quiet mode and unattended runs answer it).
     virtual int ShowMessageBox(const std::string& text, UINT nType);
     // The given name, or the title, cut before its first point, with "_ConstraintDbg.bas".

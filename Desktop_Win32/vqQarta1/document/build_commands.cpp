@@ -1,6 +1,7 @@
 #include "document/build_commands.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/build_output.h"
 #include "document/doc_detail.h"
 #include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
@@ -8,6 +9,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/ui_storage.h"
 #include "vqkernel/unsaved_items.h"
 
 #include <atomic>
@@ -45,6 +47,7 @@ bool BuildProjectCommand(CRureVevDoc& doc) {
         doc.ShowMessageBox("Build impossible in RealTypes mode!", mb_ok);
         return false;
     }
+    doc.SetBuildState(0);
     doc.CommitEditorInput();
     CWaitCursor wait;
     return doc.BuildProject(0);
@@ -53,7 +56,43 @@ bool BuildProjectCommand(CRureVevDoc& doc) {
 bool RequestBuild(CRureVevDoc& doc, const std::string& name) {
     (void)name;
     doc.SetDeveloperState(1);
+    doc.SetFullBuild(true);
+    doc.AdjustFullBuildFlag();
     return BuildProjectCommand(doc);
+}
+
+bool BuildAndShowOutput(CRureVevDoc& doc) {
+    // A build starts a fresh output: what an earlier build said no longer holds.
+    clear_system_notifications();
+    clear_invariant_output();
+    const bool ok = BuildProjectCommand(doc);
+    ShowBuildOutput(build_output_title,
+                    system_notifications_text(User_informer_entry::error | User_informer_entry::warning |
+                                              User_informer_entry::message) +
+                        invariant_output());
+    return ok;
+}
+
+void ToggleFullBuild(CRureVevDoc& doc) {
+    if (doc.IsFullBuild() && doc.IsFullBuildCompanion())
+        return;
+    if (!doc.IsFullBuildLocked())
+        doc.SetFullBuild(!doc.IsFullBuild());
+    if (doc.GetDeveloperState() & 0x2)
+        doc.SetDeveloperState(doc.GetDeveloperState() & ~0x2);
+    doc.SetDeveloperState(doc.GetDeveloperState() | 0x1);
+    doc.AdjustFullBuildFlag();
+}
+
+bool CompileRepositoryResources(CRureVevDoc& doc) {
+    bool ok = true;
+    if (qEngine_resources::instance().get_qtype(kernel::ui_source::dialog_type_name) != nullptr) {
+        doc.SetStatusText("Building resources ... ");
+        ok = doc.CompileUIData();
+        if (!ok)
+            add_system_notification(User_informer_entry::error, doc.GetLastErrorText());
+    }
+    return BuildProjectCommand(doc) && ok;
 }
 
 std::string GetCheckDocumentFailedMessage(int code, const std::string& detail,
@@ -139,15 +178,16 @@ bool ApplyReleaseDate(CRureVevDoc& doc, const std::string& text) {
     return true;
 }
 
-void RebuildUserInterface(CRureVevDoc& doc) {
+bool RebuildUserInterface(CRureVevDoc& doc) {
     Interface_rebuild_mark mark(rebuild_interface);
     doc.SetStatusText("Rebuilding user interface...");
     // A model without interface sources keeps the compiled interface it has.
-    doc.CompileUIData();
+    const bool compiled = doc.CompileUIData();
     menu_manager.forceBuildBinData();
     icon_manager.CompileIcons();
     doc.RefreshUserInterface(0, 0, 1);
     doc.SetStatusText(detail::load_text(IDS_READY, "Pronto").str());
+    return compiled;
 }
 
 bool ExecuteMenuAction(unsigned id) {

@@ -22,6 +22,8 @@ enum : unsigned {
     ID_BASE_SWITCH = 33102,
     ID_NEW_TOOLBAR = 33070,
     ID_APPLICATION_SETTINGS = 33156,
+    ID_FULL_BUILD_SWITCH = 33166,
+    ID_BUILD_PROJECT = 33212,
 };
 
 // The build output titles.
@@ -54,8 +56,16 @@ private:
 // the real-types developer state (2), otherwise pending editor input is committed and the kernel
 // builds. True when the kernel's build succeeded.
 bool BuildProjectCommand(CRureVevDoc& doc);
-// The build a start-up switch asks for: the developer state becomes 1 first.
+// The build a start-up switch asks for: the developer state becomes 1 and the full-build mark is set
+// first, so every module is compiled.
 bool RequestBuild(CRureVevDoc& doc, const std::string& name);
+// The build command of the Build menu: the build, its report in the build output window.
+bool BuildAndShowOutput(CRureVevDoc& doc);
+// The full-build switch: nothing while the mark and its companion are both set; else the mark flips
+// (unless locked), the developer state leaves bit 2 for bit 1, and the next build follows the mark.
+void ToggleFullBuild(CRureVevDoc& doc);
+// The resource build: the interface data of the project's repositories, then the build.
+bool CompileRepositoryResources(CRureVevDoc& doc);
 
 // The message for a failed document check: code 100 is the system-files-too-old text with the detail
 // in parentheses; other codes give `kernel_message`.
@@ -71,8 +81,9 @@ std::string ScanBrokenStringProperties(bool repair);
 // it; anything else changes nothing and answers false.
 bool ApplyReleaseDate(CRureVevDoc& doc, const std::string& text);
 
-// Compiles the interface data again, rebuilds menus and icons and refreshes what is on screen.
-void RebuildUserInterface(CRureVevDoc& doc);
+// Compiles the interface data again, rebuilds menus and icons and refreshes what is on screen. False
+// when a definition did not read (the document's last error lists them); the rest is rebuilt anyway.
+bool RebuildUserInterface(CRureVevDoc& doc);
 // Runs a menu manager's action (ids 1 to 254 of the main frame); false for an id it does not know.
 bool ExecuteMenuAction(unsigned id);
 

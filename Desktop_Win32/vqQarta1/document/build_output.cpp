@@ -1,6 +1,7 @@
 #include "document/build_output.h"
 
 #include "vqframe/CVQDialog.h"
+#include "vqkernel/script_build.h"
 #include "vqkernel/script_machine.h"
 
 #include <memory>
@@ -139,15 +140,26 @@ std::string invariant_output() {
     return c.invariant_output;
 }
 
+namespace {
+const kernel::script::Script_namespace& document_namespace() {
+    return *kernel::script::Script_namespace::default_namespace();
+}
+} // namespace
+
 std::string missing_symbols_report() {
-    std::string out;
-    for (const std::string& name : kernel::script::Script_namespace::default_namespace()->missing_symbols())
-        out += name + "\n";
-    return out;
+    return kernel::script::Build_state::instance().missing_symbols_report(document_namespace());
 }
 
 bool are_missing_symbols_reported() {
-    return !kernel::script::Script_namespace::default_namespace()->missing_symbols().empty();
+    return kernel::script::Build_state::instance().are_missing_symbols_reported(document_namespace());
+}
+
+std::string debug_info_state_report() {
+    return kernel::script::Build_state::instance().debug_info_state_report(document_namespace());
+}
+
+bool is_debug_info_current() {
+    return kernel::script::Build_state::instance().is_debug_info_current(document_namespace());
 }
 
 CWnd* ShowBuildOutput(const std::string& title, const std::string& text, bool skip_empty) {

@@ -65,9 +65,13 @@ void add_to_invariant_output(const std::string& text);
 void clear_invariant_output();
 std::string invariant_output();
 
-// The symbols the model's scripts use and no one defines, one a line; empty when all are defined.
+// The symbols the model's scripts use and no one defines, one a line with its caller; empty when all
+// are defined. From the last build, or before one from the routines declared and not defined.
 std::string missing_symbols_report();
 bool are_missing_symbols_reported();
+// Empty while the compiled modules are those of the last build, else what changed since.
+std::string debug_info_state_report();
+bool is_debug_info_current();
 
 // Shows `text` in the build output window under `title` (one window, brought back when it is open).
 // With an empty text and `skip_empty` nothing is shown. Answers the window, null when none is shown.

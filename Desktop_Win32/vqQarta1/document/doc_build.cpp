@@ -14,10 +14,7 @@ const char* const link_errors_title = "LINKING ERRORS DETECTED:";
 
 std::string ShowLinkErrors() {
     clear_invariant_output();
-    // Scripts are compiled as they are loaded, so their debug information is always current: the state
-    // report has nothing to add.
-    const std::string debug_info_state;
-    add_to_invariant_output(missing_symbols_report() + "\n" + debug_info_state);
+    add_to_invariant_output(missing_symbols_report() + "\n" + debug_info_state_report());
     const std::string text = invariant_output();
     ShowBuildOutput(link_errors_title, text);
     return text;
@@ -49,12 +46,26 @@ bool CRureVevDoc::ShowBuildOutput() {
                                   empty_output_stays_hidden()) != nullptr;
 }
 
+void CRureVevDoc::OnBuildProject() {
+    vqdoc::BuildAndShowOutput(*this);
+}
+
+void CRureVevDoc::OnToggleFullBuild() {
+    vqdoc::ToggleFullBuild(*this);
+}
+
+void CRureVevDoc::OnUpdateFullBuild(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(IsFullBuild() ? 1 : 0);
+}
+
 void CRureVevDoc::OnShowLinkErrors() {
     vqdoc::ShowLinkErrors();
 }
 
 void CRureVevDoc::OnUpdateShowLinkErrors(CCmdUI* pCmdUI) {
-    const bool reported = vqdoc::are_missing_symbols_reported();
+    // Enabled and checked while there is something to show: missing symbols, or modules changed since
+    // the last build.
+    const bool reported = vqdoc::are_missing_symbols_reported() || !vqdoc::is_debug_info_current();
     pCmdUI->Enable(reported);
     pCmdUI->SetCheck(reported ? 1 : 0);
 }

@@ -21,6 +21,7 @@
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_build.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_system.h"
 
@@ -347,12 +348,18 @@ bool CRureVevApp::RunStartupActions(CVQCommandLineInfo& cmd) {
     }
     bool failed = false;
 
-    if (cmd.m_bBuild && !doc->BuildProject(0)) {
-        std::cerr << "-b: " << doc->GetLastErrorText() << std::endl;
-        failed = true;
+    if (cmd.m_bBuild) {
+        // Every script module of the project, rebuilt for the document's kernel thread.
+        Qarta_vm_builder builder(doc->GetCallingThread(), {});
+        if (builder.rebuild_all()) {
+            std::cout << "-b: " << builder.report().summary() << std::endl;
+        } else {
+            std::cerr << "-b:\n" << builder.report().text() << std::flush;
+            failed = true;
+        }
     }
-    if (cmd.m_bBuildUI && !doc->CompileUIData()) {
-        std::cerr << "-bui: " << doc->GetLastErrorText() << std::endl;
+    if (cmd.m_bBuildUI && !vqdoc::RebuildUserInterface(*doc)) {
+        std::cerr << "-bui:\n" << doc->GetLastErrorText() << std::flush;
         failed = true;
     }
     // The first script of the run that failed or did not run: a save after it would write a project
@@ -383,7 +390,7 @@ bool CRureVevApp::RunStartupActions(CVQCommandLineInfo& cmd) {
     if (cmd.m_bScan)
         vqdoc::ScanBrokenStringProperties(true);
     if (cmd.m_bPrecompile && !vqdoc::RequestBuild(*doc, cmd.m_strTarget.c_str())) {
-        std::cerr << "-precompile: " << doc->GetLastErrorText() << std::endl;
+        std::cerr << "-precompile:\n" << doc->GetLastErrorText() << std::flush;
         failed = true;
     }
     if (cmd.m_bRelease)

@@ -148,6 +148,8 @@ public:
     // Results.
     const tIndex_entry& get_focus_entry() const noexcept { return m_focus; }
     std::uint32_t get_change_word() const noexcept { return m_change; }
+    // The container whose data sets this manipulator changes.
+    Data_container* container() const noexcept { return m_container; }
 
 private:
     bool apply(Tree_data_index_set& index, const Item_move_message& message);

@@ -267,8 +267,6 @@ TEST_F(Superdoc_fixture, MissingSubsystemsAnswerNotAvailable) {
     } cases[] = {
         {"db", [](CVQSuperDoc* d) { return d->CanConnectToDB(); }},
         {"login", [](CVQSuperDoc* d) { return d->LoginDB("u", "p"); }},
-        {"build", [](CVQSuperDoc* d) { return d->BuildProject(0); }},
-        {"ui", [](CVQSuperDoc* d) { return d->CompileUIData(); }},
         {"shortcut", [](CVQSuperDoc* d) { return d->ShortcutIsDefined("F5"); }},
         {"page", [](CVQSuperDoc* d) { return d->GetPageInstance("General"); }},
     };
@@ -276,6 +274,44 @@ TEST_F(Superdoc_fixture, MissingSubsystemsAnswerNotAvailable) {
         EXPECT_FALSE(c.call(doc)) << c.what;
         EXPECT_NE(doc->GetLastErrorText().find("not available"), std::string::npos) << c.what;
     }
+    delete doc;
+}
+
+// The build over the project's module items: the first build and a full one compile every module, a
+// later one the modules whose text changed; the calls of every module are checked each time.
+TEST_F(Superdoc_fixture, ABuildCompilesEveryModuleFirstThenTheChangedOnes) {
+    auto& engine = qEngine_resources::instance();
+    qType* modules = engine.create_type(0x404002C1, "s_Module");
+    const int module_name = modules->add_property("Name", variant::vt_string);
+    const int source = modules->add_property("Source", variant::vt_string);
+    auto add = [&](const char* name, const char* text) {
+        qItem* m = engine.create_item(thread, modules);
+        m->set_property(thread, module_name, variant(name));
+        m->set_property(thread, source, variant(text));
+        return m;
+    };
+    qItem* lib = add("BuildLib", "function Total(n)\n  return n\nend function\n");
+    add("BuildUse", "function Use()\n  return Total(1)\nend function\n");
+    CVQSuperDoc* doc = new_doc();
+    ASSERT_TRUE(doc->BuildProject(0)) << doc->GetLastErrorText();
+    EXPECT_NE(doc->GetBuildReport().find("Compilati 2 moduli su 2"), std::string::npos)
+        << doc->GetBuildReport();
+    EXPECT_EQ(doc->GetBuildState(), 1);
+    // The library renamed its routine: only it is compiled, and the caller that broke is named.
+    lib->set_property(thread, source, variant("function Sum(n)\n  return n\nend function\n"));
+    EXPECT_FALSE(doc->BuildProject(0));
+    EXPECT_NE(doc->GetBuildReport().find("Compilati 1 moduli su 1"), std::string::npos)
+        << doc->GetBuildReport();
+    EXPECT_NE(doc->GetLastErrorText().find("BuildUse(2): link error: Total"), std::string::npos)
+        << doc->GetLastErrorText();
+    EXPECT_EQ(doc->GetBuildState(), 2);
+    EXPECT_TRUE(doc->AreMissingSymbolsReported());
+    // A failed build is done whole the next time.
+    lib->set_property(thread, source, variant("function Total(n)\n  return n\nend function\n"));
+    EXPECT_TRUE(doc->BuildProject(0));
+    EXPECT_NE(doc->GetBuildReport().find("Compilati 2 moduli su 2"), std::string::npos)
+        << doc->GetBuildReport();
+    EXPECT_FALSE(doc->AreMissingSymbolsReported());
     delete doc;
 }
 

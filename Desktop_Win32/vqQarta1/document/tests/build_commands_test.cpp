@@ -49,6 +49,7 @@ TEST_F(Build_commands, TheBuildIsRefusedInTheRealTypesState) {
     m_app->boxes.clear();
     vqdoc::RequestBuild(*doc, "target");
     EXPECT_EQ(doc->GetDeveloperState(), 1);
+    EXPECT_TRUE(doc->IsFullBuild());
     EXPECT_TRUE(m_app->boxes.empty());
 }
 
@@ -254,11 +255,62 @@ TEST_F(Build_output, LinkErrorsNameTheMissingSymbolsAndTheCommandFollowsThem) {
     const Probe on = probe(doc, vqdoc::ID_SHOW_LINK_ERRORS);
     EXPECT_TRUE(on.enabled);
     EXPECT_EQ(on.checked, 1);
-    EXPECT_EQ(vqdoc::ShowLinkErrors(), "Later\n\n");
-    EXPECT_EQ(shown_text(), "Later\r\n\r\n") << "one window, its text replaced";
+    // After a build of an earlier test the changed module also makes the debug information stale.
+    const std::string state = vqdoc::debug_info_state_report();
+    EXPECT_EQ(vqdoc::ShowLinkErrors(), "Later (dichiarata in LinkCheck, riga 1)\n\n" + state);
+    EXPECT_EQ(shown_text(), "Later (dichiarata in LinkCheck, riga 1)\r\n\r\n" + state)
+        << "one window, its text replaced";
     // Applying the project's changes clears what the scans wrote.
     doc->OnCmdMsg(vqdoc::ID_APPLY_PROJECT_CHANGES, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(vqdoc::invariant_output(), "");
+}
+
+TEST_F(Build_output, TheBuildCommandBuildsTheModelsModulesAndShowsTheReport) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    doc->SetBuildState(2);
+    EXPECT_TRUE(doc->OnCmdMsg(vqdoc::ID_BUILD_PROJECT, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(doc->GetBuildState(), 1) << doc->GetLastErrorText();
+    const std::string report = doc->GetBuildReport();
+    EXPECT_NE(report.find(" 0 errori di sintassi, 0 simboli mancanti"), std::string::npos) << report;
+    CWnd* output = vqdoc::build_output_window();
+    ASSERT_NE(output, nullptr) << "the build shows its output";
+    // A second build shows its own result only.
+    EXPECT_TRUE(doc->OnCmdMsg(vqdoc::ID_BUILD_PROJECT, CN_COMMAND, nullptr, nullptr));
+    const std::string shown = vqdoc::system_notifications_text(User_informer_entry::message);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+}
+
+TEST_F(Build_output, TheFullBuildSwitchFollowsItsMarksAndTheDeveloperState) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    struct Step {
+        bool companion, lock;
+        int state_before;
+        bool mark_after;
+        int state_after;
+    } steps[] = {
+        {false, false, 0, true, 1},  // on, and the developer state gains bit 1
+        {false, false, 3, false, 1}, // off; bit 2 goes
+        {false, true, 0, false, 1},  // locked: the mark stays
+        {true, false, 0, false, 1},  // the companion alone does not stop it
+    };
+    for (const Step& st : steps) {
+        doc->SetFullBuildCompanion(st.companion);
+        doc->SetFullBuildLock(st.lock);
+        doc->SetDeveloperState(st.state_before);
+        const bool before = doc->IsFullBuild();
+        doc->OnCmdMsg(vqdoc::ID_FULL_BUILD_SWITCH, CN_COMMAND, nullptr, nullptr);
+        EXPECT_EQ(doc->IsFullBuild(), st.lock ? before : !before);
+        EXPECT_EQ(doc->GetDeveloperState(), st.state_after);
+    }
+    // With the mark and its companion both set, the switch does nothing at all.
+    doc->SetFullBuild(true);
+    doc->SetFullBuildCompanion(true);
+    doc->SetFullBuildLock(false);
+    doc->SetDeveloperState(2);
+    vqdoc::ToggleFullBuild(*doc);
+    EXPECT_TRUE(doc->IsFullBuild());
+    EXPECT_EQ(doc->GetDeveloperState(), 2);
+    EXPECT_EQ(probe(doc, vqdoc::ID_FULL_BUILD_SWITCH).checked, 1);
 }
 
 TEST_F(Build_output, ReportedErrorsReachTheOutputAndAnEmptyOneMayStayHidden) {

@@ -6,6 +6,7 @@
 #include "shell/app_open.h"
 
 #include "qvm_os/app_state.h"
+#include "vqkernel/script_build.h"
 #include "vqkernel/script_interpreter.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +79,11 @@ TEST_F(Batch, SwitchesRunInTheirFixedOrderAndQuitLast) {
     cmd.m_strCode = "x = 1";
     cmd.m_bBuildUI = cmd.m_bBuild = true;
     EXPECT_FALSE(app.RunStartupActions(cmd)); // "q": the program ends
-    EXPECT_EQ(steps, (std::vector<std::string>{"build", "interface", "script", "script", "save as out.qvp",
+    // "b" rebuilds the project's modules in the kernel, before the interface; the interface's rebuild
+    // refreshes what is on screen through the interpreter, then "e" and "pre" run.
+    EXPECT_EQ(steps, (std::vector<std::string>{"interface", "script", "script", "script", "save as out.qvp",
                                                "debug"}));
+    EXPECT_EQ(kernel::script::Build_state::instance().state(), kernel::script::Build_state::built);
     EXPECT_TRUE(global_app_state.is_closing());
     EXPECT_EQ(app.GetStartupExitCode(), 0);
 }

@@ -142,25 +142,6 @@ protected:
         }
         return std::nullopt;
     }
-    // A program folder of the test's own: the program and the repositories copied (a module saved by the
-    // test goes into them, not into the build's), everything else linked from the build.
-    std::filesystem::path own_program_folder() {
-        namespace fs = std::filesystem;
-        const fs::path built = built_program().parent_path();
-        const fs::path own = m_scratch / "bin";
-        fs::create_directories(own);
-        for (const auto& entry : fs::directory_iterator(built)) {
-            const std::string name = entry.path().filename().string();
-            const bool copied = name == "vqQARTA1" || entry.path().extension() == ".qvr";
-            std::error_code ec;
-            if (copied)
-                fs::copy_file(entry.path(), own / name, fs::copy_options::overwrite_existing, ec);
-            else
-                fs::create_symlink(entry.path(), own / name, ec);
-            EXPECT_FALSE(ec) << name << ": " << ec.message();
-        }
-        return own / "vqQARTA1";
-    }
 };
 
 // ---- 5: the recent list and a second start

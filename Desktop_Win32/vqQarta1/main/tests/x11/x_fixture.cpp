@@ -148,6 +148,39 @@ std::optional<int> OnDisplay::close_program() {
     return code;
 }
 
+std::filesystem::path OnDisplay::own_program_folder() {
+    namespace fs = std::filesystem;
+    const fs::path built = built_program().parent_path();
+    const fs::path own = m_scratch / "bin";
+    fs::create_directories(own);
+    for (const auto& entry : fs::directory_iterator(built)) {
+        const std::string name = entry.path().filename().string();
+        const bool copied = name == "vqQARTA1" || entry.path().extension() == ".qvr";
+        std::error_code ec;
+        if (copied)
+            fs::copy_file(entry.path(), own / name, fs::copy_options::overwrite_existing, ec);
+        else
+            fs::create_symlink(entry.path(), own / name, ec);
+        EXPECT_FALSE(ec) << name << ": " << ec.message();
+    }
+    return own / "vqQARTA1";
+}
+
+OnDisplay::Unattended_run OnDisplay::run_unattended(const std::filesystem::path& program,
+                                                    const std::vector<std::string>& args) {
+    const std::filesystem::path log = m_scratch / "unattended.log";
+    std::filesystem::remove(log);
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Child_process run;
+    Unattended_run out;
+    if (run.start(argv, program_environment(m_home, std::string()), log, -1, m_home))
+        out.code = run.wait_for_exit(60s);
+    std::ifstream in(log);
+    out.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return out;
+}
+
 std::filesystem::path OnDisplay::make_project(const std::string& file_name, const std::string& script) {
     const std::filesystem::path project = projects() / file_name;
     Child_process batch;

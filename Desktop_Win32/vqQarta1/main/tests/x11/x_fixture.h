@@ -50,6 +50,17 @@ protected:
     // The script runs on the new project before it is saved.
     std::filesystem::path make_project(const std::string& file_name, const std::string& script = "x = 1");
     std::filesystem::path projects() const { return m_scratch / "projects"; }
+    // A program folder of the test's own: the program and the repositories copied (a module saved by the
+    // test goes into them, not into the build's), everything else linked from the build. Answers the
+    // program's path there.
+    std::filesystem::path own_program_folder();
+    // Runs a program unattended and off screen with the arguments, in the test's home; answers its exit
+    // code (nullopt when it did not end in time) and what it wrote to its standard output and error.
+    struct Unattended_run {
+        std::optional<int> code;
+        std::string output;
+    };
+    Unattended_run run_unattended(const std::filesystem::path& program, const std::vector<std::string>& args);
 
     // Waits until the program has handled all input given so far and shows what it drew (see ask_ready):
     // every key, click and drag of input() waits so first. False when it did not answer in time or
