@@ -66,10 +66,15 @@ std::int64_t allocated_on(qItem* resource, const vq_date& date) {
         return 0;
     CCalendarCalculator calendar(false);
     init_resource_calendar(calendar, resource);
-    const Employee_allocation_calculator calculator(calendar);
-    Allocation_block block;
-    calculator.rebuild(block, date, allocation_items_of(resource));
-    return block.value_on(date);
+    // As the histograms load a resource: each assignment's units on every working day of its activity.
+    const std::int32_t day = CCalendarCalculator::day_of(date);
+    if (!calendar.IsWorkingDay(day))
+        return 0;
+    std::int64_t total = 0;
+    for (const Allocation_item& item : allocation_items_of(resource))
+        if (CCalendarCalculator::day_of(item.start) <= day && day < CCalendarCalculator::day_of(item.end))
+            total += item.amount;
+    return total;
 }
 
 void register_allocation_operations() {

@@ -571,7 +571,8 @@ TEST_F(Resolver_test, ColumnPresetsFromTheNamedPresentationOrBuiltFromTheType) {
     std::vector<std::string> names;
     while (presets.next())
         names.push_back(presets.get_preset_name().str());
-    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule"})) << "saved presets come along";
+    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule", "Programma"}))
+        << "saved presets come along";
 
     // 0x800 builds the preset anew, passing saved ones over: from the type when nothing else gives one.
     ipointer<Presentation_contract> rebuilt(r.clone(0x800));
