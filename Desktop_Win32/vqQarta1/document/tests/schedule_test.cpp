@@ -4,6 +4,7 @@
 #include "document/planning_operations.h"
 #include "document/schedule.h"
 #include "document_test_support.h"
+#include "histograms/resource_allocation.h"
 
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -351,6 +352,37 @@ TEST_F(Project_schedule, TheIdlePassSchedulesAfterAChangeWhenTheProjectAsks) {
     ASSERT_TRUE(m_pThread->undo());
     EXPECT_EQ(day_of(a, "Start"), d(2027, 3, 1));
     EXPECT_EQ(m_pThread->undo_steps(), steps);
+}
+
+// AllocatedOn answers what the histograms page draws: the units of each assignment on every working day
+// of its activity, not the units spread over the activity's days.
+TEST_F(Project_schedule, AResourcesAllocationOnADayIsItsUnitsAsTheHistogramsLoadIt) {
+    histograms::register_allocation_operations();
+    ASSERT_EQ(run(project_item(), "dim r, x\n"
+                                  "r = self.Resources.CreateNewElement()\n"
+                                  "r.Name = \"Crew\"\n"
+                                  "x = self.Activities.at(1).Assignments.CreateNewElement()\n"
+                                  "x.Resource = r\n"
+                                  "x.Units = 1\n"
+                                  "x = self.Activities.at(2).Assignments.CreateNewElement()\n"
+                                  "x.Resource = r\n"
+                                  "x.Units = 2"),
+              "");
+    dates(activity(0), vq_date(2027, 3, 1), vq_date(2027, 3, 5));
+    dates(activity(1), vq_date(2027, 3, 4), vq_date(2027, 3, 9));
+    struct Case {
+        const char* day;
+        double units;
+    };
+    const Case cases[] = {
+        {"#2027-03-01#", 1}, {"#2027-03-04#", 3}, {"#2027-03-06#", 0}, {"#2027-03-09#", 2}, {"#2027-03-10#", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(kernel::script::to_double(evaluate(project_item(),
+                                                            std::string("self.Resources.at(1).AllocatedOn(") +
+                                                                c.day + ")")),
+                         c.units)
+            << c.day;
 }
 
 } // namespace
