@@ -71,9 +71,8 @@ void BM_ScheduleProject10k(benchmark::State& state) {
     qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
     Qarta_server::set_current_calling_thread(thread);
     auto* doc = new CRureVevDoc;
-    if (!doc->OnNewDocument() ||
-        doc->LoadRepositoryDocument(doc->GetExecutableDirectory().str() + "/Vorel20.qvr") !=
-            qarta_archive::result_loaded)
+    if (!doc->OnNewDocument() || doc->LoadRepositoryDocument(doc->GetExecutableDirectory().str() +
+                                                             "/Vorel20.qvr") != qarta_archive::result_loaded)
         std::abort();
     auto& engine = qEngine_resources::instance();
     qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
@@ -82,9 +81,10 @@ void BM_ScheduleProject10k(benchmark::State& state) {
     for (const Task& t : net.tasks) {
         qItem* a = project->get_collection("Activities")->CreateNewElement(thread);
         a->SetProperty(thread, "Start", variant(vq_date::FromData(t.start * vq_date::minutes_per_day)));
-        a->SetProperty(thread, "End",
-                       variant(planning::end_after_working_days(vq_date::FromData(t.start * vq_date::minutes_per_day),
-                                                                t.duration, planning::Work_week{})));
+        a->SetProperty(
+            thread, "End",
+            variant(planning::end_after_working_days(vq_date::FromData(t.start * vq_date::minutes_per_day),
+                                                     t.duration, planning::Work_week{})));
         items.push_back(a);
     }
     for (const Link& l : net.links) {

@@ -136,7 +136,8 @@ std::int64_t CCalendarCalculator::WorkingDayAt(std::int64_t ordinal) const noexc
 std::int64_t CCalendarCalculator::CountWorkingDays(std::int32_t first, std::int32_t last) const noexcept {
     if (last < first)
         return 0;
-    return WorkingDaysBefore(static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{last} + 1, INT32_MAX))) -
+    return WorkingDaysBefore(
+               static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{last} + 1, INT32_MAX))) -
            WorkingDaysBefore(first);
 }
 

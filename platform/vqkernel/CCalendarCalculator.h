@@ -69,8 +69,8 @@ private:
 
     Calendar_definition definition_;
     bool valid_ = false;
-    int week_count_ = 0;                     // working weekdays in a week
-    std::int64_t week_prefix_[8] = {};       // working weekdays among the first n days of a week
-    std::vector<std::int64_t> lost_before_;  // working weekdays of the days off before each range
+    int week_count_ = 0;                    // working weekdays in a week
+    std::int64_t week_prefix_[8] = {};      // working weekdays among the first n days of a week
+    std::vector<std::int64_t> lost_before_; // working weekdays of the days off before each range
     std::int64_t lost_total_ = 0;
 };

@@ -13,8 +13,8 @@
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <functional>
 #include <unordered_set>
 

@@ -39,10 +39,12 @@ struct Pass {
         return net.calendars[static_cast<std::size_t>(net.tasks[static_cast<std::size_t>(task)].calendar)];
     }
     const CCalendarCalculator& lag_calendar(const Link& l) const {
-        return l.calendar >= 0 ? net.calendars[static_cast<std::size_t>(l.calendar)] : calendar_of(l.successor);
+        return l.calendar >= 0 ? net.calendars[static_cast<std::size_t>(l.calendar)]
+                               : calendar_of(l.successor);
     }
     static Ordinal ordinal(const CCalendarCalculator& c, std::int64_t boundary) {
-        return c.WorkingDaysBefore(static_cast<std::int32_t>(std::clamp<std::int64_t>(boundary, INT32_MIN, INT32_MAX)));
+        return c.WorkingDaysBefore(
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(boundary, INT32_MIN, INT32_MAX)));
     }
     // The boundary that starts working day `k`, and the one that ends working day k - 1.
     static std::int64_t start_boundary(const CCalendarCalculator& c, Ordinal k) { return c.WorkingDayAt(k); }
@@ -54,7 +56,8 @@ struct Pass {
     // How early the successor may start by one link, as an ordinal of its calendar.
     Ordinal forward(const Link& l) const {
         const auto p = static_cast<std::size_t>(l.predecessor);
-        const bool from_finish = l.kind == Link_kind::finish_to_start || l.kind == Link_kind::finish_to_finish;
+        const bool from_finish =
+            l.kind == Link_kind::finish_to_start || l.kind == Link_kind::finish_to_finish;
         std::int64_t b = from_finish ? finish_day[p] : start_day[p];
         if (l.lag != 0) {
             const CCalendarCalculator& lag = lag_calendar(l);
@@ -118,7 +121,8 @@ Result compute(const Network& net) {
     }
     std::vector<std::uint32_t> out_links(valid.size()), in_links(valid.size());
     {
-        std::vector<std::uint32_t> o(out_first.begin(), out_first.end() - 1), in(in_first.begin(), in_first.end() - 1);
+        std::vector<std::uint32_t> o(out_first.begin(), out_first.end() - 1),
+            in(in_first.begin(), in_first.end() - 1);
         for (std::uint32_t k : valid) {
             out_links[o[static_cast<std::size_t>(net.links[k].predecessor)]++] = k;
             in_links[in[static_cast<std::size_t>(net.links[k].successor)]++] = k;
@@ -298,7 +302,8 @@ variant date_value(std::int32_t day, qItem* item, const char* name) {
     const variant have = read(item, name);
     const std::int32_t minutes =
         have.GetType() == variant::vt_date && !have.GetDate().IsNull()
-            ? have.GetDate().GetData() - CCalendarCalculator::day_of(have.GetDate()) * vq_date::minutes_per_day
+            ? have.GetDate().GetData() -
+                  CCalendarCalculator::day_of(have.GetDate()) * vq_date::minutes_per_day
             : 0;
     variant v;
     v.SetDate(vq_date::FromData(day * vq_date::minutes_per_day + minutes));
@@ -349,7 +354,8 @@ Schedule_outcome schedule_project(qItem* project) {
         const CCalendarCalculator& c = net.calendars[static_cast<std::size_t>(t.calendar)];
         t.start = has_start ? start : 1;
         if (has_start && day_property(a, "End", end))
-            t.duration = static_cast<std::int32_t>(std::min<std::int64_t>(c.CountWorkingDays(start, end), 100000));
+            t.duration =
+                static_cast<std::int32_t>(std::min<std::int64_t>(c.CountWorkingDays(start, end), 100000));
         else
             t.duration = 1;
         std::int32_t limit = 0;
@@ -387,9 +393,10 @@ Schedule_outcome schedule_project(qItem* project) {
     }
     const schedule::Result result = schedule::compute(net);
     if (!result.error.empty()) {
-        outcome.error = result.culprit >= 0
-                            ? "\"" + name_of(items[static_cast<std::size_t>(result.culprit)]) + "\": " + result.error
-                            : result.error;
+        outcome.error =
+            result.culprit >= 0
+                ? "\"" + name_of(items[static_cast<std::size_t>(result.culprit)]) + "\": " + result.error
+                : result.error;
         return outcome;
     }
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -23,9 +23,9 @@ constexpr std::int32_t no_date_before = INT32_MIN;
 constexpr std::int32_t no_date_after = INT32_MAX;
 
 struct Task {
-    std::int32_t start = 0;          // the day it starts on when nothing drives it
-    std::int32_t duration = 0;       // working days
-    int calendar = 0;                // index into the calendars
+    std::int32_t start = 0;                         // the day it starts on when nothing drives it
+    std::int32_t duration = 0;                      // working days
+    int calendar = 0;                               // index into the calendars
     std::int32_t start_no_earlier = no_date_before; // a day
     std::int32_t finish_no_later = no_date_after;   // a day
 };
@@ -40,7 +40,7 @@ struct Link {
 
 struct Dates {
     std::int32_t early_start = 0, early_finish = 0, late_start = 0, late_finish = 0;
-    std::int32_t free_finish = 0; // the last day it may end on without delaying a successor
+    std::int32_t free_finish = 0;                 // the last day it may end on without delaying a successor
     std::int64_t total_float = 0, free_float = 0; // working days of the task's calendar
     bool critical = false;
 };

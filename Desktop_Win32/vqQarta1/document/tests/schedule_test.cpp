@@ -23,7 +23,8 @@ std::int32_t d(int year, int month, int day) {
     return CCalendarCalculator::day_of(vq_date(year, month, day));
 }
 
-CCalendarCalculator calendar(std::uint32_t days, std::vector<std::pair<std::int32_t, std::int32_t>> off = {}) {
+CCalendarCalculator calendar(std::uint32_t days,
+                             std::vector<std::pair<std::int32_t, std::int32_t>> off = {}) {
     CCalendarCalculator c(false);
     c.Init(Calendar_definition{0, vq_date::minutes_per_day, days, std::move(off)});
     return c;
@@ -54,9 +55,9 @@ TEST(Calendar_days, OrdinalsAndTheirInverseAgreeWithCountingDayByDay) {
     }
     EXPECT_EQ(calendar(0).WorkingDayAt(10), CCalendarCalculator::no_day);
     // Thirty thousand working days are some 115 years of weeks: computed, not searched day by day.
-    EXPECT_EQ(calendar(weekdays).CountWorkingDays(d(2027, 3, 1),
-                                                 static_cast<std::int32_t>(calendar(weekdays).LastOfWorkingDays(
-                                                     d(2027, 3, 1), 30000))),
+    EXPECT_EQ(calendar(weekdays).CountWorkingDays(
+                  d(2027, 3, 1),
+                  static_cast<std::int32_t>(calendar(weekdays).LastOfWorkingDays(d(2027, 3, 1), 30000))),
               30000);
 }
 
@@ -75,7 +76,8 @@ TEST(Schedule, EachKindOfLinkWithLeadsAndLagsOverAWorkingWeek) {
         {"finish to start, two days' lead", Kind::finish_to_start, -2, d(2027, 3, 4), d(2027, 3, 8)},
         {"start to start", Kind::start_to_start, 0, d(2027, 3, 1), d(2027, 3, 3)},
         {"start to start, two days after", Kind::start_to_start, 2, d(2027, 3, 3), d(2027, 3, 5)},
-        {"start to start, a day's lead over the weekend", Kind::start_to_start, -1, d(2027, 2, 26), d(2027, 3, 2)},
+        {"start to start, a day's lead over the weekend", Kind::start_to_start, -1, d(2027, 2, 26),
+         d(2027, 3, 2)},
         {"finish to finish", Kind::finish_to_finish, 0, d(2027, 3, 3), d(2027, 3, 5)},
         {"finish to finish, a day after", Kind::finish_to_finish, 1, d(2027, 3, 4), d(2027, 3, 8)},
         {"finish to finish, a day's lead", Kind::finish_to_finish, -1, d(2027, 3, 2), d(2027, 3, 4)},
@@ -111,42 +113,58 @@ TEST(Schedule, DaysOffTheLinksCalendarMilestonesConstraintsAndAChangeOfTheClocks
          {calendar(weekdays, {{wed10, wed10 + 1}})},
          {{d(2027, 3, 1), 5, 0}, {d(2027, 3, 1), 3, 0}},
          {{0, 1}},
-         1, d(2027, 3, 8), d(2027, 3, 11)},
+         1,
+         d(2027, 3, 8),
+         d(2027, 3, 11)},
         {"the lag counts the successor's days off",
          {calendar(weekdays), calendar(weekdays, {{d(2027, 3, 8), d(2027, 3, 9)}})},
          {{d(2027, 3, 1), 5, 0}, {d(2027, 3, 1), 1, 1}},
          {{0, 1, Kind::finish_to_start, 1}},
-         1, wed10, wed10},
+         1,
+         wed10,
+         wed10},
         {"the lag counts the link's calendar when it has one",
          {calendar(weekdays), calendar(weekdays, {{tue9, tue9 + 1}})},
          {{d(2027, 3, 1), 5, 0}, {d(2027, 3, 1), 1, 0}},
          {{0, 1, Kind::finish_to_start, 2, 1}},
-         1, d(2027, 3, 11), d(2027, 3, 11)},
+         1,
+         d(2027, 3, 11),
+         d(2027, 3, 11)},
         {"a successor working weekends starts on the Saturday",
          {calendar(weekdays), calendar(every_day)},
          {{d(2027, 3, 1), 5, 0}, {d(2027, 3, 1), 2, 1}},
          {{0, 1}},
-         1, d(2027, 3, 6), d(2027, 3, 7)},
+         1,
+         d(2027, 3, 6),
+         d(2027, 3, 7)},
         {"a milestone ends the day before it stands, its successor starts there",
          {calendar(weekdays)},
          {{d(2027, 3, 1), 5, 0}, {d(2027, 3, 1), 0, 0}, {d(2027, 3, 1), 2, 0}},
          {{0, 1}, {1, 2}},
-         2, d(2027, 3, 8), tue9},
+         2,
+         d(2027, 3, 8),
+         tue9},
         {"start no earlier than a Saturday: the Monday after",
          {calendar(weekdays)},
          {{d(2027, 3, 1), 5, 0}, {d(2027, 3, 1), 1, 0, d(2027, 3, 13)}},
          {{0, 1}},
-         1, d(2027, 3, 15), d(2027, 3, 15)},
+         1,
+         d(2027, 3, 15),
+         d(2027, 3, 15)},
         {"a task no link drives keeps its start, on a working day",
          {calendar(weekdays)},
          {{d(2027, 3, 6), 2, 0}},
          {},
-         0, d(2027, 3, 8), tue9},
+         0,
+         d(2027, 3, 8),
+         tue9},
         {"seven-day work over the night the clocks go forward",
          {calendar(every_day)},
          {{d(2027, 3, 26), 3, 0}, {d(2027, 3, 1), 2, 0}},
          {{0, 1}},
-         1, d(2027, 3, 29), d(2027, 3, 30)},
+         1,
+         d(2027, 3, 29),
+         d(2027, 3, 30)},
     };
     for (const Case& c : cases) {
         const Result result = compute(Network{c.calendars, c.tasks, c.links});
@@ -375,12 +393,12 @@ TEST_F(Project_schedule, AResourcesAllocationOnADayIsItsUnitsAsTheHistogramsLoad
         double units;
     };
     const Case cases[] = {
-        {"#2027-03-01#", 1}, {"#2027-03-04#", 3}, {"#2027-03-06#", 0}, {"#2027-03-09#", 2}, {"#2027-03-10#", 0},
+        {"#2027-03-01#", 1}, {"#2027-03-04#", 3}, {"#2027-03-06#", 0},
+        {"#2027-03-09#", 2}, {"#2027-03-10#", 0},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(kernel::script::to_double(evaluate(project_item(),
-                                                            std::string("self.Resources.at(1).AllocatedOn(") +
-                                                                c.day + ")")),
+        EXPECT_DOUBLE_EQ(kernel::script::to_double(evaluate(
+                             project_item(), std::string("self.Resources.at(1).AllocatedOn(") + c.day + ")")),
                          c.units)
             << c.day;
 }

@@ -104,7 +104,8 @@ TEST_P(ScheduleJourney, ThreeActivitiesLinkedByPickingMoveWhenTheProgrammeIsCalc
             const std::set<Window> known = known_windows();
             input().type(predecessor_key(i));
             const std::optional<Top_window> list = wait_new_window(known);
-            ASSERT_TRUE(list) << "the predecessors cell of " << journey_activities[i].name << " opened no list";
+            ASSERT_TRUE(list) << "the predecessors cell of " << journey_activities[i].name
+                              << " opened no list";
             input().key("Return");
             EXPECT_TRUE(wait_gone(list->id));
         }
@@ -151,7 +152,8 @@ TEST_P(ScheduleJourney, ThreeActivitiesLinkedByPickingMoveWhenTheProgrammeIsCalc
     EXPECT_TRUE(wait_until([&] {
         red_after = count_pixels(screen_pixels(dpy(), whole), critical_pixel);
         return red_after > red_before + 50;
-    })) << "critical colour: " << red_before << " pixels before, " << red_after << " after";
+    })) << "critical colour: "
+        << red_before << " pixels before, " << red_after << " after";
     shot("critical-bars");
     EXPECT_TRUE(program_running());
 }
