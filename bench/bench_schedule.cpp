@@ -95,9 +95,9 @@ void BM_ScheduleProject10k(benchmark::State& state) {
     }
     thread->commit_transaction();
     for (auto _ : state) {
-        const planning::Schedule_outcome outcome = planning::schedule_project(project);
-        if (!outcome.error.empty())
-            state.SkipWithError(outcome.error.c_str());
+        const std::string why = planning::schedule_project(project);
+        if (!why.empty())
+            state.SkipWithError(why.c_str());
         thread->commit_transaction();
     }
     doc->OnCloseDocument();

@@ -428,11 +428,11 @@ void register_planning_operations() {
             const auto days = static_cast<std::int32_t>(kernel::script::to_long(args[0]));
             const vq_date start = date_property(self, "Start");
             if (start.IsNull())
-                refuse("Dare all'attivita' un inizio prima della durata.");
+                refuse("Dare all'attività un inizio prima della durata.");
             CCalendarCalculator calendar(false);
             activity_calendar(self, calendar);
             if (!calendar.HasWorkingDays())
-                refuse("Il calendario dell'attivita' non ha giorni lavorativi.");
+                refuse("Il calendario dell'attività non ha giorni lavorativi.");
             const vq_date end = end_after_working_days(start, days, Work_week::of_activity(self));
             if (end.IsNull())
                 refuse("La fine di " + std::to_string(days) +

@@ -312,14 +312,12 @@ variant date_value(std::int32_t day, qItem* item, const char* name) {
 
 } // namespace
 
-Schedule_outcome schedule_project(qItem* project) {
-    Schedule_outcome outcome;
+std::string schedule_project(qItem* project, int* moved) {
+    int changed = 0;
     qCollection* activities = project ? project->get_collection("Activities") : nullptr;
     qCollection* links = project ? project->get_collection("Links") : nullptr;
-    if (!activities) {
-        outcome.error = "Il progetto non ha attività.";
-        return outcome;
-    }
+    if (!activities)
+        return "Il progetto non ha attività.";
     schedule::Network net;
     std::unordered_map<const qItem*, int> calendar_no;
     auto calendar_index = [&](qItem* owner, qItem* calendar) {
@@ -392,20 +390,17 @@ Schedule_outcome schedule_project(qItem* project) {
         net.links.push_back(link);
     }
     const schedule::Result result = schedule::compute(net);
-    if (!result.error.empty()) {
-        outcome.error =
-            result.culprit >= 0
-                ? "\"" + name_of(items[static_cast<std::size_t>(result.culprit)]) + "\": " + result.error
-                : result.error;
-        return outcome;
-    }
+    if (!result.error.empty())
+        return result.culprit >= 0
+                   ? "\"" + name_of(items[static_cast<std::size_t>(result.culprit)]) + "\": " + result.error
+                   : result.error;
     for (std::size_t i = 0; i < items.size(); ++i) {
         qItem* a = items[i];
         const schedule::Dates& d = result.dates[i];
         std::int32_t start = 0, end = 0;
         const bool had_start = day_property(a, "Start", start), had_end = day_property(a, "End", end);
         if (!had_start || !had_end || start != d.early_start || end != d.early_finish)
-            ++outcome.moved;
+            ++changed;
         // The later date first, so that Start never passes End on the way.
         if (had_start && d.early_start > start) {
             set_if_changed(a, "End", date_value(d.early_finish, a, "End"));
@@ -423,8 +418,9 @@ Schedule_outcome schedule_project(qItem* project) {
         set_if_changed(a, "Critical", variant(d.critical));
         set_if_changed(a, "FreeFinish", date_value(d.free_finish));
     }
-    outcome.scheduled = static_cast<int>(items.size());
-    return outcome;
+    if (moved)
+        *moved = changed;
+    return {};
 }
 
 bool schedule_project_when_due(qItem* project) {
@@ -457,10 +453,11 @@ void register_schedule_operations() {
     static const bool registered = [] {
         using kernel::binding::register_item_operation;
         register_item_operation("tl_Project", "Schedule", 0, [](qItem* self, Args) {
-            const Schedule_outcome outcome = schedule_project(self);
-            if (!outcome.error.empty())
-                throw basic_exeption(kernel::script::err_generic, outcome.error);
-            return Value::from_long(outcome.moved);
+            int moved = 0;
+            const std::string why = schedule_project(self, &moved);
+            if (!why.empty())
+                throw basic_exeption(kernel::script::err_generic, why);
+            return Value::from_long(moved);
         });
         return true;
     }();

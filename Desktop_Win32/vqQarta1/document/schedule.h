@@ -62,16 +62,11 @@ Result compute(const Network& network);
 
 } // namespace schedule
 
-// What scheduling a project did: how many activities moved, or why it could not.
-struct Schedule_outcome {
-    int scheduled = 0;
-    int moved = 0;
-    std::string error;
-};
-
 // Schedules the project's activities over its links and writes the results on them (Start, End,
-// EarlyStart ... Critical). Activities with neither a start nor a predecessor are left out.
-Schedule_outcome schedule_project(qItem* project);
+// EarlyStart ... Critical); activities with neither a start nor a predecessor are left out. The error
+// text (a loop, a calendar without working days), empty when scheduled; `moved` counts the activities
+// whose dates changed.
+std::string schedule_project(qItem* project, int* moved = nullptr);
 
 // The idle pass's share: schedules the project again when its "AutoSchedule" switch is on and its data
 // changed since the last pass. True when it ran.

@@ -61,6 +61,17 @@ void init_resource_calendar(CCalendarCalculator& calculator, qItem* resource) {
         calculator.Init(Calendar_definition{});
 }
 
+std::int64_t allocation_share_on(qItem* resource, const vq_date& date) {
+    if (!resource || date.IsNull())
+        return 0;
+    CCalendarCalculator calendar(false);
+    init_resource_calendar(calendar, resource);
+    const Employee_allocation_calculator calculator(calendar);
+    Allocation_block block;
+    calculator.rebuild(block, date, allocation_items_of(resource));
+    return block.value_on(date);
+}
+
 std::int64_t allocated_on(qItem* resource, const vq_date& date) {
     if (!resource || date.IsNull())
         return 0;
@@ -90,6 +101,17 @@ void register_allocation_operations() {
                 return Value::from_number(0);
             return hundredths_value(
                 allocated_on(self, vq_date::FromData(static_cast<std::int32_t>(minutes))));
+        });
+        register_item_operation("Resource", "AllocatedShareOn", 1, [](qItem* self, Args args) {
+            if (args[0].is_nullish())
+                return Value::null();
+            if (args[0].type() != kernel::script::Vt::date)
+                throw basic_exeption(kernel::script::err_generic, "AllocatedShareOn vuole una data.");
+            const std::int64_t minutes = args[0].raw_minutes();
+            if (minutes < 0 || minutes > 0x7FFFFFFF)
+                return Value::from_number(0);
+            return hundredths_value(
+                allocation_share_on(self, vq_date::FromData(static_cast<std::int32_t>(minutes))));
         });
         register_item_operation("Resource", "AllocatedToday", 0, [](qItem* self, Args) {
             return hundredths_value(allocated_on(self, vq_date::Now()));
