@@ -212,6 +212,22 @@ void CWFTaskDo::ReadData() {
     if (IsLocationMode())
         read_locations(item);
     m_data.critical = bound_whole_number(sensor_value(8061)) != 0;
+    if (!IsLocationMode()) {
+        const auto moment = [&](long id) {
+            const variant v = sensor_value(id);
+            return v.GetType() == variant::vt_date ? v.GetDate() : vq_date();
+        };
+        m_data.show_total_float = bound_whole_number(sensor_value(8301)) != 0;
+        m_data.show_free_float = bound_whole_number(sensor_value(8302)) != 0;
+        if (m_data.show_total_float) {
+            m_data.total_float_start = moment(8051);
+            m_data.total_float_end = moment(8052);
+        }
+        if (m_data.show_free_float) {
+            m_data.free_float_start = moment(8053);
+            m_data.free_float_end = moment(8054);
+        }
+    }
     m_data.summary = bound_whole_number(sensor_value(8050)) != 0;
     m_data.brackets = bound_whole_number(sensor_value(10101)) != 0;
     const variant code = code_of.read(item);
@@ -415,7 +431,52 @@ CWFTaskDo::Outline CWFTaskDo::outline_kind() const noexcept {
 
 void CWFTaskDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
     draw_bar(dc);
+    draw_floats(dc);
     DrawTaskSteps(dc, nFlags, pArea);
+}
+
+void CWFTaskDo::draw_floats(HDC dc) {
+    const CGanttDrawManager* m = gantt_manager();
+    if (!m || !IsTimeMode() || IsLocationMode() || (!m_data.show_total_float && !m_data.show_free_float))
+        return;
+    const RECT r = GetRect();
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    const vorel_gantt::Time_axis& axis = m->axis();
+    const bool along_x = !axis.across;
+    // Along the time axis: where the float starts (the bar's end unless a start is given) and ends.
+    const auto span = [&](vq_date from, vq_date to, std::int32_t& a, std::int32_t& b) {
+        if (to.IsNull())
+            return false;
+        a = from.IsNull() ? (along_x ? r.right : r.bottom) : axis.at(from);
+        b = axis.at(to);
+        return b > a;
+    };
+    const LONG mid = along_x ? (r.top + r.bottom) / 2 : (r.left + r.right) / 2;
+    const LONG half = along_x ? (r.bottom - r.top) / 2 : (r.right - r.left) / 2;
+    std::int32_t a = 0, b = 0;
+    gdi.SetPen(dc, PS_SOLID, 0, RGB(0, 0, 0));
+    if (m_data.show_total_float && span(m_data.total_float_start, m_data.total_float_end, a, b)) {
+        if (along_x) {
+            ::MoveToEx(dc, a, mid, nullptr);
+            ::LineTo(dc, b, mid);
+            ::MoveToEx(dc, b, mid - half, nullptr);
+            ::LineTo(dc, b, mid + half + 1);
+        } else {
+            ::MoveToEx(dc, mid, a, nullptr);
+            ::LineTo(dc, mid, b);
+            ::MoveToEx(dc, mid - half, b, nullptr);
+            ::LineTo(dc, mid + half + 1, b);
+        }
+    }
+    if (m_data.show_free_float && span(m_data.free_float_start, m_data.free_float_end, a, b)) {
+        const LONG c = std::max<LONG>(1, half / 3);
+        gdi.SetBrush(dc, RGB(255, 255, 255));
+        if (along_x)
+            ::Rectangle(dc, a, mid - c, b + 1, mid + c + 1);
+        else
+            ::Rectangle(dc, mid - c, a, mid + c + 1, b + 1);
+    }
 }
 
 void CWFTaskDo::draw_bar(HDC dc) {

@@ -329,6 +329,10 @@ std::string schedule_project(qItem* project, int* moved) {
         return at->second;
     };
     qItem* project_calendar = read_item(project, "Calendar");
+    // Where an activity without dates starts when the links leading into it come from no scheduled
+    // activity: the project's start, else today.
+    std::int32_t fallback_start = CCalendarCalculator::day_of(vq_date::Now());
+    day_property(project, "Start", fallback_start);
     std::vector<qItem*> items;
     std::unordered_map<const qItem*, int> task_no;
     // Activities a link leads into are scheduled even without dates of their own.
@@ -350,7 +354,7 @@ std::string schedule_project(qItem* project, int* moved) {
         qItem* own = read_item(a, "Calendar");
         t.calendar = calendar_index(a, own ? own : project_calendar);
         const CCalendarCalculator& c = net.calendars[static_cast<std::size_t>(t.calendar)];
-        t.start = has_start ? start : 1;
+        t.start = has_start ? start : fallback_start;
         if (has_start && day_property(a, "End", end))
             t.duration =
                 static_cast<std::int32_t>(std::min<std::int64_t>(c.CountWorkingDays(start, end), 100000));
