@@ -581,7 +581,7 @@ TEST_F(Resolver_test, ColumnPresetsFromTheNamedPresentationOrBuiltFromTheType) {
     Presentation_resolver rr(rebuilt.get());
     const std::vector<std::string> from_type = captions(rr.get_column_preset());
     EXPECT_EQ(from_type.front(), "Name");
-    EXPECT_EQ(from_type.size(), 11u) << "one column per property of Activity";
+    EXPECT_EQ(from_type.size(), 21u) << "one column per property of Activity";
     EXPECT_FALSE(rebuilt->request_flags().test(request_rebuild_column_preset));
 }
 
