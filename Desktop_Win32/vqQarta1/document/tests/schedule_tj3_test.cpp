@@ -60,6 +60,7 @@ TEST(Schedule_against_tj3, EarlyDatesOfASeededRandomNetworkAgree) {
     const std::int32_t first = CCalendarCalculator::day_of(vq_date(2027, 3, 1));
     const std::vector<std::int32_t> holidays = {first + 9, first + 30, first + 31, first + 66};
     std::vector<std::pair<std::int32_t, std::int32_t>> off;
+    off.reserve(holidays.size());
     for (std::int32_t h : holidays)
         off.emplace_back(h, h + 1);
     Network net;
