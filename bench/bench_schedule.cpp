@@ -110,3 +110,5 @@ void BM_ScheduleProject10k(benchmark::State& state) {
 BENCHMARK(BM_ScheduleProject10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_MAIN();
