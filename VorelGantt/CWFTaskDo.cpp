@@ -444,38 +444,46 @@ void CWFTaskDo::draw_floats(HDC dc) {
         return;
     const vorel_gantt::Time_axis& axis = m->axis();
     const bool along_x = !axis.across;
-    // Along the time axis: where the float starts (the bar's end unless a start is given) and ends.
-    const auto span = [&](vq_date from, vq_date to, std::int32_t& a, std::int32_t& b) {
-        if (to.IsNull())
-            return false;
-        a = from.IsNull() ? (along_x ? r.right : r.bottom) : axis.at(from);
-        b = axis.at(to);
-        return b > a;
-    };
+    // The bar's start and end along the time axis, and its middle and half thickness across it.
+    const LONG r0 = along_x ? r.left : r.top, r1 = along_x ? r.right : r.bottom;
     const LONG mid = along_x ? (r.top + r.bottom) / 2 : (r.left + r.right) / 2;
     const LONG half = along_x ? (r.bottom - r.top) / 2 : (r.right - r.left) / 2;
-    std::int32_t a = 0, b = 0;
-    gdi.SetPen(dc, PS_SOLID, 0, RGB(0, 0, 0));
-    if (m_data.show_total_float && span(m_data.total_float_start, m_data.total_float_end, a, b)) {
+    const auto line = [&](LONG t0, LONG c0, LONG t1, LONG c1) {
         if (along_x) {
-            ::MoveToEx(dc, a, mid, nullptr);
-            ::LineTo(dc, b, mid);
-            ::MoveToEx(dc, b, mid - half, nullptr);
-            ::LineTo(dc, b, mid + half + 1);
+            ::MoveToEx(dc, t0, c0, nullptr);
+            ::LineTo(dc, t1, c1);
         } else {
-            ::MoveToEx(dc, mid, a, nullptr);
-            ::LineTo(dc, mid, b);
-            ::MoveToEx(dc, mid - half, b, nullptr);
-            ::LineTo(dc, mid + half + 1, b);
+            ::MoveToEx(dc, c0, t0, nullptr);
+            ::LineTo(dc, c1, t1);
         }
-    }
-    if (m_data.show_free_float && span(m_data.free_float_start, m_data.free_float_end, a, b)) {
-        const LONG c = std::max<LONG>(1, half / 3);
-        gdi.SetBrush(dc, RGB(255, 255, 255));
+    };
+    const auto box = [&](LONG t0, LONG t1, LONG c) {
+        if (t0 == t1)
+            return;
+        const LONG a = std::min(t0, t1), b = std::max(t0, t1);
         if (along_x)
-            ::Rectangle(dc, a, mid - c, b + 1, mid + c + 1);
+            ::Rectangle(dc, a, mid - c, b, mid + c);
         else
-            ::Rectangle(dc, mid - c, a, mid + c + 1, b + 1);
+            ::Rectangle(dc, mid - c, a, mid + c, b);
+    };
+    gdi.SetPen(dc, PS_SOLID, 0, RGB(0, 0, 0));
+    gdi.SetBrush(dc, RGB(255, 255, 255));
+    // Total float: from its start to the bar's start a line with a stroke across at its outer end,
+    // and from the bar's end to its end the same.
+    if (m_data.show_total_float && !m_data.total_float_start.IsNull() && !m_data.total_float_end.IsNull()) {
+        const LONG t0 = axis.at(m_data.total_float_start), t1 = axis.at(m_data.total_float_end);
+        const LONG a0 = std::min(t0, r0), a1 = std::max(t0, r0);
+        line(a0, mid - half, a0, mid + half + 1);
+        line(a0, mid, a1, mid);
+        const LONG e0 = std::min(r1, t1), e1 = std::max(r1, t1);
+        line(e1, mid - half, e1, mid + half + 1);
+        line(e0, mid, e1, mid);
+    }
+    // Free float: a thin box from its start to the bar's start and one from the bar's end to its end.
+    if (m_data.show_free_float && !m_data.free_float_start.IsNull() && !m_data.free_float_end.IsNull()) {
+        const LONG c = std::max<LONG>(1, ::convHimetric2DP(160) / 2);
+        box(axis.at(m_data.free_float_start), r0, c);
+        box(r1, axis.at(m_data.free_float_end), c);
     }
 }
 

@@ -744,15 +744,16 @@ TEST_F(Sheet_gantt, TheLinksDuringADragAreThoseMadeBeforeItAndALaterOneShowsAfte
 
 // The task template's numbered expressions are the bars' bound values: the dates, the progress and the
 // critical switch come from them, and a change of what they read shows at the next paint.
-// The schedule's floats after a bar: the total float a line to a stroke across the bar's height at
-// its end, the free float a thin white box from the bar's end; a bar whose switches are off has neither.
+// The schedule's floats round a bar that starts as early as it may: the total float a line from the
+// bar's end to a stroke across the bar's height, the free float a thin white box from the bar's end; a
+// bar whose switches are off has neither.
 TEST_F(Sheet_gantt, TheFloatsTheTemplateGivesAreDrawnAfterTheBar) {
     qItem* tmpl = add_template(CGanttDrawManager::task_template);
     add_field(tmpl, "8301", "self.Name = \"A\"");
-    add_field(tmpl, "8051", "self.End + 1440");
+    add_field(tmpl, "8051", "self.Start");
     add_field(tmpl, "8052", "self.End + 5 * 1440");
     add_field(tmpl, "8302", "self.Name = \"A\"");
-    add_field(tmpl, "8053", "self.End + 1440");
+    add_field(tmpl, "8053", "self.Start");
     add_field(tmpl, "8054", "self.End + 3 * 1440");
     paint();
     CGanttDrawManager* m = manager();
