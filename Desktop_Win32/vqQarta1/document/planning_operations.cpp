@@ -308,15 +308,6 @@ CCalendarCalculator Work_week::calculator() const {
     return calendar;
 }
 
-bool Work_week::is_working(std::int32_t day) const noexcept {
-    if (!(working_days & (1u << CCalendarCalculator::weekday_of(day))))
-        return false;
-    for (const auto& [first, last] : holidays)
-        if (day >= first && day < last)
-            return false;
-    return true;
-}
-
 void activity_calendar(qItem* activity, CCalendarCalculator& into) {
     qItem* calendar = item_property(activity, "Calendar");
     if (!calendar)

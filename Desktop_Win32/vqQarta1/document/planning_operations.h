@@ -20,7 +20,6 @@ struct Work_week {
     std::uint32_t working_days = 0x3E; // Monday to Friday
     std::vector<std::pair<std::int32_t, std::int32_t>> holidays;
 
-    bool is_working(std::int32_t day) const noexcept;
     // The working-day arithmetic over these days.
     CCalendarCalculator calculator() const;
     // The calendar an activity works to: its own, else its project's, else Monday to Friday.
