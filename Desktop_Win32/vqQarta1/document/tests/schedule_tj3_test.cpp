@@ -38,7 +38,7 @@ bool on_path(const char* program) {
 
 std::string iso(std::int32_t day) {
     const vq_date date = vq_date::FromData(day * vq_date::minutes_per_day);
-    char text[16];
+    char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.GetYear(), date.GetMonth() + 1, date.GetDay());
     return text;
 }
