@@ -472,12 +472,19 @@ void CWFTaskDo::draw_floats(HDC dc) {
     // and from the bar's end to its end the same.
     if (m_data.show_total_float && !m_data.total_float_start.IsNull() && !m_data.total_float_end.IsNull()) {
         const LONG t0 = axis.at(m_data.total_float_start), t1 = axis.at(m_data.total_float_end);
-        const LONG a0 = std::min(t0, r0), a1 = std::max(t0, r0);
-        line(a0, mid - half, a0, mid + half + 1);
-        line(a0, mid, a1, mid);
-        const LONG e0 = std::min(r1, t1), e1 = std::max(r1, t1);
-        line(e1, mid - half, e1, mid + half + 1);
-        line(e0, mid, e1, mid);
+        if (along_x) {
+            const LONG a0 = std::min(t0, r0), a1 = std::max(t0, r0);
+            line(a0, mid - half, a0, mid + half + 1);
+            line(a0, mid, a1, mid);
+            const LONG e0 = std::min(r1, t1), e1 = std::max(r1, t1);
+            line(e1, mid - half, e1, mid + half + 1);
+            line(e0, mid, e1, mid);
+        } else { // down the rows: the strokes at the float's ends, each joined to the far end of the bar
+            line(t0, mid - half, t0, mid + half + 1);
+            line(t0, mid, r1, mid);
+            line(t1, mid - half, t1, mid + half + 1);
+            line(r0, mid, t1, mid);
+        }
     }
     // Free float: a thin box from its start to the bar's start and one from the bar's end to its end.
     if (m_data.show_free_float && !m_data.free_float_start.IsNull() && !m_data.free_float_end.IsNull()) {
