@@ -212,6 +212,22 @@ void CWFTaskDo::ReadData() {
     if (IsLocationMode())
         read_locations(item);
     m_data.critical = bound_whole_number(sensor_value(8061)) != 0;
+    if (!IsLocationMode()) {
+        const auto moment = [&](long id) {
+            const variant v = sensor_value(id);
+            return v.GetType() == variant::vt_date ? v.GetDate() : vq_date();
+        };
+        m_data.show_total_float = bound_whole_number(sensor_value(8301)) != 0;
+        m_data.show_free_float = bound_whole_number(sensor_value(8302)) != 0;
+        if (m_data.show_total_float) {
+            m_data.total_float_start = moment(8051);
+            m_data.total_float_end = moment(8052);
+        }
+        if (m_data.show_free_float) {
+            m_data.free_float_start = moment(8053);
+            m_data.free_float_end = moment(8054);
+        }
+    }
     m_data.summary = bound_whole_number(sensor_value(8050)) != 0;
     m_data.brackets = bound_whole_number(sensor_value(10101)) != 0;
     const variant code = code_of.read(item);
@@ -415,7 +431,67 @@ CWFTaskDo::Outline CWFTaskDo::outline_kind() const noexcept {
 
 void CWFTaskDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
     draw_bar(dc);
+    draw_floats(dc);
     DrawTaskSteps(dc, nFlags, pArea);
+}
+
+void CWFTaskDo::draw_floats(HDC dc) {
+    const CGanttDrawManager* m = gantt_manager();
+    if (!m || !IsTimeMode() || IsLocationMode() || (!m_data.show_total_float && !m_data.show_free_float))
+        return;
+    const RECT r = GetRect();
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    const vorel_gantt::Time_axis& axis = m->axis();
+    const bool along_x = !axis.across;
+    // The bar's start and end along the time axis, and its middle and half thickness across it.
+    const LONG r0 = along_x ? r.left : r.top, r1 = along_x ? r.right : r.bottom;
+    const LONG mid = along_x ? (r.top + r.bottom) / 2 : (r.left + r.right) / 2;
+    const LONG half = along_x ? (r.bottom - r.top) / 2 : (r.right - r.left) / 2;
+    const auto line = [&](LONG t0, LONG c0, LONG t1, LONG c1) {
+        if (along_x) {
+            ::MoveToEx(dc, t0, c0, nullptr);
+            ::LineTo(dc, t1, c1);
+        } else {
+            ::MoveToEx(dc, c0, t0, nullptr);
+            ::LineTo(dc, c1, t1);
+        }
+    };
+    const auto box = [&](LONG t0, LONG t1, LONG c) {
+        if (t0 == t1)
+            return;
+        const LONG a = std::min(t0, t1), b = std::max(t0, t1);
+        if (along_x)
+            ::Rectangle(dc, a, mid - c, b, mid + c);
+        else
+            ::Rectangle(dc, mid - c, a, mid + c, b);
+    };
+    gdi.SetPen(dc, PS_SOLID, 0, RGB(0, 0, 0));
+    gdi.SetBrush(dc, RGB(255, 255, 255));
+    // Total float: from its start to the bar's start a line with a stroke across at its outer end,
+    // and from the bar's end to its end the same.
+    if (m_data.show_total_float && !m_data.total_float_start.IsNull() && !m_data.total_float_end.IsNull()) {
+        const LONG t0 = axis.at(m_data.total_float_start), t1 = axis.at(m_data.total_float_end);
+        if (along_x) {
+            const LONG a0 = std::min(t0, r0), a1 = std::max(t0, r0);
+            line(a0, mid - half, a0, mid + half + 1);
+            line(a0, mid, a1, mid);
+            const LONG e0 = std::min(r1, t1), e1 = std::max(r1, t1);
+            line(e1, mid - half, e1, mid + half + 1);
+            line(e0, mid, e1, mid);
+        } else { // down the rows: the strokes at the float's ends, each joined to the far end of the bar
+            line(t0, mid - half, t0, mid + half + 1);
+            line(t0, mid, r1, mid);
+            line(t1, mid - half, t1, mid + half + 1);
+            line(r0, mid, t1, mid);
+        }
+    }
+    // Free float: a thin box from its start to the bar's start and one from the bar's end to its end.
+    if (m_data.show_free_float && !m_data.free_float_start.IsNull() && !m_data.free_float_end.IsNull()) {
+        const LONG c = std::max<LONG>(1, ::convHimetric2DP(160) / 2);
+        box(axis.at(m_data.free_float_start), r0, c);
+        box(r1, axis.at(m_data.free_float_end), c);
+    }
 }
 
 void CWFTaskDo::draw_bar(HDC dc) {

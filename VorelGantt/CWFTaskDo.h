@@ -38,6 +38,11 @@ public:
         bool critical = false; // 8061
         bool summary = false;  // 8050: the summary ends of the outline
         bool brackets = false; // 10101: the bracket ends of the outline
+        // The floats round the bar, from the earliest it may start to the latest it may end: the
+        // total float (8051, 8052, shown while 8301 is set) and the free float (8053, 8054, while
+        // 8302 is).
+        vq_date total_float_start, total_float_end, free_float_start, free_float_end;
+        bool show_total_float = false, show_free_float = false;
         // A chart by location: the chainages of the activity's start and end (in the order the
         // activity runs, which may be down the chainage), read only there.
         double start_location = 0.0, end_location = 0.0;
@@ -174,6 +179,10 @@ protected:
 private:
     void read_locations(const qItem* item);
     void draw_bar(HDC dc);
+    // The floats of a bar by time beside its rectangle: the total float lines ending in strokes
+    // across it, the free float thin boxes, each from the float's start to the bar's start and from
+    // the bar's end to the float's end.
+    void draw_floats(HDC dc);
 
     CFitServer m_server;
     POINT m_track{0, 0}; // the way a tool's drag went so far

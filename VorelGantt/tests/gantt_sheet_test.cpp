@@ -744,6 +744,43 @@ TEST_F(Sheet_gantt, TheLinksDuringADragAreThoseMadeBeforeItAndALaterOneShowsAfte
 
 // The task template's numbered expressions are the bars' bound values: the dates, the progress and the
 // critical switch come from them, and a change of what they read shows at the next paint.
+// The schedule's floats round a bar that starts as early as it may: the total float a line from the
+// bar's end to a stroke across the bar's height, the free float a thin white box from the bar's end; a
+// bar whose switches are off has neither.
+TEST_F(Sheet_gantt, TheFloatsTheTemplateGivesAreDrawnAfterTheBar) {
+    qItem* tmpl = add_template(CGanttDrawManager::task_template);
+    add_field(tmpl, "8301", "self.Name = \"A\"");
+    add_field(tmpl, "8051", "self.Start");
+    add_field(tmpl, "8052", "self.End + 5 * 1440");
+    add_field(tmpl, "8302", "self.Name = \"A\"");
+    add_field(tmpl, "8053", "self.Start");
+    add_field(tmpl, "8054", "self.End + 3 * 1440");
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const CGanttTaskDo* ta = m->find_task(a->get_handle());
+    ASSERT_NE(ta, nullptr);
+    const RECT r = ta->GetRect();
+    const LONG mid = (r.top + r.bottom) / 2;
+    const LONG total_end = m->axis().at(vq_date(2027, 1, 15));
+    const LONG free_end = m->axis().at(vq_date(2027, 1, 13));
+    ASSERT_GT(free_end, r.right + 4) << "the floats' days are wide enough to look at";
+    const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+    EXPECT_EQ(pixel(POINT{(r.right + free_end) / 2, mid}), white) << "inside the free float's box";
+    EXPECT_EQ(pixel(POINT{(free_end + total_end) / 2, mid}), black) << "the total float's line";
+    EXPECT_EQ(pixel(POINT{total_end, r.top + 1}), black) << "the stroke at the total float's end";
+    EXPECT_NE(pixel(POINT{total_end + 3, mid}), black) << "nothing past the total float";
+
+    // B's switches are off: its bar has no floats after it.
+    const CGanttTaskDo* tb = m->find_task(b->get_handle());
+    ASSERT_NE(tb, nullptr);
+    const RECT rb = tb->GetRect();
+    const LONG b_mid = (rb.top + rb.bottom) / 2;
+    for (LONG x = rb.right + 2; x < rb.right + 12; ++x) {
+        EXPECT_NE(pixel(POINT{x, b_mid}), black) << x;
+    }
+}
+
 TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
     qItem* tmpl = add_template(CGanttDrawManager::task_template);
     add_field(tmpl, "8010", "50");

@@ -25,6 +25,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 GENERATOR = os.path.join(HERE, "make_project.vqs")
+SCHEDULE_GENERATOR = os.path.join(HERE, "make_schedule_project.vqs")
 # Turns of each script loop: enough that the empty loop taken off each side, and the processor clock's
 # steps, are small beside the loop itself (with 5M, Lua's division loop came to 0.015-0.03 s and its ratio
 # moved threefold from run to run).
@@ -156,6 +157,17 @@ def main():
                 raise RuntimeError("the report printed no PDF")
             return result
 
+        scheduled = {n: os.path.join(work, f"schedule{n // 1000}k.qvp") for n in (10000, 100000)}
+
+        def schedule_project(n, run):
+            # The same project opened and closed, with and without "Calcola programma" between: the
+            # difference is the scheduling's share.
+            def case(p):
+                if not os.path.exists(scheduled[n]):
+                    a.run(["-e", f"n = {n}\n", "-ef", SCHEDULE_GENERATOR, "-sa", scheduled[n], "-q"])
+                return p.run([scheduled[n]] + (["-e", "self.Schedule()"] if run else []) + ["-q"])
+            return case
+
         def reopen_change_save(p):
             shutil.copyfile(files[10000], edited)
             return p.run([edited, "-e", 'self.Activities.at(1).Name = "Changed"', "-s", "-q"])
@@ -176,6 +188,14 @@ def main():
              "3 s, 400 MB"),
             ("report-pdf-10k: open 10k, print a report to PDF", print_report_pdf, files[10000],
              "1.5 s, 150 MB"),
+            ("schedule-10k: open 10k linked, quit", schedule_project(10000, False), files[1000],
+             "the floor of the next"),
+            ("schedule-10k: open 10k linked, schedule, quit", schedule_project(10000, True), files[1000],
+             "+ 0.05 s"),
+            ("schedule-100k: open 100k linked, quit", schedule_project(100000, False), files[1000],
+             "the floor of the next"),
+            ("schedule-100k: open 100k linked, schedule, quit", schedule_project(100000, True),
+             files[1000], "+ 0.5 s"),
         ]
         print(f"{'case':48} {'median s':>9} {'cpu s':>6} {'peak MB':>8} {'floor s':>8} {'x floor':>8} "
               f"{'vs s':>8} {'ratio':>6} {'vs cpu':>7} {'vs MB':>7}  goal")

@@ -73,6 +73,78 @@ void CCalendarCalculator::Init(Calendar_definition definition) {
     off = std::move(merged);
     definition_ = std::move(definition);
     valid_ = true;
+    // Week 0 starts on day 0, a Monday.
+    week_count_ = 0;
+    for (int i = 0; i < 7; ++i) {
+        week_prefix_[i] = week_count_;
+        week_count_ += (definition_.working_days >> ((i + 1) % 7)) & 1u ? 1 : 0;
+    }
+    week_prefix_[7] = week_count_;
+    lost_before_.clear();
+    lost_total_ = 0;
+    for (const auto& r : definition_.days_off) {
+        lost_before_.push_back(lost_total_);
+        lost_total_ += weekdays_before(r.second) - weekdays_before(r.first);
+    }
+}
+
+std::int64_t CCalendarCalculator::weekdays_before(std::int64_t day) const noexcept {
+    const std::int64_t weeks = floor_div(day, 7);
+    return weeks * week_count_ + week_prefix_[day - weeks * 7];
+}
+
+std::int64_t CCalendarCalculator::weekday_at(std::int64_t ordinal) const noexcept {
+    const std::int64_t weeks = floor_div(ordinal, week_count_);
+    const std::int64_t rest = ordinal - weeks * week_count_;
+    int i = 0;
+    while (week_prefix_[i + 1] <= rest)
+        ++i;
+    return weeks * 7 + i;
+}
+
+std::int64_t CCalendarCalculator::WorkingDaysBefore(std::int32_t day) const noexcept {
+    const auto& off = definition_.days_off;
+    std::int64_t lost = 0;
+    auto it = std::upper_bound(off.begin(), off.end(), day,
+                               [](std::int32_t d, const auto& r) { return d < r.first; });
+    if (it != off.begin()) {
+        const auto k = static_cast<std::size_t>(std::prev(it) - off.begin());
+        const auto& r = off[k];
+        lost = lost_before_[k] + weekdays_before(std::min(r.second, day)) - weekdays_before(r.first);
+    }
+    return weekdays_before(day) - lost;
+}
+
+std::int64_t CCalendarCalculator::WorkingDayAt(std::int64_t ordinal) const noexcept {
+    if (week_count_ == 0)
+        return no_day;
+    // Days off only push the answer later, by at most the working weekdays they take.
+    std::int64_t lo = weekday_at(ordinal), hi = weekday_at(ordinal + lost_total_);
+    const auto before = [this](std::int64_t d) {
+        return d > INT32_MAX ? INT64_MAX : WorkingDaysBefore(static_cast<std::int32_t>(d));
+    };
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (before(mid + 1) > ordinal)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+std::int64_t CCalendarCalculator::CountWorkingDays(std::int32_t first, std::int32_t last) const noexcept {
+    if (last < first)
+        return 0;
+    return WorkingDaysBefore(
+               static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{last} + 1, INT32_MAX))) -
+           WorkingDaysBefore(first);
+}
+
+std::int64_t CCalendarCalculator::LastOfWorkingDays(std::int32_t first, std::int64_t days) const noexcept {
+    if (week_count_ == 0 || days < 1)
+        return no_day;
+    return WorkingDayAt(WorkingDaysBefore(first) + days - 1);
 }
 
 bool CCalendarCalculator::InitCalendarCalculatorFromOldCalendar(qItem* calendar) {

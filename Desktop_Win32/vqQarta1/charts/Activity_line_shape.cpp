@@ -90,6 +90,9 @@ bool Activity_line_shape::ReadPlacement(const qItem* activity, const Shape_prope
     out.endLocation = Shape_property_record::read_double(activity, n.EndLoc);
     out.colour = n.Color >= 0 ? static_cast<COLORREF>(Shape_property_record::read_long(activity, n.Color)) & 0xFFFFFF
                               : COLORREF{0};
+    // The critical path stands out in the colour the Gantt charts give critical bars.
+    if (n.Critical >= 0 && Shape_property_record::read_long(activity, n.Critical) != 0)
+        out.colour = critical_colour;
     return true;
 }
 
@@ -102,6 +105,8 @@ bool Activity_line_shape::ReadActivity(const qItem* activity, const Shape_proper
     // A colour of 0 is the default: black lines would read as the raster.
     if (p.colour != 0)
         m_colour = p.colour;
+    else if (m_colour == critical_colour) // no longer critical
+        m_colour = default_colour;
     return true;
 }
 

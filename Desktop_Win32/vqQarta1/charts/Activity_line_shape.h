@@ -24,6 +24,8 @@ public:
     static constexpr short object_kind = 10;
     // The colour of an activity that names none.
     static constexpr COLORREF default_colour = RGB(0x20, 0x50, 0xA0);
+    // The colour of a critical activity (no float in the schedule).
+    static constexpr COLORREF critical_colour = RGB(200, 40, 40);
     // How near (pixels) a click must come to the line to hit it.
     static constexpr int hit_slack = 3;
 

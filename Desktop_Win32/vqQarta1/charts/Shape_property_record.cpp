@@ -152,6 +152,7 @@ const Activity_numbers& Shape_property_record::activity_numbers(const qType* typ
         a.milestone_without_duration = a._isMilestone < 0 && a.StartDate >= 0 && a.EndDate >= 0;
         a.MilestoneSymbol = number(type, "MilestoneSymbol");
         a.Color = type->Lookup("Color") == member_property ? type->get_property_no("Color") : -1;
+        a.Critical = type->Lookup("Critical") == member_property ? type->get_property_no("Critical") : -1;
     }
     return m_activityTypes.emplace(type, a).first->second;
 }

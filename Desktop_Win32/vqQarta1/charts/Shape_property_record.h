@@ -38,6 +38,8 @@ struct Activity_numbers {
     int MilestoneSymbol = -1;
     // The colour its line is drawn in (0 for the default).
     int Color = -1;
+    // Set by the schedule on an activity without float: its line is drawn in the critical colour.
+    int Critical = -1;
     // Without a milestone mark of its own, an activity that ends when it starts is a milestone.
     bool milestone_without_duration = false;
     // EndDate is the activity's last day ("End"), not the moment its work ends.

@@ -9,6 +9,7 @@
 #include "document/doc_detail.h"
 #include "document/goto_item.h"
 #include "document/repositories.h"
+#include "document/schedule.h"
 #include "document/uiFocus_activator.h"
 
 #include "document/Document_host.h"
@@ -66,6 +67,9 @@ CFrameWnd* main_frame_window() {
 // ---- Idle work --------------------------------------------------------------------------------------
 
 void CRureVevDoc::OnIdle() {
+    // A project that asks for it is scheduled again after every change, before the sheets and charts
+    // show the change.
+    planning::schedule_project_when_due(GetProjectItem());
     vqdoc::Document_idle_hooks hooks;
     // The kernel document's idle turn ends with its late-idle work.
     hooks.base_idle = [this] {

@@ -2,7 +2,9 @@
 
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
+#include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <functional>
 #include <unordered_set>
 
@@ -19,11 +22,12 @@ namespace planning {
 
 namespace {
 
+// Durations typed past this many working days (some four centuries of weeks) are refused as typing
+// mistakes rather than computed.
+constexpr std::int64_t longest_duration = 100000;
+
 using kernel::script::Args;
 using kernel::script::Value;
-
-// A whole year of days off is no calendar: past it the search gives up instead of running forever.
-constexpr std::int32_t longest_search = 366 * 100;
 
 [[noreturn]] void refuse(const std::string& why) {
     throw basic_exeption(kernel::script::err_generic, why);
@@ -184,6 +188,26 @@ bool reaches(qCollection* links, qItem* from, qItem* to, const qItem* passed_ove
     return false;
 }
 
+// A duration shown in a cell is drawn again when its calendar, its master or their days off change.
+void watch_holidays(qItem* calendar) {
+    for (int depth = 0; calendar && depth < 2; ++depth) {
+        if (qCollection* holidays = calendar->get_collection("Holidays")) {
+            kernel::record_read(calendar, calendar->get_type()->get_member_no("Holidays"));
+            for (int i = 0; i < holidays->GetElementsNo(); ++i)
+                if (qItem* h = holidays->GetAt(i); h && !h->is_deleted())
+                    for (const char* member : {"Start", "End"})
+                        (void)property(h, member);
+        }
+        const variant master = property(calendar, "MasterCalendarId");
+        const bool whole = master.GetType() == variant::vt_long || master.GetType() == variant::vt_value32;
+        qItem* next = whole && master.GetLong() > 0
+                          ? qEngine_resources::instance().get_qitem(
+                                calendar->get_id_hi(), static_cast<std::uint32_t>(master.GetLong()))
+                          : nullptr;
+        calendar = next != calendar ? next : nullptr;
+    }
+}
+
 qItem* activity_argument(const Value& v) {
     qItem* item = kernel::binding::object_item(v.object());
     if (!item)
@@ -278,72 +302,56 @@ void set_link_end(qItem* link, const char* end, const Value& chosen) {
 
 } // namespace
 
-bool Work_week::is_working(std::int32_t day) const noexcept {
-    const int weekday = vq_date::FromData(day * vq_date::minutes_per_day).GetDayOfWeek();
-    if (!(working_days & (1u << weekday)))
-        return false;
-    for (const auto& [first, last] : holidays)
-        if (day >= first && day < last)
-            return false;
-    return true;
+CCalendarCalculator Work_week::calculator() const {
+    CCalendarCalculator calendar(false);
+    calendar.Init(Calendar_definition{0, vq_date::minutes_per_day, working_days, holidays});
+    return calendar;
 }
 
-Work_week Work_week::of_activity(qItem* activity) {
-    Work_week week;
+void activity_calendar(qItem* activity, CCalendarCalculator& into) {
     qItem* calendar = item_property(activity, "Calendar");
     if (!calendar)
         calendar = item_property(project_of(activity), "Calendar");
-    if (!calendar)
-        return week;
-    const variant days = property(calendar, "WorkingDays");
-    if (days.GetType() == variant::vt_long || days.GetType() == variant::vt_value32)
-        week.working_days = static_cast<std::uint32_t>(days.GetLong()) & 0x7F;
-    if (qCollection* holidays = calendar->get_collection("Holidays"))
-        for (int i = 0; i < holidays->GetElementsNo(); ++i) {
-            qItem* h = holidays->GetAt(i);
-            if (!h || h->is_deleted())
-                continue;
-            const vq_date start = date_property(h, "Start");
-            if (start.IsNull())
-                continue;
-            const vq_date end = date_property(h, "End");
-            const std::int32_t first = day_of(start);
-            const std::int32_t last = end.IsNull() ? first + 1 : std::max(first + 1, day_of(end));
-            week.holidays.emplace_back(first, last);
-        }
+    // A calendar's master lends it its days off, in durations as in the loads and costs.
+    if (calendar) {
+        for (const char* member : {"WorkingDays", "MasterCalendarId"})
+            (void)property(calendar, member);
+        watch_holidays(calendar);
+    }
+    if (!calendar || !into.InitCalendarCalculatorFromOldCalendar(calendar))
+        into.Init(Calendar_definition{0, vq_date::minutes_per_day, 0x3E, {}});
+}
+
+Work_week Work_week::of_activity(qItem* activity) {
+    CCalendarCalculator calendar(false);
+    activity_calendar(activity, calendar);
+    Work_week week;
+    week.working_days = calendar.definition().working_days;
+    week.holidays = calendar.definition().days_off;
     return week;
 }
 
 std::int32_t day_of(const vq_date& date) noexcept {
-    const std::int32_t minutes = date.GetData();
-    const std::int32_t per_day = vq_date::minutes_per_day;
-    return minutes >= 0 ? minutes / per_day : -((-minutes + per_day - 1) / per_day);
+    return CCalendarCalculator::day_of(date);
 }
 
 std::int32_t working_days_between(const vq_date& start, const vq_date& end, const Work_week& week) {
     if (start.IsNull() || end.IsNull())
         return 0;
-    const std::int32_t first = day_of(start), last = day_of(end);
-    if (last < first)
-        return 0;
-    std::int32_t n = 0;
-    for (std::int32_t d = first; d <= last && d - first < longest_search; ++d)
-        n += week.is_working(d) ? 1 : 0;
-    return n;
+    const std::int64_t n = week.calculator().CountWorkingDays(day_of(start), day_of(end));
+    return static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX));
 }
 
 vq_date end_after_working_days(const vq_date& start, std::int32_t days, const Work_week& week) {
     if (start.IsNull() || days < 0)
         return {};
-    const std::int32_t first = day_of(start);
     // No working day at all: the last day is the one before the start (a milestone).
     if (days == 0)
         return start - vq_date::minutes_per_day;
-    std::int32_t counted = 0;
-    for (std::int32_t d = first; d - first < longest_search; ++d)
-        if (week.is_working(d) && ++counted == days)
-            return start + (d - first) * vq_date::minutes_per_day;
-    return {};
+    const std::int64_t last = week.calculator().LastOfWorkingDays(day_of(start), days);
+    if (last == CCalendarCalculator::no_day || last > CCalendarCalculator::last_day)
+        return {};
+    return start + static_cast<std::int32_t>(last - day_of(start)) * vq_date::minutes_per_day;
 }
 
 std::vector<qItem*> predecessors_of(qItem* activity) {
@@ -405,15 +413,21 @@ void register_planning_operations() {
             const std::string typed = trimmed(kernel::script::to_text(args[0]));
             if (typed.empty() || typed.find_first_not_of("0123456789") != std::string::npos)
                 refuse("Una durata e' un numero intero di giorni lavorativi, per esempio 5.");
-            const std::int32_t days = kernel::script::to_long(args[0]);
-            if (days > 100000)
-                refuse("Una durata e' di al massimo 100000 giorni lavorativi.");
+            if (typed.size() > 9 || kernel::script::to_long(args[0]) > longest_duration)
+                refuse("Una durata è di al massimo " + std::to_string(longest_duration) +
+                       " giorni lavorativi.");
+            const auto days = static_cast<std::int32_t>(kernel::script::to_long(args[0]));
             const vq_date start = date_property(self, "Start");
             if (start.IsNull())
-                refuse("Dare all'attivita' un inizio prima della durata.");
+                refuse("Dare all'attività un inizio prima della durata.");
+            CCalendarCalculator calendar(false);
+            activity_calendar(self, calendar);
+            if (!calendar.HasWorkingDays())
+                refuse("Il calendario dell'attività non ha giorni lavorativi.");
             const vq_date end = end_after_working_days(start, days, Work_week::of_activity(self));
             if (end.IsNull())
-                refuse("Il calendario dell'attivita' non ha giorni lavorativi.");
+                refuse("La fine di " + std::to_string(days) +
+                       " giorni lavorativi cadrebbe oltre l'ultima data che il programma conosce.");
             variant value;
             value.SetDate(end);
             return kernel::binding::to_value(value);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vqcore/vq_date.h"
+#include "vqkernel/CCalendarCalculator.h"
 
 #include <cstdint>
 #include <string>
@@ -19,10 +20,15 @@ struct Work_week {
     std::uint32_t working_days = 0x3E; // Monday to Friday
     std::vector<std::pair<std::int32_t, std::int32_t>> holidays;
 
-    bool is_working(std::int32_t day) const noexcept;
+    // The working-day arithmetic over these days.
+    CCalendarCalculator calculator() const;
     // The calendar an activity works to: its own, else its project's, else Monday to Friday.
     static Work_week of_activity(qItem* activity);
 };
+
+// The calendar an activity works to (its own, else its project's, else Monday to Friday), with the
+// days off of its master calendar.
+void activity_calendar(qItem* activity, CCalendarCalculator& into);
 
 // The day number of a date (whole days from the kernel's origin).
 std::int32_t day_of(const vq_date& date) noexcept;

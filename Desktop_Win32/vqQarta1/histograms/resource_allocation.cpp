@@ -61,7 +61,7 @@ void init_resource_calendar(CCalendarCalculator& calculator, qItem* resource) {
         calculator.Init(Calendar_definition{});
 }
 
-std::int64_t allocated_on(qItem* resource, const vq_date& date) {
+std::int64_t allocation_share_on(qItem* resource, const vq_date& date) {
     if (!resource || date.IsNull())
         return 0;
     CCalendarCalculator calendar(false);
@@ -70,6 +70,22 @@ std::int64_t allocated_on(qItem* resource, const vq_date& date) {
     Allocation_block block;
     calculator.rebuild(block, date, allocation_items_of(resource));
     return block.value_on(date);
+}
+
+std::int64_t allocated_on(qItem* resource, const vq_date& date) {
+    if (!resource || date.IsNull())
+        return 0;
+    CCalendarCalculator calendar(false);
+    init_resource_calendar(calendar, resource);
+    // As the histograms load a resource: each assignment's units on every working day of its activity.
+    const std::int32_t day = CCalendarCalculator::day_of(date);
+    if (!calendar.IsWorkingDay(day))
+        return 0;
+    std::int64_t total = 0;
+    for (const Allocation_item& item : allocation_items_of(resource))
+        if (CCalendarCalculator::day_of(item.start) <= day && day < CCalendarCalculator::day_of(item.end))
+            total += item.amount;
+    return total;
 }
 
 void register_allocation_operations() {
@@ -85,6 +101,17 @@ void register_allocation_operations() {
                 return Value::from_number(0);
             return hundredths_value(
                 allocated_on(self, vq_date::FromData(static_cast<std::int32_t>(minutes))));
+        });
+        register_item_operation("Resource", "AllocatedShareOn", 1, [](qItem* self, Args args) {
+            if (args[0].is_nullish())
+                return Value::null();
+            if (args[0].type() != kernel::script::Vt::date)
+                throw basic_exeption(kernel::script::err_generic, "AllocatedShareOn vuole una data.");
+            const std::int64_t minutes = args[0].raw_minutes();
+            if (minutes < 0 || minutes > 0x7FFFFFFF)
+                return Value::from_number(0);
+            return hundredths_value(
+                allocation_share_on(self, vq_date::FromData(static_cast<std::int32_t>(minutes))));
         });
         register_item_operation("Resource", "AllocatedToday", 0, [](qItem* self, Args) {
             return hundredths_value(allocated_on(self, vq_date::Now()));

@@ -13,10 +13,15 @@ namespace histograms {
 std::vector<Allocation_item> allocation_items_of(qItem* resource);
 // The calendar a resource works by: its own, else its project's, else Monday to Friday, 8 to 17.
 void init_resource_calendar(CCalendarCalculator& calculator, qItem* resource);
-// The units of a resource allocated on the day of `date`, in hundredths.
+// The units of a resource allocated on the day of `date`, in hundredths: every assignment's units on
+// each working day of its activity, as the histograms load it.
 std::int64_t allocated_on(qItem* resource, const vq_date& date);
+// The share of its assignments' units that falls on the day of `date`, in hundredths: each
+// assignment's units spread over its activity's working time.
+std::int64_t allocation_share_on(qItem* resource, const vq_date& date);
 
-// Gives every Resource the script operations AllocatedOn(date) and AllocatedToday.
+// Gives every Resource the script operations AllocatedOn(date), AllocatedShareOn(date) and
+// AllocatedToday.
 void register_allocation_operations();
 
 } // namespace histograms

@@ -12,6 +12,7 @@
 #include "document/document_tools.h"
 #include "document/pending_edits.h"
 #include "document/planning_operations.h"
+#include "document/schedule.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "forms/CButtonCmbDlg.h"
 #include "forms/CCloseQueue.h"
@@ -487,6 +488,7 @@ bool CRureVevApp::StartKernel() {
     Qarta_server::instance().set_system_main_thread(thread);
     Qarta_server::set_current_calling_thread(thread);
     planning::register_planning_operations();
+    planning::register_schedule_operations();
     histograms::register_allocation_operations();
 
     // The lessons' script types come before the repository's modules, which handle their events.

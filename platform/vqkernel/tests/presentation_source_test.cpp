@@ -303,7 +303,7 @@ TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel
     std::vector<std::string> names;
     while (presets.next())
         names.push_back(presets.get_preset_name().str());
-    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule", "Programma"}));
 }
 
 } // namespace

@@ -271,6 +271,28 @@ TEST_F(Time_location_chart, ALinesEndsFollowEveryChangeOfTheMappingTheZoomAndIts
     line->OnEndTracking(0, &area);
 }
 
+// A critical activity's line takes the critical colour over its own, and gives it back when the
+// schedule finds float for it again.
+TEST_F(Time_location_chart, ACriticalActivitysLineIsDrawnInTheCriticalColour) {
+    qItem* a = add_activity(1, 5, 0, 5);
+    qItem* b = add_activity(2, 2, 1, 3);
+    b->SetProperty(thread, "Color", variant(0x00C000L));
+    a->SetProperty(thread, "Critical", variant(true));
+    b->SetProperty(thread, "Critical", variant(true));
+    thread->commit_transaction();
+    tool.collect_shapes(0);
+    ASSERT_TRUE(line_of(a) && line_of(b));
+    EXPECT_EQ(line_of(a)->GetColor(), Activity_line_shape::critical_colour);
+    EXPECT_EQ(line_of(b)->GetColor(), Activity_line_shape::critical_colour) << "over its own colour";
+    a->SetProperty(thread, "Critical", variant(false));
+    b->SetProperty(thread, "Critical", variant(false));
+    thread->commit_transaction();
+    Shape_property_record record;
+    ASSERT_TRUE(line_of(a)->ReadActivity(a, record) && line_of(b)->ReadActivity(b, record));
+    EXPECT_EQ(line_of(a)->GetColor(), Activity_line_shape::default_colour);
+    EXPECT_EQ(line_of(b)->GetColor(), COLORREF{0x00C000});
+}
+
 TEST_F(Time_location_chart, ALineShowsItsActivitysNameAsItStandsAndLeavesTheManagerWithItsChart) {
     qItem* a = add_activity(1, 5, 0, 5);
     qItem* b = add_activity(2, 2, 1, 3);

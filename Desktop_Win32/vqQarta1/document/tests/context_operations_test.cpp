@@ -74,15 +74,16 @@ protected:
 };
 
 TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
-    EXPECT_EQ(collect(m_dig, m_project),
-              (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
-                   1220, 9274, 2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033,
+                                              1034, 1220, 9274, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
+                                              1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     EXPECT_EQ(m_ops.back()->origin, User_operation_info::origin_context);
-    EXPECT_EQ(collect(m_pour, m_project),
-              (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
-                   1220, 9274, 2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(collect(m_pour, m_project), (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033,
+                                               1034, 1220, 9274, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
+                                               1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     // The sheet's operations are the project's: a group row, which focuses no activity, offers them.
-    const Ids project_own{2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
+    const Ids project_own{2001, 2003, 2002, 9162, 9400, 9401, 1020, 1025, 9165,
+                          1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
     EXPECT_EQ(collect(m_project, m_project), project_own) << "the item is the context item";
     EXPECT_EQ(collect(nullptr, nullptr), project_own) << "nothing focused: the project's own";
     focus_activator.set_focus(m_dig, nullptr, 0);
@@ -101,10 +102,11 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     UOKernel::instance().InvalidateMenus();
     EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
     focus_activator.set_activated(true);
-    EXPECT_EQ(collect(m_dig, m_project),
-              (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
-                   1220, 9274, 2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
-    const Ids always{2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
+    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033,
+                                              1034, 1220, 9274, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
+                                              1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+    const Ids always{2001, 2003, 2002, 9162, 9400, 9401, 1020, 1025, 9165,
+                     1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
     EXPECT_EQ(collect(nullptr, m_project), always);
 }
 
@@ -113,8 +115,8 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
     focus_activator.set_focus(m_dig, nullptr, 0);
     focus_activator.set_focus(m_pour, nullptr, uiFocus_activator::focus_move_previous);
     EXPECT_EQ(collect(nullptr, m_project, context_ops_focused_item),
-              (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274,
-                   2001, 2003, 2002, 9162, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+              (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 2001, 2003, 2002,
+                   9162, 9400, 9401, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     const Multicontext_evaluator* red = m_ids.look_up(1012);
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(red->get_items(), (std::vector<qItem*>{m_pour, m_dig})) << "bound to both";
@@ -131,12 +133,14 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
 TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) {
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 23);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 25);
     EXPECT_EQ(menu_text(popup),
               "Mark as complete|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with "
               "saved|Details...|Open|Add step|-|Add activity|Export "
-              "activities...|Mostrami: aggiungi un'attività|Show watch sheet|-|Group "
-              "by start location|Subgroup by end location|No grouping|Collapse all|Collapse top level|Expand to level 2|Save columns as "
+              "activities...|Mostrami: aggiungi un'attività|Show watch sheet|Calcola programma|Colonne del "
+              "programma|-|Group "
+              "by start location|Subgroup by end location|No grouping|Collapse all|Collapse top level|Expand "
+              "to level 2|Save columns as "
               "'Planning'|Reset columns|Edit columns|Trace output");
 
     qThread* thread = m_doc->GetCallingThread();
@@ -153,12 +157,13 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     EXPECT_FALSE(menu.Run(complete)) << "no longer offered for a complete activity";
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 23);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 25);
     EXPECT_EQ(menu_text(popup),
               "Reset progress|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with "
               "saved|Details...|Open|Add step|-|Add activity|Export activities...|Mostrami: "
-              "aggiungi un'attività|Show watch sheet|-|Group "
-              "by start location|Subgroup by end location|No grouping|Collapse all|Collapse top level|Expand to level 2|Save columns as "
+              "aggiungi un'attività|Show watch sheet|Calcola programma|Colonne del programma|-|Group "
+              "by start location|Subgroup by end location|No grouping|Collapse all|Collapse top level|Expand "
+              "to level 2|Save columns as "
               "'Planning'|Reset columns|Edit columns|Trace output");
     const std::size_t before = activity_names().size();
     EXPECT_TRUE(menu.Run(Operation_menu::first_command + 9));
@@ -170,9 +175,10 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     EXPECT_EQ(menu.GetLastResult()->getQString("Name").str(), "New activity");
     EXPECT_FALSE(menu.Run(Operation_menu::first_command + 22)) << "not an entry";
 
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 14);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 16);
     EXPECT_EQ(menu_text(popup),
-              "Add activity|Export activities...|Mostrami: aggiungi un'attività|Show watch sheet|-|Group by start location|Subgroup by end location|No "
+              "Add activity|Export activities...|Mostrami: aggiungi un'attività|Show watch sheet|Calcola "
+              "programma|Colonne del programma|-|Group by start location|Subgroup by end location|No "
               "grouping|Collapse all|Collapse top level|Expand to level 2|Save columns as 'Planning'|Reset "
               "columns|Edit columns|Trace output");
     ::DestroyMenu(popup);

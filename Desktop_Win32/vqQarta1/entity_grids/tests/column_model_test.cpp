@@ -39,6 +39,16 @@ TEST_F(Column_model, DefaultColumnsFollowThePropertiesOfTheType) {
         {"Color", 1, 0x04, "self.Color"},
         {"Notes", 2, 0x04, "self.Notes"},
         {"Line", 0x103, 0x14, "self.Line"},
+        {"StartNoEarlierThan", 6, 0x34, "self.StartNoEarlierThan"},
+        {"FinishNoLaterThan", 6, 0x34, "self.FinishNoLaterThan"},
+        {"EarlyStart", 6, 0x34, "self.EarlyStart"},
+        {"EarlyFinish", 6, 0x34, "self.EarlyFinish"},
+        {"LateStart", 6, 0x34, "self.LateStart"},
+        {"LateFinish", 6, 0x34, "self.LateFinish"},
+        {"TotalFloat", 1, 0x04, "self.TotalFloat"},
+        {"FreeFloat", 1, 0x04, "self.FreeFloat"},
+        {"Critical", 7, 0x04, "self.Critical"},
+        {"FreeFinish", 6, 0x34, "self.FreeFinish"},
     };
     ASSERT_EQ(f.GetColsNumber(), static_cast<int>(std::size(cases)));
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
@@ -85,7 +95,7 @@ TEST_F(Column_model, AGridWithoutColumnsGetsTheDefaultOnes) {
     ASSERT_TRUE(
         control->Create("grid", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 200}, CWnd::FromHandle(parent), 7));
     CEntityItemFactory* f = control->GetFactory();
-    EXPECT_EQ(f->GetColsNumber(), 12);
+    EXPECT_EQ(f->GetColsNumber(), 22);
     EXPECT_EQ(f->GetColumnName(9), "Color");
 }
 
@@ -109,7 +119,7 @@ TEST_F(Column_model, LookupRemovalAndRenameKeepTheNameIndex) {
         {"", id, "self.Progress", nullptr, 4, 8},
         {"", id, "self.Progress", nullptr, 0x40, -1}, // no flag in common
         {"", 0, "self", nullptr, 0x40, 0},
-        {"", 0, nullptr, nullptr, 4, 11}, // the last that matches
+        {"", 0, nullptr, nullptr, 4, 21}, // the last that matches
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.FindColumn(c.name, c.typeId, c.expression, c.dest, c.mask), c.found)
@@ -124,12 +134,12 @@ TEST_F(Column_model, LookupRemovalAndRenameKeepTheNameIndex) {
 
     // Removing columns of another type leaves everything; the type's property columns go.
     f.RemovePropertyColumns(project_type, 0xFFFF);
-    EXPECT_EQ(f.GetColsNumber(), 12);
+    EXPECT_EQ(f.GetColsNumber(), 22);
     ASSERT_TRUE(f.RemoveColumnRecord(1));
     EXPECT_EQ(f.FindColumnIndex("Name"), -1);
     EXPECT_EQ(f.FindColumnIndex("Color"), 8);
     f.RemovePropertyColumns(activity_type, 0x40);
-    EXPECT_EQ(f.GetColsNumber(), 10);
+    EXPECT_EQ(f.GetColsNumber(), 20);
     EXPECT_EQ(f.FindColumnIndex("Color"), 7);
     f.RemovePropertyColumns(nullptr, 0xFFFF);
     EXPECT_EQ(f.GetColsNumber(), 0);

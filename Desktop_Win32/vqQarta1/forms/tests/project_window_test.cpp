@@ -189,8 +189,8 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     CContextToolbarWnd* tools = explorer->GetContextToolbar();
     ASSERT_NE(tools, nullptr);
     EXPECT_TRUE(::IsWindowVisible(tools->GetSafeHwnd()));
-    EXPECT_EQ(tools->GetButtonCount(), 2)
-        << "\"Add activity\" and the lesson \"Mostrami: aggiungi un'attività\"";
+    EXPECT_EQ(tools->GetButtonCount(), 3)
+        << "\"Add activity\", the lesson \"Mostrami: aggiungi un'attività\" and \"Calcola programma\"";
     CInfoBarButton::SetDesktopActions({});
     explorer->UpdateContextToolbar(true);
     auto* icons = dynamic_cast<CIconSetCtrl*>(explorer->GetActivePage()->GetControl("ActivityIcons"));

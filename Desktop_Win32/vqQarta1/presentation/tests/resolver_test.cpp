@@ -571,7 +571,8 @@ TEST_F(Resolver_test, ColumnPresetsFromTheNamedPresentationOrBuiltFromTheType) {
     std::vector<std::string> names;
     while (presets.next())
         names.push_back(presets.get_preset_name().str());
-    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule"})) << "saved presets come along";
+    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule", "Programma"}))
+        << "saved presets come along";
 
     // 0x800 builds the preset anew, passing saved ones over: from the type when nothing else gives one.
     ipointer<Presentation_contract> rebuilt(r.clone(0x800));
@@ -580,7 +581,7 @@ TEST_F(Resolver_test, ColumnPresetsFromTheNamedPresentationOrBuiltFromTheType) {
     Presentation_resolver rr(rebuilt.get());
     const std::vector<std::string> from_type = captions(rr.get_column_preset());
     EXPECT_EQ(from_type.front(), "Name");
-    EXPECT_EQ(from_type.size(), 11u) << "one column per property of Activity";
+    EXPECT_EQ(from_type.size(), 21u) << "one column per property of Activity";
     EXPECT_FALSE(rebuilt->request_flags().test(request_rebuild_column_preset));
 }
 

@@ -96,10 +96,13 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
                      "    x.Units = 12\n"
                      "  end if\n"
                      "next\n"
-                     // The crane's 12 units over twelve whole days are 1 a day; Crew A's two weeks of ten
-                     // working days give 0.1 a day from each activity, nothing on a Saturday.
-                     "if crane.AllocatedOn(#2027-01-05#) = 1 and crew.AllocatedOn(#2027-01-11#) = 0.2 and "
-                     "crew.AllocatedOn(#2027-01-09#) = 0 then\n"
+                     // As the histograms show them: the crane's 12 units on each of its days, 1 unit of
+                     // Crew A from each of the two activities on 11 January, nothing on a Saturday. As
+                     // shares: the crane's 12 units over twelve whole days are 1 a day; Crew A's two weeks
+                     // of ten working days give 0.1 a day from each activity.
+                     "if crane.AllocatedOn(#2027-01-05#) = 12 and crew.AllocatedOn(#2027-01-11#) = 2 and "
+                     "crew.AllocatedOn(#2027-01-09#) = 0 and crane.AllocatedShareOn(#2027-01-05#) = 1 and "
+                     "crew.AllocatedShareOn(#2027-01-11#) = 0.2 then\n"
                      "  idle.Kind = \"allocation-ok\"\n"
                      "else\n"
                      "  idle.Kind = \"allocation-bad \" & crane.AllocatedOn(#2027-01-05#) & \" \" & "
