@@ -2,9 +2,11 @@
 
 #include "mfc/afx_menu.h"
 #include "mfc/afx_resource.h"
+#include "mfc/afx_window_number.h"
 #include "win32/save_files.h"
 #include "win32/win32_system.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -94,6 +96,34 @@ void CDocument::OnChangedViewList() {
     UpdateFrameCounts();
 }
 
+namespace {
+// Kept on the window itself, so that it goes with the window.
+constexpr const char* window_number_property = "mfc.window_number";
+} // namespace
+
+int AfxGetFrameWindowNumber(const CFrameWnd* frame) {
+    HWND h = frame != nullptr ? mfc::detail::hwnd_of(frame) : nullptr;
+    return h != nullptr ? static_cast<int>(reinterpret_cast<std::intptr_t>(::GetPropA(h, window_number_property)))
+                        : 0;
+}
+
+void AfxSetFrameWindowNumber(CFrameWnd* frame, int number) {
+    HWND h = frame != nullptr ? mfc::detail::hwnd_of(frame) : nullptr;
+    if (h == nullptr)
+        return;
+    if (number > 0)
+        ::SetPropA(h, window_number_property, reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(number)));
+    else
+        ::RemovePropA(h, window_number_property);
+}
+
+CString AfxFrameDocumentTitle(const CFrameWnd* frame, const CString& documentTitle) {
+    const int number = AfxGetFrameWindowNumber(frame);
+    if (number <= 0 || documentTitle.IsEmpty())
+        return documentTitle;
+    return documentTitle + (":" + std::to_string(number)).c_str();
+}
+
 void CDocument::UpdateFrameCounts() {
     std::vector<CFrameWnd*> frames;
     POSITION pos = m_viewList.GetHeadPosition();
@@ -103,6 +133,9 @@ void CDocument::UpdateFrameCounts() {
         if (f != nullptr && std::find(frames.begin(), frames.end(), f) == frames.end())
             frames.push_back(f);
     }
+    const bool several = frames.size() > 1;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        AfxSetFrameWindowNumber(frames[i], several ? static_cast<int>(i) + 1 : 0);
     for (CFrameWnd* f : frames)
         f->OnUpdateFrameTitle(TRUE);
 }
