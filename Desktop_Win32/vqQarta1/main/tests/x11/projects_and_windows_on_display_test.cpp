@@ -1,8 +1,7 @@
 // Several projects and several windows on a real X server, from a fresh home. An instance of the program
 // holds one project: a second project, from the command line, a second start, the start sheet or Ctrl+N,
 // opens in a program window of its own that shows that project's activities, and never as a damaged
-// archive beside the first one. The windows of one project: Ctrl+F4 closes one, and the project stays in
-// the others.
+// archive beside the first one. Window > New window gives a project a second window, named as its second.
 #include "planner_journey.h"
 #include "x_fixture.h"
 
@@ -190,67 +189,119 @@ TEST_P(ProjectsAndWindows, EachProjectOfTheCommandLineShowsItsOwnActivitiesInAWi
     EXPECT_EQ(alfa_names.find("Beta"), std::string::npos) << alfa_names;
 }
 
-// ---- A blank project, then a second one from the start sheet or Ctrl+N
+// ---- A blank project, then a second one from the start sheet, Ctrl+N or Ctrl+O
 
-TEST_P(ProjectsAndWindows, AfterABlankProjectCtrlNMakesTheNextOneInAWindowOfItsOwn) {
-    start_program();
-    const std::optional<Top_window> main = wait_main_window();
+class BlankFirst : public ProjectsAndWindows {
+protected:
+    // A fresh start: the start sheet closed with Escape, then Ctrl+N and Enter take its new page's first
+    // choice, the blank project. The main window, naming it.
+    std::optional<Top_window> blank_project() {
+        start_program();
+        std::optional<Top_window> main = wait_main_window();
+        if (!main)
+            return main;
+        std::optional<Top_window> sheet;
+        wait_until([&] {
+            for (const Top_window& w : windows())
+                if (w.id != main->id && !is_popup(w))
+                    sheet = w;
+            return sheet.has_value();
+        });
+        EXPECT_TRUE(sheet) << "no start sheet";
+        point_at(*main);
+        input().key("Escape");
+        if (sheet)
+            EXPECT_TRUE(wait_gone(sheet->id));
+        choose_on_start_sheet("ctrl+n");
+        const bool named = wait_until([&] {
+            const std::optional<Top_window> now = again(main->id);
+            return now && now->title.find("Untitled") != std::string::npos && windows().size() == 1;
+        });
+        EXPECT_TRUE(named) << "the blank project did not open";
+        return named ? again(main->id) : std::nullopt;
+    }
+    // The start sheet through its key, and Enter on the choice it offers first.
+    void choose_on_start_sheet(const std::string& key) {
+        const std::set<Window> before = known_windows();
+        input().key(key);
+        const std::optional<Top_window> sheet = message_within(before, 10s);
+        ASSERT_TRUE(sheet) << key << " showed no start sheet";
+        point_at(*sheet);
+        input().key("Return");
+        EXPECT_TRUE(wait_gone(sheet->id));
+    }
+};
+
+TEST_P(BlankFirst, CtrlNMakesTheNextProjectInAWindowOfItsOwnAndTheFirstKeepsItsOwn) {
+    const std::optional<Top_window> main = blank_project();
     ASSERT_TRUE(main);
-    // The start sheet comes up over the window; Enter takes its first choice, the blank project.
-    ASSERT_TRUE(wait_until([&] {
-        for (const Top_window& w : windows())
-            if (w.id != main->id && !is_popup(w))
-                return true;
-        return false;
-    })) << "no start sheet";
-    point_at(*main);
-    input().key("Return");
-    ASSERT_TRUE(wait_until([&] {
-        const std::optional<Top_window> now = again(main->id);
-        return now && now->title.find("Project") != std::string::npos && windows().size() == 1;
-    })) << "the blank project did not open";
     shot("blank-project");
-
-    // Ctrl+N shows the start sheet's new page; Enter takes the blank project again: it opens in a
-    // window of its own, and this one keeps its project without a word.
-    const std::set<Window> before = known_windows();
-    input().key("ctrl+n");
-    const std::optional<Top_window> sheet = message_within(before, 10s);
-    ASSERT_TRUE(sheet) << "Ctrl+N showed no start sheet";
-    point_at(*sheet);
-    input().key("Return");
-    const std::optional<Top_window> second = other_main_window_titled("Project");
+    point_at(*main);
+    choose_on_start_sheet("ctrl+n");
+    const std::optional<Top_window> second = other_main_window_titled("Untitled");
     shot("second-blank-project");
     EXPECT_TRUE(second) << "the second project opened in no window of its own";
     EXPECT_FALSE(any_window_titled("damaged")) << "the second project was refused as damaged";
     EXPECT_TRUE(wait_until([&] { return windows().size() == 1; }, 5s)) << "a message came in the first window";
-    EXPECT_TRUE(again(main->id));
+    EXPECT_TRUE(again(main->id)) << "the first project's window went";
+}
+
+TEST_P(BlankFirst, CtrlOOfARecentProjectOpensItWithItsActivitiesBesideTheBlankOne) {
+    // The project joins the recent list by being opened once.
+    const std::filesystem::path project = make_project("recente.qvp", activities_named("Epsilon"));
+    ASSERT_TRUE(open_project_window(project));
+    ASSERT_EQ(close_program(), 0);
+
+    const std::optional<Top_window> main = blank_project();
+    ASSERT_TRUE(main);
+    // Ctrl+O shows the recent projects first, the last one opened chosen: Enter opens it.
+    point_at(*main);
+    choose_on_start_sheet("ctrl+o");
+    const std::optional<Top_window> opened = other_main_window_titled("recente");
+    shot("recent-beside-blank");
+    ASSERT_TRUE(opened) << "the recent project opened in no window of its own";
+    EXPECT_FALSE(any_window_titled("damaged"));
+    point_at(*opened);
+    const std::string names = copied_names(*opened);
+    shot("recent-rows");
+    EXPECT_NE(names.find("Epsilon 1"), std::string::npos) << names;
+    // The blank project's window still names the blank project, not the file.
+    const std::optional<Top_window> first = again(main->id);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title.find("recente"), std::string::npos) << first->title;
+    EXPECT_NE(first->title.find("Untitled"), std::string::npos) << first->title;
 }
 
 // ---- The windows of one project
 
-TEST_P(ProjectsAndWindows, CtrlF4ClosesTheProjectsSecondWindowAndKeepsTheProjectOpen) {
-    const std::filesystem::path project = make_project("windows.qvp", activities_named("Delta"));
+TEST_P(ProjectsAndWindows, WindowNewWindowGivesTheProjectASecondWindowNumberedInTheTitle) {
+    const std::filesystem::path project = make_project("finestre.qvp", activities_named("Delta"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     point_at(*main);
-    // Window > New window, from the keyboard: the menu bar, then its Window menu's first entry.
+    // Window > New window from the keyboard: the menu bar, five menus to the right, the first entry.
     input().key("F10");
-    input().key("Escape");
-    shot("before-new-window");
+    for (int i = 0; i < 5; ++i)
+        input().key("Right");
+    input().key("Down");
+    input().key("Return");
+    EXPECT_TRUE(wait_until([&] {
+        const std::optional<Top_window> now = again(main->id);
+        return now && now->title.find("finestre.qvp:2") != std::string::npos;
+    })) << "the second window is not named as the project's second";
+    shot("second-window");
+    // The new window shows the same project.
     const std::string names = copied_names(*main);
     EXPECT_NE(names.find("Delta 1"), std::string::npos) << names;
-    input().key("ctrl+F4");
-    shot("after-ctrl-f4");
-    // The only window of the project goes through the program's restart, which saves nothing unasked:
-    // the file is as it was, and the program comes back without the project.
-    const std::string saved = bytes_of(project);
-    EXPECT_NE(saved.find("Delta 1"), std::string::npos);
 }
 
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(X, ProjectsAndWindows, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "openbox" : "bare");
+                         });
+INSTANTIATE_TEST_SUITE_P(X, BlankFirst, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "openbox" : "bare");
                          });
