@@ -6,9 +6,10 @@
 #include "win32/save_files.h"
 #include "win32/win32_system.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -97,24 +98,27 @@ void CDocument::OnChangedViewList() {
 }
 
 namespace {
-// Kept on the window itself, so that it goes with the window.
-constexpr const char* window_number_property = "mfc.window_number";
+// The numbers of the frames that are not their document's only window; a frame leaves the table as its
+// window goes (CFrameWnd::OnDestroy).
+std::mutex window_numbers_mutex;
+std::map<const CFrameWnd*, int>& window_numbers() {
+    static std::map<const CFrameWnd*, int> numbers;
+    return numbers;
+}
 } // namespace
 
 int AfxGetFrameWindowNumber(const CFrameWnd* frame) {
-    HWND h = frame != nullptr ? mfc::detail::hwnd_of(frame) : nullptr;
-    return h != nullptr ? static_cast<int>(reinterpret_cast<std::intptr_t>(::GetPropA(h, window_number_property)))
-                        : 0;
+    std::lock_guard lock(window_numbers_mutex);
+    const auto it = window_numbers().find(frame);
+    return it != window_numbers().end() ? it->second : 0;
 }
 
 void AfxSetFrameWindowNumber(CFrameWnd* frame, int number) {
-    HWND h = frame != nullptr ? mfc::detail::hwnd_of(frame) : nullptr;
-    if (h == nullptr)
-        return;
-    if (number > 0)
-        ::SetPropA(h, window_number_property, reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(number)));
+    std::lock_guard lock(window_numbers_mutex);
+    if (number > 0 && frame != nullptr)
+        window_numbers()[frame] = number;
     else
-        ::RemovePropA(h, window_number_property);
+        window_numbers().erase(frame);
 }
 
 CString AfxFrameDocumentTitle(const CFrameWnd* frame, const CString& documentTitle) {

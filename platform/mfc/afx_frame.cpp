@@ -121,6 +121,8 @@ CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
 }
 
 void CFrameWnd::PostNcDestroy() {
+    // Also for a frame whose destruction skipped OnDestroy: no later frame at its address inherits it.
+    AfxSetFrameWindowNumber(this, 0);
     if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
         AfxPostQuitMessage(0);
@@ -460,6 +462,7 @@ void CFrameWnd::OnClose() {
 
 void CFrameWnd::OnDestroy() {
     m_pViewActive = nullptr;
+    AfxSetFrameWindowNumber(this, 0);
     CPtrList floating;
     GetFloatingFrames(floating);
     POSITION pos = floating.GetHeadPosition();
@@ -587,7 +590,8 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
     // After its accelerators, an MDI frame's client takes its own keys: Ctrl+F4 closes the active
     // child, Ctrl+F6 and Ctrl+Tab (with Shift backwards) activate the next one.
     if (pMsg->message == WM_KEYDOWN)
-        if (const auto* mdi = DYNAMIC_DOWNCAST(CMDIFrameWnd, this); mdi != nullptr && mdi->m_hWndMDIClient != nullptr)
+        if (const auto* mdi = DYNAMIC_DOWNCAST(CMDIFrameWnd, this);
+            mdi != nullptr && mdi->m_hWndMDIClient != nullptr)
             return ::TranslateMDISysAccel(mdi->m_hWndMDIClient, pMsg);
     return FALSE;
 }

@@ -180,7 +180,8 @@ TEST_P(ProjectsAndWindows, EachProjectOfTheCommandLineShowsItsOwnActivitiesInAWi
     // Closed, the other windows let the first one be seen: Alfa's activities, as its file holds them.
     ask_to_close(dpy(), third_window->id);
     ask_to_close(dpy(), second->id);
-    EXPECT_TRUE(wait_until([&] { return other_instances().empty(); }, 30s)) << "a closed project's program stayed";
+    EXPECT_TRUE(wait_until([&] { return other_instances().empty(); }, 30s))
+        << "a closed project's program stayed";
     ASSERT_TRUE(again(first->id)) << "the first window went with the others";
     point_at(*first);
     const std::string alfa_names = copied_names(*first);
@@ -242,7 +243,8 @@ TEST_P(BlankFirst, CtrlNMakesTheNextProjectInAWindowOfItsOwnAndTheFirstKeepsItsO
     shot("second-blank-project");
     EXPECT_TRUE(second) << "the second project opened in no window of its own";
     EXPECT_FALSE(any_window_titled("damaged")) << "the second project was refused as damaged";
-    EXPECT_TRUE(wait_until([&] { return windows().size() == 1; }, 5s)) << "a message came in the first window";
+    EXPECT_TRUE(wait_until([&] { return windows().size() == 1; }, 5s))
+        << "a message came in the first window";
     EXPECT_TRUE(again(main->id)) << "the first project's window went";
 }
 
