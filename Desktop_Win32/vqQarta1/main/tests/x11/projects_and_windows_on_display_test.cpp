@@ -248,6 +248,35 @@ TEST_P(BlankFirst, CtrlNMakesTheNextProjectInAWindowOfItsOwnAndTheFirstKeepsItsO
     EXPECT_TRUE(again(main->id)) << "the first project's window went";
 }
 
+TEST_P(BlankFirst, TheExampleRoadAfterABlankProjectOpensWithItsActivitiesInAWindowOfItsOwn) {
+    const std::optional<Top_window> main = blank_project();
+    ASSERT_TRUE(main);
+    // Ctrl+N, then past the blank project and the search for more templates to the example.
+    point_at(*main);
+    const std::set<Window> before = known_windows();
+    input().key("ctrl+n");
+    const std::optional<Top_window> sheet = message_within(before, 10s);
+    ASSERT_TRUE(sheet) << "Ctrl+N showed no start sheet";
+    point_at(*sheet);
+    input().key("Down");
+    input().key("Down");
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(sheet->id));
+    const std::optional<Top_window> road = other_main_window_titled("Untitled");
+    shot("example-beside-blank");
+    ASSERT_TRUE(road) << "the project made from the example opened in no window of its own";
+    EXPECT_FALSE(any_window_titled("damaged")) << "the example was refused as damaged";
+    point_at(*road);
+    std::string names;
+    wait_until([&] {
+        names = copied_names(*road);
+        return names.find("40.6") != std::string::npos;
+    });
+    EXPECT_NE(names.find("10.1"), std::string::npos) << names;
+    EXPECT_NE(names.find("40.6"), std::string::npos) << names;
+    EXPECT_TRUE(again(main->id)) << "the blank project's window went";
+}
+
 TEST_P(BlankFirst, CtrlOOfARecentProjectOpensItWithItsActivitiesBesideTheBlankOne) {
     // The project joins the recent list by being opened once.
     const std::filesystem::path project = make_project("recente.qvp", activities_named("Epsilon"));
