@@ -211,8 +211,9 @@ protected:
         EXPECT_TRUE(sheet) << "no start sheet";
         point_at(*main);
         input().key("Escape");
-        if (sheet)
+        if (sheet) {
             EXPECT_TRUE(wait_gone(sheet->id));
+        }
         choose_on_start_sheet("ctrl+n");
         const bool named = wait_until([&] {
             const std::optional<Top_window> now = again(main->id);
