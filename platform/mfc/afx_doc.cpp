@@ -2,11 +2,14 @@
 
 #include "mfc/afx_menu.h"
 #include "mfc/afx_resource.h"
+#include "mfc/afx_window_number.h"
 #include "win32/save_files.h"
 #include "win32/win32_system.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -94,6 +97,37 @@ void CDocument::OnChangedViewList() {
     UpdateFrameCounts();
 }
 
+namespace {
+// The numbers of the frames that are not their document's only window; a frame leaves the table as its
+// window goes (CFrameWnd::OnDestroy).
+std::mutex window_numbers_mutex;
+std::map<const CFrameWnd*, int>& window_numbers() {
+    static std::map<const CFrameWnd*, int> numbers;
+    return numbers;
+}
+} // namespace
+
+int AfxGetFrameWindowNumber(const CFrameWnd* frame) {
+    std::lock_guard lock(window_numbers_mutex);
+    const auto it = window_numbers().find(frame);
+    return it != window_numbers().end() ? it->second : 0;
+}
+
+void AfxSetFrameWindowNumber(CFrameWnd* frame, int number) {
+    std::lock_guard lock(window_numbers_mutex);
+    if (number > 0 && frame != nullptr)
+        window_numbers()[frame] = number;
+    else
+        window_numbers().erase(frame);
+}
+
+CString AfxFrameDocumentTitle(const CFrameWnd* frame, const CString& documentTitle) {
+    const int number = AfxGetFrameWindowNumber(frame);
+    if (number <= 0 || documentTitle.IsEmpty())
+        return documentTitle;
+    return documentTitle + (":" + std::to_string(number)).c_str();
+}
+
 void CDocument::UpdateFrameCounts() {
     std::vector<CFrameWnd*> frames;
     POSITION pos = m_viewList.GetHeadPosition();
@@ -103,6 +137,9 @@ void CDocument::UpdateFrameCounts() {
         if (f != nullptr && std::find(frames.begin(), frames.end(), f) == frames.end())
             frames.push_back(f);
     }
+    const bool several = frames.size() > 1;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        AfxSetFrameWindowNumber(frames[i], several ? static_cast<int>(i) + 1 : 0);
     for (CFrameWnd* f : frames)
         f->OnUpdateFrameTitle(TRUE);
 }

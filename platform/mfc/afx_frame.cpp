@@ -8,6 +8,7 @@
 #include "mfc/afx_menu.h"
 #include "mfc/afx_miniframe.h"
 #include "mfc/afx_resource.h"
+#include "mfc/afx_window_number.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 IMPLEMENT_DYNAMIC(CView, CWnd)
@@ -120,6 +121,8 @@ CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
 }
 
 void CFrameWnd::PostNcDestroy() {
+    // Also for a frame whose destruction skipped OnDestroy: no later frame at its address inherits it.
+    AfxSetFrameWindowNumber(this, 0);
     if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
         AfxPostQuitMessage(0);
@@ -169,7 +172,9 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
         if (view != nullptr)
             view->OnActivateView(TRUE, view, view);
     }
-    (void)pDoc;
+    // A further window of the document numbers the others too.
+    if (pDoc != nullptr)
+        pDoc->UpdateFrameCounts();
     OnUpdateFrameTitle(TRUE);
 }
 
@@ -183,12 +188,13 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
 
 void CFrameWnd::UpdateFrameTitleForDocument(LPCTSTR lpszDocName) {
     CString title;
-    if ((GetStyle() & FWS_ADDTOTITLE) == 0 || lpszDocName == nullptr || *lpszDocName == '\0')
+    const CString docName = AfxFrameDocumentTitle(this, lpszDocName);
+    if ((GetStyle() & FWS_ADDTOTITLE) == 0 || docName.IsEmpty())
         title = m_strTitle;
     else if ((GetStyle() & FWS_PREFIXTITLE) != 0)
-        title = CString(lpszDocName) + (m_strTitle.IsEmpty() ? CString() : " - " + m_strTitle);
+        title = docName + (m_strTitle.IsEmpty() ? CString() : " - " + m_strTitle);
     else
-        title = (m_strTitle.IsEmpty() ? CString() : m_strTitle + " - ") + lpszDocName;
+        title = (m_strTitle.IsEmpty() ? CString() : m_strTitle + " - ") + docName;
     CString now;
     GetWindowText(now);
     if (now != title)
@@ -456,6 +462,7 @@ void CFrameWnd::OnClose() {
 
 void CFrameWnd::OnDestroy() {
     m_pViewActive = nullptr;
+    AfxSetFrameWindowNumber(this, 0);
     CPtrList floating;
     GetFloatingFrames(floating);
     POSITION pos = floating.GetHeadPosition();
@@ -578,7 +585,15 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
         return TRUE;
     if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST || m_hWnd == nullptr)
         return FALSE;
-    return m_hAccelTable != nullptr && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg) != 0;
+    if (m_hAccelTable != nullptr && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg) != 0)
+        return TRUE;
+    // After its accelerators, an MDI frame's client takes its own keys: Ctrl+F4 closes the active
+    // child, Ctrl+F6 and Ctrl+Tab (with Shift backwards) activate the next one.
+    if (pMsg->message == WM_KEYDOWN)
+        if (const auto* mdi = DYNAMIC_DOWNCAST(CMDIFrameWnd, this);
+            mdi != nullptr && mdi->m_hWndMDIClient != nullptr)
+            return ::TranslateMDISysAccel(mdi->m_hWndMDIClient, pMsg);
+    return FALSE;
 }
 
 void CFrameWnd::OnFileClose() {
@@ -804,7 +819,8 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
     CDocument* doc = child != nullptr ? child->GetActiveDocument() : nullptr;
     if (bAddToTitle && (GetStyle() & FWS_ADDTOTITLE) != 0 && doc != nullptr) {
         // The main frame shows the program first, then the active document.
-        CString title = m_strTitle.IsEmpty() ? doc->GetTitle() : m_strTitle + " - " + doc->GetTitle();
+        const CString name = AfxFrameDocumentTitle(child, doc->GetTitle());
+        CString title = m_strTitle.IsEmpty() ? name : m_strTitle + " - " + name;
         CString now;
         GetWindowText(now);
         if (now != title)
@@ -1039,10 +1055,11 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
     // The MDI client keeps only the window styles, so a child always shows its document's title.
     CDocument* doc = GetActiveDocument();
     if (bAddToTitle && doc != nullptr) {
+        const CString title = AfxFrameDocumentTitle(this, doc->GetTitle());
         CString now;
         GetWindowText(now);
-        if (now != doc->GetTitle())
-            SetWindowText(doc->GetTitle());
+        if (now != title)
+            SetWindowText(title);
     } else {
         UpdateFrameTitleForDocument(nullptr);
     }

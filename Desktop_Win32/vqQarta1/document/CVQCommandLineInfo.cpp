@@ -160,6 +160,11 @@ void CVQCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast
         m_strPreCode = p;
         break;
     default:
+        // One project to an instance: the first file is this one's, the others are handed on.
+        if (!m_strFileName.IsEmpty() && *p != '\0') {
+            m_strMoreFiles.emplace_back(p);
+            break;
+        }
         CCommandLineInfo::ParseParam(p, FALSE, bLast);
         framework_took_it = true;
         break;

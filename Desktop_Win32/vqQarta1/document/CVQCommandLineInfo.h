@@ -72,6 +72,8 @@ public:
     // The codes of a second and further "e", in order: each runs after the one before it, none is
     // dropped.
     std::vector<vq_string> m_strMoreCodes;
+    // The files named after the first one: each opens in an instance of its own.
+    std::vector<vq_string> m_strMoreFiles;
     vq_string m_strTarget;             // shared by "sa", "r", "precompile", "b", "bc", "bcd"
     vq_string m_strEvalFile;           // "ef" name
     vq_string m_strReg;                // "reg" text

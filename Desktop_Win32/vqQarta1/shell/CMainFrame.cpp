@@ -14,6 +14,7 @@
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
+#include "shell/app_open.h"
 #include "shell/app_resource.h"
 #include "shell/app_startup.h"
 #include "shell/instance_requests.h"
@@ -28,6 +29,7 @@
 #include "mfc/afx_dock.h"
 #include "mfc/afx_menu.h"
 #include "mfc/afx_resource.h"
+#include "mfc/afx_window_number.h"
 #include "qvm_os/app_state.h"
 #include "vqcore/err_exeption.h"
 #include "vqcore/informer.h"
@@ -451,8 +453,9 @@ void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
 
     // With the desktops on, the project window shows no caption of its own (it says so itself):
     // giving it the project's title here would flip it back and forth on every idle round.
+    // A further window of the project keeps its number after the title.
     if (CRureVevChildFrame* frame = GetActiveChildFrame(); frame && m_pDocument && !g_DesktopManager.IsEnabled())
-        AfxSetWindowText(frame->GetSafeHwnd(), m_pDocument->GetTitle());
+        AfxSetWindowText(frame->GetSafeHwnd(), AfxFrameDocumentTitle(frame, m_pDocument->GetTitle()));
 
     HICON icon = m_pDocument ? m_pDocument->GetApplicationIcon() : nullptr;
     SendMessage(WM_SETICON, icon_big, reinterpret_cast<LPARAM>(icon));
@@ -519,7 +522,11 @@ void CMainFrame::SetPositionText(const vq_string* text) {
 bool CMainFrame::CloseApplication(int flags) {
     global_app_state.set_state(Global_app_state::closing, true);
     CWinApp* a = AfxGetApp();
-    const bool loaded = (qarta_archive::instance().m_nDocumentState & qarta_archive::doc_loaded) != 0;
+    // A blank project made here is as much the user's work as one read from a file.
+    CRureVevApp* program = app();
+    const bool loaded = program != nullptr
+                            ? shell::detail::project_in_kernel(*program)
+                            : (qarta_archive::instance().m_nDocumentState & qarta_archive::doc_loaded) != 0;
     if (!(flags & close_without_query) && loaded && a && !a->SaveAllModified()) {
         global_app_state.set_state(Global_app_state::closing, false);
         return false;
@@ -926,7 +933,11 @@ int CMainFrame::ResetPaneWidth() {
 HMENU CMainFrame::GetWindowMenuPopup(HMENU hMenuBar) {
     if (!m_pDocument || !hMenuBar)
         return nullptr;
-    return menu_manager.GetWindowMenuPopup(hMenuBar);
+    // A menu bar the project did not define (the program's own, shown until it does) lists the windows
+    // in its own Window popup.
+    if (HMENU popup = menu_manager.GetWindowMenuPopup(hMenuBar))
+        return popup;
+    return CVQMDIFrame::GetWindowMenuPopup(hMenuBar);
 }
 
 void CMainFrame::SetDocumentMenus() {
@@ -934,7 +945,7 @@ void CMainFrame::SetDocumentMenus() {
     HMENU menu = menu_manager.GetDefaultMenu();
     if (!menu || ::GetMenuItemCount(menu) <= 0 || !m_hWndMDIClient)
         return;
-    MDISetMenu(menu, menu_manager.GetWindowMenuPopup(menu));
+    MDISetMenu(menu, GetWindowMenuPopup(menu));
     ::SendMessageA(m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);
     ::DrawMenuBar(m_hWnd);
 }
@@ -1065,9 +1076,18 @@ void CMainFrame::OnWindowEntry(UINT nID) {
         return;
     }
     HWND window = GetWindowMenuHandle(index);
+    // An entry the MDI client listed itself (the Window menu was not filled here) is the client's to
+    // carry out.
+    if (window == nullptr) {
+        Default();
+        return;
+    }
     // A window closed since the menu was filled is not brought back.
-    if (window && ::IsWindow(window) && ::GetParent(window) == m_hWndMDIClient)
+    if (::IsWindow(window) && ::GetParent(window) == m_hWndMDIClient) {
         ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED);
+        // Brought to the top, the window is the one the user works in, as its check mark says.
+        MDIActivate(CWnd::FromHandle(window));
+    }
 }
 
 void CMainFrame::OnUpdateWindowEntry(CCmdUI* pCmdUI) {
@@ -1082,8 +1102,11 @@ void CMainFrame::OnUpdateWindowEntry(CCmdUI* pCmdUI) {
         return;
     }
     HWND window = GetWindowMenuHandle(index);
+    // The MDI client checks the active child in the entries it listed itself.
+    if (window == nullptr)
+        return;
     const HWND top = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr;
-    pCmdUI->SetCheck(window && window == top ? 1 : 0);
+    pCmdUI->SetCheck(window == top ? 1 : 0);
 }
 
 void CMainFrame::OnCloseOtherWindows() {

@@ -721,6 +721,12 @@ BOOL CRureVevApp::InitInstance() {
         return FailStartup(Startup_failure::shell_command, text);
     }
 
+    // The further files of the command line: this instance holds the first, each other one opens in an
+    // instance of its own (or brings forward the one that shows it). An unattended run opens none.
+    if (kernel && !cmd.m_bQuit)
+        for (const vq_string& further : cmd.m_strMoreFiles)
+            OpenDocumentFile(further.c_str());
+
     // Unattended switches work on a project: without one named, a new project is made for them. So
     // does "-new" alone, which another instance passes on when its user asked for a blank project.
     const bool blank_asked = cmd.m_bNew && cmd.m_strFileName.IsEmpty();

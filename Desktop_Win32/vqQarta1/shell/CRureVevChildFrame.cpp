@@ -6,11 +6,14 @@
 #include "forms/CFormsExplorer.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
+#include "mfc/afx_window_number.h"
 #include "qvm_os/app_state.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "shell/CDesktopManager.h"
+#include "shell/CRureVevApp.h"
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
+#include "shell/app_open.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/win32_user.h"
@@ -161,7 +164,7 @@ void CRureVevChildFrame::DestroyExplorer() {
 CString CRureVevChildFrame::GetTitle() const {
     auto* self = const_cast<CRureVevChildFrame*>(this);
     CDocument* doc = self->GetActiveDocument();
-    CString title = doc != nullptr ? doc->GetTitle() : CFrameWnd::GetTitle();
+    CString title = doc != nullptr ? AfxFrameDocumentTitle(this, doc->GetTitle()) : CFrameWnd::GetTitle();
     if (m_pExplorer != nullptr) {
         const CString caption = m_pExplorer->GetCaption();
         const char* text = caption;
@@ -345,7 +348,10 @@ void CRureVevChildFrame::OnUpdateFrameMenu(BOOL bActive, CWnd* pActivateWnd, HME
 
 void CRureVevChildFrame::OnClose() {
     qarta_archive& archive = qarta_archive::instance();
-    if ((archive.m_nDocumentState & qarta_archive::doc_loaded) == 0)
+    // A blank project's window closes as one read from a file does.
+    auto* app = dynamic_cast<CRureVevApp*>(AfxGetApp());
+    if (app != nullptr ? !shell::detail::project_in_kernel(*app)
+                       : (archive.m_nDocumentState & qarta_archive::doc_loaded) == 0)
         return;
     if ((archive.m_nStartupFlags & qarta_archive::startup_kernel_started) == 0)
         global_app_state.set_state(Global_app_state::closing, true);

@@ -113,6 +113,17 @@ Open_action decide_open(bool shift_down, std::uint32_t startup, std::uint32_t st
     return Open_action::open_first_with_kernel;
 }
 
+std::uint32_t state_for_open(std::uint32_t document_state, bool project_in_kernel) noexcept {
+    return project_in_kernel ? document_state | qarta_archive::doc_loaded : document_state;
+}
+
+bool project_in_kernel(CRureVevApp& app) {
+    if (archive().m_nDocumentState & qarta_archive::doc_loaded)
+        return true;
+    const CRureVevDoc* doc = app.GetFirstProjectDocument();
+    return doc != nullptr && doc->GetProjectItem() != nullptr;
+}
+
 int archive_open_test(const std::string& path, std::string& message) {
     const std::string native = win32::detail::native_path(path);
     // Only a regular file is a project: a pipe or device under the name is neither read nor waited on.
@@ -228,8 +239,11 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
     CVQSuperDoc* existing = main ? main->m_pDocument : nullptr;
     if (!existing)
         existing = GetFirstProjectDocument();
+    // The kernel holds one project: a second one read into it would clash with the first one's items.
     const Open_action action = shell::detail::decide_open(
-        shell::detail::shift_held_for_open(), arc.m_nStartupFlags, arc.m_nDocumentState, existing != nullptr);
+        shell::detail::shift_held_for_open(), arc.m_nStartupFlags,
+        shell::detail::state_for_open(arc.m_nDocumentState, shell::detail::project_in_kernel(*this)),
+        existing != nullptr);
     const std::string path = lpszFileName ? lpszFileName : "";
     switch (action) {
     case Open_action::refuse:

@@ -22,6 +22,12 @@ enum class Open_action {
 Open_action decide_open(bool shift_down, std::uint32_t startup_flags, std::uint32_t document_state,
                         bool has_project_document) noexcept;
 
+// The document-state word the opening policy goes by: a project made here (a blank one, which the
+// archive never read) holds the kernel as much as one read from a file, so it counts as loaded.
+std::uint32_t state_for_open(std::uint32_t document_state, bool project_in_kernel) noexcept;
+// Whether the kernel holds a project: one read from a file, or one made here.
+bool project_in_kernel(CRureVevApp& app);
+
 // The archive's open test of a file: 100 when it can be opened, 4 when another process holds it, 999
 // when it is missing or unreadable (with the reason).
 int archive_open_test(const std::string& path, std::string& message);

@@ -1,6 +1,7 @@
 #include "shell/file_commands.h"
 
 #include "shell/CRureVevApp.h"
+#include "shell/app_open.h"
 #include "shell/app_startup.h"
 #include "shell/instances.h"
 #include "shell/start_sheet.h"
@@ -96,11 +97,12 @@ bool read_identity(CVQSuperDoc* doc, const std::vector<std::uint8_t>& data, std:
     return true;
 }
 
-// The test that makes OpenDocumentFile hand the file to another instance.
-bool opening_goes_to_new_instance() {
+// The test that makes OpenDocumentFile hand the file to another instance. A blank project made here
+// holds the kernel as one read from a file does.
+bool opening_goes_to_new_instance(CRureVevApp& app) {
     const qarta_archive& arc = qarta_archive::instance();
     return (arc.m_nStartupFlags & qarta_archive::startup_kernel_started) != 0 &&
-           ((arc.m_nDocumentState & qarta_archive::doc_loaded) != 0 ||
+           (shell::detail::project_in_kernel(app) ||
             (arc.m_nStartupFlags & qarta_archive::startup_restarting) != 0);
 }
 
@@ -177,7 +179,7 @@ void new_from_sheet_template(CRureVevApp& app, const CNewDocPage& page) {
     if (page.selection == start_sheet_empty_template) {
         // This instance holds one project: with one loaded, the blank project opens in an instance of
         // its own, as a project from a template does.
-        if (opening_goes_to_new_instance())
+        if (opening_goes_to_new_instance(app))
             shell::start_new_instance(vq_string(), true);
         else
             app.OnFileNew();
@@ -239,7 +241,7 @@ CDocument* new_document_from_template(CRureVevApp& app, const std::string& path)
     std::string chosen = path;
     if (chosen.empty() && !ask_file_name(File_kind::template_file, chosen))
         return nullptr;
-    const bool handed_over = opening_goes_to_new_instance();
+    const bool handed_over = opening_goes_to_new_instance(app);
     // Read as a template: shared with whoever else makes a project from it, never written back.
     qarta_archive& archive = qarta_archive::instance();
     if (!handed_over)

@@ -247,3 +247,98 @@ TEST_F(MdiTest, HelpGoesToTheFocusChainThenToTheApplication) {
 
 } // namespace
 } // namespace testapp
+
+namespace testapp {
+namespace {
+
+class MdiWindowsTest : public MdiTest {
+protected:
+    // Ctrl (and Shift) with the key, through the application's pump as a user's keys go.
+    void press_with_ctrl(UINT key, bool shift = false) {
+        ::SetFocus(m_main->m_hWnd);
+        win32::inject_key(VK_CONTROL, true);
+        if (shift)
+            win32::inject_key(VK_SHIFT, true);
+        win32::inject_key(key, true);
+        win32::inject_key(key, false);
+        if (shift)
+            win32::inject_key(VK_SHIFT, false);
+        win32::inject_key(VK_CONTROL, false);
+        MSG m;
+        while (::PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE) && m.message != WM_QUIT)
+            app().PumpMessage();
+    }
+    static CString caption(CWnd* w) {
+        CString text;
+        w->GetWindowText(text);
+        return text;
+    }
+};
+
+TEST_F(MdiWindowsTest, FurtherWindowsOfADocumentAreNumberedUntilOneIsLeft) {
+    CPlanDoc* doc = new_child_doc();
+    ASSERT_NE(doc, nullptr);
+    CFrameWnd* first = frame_of(doc);
+    const CString title = doc->GetTitle();
+    EXPECT_EQ(caption(first), title);
+
+    m_main->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WINDOW_NEW, 0), 0);
+    CMDIChildWnd* second = m_main->MDIGetActive();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->GetActiveDocument(), doc);
+    EXPECT_EQ(caption(first), title + ":1");
+    EXPECT_EQ(caption(second), title + ":2");
+    EXPECT_EQ(caption(m_main), "Test Planner - " + title + ":2");
+    // Another document's only window has no number.
+    CPlanDoc* other = new_child_doc();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(caption(frame_of(other)), other->GetTitle());
+
+    // Closing one of the two windows leaves the document open, its last window unnumbered.
+    const int live = CPlanDoc::s_live;
+    second->SendMessage(WM_CLOSE);
+    EXPECT_EQ(CPlanDoc::s_live, live);
+    EXPECT_EQ(caption(first), title);
+    EXPECT_TRUE(app().m_prompts.empty());
+}
+
+TEST_F(MdiWindowsTest, CtrlF6AndCtrlTabCycleTheChildrenAndCtrlF4ClosesTheActiveOne) {
+    CPlanDoc* one = new_child_doc();
+    CPlanDoc* two = new_child_doc();
+    CPlanDoc* three = new_child_doc();
+    ASSERT_TRUE(one != nullptr && two != nullptr && three != nullptr);
+    std::vector<CMDIChildWnd*> seen{m_main->MDIGetActive()};
+    struct Case {
+        const char* what;
+        UINT key;
+        bool shift;
+    };
+    const Case cycle[] = {{"Ctrl+F6", VK_F6, false}, {"Ctrl+Tab", VK_TAB, false}, {"Ctrl+F6", VK_F6, false}};
+    for (const Case& c : cycle) {
+        press_with_ctrl(c.key, c.shift);
+        seen.push_back(m_main->MDIGetActive());
+        EXPECT_NE(seen.back(), seen[seen.size() - 2]) << c.what;
+    }
+    // Three steps forward come back round to the window the cycle started from.
+    EXPECT_EQ(seen.back(), seen.front());
+    EXPECT_NE(seen[1], seen[2]);
+    press_with_ctrl(VK_F6, true);
+    EXPECT_EQ(m_main->MDIGetActive(), seen[2]) << "Ctrl+Shift+F6 goes back";
+
+    // Ctrl+F4 closes the active child; a modified document's last window asks first.
+    m_main->MDIActivate(frame_of(two));
+    two->SetModifiedFlag();
+    app().m_answers = {IDCANCEL};
+    press_with_ctrl(VK_F4);
+    EXPECT_EQ(app().m_prompts.size(), 1u);
+    EXPECT_EQ(m_main->MDIGetActive(), frame_of(two)) << "cancelled: the window stays";
+    const int live = CPlanDoc::s_live;
+    app().m_answers = {IDNO};
+    press_with_ctrl(VK_F4);
+    EXPECT_EQ(CPlanDoc::s_live, live - 1);
+    EXPECT_NE(m_main->MDIGetActive(), nullptr);
+}
+
+} // namespace
+} // namespace testapp

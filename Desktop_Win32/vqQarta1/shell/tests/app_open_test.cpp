@@ -46,6 +46,29 @@ TEST(OpeningPolicy, StateMachineOverTheArchiveWords) {
         EXPECT_EQ(decide_open(c.shift, c.startup, c.state, c.has_project), c.expected) << c.what;
 }
 
+// A blank project made here was never read by the archive, yet its items fill the kernel: a second
+// project read beside it would clash with them, so a further path goes to an instance of its own.
+TEST(OpeningPolicy, ABlankProjectMadeHereHoldsTheKernelAsOneReadFromAFile) {
+    using shell::detail::state_for_open;
+    constexpr std::uint32_t kernel = qarta_archive::startup_kernel_started;
+    constexpr std::uint32_t opened = qarta_archive::doc_opened_by_application;
+    struct Case {
+        const char* what;
+        std::uint32_t state;
+        bool blank_in_kernel;
+        Open_action expected;
+    };
+    const Case cases[] = {
+        {"blank project from the start sheet", 0, true, Open_action::new_instance},
+        {"blank project after an opened one was closed", opened, true, Open_action::new_instance},
+        {"no project in the kernel, one was opened before", opened, false, Open_action::load_into_existing},
+        {"no project at all", 0, false, Open_action::open_first_with_kernel},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decide_open(false, kernel, state_for_open(c.state, c.blank_in_kernel), true), c.expected)
+            << c.what;
+}
+
 class Open_test : public Shell_temp_dir {};
 
 TEST_F(Open_test, ArchiveOpenTestTellsMissingLockedAndFree) {

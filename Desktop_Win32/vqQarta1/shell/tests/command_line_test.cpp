@@ -87,9 +87,12 @@ TEST(CommandLine, EachSwitchAndWhatItsArgumentFills) {
                     c.m_strFileName == "p.qvp";
          }},
         {"document before s", {"p.qvp", "-s"}, [](C c) { return c.m_bSave && c.m_strFileName == "p.qvp"; }},
-        {"a second document is ignored",
-         {"a.qvp", "b.qvp"},
-         [](C c) { return c.m_strFileName == "a.qvp" && c.m_nShellCommand == CCommandLineInfo::FileOpen; }},
+        {"a second and third document are handed on in order, the first is this instance's",
+         {"a.qvp", "b.qvp", "-debug", "c.qvt"},
+         [](C c) {
+             return c.m_strFileName == "a.qvp" && c.m_nShellCommand == CCommandLineInfo::FileOpen &&
+                    c.m_strMoreFiles == std::vector<vq_string>{"b.qvp", "c.qvt"};
+         }},
         {"the framework's own switches still work",
          {"-Embedding"},
          [](C c) { return c.m_bRunEmbedded && !c.m_bShowSplash; }},
