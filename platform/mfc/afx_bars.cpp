@@ -480,14 +480,18 @@ void CStatusBar::UpdateParts() {
     for (const Pane& p : m_panes)
         if ((p.style & SBPS_STRETCH) == 0)
             fixed += p.width;
-    const int stretch = std::max(0, client.Width() - fixed);
+    // The grip's square in the corner, while the frame can be sized, is no pane's.
+    CWnd* frame = GetParent();
+    const bool grip = (GetStyle() & SBARS_SIZEGRIP) != 0 && frame != nullptr && !frame->IsZoomed();
+    const int stretch = std::max(0, client.Width() - fixed - (grip ? client.Height() : 0));
     std::vector<int> rights;
     int x = 0;
     for (const Pane& p : m_panes) {
         x += (p.style & SBPS_STRETCH) != 0 ? stretch : p.width;
         rights.push_back(x);
     }
-    rights.back() = -1;
+    // The last pane runs to the edge, or to the grip.
+    rights.back() = grip ? std::max(0, client.Width() - client.Height()) : -1;
     SendMessage(SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
 }
 

@@ -58,6 +58,27 @@ struct StatusState {
     int min_height = 0;
 };
 
+// The size grip sizes the window the bar is in: only while that window can be sized (a thick frame,
+// neither maximised nor minimised).
+bool status_grip_active(HWND hwnd) {
+    if (!(window_style(hwnd) & SBARS_SIZEGRIP))
+        return false;
+    HWND root = GetAncestor(hwnd, GA_ROOT);
+    return root && root != hwnd && (window_style(root) & WS_THICKFRAME) && !IsZoomed(root) && !IsIconic(root);
+}
+
+// The grip's square in the bar's client corner, as high as the bar.
+bool in_status_grip(HWND hwnd, LPARAM screen_point) {
+    if (!status_grip_active(hwnd))
+        return false;
+    RECT c;
+    GetClientRect(hwnd, &c);
+    POINT p{GET_X_LPARAM(screen_point), GET_Y_LPARAM(screen_point)};
+    ScreenToClient(hwnd, &p);
+    const LONG side = c.bottom - c.top;
+    return p.x >= c.right - side && p.x < c.right && p.y >= c.top && p.y < c.bottom;
+}
+
 std::vector<RECT> status_rects(HWND hwnd, const StatusState& s) {
     RECT c;
     GetClientRect(hwnd, &c);
@@ -86,26 +107,6 @@ void layout_bar(HWND hwnd, int height, bool top) {
     SetWindowPos(hwnd, nullptr, 0, y, pc.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The size grip sizes the window the bar is in: only while that window can be sized (a thick frame,
-// neither maximised nor minimised).
-bool status_grip_active(HWND hwnd) {
-    if (!(window_style(hwnd) & SBARS_SIZEGRIP))
-        return false;
-    HWND root = GetAncestor(hwnd, GA_ROOT);
-    return root && root != hwnd && (window_style(root) & WS_THICKFRAME) && !IsZoomed(root) && !IsIconic(root);
-}
-
-// The grip's square in the bar's client corner, as high as the bar.
-bool in_status_grip(HWND hwnd, LPARAM screen_point) {
-    if (!status_grip_active(hwnd))
-        return false;
-    RECT c;
-    GetClientRect(hwnd, &c);
-    POINT p{GET_X_LPARAM(screen_point), GET_Y_LPARAM(screen_point)};
-    ScreenToClient(hwnd, &p);
-    const LONG side = c.bottom - c.top;
-    return p.x >= c.right - side && p.x < c.right && p.y >= c.top && p.y < c.bottom;
-}
 
 void paint_status(HWND hwnd, StatusState& s) {
     Painter p(hwnd);

@@ -1,17 +1,40 @@
 // Small things of a planner's day on a real X server, from a fresh home: the first Save As starts in
-// the user's documents folder, not where the program happened to be started, and the main window
-// grows from the grip in its bottom right corner.
+// the user's documents folder, not where the program happened to be started, the main window grows
+// from the grip in its bottom right corner, and new lines in a script module keep their indentation.
 #include "x_fixture.h"
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace x11test {
 namespace {
 
+std::string bytes_of(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class PlannerDayFaults : public OnDisplay {
 protected:
+    // A copy of the program folder of the test's own, so that what it saves into the repositories stays
+    // in the test: the program and its repositories copied, the rest linked.
+    std::filesystem::path own_program_folder() {
+        namespace fs = std::filesystem;
+        const fs::path own = m_scratch / "bin";
+        fs::create_directories(own);
+        for (const auto& entry : fs::directory_iterator(built_program().parent_path())) {
+            const std::string name = entry.path().filename().string();
+            std::error_code ec;
+            if (name == "vqQARTA1" || entry.path().extension() == ".qvr")
+                fs::copy_file(entry.path(), own / name, fs::copy_options::overwrite_existing, ec);
+            else
+                fs::create_symlink(entry.path(), own / name, ec);
+            EXPECT_FALSE(ec) << name << ": " << ec.message();
+        }
+        return own / "vqQARTA1";
+    }
     // Escape on the start sheet of a fresh start, then Ctrl+N and Enter: a new blank project in the main
     // window, which comes back; none when a step failed.
     std::optional<Top_window> new_blank_project() {
@@ -44,8 +67,8 @@ protected:
 TEST_P(PlannerDayFaults, TheFirstSaveAsStartsInTheUsersDocumentsFolder) {
     const std::filesystem::path documents = m_home / "Documenti";
     std::filesystem::create_directories(documents);
-    std::filesystem::create_directories(m_home / "config");
-    std::ofstream(m_home / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n";
+    std::filesystem::create_directories(m_home / ".config");
+    std::ofstream(m_home / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n";
     start_program();
     const std::optional<Top_window> main = new_blank_project();
     ASSERT_TRUE(main);
@@ -84,16 +107,73 @@ TEST_P(PlannerDayFaults, TheMainWindowGrowsFromTheGripInItsCorner) {
     input().drag(x, y, x + 100, y + 70);
     ASSERT_TRUE(wait_ready());
     std::optional<Top_window> after;
-    EXPECT_TRUE(wait_until([&] {
+    const bool grew = wait_until([&] {
         after = again(main->id);
         return after && after->client.w >= before.w + 80 && after->client.h >= before.h + 50;
-    })) << "before "
-        << to_string(before) << ", after " << (after ? to_string(after->client) : "none");
+    });
+    EXPECT_TRUE(grew) << "before " << to_string(before) << ", after "
+                      << (after ? to_string(after->client) : std::string("none"));
     shot("after");
     if (after) {
         EXPECT_LE(after->client.w, before.w + 110);
         EXPECT_LE(after->client.h, before.h + 80);
     }
+    EXPECT_TRUE(program_running());
+}
+
+// A routine typed into the module window: each Enter starts the new line where the line above starts,
+// one Tab goes one level in and one Backspace out again; the module saved holds the lines so.
+TEST_P(PlannerDayFaults, NewLinesInAScriptModuleKeepTheIndentationOfTheLineAbove) {
+    const std::filesystem::path program = own_program_folder();
+    start_program_at(program, {make_project("indent.qvp").string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
+    point_at(*main);
+    input().key("alt+b");
+    std::set<Window> known = known_windows();
+    input().key("m");
+    const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
+    ASSERT_TRUE(choice) << "Alt+B, M did not bring the module choice";
+    point_at(*choice);
+    known = known_windows();
+    input().key("Down");
+    input().key("Return");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
+    ASSERT_TRUE(editor) << "Enter did not open the module's window";
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; }));
+    point_at(*editor);
+    input().key("ctrl+End");
+    input().key("Return");
+    input().type("function zzlevels()");
+    input().key("Return");
+    input().key("Tab");
+    input().type("zzx = 1");
+    input().key("Return");
+    input().type("zzy = 2");
+    input().key("Return");
+    input().type("zzz = 3");
+    input().key("Return");
+    input().key("BackSpace");
+    input().type("end function");
+    shot("typed");
+    input().key("ctrl+s");
+    const std::string saved = "function zzlevels()\n\tzzx = 1\n\tzzy = 2\n\tzzz = 3\nend function";
+    std::string found;
+    const bool kept = wait_until([&] {
+        for (const auto& entry : std::filesystem::directory_iterator(program.parent_path())) {
+            if (entry.path().extension() != ".qvr" || entry.is_symlink())
+                continue;
+            const std::string bytes = bytes_of(entry.path());
+            if (bytes.find(saved) != std::string::npos)
+                return true;
+            if (const std::size_t at = bytes.find("function zzlevels()"); at != std::string::npos)
+                found = bytes.substr(at, saved.size() + 8);
+        }
+        return false;
+    });
+    shot("saved");
+    EXPECT_TRUE(kept) << "the module holds: " << ::testing::PrintToString(found);
     EXPECT_TRUE(program_running());
 }
 
