@@ -107,7 +107,6 @@ void layout_bar(HWND hwnd, int height, bool top) {
     SetWindowPos(hwnd, nullptr, 0, y, pc.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-
 void paint_status(HWND hwnd, StatusState& s) {
     Painter p(hwnd);
     FillRect(p.hdc, &p.client, GetSysColorBrush(COLOR_BTNFACE));
