@@ -10,5 +10,9 @@ namespace win32 {
 // program happened to be started in.
 void note_file_used(const std::string& path);
 std::string file_dialog_start_folder();
+// The folder noted last (empty: none yet), and putting one back, for a file read that is not the user's
+// own (a template a new project is made from).
+std::string last_file_folder();
+void set_last_file_folder(const std::string& folder);
 
 } // namespace win32

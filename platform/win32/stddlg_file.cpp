@@ -412,6 +412,16 @@ void win32::note_file_used(const std::string& path) {
     detail::g_last_used_folder = folder;
 }
 
+std::string win32::last_file_folder() {
+    std::lock_guard lock(detail::g_used_lock);
+    return detail::g_last_used_folder.string();
+}
+
+void win32::set_last_file_folder(const std::string& folder) {
+    std::lock_guard lock(detail::g_used_lock);
+    detail::g_last_used_folder = folder;
+}
+
 std::string win32::file_dialog_start_folder() {
     std::error_code ec;
     {
