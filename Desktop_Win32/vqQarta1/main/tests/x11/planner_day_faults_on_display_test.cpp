@@ -3,6 +3,8 @@
 // from the grip in its bottom right corner, and new lines in a script module keep their indentation.
 #include "x_fixture.h"
 
+#include <X11/extensions/XTest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -174,6 +176,63 @@ TEST_P(PlannerDayFaults, NewLinesInAScriptModuleKeepTheIndentationOfTheLineAbove
     });
     shot("saved");
     EXPECT_TRUE(kept) << "the module holds: " << ::testing::PrintToString(found);
+    EXPECT_TRUE(program_running());
+}
+
+// A click on the build output window's title is no move: the window stays where it is when the pointer
+// goes on and clicks elsewhere.
+TEST_P(PlannerDayFaults, AClickOnTheBuildOutputsTitleLeavesItWhereItIs) {
+    const std::filesystem::path program = own_program_folder();
+    start_program_at(program, {make_project("output.qvp").string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
+    point_at(*main);
+    input().key("alt+b");
+    std::set<Window> known = known_windows();
+    input().key("m");
+    const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
+    ASSERT_TRUE(choice) << "Alt+B, M did not bring the module choice";
+    point_at(*choice);
+    known = known_windows();
+    input().key("Down");
+    input().key("Return");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
+    ASSERT_TRUE(editor) << "Enter did not open the module's window";
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; }));
+    // A syntax error saved brings the build output.
+    point_at(*editor);
+    input().key("ctrl+End");
+    input().key("Return");
+    input().type("zz = (");
+    known = known_windows();
+    input().key("ctrl+s");
+    const std::optional<Top_window> output = wait_new_window_titled(known, "Build (vm) output...");
+    ASSERT_TRUE(output) << "a syntax error did not bring the build output";
+    ASSERT_TRUE(wait_ready());
+    const std::optional<Top_window> before = again(output->id);
+    ASSERT_TRUE(before);
+    shot("build-output");
+    // The title: the manager's above the window, or the window's own caption at its top.
+    const bool framed = before->outer.y < before->client.y;
+    const int title_x = before->client.x + before->client.w / 2;
+    const int title_y = framed ? before->outer.y + (before->client.y - before->outer.y) / 2 : before->client.y + 8;
+    // A quick click: its release is there before the program takes the press.
+    input().move(title_x, title_y);
+    XTestFakeButtonEvent(dpy(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy(), 1, False, CurrentTime);
+    XFlush(dpy());
+    ASSERT_TRUE(wait_ready());
+    // Elsewhere, well away: over the main window's sheet.
+    const int away_x = main->client.x + main->client.w * 3 / 4, away_y = main->client.y + main->client.h / 2;
+    input().move(away_x, away_y);
+    input().click(away_x, away_y);
+    ASSERT_TRUE(wait_ready());
+    sync_window_manager(dpy(), std::chrono::seconds(2));
+    const std::optional<Top_window> after = again(output->id);
+    shot("after-clicks");
+    ASSERT_TRUE(after) << "the build output went";
+    EXPECT_EQ(to_string(after->outer), to_string(before->outer)) << "the click on the title moved the window";
     EXPECT_TRUE(program_running());
 }
 
