@@ -236,6 +236,69 @@ TEST_P(PlannerDayFaults, AClickOnTheBuildOutputsTitleLeavesItWhereItIs) {
     EXPECT_TRUE(program_running());
 }
 
+// A routine run from the module window renames the thirtieth activity: the sheet beside shows its row
+// with the new name at once, and the row below it stays as it was.
+TEST_P(PlannerDayFaults, ARoutineThatRenamesTheThirtiethRowRepaintsThatRow) {
+    const std::filesystem::path program = own_program_folder();
+    const std::filesystem::path project = make_project("thirty.qvp", "dim i, a\n"
+                                                                     "for i = 1 to 40\n"
+                                                                     "  a = self.Activities.CreateNewElement()\n"
+                                                                     "  a.Code = \"A\" & (100 + i)\n"
+                                                                     "  a.Name = \"Activity \" & i\n"
+                                                                     "next");
+    start_program_at(program, {project.string()});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    // The code and name columns down to the sheet's scroll bar.
+    const Box names = sheet_name_band(main->client);
+    const Box band{names.x, names.y, names.w, main->client.h - 60};
+    const std::optional<int> row30 = sheet_row_middle(band, 29);
+    const std::optional<int> row31 = sheet_row_middle(band, 30);
+    ASSERT_TRUE(row30 && row31) << "the sheet shows no rows";
+    ASSERT_LT(*row31 + 8, band.y + band.h) << "the thirty-first row is not in view";
+    const Box row30_box{band.x, *row30 - 5, band.w, 11}, row31_box{band.x, *row31 - 5, band.w, 11};
+    const std::vector<int> row30_before = grey_levels(dpy(), row30_box);
+    const std::vector<int> row31_before = grey_levels(dpy(), row31_box);
+    shot("before");
+
+    point_at(*main);
+    input().key("alt+b");
+    std::set<Window> known = known_windows();
+    input().key("m");
+    const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
+    ASSERT_TRUE(choice) << "Alt+B, M did not bring the module choice";
+    point_at(*choice);
+    known = known_windows();
+    input().key("Down");
+    input().key("Return");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
+    ASSERT_TRUE(editor) << "Enter did not open the module's window";
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; }));
+    point_at(*editor);
+    input().key("ctrl+End");
+    input().key("Return");
+    input().type("function zzthirty()");
+    input().key("Return");
+    input().type("dim a");
+    input().key("Return");
+    input().type("a = self.Activities.select(element.Code = \"A130\").first");
+    input().key("Return");
+    input().type("a.Name = \"Rinominata da uno script\"");
+    input().key("Return");
+    input().type("end function");
+    input().key("ctrl+s");
+    input().key("Up");
+    input().key("F5");
+    ASSERT_TRUE(wait_ready());
+    shot("routine-run");
+    // The module window stands over the sheet's first rows only: these rows are in view all along.
+    const bool repainted = wait_until([&] { return grey_levels(dpy(), row30_box) != row30_before; });
+    shot("after");
+    EXPECT_TRUE(repainted) << "the renamed thirtieth row still shows its old name";
+    EXPECT_EQ(grey_levels(dpy(), row31_box), row31_before) << "a row the routine did not touch changed";
+    EXPECT_TRUE(program_running());
+}
+
 INSTANTIATE_TEST_SUITE_P(X, PlannerDayFaults, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "openbox" : "bare");
