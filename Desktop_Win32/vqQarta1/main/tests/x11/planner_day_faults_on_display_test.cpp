@@ -216,7 +216,8 @@ TEST_P(PlannerDayFaults, AClickOnTheBuildOutputsTitleLeavesItWhereItIs) {
     // The title: the manager's above the window, or the window's own caption at its top.
     const bool framed = before->outer.y < before->client.y;
     const int title_x = before->client.x + before->client.w / 2;
-    const int title_y = framed ? before->outer.y + (before->client.y - before->outer.y) / 2 : before->client.y + 8;
+    const int title_y =
+        framed ? before->outer.y + (before->client.y - before->outer.y) / 2 : before->client.y + 8;
     // A quick click: its release is there before the program takes the press.
     input().move(title_x, title_y);
     XTestFakeButtonEvent(dpy(), 1, True, CurrentTime);
@@ -240,12 +241,13 @@ TEST_P(PlannerDayFaults, AClickOnTheBuildOutputsTitleLeavesItWhereItIs) {
 // with the new name at once, and the row below it stays as it was.
 TEST_P(PlannerDayFaults, ARoutineThatRenamesTheThirtiethRowRepaintsThatRow) {
     const std::filesystem::path program = own_program_folder();
-    const std::filesystem::path project = make_project("thirty.qvp", "dim i, a\n"
-                                                                     "for i = 1 to 40\n"
-                                                                     "  a = self.Activities.CreateNewElement()\n"
-                                                                     "  a.Code = \"A\" & (100 + i)\n"
-                                                                     "  a.Name = \"Activity \" & i\n"
-                                                                     "next");
+    const std::filesystem::path project =
+        make_project("thirty.qvp", "dim i, a\n"
+                                   "for i = 1 to 40\n"
+                                   "  a = self.Activities.CreateNewElement()\n"
+                                   "  a.Code = \"A\" & (100 + i)\n"
+                                   "  a.Name = \"Activity \" & i\n"
+                                   "next");
     start_program_at(program, {project.string()});
     const std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
