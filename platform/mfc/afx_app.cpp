@@ -5,6 +5,7 @@
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
 #include "mfc/afx_resource.h"
+#include "win32/file_dialog_folder.h"
 
 #include <atomic>
 #include <cstdio>
@@ -495,6 +496,9 @@ CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName) {
 }
 
 void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName) {
+    // The next open or save dialog starts where this file is.
+    if (lpszPathName != nullptr)
+        win32::note_file_used(lpszPathName);
     if (m_pRecentFileList != nullptr)
         m_pRecentFileList->Add(lpszPathName);
 }

@@ -156,6 +156,14 @@ BOOL CControlBar::TrackCaptured(CPoint& ptLast, const std::function<void(CPoint)
         }
         switch (msg.message) {
         case WM_MOUSEMOVE:
+            // A move with the button up: its release went where this loop did not see it (a click
+            // whose release was handled before the capture, over a frame's caption). The drag is
+            // over, or every later click would carry the bar along.
+            if ((msg.wParam & MK_LBUTTON) == 0) {
+                cancel = done = true;
+                break;
+            }
+            [[fallthrough]];
         case WM_LBUTTONUP: {
             // Captured: the position is in this bar's client coordinates.
             POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
@@ -171,6 +179,7 @@ BOOL CControlBar::TrackCaptured(CPoint& ptLast, const std::function<void(CPoint)
                 cancel = done = true;
             break;
         case WM_RBUTTONDOWN:
+        case WM_NCLBUTTONUP:
             cancel = done = true;
             break;
         default:
@@ -434,7 +443,9 @@ BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
     AfxRegisterFrameworkClasses();
     if (!CreateBar(STATUSCLASSNAME, dwStyle, pParentWnd, nID))
         return FALSE;
-    ModifyStyle(0, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER);
+    // The bar of a frame that can be sized has the grip in its corner, which sizes the frame.
+    const bool sizable = pParentWnd != nullptr && (pParentWnd->GetStyle() & WS_THICKFRAME) != 0;
+    ModifyStyle(0, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER | (sizable ? SBARS_SIZEGRIP : 0));
     return TRUE;
 }
 
@@ -469,14 +480,18 @@ void CStatusBar::UpdateParts() {
     for (const Pane& p : m_panes)
         if ((p.style & SBPS_STRETCH) == 0)
             fixed += p.width;
-    const int stretch = std::max(0, client.Width() - fixed);
+    // The grip's square in the corner, while the frame can be sized, is no pane's.
+    CWnd* frame = GetParent();
+    const bool grip = (GetStyle() & SBARS_SIZEGRIP) != 0 && frame != nullptr && !frame->IsZoomed();
+    const int stretch = std::max(0, client.Width() - fixed - (grip ? client.Height() : 0));
     std::vector<int> rights;
     int x = 0;
     for (const Pane& p : m_panes) {
         x += (p.style & SBPS_STRETCH) != 0 ? stretch : p.width;
         rights.push_back(x);
     }
-    rights.back() = -1;
+    // The last pane runs to the edge, or to the grip.
+    rights.back() = grip ? std::max(0, client.Width() - client.Height()) : -1;
     SendMessage(SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
 }
 

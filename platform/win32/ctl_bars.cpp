@@ -1,5 +1,6 @@
 // Progress bar, status bar and scroll bar control.
 #include "win32/ctl_common.h"
+#include "win32/win32_menus.h"
 
 #include <algorithm>
 #include <vector>
@@ -56,6 +57,27 @@ struct StatusState {
     HFONT font = nullptr;
     int min_height = 0;
 };
+
+// The size grip sizes the window the bar is in: only while that window can be sized (a thick frame,
+// neither maximised nor minimised).
+bool status_grip_active(HWND hwnd) {
+    if (!(window_style(hwnd) & SBARS_SIZEGRIP))
+        return false;
+    HWND root = GetAncestor(hwnd, GA_ROOT);
+    return root && root != hwnd && (window_style(root) & WS_THICKFRAME) && !IsZoomed(root) && !IsIconic(root);
+}
+
+// The grip's square in the bar's client corner, as high as the bar.
+bool in_status_grip(HWND hwnd, LPARAM screen_point) {
+    if (!status_grip_active(hwnd))
+        return false;
+    RECT c;
+    GetClientRect(hwnd, &c);
+    POINT p{GET_X_LPARAM(screen_point), GET_Y_LPARAM(screen_point)};
+    ScreenToClient(hwnd, &p);
+    const LONG side = c.bottom - c.top;
+    return p.x >= c.right - side && p.x < c.right && p.y >= c.top && p.y < c.bottom;
+}
 
 std::vector<RECT> status_rects(HWND hwnd, const StatusState& s) {
     RECT c;
@@ -129,7 +151,7 @@ void paint_status(HWND hwnd, StatusState& s) {
         for (std::size_t i = 0; i < rects.size(); ++i)
             draw_part(rects[i], s.parts[i].text, s.parts[i].type, static_cast<int>(i));
     }
-    if (window_style(hwnd) & SBARS_SIZEGRIP) {
+    if (status_grip_active(hwnd)) {
         // Three diagonal ridges in the corner.
         HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
         HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
@@ -315,6 +337,16 @@ static LRESULT status_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, Status
     case WM_PAINT:
         paint_status(hwnd, *s);
         return 0;
+    case WM_NCHITTEST:
+        return in_status_grip(hwnd, lp) ? HTBOTTOMRIGHT : DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_NCLBUTTONDOWN:
+        // A press on the grip sizes the window the bar belongs to from its bottom right corner.
+        if (wp == HTBOTTOMRIGHT && status_grip_active(hwnd)) {
+            SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_SIZE | (HTBOTTOMRIGHT - HTLEFT + 1),
+                         lp);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_SETFONT:
     case WM_GETFONT:
         return font_message(hwnd, msg, wp, lp, s->font);

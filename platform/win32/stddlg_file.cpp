@@ -1,9 +1,13 @@
 #include "win32/ctl_common.h"
+#include "win32/file_dialog_folder.h"
 #include "win32/stddlg_common.h"
+#include "win32/win32_system.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +17,9 @@ namespace win32::detail {
 namespace {
 
 thread_local DWORD g_last_error = 0;
+
+std::mutex g_used_lock;
+fs::path g_last_used_folder; // of the last file opened or saved in this run
 
 constexpr int id_folder = 100, id_list = 101, id_name = 102, id_types = 103, id_up = 104;
 
@@ -308,7 +315,7 @@ BOOL run_file_dialog(OPENFILENAMEA* ofn, bool save) {
     if (f.dir.empty() && ofn->lpstrInitialDir && fs::is_directory(ofn->lpstrInitialDir, ec))
         f.dir = ofn->lpstrInitialDir;
     if (f.dir.empty())
-        f.dir = fs::current_path(ec);
+        f.dir = win32::file_dialog_start_folder();
     f.dir = fs::absolute(f.dir, ec).lexically_normal();
 
     StdDialog d;
@@ -386,11 +393,50 @@ BOOL run_file_dialog(OPENFILENAMEA* ofn, bool save) {
     const INT_PTR r = run_std_dialog(ofn->hwndOwner, d);
     if (r == -1 && g_last_error == 0)
         g_last_error = CDERR_DIALOGFAILURE;
+    if (r == IDOK)
+        win32::note_file_used(ofn->lpstrFile);
     return r == IDOK ? TRUE : FALSE;
 }
 
 } // namespace
 } // namespace win32::detail
+
+void win32::note_file_used(const std::string& path) {
+    if (path.empty())
+        return;
+    std::error_code ec;
+    const fs::path folder = fs::absolute(fs::path(path), ec).lexically_normal().parent_path();
+    if (ec || folder.empty())
+        return;
+    std::lock_guard lock(detail::g_used_lock);
+    detail::g_last_used_folder = folder;
+}
+
+std::string win32::last_file_folder() {
+    std::lock_guard lock(detail::g_used_lock);
+    return detail::g_last_used_folder.string();
+}
+
+void win32::set_last_file_folder(const std::string& folder) {
+    std::lock_guard lock(detail::g_used_lock);
+    detail::g_last_used_folder = folder;
+}
+
+std::string win32::file_dialog_start_folder() {
+    std::error_code ec;
+    {
+        std::lock_guard lock(detail::g_used_lock);
+        if (!detail::g_last_used_folder.empty() && fs::is_directory(detail::g_last_used_folder, ec))
+            return detail::g_last_used_folder.string();
+    }
+    char documents[MAX_PATH] = "";
+    if (SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE) && fs::is_directory(documents, ec))
+        return documents;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home == '/' && fs::is_directory(home, ec))
+        return home;
+    return fs::current_path(ec).string();
+}
 
 BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn) {
     return win32::detail::run_file_dialog(ofn, false);

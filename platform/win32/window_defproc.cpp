@@ -290,7 +290,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SendMessageA(hwnd, WM_CLOSE, 0, 0);
             break;
         case SC_MOVE:
-            track_move_size(hwnd, HTCAPTION);
+            track_move_size(hwnd, HTCAPTION, (wParam & 0xF) != 0);
             break;
         case SC_SIZE:
             if (wParam & 0xF)

@@ -267,8 +267,9 @@ HCURSOR load_resource_cursor(HINSTANCE instance, UINT id);
 display::PointerLook pointer_look_of(HCURSOR cursor);
 // Moves (HTCAPTION) or sizes (HTLEFT..HTBOTTOMRIGHT) a window while the left button is held: the
 // window manager takes the drag of a top-level window when there is one, else the window follows
-// the mouse here until the button is released.
-void track_move_size(HWND hwnd, int hit);
+// the mouse here until the button is released. from_press: started by a press on the frame (not by
+// the system menu's Move), which moves nothing when its button is up again by then.
+void track_move_size(HWND hwnd, int hit, bool from_press = true);
 // A placement fitted to the screen: a rectangle that is degenerate or lies off every screen is
 // replaced by one that can be seen and used.
 RECT fit_to_screen(const RECT& r);

@@ -398,7 +398,7 @@ RECT fit_to_screen(const RECT& r) {
     return RECT{x, y, x + w, y + h};
 }
 
-void track_move_size(HWND hwnd, int hit) {
+void track_move_size(HWND hwnd, int hit, bool from_press) {
     auto w = get_window(hwnd);
     if (!w)
         return;
@@ -444,7 +444,13 @@ void track_move_size(HWND hwnd, int hit) {
     // released before stays a click, so that the next one is a double click and not a press the
     // window manager took for a move. The window manager measures from where the pointer is when it
     // takes over, so the first movement starts it.
-    if (on_screen && (GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
+    // A press whose button is up again by the time it is handled was a click: no move follows it, or
+    // the window would go on following the pointer (or the window manager would hold it in a move)
+    // until some later click.
+    const bool held = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+    if (on_screen && from_press && !held)
+        return;
+    if (on_screen && held) {
         POINT from;
         GetCursorPos(&from);
         bool dragged = false;

@@ -17,6 +17,7 @@
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
+#include "win32/file_dialog_folder.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
@@ -247,7 +248,11 @@ CDocument* new_document_from_template(CRureVevApp& app, const std::string& path)
     if (!handed_over)
         archive.m_nDocumentState |= qarta_archive::doc_from_template;
     app.SetNewDocumentFlag(true);
+    // The template's folder is not where the planner keeps projects: the file dialogs start where they
+    // did before it was read.
+    const std::string dialogs_folder = win32::last_file_folder();
     CDocument* doc = open_path(app, chosen);
+    win32::set_last_file_folder(dialogs_folder);
     app.SetNewDocumentFlag(false);
     if (handed_over)
         return nullptr;

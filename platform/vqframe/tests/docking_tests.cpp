@@ -199,6 +199,44 @@ TEST_F(DockTest, DraggingADockedBarsInnerEdgeSizesItAndEscapePutsItBack) {
     }
 }
 
+// A press on a bar's title whose release the bar did not see (it went to the frame's caption before
+// the bar took the mouse) is no drag: the bar stays where it is docked, and a later release elsewhere
+// does not carry it there.
+TEST_F(DockTest, APressOnABarsTitleMovesItOnlyWhileTheButtonIsHeld) {
+    struct Case {
+        const char* name;
+        UINT missed; // what the bar hears of the release it missed
+        WPARAM buttons;
+    } cases[] = {
+        {"a move with the button up", WM_MOUSEMOVE, 0},
+        {"the release over a caption", WM_NCLBUTTONUP, 0},
+    };
+    UINT id = 60050;
+    for (const Case& c : cases) {
+        CVQBar* bar = make_bar("Output", id++);
+        m_main->DockControlBar(CBRS_ALIGN_LEFT, bar, 0, 0);
+        const CRect docked = in_frame(bar);
+        CRect screen;
+        bar->GetWindowRect(&screen);
+        const CPoint press(screen.left + docked.Width() / 2, screen.top + 4);
+        const CPoint far_away(press.x + 300, press.y + 250);
+        CPoint client = far_away;
+        bar->ScreenToClient(&client);
+        const LPARAM at = MAKELPARAM(static_cast<short>(client.x), static_cast<short>(client.y));
+        ::PostMessageA(bar->m_hWnd, c.missed, c.buttons, at);
+        // The next click, somewhere else: its release.
+        ::PostMessageA(bar->m_hWnd, WM_LBUTTONUP, 0, at);
+        bar->BeginDrag(press);
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+        EXPECT_FALSE(bar->IsFloating()) << c.name;
+        EXPECT_EQ(in_frame(bar), docked) << c.name;
+        EXPECT_EQ(::GetCapture(), nullptr) << c.name;
+        m_main->DeleteUserBar(bar, FALSE);
+    }
+}
+
 TEST_F(DockTest, ToggleStateFollowsVisibilityPlaceAndFocus) {
     CVQBar* bar = make_bar("Pannello", 60020);
     CEdit edit;

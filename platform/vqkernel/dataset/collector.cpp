@@ -1370,7 +1370,28 @@ bool Auto_data_collector::place_item(Tree_data_index_set& index, qItem* item, Ro
     // Among the item rows of the range: after every row whose keys are not greater.
     int at = hi;
     const auto& keys = m_code->get_sort_keys();
-    if (!keys.empty()) {
+    qCollection* order = m_source_kind == source_kind_tree || m_source_kind == source_kind_recursive_tree
+                             ? item->get_owner_collection()
+                             : m_collection;
+    if (keys.empty() && order) {
+        // Unsorted, the rows keep their collection's order: before the row of the first element that
+        // follows the item there (an item brought back by an undo goes back where it was, not last).
+        const int mine = order->find_position(item);
+        std::unordered_map<kernel::handle_t, int> row_of;
+        for (int r = lo; r < hi; r += subtree_rows(*rows, r)) {
+            const Tree_data_item& row = *rows->at_row(r);
+            if (row.row_kind == row_kind_item && row.level == level)
+                row_of.emplace(row.item, r);
+        }
+        for (int i = mine + 1; mine >= 0 && i < order->GetElementsNo() && !row_of.empty(); ++i) {
+            qItem* next = order->GetAt(i);
+            const auto found = next ? row_of.find(next->get_handle()) : row_of.end();
+            if (found != row_of.end()) {
+                at = found->second;
+                break;
+            }
+        }
+    } else if (!keys.empty()) {
         std::vector<Value> mine(keys.size());
         std::vector<Item_expression> exprs;
         for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -1399,6 +1420,12 @@ bool Auto_data_collector::place_item(Tree_data_index_set& index, qItem* item, Ro
     out.entry.row_kind = row_kind_item;
     out.entry.row_type = m_row_type ? static_cast<std::uint16_t>(m_row_type->get_type_code() & 0xFFFF) : 0;
     out.entry.item = item->get_handle();
+    // An item with children (one brought back with them) shows its node, closed: its rows are collected
+    // when it is opened, as for a node the collection did not walk.
+    if (m_source_kind == source_kind_recursive_tree && m_member >= 0)
+        if (qCollection* children = item->get_collection(m_member); children && children->GetElementsNo() > 0)
+            out.entry.flags |= Tree_data_item::flag_has_children | Tree_data_item::flag_collapsed |
+                               Tree_data_item::flag_pending_mark;
     return true;
 }
 

@@ -559,6 +559,62 @@ TEST_F(Tree_collector_test, OneLevelTreeShowsTheRootElementsOnly) {
     EXPECT_EQ(rows_of(*set->get_active_index()), (std::vector<std::string>{"1I:a", "1I:b"}));
 }
 
+// A deletion taken back reaches the sheet as new items: each row goes back between the siblings it had
+// (the unsorted tree keeps its collections' order), and a row whose item has children shows its node.
+TEST_F(Tree_collector_test, AnUndoneDeletionGivesTheRowBackInItsPlaceWithItsNode) {
+    make("c", root);
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    ipointer<iData_set> set(new iData_set());
+    collector->set_auto_code(Auto_collector_instructions(source_kind_recursive_tree));
+    collector->set_auto_expand_level(3);
+    ASSERT_EQ(collector->set_source_tree(root, children, true), source_kind_recursive_tree);
+    collector->attach_to_set(set.get());
+    ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+    const std::vector<std::string> before{"1I:a/n", "2I:a1", "2I:a2/n", "3I:a21", "1I:b", "1I:c"};
+    ASSERT_EQ(rows_of(*set->get_active_index()), before);
+    Tree_data_container container;
+    Container_info* info = container.register_auto_collector_container(0, node, nullptr, node, nullptr);
+    const std::uint16_t no = thread->get_thread_number();
+    const auto scan = [&] {
+        thread->commit_transaction();
+        Data_set_manipulator manipulator(thread, &container, 1);
+        manipulator.set_row_placer(collector.get());
+        manipulator.scan_index_changes(thread, *set->get_active_set(), info,
+                                       Item_move_messages::has_incomming_move_messages(info, no));
+        Item_move_messages::forget_messages(info, no);
+    };
+    const auto named = [&](const char* text) {
+        return node->GetQAllItemCollection()->find_item(
+            [&](qItem* i) { return i->getQString("Name").str() == text; });
+    };
+    struct Case {
+        const char* deleted;
+        std::vector<std::string> after_undo;
+    };
+    const Case cases[] = {
+        {"b", before},
+        {"a1", before},
+        // Its children come back with it, behind its closed node.
+        {"a2", {"1I:a/n", "2I:a1", "2I:a2/ncp", "1I:b", "1I:c"}},
+        {"a", {"1I:a/ncp", "1I:b", "1I:c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+        ASSERT_EQ(rows_of(*set->get_active_index()), before);
+        thread->commit_transaction();
+        qItem* doomed = named(c.deleted);
+        ASSERT_NE(doomed, nullptr);
+        qEngine_resources::instance().delete_item(thread, doomed);
+        scan();
+        EXPECT_LT(rows_of(*set->get_active_index()).size(), before.size()) << "the deletion took no row";
+        ASSERT_TRUE(thread->undo());
+        scan();
+        EXPECT_EQ(rows_of(*set->get_active_index()), c.after_undo);
+        EXPECT_EQ(set->get_active_index()->check_invariants(), "");
+    }
+}
+
 TEST_F(Collector_test, DataSetFreesReplacedSetsNoReaderHoldsAndRefusesOutdatedResults) {
     ipointer<iData_set> set(new iData_set());
     ASSERT_NE(set->get_active_set(), nullptr);

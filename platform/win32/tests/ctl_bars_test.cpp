@@ -154,6 +154,42 @@ TEST_F(ControlTest, StatusBarPanesAndText) {
     EXPECT_FALSE(SendMessageA(sb, SB_SETTEXTA, 5, reinterpret_cast<LPARAM>("x")));
 }
 
+// The status bar's grip sizes the window it stands in from its bottom right corner, while that window
+// can be sized; elsewhere the bar is an ordinary client area.
+TEST_F(ControlTest, AStatusBarsGripSizesItsWindowFromTheCorner) {
+    HWND sb = make(STATUSCLASSNAME, "Pronto", SBARS_SIZEGRIP, 0, 0, 0, 0);
+    RECT bar;
+    GetWindowRect(sb, &bar);
+    const POINT grip{bar.right - 4, bar.bottom - 4}, middle{(bar.left + bar.right) / 2, bar.bottom - 4};
+    const auto hit = [&](POINT p) { return SendMessageA(sb, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)); };
+    EXPECT_EQ(hit(grip), HTBOTTOMRIGHT);
+    EXPECT_EQ(hit(middle), HTCLIENT);
+    HWND plain = make(STATUSCLASSNAME, "", 0, 0, 0, 0, 0, 11);
+    EXPECT_EQ(SendMessageA(plain, WM_NCHITTEST, 0, MAKELPARAM(grip.x, grip.y)), HTCLIENT)
+        << "a bar with no grip";
+    DestroyWindow(plain);
+
+    RECT before;
+    GetWindowRect(parent_, &before);
+    win32::inject_mouse_button(grip.x, grip.y, win32::Button::left, true);
+    win32::inject_mouse_move(grip.x + 60, grip.y + 40);
+    win32::inject_mouse_button(grip.x + 60, grip.y + 40, win32::Button::left, false);
+    win32::pump_messages();
+    RECT after;
+    GetWindowRect(parent_, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right - before.right, 60) << "the window follows its grip";
+    EXPECT_EQ(after.bottom - before.bottom, 40);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    // Maximised, the window has no corner to size.
+    ShowWindow(parent_, SW_MAXIMIZE);
+    GetWindowRect(sb, &bar);
+    EXPECT_EQ(SendMessageA(sb, WM_NCHITTEST, 0, MAKELPARAM(bar.right - 4, bar.bottom - 4)), HTCLIENT);
+    ShowWindow(parent_, SW_RESTORE);
+}
+
 HBITMAP strip(int images, COLORREF c) {
     HBITMAP bm = CreateBitmap(16 * images, 15, 1, 32, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);

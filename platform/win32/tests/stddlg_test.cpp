@@ -1,3 +1,4 @@
+#include "win32/file_dialog_folder.h"
 #include "win32/tests/ctl_fixture.h"
 
 #include <cstdlib>
@@ -177,6 +178,78 @@ TEST_F(StdDlgTest, SaveAddsExtensionAndAsksBeforeReplacing) {
     answer("message", [](HWND dlg) { press(dlg, IDYES); });
     ASSERT_TRUE(GetSaveFileNameA(&o));
     EXPECT_EQ(fs::path(file), dir_ / "plan.vq");
+}
+
+// A dialog whose caller names no folder starts in the folder of the last file opened or saved, else
+// in the user's documents folder, else at home: never in the working folder the program started in.
+TEST_F(StdDlgTest, OpenAndSaveStartInTheLastFilesFolderElseTheDocumentsFolder) {
+    const fs::path home = dir_ / "home", config = dir_ / "config", work = dir_ / "work";
+    fs::create_directories(home);
+    fs::create_directories(config);
+    fs::create_directories(work);
+    const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved_config = xdg ? xdg : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    // A file used in a folder that is gone since leaves no trace.
+    win32::note_file_used((dir_ / "gone" / "old.vq").string());
+    // Asks a dialog of each kind where it starts; a file name answered is chosen there.
+    const auto starts_in = [&](bool save, const std::string& choose) {
+        char file[MAX_PATH] = "";
+        OPENFILENAMEA o{};
+        o.lStructSize = sizeof o;
+        o.hwndOwner = parent_;
+        o.lpstrFilter = "Plans\0*.vq\0";
+        o.lpstrFile = file;
+        o.nMaxFile = sizeof file;
+        std::string folder;
+        answer(save ? "save" : "open", [&](HWND dlg) {
+            char shown[MAX_PATH] = "";
+            GetDlgItemTextA(dlg, 100, shown, sizeof shown);
+            folder = shown;
+            if (!choose.empty()) {
+                SetDlgItemTextA(dlg, 102, choose.c_str());
+                press(dlg, IDOK);
+            } else {
+                EndDialog(dlg, IDCANCEL);
+            }
+        });
+        (save ? GetSaveFileNameA : GetOpenFileNameA)(&o);
+        return fs::path(folder);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        bool save;
+        std::string choose; // chosen once the dialog shows, else cancelled
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"no documents folder: home", [] {}, true, "", home},
+        {"the documents folder of the desktop's user folders",
+         [&] {
+             fs::create_directories(home / "Carte");
+             std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Carte\"\n";
+         },
+         false, "", home / "Carte"},
+        {"a save elsewhere", [] {}, true, (dir_ / "sub" / "plan2.vq").string(), home / "Carte"},
+        {"then where that file went", [] {}, false, "", dir_ / "sub"},
+        {"a file opened otherwise moves it on", [&] { win32::note_file_used((dir_ / "plan.vq").string()); },
+         true, "", dir_},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        EXPECT_EQ(starts_in(c.save, c.choose), c.expected) << c.name;
+    }
+    fs::current_path(before);
+    ::setenv("HOME", saved_home.c_str(), 1);
+    if (xdg)
+        ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(StdDlgTest, FolderColourAndPrintSetup) {

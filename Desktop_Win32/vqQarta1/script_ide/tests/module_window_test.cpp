@@ -280,6 +280,41 @@ TEST_F(ModuleWindow, CtrlZTakesBackWhatWasTypedAndCtrlShiftZBringsItAgain) {
     EXPECT_EQ(editor.get_text().str(), "x = 1");
 }
 
+// Enter in the module window, as the keyboard gives it (the key, then the character the key makes):
+// each new line starts at the indentation of the line it breaks, never one level deeper than that.
+TEST_F(ModuleWindow, EnterKeepsTheIndentationOfTheLineAboveLineAfterLine) {
+    Script_module_window* w = open_planning();
+    ASSERT_NE(w, nullptr);
+    Ascii_editor& editor = w->source().editor();
+    ASSERT_EQ(::GetFocus(), w->source().hwnd());
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* typed; // lines typed after it, each ended by Enter but the last
+        const char* after;
+    } cases[] = {
+        {"from an indented line", "function F()\n\ty = 1", "z = 2\nw", "function F()\n\ty = 1\n\tz = 2\n\tw"},
+        {"from a line at the margin", "x = 1", "y = 2\nz", "x = 1\ny = 2\nz"},
+        {"an empty line keeps the level", "\t\tx", "\ny", "\t\tx\n\t\t\n\t\ty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.load_text_with_item(c.text, kernel::script::Value(), "", 0, "Planning");
+        editor.set_caret_position(static_cast<int>(std::string(c.text).size()));
+        press({VK_RETURN});
+        for (const char* p = c.typed; *p; ++p) {
+            if (*p == '\n') {
+                press({VK_RETURN});
+            } else {
+                const char one[2] = {*p, 0};
+                win32::inject_text(one);
+                pump();
+            }
+        }
+        EXPECT_EQ(editor.get_text().str(), c.after);
+    }
+}
+
 TEST_F(ModuleWindow, ClosingWithChangesAsksFirst) {
     Script_module_window* w = open_planning();
     ASSERT_NE(w, nullptr);

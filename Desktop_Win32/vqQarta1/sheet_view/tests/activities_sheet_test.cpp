@@ -1159,6 +1159,80 @@ TEST_F(Activities_sheet, AScrollMovesWhatStaysInViewAndLooksAsIfAllWerePainted) 
     }
 }
 
+// A change a script makes to a row the sheet shows, at the top or far down after a scroll, reaches that
+// row: it shows the new value and its band is what the window repaints.
+TEST_F(Activities_sheet, AChangeElsewhereRepaintsTheShownRowItTouchesWhereverItIs) {
+    Spreadsheet_frame* frame = show_new_project(120);
+    ASSERT_NE(frame, nullptr);
+    ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
+    ::UpdateWindow(parent.GetSafeHwnd());
+    win32::pump_messages();
+    const HWND window = frame->GetSafeHwnd();
+    Spreadsheet_table& table = frame->table();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    const std::int32_t name = column_captioned(table, "Name");
+    ASSERT_GE(name, 0);
+    struct Case {
+        const char* what;
+        long scrolled; // pixels down from the top
+    };
+    const Case cases[] = {{"at the top", 0}, {"a page down", height}, {"three pages down", 3 * height}};
+    int renamed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame->Scroll(Spreadsheet_table::vertical_bar, scroll_mode::absolute, c.scrolled);
+        ::KillTimer(window, Spreadsheet_frame::settle_timer);
+        ::SendMessage(window, WM_TIMER, Spreadsheet_frame::settle_timer, 0);
+        ::UpdateWindow(window);
+        // The lowest loaded row the table shows whole.
+        std::int32_t row = -1;
+        for (std::int32_t r = 0; r < presenter.row_count(); ++r) {
+            const RECT band = table.row_band(r);
+            if (!::IsRectEmpty(&band) && band.bottom < table.client().bottom)
+                row = r;
+        }
+        ASSERT_GE(row, 0);
+        qItem* item = presenter.item_at(row);
+        ASSERT_NE(item, nullptr);
+        ::ValidateRect(window, nullptr);
+        const std::string text = "Renamed by a script " + std::to_string(++renamed);
+        ASSERT_TRUE(item->setQString("Name", vq_string(text)));
+        CTimerManager::instance().OnIdle();
+        EXPECT_EQ(table.source()->cell_value(name, row).ToString().str(), text) << "row " << row;
+        RECT pending{};
+        ::GetUpdateRect(window, &pending, FALSE);
+        const RECT band = table.row_band(row);
+        RECT both{};
+        EXPECT_TRUE(::IntersectRect(&both, &pending, &band))
+            << "row " << row << " at " << band.top << ".." << band.bottom << ", repainted " << pending.top
+            << ".." << pending.bottom;
+    }
+    // A script that renames every activity: every row shown takes its new name and is repainted.
+    ::UpdateWindow(window);
+    ::ValidateRect(window, nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    for (int i = 0; i < activities->GetElementsNo(); ++i)
+        ASSERT_TRUE(activities->GetAt(i)->setQString("Name", vq_string("All renamed " + std::to_string(i))));
+    thread->commit_transaction();
+    CTimerManager::instance().OnIdle();
+    HRGN pending = ::CreateRectRgn(0, 0, 0, 0);
+    ::GetUpdateRgn(window, pending, FALSE);
+    int shown = 0;
+    for (std::int32_t r = 0; r < presenter.row_count(); ++r) {
+        const RECT band = table.row_band(r);
+        if (::IsRectEmpty(&band))
+            continue;
+        ++shown;
+        qItem* item = presenter.item_at(r);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(table.source()->cell_value(name, r).ToString().str(), item->getQString("Name").str())
+            << "row " << r;
+        EXPECT_TRUE(::RectInRegion(pending, &band)) << "row " << r << " is not repainted";
+    }
+    ::DeleteObject(pending);
+    EXPECT_GT(shown, 10);
+}
+
 TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromItsTemplate) {
     ASSERT_NO_FATAL_FAILURE(make_project(60));
     ASSERT_NO_FATAL_FAILURE(open_default_repository());
