@@ -58,7 +58,7 @@ bool Help_service::StartHelpViewer(const vq_string& file, int topic) {
     std::error_code ec;
     if (file.IsEmpty() || !std::filesystem::exists(std::filesystem::path(file.str()), ec)) {
         informer->MessageBoxA(file.IsEmpty()
-                                  ? "La guida non e' installata."
+                                  ? "La guida non è installata."
                                   : ("File della guida non trovato: \"" + file.str() + "\"").c_str(),
                               0);
         return false;
@@ -72,8 +72,8 @@ bool Help_service::StartHelpViewer(const vq_string& file, int topic) {
     HANDLE process = win32::detail::spawn_process(argv);
     const std::string opener = m_opener.empty() ? std::string() : m_opener.front();
     if (process == nullptr) {
-        informer->MessageBoxA(("La guida non si puo' mostrare: il programma \"" + opener +
-                               "\" che apre le pagine del desktop non c'e'.\nLa guida e' in \"" + page + "\"")
+        informer->MessageBoxA(("La guida non si può mostrare: il programma \"" + opener +
+                               "\" che apre le pagine del desktop non c'è.\nLa guida è in \"" + page + "\"")
                                   .c_str(),
                               0);
         return false;
@@ -88,9 +88,9 @@ bool Help_service::StartHelpViewer(const vq_string& file, int topic) {
     ::GetExitCodeProcess(process, &code);
     if (code != STILL_ACTIVE && code != 0) {
         ::CloseHandle(process);
-        informer->MessageBoxA(("La guida non si puo' mostrare: \"" + opener +
+        informer->MessageBoxA(("La guida non si può mostrare: \"" + opener +
                                "\" non ha trovato un programma " + "per aprirla (codice " +
-                               std::to_string(code) + ").\nLa guida e' in \"" + page + "\"")
+                               std::to_string(code) + ").\nLa guida è in \"" + page + "\"")
                                   .c_str(),
                               0);
         return false;

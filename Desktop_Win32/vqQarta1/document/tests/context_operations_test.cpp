@@ -167,7 +167,7 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
     ASSERT_NE(menu.GetLastResult(), nullptr);
     EXPECT_EQ(menu.GetLastResult(), all->GetAt(all->GetElementsNo() - 1));
-    EXPECT_EQ(menu.GetLastResult()->getQString("Name").str(), "New activity");
+    EXPECT_EQ(menu.GetLastResult()->getQString("Name").str(), "Nuova attività");
     EXPECT_FALSE(menu.Run(Operation_menu::first_command + 22)) << "not an entry";
 
     EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 14);

@@ -269,7 +269,7 @@ TEST_F(Project_window, TheOverviewShowsTheProjectsActivitiesInASheetCellOfItsXYG
                                     error))
         << error;
     show(doc);
-    ASSERT_EQ(explorer->GetPageTemplate(6).name, "Overview");
+    ASSERT_EQ(explorer->GetPageTemplate(6).name, "Panoramica");
     const std::string png = walk_to(6, "overview");
     CDynPropertyPage* page = explorer->GetActivePage();
     ASSERT_NE(page, nullptr);
@@ -340,7 +340,7 @@ TEST_F(Project_window, ATimeLocationLineComesIntoViewForARowChosenByHandInTheShe
     ASSERT_EQ(formstest::text_of(late, "Name"), "Late");
 
     show(doc);
-    ASSERT_TRUE(explorer->ShowPage("Time-location"));
+    ASSERT_TRUE(explorer->ShowPage("Tempo-luogo"));
     win32::pump_messages();
     auto* chart = dynamic_cast<CVorelDrawingCtrl*>(
         explorer->GetActivePage()->GetBuilder().FindControlByName("TimeLocationChart"));
@@ -366,7 +366,7 @@ TEST_F(Project_window, ATimeLocationLineComesIntoViewForARowChosenByHandInTheShe
     CFormsExplorer other(doc);
     ASSERT_TRUE(other.Create(CWnd::FromHandle(host), RECT{0, 0, 900, 420}, 2));
     other.SetProject(doc->GetProjectItem());
-    ASSERT_TRUE(other.ShowPage("Activities"));
+    ASSERT_TRUE(other.ShowPage("Attività"));
     auto* sheet = dynamic_cast<Spreadsheet_control*>(
         other.GetActivePage()->GetBuilder().FindControlByName("Activities"));
     ASSERT_NE(sheet, nullptr);

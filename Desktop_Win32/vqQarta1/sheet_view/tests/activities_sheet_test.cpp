@@ -461,7 +461,7 @@ TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromIt
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
-    const std::int32_t column = column_captioned(table, "Start location");
+    const std::int32_t column = column_captioned(table, "Luogo di inizio");
     ASSERT_GE(column, 0);
     qItem* activity = presenter.item_at(0);
     ASSERT_NE(activity, nullptr);
@@ -1691,7 +1691,7 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
     EXPECT_EQ(run("GroupActiveSheet(\"Activities grouped by start location\", 2)"), 1);
     EXPECT_EQ(rows(), 6) << "the group of activities without a location, opened to level 2";
     // The group row is labelled with its group's name, from the rows collected anew.
-    EXPECT_EQ(frame->table().source()->group_text(0), "(no location)");
+    EXPECT_EQ(frame->table().source()->group_text(0), "(nessun luogo)");
     EXPECT_EQ(frame->table().source()->group_text(1), "");
     // The sheet's text export writes the rows as the grouped sheet shows them: the group row named,
     // each activity row with its own cells.
@@ -1808,7 +1808,7 @@ TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsA
     Spreadsheet_table& table = frame->table();
     ASSERT_EQ(table.graphics_cells().count(), 1);
     const RECT column = table.graphics_cells().at(0).container->get_rect();
-    const std::int32_t duration = column_captioned(table, "Duration");
+    const std::int32_t duration = column_captioned(table, "Durata");
     ASSERT_GE(duration, 0);
 
     const RECT client = table.client();
@@ -1866,7 +1866,7 @@ TEST_F(Activities_sheet, ABarDraggedThreeDaysKeepsItsWorkingDaysOverAWeekendAndS
     Spreadsheet_table& table = frame->table();
     ASSERT_EQ(table.graphics_cells().count(), 1);
     const RECT column = table.graphics_cells().at(0).container->get_rect();
-    const std::int32_t duration = column_captioned(table, "Duration");
+    const std::int32_t duration = column_captioned(table, "Durata");
     ASSERT_GE(duration, 0);
     EXPECT_EQ(table.source()->cell_value(duration, 0).ToString().str(), "8");
 

@@ -134,7 +134,7 @@ TEST_F(Help, AMissingHelpFileOrOpenerIsSaidAndNothingStarts) {
     // Without the page beside the program, "Sommario" says that the help is not installed.
     m_help.OnHelpContents(vq_string(path("empty")));
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[1], "La guida non e' installata.");
+    EXPECT_EQ(boxes.boxes[1], "La guida non è installata.");
 
     struct Case {
         const char* what;
@@ -144,7 +144,7 @@ TEST_F(Help, AMissingHelpFileOrOpenerIsSaidAndNothingStarts) {
     write(path("fails.sh"), "#!/bin/sh\nexit 3\n");
     ::chmod(path("fails.sh").c_str(), 0755);
     const Case cases[] = {
-        {"no opener installed", path("no-such-opener"), "non c'e'"},
+        {"no opener installed", path("no-such-opener"), "non c'è"},
         {"the opener finds no browser", path("fails.sh"), "non ha trovato un programma"},
     };
     for (const Case& c : cases) {

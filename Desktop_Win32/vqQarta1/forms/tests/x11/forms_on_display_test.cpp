@@ -127,7 +127,7 @@ TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     // "Add Folder" is the menu's only command; its dialog asks for the name.
     m_input->key("Down");
     m_input->key("Return");
-    const auto dialog = wait_titled("Type Folder");
+    const auto dialog = wait_titled("Cartella dei tipi");
     ASSERT_TRUE(dialog) << "the name was not asked for";
     m_input->type("Bridges");
     shot("07-folder-name");

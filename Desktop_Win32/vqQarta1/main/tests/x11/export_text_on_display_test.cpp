@@ -41,7 +41,7 @@ TEST_P(OnDisplay, TheFileMenuExportsTheActivitiesAsText) {
     shot("export-menu");
     const std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
     ASSERT_TRUE(save) << "the export command did not ask where to write";
     shot("export-save-as");
     point_at(*save);

@@ -99,7 +99,7 @@ TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToA
     const std::filesystem::path pdf = projects() / "activities.pdf";
     std::set<Window> known = known_windows();
     input().key("ctrl+p");
-    const std::optional<Top_window> ask = wait_new_window_titled(known, "Print");
+    const std::optional<Top_window> ask = wait_new_window_titled(known, "Stampa");
     ASSERT_TRUE(ask) << "Ctrl+P did not ask where to print";
     point_at(*ask);
     shot("print-dialog");
