@@ -97,7 +97,7 @@ TEST_F(DocumentTest, ClosingAModifiedDocumentAsksFirst) {
         const int before = CPlanDoc::s_live;
         frame_of(doc)->SendMessage(WM_CLOSE);
         ASSERT_EQ(app().m_prompts.size(), 1u);
-        EXPECT_EQ(app().m_prompts[0], "Salvare le modifiche a " + title.str() + "?");
+        EXPECT_EQ(app().m_prompts[0], "Save changes to " + title.str() + "?");
         EXPECT_EQ(CPlanDoc::s_live, c.closed ? before - 1 : before) << c.answer;
         EXPECT_EQ(std::filesystem::exists(file), c.saved) << c.answer;
         if (!c.closed) {

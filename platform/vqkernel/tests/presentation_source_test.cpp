@@ -260,7 +260,10 @@ TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel
          "self.Code"},
         {"Resources", "Resource", {"Nome", "Tipo", "Capacità", "Costo orario", "Calendario"}, "self.Name"},
         {"Locations", "Location", {"Nome", "Progressiva"}, "self.Chainage"},
-        {"Calendars", "Calendar", {"Nome", "Inizio giornata", "Fine giornata", "Giorni lavorativi"}, "self.Name"},
+        {"Calendars",
+         "Calendar",
+         {"Nome", "Inizio giornata", "Fine giornata", "Giorni lavorativi"},
+         "self.Name"},
         {"Links", "Link", {"Predecessore", "Successore", "Tipo", "Ritardo"}, "self.Predecessor.Code"},
     };
     qType* project = engine.get_qtype("tl_Project");

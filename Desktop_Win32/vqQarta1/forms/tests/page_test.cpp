@@ -323,15 +323,16 @@ public:
 
 TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     explorer->SetProject(project);
-    EXPECT_EQ(explorer->GetTreeTexts(),
-              (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
-                                        "    Calendars", "    Links", "    Overview", "    Time-location",
-                                        "    Histograms", "    Labels", "    Site histograms", "    Procedure",
-                                        "    Gantt", "    Magnifier", "    Report", "    Gantt by location"}));
+    EXPECT_EQ(
+        explorer->GetTreeTexts(),
+        (std::vector<std::string>{"Progetto", "    Attività", "    Risorse", "    Luoghi", "    Calendari",
+                                  "    Collegamenti", "    Panoramica", "    Tempo-luogo", "    Istogrammi",
+                                  "    Etichette", "    Istogrammi del cantiere", "    Procedura",
+                                  "    Gantt", "    Lente", "    Report", "    Gantt per luogo"}));
     EXPECT_EQ(explorer->GetTree().GetCount(), 16);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
-    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
-    EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");
+    EXPECT_EQ(explorer->GetInfoBar().GetText(), "Progetto: Ring road");
     // Choosing an entry of the tree shows its page.
     explorer->GetTree().SetCurSel(1);
     explorer->SendMessage(WM_COMMAND, MAKEWPARAM(CFormsExplorer::IDC_PAGE_TREE, LBN_SELCHANGE),
@@ -343,9 +344,10 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         ASSERT_TRUE(explorer->ShowPage(i));
         const std::vector<std::string>& errors = explorer->GetActivePage()->GetBuildErrors();
         const std::string& name = explorer->GetPageTemplate(i).name;
-        if (name == "Panoramica" || name == "Istogrammi" || name == "Istogrammi del cantiere" || name == "Gantt") {
+        if (name == "Panoramica" || name == "Istogrammi" || name == "Istogrammi del cantiere" ||
+            name == "Gantt") {
             // Their layouts are items of the system's types, which this project's sources leave out.
-            const std::string layout = name == "Panoramica"    ? "ProjectOverview"
+            const std::string layout = name == "Panoramica"   ? "ProjectOverview"
                                        : name == "Istogrammi" ? "ProjectHistograms"
                                        : name == "Gantt"      ? "ProjectGantt"
                                                               : "ProjectSiteHistograms";
@@ -403,7 +405,7 @@ TEST_F(Explorer, AnItemShowsOnItsTypesPageOrOnAGeneratedOne) {
     // A page the repository lists for the type wins over a generated one; of two, the first in order.
     ASSERT_TRUE(explorer->ShowItem(activities->GetAt(0)));
     EXPECT_FALSE(explorer->GetActivePage()->IsGenerated());
-    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Activity");
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Attività");
     EXPECT_NE(explorer->GetActivePage()->GetControl("EdtCode"), nullptr);
 
     // History returns to the generated page with its item.
@@ -456,7 +458,7 @@ TEST_F(Explorer_with_list, ADoubleClickedRowShowsItsItemUnlessTheGridHasAnAction
     double_click(2);
     ASSERT_NE(explorer->GetActivePage(), sheet);
     EXPECT_EQ(explorer->GetActivePage()->GetItem(), activities->GetAt(2));
-    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Activity");
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Attività");
     ASSERT_TRUE(explorer->GoBack()) << "the shown row is a visit of the history";
     EXPECT_EQ(explorer->GetActivePage(), sheet);
 }
@@ -472,7 +474,7 @@ TEST_F(Explorer, InfoBarSensorsFollowTheShownItem) {
     ::ValidateRect(bar.GetSafeHwnd(), nullptr);
     project->SetProperty(thread, "Name", variant("Ring road east"));
     thread->commit_transaction();
-    EXPECT_EQ(bar.GetText(), "Project: Ring road east") << "a renamed item shows its new name";
+    EXPECT_EQ(bar.GetText(), "Progetto: Ring road east") << "a renamed item shows its new name";
     CTimerManager::instance().OnIdle();
     EXPECT_TRUE(::GetUpdateRect(bar.GetSafeHwnd(), nullptr, FALSE)) << "and the strip is drawn again with it";
 

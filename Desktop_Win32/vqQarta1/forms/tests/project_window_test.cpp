@@ -215,7 +215,7 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     Spreadsheet_table& table = sheet->table();
     std::int32_t name_col = -1;
     for (std::int32_t c = 0; c < table.source()->column_count() && name_col < 0; ++c)
-        if (table.source()->caption_text(c) == "Name")
+        if (table.source()->caption_text(c) == "Nome")
             name_col = c;
     ASSERT_GE(name_col, 0);
     const Sheet_rect cell = table.cell_rect(name_col, 0);

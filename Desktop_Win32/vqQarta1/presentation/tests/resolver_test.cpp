@@ -130,9 +130,9 @@ TEST_F(Resolver_test, ComponentsComeFromTheRepositoryOnceAndAreCachedInTheContra
     Presentation_resolver r(c.get());
     EXPECT_EQ(r.get_presentation_header(), own);
     Column_preset_definition* preset = r.get_column_preset();
-    EXPECT_EQ(captions(preset),
-              (std::vector<std::string>{"Codice", "Nome", "Inizio", "Fine", "Durata", "Predecessori",
-                                        "Luogo di inizio", "Luogo di fine", "Avanzamento", "Risorse", "Gantt"}));
+    EXPECT_EQ(captions(preset), (std::vector<std::string>{"Codice", "Nome", "Inizio", "Fine", "Durata",
+                                                          "Predecessori", "Luogo di inizio", "Luogo di fine",
+                                                          "Avanzamento", "Risorse", "Gantt"}));
     EXPECT_TRUE(own->get_current_content_array()->contains(preset))
         << "the copy is filed into the own header";
     S* settings = r.get_general_settings();

@@ -1705,7 +1705,7 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         ASSERT_EQ(lines.size(), 7u) << "a header, the group and its five activities";
-        EXPECT_EQ(lines[1].rfind("(no location)\t", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[1].rfind("(nessun luogo)\t", 0), 0u) << lines[1];
         for (int i = 1; i <= 5; ++i) {
             const std::string code = "A" + std::to_string(i) + "\t";
             const std::string name = "\tActivity " + std::to_string(i) + "\t";

@@ -396,8 +396,9 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
     // Watched from when the program has taken the keys: a question it would ask shows by then or soon.
     const auto asks_again = [&] {
         wait_ready();
-        return wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Salva con nome"; },
-                           std::chrono::seconds(2))
+        return wait_window(
+                   [&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Salva con nome"; },
+                   std::chrono::seconds(2))
             .has_value();
     };
     EXPECT_FALSE(asks_again()) << "the project was named, yet its save asked for a name again";
