@@ -185,7 +185,7 @@ BOOL ChooseColorA(LPCHOOSECOLORA cc) {
         InvalidateRect(GetDlgItem(dlg, id_preview), nullptr, TRUE);
     };
     d.init = [&](HWND dlg) -> SIZE {
-        add_control(dlg, WC_STATIC, "&Basic colors:", -1, SS_LEFT, 10, 8, 200, 16);
+        add_control(dlg, WC_STATIC, "Colori di &base:", -1, SS_LEFT, 10, 8, 200, 16);
         for (int i = 0; i < 16; ++i)
             add_control(dlg, WC_BUTTON, "", id_swatch + i,
                         BS_OWNERDRAW | (i == 0 ? WS_TABSTOP | WS_GROUP : 0u), 10 + (i % 8) * 26,

@@ -187,9 +187,9 @@ bool reaches(qCollection* links, qItem* from, qItem* to, const qItem* passed_ove
 qItem* activity_argument(const Value& v) {
     qItem* item = kernel::binding::object_item(v.object());
     if (!item)
-        refuse("Scegliere un'attivita' del progetto.");
+        refuse("Scegliere un'attività del progetto.");
     if (!is_activity(item))
-        refuse("Solo un'attivita' puo' precedere un'attivita'.");
+        refuse("Solo un'attività può precedere un'attività.");
     return item;
 }
 
@@ -228,7 +228,7 @@ void set_predecessors(qItem* successor, const std::string& text) {
             continue;
         qItem* found = find_activity(project, part);
         if (!found)
-            refuse("Nessuna attivita' del progetto si chiama \"" + part + "\".");
+            refuse("Nessuna attività del progetto si chiama \"" + part + "\".");
         if (std::find(wanted.begin(), wanted.end(), found) == wanted.end())
             wanted.push_back(found);
     }
@@ -361,15 +361,15 @@ std::vector<qItem*> predecessors_of(qItem* activity) {
 
 std::string link_refusal(qItem* predecessor, qItem* successor, const qItem* changed_link) {
     if (!is_activity(predecessor) || !is_activity(successor))
-        return "Si possono collegare solo attivita'.";
+        return "Si possono collegare solo attività.";
     if (predecessor == successor)
-        return "Un'attivita' non puo' seguire se stessa: \"" + label_of(successor) +
-               "\" e' stata scelta come propria predecessora.";
+        return "Un'attività non può seguire se stessa: \"" + label_of(successor) +
+               "\" è stata scelta come propria predecessora.";
     if (project_of(predecessor) != project_of(successor))
         return "\"" + label_of(predecessor) + "\" appartiene a un altro progetto.";
     qCollection* links = links_of(project_of(successor));
     if (links && reaches(links, successor, predecessor, changed_link))
-        return "\"" + label_of(predecessor) + "\" segue gia' \"" + label_of(successor) +
+        return "\"" + label_of(predecessor) + "\" segue già \"" + label_of(successor) +
                "\": il collegamento chiuderebbe un ciclo.";
     return {};
 }
@@ -404,16 +404,16 @@ void register_planning_operations() {
         register_item_operation("Activity", "EndAfterWorkingDays", 1, [](qItem* self, Args args) {
             const std::string typed = trimmed(kernel::script::to_text(args[0]));
             if (typed.empty() || typed.find_first_not_of("0123456789") != std::string::npos)
-                refuse("Una durata e' un numero intero di giorni lavorativi, per esempio 5.");
+                refuse("Una durata è un numero intero di giorni lavorativi, per esempio 5.");
             const std::int32_t days = kernel::script::to_long(args[0]);
             if (days > 100000)
-                refuse("Una durata e' di al massimo 100000 giorni lavorativi.");
+                refuse("Una durata è di al massimo 100000 giorni lavorativi.");
             const vq_date start = date_property(self, "Start");
             if (start.IsNull())
-                refuse("Dare all'attivita' un inizio prima della durata.");
+                refuse("Dare all'attività un inizio prima della durata.");
             const vq_date end = end_after_working_days(start, days, Work_week::of_activity(self));
             if (end.IsNull())
-                refuse("Il calendario dell'attivita' non ha giorni lavorativi.");
+                refuse("Il calendario dell'attività non ha giorni lavorativi.");
             variant value;
             value.SetDate(end);
             return kernel::binding::to_value(value);

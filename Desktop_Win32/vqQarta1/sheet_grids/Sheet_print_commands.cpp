@@ -78,24 +78,24 @@ bool print_page_window(HWND page_window, print::Page_renderer& pages) {
 int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::string& path,
                        std::string& error) {
     if (!frame.is_open()) {
-        error = "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.";
+        error = "Il foglio delle attività non è aperto: non c'è niente da stampare.";
         return 0;
     }
     // The pages stream into the file as they are drawn: a printout of any length holds one page.
     print::Page_renderer pages(a4_paper, a4_margins);
     if (!pages.StreamPdf(path)) {
-        error = "Il file \"" + path + "\" non si puo' scrivere.";
+        error = "Il file \"" + path + "\" non si può scrivere.";
         return 0;
     }
     Renderer_page_target target(pages);
     print_sheet(frame.table(), target);
     print_page_window(page_window, pages);
     if (pages.GetPageCount() == 0) {
-        error = "Il foglio delle attivita' non ha colonne da stampare.";
+        error = "Il foglio delle attività non ha colonne da stampare.";
         return 0;
     }
     if (!pages.FinishPdf()) {
-        error = "Il file \"" + path + "\" non si puo' scrivere.";
+        error = "Il file \"" + path + "\" non si può scrivere.";
         return 0;
     }
     return pages.GetPageCount();
@@ -105,7 +105,7 @@ bool run_print_command(Spreadsheet_frame& frame, HWND page_window, HWND owner, c
                        const Print_path_asker& ask, const Print_teller& tell) {
     const Print_teller say = tell ? tell : Print_teller(tell_with_message_box);
     if (!frame.is_open()) {
-        say(owner, "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.", true);
+        say(owner, "Il foglio delle attività non è aperto: non c'è niente da stampare.", true);
         return false;
     }
     std::string path;
@@ -256,7 +256,7 @@ LRESULT CALLBACK preview_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 HWND show_print_preview(Spreadsheet_frame& frame, HWND page_window, HWND owner, const std::string& proposal) {
     if (!frame.is_open()) {
-        tell_with_message_box(owner, "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.",
+        tell_with_message_box(owner, "Il foglio delle attività non è aperto: non c'è niente da stampare.",
                               true);
         return nullptr;
     }
@@ -267,7 +267,7 @@ HWND show_print_preview(Spreadsheet_frame& frame, HWND page_window, HWND owner, 
     preview->proposal = proposal;
     preview->source = std::make_unique<Sheet_preview_source>(frame.table(), a4_paper, a4_margins);
     if (preview->source->get_page_count() == 0) {
-        tell_with_message_box(owner, "Il foglio delle attivita' non ha colonne da stampare.", true);
+        tell_with_message_box(owner, "Il foglio delle attività non ha colonne da stampare.", true);
         return nullptr;
     }
     WNDCLASSA existing{};

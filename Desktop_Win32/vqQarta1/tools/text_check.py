@@ -9,7 +9,9 @@ of items, default names and message texts in scripts), and fails on
 - a text with a word of ENGLISH (common English words that are not Italian), unless the allow list
   holds it: the English texts the program keeps as they were given, each with where it was given;
 - an accent written as an apostrophe ("puo'", "e'", "perche'") in a text the allow list does not hold;
-  the help pages (repository/help/*.html) are read for this too;
+  the help pages (repository/help/*.html) and the string literals of the program's sources (outside
+  their tests; those with an English word are developers' messages) are read for this too;
+- a menu path in the help ("<b>File &gt; Salva</b>") that the program's menus do not have;
 - an allow list entry that no text uses any more, or one without its number.
 
 Allow list lines: "text" <number>   (the text with the escapes of the sources: \\n, \\t, \\")
@@ -76,7 +78,14 @@ def english_words(text):
 
 
 def accents(text):
-    return APOSTROPHE_ACCENT.findall(text)
+    marks = []
+    for m in APOSTROPHE_ACCENT.finditer(text):
+        at = m.start()
+        # A word in quotes ('to') is no accent.
+        if at > 0 and text[at - 1] == "'" and (at < 2 or not text[at - 2].isalpha()):
+            continue
+        marks.append(m.group(0))
+    return marks
 
 
 def rc_texts(path, lines):
@@ -161,6 +170,75 @@ def qvrs_texts(path, lines):
     return texts
 
 
+CODE_STRING = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+
+
+def code_texts(path, lines):
+    """The string literals of a source file outside comments: (line, text)."""
+    texts = []
+    for no, line in enumerate(lines, 1):
+        if line.strip().startswith("//"):
+            continue
+        texts.extend((no, decode(m)) for m in CODE_STRING.findall(line.split(" // ")[0]))
+    return texts
+
+
+def menu_paths(lines):
+    """The paths of a resource file's menus, as they read: ("File", "Salva con nome"), ..."""
+    paths = set()
+    stack = []
+    depth = 0
+    in_menu = False
+    pending = None
+    for line in lines:
+        s = line.strip()
+        if not s or s.startswith("#"):
+            continue
+        head = s.split()[0]
+        if head in ("STRINGTABLE", "MENU", "DIALOG", "ACCELERATORS", "TOOLBAR"):
+            in_menu = head == "MENU"
+            stack, depth = [], 0
+            continue
+        if not in_menu:
+            continue
+        if s == "{":
+            depth += 1
+            if pending is not None:
+                stack.append(pending)
+                pending = None
+            continue
+        if s == "}":
+            depth -= 1
+            if len(stack) > max(depth - 1, 0):
+                stack.pop()
+            continue
+        found = [menu_words(decode(m)) for m in STRING.findall(s)]
+        if head == "POPUP" and found:
+            pending = found[0]
+            paths.add(tuple(stack + [found[0]]))
+        elif head == "MENUITEM" and found:
+            paths.add(tuple(stack + [found[0]]))
+    return paths
+
+
+def menu_words(text):
+    """A menu entry as a help page names it: without its mnemonic, its key and a closing ellipsis."""
+    return text.split("\t")[0].replace("&", "").strip().rstrip(".").strip()
+
+
+HELP_MENU_PATH = re.compile(r"<b>([^<>]*?&gt;[^<>]*)</b>")
+
+
+def help_menu_paths(lines):
+    """The menu paths a help page names ("<b>File &gt; Salva</b>"): (line, path)."""
+    out = []
+    page = "\n".join(lines)
+    for m in HELP_MENU_PATH.finditer(page):
+        parts = (" ".join(part.replace("&amp;", "&").split()) for part in m.group(1).split("&gt;"))
+        out.append((page.count("\n", 0, m.start()) + 1, tuple(menu_words(part) for part in parts)))
+    return out
+
+
 def help_texts(lines):
     texts = []
     for no, line in enumerate(lines, 1):
@@ -168,6 +246,10 @@ def help_texts(lines):
         if text.strip():
             texts.append((no, text))
     return texts
+
+
+# The folders whose sources hold the program's own texts (messages, titles); their tests are left out.
+CODE_FOLDERS = {"Desktop_Win32", "platform", "VorelGantt", "Graphics"}
 
 
 def source_files(root):
@@ -195,7 +277,8 @@ def read_allow(path):
 
 
 def collect(root):
-    """(file, line, text, kind) of every shown text; kind 'text' or 'help' (accents only)."""
+    """(file, line, text, kind) of every shown text; kind 'text', 'help' (accents only) or 'code' (a
+    string literal of the program's sources: accents only, in those with no English word)."""
     out = []
     for path in source_files(root):
         rel = os.path.relpath(path, root)
@@ -205,6 +288,8 @@ def collect(root):
             kind, reader = "text", qvrs_texts
         elif path.endswith(".html") and rel.startswith(os.path.join("repository", "help")):
             kind, reader = "help", lambda p, ls: help_texts(ls)
+        elif path.endswith((".cpp", ".h")) and rel.split(os.sep)[0] in CODE_FOLDERS:
+            kind, reader = "code", code_texts
         else:
             continue
         with open(path, encoding="utf-8") as f:
@@ -226,12 +311,34 @@ def check(root, allow_path):
             words = english_words(text)
             if words:
                 problems.append(f'{rel}:{no}: English ({", ".join(words)}): "{shown}"')
-        marks = accents(text)
+        marks = accents(text) if kind != "code" or not english_words(text) else []
         if marks:
             problems.append(f'{rel}:{no}: accent written as an apostrophe ({", ".join(marks)}): "{shown.strip()}"')
+    problems.extend(check_help_menus(root))
     for text, (no, _) in sorted(allow.items(), key=lambda kv: kv[1][0]):
         if text not in used:
             problems.append(f'{allow_path}:{no}: no text uses this entry any more: "{text}"')
+    return problems
+
+
+def check_help_menus(root):
+    """Every path of the program's menus that the help names is in the menus as the program shows them;
+    a path that starts elsewhere (an item's operations) is the repository's to give."""
+    menus = set()
+    helps = []
+    for path in source_files(root):
+        rel = os.path.relpath(path, root)
+        with open(path, encoding="utf-8", errors="replace") as f:
+            if path.endswith(".rc"):
+                menus |= menu_paths(f.read().split("\n"))
+            elif path.endswith(".html") and rel.startswith(os.path.join("repository", "help")):
+                helps.append((rel, f.read().split("\n")))
+    tops = {p[0] for p in menus if len(p) == 1}
+    problems = []
+    for rel, lines in helps:
+        for no, wanted in help_menu_paths(lines):
+            if wanted[0] in tops and wanted not in menus:
+                problems.append(f'{rel}:{no}: no such menu entry: {" > ".join(wanted)}')
     return problems
 
 

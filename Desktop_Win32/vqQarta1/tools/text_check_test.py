@@ -74,7 +74,11 @@ class TextCheckTest(unittest.TestCase):
         write(os.path.join(self.root, "prog", "prog.rc"), RC)
         write(os.path.join(self.root, "prog", "tests", "data", "test.rc"), '1 "Not shown: test data"\n')
         write(os.path.join(self.root, "repository", "Model", "10_model.qvrs"), QVRS)
-        write(os.path.join(self.root, "repository", "help", "Guida.html"), "<p>La guida è qui.</p>\n")
+        write(os.path.join(self.root, "repository", "help", "Guida.html"), "<p>La guida è qui.</p>\n<p><b>File &gt; Apri</b> apre un\nprogetto.</p>\n")
+        write(os.path.join(self.root, "Desktop_Win32", "prog", "messages.cpp"),
+              '// a comment may say "e\' vero"\nconst char* a = "Il modulo non è più nel progetto";\n'
+              'const char* b = "\'exit while\' or \'exit do\' expected";\n')
+        write(os.path.join(self.root, "Desktop_Win32", "prog", "tests", "t.cpp"), 'const char* t = "e\' vero";\n')
         self.allow = os.path.join(self.root, "allow.txt")
         write(self.allow, ALLOW)
 
@@ -107,6 +111,10 @@ class TextCheckTest(unittest.TestCase):
              "English (activity, new)"),
             ("accent as apostrophe", "prog/prog.rc", '"Pronto"', '"Non si puo\' aprire"', "accent written as an apostrophe (puo')"),
             ("accent in the help", "repository/help/Guida.html", "è qui", "e' qui", "Guida.html:1: accent"),
+            ("help naming a menu entry the menus lack", "repository/help/Guida.html", "File &gt; Apri",
+             "File &gt; Apri\nprogetto", "Guida.html:2: no such menu entry: File > Apri progetto"),
+            ("accent in a message of the sources", "Desktop_Win32/prog/messages.cpp", "è più", "e' piu'",
+             "messages.cpp:2: accent written as an apostrophe (e', piu')"),
         ]
         for what, rel, old, new, said in cases:
             with self.subTest(what):

@@ -1125,7 +1125,7 @@ TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromIts
         ASSERT_TRUE(cell->frame().is_open()) << cell->last_error();
         EXPECT_EQ(cell->frame().table_presenter()->get_entry_count(), 60);
         EXPECT_EQ(cell->frame().presentation_name(), "Activities");
-        EXPECT_EQ(cell->frame().table().source()->caption_text(0), "Code") << "the presentation's columns";
+        EXPECT_EQ(cell->frame().table().source()->caption_text(0), "Codice") << "the presentation's columns";
         RECT sheet{};
         ::GetWindowRect(cell->frame().GetSafeHwnd(), &sheet);
         EXPECT_EQ(sheet.right - sheet.left, 560) << "the sheet covers the cell's two columns";

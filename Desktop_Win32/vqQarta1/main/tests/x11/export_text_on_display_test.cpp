@@ -55,7 +55,7 @@ TEST_P(OnDisplay, TheFileMenuExportsTheActivitiesAsText) {
     std::ifstream in(written);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str().rfind("Code\tName\t", 0), 0u) << text.str();
+    EXPECT_EQ(text.str().rfind("Codice\tNome\t", 0), 0u) << text.str();
     EXPECT_NE(text.str().find("\nE2\tExport 2\t"), std::string::npos) << text.str();
     EXPECT_TRUE(program_running());
 }
