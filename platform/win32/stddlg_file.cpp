@@ -189,7 +189,8 @@ bool accept_several(HWND dlg, FileDialog& f, const std::string& typed) {
     for (const std::string& n : names)
         if ((o.Flags & OFN_FILEMUSTEXIST) && !fs::exists(f.dir / n, ec)) {
             MessageBoxA(
-                dlg, ((f.dir / n).string() + "\nFile non trovato.\nControlla il nome del file e riprova.").c_str(),
+                dlg,
+                ((f.dir / n).string() + "\nFile non trovato.\nControlla il nome del file e riprova.").c_str(),
                 o.lpstrTitle ? o.lpstrTitle : "Apri", MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
@@ -258,18 +259,18 @@ bool accept(HWND dlg, FileDialog& f) {
     const std::string shown = p.string();
     const char* title = o.lpstrTitle ? o.lpstrTitle : (f.save ? "Salva con nome" : "Apri");
     if ((o.Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !fs::is_directory(p.parent_path(), ec)) {
-        MessageBoxA(dlg, (shown + "\nIl percorso non esiste.\nControlla il percorso e riprova.").c_str(), title,
-                    MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxA(dlg, (shown + "\nIl percorso non esiste.\nControlla il percorso e riprova.").c_str(),
+                    title, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (!f.save && (o.Flags & OFN_FILEMUSTEXIST) && !exists) {
-        MessageBoxA(dlg, (shown + "\nFile non trovato.\nControlla il nome del file e riprova.").c_str(), title,
-                    MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxA(dlg, (shown + "\nFile non trovato.\nControlla il nome del file e riprova.").c_str(),
+                    title, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (!f.save && (o.Flags & OFN_CREATEPROMPT) && !exists) {
-        if (MessageBoxA(dlg, (shown + "\nIl file non esiste.\nVuoi crearlo?").c_str(),
-                        title, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (MessageBoxA(dlg, (shown + "\nIl file non esiste.\nVuoi crearlo?").c_str(), title,
+                        MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
     }
     if (f.save && (o.Flags & OFN_OVERWRITEPROMPT) && exists) {

@@ -5,7 +5,8 @@
 
 Reads the texts of the resource files (string tables, menus, dialogs: *.rc outside tests) and of the
 repository sources (repository/**/*.qvrs: page captions, column headers, presets, settings, the values
-of items, default names and message texts in scripts), and fails on
+of items, default names and message texts in scripts; the templates' scripts, repository/**/*.bas), and
+fails on
 - a text with a word of ENGLISH (common English words that are not Italian), unless the allow list
   holds it: the English texts the program keeps as they were given, each with where it was given;
 - an accent written as an apostrophe ("puo'", "e'", "perche'") in a text the allow list does not hold;
@@ -37,7 +38,7 @@ loaded location locations look magnifier make mark match me missing mode modify 
 name names new next none not notes number of off old on only open options or order other output
 over overview page pages paste per-hour personalize predecessor predecessors preview print printing
 procedure progress project projects properties property range ready red redo release remind remove
-rename repositories repository reset resource resources retry right row rows run save saved search
+rename repositories repository reset resource resources retry right road row rows run save saved search
 see select selected set-up settings shift show site six-day size sort start step steps stop
 successor switch table template templates text than that the their then there this thousands time
 title to today tool toolbar top type types undo unit untitled up update updates use used user uses using
@@ -288,6 +289,9 @@ def collect(root):
             kind, reader = "text", qvrs_texts
         elif path.endswith(".html") and rel.startswith(os.path.join("repository", "help")):
             kind, reader = "help", lambda p, ls: help_texts(ls)
+        elif path.endswith(".bas") and rel.startswith("repository" + os.sep):
+            kind, reader = "text", lambda p, ls: [(no, t) for no, line in enumerate(ls, 1)
+                                                  if not line.strip().startswith("'") for t in script_texts(line)]
         elif path.endswith((".cpp", ".h")) and rel.split(os.sep)[0] in CODE_FOLDERS:
             kind, reader = "code", code_texts
         else:

@@ -79,6 +79,8 @@ class TextCheckTest(unittest.TestCase):
               '// a comment may say "e\' vero"\nconst char* a = "Il modulo non è più nel progetto";\n'
               'const char* b = "\'exit while\' or \'exit do\' expected";\n')
         write(os.path.join(self.root, "Desktop_Win32", "prog", "tests", "t.cpp"), 'const char* t = "e\' vero";\n')
+        write(os.path.join(self.root, "repository", "templates", "example.bas"),
+              "' The example's project (a comment is no text)\nself.Name = \"Strada di esempio\"\n")
         self.allow = os.path.join(self.root, "allow.txt")
         write(self.allow, ALLOW)
 
@@ -113,6 +115,8 @@ class TextCheckTest(unittest.TestCase):
             ("accent in the help", "repository/help/Guida.html", "è qui", "e' qui", "Guida.html:1: accent"),
             ("help naming a menu entry the menus lack", "repository/help/Guida.html", "File &gt; Apri",
              "File &gt; Apri\nprogetto", "Guida.html:2: no such menu entry: File > Apri progetto"),
+            ("name a template's script gives", "repository/templates/example.bas", "Strada di esempio",
+             "Example road", "example.bas:2: English (road)"),
             ("accent in a message of the sources", "Desktop_Win32/prog/messages.cpp", "è più", "e' piu'",
              "messages.cpp:2: accent written as an apostrophe (e', piu')"),
         ]

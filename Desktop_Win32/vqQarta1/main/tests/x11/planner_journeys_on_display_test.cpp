@@ -377,7 +377,7 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
         main = again(main->id);
         return main && main->title.find("Untitled") != std::string::npos;
     })) << "no new project was made from the example: " << (main ? main->title : std::string("no window"));
-    EXPECT_EQ(main->title.find("Example road"), std::string::npos) << main->title;
+    EXPECT_EQ(main->title.find("Strada di esempio"), std::string::npos) << main->title;
     ASSERT_TRUE(wait_ready());
     const Point at = sheet_point(*main);
     shot("example-project");
