@@ -1,5 +1,6 @@
 #include "display/native_window.h"
 
+#include "display/drawn_texts.h"
 #include "display/qt_app.h"
 #include "display/qt_detail.h"
 #include "display/surface.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -317,6 +319,9 @@ public:
     explicit ReadyQuestions(xcb_connection_t* c) : c_(c) {
         ask_ = intern("_VQ_READY_ASK");
         answer_ = intern("_VQ_READY");
+        texts_ask_ = intern("_VQ_TEXTS_ASK");
+        texts_ = intern("_VQ_TEXTS");
+        utf8_ = intern("UTF8_STRING");
     }
     // Sees every X event before Qt does; lets each through.
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -326,6 +331,10 @@ public:
         if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        if (p->atom == texts_ask_ && texts_ask_ != XCB_NONE && p->state == XCB_PROPERTY_NEW_VALUE) {
+            texts_asked_.insert(p->window);
+            return false;
+        }
         if (p->atom != ask_ || p->state != XCB_PROPERTY_NEW_VALUE)
             return false;
         xcb_get_property_reply_t* r = xcb_get_property_reply(
@@ -336,6 +345,7 @@ public:
         return false;
     }
     void answer() {
+        answer_texts();
         if (asked_.empty())
             return;
         for (const auto& [window, number] : asked_)
@@ -346,6 +356,24 @@ public:
     }
 
 private:
+    // A question about what the program shows (_VQ_TEXTS_ASK) is answered with every text it has
+    // drawn, one a line, in _VQ_TEXTS on the same window.
+    void answer_texts() {
+        if (texts_asked_.empty() || texts_ == XCB_NONE || utf8_ == XCB_NONE)
+            return;
+        std::string all;
+        for (const std::string& t : detail::drawn_texts()) {
+            std::string line = t;
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            all += line;
+            all += '\n';
+        }
+        for (const xcb_window_t window : texts_asked_)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, texts_, utf8_, 8,
+                                static_cast<std::uint32_t>(all.size()), all.data());
+        texts_asked_.clear();
+        xcb_flush(c_);
+    }
     xcb_atom_t intern(const char* name) {
         xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
             c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
@@ -355,7 +383,9 @@ private:
     }
     xcb_connection_t* c_;
     xcb_atom_t ask_ = XCB_NONE, answer_ = XCB_NONE;
+    xcb_atom_t texts_ask_ = XCB_NONE, texts_ = XCB_NONE, utf8_ = XCB_NONE;
     std::map<xcb_window_t, std::uint32_t> asked_;
+    std::set<xcb_window_t> texts_asked_;
 };
 
 // Made with the first window on the display; null without an X display.

@@ -1,7 +1,7 @@
 #include "display/paint.h"
 
+#include "display/drawn_texts.h"
 #include "display/pdf.h"
-
 #include "display/qt_app.h"
 #include "display/qt_detail.h"
 #include "display/shaped_text.h"
@@ -1219,6 +1219,7 @@ std::vector<int> text_char_ends(const Font& f, std::string_view utf8) {
 void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, std::string_view whole) {
     if (whole.empty())
         return;
+    detail::note_drawn_text(whole);
     const FontEntry e = font_copy(f);
     const Rect box = paintable_box(s, st);
     if (box.right <= box.left || box.bottom <= box.top)

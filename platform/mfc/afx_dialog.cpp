@@ -378,7 +378,7 @@ template <class T> void exchange_number(CDataExchange* pDX, int nIDC, T& value, 
     s.Trim();
     long parsed = 0;
     if (!number(s.str(), parsed) || (std::is_unsigned_v<T> && parsed < 0)) {
-        AfxMessageBox("Please enter an integer.", MB_ICONEXCLAMATION);
+        AfxMessageBox("Scrivi un numero intero.", MB_ICONEXCLAMATION);
         pDX->Fail();
     }
     value = static_cast<T>(parsed);
@@ -424,7 +424,7 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
     }
     if (value.GetLength() > nChars) {
         CString text;
-        text.Format("Enter no more than %d characters.", nChars);
+        text.Format("Scrivi al massimo %d caratteri.", nChars);
         AfxMessageBox(text, MB_ICONEXCLAMATION);
         pDX->Fail();
     }
@@ -434,7 +434,7 @@ void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal) {
     if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
         return;
     CString text;
-    text.Format("Enter an integer between %u and %u.", minVal, maxVal);
+    text.Format("Scrivi un numero intero tra %u e %u.", minVal, maxVal);
     AfxMessageBox(text, MB_ICONEXCLAMATION);
     pDX->Fail();
 }

@@ -191,9 +191,10 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName) {
         return FALSE;
     if (const std::string why = win32::save_files::refusal(win32::detail::native_path(target));
         !why.empty()) {
-        AfxMessageBox(CString(framework_text(AFX_IDP_FAILED_TO_SAVE_DOC, "Failed to save document.")) + "\n" +
-                          why.c_str(),
-                      MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_SAVE_DOC);
+        AfxMessageBox(
+            CString(framework_text(AFX_IDP_FAILED_TO_SAVE_DOC, "Impossibile salvare il documento.")) + "\n" +
+                why.c_str(),
+            MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }
     CFile file;
@@ -231,8 +232,8 @@ void CDocument::ReportSaveLoadException(LPCTSTR lpszPathName, const std::excepti
                                         UINT nIDPDefault) {
     if (e != nullptr && dynamic_cast<const CUserException*>(e) != nullptr)
         return; // already reported
-    CString prompt =
-        framework_text(nIDPDefault, bSaving ? "Failed to save document." : "Failed to open document.");
+    CString prompt = framework_text(nIDPDefault, bSaving ? "Impossibile salvare il documento."
+                                                         : "Impossibile aprire il documento.");
     if (e != nullptr && *e->what() != '\0')
         prompt += CString("\n") + e->what();
     if (lpszPathName != nullptr && *lpszPathName != '\0')
@@ -278,7 +279,8 @@ BOOL CDocument::SaveModified() {
     CString name = m_strPathName.IsEmpty() ? m_strTitle : file_name(m_strPathName);
     if (name.IsEmpty())
         name = framework_text(0xEF02 /* untitled */, "Untitled");
-    const CString prompt = AfxFormatText(framework_text(AFX_IDP_ASK_TO_SAVE, "Save changes to %1?"), name);
+    const CString prompt =
+        AfxFormatText(framework_text(AFX_IDP_ASK_TO_SAVE, "Salvare le modifiche a %1?"), name);
     switch (AfxMessageBox(prompt, MB_YESNOCANCEL, AFX_IDP_ASK_TO_SAVE)) {
     case IDCANCEL:
         return FALSE;

@@ -48,11 +48,11 @@ const char* CException::what() const noexcept {
 }
 
 CString CMemoryException::Describe() const {
-    return CString("Out of memory.");
+    return CString("Memoria esaurita.");
 }
 
 CString CNotSupportedException::Describe() const {
-    return CString("The operation is not supported.");
+    return CString("Operazione non consentita.");
 }
 
 CFileException::CFileException(int cause, LONG lOsError, LPCTSTR lpszFileName)

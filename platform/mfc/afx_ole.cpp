@@ -387,8 +387,9 @@ COleInsertDialog::COleInsertDialog(DWORD dwFlags, CWnd* pParentWnd)
     : m_dwFlags(dwFlags), m_pParentWnd(pParentWnd) {}
 
 INT_PTR COleInsertDialog::DoModal() {
-    AfxMessageBox("No object types can be inserted: no OLE server can run on this system.",
-                  MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(
+        "Non si può inserire nessun tipo di oggetto: su questo sistema non può funzionare alcun server OLE.",
+        MB_OK | MB_ICONINFORMATION);
     return IDCANCEL;
 }
 

@@ -196,8 +196,9 @@ bool accept_several(HWND dlg, FileDialog& f, const std::string& typed) {
     for (const std::string& n : names)
         if ((o.Flags & OFN_FILEMUSTEXIST) && !fs::exists(f.dir / n, ec)) {
             MessageBoxA(
-                dlg, ((f.dir / n).string() + "\nFile not found.\nCheck the file name and try again.").c_str(),
-                o.lpstrTitle ? o.lpstrTitle : "Open", MB_OK | MB_ICONEXCLAMATION);
+                dlg,
+                ((f.dir / n).string() + "\nFile non trovato.\nControlla il nome del file e riprova.").c_str(),
+                o.lpstrTitle ? o.lpstrTitle : "Apri", MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
     std::string out = f.dir.string();
@@ -263,24 +264,24 @@ bool accept(HWND dlg, FileDialog& f) {
     }
     const bool exists = fs::exists(p, ec);
     const std::string shown = p.string();
-    const char* title = o.lpstrTitle ? o.lpstrTitle : (f.save ? "Save As" : "Open");
+    const char* title = o.lpstrTitle ? o.lpstrTitle : (f.save ? "Salva con nome" : "Apri");
     if ((o.Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !fs::is_directory(p.parent_path(), ec)) {
-        MessageBoxA(dlg, (shown + "\nPath does not exist.\nCheck the path and try again.").c_str(), title,
-                    MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxA(dlg, (shown + "\nIl percorso non esiste.\nControlla il percorso e riprova.").c_str(),
+                    title, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (!f.save && (o.Flags & OFN_FILEMUSTEXIST) && !exists) {
-        MessageBoxA(dlg, (shown + "\nFile not found.\nCheck the file name and try again.").c_str(), title,
-                    MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxA(dlg, (shown + "\nFile non trovato.\nControlla il nome del file e riprova.").c_str(),
+                    title, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (!f.save && (o.Flags & OFN_CREATEPROMPT) && !exists) {
-        if (MessageBoxA(dlg, (shown + "\nThis file does not exist.\nDo you want to create it?").c_str(),
-                        title, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (MessageBoxA(dlg, (shown + "\nIl file non esiste.\nVuoi crearlo?").c_str(), title,
+                        MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
     }
     if (f.save && (o.Flags & OFN_OVERWRITEPROMPT) && exists) {
-        if (MessageBoxA(dlg, (shown + " already exists.\nDo you want to replace it?").c_str(), title,
+        if (MessageBoxA(dlg, (shown + " esiste già.\nVuoi sostituirlo?").c_str(), title,
                         MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
             return false;
     }
@@ -320,23 +321,23 @@ BOOL run_file_dialog(OPENFILENAMEA* ofn, bool save) {
 
     StdDialog d;
     d.kind = save ? "save" : "open";
-    d.title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
+    d.title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Salva con nome" : "Apri");
     d.init = [&](HWND dlg) -> SIZE {
-        add_control(dlg, WC_STATIC, save ? "Save &in:" : "Look &in:", -1, SS_LEFT, 10, 12, 60, 16);
+        add_control(dlg, WC_STATIC, save ? "Salva &in:" : "Cerca &in:", -1, SS_LEFT, 10, 12, 60, 16);
         add_control(dlg, WC_EDIT, "", id_folder, ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP, 72, 10, 300, 20,
                     WS_EX_CLIENTEDGE);
-        add_control(dlg, WC_BUTTON, "Up", id_up, BS_PUSHBUTTON | WS_TABSTOP, 378, 9, 40, 22);
+        add_control(dlg, WC_BUTTON, "Su", id_up, BS_PUSHBUTTON | WS_TABSTOP, 378, 9, 40, 22);
         add_control(dlg, WC_LISTBOX, "", id_list, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT,
                     10, 38, 408, 180, WS_EX_CLIENTEDGE);
-        add_control(dlg, WC_STATIC, "File &name:", -1, SS_LEFT, 10, 230, 80, 16);
+        add_control(dlg, WC_STATIC, "&Nome file:", -1, SS_LEFT, 10, 230, 80, 16);
         add_control(dlg, WC_EDIT, initial_name.c_str(), id_name, ES_AUTOHSCROLL | WS_TABSTOP, 96, 227, 230,
                     21, WS_EX_CLIENTEDGE);
-        add_control(dlg, WC_BUTTON, save ? "&Save" : "&Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 338, 226,
+        add_control(dlg, WC_BUTTON, save ? "&Salva" : "&Apri", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 338, 226,
                     80, 23);
-        add_control(dlg, WC_STATIC, "Files of &type:", -1, SS_LEFT, 10, 260, 84, 16);
+        add_control(dlg, WC_STATIC, "&Tipo file:", -1, SS_LEFT, 10, 260, 84, 16);
         HWND types = add_control(dlg, WC_COMBOBOX, "", id_types, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
                                  96, 257, 230, 160);
-        add_control(dlg, WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 338, 256, 80, 23);
+        add_control(dlg, WC_BUTTON, "Annulla", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 338, 256, 80, 23);
         for (const auto& flt : f.filters)
             SendMessageA(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(flt.label.c_str()));
         SendMessageA(types, CB_SETCURSEL, static_cast<WPARAM>(f.filter), 0);

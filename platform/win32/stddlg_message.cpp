@@ -138,22 +138,22 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::vector<Button> buttons;
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+        buttons = {{IDOK, "OK"}, {IDCANCEL, "Annulla"}};
         break;
     case MB_ABORTRETRYIGNORE:
-        buttons = {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+        buttons = {{IDABORT, "&Interrompi"}, {IDRETRY, "&Riprova"}, {IDIGNORE, "&Ignora"}};
         break;
     case MB_YESNOCANCEL:
-        buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+        buttons = {{IDYES, "&Sì"}, {IDNO, "&No"}, {IDCANCEL, "Annulla"}};
         break;
     case MB_YESNO:
-        buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}};
+        buttons = {{IDYES, "&Sì"}, {IDNO, "&No"}};
         break;
     case MB_RETRYCANCEL:
-        buttons = {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+        buttons = {{IDRETRY, "&Riprova"}, {IDCANCEL, "Annulla"}};
         break;
     case MB_CANCELTRYCONTINUE:
-        buttons = {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "&Try Again"}, {IDCONTINUE, "&Continue"}};
+        buttons = {{IDCANCEL, "Annulla"}, {IDTRYAGAIN, "&Riprova"}, {IDCONTINUE, "&Continua"}};
         break;
     default:
         buttons = {{IDOK, "OK"}};

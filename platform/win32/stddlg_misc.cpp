@@ -64,17 +64,17 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
     std::string chosen;
     StdDialog d;
     d.kind = "folder";
-    d.title = "Browse For Folder";
+    d.title = "Sfoglia cartelle";
     d.init = [&](HWND dlg) -> SIZE {
         add_control(dlg, WC_STATIC, info->lpszTitle ? info->lpszTitle : "", id_title, SS_LEFT, 10, 8, 320,
                     32);
         add_control(dlg, WC_EDIT, "", id_path, ES_AUTOHSCROLL | WS_TABSTOP, 10, 44, 270, 21,
                     WS_EX_CLIENTEDGE);
-        add_control(dlg, WC_BUTTON, "Up", id_up, BS_PUSHBUTTON | WS_TABSTOP, 286, 43, 44, 23);
+        add_control(dlg, WC_BUTTON, "Su", id_up, BS_PUSHBUTTON | WS_TABSTOP, 286, 43, 44, 23);
         add_control(dlg, WC_LISTBOX, "", id_list, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT,
                     10, 72, 320, 180, WS_EX_CLIENTEDGE);
         add_control(dlg, WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 164, 262, 80, 23);
-        add_control(dlg, WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 250, 262, 80, 23);
+        add_control(dlg, WC_BUTTON, "Annulla", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 250, 262, 80, 23);
         fill_folders(dlg, dir, names);
         if (info->lpfn)
             info->lpfn(dlg, BFFM_INITIALIZED, 0, info->lParam);
@@ -103,7 +103,7 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
                 if (p.is_relative())
                     p = dir / p;
                 if (!fs::is_directory(p, e)) {
-                    MessageBoxA(dlg, (typed + "\nThe folder does not exist.").c_str(), "Browse For Folder",
+                    MessageBoxA(dlg, (typed + "\nLa cartella non esiste.").c_str(), "Sfoglia cartelle",
                                 MB_OK | MB_ICONEXCLAMATION);
                     return true;
                 }
@@ -175,7 +175,7 @@ BOOL ChooseColorA(LPCHOOSECOLORA cc) {
     bool syncing = false;
     StdDialog d;
     d.kind = "color";
-    d.title = "Color";
+    d.title = "Colore";
     auto show = [&](HWND dlg) {
         syncing = true;
         SetDlgItemInt(dlg, id_red, GetRValue(color), FALSE);
@@ -185,12 +185,12 @@ BOOL ChooseColorA(LPCHOOSECOLORA cc) {
         InvalidateRect(GetDlgItem(dlg, id_preview), nullptr, TRUE);
     };
     d.init = [&](HWND dlg) -> SIZE {
-        add_control(dlg, WC_STATIC, "&Basic colors:", -1, SS_LEFT, 10, 8, 200, 16);
+        add_control(dlg, WC_STATIC, "Colori di &base:", -1, SS_LEFT, 10, 8, 200, 16);
         for (int i = 0; i < 16; ++i)
             add_control(dlg, WC_BUTTON, "", id_swatch + i,
                         BS_OWNERDRAW | (i == 0 ? WS_TABSTOP | WS_GROUP : 0u), 10 + (i % 8) * 26,
                         28 + (i / 8) * 24, 22, 20);
-        const char* labels[3] = {"&Red:", "&Green:", "Bl&ue:"};
+        const char* labels[3] = {"&Rosso:", "&Verde:", "Bl&u:"};
         for (int i = 0; i < 3; ++i) {
             add_control(dlg, WC_STATIC, labels[i], -1, SS_LEFT, 10, 84 + i * 28, 50, 16);
             add_control(dlg, WC_EDIT, "", id_red + i, ES_NUMBER | WS_TABSTOP, 64, 81 + i * 28, 50, 21,
@@ -199,7 +199,7 @@ BOOL ChooseColorA(LPCHOOSECOLORA cc) {
         }
         add_control(dlg, WC_STATIC, "", id_preview, SS_OWNERDRAW | SS_SUNKEN, 130, 81, 88, 77);
         add_control(dlg, WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 54, 170, 80, 23);
-        add_control(dlg, WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 140, 170, 80, 23);
+        add_control(dlg, WC_BUTTON, "Annulla", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 140, 170, 80, 23);
         show(dlg);
         SetFocus(GetDlgItem(dlg, id_red));
         return SIZE{230, 203};
@@ -260,7 +260,7 @@ BOOL PrintDlgA(LPPRINTDLGA pd) {
     if (!pd || pd->lStructSize < sizeof(PRINTDLGA))
         return FALSE;
     constexpr int id_file = 100, id_portrait = 101, id_landscape = 102, id_printer = 103;
-    constexpr const char* pdf_file = "PDF file";
+    constexpr const char* pdf_file = "File PDF";
     win32::PrintSetup setup = g_print;
     const win32::PrinterQueues list = g_printer_queues.load();
     const std::vector<std::string> queues = list != nullptr ? list() : std::vector<std::string>{};
@@ -276,9 +276,9 @@ BOOL PrintDlgA(LPPRINTDLGA pd) {
     }
     StdDialog d;
     d.kind = "print";
-    d.title = (pd->Flags & PD_PRINTSETUP) ? "Print Setup" : "Print";
+    d.title = (pd->Flags & PD_PRINTSETUP) ? "Imposta stampante" : "Stampa";
     d.init = [&](HWND dlg) -> SIZE {
-        add_control(dlg, WC_STATIC, "P&rinter:", -1, SS_LEFT, 10, 10, 44, 16);
+        add_control(dlg, WC_STATIC, "Stamp&ante:", -1, SS_LEFT, 10, 10, 44, 16);
         HWND printers = add_control(dlg, WC_COMBOBOX, "", id_printer,
                                     CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 54, 6, 256, 120);
         SendMessageA(printers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pdf_file));
@@ -292,13 +292,13 @@ BOOL PrintDlgA(LPPRINTDLGA pd) {
         add_control(dlg, WC_STATIC, "&File:", -1, SS_LEFT, 10, 38, 40, 16);
         add_control(dlg, WC_EDIT, setup.pdf_path.c_str(), id_file, ES_AUTOHSCROLL | WS_TABSTOP, 54, 35, 256,
                     21, WS_EX_CLIENTEDGE);
-        add_control(dlg, WC_BUTTON, "Orientation", -1, BS_GROUPBOX, 10, 66, 300, 70);
-        add_control(dlg, WC_BUTTON, "&Portrait", id_portrait, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 24,
+        add_control(dlg, WC_BUTTON, "Orientamento", -1, BS_GROUPBOX, 10, 66, 300, 70);
+        add_control(dlg, WC_BUTTON, "&Verticale", id_portrait, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 24,
                     86, 120, 18);
-        add_control(dlg, WC_BUTTON, "&Landscape", id_landscape, BS_AUTORADIOBUTTON, 24, 108, 120, 18);
+        add_control(dlg, WC_BUTTON, "&Orizzontale", id_landscape, BS_AUTORADIOBUTTON, 24, 108, 120, 18);
         CheckRadioButton(dlg, id_portrait, id_landscape, setup.landscape ? id_landscape : id_portrait);
         add_control(dlg, WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 144, 148, 80, 23);
-        add_control(dlg, WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 230, 148, 80, 23);
+        add_control(dlg, WC_BUTTON, "Annulla", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 230, 148, 80, 23);
         SetFocus(GetDlgItem(dlg, id_file));
         return SIZE{320, 181};
     };
@@ -322,7 +322,7 @@ BOOL PrintDlgA(LPPRINTDLGA pd) {
         std::error_code ec;
         if (path.empty() ||
             !fs::is_directory(p.has_parent_path() ? p.parent_path() : fs::current_path(ec), ec)) {
-            MessageBoxA(dlg, "The folder of the PDF file does not exist.", d.title.c_str(),
+            MessageBoxA(dlg, "La cartella del file PDF non esiste.", d.title.c_str(),
                         MB_OK | MB_ICONEXCLAMATION);
             return true;
         }

@@ -1,18 +1,18 @@
 ' The example project of the start sheet's "Nuovo progetto" page: a road of six kilometres built section
 ' by section (earthworks, sub-base, paving, markings), with its crews, machines and links.
 dim k, a, prev, here, l, crew, roller, paver, x, phase, start, before
-self.Name = "Example road"
+self.Name = "Strada di esempio"
 self.Start = #2027-03-01#
 crew = self.Resources.CreateNewElement()
-crew.Name = "Earthworks crew"
+crew.Name = "Squadra movimento terra"
 crew.Capacity = 2
 crew.CostPerHour = 45
 roller = self.Resources.CreateNewElement()
-roller.Name = "Roller"
+roller.Name = "Rullo"
 roller.Capacity = 1
 roller.CostPerHour = 60
 paver = self.Resources.CreateNewElement()
-paver.Name = "Paver"
+paver.Name = "Vibrofinitrice"
 paver.Capacity = 1
 paver.CostPerHour = 90
 for k = 0 to 6
@@ -24,22 +24,22 @@ for k = 0 to 6
     for phase = 1 to 4
       a = self.Activities.CreateNewElement()
       if phase = 1 then
-        a.Name = "Earthworks KM " & (k - 1) & "-" & k
+        a.Name = "Movimento terra KM " & (k - 1) & "-" & k
         a.Code = "10." & k
         start = #2027-03-01# + (k - 1) * 5 * 1440
         a.End = start + 8 * 1440
       elseif phase = 2 then
-        a.Name = "Sub-base KM " & (k - 1) & "-" & k
+        a.Name = "Sottofondo KM " & (k - 1) & "-" & k
         a.Code = "20." & k
         start = #2027-03-01# + (10 + (k - 1) * 4) * 1440
         a.End = start + 6 * 1440
       elseif phase = 3 then
-        a.Name = "Paving KM " & (k - 1) & "-" & k
+        a.Name = "Pavimentazione KM " & (k - 1) & "-" & k
         a.Code = "30." & k
         start = #2027-03-01# + (24 + (k - 1) * 3) * 1440
         a.End = start + 3 * 1440
       else
-        a.Name = "Markings KM " & (k - 1) & "-" & k
+        a.Name = "Segnaletica KM " & (k - 1) & "-" & k
         a.Code = "40." & k
         start = #2027-03-01# + (36 + (k - 1) * 2) * 1440
         a.End = start + 2 * 1440
@@ -50,10 +50,10 @@ for k = 0 to 6
       ' The first sections' earthworks note where their work stands: marks along their Gantt bars.
       if phase = 1 and k <= 2 then
         x = a.Steps.CreateNewElement()
-        x.Name = "Survey done"
+        x.Name = "Rilievo fatto"
         x.Date = start + 2 * 1440
         x = a.Steps.CreateNewElement()
-        x.Name = "Clearing done"
+        x.Name = "Sgombero fatto"
         x.Date = start + 5 * 1440
       end if
       x = a.Assignments.CreateNewElement()

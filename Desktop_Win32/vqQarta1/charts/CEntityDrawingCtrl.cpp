@@ -637,8 +637,7 @@ BOOL CEntityDrawingCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
         }
         Save_file_dialog dialog = Save_file_dialog::pdf(proposal.string().c_str(), m_hWnd);
         if (dialog.run() && !PrintToPdf(dialog.get_file_name().c_str()))
-            ::MessageBoxA(m_hWnd,
-                          ("Il file \"" + dialog.get_file_name() + "\" non si puo' scrivere.").c_str(),
+            ::MessageBoxA(m_hWnd, ("Il file \"" + dialog.get_file_name() + "\" non si può scrivere.").c_str(),
                           "Stampa", MB_OK | MB_ICONSTOP);
         return TRUE;
     }

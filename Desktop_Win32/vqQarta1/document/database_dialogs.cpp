@@ -59,7 +59,7 @@ void CDbSelectDialog::OnOK() {
     // Nothing chosen is no answer: the dialog stays and says what is missing.
     if (m_strChosen.empty()) {
         ::MessageBoxA(m_hWnd,
-                      m_drivers.empty() ? "Nessun driver di database e' installato accanto al programma."
+                      m_drivers.empty() ? "Nessun driver di database è installato accanto al programma."
                                         : "Scegliere un driver dall'elenco.",
                       "Scegli il driver del database", MB_OK | MB_ICONEXCLAMATION);
         if (m_drivers.empty())

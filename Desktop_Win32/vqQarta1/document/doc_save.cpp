@@ -489,7 +489,7 @@ BOOL CRureVevDoc::SaveModified() {
     CString name = GetPathName().IsEmpty() ? GetTitle() : CString(file_title_of_path(GetPathName()).c_str());
     if (name.IsEmpty())
         name = "Untitled";
-    const CString prompt = AfxFormatText(load_text(AFX_IDP_ASK_TO_SAVE, "Save changes to %1?"), name);
+    const CString prompt = AfxFormatText(load_text(AFX_IDP_ASK_TO_SAVE, "Salvare le modifiche a %1?"), name);
     // Only a clear answer decides: no answer (an unattended run) keeps the project open and unsaved.
     switch (ShowMessageBox(prompt.str(), MB_YESNOCANCEL)) {
     case IDYES:

@@ -211,9 +211,9 @@ void watch_holidays(qItem* calendar) {
 qItem* activity_argument(const Value& v) {
     qItem* item = kernel::binding::object_item(v.object());
     if (!item)
-        refuse("Scegliere un'attivita' del progetto.");
+        refuse("Scegliere un'attività del progetto.");
     if (!is_activity(item))
-        refuse("Solo un'attivita' puo' precedere un'attivita'.");
+        refuse("Solo un'attività può precedere un'attività.");
     return item;
 }
 
@@ -252,7 +252,7 @@ void set_predecessors(qItem* successor, const std::string& text) {
             continue;
         qItem* found = find_activity(project, part);
         if (!found)
-            refuse("Nessuna attivita' del progetto si chiama \"" + part + "\".");
+            refuse("Nessuna attività del progetto si chiama \"" + part + "\".");
         if (std::find(wanted.begin(), wanted.end(), found) == wanted.end())
             wanted.push_back(found);
     }
@@ -369,15 +369,15 @@ std::vector<qItem*> predecessors_of(qItem* activity) {
 
 std::string link_refusal(qItem* predecessor, qItem* successor, const qItem* changed_link) {
     if (!is_activity(predecessor) || !is_activity(successor))
-        return "Si possono collegare solo attivita'.";
+        return "Si possono collegare solo attività.";
     if (predecessor == successor)
-        return "Un'attivita' non puo' seguire se stessa: \"" + label_of(successor) +
-               "\" e' stata scelta come propria predecessora.";
+        return "Un'attività non può seguire se stessa: \"" + label_of(successor) +
+               "\" è stata scelta come propria predecessora.";
     if (project_of(predecessor) != project_of(successor))
         return "\"" + label_of(predecessor) + "\" appartiene a un altro progetto.";
     qCollection* links = links_of(project_of(successor));
     if (links && reaches(links, successor, predecessor, changed_link))
-        return "\"" + label_of(predecessor) + "\" segue gia' \"" + label_of(successor) +
+        return "\"" + label_of(predecessor) + "\" segue già \"" + label_of(successor) +
                "\": il collegamento chiuderebbe un ciclo.";
     return {};
 }
@@ -412,7 +412,7 @@ void register_planning_operations() {
         register_item_operation("Activity", "EndAfterWorkingDays", 1, [](qItem* self, Args args) {
             const std::string typed = trimmed(kernel::script::to_text(args[0]));
             if (typed.empty() || typed.find_first_not_of("0123456789") != std::string::npos)
-                refuse("Una durata e' un numero intero di giorni lavorativi, per esempio 5.");
+                refuse("Una durata è un numero intero di giorni lavorativi, per esempio 5.");
             if (typed.size() > 9 || kernel::script::to_long(args[0]) > longest_duration)
                 refuse("Una durata è di al massimo " + std::to_string(longest_duration) +
                        " giorni lavorativi.");

@@ -619,7 +619,7 @@ bool CFormsExplorer::EditPageType() {
 bool CFormsExplorer::FillPageMenu(HWND control, HMENU menu) {
     if (const int no = PropertyOfControl(control); no >= 0) {
         const std::string text =
-            "New page for \"" + m_active->GetItem()->get_type()->get_member(no)->name + "\"";
+            "Nuova pagina per \"" + m_active->GetItem()->get_type()->get_member(no)->name + "\"";
         ::AppendMenuA(menu, MF_STRING, ID_NEW_PAGE_TEMPLATE, text.c_str());
     }
     if (m_active != nullptr && m_active->GetDialogId() > 0 &&

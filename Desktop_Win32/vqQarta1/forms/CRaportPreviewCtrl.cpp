@@ -150,7 +150,7 @@ bool CRaportPreviewCtrl::print_to_file_or_queue(const Report_print_job& job, Rep
     if (job.printer.empty()) {
         const int written = source.write_pdf(job.file, once, error);
         if (written == 0) {
-            tell("La stampa non e' riuscita: " + error + ".", true);
+            tell("La stampa non è riuscita: " + error + ".", true);
             return false;
         }
         const bool no_queue = print::printer_queues().empty();
@@ -165,7 +165,7 @@ bool CRaportPreviewCtrl::print_to_file_or_queue(const Report_print_job& job, Rep
     std::string spool = (ec ? std::filesystem::path("/tmp") : folder).string() + "/vq-report-XXXXXX";
     const int fd = ::mkstemp(spool.data());
     if (fd < 0) {
-        tell("La stampa non e' riuscita: non si puo' scrivere il file per la stampante.", true);
+        tell("La stampa non è riuscita: non si può scrivere il file per la stampante.", true);
         return false;
     }
     ::close(fd);
@@ -174,7 +174,7 @@ bool CRaportPreviewCtrl::print_to_file_or_queue(const Report_print_job& job, Rep
                                                           std::max(1, job.copies), error);
     std::filesystem::remove(spool, ec);
     if (!sent) {
-        tell("La stampa non e' riuscita: " + error + ".", true);
+        tell("La stampa non è riuscita: " + error + ".", true);
         return false;
     }
     tell(pages_text(written) + (written == 1 ? " mandata" : " mandate") + " alla stampante \"" + job.printer +
@@ -517,7 +517,7 @@ void CRaportPreviewCtrl::PaintView(HDC dc, const RECT& client) {
             ::InflateRect(&text, -12, -12);
             ::SetBkMode(dc, TRANSPARENT);
             ::SetTextColor(dc, RGB(255, 255, 255));
-            const std::string shown = "Il report non si puo' mostrare: " + m_reportError + ".";
+            const std::string shown = "Il report non si può mostrare: " + m_reportError + ".";
             ::DrawText(dc, shown.c_str(), -1, &text, DT_LEFT | DT_TOP | DT_WORDBREAK);
         }
         return;

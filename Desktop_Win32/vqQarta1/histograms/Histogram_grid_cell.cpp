@@ -258,8 +258,8 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
     }
     if (!frame_.has_axis())
         pDC->TextOut(r.left + 4, r.top + title_height + 4,
-                     CString(frame_.is_location_kind() ? "Nessuna attivita' con luoghi nel progetto."
-                                                       : "Nessuna attivita' con date nel progetto."));
+                     CString(frame_.is_location_kind() ? "Nessuna attività con luoghi nel progetto."
+                                                       : "Nessuna attività con date nel progetto."));
     paint_scale(*pDC);
     pDC->SelectObject(old);
 }

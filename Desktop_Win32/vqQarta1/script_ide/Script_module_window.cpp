@@ -179,7 +179,7 @@ Script_module_window::Save_result Script_module_window::save() {
     // Looked up by name each time: the item may have gone with its repository since the window opened.
     qItem* item = find_module_item(m_strName);
     if (!item) {
-        r.message = "Il modulo non e' piu' nel progetto";
+        r.message = "Il modulo non è più nel progetto";
         show_status(r.message);
         return m_lastSave = r;
     }
@@ -265,7 +265,7 @@ Script_module_window::Run_result Script_module_window::run_routine_at_caret() {
             routine = r;
     if (routine == nullptr) {
         out.message =
-            "Il cursore non e' in una routine del modulo: metterlo nella Sub o Function da eseguire.";
+            "Il cursore non è in una routine del modulo: metterlo nella Sub o Function da eseguire.";
         show_status(out.message);
         return out;
     }

@@ -180,22 +180,22 @@ int render_printout(Spreadsheet_frame& frame, HWND page_window, const Printout_s
 int print_sheet_to_pdf(Spreadsheet_frame& frame, HWND page_window, const std::string& path,
                        std::string& error, const Printout_setup& setup) {
     if (!frame.is_open()) {
-        error = "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.";
+        error = "Il foglio delle attività non è aperto: non c'è niente da stampare.";
         return 0;
     }
     // The pages stream into the file as they are drawn: a printout of any length holds one page.
     print::Page_renderer pages(setup.paper, setup.margins);
     if (!pages.StreamPdf(path)) {
-        error = "Il file \"" + path + "\" non si puo' scrivere.";
+        error = "Il file \"" + path + "\" non si può scrivere.";
         return 0;
     }
     render_printout(frame, page_window, setup, pages);
     if (pages.GetPageCount() == 0) {
-        error = "Il foglio delle attivita' non ha colonne da stampare.";
+        error = "Il foglio delle attività non ha colonne da stampare.";
         return 0;
     }
     if (!pages.FinishPdf()) {
-        error = "Il file \"" + path + "\" non si puo' scrivere.";
+        error = "Il file \"" + path + "\" non si può scrivere.";
         return 0;
     }
     return pages.GetPageCount();
@@ -214,7 +214,7 @@ bool run_print_command(Spreadsheet_frame& frame, HWND page_window, HWND owner, c
                        const Print_path_asker& ask, const Print_teller& tell) {
     const Print_teller say = tell ? tell : Print_teller(tell_with_message_box);
     if (!frame.is_open()) {
-        say(owner, "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.", true);
+        say(owner, "Il foglio delle attività non è aperto: non c'è niente da stampare.", true);
         return false;
     }
     std::string path;
@@ -379,7 +379,7 @@ LRESULT CALLBACK preview_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 HWND show_print_preview(Spreadsheet_frame& frame, HWND page_window, HWND owner, const std::string& proposal) {
     if (!frame.is_open()) {
-        tell_with_message_box(owner, "Il foglio delle attivita' non e' aperto: non c'e' niente da stampare.",
+        tell_with_message_box(owner, "Il foglio delle attività non è aperto: non c'è niente da stampare.",
                               true);
         return nullptr;
     }
@@ -390,7 +390,7 @@ HWND show_print_preview(Spreadsheet_frame& frame, HWND page_window, HWND owner, 
     preview->proposal = proposal;
     preview->source = std::make_unique<Printout_pages>(frame, page_window, setup_for(proposal));
     if (preview->source->get_page_count() == 0) {
-        tell_with_message_box(owner, "Il foglio delle attivita' non ha colonne da stampare.", true);
+        tell_with_message_box(owner, "Il foglio delle attività non ha colonne da stampare.", true);
         return nullptr;
     }
     WNDCLASSA existing{};

@@ -528,7 +528,7 @@ void Data_set_spreadsheet_presenter_with_sensors::apply_choice(std::int32_t, std
     const bool taken = apply_combo_choice(m_combo);
     m_refusal = taken ? std::string() : last_error();
     if (!taken && m_refusal.empty())
-        m_refusal = "La scelta non e' stata accettata.";
+        m_refusal = "La scelta non è stata accettata.";
     m_combo = Combo_request();
 }
 

@@ -175,7 +175,7 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::finish(std::uint32_t navigation) {
         if (!value_for_text(m_request.cell_type, typed, value)) {
             if (!typed.empty()) {
                 // Refused: the edit stays open with what was typed.
-                out.refusal = "\"" + typed + "\" non e' una data. Scrivere la data come " +
+                out.refusal = "\"" + typed + "\" non è una data. Scrivere la data come " +
                               vq_date::ExpectedFormHint().str() + ".";
                 return out;
             }

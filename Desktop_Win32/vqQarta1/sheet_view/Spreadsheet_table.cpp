@@ -827,7 +827,7 @@ void Spreadsheet_table::tell_refusal(bool only_known) {
     const std::string why = m_presenter ? m_presenter->refusal() : std::string();
     if (why.empty() && only_known)
         return;
-    m_hooks.message(why.empty() ? std::string("Il valore non e' stato accettato.") : why);
+    m_hooks.message(why.empty() ? std::string("Il valore non è stato accettato.") : why);
 }
 
 void Spreadsheet_table::handle_editor_outcome(const Sheet_cell_editor::Outcome& o) {

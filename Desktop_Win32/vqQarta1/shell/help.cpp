@@ -1,6 +1,7 @@
 #include "shell/help.h"
 
 #include "vqcore/informer.h"
+#include "win32/win32_help.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
@@ -38,7 +39,13 @@ std::string topic_page(const std::string& file, int topic) {
 
 } // namespace
 
-Help_service::Help_service() = default;
+bool Help_service::shown_in_own_window(const std::string& page) const {
+    // The program's window lays out HTML; a compiled help file is for a viewer of its own.
+    const std::string ext = std::filesystem::path(page).extension().string();
+    return (ext == ".htm" || ext == ".html") && m_ownViewer && m_ownViewer(page);
+}
+
+Help_service::Help_service() : m_ownViewer(win32::show_help_window) {}
 
 Help_service::~Help_service() {
     // The viewer outlives the application on purpose; only our handle goes.
@@ -58,7 +65,7 @@ bool Help_service::StartHelpViewer(const vq_string& file, int topic) {
     std::error_code ec;
     if (file.IsEmpty() || !std::filesystem::exists(std::filesystem::path(file.str()), ec)) {
         informer->MessageBoxA(file.IsEmpty()
-                                  ? "La guida non e' installata."
+                                  ? "La guida non è installata."
                                   : ("File della guida non trovato: \"" + file.str() + "\"").c_str(),
                               0);
         return false;
@@ -72,8 +79,10 @@ bool Help_service::StartHelpViewer(const vq_string& file, int topic) {
     HANDLE process = win32::detail::spawn_process(argv);
     const std::string opener = m_opener.empty() ? std::string() : m_opener.front();
     if (process == nullptr) {
-        informer->MessageBoxA(("La guida non si puo' mostrare: il programma \"" + opener +
-                               "\" che apre le pagine del desktop non c'e'.\nLa guida e' in \"" + page + "\"")
+        if (shown_in_own_window(page))
+            return true;
+        informer->MessageBoxA(("La guida non si può mostrare: il programma \"" + opener +
+                               "\" che apre le pagine del desktop non c'è.\nLa guida è in \"" + page + "\"")
                                   .c_str(),
                               0);
         return false;
@@ -88,9 +97,11 @@ bool Help_service::StartHelpViewer(const vq_string& file, int topic) {
     ::GetExitCodeProcess(process, &code);
     if (code != STILL_ACTIVE && code != 0) {
         ::CloseHandle(process);
-        informer->MessageBoxA(("La guida non si puo' mostrare: \"" + opener +
+        if (shown_in_own_window(page))
+            return true;
+        informer->MessageBoxA(("La guida non si può mostrare: \"" + opener +
                                "\" non ha trovato un programma " + "per aprirla (codice " +
-                               std::to_string(code) + ").\nLa guida e' in \"" + page + "\"")
+                               std::to_string(code) + ").\nLa guida è in \"" + page + "\"")
                                   .c_str(),
                               0);
         return false;

@@ -55,6 +55,11 @@ public:
     void set_show_topic_id(bool on) noexcept { m_bShowTopicId = on; }
     // The desktop's opener and any arguments before the page (the default is xdg-open).
     void set_opener(std::vector<std::string> opener) { m_opener = std::move(opener); }
+    // Where a page goes when the desktop has no opener, or its opener found no browser: the program's
+    // own help window (the default); false when it could not show the page either.
+    void set_own_viewer(std::function<bool(const std::string& page)> viewer) {
+        m_ownViewer = std::move(viewer);
+    }
 
     // The folder the program's own help page is looked for in (see bundled_page).
     void set_program_folder(const vq_string& folder) { m_programFolder = folder; }
@@ -70,8 +75,9 @@ public:
     int TopicOf(HWND start) const;
     void ShowHelpTopic(int topic, POINT at, const vq_string& popup_file);
     // Starts the viewer on the file, on the page of the topic when there is one (-1: none). True when
-    // the opener took the page. A missing help file, a missing opener and an opener that found nothing
-    // to show the page with are reported.
+    // the opener took the page, or the program's own window shows it where the desktop has no opener or
+    // its opener found nothing to show the page with. A missing help file, and a page that neither could
+    // show, are reported.
     bool StartHelpViewer(const vq_string& file, int topic);
     // Ends the viewer started last, if any.
     void CloseHelpViewer();
@@ -79,8 +85,11 @@ public:
     HANDLE viewer_process() const noexcept { return m_hHelpViewer; }
 
 private:
+    bool shown_in_own_window(const std::string& page) const;
+
     Sources m_sources;
     std::vector<std::string> m_opener{"xdg-open"};
+    std::function<bool(const std::string&)> m_ownViewer;
     HANDLE m_hHelpViewer = nullptr;
     bool m_bShowTopicId = false;
     vq_string m_programFolder;

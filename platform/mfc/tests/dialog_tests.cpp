@@ -67,8 +67,8 @@ TEST_F(DialogTest, InvalidInputKeepsTheDialogOpenAndTheMembersUnchanged) {
         const char* days;
         const char* message;
     };
-    const Case cases[] = {{"Fondazioni lunghe", "3", "Enter no more than 8 characters."},
-                          {"Getti", "tre", "Please enter an integer."}};
+    const Case cases[] = {{"Fondazioni lunghe", "3", "Scrivi al massimo 8 caratteri."},
+                          {"Getti", "tre", "Scrivi un numero intero."}};
     for (const Case& c : cases) {
         CTaskDialog dlg;
         dlg.m_name = "Scavi";

@@ -133,7 +133,7 @@ TEST_F(DocumentTest, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(read_all(file), good);
     ASSERT_EQ(app().m_prompts.size(), 1u);
-    EXPECT_NE(app().m_prompts[0].find("Failed to save document."), std::string::npos);
+    EXPECT_NE(app().m_prompts[0].find("Impossibile salvare il documento."), std::string::npos);
     // Nothing but the document itself is left in its folder.
     int files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_dir))
@@ -156,7 +156,7 @@ TEST_F(DocumentTest, TruncatedFileIsReportedAndOpensNothing) {
     EXPECT_EQ(CPlanDoc::s_live, before);
     EXPECT_EQ(app().GetOpenDocumentCount(), 0);
     ASSERT_EQ(app().m_prompts.size(), 1u);
-    EXPECT_NE(app().m_prompts[0].find("Failed to open document."), std::string::npos);
+    EXPECT_NE(app().m_prompts[0].find("Impossibile aprire il documento."), std::string::npos);
     EXPECT_NE(app().m_prompts[0].find(file), std::string::npos);
 
     EXPECT_EQ(app().OpenDocumentFile(path("missing.tpl").c_str()), nullptr);

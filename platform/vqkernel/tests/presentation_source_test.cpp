@@ -255,13 +255,16 @@ TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel
     } cases[] = {
         {"Activities",
          "Activity",
-         {"Code", "Name", "Start", "End", "Duration", "Predecessors", "Start location", "End location",
-          "Progress", "Resources", "Gantt"},
+         {"Codice", "Nome", "Inizio", "Fine", "Durata", "Predecessori", "Luogo di inizio", "Luogo di fine",
+          "Avanzamento", "Risorse", "Gantt"},
          "self.Code"},
-        {"Resources", "Resource", {"Name", "Kind", "Capacity", "Cost per hour", "Calendar"}, "self.Name"},
-        {"Locations", "Location", {"Name", "Chainage"}, "self.Chainage"},
-        {"Calendars", "Calendar", {"Name", "Workday start", "Workday end", "Working days"}, "self.Name"},
-        {"Links", "Link", {"Predecessor", "Successor", "Kind", "Lag"}, "self.Predecessor.Code"},
+        {"Resources", "Resource", {"Nome", "Tipo", "Capacità", "Costo orario", "Calendario"}, "self.Name"},
+        {"Locations", "Location", {"Nome", "Progressiva"}, "self.Chainage"},
+        {"Calendars",
+         "Calendar",
+         {"Nome", "Inizio giornata", "Fine giornata", "Giorni lavorativi"},
+         "self.Name"},
+        {"Links", "Link", {"Predecessore", "Successore", "Tipo", "Ritardo"}, "self.Predecessor.Code"},
     };
     qType* project = engine.get_qtype("tl_Project");
     ASSERT_NE(project, nullptr);

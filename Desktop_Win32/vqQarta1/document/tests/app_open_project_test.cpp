@@ -288,7 +288,7 @@ TEST_F(App_open_project, ShiftWithAChangedProjectOpenKeepsItWhenTheUserCancels) 
     m_app->answers = {IDCANCEL};
     EXPECT_EQ(m_app->OpenDocumentFile(project().c_str()), nullptr);
     ASSERT_EQ(m_app->boxes.size(), 1u);
-    EXPECT_EQ(m_app->boxes[0], "Save changes to site.qvp?");
+    EXPECT_EQ(m_app->boxes[0], "Salvare le modifiche a site.qvp?");
     EXPECT_EQ(inode_of(path("bin/Vorel20.qvr")), before);
     EXPECT_TRUE(qarta_archive::instance().m_nDocumentState & qarta_archive::doc_loaded);
     EXPECT_TRUE(open->IsModified());

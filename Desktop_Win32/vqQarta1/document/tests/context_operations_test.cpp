@@ -135,13 +135,13 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     Operation_menu menu;
     EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 25);
     EXPECT_EQ(menu_text(popup),
-              "Mark as complete|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with "
-              "saved|Details...|Open|Add step|-|Add activity|Export "
-              "activities...|Mostrami: aggiungi un'attività|Show watch sheet|Calcola programma|Colonne del "
-              "programma|-|Group "
-              "by start location|Subgroup by end location|No grouping|Collapse all|Collapse top level|Expand "
-              "to level 2|Save columns as "
-              "'Planning'|Reset columns|Edit columns|Trace output");
+              "Segna come completata"
+              "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
+              "quelle salvate|Dettagli...|Apri|Aggiungi un passo|-|"
+              "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
+              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi per luogo di fine|Nessun "
+              "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
+              "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
 
     qThread* thread = m_doc->GetCallingThread();
     const std::size_t steps = thread->undo_steps();
@@ -159,12 +159,13 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
     EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 25);
     EXPECT_EQ(menu_text(popup),
-              "Reset progress|-|Colour[Red|Green]|-|Copy name|Remind me|Compare notes with "
-              "saved|Details...|Open|Add step|-|Add activity|Export activities...|Mostrami: "
-              "aggiungi un'attività|Show watch sheet|Calcola programma|Colonne del programma|-|Group "
-              "by start location|Subgroup by end location|No grouping|Collapse all|Collapse top level|Expand "
-              "to level 2|Save columns as "
-              "'Planning'|Reset columns|Edit columns|Trace output");
+              "Azzera l'avanzamento"
+              "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
+              "quelle salvate|Dettagli...|Apri|Aggiungi un passo|-|"
+              "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
+              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi per luogo di fine|Nessun "
+              "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
+              "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
     const std::size_t before = activity_names().size();
     EXPECT_TRUE(menu.Run(Operation_menu::first_command + 9));
     EXPECT_EQ(activity_names().size(), before + 1);
@@ -172,15 +173,15 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
     ASSERT_NE(menu.GetLastResult(), nullptr);
     EXPECT_EQ(menu.GetLastResult(), all->GetAt(all->GetElementsNo() - 1));
-    EXPECT_EQ(menu.GetLastResult()->getQString("Name").str(), "New activity");
+    EXPECT_EQ(menu.GetLastResult()->getQString("Name").str(), "Nuova attività");
     EXPECT_FALSE(menu.Run(Operation_menu::first_command + 22)) << "not an entry";
 
     EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 16);
     EXPECT_EQ(menu_text(popup),
-              "Add activity|Export activities...|Mostrami: aggiungi un'attività|Show watch sheet|Calcola "
-              "programma|Colonne del programma|-|Group by start location|Subgroup by end location|No "
-              "grouping|Collapse all|Collapse top level|Expand to level 2|Save columns as 'Planning'|Reset "
-              "columns|Edit columns|Trace output");
+              "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
+              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi per luogo di fine|Nessun "
+              "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
+              "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
     ::DestroyMenu(popup);
 }
 
@@ -223,7 +224,7 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     for (int i = 0; i < all->GetElementsNo(); ++i)
         by_id[all->GetAt(i)->getQLong("OperationId")] = all->GetAt(i);
     ASSERT_TRUE(by_id.count(1012));
-    EXPECT_EQ(by_id[1012]->getQString("Caption").str(), "Red");
+    EXPECT_EQ(by_id[1012]->getQString("Caption").str(), "Rosso");
     EXPECT_EQ(by_id[1012]->getQLong("StatusKey"), 4);
     EXPECT_EQ(by_id[1012]->getQLong("UpperOperationId"), 1011);
     EXPECT_EQ(by_id[9100]->getQString("Caption").str(), "Say \"hi\"") << "stored as the user reads it";

@@ -370,7 +370,7 @@ TEST_F(Document_lifecycle, ClosingAModifiedProjectAsks) {
         m_app->answers = c.answers;
         EXPECT_EQ(doc->CanCloseFrame(nullptr), c.closes) << c.name;
         ASSERT_EQ(m_app->boxes.size(), 1u) << c.name;
-        EXPECT_EQ(m_app->boxes[0], "Save changes to site.qvp?") << c.name;
+        EXPECT_EQ(m_app->boxes[0], "Salvare le modifiche a site.qvp?") << c.name;
         EXPECT_EQ(read(file) != read(file + ".orig"), c.saved) << c.name;
         EXPECT_EQ(doc->IsModified(), !c.saved) << c.name;
         doc->OnCloseDocument();

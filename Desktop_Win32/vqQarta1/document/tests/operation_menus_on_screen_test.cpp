@@ -140,7 +140,7 @@ TEST_F(Operation_menus_on_screen, MenuBarOffersTheFocusedItemsOperationsAndRunsT
     HMENU popup = find_operations_popup(m_bar);
     char text[64] = {};
     ::GetMenuStringA(popup, 0, text, sizeof text, MF_BYPOSITION);
-    EXPECT_STREQ(text, "Mark as complete");
+    EXPECT_STREQ(text, "Segna come completata");
 }
 
 TEST_F(Operation_menus_on_screen, ContextMenuOffersTheSameAndReturnsTheChoice) {

@@ -139,7 +139,7 @@ TEST_F(Planning_operations, LinksArePickedAndSelfLinksLoopsAndUnknownNamesAreRef
     EXPECT_EQ(project_item()->get_collection("Links")->GetElementsNo(), 2);
 
     const std::string self_link = pick(dig, "Dig");
-    EXPECT_NE(self_link.find("non puo' seguire se stessa"), std::string::npos) << self_link;
+    EXPECT_NE(self_link.find("non può seguire se stessa"), std::string::npos) << self_link;
     const std::string loop = pick(dig, "Cure");
     EXPECT_NE(loop.find("ciclo"), std::string::npos) << loop;
     EXPECT_TRUE(planning::predecessors_of(dig).empty()) << "a refused link was made";

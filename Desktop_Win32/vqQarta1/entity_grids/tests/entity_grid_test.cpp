@@ -97,8 +97,8 @@ TEST_F(EntityCells, ListCellsChooseFromTheRepositoryCalendars) {
     key(VK_DOWN);
     key(VK_RETURN);
     EXPECT_FALSE(list->IsDroppedDown());
-    EXPECT_EQ(text_of(activity(2), "Calendar"), "Continuous");
-    EXPECT_EQ(list->GetItemText(), "Continuous");
+    EXPECT_EQ(text_of(activity(2), "Calendar"), "Continuo");
+    EXPECT_EQ(list->GetItemText(), "Continuo");
     EXPECT_EQ(list->GetChoicePath(), "Calendar");
     // A typed text picks the choice that shows it; anything else is refused.
     EXPECT_TRUE(list->SetItemText("standard"));

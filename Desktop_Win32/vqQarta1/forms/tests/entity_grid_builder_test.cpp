@@ -295,7 +295,7 @@ TEST_F(Repository_grid_types, TheResourcesPageShowsTheColumnsOfItsGridType) {
     CFormGridControl* g = grid("Resources");
     ASSERT_NE(g, nullptr);
     CEntityItemFactory* f = g->GetFactory();
-    EXPECT_EQ(shown_titles(f), (std::vector<std::string>{"Resource", "Kind", "Capacity", "Allocated today"}));
+    EXPECT_EQ(shown_titles(f), (std::vector<std::string>{"Risorsa", "Tipo", "Capacità", "Assegnato oggi"}));
     EXPECT_EQ(f->GetShownColumnWidth(0), 160);
     EXPECT_EQ(g->GetGrid()->GetCollection(), project->get_collection("Resources"));
 }

@@ -161,9 +161,9 @@ TEST_F(Entity_sheets, ASheetOfOneGroupOffersItsPagesInTheirSortOrder) {
     set.AddPage(static_cast<std::uint64_t>(-1), nullptr, {}, {}); // a placeholder makes no tab
     tabs.PrepareContextAllowedPages();
     ASSERT_EQ(tabs.GetPageCount(), 3);
-    EXPECT_STREQ(static_cast<const char*>(tabs.GetTabText(0)), "Resources");
-    EXPECT_STREQ(static_cast<const char*>(tabs.GetTabText(1)), "Locations");
-    EXPECT_STREQ(static_cast<const char*>(tabs.GetTabText(2)), "Project");
+    EXPECT_STREQ(static_cast<const char*>(tabs.GetTabText(0)), "Risorse");
+    EXPECT_STREQ(static_cast<const char*>(tabs.GetTabText(1)), "Luoghi");
+    EXPECT_STREQ(static_cast<const char*>(tabs.GetTabText(2)), "Progetto");
 }
 
 TEST_F(Entity_sheets, ScriptsOpenTheSheetOfAnItemAndAnythingElseIsRefused) {

@@ -655,9 +655,9 @@ TEST_F(Icon_set, ASingleItemViewShowsTheItemTheDataGivesNow) {
         qItem* calendar;
         const char* shown; // "" for no cell
     } steps[] = {
-        {"another item", continuous, "Continuous"},
+        {"another item", continuous, "Continuo"},
         {"no item", nullptr, ""},
-        {"an item again", continuous, "Continuous"},
+        {"an item again", continuous, "Continuo"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

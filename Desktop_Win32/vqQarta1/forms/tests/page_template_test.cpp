@@ -153,7 +153,7 @@ TEST_F(Page_templates, TheExplorersPageMenuMakesATemplateTheItemThenShowsOn) {
 
     HMENU menu = ::CreatePopupMenu();
     ASSERT_TRUE(explorer.FillPageMenu(edit->GetSafeHwnd(), menu));
-    EXPECT_EQ(menu_texts(menu), std::vector<std::string>{"New page for \"Name\""});
+    EXPECT_EQ(menu_texts(menu), std::vector<std::string>{"Nuova pagina per \"Name\""});
     ::DestroyMenu(menu);
     menu = ::CreatePopupMenu();
     EXPECT_FALSE(explorer.FillPageMenu(generated->GetSafeHwnd(), menu)) << "the page itself shows no property";

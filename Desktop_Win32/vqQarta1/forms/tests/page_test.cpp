@@ -323,29 +323,34 @@ public:
 
 TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     explorer->SetProject(project);
-    EXPECT_EQ(explorer->GetTreeTexts(),
-              (std::vector<std::string>{"Project", "    Activities", "    Resources", "    Locations",
-                                        "    Calendars", "    Links", "    Overview", "    Time-location",
-                                        "    Histograms", "    Labels", "    Site histograms", "    Procedure",
-                                        "    Gantt", "    Magnifier", "    Report", "    Gantt by location"}));
+    EXPECT_EQ(
+        explorer->GetTreeTexts(),
+        (std::vector<std::string>{"Progetto", "    Attività", "    Risorse", "    Luoghi", "    Calendari",
+                                  "    Collegamenti", "    Panoramica", "    Tempo-luogo", "    Istogrammi",
+                                  "    Etichette", "    Istogrammi del cantiere", "    Procedura",
+                                  "    Gantt", "    Lente", "    Report", "    Gantt per luogo"}));
     EXPECT_EQ(explorer->GetTree().GetCount(), 16);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
-    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
-    EXPECT_EQ(explorer->GetInfoBar().GetText(), "Project: Ring road");
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");
+    EXPECT_EQ(explorer->GetInfoBar().GetText(), "Progetto: Ring road");
     // Choosing an entry of the tree shows its page.
     explorer->GetTree().SetCurSel(1);
     explorer->SendMessage(WM_COMMAND, MAKEWPARAM(CFormsExplorer::IDC_PAGE_TREE, LBN_SELCHANGE),
                           reinterpret_cast<LPARAM>(explorer->GetTree().GetSafeHwnd()));
     ASSERT_EQ(explorer->GetActivePageIndex(), 1);
     EXPECT_TRUE(explorer->GetActivePage()->IsBuilt());
-    EXPECT_FALSE(explorer->GetPage("Project")->IsActive());
+    EXPECT_FALSE(explorer->GetPage("Progetto")->IsActive());
     for (int i = 0; i < explorer->GetPageCount(); ++i) {
         ASSERT_TRUE(explorer->ShowPage(i));
         const std::vector<std::string>& errors = explorer->GetActivePage()->GetBuildErrors();
         const std::string& name = explorer->GetPageTemplate(i).name;
-        if (name == "Overview" || name == "Histograms" || name == "Site histograms" || name == "Gantt") {
+        if (name == "Panoramica" || name == "Istogrammi" || name == "Istogrammi del cantiere" ||
+            name == "Gantt") {
             // Their layouts are items of the system's types, which this project's sources leave out.
-            const std::string layout = name == "Site histograms" ? "ProjectSiteHistograms" : "Project" + name;
+            const std::string layout = name == "Panoramica"   ? "ProjectOverview"
+                                       : name == "Istogrammi" ? "ProjectHistograms"
+                                       : name == "Gantt"      ? "ProjectGantt"
+                                                              : "ProjectSiteHistograms";
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_NE(errors[0].find("): no XY template is named \"" + layout + "\""), std::string::npos)
                 << errors[0];
@@ -360,25 +365,25 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {
     explorer->SetProject(project);
     qItem* dig = activities->GetAt(1);
-    explorer->ShowPage("Activities");
-    explorer->ShowPage("Project", dig);
-    explorer->ShowPage("Resources");
-    explorer->ShowPage("Resources"); // the current entry again adds nothing
+    explorer->ShowPage("Attività");
+    explorer->ShowPage("Progetto", dig);
+    explorer->ShowPage("Risorse");
+    explorer->ShowPage("Risorse"); // the current entry again adds nothing
     CExplorerHistory& h = explorer->GetHistory();
     ASSERT_EQ(h.GetCount(), 4);
     ASSERT_TRUE(explorer->GoBack());
-    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Project");
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");
     EXPECT_EQ(explorer->GetActivePage()->GetItem(), dig);
     ASSERT_TRUE(explorer->GoForward());
-    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Resources");
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Risorse");
     EXPECT_FALSE(explorer->GoForward());
     // The item of an entry goes: going back lands on the entry before it.
     activities->DeleteElement(thread, dig);
     ASSERT_TRUE(explorer->GoBack());
-    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Activities");
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Attività");
     EXPECT_EQ(h.GetCurrent(), 1);
     // A new visit drops what lay ahead.
-    explorer->ShowPage("Links");
+    explorer->ShowPage("Collegamenti");
     EXPECT_EQ(h.GetCount(), 3);
     EXPECT_FALSE(h.CanGoForward());
     h.Prune();
@@ -395,12 +400,12 @@ TEST_F(Explorer, AnItemShowsOnItsTypesPageOrOnAGeneratedOne) {
     EXPECT_EQ(explorer->GetActivePageIndex(), -1) << "a page outside the tree selects no entry";
     EXPECT_EQ(explorer->GetTree().GetCurSel(), -1);
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Resource: Paver");
-    EXPECT_FALSE(explorer->GetPage("Project")->IsActive());
+    EXPECT_FALSE(explorer->GetPage("Progetto")->IsActive());
 
     // A page the repository lists for the type wins over a generated one; of two, the first in order.
     ASSERT_TRUE(explorer->ShowItem(activities->GetAt(0)));
     EXPECT_FALSE(explorer->GetActivePage()->IsGenerated());
-    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Activity");
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Attività");
     EXPECT_NE(explorer->GetActivePage()->GetControl("EdtCode"), nullptr);
 
     // History returns to the generated page with its item.
@@ -453,7 +458,7 @@ TEST_F(Explorer_with_list, ADoubleClickedRowShowsItsItemUnlessTheGridHasAnAction
     double_click(2);
     ASSERT_NE(explorer->GetActivePage(), sheet);
     EXPECT_EQ(explorer->GetActivePage()->GetItem(), activities->GetAt(2));
-    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Activity");
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Attività");
     ASSERT_TRUE(explorer->GoBack()) << "the shown row is a visit of the history";
     EXPECT_EQ(explorer->GetActivePage(), sheet);
 }
@@ -469,7 +474,7 @@ TEST_F(Explorer, InfoBarSensorsFollowTheShownItem) {
     ::ValidateRect(bar.GetSafeHwnd(), nullptr);
     project->SetProperty(thread, "Name", variant("Ring road east"));
     thread->commit_transaction();
-    EXPECT_EQ(bar.GetText(), "Project: Ring road east") << "a renamed item shows its new name";
+    EXPECT_EQ(bar.GetText(), "Progetto: Ring road east") << "a renamed item shows its new name";
     CTimerManager::instance().OnIdle();
     EXPECT_TRUE(::GetUpdateRect(bar.GetSafeHwnd(), nullptr, FALSE)) << "and the strip is drawn again with it";
 

@@ -215,7 +215,7 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     Spreadsheet_table& table = sheet->table();
     std::int32_t name_col = -1;
     for (std::int32_t c = 0; c < table.source()->column_count() && name_col < 0; ++c)
-        if (table.source()->caption_text(c) == "Name")
+        if (table.source()->caption_text(c) == "Nome")
             name_col = c;
     ASSERT_GE(name_col, 0);
     const Sheet_rect cell = table.cell_rect(name_col, 0);
@@ -269,7 +269,7 @@ TEST_F(Project_window, TheOverviewShowsTheProjectsActivitiesInASheetCellOfItsXYG
                                     error))
         << error;
     show(doc);
-    ASSERT_EQ(explorer->GetPageTemplate(6).name, "Overview");
+    ASSERT_EQ(explorer->GetPageTemplate(6).name, "Panoramica");
     const std::string png = walk_to(6, "overview");
     CDynPropertyPage* page = explorer->GetActivePage();
     ASSERT_NE(page, nullptr);
@@ -340,7 +340,7 @@ TEST_F(Project_window, ATimeLocationLineComesIntoViewForARowChosenByHandInTheShe
     ASSERT_EQ(formstest::text_of(late, "Name"), "Late");
 
     show(doc);
-    ASSERT_TRUE(explorer->ShowPage("Time-location"));
+    ASSERT_TRUE(explorer->ShowPage("Tempo-luogo"));
     win32::pump_messages();
     auto* chart = dynamic_cast<CVorelDrawingCtrl*>(
         explorer->GetActivePage()->GetBuilder().FindControlByName("TimeLocationChart"));
@@ -366,7 +366,7 @@ TEST_F(Project_window, ATimeLocationLineComesIntoViewForARowChosenByHandInTheShe
     CFormsExplorer other(doc);
     ASSERT_TRUE(other.Create(CWnd::FromHandle(host), RECT{0, 0, 900, 420}, 2));
     other.SetProject(doc->GetProjectItem());
-    ASSERT_TRUE(other.ShowPage("Activities"));
+    ASSERT_TRUE(other.ShowPage("Attività"));
     auto* sheet = dynamic_cast<Spreadsheet_control*>(
         other.GetActivePage()->GetBuilder().FindControlByName("Activities"));
     ASSERT_NE(sheet, nullptr);

@@ -130,14 +130,14 @@ TEST_F(Resolver_test, ComponentsComeFromTheRepositoryOnceAndAreCachedInTheContra
     Presentation_resolver r(c.get());
     EXPECT_EQ(r.get_presentation_header(), own);
     Column_preset_definition* preset = r.get_column_preset();
-    EXPECT_EQ(captions(preset),
-              (std::vector<std::string>{"Code", "Name", "Start", "End", "Duration", "Predecessors",
-                                        "Start location", "End location", "Progress", "Resources", "Gantt"}));
+    EXPECT_EQ(captions(preset), (std::vector<std::string>{"Codice", "Nome", "Inizio", "Fine", "Durata",
+                                                          "Predecessori", "Luogo di inizio", "Luogo di fine",
+                                                          "Avanzamento", "Risorse", "Gantt"}));
     EXPECT_TRUE(own->get_current_content_array()->contains(preset))
         << "the copy is filed into the own header";
     S* settings = r.get_general_settings();
     ASSERT_NE(settings, nullptr);
-    EXPECT_STREQ(settings->get_expression_def(0, S::setting_none_group_name).c_str(), "(no location)");
+    EXPECT_STREQ(settings->get_expression_def(0, S::setting_none_group_name).c_str(), "(nessun luogo)");
     EXPECT_TRUE(own->get_current_content_array()->contains(settings));
     Auto_collector_instructions* code = r.get_collector_instructions();
     ASSERT_NE(code, nullptr);

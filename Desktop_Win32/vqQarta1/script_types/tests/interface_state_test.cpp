@@ -233,7 +233,7 @@ TEST_F(Project_interface, ScriptsListTheOperationsTheContextMenuOffers) {
     const std::vector<long> dig_ids = ids(dig);
     ASSERT_GE(dig_ids.size(), 4u);
     EXPECT_EQ(std::vector<long>(dig_ids.begin(), dig_ids.begin() + 4), (std::vector<long>{1001, 1011, 1012, 1013}));
-    EXPECT_EQ(text(dig.object()->at(0), "Caption"), "Mark as complete");
+    EXPECT_EQ(text(dig.object()->at(0), "Caption"), "Segna come completata");
     EXPECT_EQ(member(dig.object()->at(1), "KindKey"), User_operation_info::kind_submenu);
     EXPECT_GT(member(dig.object()->at(2), "Level"), member(dig.object()->at(1), "Level")) << "inside the submenu";
     EXPECT_EQ(ids(call("BuildContextOperations", {item(m_pour), item(project_item())})).front(), 1002)

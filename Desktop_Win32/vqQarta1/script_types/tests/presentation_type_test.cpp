@@ -290,7 +290,7 @@ TEST_F(Presentation_type, ExportToStringWritesTheRowsAsTabSeparatedText) {
     object = make();
     ASSERT_FALSE(shape().empty());
     const std::string out = to_text(run("ExportToString"));
-    EXPECT_EQ(out.rfind("Code\tName\t", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("Codice\tNome\t", 0), 0u) << out;
     for (const char* row : {"\nA1\tX\t", "\nA2\tY\t", "\nA3\tX\t"})
         EXPECT_NE(out.find(row), std::string::npos) << row << " in " << out;
 }

@@ -83,7 +83,7 @@ TEST_F(PrintCommands, TheSheetGoesPageByPageIntoThePdfTheUserNames) {
                                    tell));
     ASSERT_EQ(told.size(), 2u);
     EXPECT_TRUE(told[1].second);
-    EXPECT_NE(told[1].first.find("non si puo' scrivere"), std::string::npos) << told[1].first;
+    EXPECT_NE(told[1].first.find("non si può scrivere"), std::string::npos) << told[1].first;
     EXPECT_EQ(bytes_of(pdf), bytes);
 
     // A sheet that shows nothing has nothing to print.

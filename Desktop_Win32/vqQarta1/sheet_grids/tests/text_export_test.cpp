@@ -52,8 +52,8 @@ protected:
 };
 
 TEST_F(TextExport, AThousandActivitiesLineByLine) {
-    std::string expected = "Code\tName\tStart\tEnd\tDuration\tPredecessors\tStart location\tEnd "
-                           "location\tProgress\tResources\t\n";
+    std::string expected = "Codice\tNome\tInizio\tFine\tDurata\tPredecessori\tLuogo di inizio\tLuogo di "
+                           "fine\tAvanzamento\tRisorse\t\n";
     for (int i = 0; i < 1000; ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "A%04d", i);

@@ -467,7 +467,7 @@ TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromIt
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
-    const std::int32_t column = column_captioned(table, "Start location");
+    const std::int32_t column = column_captioned(table, "Luogo di inizio");
     ASSERT_GE(column, 0);
     qItem* activity = presenter.item_at(0);
     ASSERT_NE(activity, nullptr);
@@ -1276,7 +1276,7 @@ TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromIts
         ASSERT_TRUE(cell->frame().is_open()) << cell->last_error();
         EXPECT_EQ(cell->frame().table_presenter()->get_entry_count(), 60);
         EXPECT_EQ(cell->frame().presentation_name(), "Activities");
-        EXPECT_EQ(cell->frame().table().source()->caption_text(0), "Code") << "the presentation's columns";
+        EXPECT_EQ(cell->frame().table().source()->caption_text(0), "Codice") << "the presentation's columns";
         RECT sheet{};
         ::GetWindowRect(cell->frame().GetSafeHwnd(), &sheet);
         EXPECT_EQ(sheet.right - sheet.left, 560) << "the sheet covers the cell's two columns";
@@ -1842,7 +1842,7 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
     EXPECT_EQ(run("GroupActiveSheet(\"Activities grouped by start location\", 2)"), 1);
     EXPECT_EQ(rows(), 6) << "the group of activities without a location, opened to level 2";
     // The group row is labelled with its group's name, from the rows collected anew.
-    EXPECT_EQ(frame->table().source()->group_text(0), "(no location)");
+    EXPECT_EQ(frame->table().source()->group_text(0), "(nessun luogo)");
     EXPECT_EQ(frame->table().source()->group_text(1), "");
     // The sheet's text export writes the rows as the grouped sheet shows them: the group row named,
     // each activity row with its own cells.
@@ -1856,7 +1856,7 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         ASSERT_EQ(lines.size(), 7u) << "a header, the group and its five activities";
-        EXPECT_EQ(lines[1].rfind("(no location)\t", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[1].rfind("(nessun luogo)\t", 0), 0u) << lines[1];
         for (int i = 1; i <= 5; ++i) {
             const std::string code = "A" + std::to_string(i) + "\t";
             const std::string name = "\tActivity " + std::to_string(i) + "\t";
@@ -1959,7 +1959,7 @@ TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsA
     Spreadsheet_table& table = frame->table();
     ASSERT_EQ(table.graphics_cells().count(), 1);
     const RECT column = table.graphics_cells().at(0).container->get_rect();
-    const std::int32_t duration = column_captioned(table, "Duration");
+    const std::int32_t duration = column_captioned(table, "Durata");
     ASSERT_GE(duration, 0);
 
     const RECT client = table.client();
@@ -2017,7 +2017,7 @@ TEST_F(Activities_sheet, ABarDraggedThreeDaysKeepsItsWorkingDaysOverAWeekendAndS
     Spreadsheet_table& table = frame->table();
     ASSERT_EQ(table.graphics_cells().count(), 1);
     const RECT column = table.graphics_cells().at(0).container->get_rect();
-    const std::int32_t duration = column_captioned(table, "Duration");
+    const std::int32_t duration = column_captioned(table, "Durata");
     ASSERT_GE(duration, 0);
     EXPECT_EQ(table.source()->cell_value(duration, 0).ToString().str(), "8");
 

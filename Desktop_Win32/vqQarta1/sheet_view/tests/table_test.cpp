@@ -562,7 +562,7 @@ TEST_F(Table, ADateThatDoesNotReadIsRefusedWithAMessageAndNotLost) {
     table->on_key_down(VK_RETURN, {});
     EXPECT_TRUE(table->is_editing()) << "the edit stays open";
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("non e' una data"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("non è una data"), std::string::npos) << messages[0];
     EXPECT_NE(messages[0].find("aaaa-mm-gg"), std::string::npos) << "the expected forms are shown";
     EXPECT_TRUE(presenter.handed.empty());
     EXPECT_EQ(table->editor().text(), "z");

@@ -670,7 +670,8 @@ TEST_F(Program, BatchScriptsReachTheInterfaceAndOperationListsOfTheSystemObject)
         "\" \" & (system.get_system_current_dpi() > 0) & \"]\"";
     const Program_run r = run({"-e", answers, "-sa", project, "-q"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_NE(read(project).find("answers[1001 Mark as complete | True | 1 | True 0 True]"), std::string::npos);
+    EXPECT_NE(read(project).find("answers[1001 Segna come completata | True | 1 | True 0 True]"),
+              std::string::npos);
 
     const Program_run refused = run({"-e", "x = system.AddValueToHistogram(1, 2, 3, \"2026-01-05\", "
                                            "\"2026-01-06\", true, 0)",

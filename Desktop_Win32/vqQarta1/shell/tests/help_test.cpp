@@ -134,7 +134,7 @@ TEST_F(Help, AMissingHelpFileOrOpenerIsSaidAndNothingStarts) {
     // Without the page beside the program, "Sommario" says that the help is not installed.
     m_help.OnHelpContents(vq_string(path("empty")));
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[1], "La guida non e' installata.");
+    EXPECT_EQ(boxes.boxes[1], "La guida non è installata.");
 
     struct Case {
         const char* what;
@@ -144,7 +144,7 @@ TEST_F(Help, AMissingHelpFileOrOpenerIsSaidAndNothingStarts) {
     write(path("fails.sh"), "#!/bin/sh\nexit 3\n");
     ::chmod(path("fails.sh").c_str(), 0755);
     const Case cases[] = {
-        {"no opener installed", path("no-such-opener"), "non c'e'"},
+        {"no opener installed", path("no-such-opener"), "non c'è"},
         {"the opener finds no browser", path("fails.sh"), "non ha trovato un programma"},
     };
     for (const Case& c : cases) {
@@ -155,6 +155,42 @@ TEST_F(Help, AMissingHelpFileOrOpenerIsSaidAndNothingStarts) {
         ASSERT_EQ(boxes.boxes.size(), before + 1);
         EXPECT_NE(boxes.boxes.back().find(c.said), std::string::npos) << boxes.boxes.back();
         EXPECT_NE(boxes.boxes.back().find(m_helpFile), std::string::npos) << "where the page is";
+    }
+}
+
+TEST_F(Help, WithoutADesktopOpenerTheProgramsOwnWindowShowsAnHtmlPage) {
+    write(path("fails.sh"), "#!/bin/sh\nexit 3\n");
+    ::chmod(path("fails.sh").c_str(), 0755);
+    write(path("bin/help/Vorel.html"), "<html>Guida</html>");
+    struct Case {
+        const char* what;
+        std::string opener;
+        std::string page;
+        bool window_shows; // what the program's window answers when offered the page
+        bool offered;
+        bool said;
+    };
+    const Case cases[] = {
+        {"no opener, a page", path("no-such-opener"), path("bin/help/Vorel.html"), true, true, false},
+        {"an opener that finds no browser", path("fails.sh"), path("bin/help/Vorel.html"), true, true, false},
+        {"a page the window cannot show", path("no-such-opener"), path("bin/help/Vorel.html"), false, true,
+         true},
+        {"a compiled help file is not offered", path("no-such-opener"), m_helpFile, true, false, true},
+        {"an opener that took the page", path("opener.sh"), path("bin/help/Vorel.html"), true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recording_informer boxes;
+        std::vector<std::string> offered;
+        m_help.set_opener({c.opener});
+        m_help.set_own_viewer([&](const std::string& page) {
+            offered.push_back(page);
+            return c.window_shows;
+        });
+        EXPECT_EQ(m_help.StartHelpViewer(vq_string(c.page), -1), !c.said);
+        EXPECT_EQ(offered, c.offered ? std::vector<std::string>{c.page} : std::vector<std::string>{});
+        EXPECT_EQ(boxes.boxes.size(), c.said ? 1u : 0u);
+        m_help.CloseHelpViewer();
     }
 }
 

@@ -115,7 +115,7 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 sheet != nullptr && sheet->is_open() && sheet->table().source() != nullptr) {
                 Spreadsheet_table& table = sheet->table();
                 for (std::int32_t c = 0; c < table.source()->column_count(); ++c)
-                    if (table.source()->caption_text(c) == "Name") {
+                    if (table.source()->caption_text(c) == "Nome") {
                         const Sheet_rect r = table.cell_rect(c, 0);
                         title += " | cell " + at(sheet->GetSafeHwnd(),
                                                  POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});

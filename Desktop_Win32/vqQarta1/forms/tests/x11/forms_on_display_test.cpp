@@ -22,7 +22,7 @@ protected:
 
 TEST_P(FormsOnDisplay, TreeClicksShowPagesAndTypedValuesReachTheProject) {
     start_demo();
-    auto w = wait_title("page Project | Site A | Dig");
+    auto w = wait_title("page Progetto | Site A | Dig");
     ASSERT_TRUE(w) << "the project page did not show";
     ASSERT_TRUE(wait_painted(*w));
     shot("01-project");
@@ -34,13 +34,13 @@ TEST_P(FormsOnDisplay, TreeClicksShowPagesAndTypedValuesReachTheProject) {
     wait_until([] { return false; }, 300ms);
     shot("02-typing");
     click_at(*w, "tree");
-    w = wait_title("page Project | Site B | Dig");
+    w = wait_title("page Progetto | Site B | Dig");
     shot("03-name-typed");
     ASSERT_TRUE(w) << "the typed name did not reach the project";
 
     // One down in the tree: the activities sheet.
     m_input->key("Down");
-    w = wait_title("page Activities | Site B | Dig", "| cell ");
+    w = wait_title("page Attività | Site B | Dig", "| cell ");
     ASSERT_TRUE(w) << "the activities page did not show";
     ASSERT_TRUE(wait_painted(*w));
     shot("04-activities");
@@ -48,14 +48,14 @@ TEST_P(FormsOnDisplay, TreeClicksShowPagesAndTypedValuesReachTheProject) {
     m_input->key("F2");
     m_input->type("Excavate");
     m_input->key("Return");
-    w = wait_title("page Activities | Site B | Excavate");
+    w = wait_title("page Attività | Site B | Excavate");
     shot("05-sheet-typed");
     EXPECT_TRUE(w) << "the typed activity name did not reach the project";
 }
 
 TEST_P(FormsOnDisplay, TheProjectPagesIconsRenameActivitiesAndItsToolbarRunsAnOperation) {
     start_demo();
-    auto w = wait_title("page Project | Site A | Dig", "| tool ");
+    auto w = wait_title("page Progetto | Site A | Dig", "| tool ");
     ASSERT_TRUE(w) << "the project page showed no toolbar";
     ASSERT_TRUE(wait_painted(*w));
     shot("21-icons");
@@ -67,17 +67,17 @@ TEST_P(FormsOnDisplay, TheProjectPagesIconsRenameActivitiesAndItsToolbarRunsAnOp
     wait_until([] { return false; }, 300ms);
     shot("22-label-typing");
     m_input->key("Return");
-    w = wait_title("page Project | Site A | Excavate");
+    w = wait_title("page Progetto | Site A | Excavate");
     ASSERT_TRUE(w) << "the edited label did not rename the activity";
     shot("23-renamed");
 
     // The toolbar's button runs the project's operation: an activity is added.
     ASSERT_TRUE(w->title.find("| activities 2") != std::string::npos) << w->title;
     click_at(*w, "tool");
-    w = wait_title("page Project | Site A | Excavate", "| activities 3");
+    w = wait_title("page Progetto | Site A | Excavate", "| activities 3");
     EXPECT_TRUE(w) << "the toolbar's operation did not run";
     // The icon set follows: the added activity gets its icon.
-    w = wait_title("page Project | Site A | Excavate", "| icons 3 ");
+    w = wait_title("page Progetto | Site A | Excavate", "| icons 3 ");
     ASSERT_TRUE(w) << "the added activity got no icon";
     ASSERT_TRUE(wait_painted(*w));
     shot("24-added");
@@ -85,7 +85,7 @@ TEST_P(FormsOnDisplay, TheProjectPagesIconsRenameActivitiesAndItsToolbarRunsAnOp
 
 TEST_P(FormsOnDisplay, ARightClickOnAnActivitysIconOffersItsOperationsAndRunsTheOneChosen) {
     start_demo();
-    auto w = wait_title("page Project | Site A | Dig", "| icon ");
+    auto w = wait_title("page Progetto | Site A | Dig", "| icon ");
     ASSERT_TRUE(w) << "the project page showed no icons";
     ASSERT_TRUE(wait_painted(*w));
     ASSERT_TRUE(w->title.find("| progress 100") == std::string::npos) << w->title;
@@ -97,26 +97,26 @@ TEST_P(FormsOnDisplay, ARightClickOnAnActivitysIconOffersItsOperationsAndRunsThe
     // "Mark as complete" comes first: the activity has not started.
     m_input->key("Down");
     m_input->key("Return");
-    w = wait_title("page Project | Site A | Dig", "| progress 100");
+    w = wait_title("page Progetto | Site A | Dig", "| progress 100");
     shot("26-icon-menu-ran");
     EXPECT_TRUE(w) << "the chosen operation did not run on the activity";
 }
 
 TEST_P(FormsOnDisplay, APageAskedForAgainShowsTheChangedName) {
     start_demo();
-    auto w = wait_title("page Project | Site A", "| shown Site A");
+    auto w = wait_title("page Progetto | Site A", "| shown Site A");
     ASSERT_TRUE(w) << "the project page did not show";
     ASSERT_TRUE(wait_painted(*w));
     click_at(*w, "tree");
     m_input->key("F6");
-    w = wait_title("page Project | Site Z", "| shown Site Z");
+    w = wait_title("page Progetto | Site Z", "| shown Site Z");
     shot("13-page-refreshed");
     EXPECT_TRUE(w) << "the page still shows the old name";
 }
 
 TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     start_demo();
-    auto w = wait_title("page Project", "| folders 0 ");
+    auto w = wait_title("page Progetto", "| folders 0 ");
     ASSERT_TRUE(w) << "the project page did not show";
     ASSERT_TRUE(wait_painted(*w));
     const auto [x, y] = point_in_title(*w, "folders 0");
@@ -127,19 +127,19 @@ TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     // "Add Folder" is the menu's only command; its dialog asks for the name.
     m_input->key("Down");
     m_input->key("Return");
-    const auto dialog = wait_titled("Type Folder");
+    const auto dialog = wait_titled("Cartella dei tipi");
     ASSERT_TRUE(dialog) << "the name was not asked for";
     m_input->type("Bridges");
     shot("07-folder-name");
     // Tab moves on to OK, which the space bar presses.
     m_input->key("Tab");
     m_input->key("space");
-    w = wait_title("page Project", "| folders 1 ");
+    w = wait_title("page Progetto", "| folders 1 ");
     shot("08-folder-added");
     ASSERT_TRUE(w) << "no folder was added";
 
     // The folder's menu starts with "Add Type", whose dialog lists the project's types.
-    w = wait_title("page Project", "| filed 0");
+    w = wait_title("page Progetto", "| filed 0");
     ASSERT_TRUE(w) << "the folder's entry is not listed";
     const auto [fx, fy] = point_in_title(*w, "folder");
     m_input->click(fx, fy, 3);
@@ -154,14 +154,14 @@ TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     // Down chooses the first line; Return in the list presses the default button, OK.
     m_input->key("Down");
     m_input->key("Return");
-    w = wait_title("page Project", "| filed 1");
+    w = wait_title("page Progetto", "| filed 1");
     shot("31-type-filed");
     EXPECT_TRUE(w) << "the chosen type was not filed";
 }
 
 TEST_P(FormsOnDisplay, AFieldOfAGeneratedPageIsKeptAsAPageTemplateTheItemThenShowsOn) {
     start_demo();
-    auto w = wait_title("page Project", "| kept 0");
+    auto w = wait_title("page Progetto", "| kept 0");
     ASSERT_TRUE(w) << "the project page did not show";
     ASSERT_TRUE(wait_painted(*w));
     // Two down in the tree: the resources sheet; a double click on its row shows the resource on a
@@ -169,7 +169,7 @@ TEST_P(FormsOnDisplay, AFieldOfAGeneratedPageIsKeptAsAPageTemplateTheItemThenSho
     click_at(*w, "tree");
     m_input->key("Down");
     m_input->key("Down");
-    w = wait_title("page Resources", "| cell ");
+    w = wait_title("page Risorse", "| cell ");
     ASSERT_TRUE(w) << "the resources page did not show";
     const auto [cx, cy] = point_in_title(*w, "cell");
     m_input->double_click(cx, cy);
@@ -196,7 +196,7 @@ TEST_P(FormsOnDisplay, AFieldOfAGeneratedPageIsKeptAsAPageTemplateTheItemThenSho
     click_at(*w, "tree");
     m_input->key("Down");
     m_input->key("Down");
-    w = wait_title("page Resources", "| cell ");
+    w = wait_title("page Risorse", "| cell ");
     ASSERT_TRUE(w);
     const auto [rx, ry] = point_in_title(*w, "cell");
     m_input->double_click(rx, ry);

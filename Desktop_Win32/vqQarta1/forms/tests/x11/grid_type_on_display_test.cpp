@@ -18,14 +18,14 @@ protected:
 
 TEST_P(GridTypeOnDisplay, TheResourcesPageShowsItsGridTypesColumnsAndKeepsAWidthTheUserGives) {
     start_demo();
-    auto w = wait_title("page Project", "| tree ");
+    auto w = wait_title("page Progetto", "| tree ");
     ASSERT_TRUE(w) << "the project page did not show";
     ASSERT_TRUE(wait_painted(*w));
     // Two down in the tree: the resources page.
     click_at(*w, "tree");
     m_input->key("Down");
     m_input->key("Down");
-    w = wait_title("page Resources", "| cols Resource:160 Kind:110 Capacity:80 Allocated today:110 | edge ");
+    w = wait_title("page Risorse", "| cols Risorsa:160 Tipo:110 Capacità:80 Assegnato oggi:110 | edge ");
     ASSERT_TRUE(w) << "the resources page did not show its grid type's columns";
     ASSERT_TRUE(wait_painted(*w));
     shot("01-resources");
@@ -34,18 +34,18 @@ TEST_P(GridTypeOnDisplay, TheResourcesPageShowsItsGridTypesColumnsAndKeepsAWidth
     const auto [x, y] = point_in_title(*w, "edge");
     ASSERT_GE(x, 0) << w->title;
     m_input->drag(x, y, x + 60, y);
-    w = wait_title("page Resources", "| cols Resource:220 Kind:110 ");
+    w = wait_title("page Risorse", "| cols Risorsa:220 Tipo:110 ");
     ASSERT_TRUE(w) << "the column was not widened";
     shot("02-widened");
 
     // Opened again, the page's grid takes the width from its grid type.
     m_input->key("F5");
-    w = wait_title("page Project", "| tree ");
+    w = wait_title("page Progetto", "| tree ");
     ASSERT_TRUE(w) << "the pages did not open again";
     click_at(*w, "tree");
     m_input->key("Down");
     m_input->key("Down");
-    w = wait_title("page Resources", "| cols Resource:220 Kind:110 Capacity:80 Allocated today:110 ");
+    w = wait_title("page Risorse", "| cols Risorsa:220 Tipo:110 Capacità:80 Assegnato oggi:110 ");
     ASSERT_TRUE(w) << "the width was not kept";
     ASSERT_TRUE(wait_painted(*w));
     shot("03-reopened");

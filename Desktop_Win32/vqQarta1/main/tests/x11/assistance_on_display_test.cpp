@@ -146,7 +146,7 @@ TEST_P(OnDisplay, TheLessonShowsTheAddActivityButtonPressesItAndWaitsForF2) {
     const auto count_new = [&] {
         std::ifstream in(project, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return bytes.find("New activity") != std::string::npos;
+        return bytes.find("Nuova attività") != std::string::npos;
     };
     EXPECT_TRUE(wait_until(count_new)) << "the pressed button added no activity";
     EXPECT_TRUE(program_running());

@@ -48,7 +48,7 @@ TEST_P(OnDisplay, ACancelledDatabaseCreationLeavesNoDatabase) {
     shot("login");
     known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
     ASSERT_TRUE(save) << "the project file was not asked for";
     shot("project-file-asked");
     EXPECT_TRUE(database_files(m_scratch).empty())

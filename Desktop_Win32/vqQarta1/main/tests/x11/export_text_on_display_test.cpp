@@ -41,7 +41,7 @@ TEST_P(OnDisplay, TheFileMenuExportsTheActivitiesAsText) {
     shot("export-menu");
     const std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
     ASSERT_TRUE(save) << "the export command did not ask where to write";
     shot("export-save-as");
     point_at(*save);
@@ -55,7 +55,7 @@ TEST_P(OnDisplay, TheFileMenuExportsTheActivitiesAsText) {
     std::ifstream in(written);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str().rfind("Code\tName\t", 0), 0u) << text.str();
+    EXPECT_EQ(text.str().rfind("Codice\tNome\t", 0), 0u) << text.str();
     EXPECT_NE(text.str().find("\nE2\tExport 2\t"), std::string::npos) << text.str();
     EXPECT_TRUE(program_running());
 }

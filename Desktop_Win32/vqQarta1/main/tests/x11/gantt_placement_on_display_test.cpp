@@ -71,7 +71,7 @@ TEST_P(GanttPlacement, AnActivityMadeFromARowsMenuStandsRightAfterThatRow) {
     shot("activity-placed");
     ASSERT_EQ(rows.size(), 7u) << "the command made no activity";
     EXPECT_EQ(name(rows, 2), "Task 3");
-    EXPECT_EQ(name(rows, 3), "New activity") << "the new activity does not follow the row worked on";
+    EXPECT_EQ(name(rows, 3), "Nuova attività") << "the new activity does not follow the row worked on";
     EXPECT_EQ(name(rows, 4), "Task 4");
 
     // Undone, the row goes with the activity.

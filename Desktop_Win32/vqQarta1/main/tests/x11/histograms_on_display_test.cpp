@@ -201,7 +201,7 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
         const std::set<Window> before = known_windows();
         input().key("End");
         input().key("Return");
-        const std::optional<Top_window> save = wait_new_window_titled(before, "Save As");
+        const std::optional<Top_window> save = wait_new_window_titled(before, "Salva con nome");
         if (!save)
             return text;
         shot("export-" + name);

@@ -235,7 +235,7 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
     point_at(*main);
-    input().key("alt+b");
+    input().key("alt+p");
     std::set<Window> known = known_windows();
     input().key("m");
     const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
@@ -331,7 +331,7 @@ TEST_P(PlannerJourneysMore, TheDebuggersBoxesShowWhatIsTyped) {
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
     point_at(*main);
-    input().key("alt+b");
+    input().key("alt+p");
     const std::set<Window> known = known_windows();
     input().key("d");
     const std::optional<Top_window> debugger = wait_new_window_titled(known, "Debugger window");

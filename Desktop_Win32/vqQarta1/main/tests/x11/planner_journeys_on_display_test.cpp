@@ -88,7 +88,7 @@ protected:
         point_at(main);
         const std::set<Window> known = known_windows();
         input().key("ctrl+s");
-        const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+        const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
         shot("save-as");
         EXPECT_TRUE(save) << "Ctrl+S on a new project did not ask for a file name";
         if (!save)
@@ -141,7 +141,7 @@ TEST_P(PlannerJourney, ANewBlankProjectTakesActivitiesLinksAndDurationsAndOpensA
     input().key("Return");
     ASSERT_TRUE(wait_gone(new_sheet->id)) << "Enter on the blank project left the sheet open";
     for (const Top_window& w : windows())
-        EXPECT_NE(w.title, "Open") << "the blank project asked for a template file";
+        EXPECT_NE(w.title, "Apri") << "the blank project asked for a template file";
     // The project window fills the main window: its sheet is painted in the right half.
     main = again(main->id);
     ASSERT_TRUE(main);
@@ -377,7 +377,7 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
         main = again(main->id);
         return main && main->title.find("Untitled") != std::string::npos;
     })) << "no new project was made from the example: " << (main ? main->title : std::string("no window"));
-    EXPECT_EQ(main->title.find("Example road"), std::string::npos) << main->title;
+    EXPECT_EQ(main->title.find("Strada di esempio"), std::string::npos) << main->title;
     ASSERT_TRUE(wait_ready());
     const Point at = sheet_point(*main);
     shot("example-project");
@@ -396,8 +396,9 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
     // Watched from when the program has taken the keys: a question it would ask shows by then or soon.
     const auto asks_again = [&] {
         wait_ready();
-        return wait_window([&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Save As"; },
-                           std::chrono::seconds(2))
+        return wait_window(
+                   [&](const Top_window& w) { return known.count(w.id) == 0 && w.title == "Salva con nome"; },
+                   std::chrono::seconds(2))
             .has_value();
     };
     EXPECT_FALSE(asks_again()) << "the project was named, yet its save asked for a name again";

@@ -166,7 +166,7 @@ TEST_P(OnDisplay, SaveAsTakesTheTypedNameOnceAndSavesThere) {
         input().key("Down");
     const std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
     shot("save-as");
     ASSERT_TRUE(save) << "Alt+F, Down x4, Enter did not bring the Save As dialog";
     expect_sound_dialog(*save, *main, file_dialog_min_w, file_dialog_min_h, "the Save As dialog");
@@ -279,7 +279,7 @@ TEST_P(OnDisplay, MessageBoxAppearsOwnedAndTakesEnter) {
         input().key("Down");
     std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
     ASSERT_TRUE(save) << "Alt+F, Down x4, Enter did not bring the Save As dialog";
     // A folder that exists but where no file can be created, whoever runs the test: the save fails
     // and must say so.
@@ -331,7 +331,7 @@ TEST_P(OnDisplay, FileThatIsNoProjectIsRefusedWithAMessage) {
     point_at(*sheet);
     std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> open = wait_new_window_titled(known, "Open");
+    const std::optional<Top_window> open = wait_new_window_titled(known, "Apri");
     ASSERT_TRUE(open) << "Enter on the start sheet did not bring the Open dialog";
     point_at(*open);
     input().type(damaged.string());

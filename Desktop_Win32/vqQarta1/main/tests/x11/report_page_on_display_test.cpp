@@ -99,7 +99,7 @@ TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToA
     const std::filesystem::path pdf = projects() / "activities.pdf";
     std::set<Window> known = known_windows();
     input().key("ctrl+p");
-    const std::optional<Top_window> ask = wait_new_window_titled(known, "Print");
+    const std::optional<Top_window> ask = wait_new_window_titled(known, "Stampa");
     ASSERT_TRUE(ask) << "Ctrl+P did not ask where to print";
     point_at(*ask);
     shot("print-dialog");
@@ -119,7 +119,7 @@ TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToA
     std::filesystem::copy_file(pdf, m_shots / "activities.pdf",
                                std::filesystem::copy_options::overwrite_existing, kept);
     const std::string text = report_text_of(pdf);
-    EXPECT_NE(text.find("Activities list"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("Elenco delle attività"), std::string::npos) << text.substr(0, 400);
     EXPECT_NE(text.find("Task 1\n"), std::string::npos);
     EXPECT_NE(text.find("Task 80"), std::string::npos);
     EXPECT_NE(text.find("Pagina 2 di 2"), std::string::npos);
@@ -160,7 +160,7 @@ TEST_P(OnDisplay, AnUnattendedRunPrintsTheActivitiesListToAPdf) {
             continue;
         // Both pages, every activity.
         const std::string text = report_text_of(pdf);
-        EXPECT_NE(text.find("Activities list"), std::string::npos) << text.substr(0, 400);
+        EXPECT_NE(text.find("Elenco delle attività"), std::string::npos) << text.substr(0, 400);
         EXPECT_NE(text.find("Task 1\n"), std::string::npos);
         EXPECT_NE(text.find("Task 80"), std::string::npos);
         EXPECT_NE(text.find("Pagina 2 di 2"), std::string::npos);

@@ -170,7 +170,7 @@ TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifich
     input().type("Secret#1");
     known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
     ASSERT_TRUE(save) << "the project file was not asked for";
     point_at(*save);
     input().key("ctrl+a");

@@ -10,8 +10,8 @@ TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
     const std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
     point_at(*main);
-    // Alt+B opens the Build menu; "Edit script &module..." is the only entry on M.
-    input().key("alt+b");
+    // Alt+P opens the Sviluppo menu; "Modifica &modulo script..." is the only entry on M.
+    input().key("alt+p");
     std::set<Window> known = known_windows();
     input().key("m");
     const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
@@ -54,15 +54,15 @@ TEST_P(OnDisplay, TheBuildMenuShowsTheDebuggerAndChecksExceptionDebugging) {
     ASSERT_TRUE(main);
     point_at(*main);
     // "Context &watch" switches exception debugging on; the menu then shows it checked.
-    input().key("alt+b");
+    input().key("alt+p");
     input().key("w");
-    input().key("alt+b");
+    input().key("alt+p");
     shot("build-menu-checked");
     input().key("Escape");
     input().key("Escape");
     point_at(*main);
     // "Show &debugger" brings the debugger's window without a script standing.
-    input().key("alt+b");
+    input().key("alt+p");
     const std::set<Window> known = known_windows();
     input().key("d");
     const std::optional<Top_window> debugger = wait_new_window_titled(known, "Debugger window");

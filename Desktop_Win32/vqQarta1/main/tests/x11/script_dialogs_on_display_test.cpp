@@ -16,7 +16,7 @@ TEST_P(OnDisplay, AScriptAsksForAFolderAndExportsIntoTheChosenOne) {
         "end if";
     start_program({project.string(), "-e", script});
     const std::optional<Top_window> dialog =
-        wait_window([](const Top_window& w) { return w.title == "Browse For Folder"; });
+        wait_window([](const Top_window& w) { return w.title == "Sfoglia cartelle"; });
     ASSERT_TRUE(dialog) << "the script's folder dialog did not come";
     wait_ready();
     shot("folder-dialog");

@@ -102,7 +102,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     shot("export-chosen");
     known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
     ASSERT_TRUE(save) << "the save dialog did not open";
     shot("export-dialog");
     point_at(*save);

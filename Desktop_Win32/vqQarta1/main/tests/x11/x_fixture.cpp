@@ -473,7 +473,7 @@ void OnDisplay::expect_enter_brings_a_file_dialog(const Top_window& sheet, const
     point_at(sheet);
     const std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> dialog = wait_new_window_titled(known, "Open");
+    const std::optional<Top_window> dialog = wait_new_window_titled(known, "Apri");
     shot(step + "-dialog");
     ASSERT_TRUE(dialog) << "Enter on the start sheet did not bring " << what;
     expect_sound_dialog(*dialog, owner, file_dialog_min_w, file_dialog_min_h, what);
