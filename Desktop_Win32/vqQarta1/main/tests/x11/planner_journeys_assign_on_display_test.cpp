@@ -1,6 +1,6 @@
 // A planner's resources and calendars on a real X server, from a fresh start on a project of two
 // activities: a resource made by typing its name and capacity into the resources page's empty row is
-// assigned to an activity from its "Risorse..." page with its units, and its load shows at once on the
+// assigned to an activity in its "Details..." with its units, and its load shows at once on the
 // histograms page; a holiday typed into a calendar's page (opened with "Proprietà" on the calendars
 // page) moves the end of the activity that spans it, which keeps its working days.
 #include "planner_journey.h"
@@ -65,6 +65,17 @@ protected:
         input().key("Return");
         wait_ready();
     }
+    // The grid's current cell takes the text in place of what it shows: typing into a row's cell
+    // searches the grid, F2 edits the cell.
+    void edit_current_cell(const std::string& text) {
+        input().key("F2");
+        input().key("End");
+        for (int i = 0; i < 8; ++i)
+            input().key("BackSpace");
+        input().type(text);
+        input().key("Return");
+        wait_ready();
+    }
     // The activities sheet's rows as the clipboard gets them (the sheet shown, its first row clicked).
     std::vector<std::vector<std::string>> sheet_rows(const Box& c) {
         const Box band = sheet_name_band(c);
@@ -115,33 +126,59 @@ TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAn
     shot("resource-typed");
     input().key("Right");
     input().key("Right");
-    input().type("1");
-    input().key("Return");
-    ASSERT_TRUE(wait_ready());
+    edit_current_cell("1");
     shot("capacity-typed");
 
-    // The second activity's "Risorse..." page: the resource's name typed into its empty row, then
-    // the units beside it; OK keeps them.
+    // The second activity's "Details...": the resource's name typed into the empty row of its
+    // resources, then the units beside it; OK keeps them.
     ASSERT_TRUE(choose_page(*tree, 1)) << "the activities' entry was not chosen";
     const Box band = sheet_name_band(c);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }));
     const std::optional<Top_window> menu = operations_menu_on_second_row(band);
     ASSERT_TRUE(menu) << "Alt+O opened no operations menu";
     shot("operations-menu");
+    // Mark as complete, Colour, Copy name, Remind me, Compare notes, Details...
+    for (int i = 0; i < 5; ++i)
+        input().key("Down");
     std::set<Window> known = known_windows();
-    input().key("End");
     input().key("Return");
-    const std::optional<Top_window> dialog = wait_new_window_titled(known, "Risorse");
-    shot("resources-dialog");
-    ASSERT_TRUE(dialog) << "the operations menu's last entry brought no \"Risorse\" dialog";
-    const Box& d = dialog->client;
-    const std::optional<int> assignment_row = first_row_middle(d, 60);
-    ASSERT_TRUE(assignment_row) << "the dialog shows no assignments' grid";
-    type_into(d.x + 40, d.y + *assignment_row, "Gru");
-    input().key("Right");
-    input().type("2");
-    input().key("Return");
+    std::optional<Top_window> dialog = wait_new_window_titled(known, "Details");
+    ASSERT_TRUE(dialog) << "the operations menu brought no \"Details\" dialog";
+    // Where the dialog stands once it is placed and drawn.
     ASSERT_TRUE(wait_ready());
+    dialog = again(dialog->id);
+    ASSERT_TRUE(dialog);
+    shot("details-dialog");
+    const Box& d = dialog->client;
+    // The resources' grid lies under the notes, right of its label: down the dialog, the white run
+    // after the notes' tall white editor is the grid's empty row.
+    std::optional<int> assignment_row;
+    ASSERT_TRUE(wait_until([&] {
+        const std::vector<int> grey = grey_levels(dpy(), d);
+        if (grey.empty())
+            return false;
+        std::vector<std::pair<int, int>> runs; // white runs down column 160: top, length
+        for (int y = 0; y < d.h; ++y) {
+            const bool white = grey[static_cast<std::size_t>(y * d.w + 160)] > 250;
+            if (white && (runs.empty() || runs.back().first + runs.back().second != y))
+                runs.emplace_back(y, 0);
+            if (white)
+                ++runs.back().second;
+        }
+        bool notes = false;
+        for (const auto& [top, length] : runs) {
+            if (notes && length >= 8) {
+                assignment_row = top + length / 2;
+                return true;
+            }
+            notes = notes || length > 100;
+        }
+        return false;
+    })) << "the dialog shows no resources' grid under the notes";
+    const Box resources{d.x, d.y, d.w, d.h};
+    type_into(resources.x + 150, resources.y + *assignment_row, "Gru");
+    input().key("Right");
+    edit_current_cell("2");
     shot("assignment-typed");
     input().click(d.x + d.w - 10 - 70 - 10 - 35, d.y + d.h - 20);
     ASSERT_TRUE(wait_gone(dialog->id)) << "the dialog did not close with OK";
