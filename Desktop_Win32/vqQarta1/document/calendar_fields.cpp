@@ -86,7 +86,8 @@ vq_date date_argument(const Value& v) {
     if (d.GetType() == variant::vt_string && !text.empty() && typed.ScanByFormat(text.c_str()) &&
         !typed.IsNull())
         return typed.GetDatePart();
-    refuse_calendar("\"" + text + "\" non è una data: scriverla come " + vq_date::ExpectedFormHint().str() + ".");
+    refuse_calendar("\"" + text + "\" non è una data: scriverla come " + vq_date::ExpectedFormHint().str() +
+                    ".");
 }
 
 bool is_of_kind(const qItem* item, const char* type) {
@@ -114,9 +115,9 @@ void set_working_time(qItem* calendar, bool start, const Value& typed) {
     const std::optional<std::int32_t> other = long_field(calendar, start ? "WorkdayEnd" : "WorkdayStart");
     if (other && (start ? *minutes >= *other : *minutes <= *other))
         refuse_calendar(start ? "L'inizio della giornata lavorativa deve venire prima della fine (" +
-                           time_of_day(*other) + ")."
-                     : "La fine della giornata lavorativa deve venire dopo l'inizio (" + time_of_day(*other) +
-                           ").");
+                                    time_of_day(*other) + ")."
+                              : "La fine della giornata lavorativa deve venire dopo l'inizio (" +
+                                    time_of_day(*other) + ").");
     set_long(calendar, start ? "WorkdayStart" : "WorkdayEnd", *minutes);
 }
 
@@ -329,7 +330,8 @@ void register_calendar_operations() {
             const std::optional<std::uint32_t> days = parse_working_days(
                 kernel::script::to_text(args[0]), mask ? static_cast<std::uint32_t>(*mask) : 0u);
             if (!days)
-                refuse_calendar("Scrivere i giorni lavorativi per nome, per esempio \"Lun-Ven\" o \"Lun Mer Ven\".");
+                refuse_calendar(
+                    "Scrivere i giorni lavorativi per nome, per esempio \"Lun-Ven\" o \"Lun Mer Ven\".");
             keeping_durations(self, [&] { set_long(self, "WorkingDays", static_cast<std::int32_t>(*days)); });
             return Value::null();
         });
@@ -405,7 +407,8 @@ void register_calendar_operations() {
             if (!is_of_kind(h, "Holiday"))
                 refuse_calendar("Scegliere una festività del calendario.");
             if (calendar_of_holiday(h) != self)
-                refuse_calendar("La festività appartiene a un altro calendario: si toglie dalla pagina di quello.");
+                refuse_calendar(
+                    "La festività appartiene a un altro calendario: si toglie dalla pagina di quello.");
             keeping_durations(self, [&] { holidays_of(self)->DeleteElement(nullptr, h); });
             return Value::null();
         });
@@ -438,7 +441,7 @@ void register_calendar_operations() {
                 refuse_calendar("Una festività ha bisogno di una data.");
             if (!first.IsNull() && last < first.GetDatePart())
                 refuse_calendar("L'ultimo giorno di una festività non può venire prima del primo (" +
-                       first.GetFormattedDate().str() + ").");
+                                first.GetFormattedDate().str() + ").");
             keeping_durations(calendar_of_holiday(self), [&] {
                 if (first.IsNull())
                     set_date(self, "Start", last);
