@@ -1,8 +1,9 @@
 // A planner's resources and calendars on a real X server, from a fresh start on a project of two
 // activities: a resource made by typing its name and capacity into the resources page's empty row is
-// assigned to an activity in its "Details..." with its units, and its load shows at once on the
-// histograms page; a holiday typed into a calendar's page (opened with "Proprietà" on the calendars
-// page) moves the end of the activity that spans it, which keeps its working days.
+// assigned to an activity in its "Details..." with its units, the sheet's resources column names it and
+// its load shows at once on the histograms page; a holiday typed into a calendar's page (opened with
+// "Proprietà" on the calendars page) moves the end of the activity that spans it, which keeps its
+// working days.
 #include "planner_journey.h"
 #include "x_fixture.h"
 
