@@ -1295,12 +1295,14 @@ bool CVQGrid::OnKeyDown(UINT key, UINT flags) {
 }
 
 void CVQGrid::OnChar(unsigned ch) {
-    // With a search on, typing searches; the cell is edited with F2 or a double click.
-    if (IsISearchOn() && OnISearchChar(ch))
+    CVQGridItem* item = GetFocusItem();
+    // With a search on, typing searches; the cell is edited with F2 or a double click. The empty row
+    // under the rows is the exception: what is typed there makes a new element.
+    auto* empty = dynamic_cast<CVQEmptyRowGridItem*>(item);
+    if ((empty == nullptr || !empty->IsEditable()) && IsISearchOn() && OnISearchChar(ch))
         return;
-    if (CVQGridItem* item = GetFocusItem())
-        if (item->OnChar(ch))
-            return;
+    if (item != nullptr && item->OnChar(ch))
+        return;
     OnISearchChar(ch);
 }
 

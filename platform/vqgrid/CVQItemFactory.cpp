@@ -335,6 +335,14 @@ long CVQItemFactory::FindRow(Doc_item*) {
     return -1;
 }
 
+bool CVQItemFactory::CanTypeNewElement(int) {
+    return false;
+}
+
+bool CVQItemFactory::NewElementFromText(int, const std::string&) {
+    return false;
+}
+
 bool CVQItemFactory::IsPlaceholderRow(long) {
     return false;
 }
@@ -577,8 +585,11 @@ long CVQPortItemFactory::FindRowByKey(std::uint64_t key) {
 }
 
 CVQGridItem* CVQPortItemFactory::GetItem(int shown, long row) {
-    if (IsPlaceholderRow(row))
-        return new CVQEmptyRowGridItem(GetGrid(), RECT{});
+    if (IsPlaceholderRow(row)) {
+        auto* empty = new CVQEmptyRowGridItem(GetGrid(), RECT{});
+        empty->SetEntry(this, shown);
+        return empty;
+    }
     Doc_item* doc = GetRowDocItem(row);
     if (doc == nullptr)
         return nullptr;
@@ -591,8 +602,12 @@ bool CVQPortItemFactory::UpdateItem(CVQGridItem* item, int shown, long row) {
     const bool placeholder = IsPlaceholderRow(row);
     if (placeholder != (item->GetFactoryData()[3] == 1))
         return false;
-    if (placeholder)
+    if (placeholder) {
+        // Whether it takes typing follows the grid (read-only now, say).
+        if (auto* empty = dynamic_cast<CVQEmptyRowGridItem*>(item))
+            empty->SetEntry(this, shown);
         return true;
+    }
     Doc_item* doc = GetRowDocItem(row);
     return doc != nullptr && UpdateCellItem(shown, item, doc);
 }

@@ -133,6 +133,10 @@ public:
     virtual Doc_item* GetRowDocItem(long row);
     virtual long FindRow(Doc_item* item);
     virtual bool IsPlaceholderRow(long row);
+    // Typing into the placeholder row's cell of a shown column: whether it may make a new element (the
+    // base: no), and the element made of the text typed there; false when none was made.
+    virtual bool CanTypeNewElement(int shown);
+    virtual bool NewElementFromText(int shown, const std::string& text);
     virtual void OnHeaderClick(int shown);
     // The user finished resizing a shown column (the width is already the column's).
     virtual void OnColSizeChanged(int shown, int width) {

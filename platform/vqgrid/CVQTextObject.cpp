@@ -200,6 +200,10 @@ LRESULT CALLBACK CVQTextObject::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
         return ::DefWindowProcA(hwnd, msg, wParam, lParam);
     WNDPROC super = self->m_pfnEditSuper;
     switch (msg) {
+    case WM_GETDLGCODE:
+        // Enter, Tab and Escape end the cell's edit, also on a dialog: they are not the dialog's OK,
+        // next field and Cancel while a cell is being edited.
+        return ::CallWindowProcA(super, hwnd, msg, wParam, lParam) | DLGC_WANTALLKEYS | DLGC_WANTTAB;
     case WM_KEYDOWN:
         if (wParam == VK_RETURN || wParam == VK_TAB) {
             self->EndEdit(true);

@@ -317,6 +317,21 @@ bool CVQHeaderRowGridItem::OnLButtonDown(unsigned, POINT) {
 
 CVQEmptyRowGridItem::CVQEmptyRowGridItem(CWnd* pGrid, const RECT& rect) : CVQTextGridItem(pGrid, rect) {
     GetFactoryData()[3] = 1;
+    SetEditable(false);
+}
+
+void CVQEmptyRowGridItem::SetEntry(CVQItemFactory* factory, int shown) {
+    m_pEntryFactory = factory;
+    m_nEntryCol = shown;
+    SetEditable(factory != nullptr && factory->CanTypeNewElement(shown));
+}
+
+bool CVQEmptyRowGridItem::CommitText(const std::string& text) {
+    // The row stays empty: what was typed lives on in the new element's row, or nowhere.
+    m_text.SetText({});
+    if (text.empty() || m_pEntryFactory == nullptr)
+        return true;
+    return m_pEntryFactory->NewElementFromText(m_nEntryCol, text);
 }
 
 // ---- CVQGrabedGridItem

@@ -157,10 +157,21 @@ private:
 };
 
 // The placeholder row after the last item of a port: empty, marked in factory data word 3.
+// Typing into one of its cells makes a new element of that text where the factory lets it
+// (CVQItemFactory::CanTypeNewElement).
 class CVQEmptyRowGridItem : public CVQTextGridItem {
 public:
     CVQEmptyRowGridItem(CWnd* pGrid, const RECT& rect);
     const char* GetClassName() const noexcept override { return "CVQEmptyRowGridItem"; }
+    // The factory a typed text goes to and the shown column of the cell; editable when it may.
+    void SetEntry(CVQItemFactory* factory, int shown);
+
+protected:
+    bool CommitText(const std::string& text) override;
+
+private:
+    CVQItemFactory* m_pEntryFactory = nullptr;
+    int m_nEntryCol = -1;
 };
 
 // An item of an XY grid: it sits in a raster cell (its item rectangle) and covers the cells it spans

@@ -897,6 +897,70 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
     return cell;
 }
 
+namespace {
+// Where a text typed into a column's cell goes: its destination, else its member assigned.
+std::string typed_destination(const Entity_column& c) {
+    if (c.kind == Entity_cell_kind::check || c.kind == Entity_cell_kind::palette)
+        return {};
+    // A list's member takes a chosen element, not a text: only a destination of its own reads a name.
+    if (c.kind == Entity_cell_kind::list && c.dest_expression.empty())
+        return {};
+    return c.dest_expression.empty() ? vqgrid::default_destination(c.value_expression) : c.dest_expression;
+}
+} // namespace
+
+bool CEntityItemFactory::CanTypeNewElement(int shown) {
+    const Entity_column* c = GetEntityColumn(ColumnsShownToAll(shown));
+    auto* grid = dynamic_cast<CFitEntityGrid*>(GetGrid());
+    return !m_bReadOnly && c != nullptr && grid != nullptr && grid->GetCollection() != nullptr &&
+           !typed_destination(*c).empty();
+}
+
+bool CEntityItemFactory::NewElementFromText(int shown, const std::string& text) {
+    if (!CanTypeNewElement(shown))
+        return false;
+    const Entity_column& c = *GetEntityColumn(ColumnsShownToAll(shown));
+    auto* grid = dynamic_cast<CFitEntityGrid*>(GetGrid());
+    qCollection* collection = grid->GetCollection();
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    std::string error;
+    variant input(text.c_str());
+    if (c.kind == Entity_cell_kind::date) {
+        vq_date date;
+        if (!CDateGridItem::ParseDate(text, date))
+            error =
+                "\"" + text + "\" non è una data: scriverla come " + vq_date::ExpectedFormHint().str() + ".";
+        else
+            input = variant(date);
+    }
+    qItem* element = nullptr;
+    if (error.empty()) {
+        const qThread::Change_mark mark = thread != nullptr ? thread->mark_changes() : qThread::Change_mark{};
+        element = collection->CreateNewElement(thread);
+        if (element == nullptr)
+            error = "Non si è potuto aggiungere un elemento.";
+        else if (!vqgrid::write_with_user_input(element, typed_destination(c), input, &error)) {
+            // Nothing of a refused text stays: the element goes with it.
+            if (thread != nullptr)
+                thread->rollback_to(mark);
+            else
+                collection->DeleteElement(thread, element);
+            element = nullptr;
+        }
+    }
+    if (element == nullptr) {
+        if (informer != nullptr)
+            informer->MessageBoxA(
+                (error.empty() ? std::string("Il testo non è stato accettato.") : error).c_str(),
+                MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    // The cell that took the text is still in use: the rows are read again at idle time.
+    InvalidateView();
+    grid->RequestRefresh();
+    return true;
+}
+
 bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* doc) {
     const Entity_column* c = GetEntityColumn(ColumnsShownToAll(shown));
     if (c == nullptr || doc == nullptr || cell->GetFactoryData()[1] != static_cast<long>(c->kind) ||

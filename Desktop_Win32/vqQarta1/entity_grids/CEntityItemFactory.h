@@ -298,6 +298,11 @@ public:
     bool RunChoiceAction(CVQGridItem* cell);
     CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) override;
     bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) override;
+    // A text typed into the placeholder row's cell of a column with a destination makes a new element
+    // of the grid's collection and goes through that destination, as an edit of the new row's cell
+    // would; a refused text takes the new element back (one undo step either way) and says why.
+    bool CanTypeNewElement(int shown) override;
+    bool NewElementFromText(int shown, const std::string& text) override;
 
     // Shows the row of an item that came into the collection where the port lists it (between its
     // neighbours) and gives it the focus, scrolling it into view. With `checkPresent` an item whose row

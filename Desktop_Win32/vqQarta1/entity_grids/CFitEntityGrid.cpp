@@ -304,6 +304,19 @@ bool CFitEntityGrid::AskHostsToShow(qItem* item) {
     return false;
 }
 
+void CFitEntityGrid::OnContextMenuPropertiesClick() {
+    CEntityItemFactory* f = GetEntityFactory();
+    qItem* item = GetFocusedQItem();
+    const std::string action = f != nullptr && item != nullptr ? f->GetAction("_ppActionOnRowDblClick") : "";
+    if (!action.empty()) {
+        EvaluateOn(item, action);
+        return;
+    }
+    if (item != nullptr && AskHostsToShow(item))
+        return;
+    CBaseGrid::OnContextMenuPropertiesClick();
+}
+
 bool CFitEntityGrid::RunKeyHandlers(UINT key, UINT, UINT) {
     if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU)
         return false;

@@ -101,6 +101,9 @@ public:
     // non-zero and the asking stops.
     static constexpr UINT show_row_item_message = WM_APP + 0x2A1;
     bool AskHostsToShow(qItem* item);
+    // "Proprietà" on a row opens its item as a double click does ("_ppActionOnRowDblClick", else the
+    // windows around the grid); the properties panel comes forward only for a grid that opens no row.
+    void OnContextMenuPropertiesClick() override;
     // "_ppActionOnKeyInRow" on the focused row's item, then "_ppActionOnKeyInGrid" on the port's
     // server, with _ppKeyCode and _ppKeyModifiers bound; true when a handler answered non-zero.
     bool RunKeyHandlers(UINT key, UINT repeat, UINT flags);

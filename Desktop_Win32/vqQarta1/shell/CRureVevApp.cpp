@@ -9,6 +9,8 @@
 #include "charts/chart_registrations.h"
 #include "controls/pending_edits_hook.h"
 #include "document/CRureVevDoc.h"
+#include "document/assignment_operations.h"
+#include "document/calendar_fields.h"
 #include "document/document_tools.h"
 #include "document/pending_edits.h"
 #include "document/planning_operations.h"
@@ -489,6 +491,8 @@ bool CRureVevApp::StartKernel() {
     Qarta_server::set_current_calling_thread(thread);
     planning::register_planning_operations();
     planning::register_schedule_operations();
+    planning::register_assignment_operations();
+    planning::register_calendar_operations();
     histograms::register_allocation_operations();
 
     // The lessons' script types come before the repository's modules, which handle their events.

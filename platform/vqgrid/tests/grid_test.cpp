@@ -7,6 +7,7 @@
 
 #include "mfc/afx_gdi.h"
 #include "win32/ctl_common.h"
+#include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 
 using gridtest::make_parent;
@@ -552,5 +553,32 @@ TEST(GridItemInput, AnItemThatTakesThePressHearsTheMovesAndTheReleaseThatFollow)
         }
         EXPECT_EQ(factory.heard, c.heard) << "takes the press: " << c.takes;
         DestroyWindow(parent);
+    }
+}
+
+// On a dialog, the keys that end a cell's edit are the edit's: Enter commits the cell and Escape takes
+// it back, instead of the dialog's OK or Cancel closing the dialog with the edit half done.
+TEST_F(SampleGrid, EnterAndEscapeInACellsEditAreNotTheDialogsKeys) {
+    make(10, 210);
+    HWND dialog = GetParent(grid->m_hWnd);
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        WPARAM vk;
+        const char* typed;
+        const char* kept;
+    } cases[] = {{VK_RETURN, "typed", "typed"}, {VK_ESCAPE, "lost", "typed"}, {VK_TAB, "tabbed", "tabbed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        grid->SetFocusToData(1, 3);
+        key(VK_F2);
+        CVQTextObject* edit = CVQTextObject::GetActiveEdit();
+        ASSERT_NE(edit, nullptr);
+        HWND box = edit->GetEditWindow();
+        SetWindowTextA(box, c.typed);
+        // The dialog's message loop sees the key first.
+        MSG m{box, WM_KEYDOWN, c.vk, 0, 0, {}};
+        IsDialogMessageA(dialog, &m);
+        EXPECT_EQ(CVQTextObject::GetActiveEdit(), nullptr) << "the key did not reach the edit";
+        EXPECT_EQ(factory->GetRowInfo(3)->m_texts[1], c.kept);
     }
 }

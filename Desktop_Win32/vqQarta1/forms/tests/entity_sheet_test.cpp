@@ -136,8 +136,10 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
 }
 
 TEST_F(Entity_sheets, AnItemWithoutPagesShowsNoSheet) {
-    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
-    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(calendar), "", "", "", false, 0,
+    // A location: the model gives it no page.
+    qItem* location = project->get_collection("Locations")->CreateNewElement(thread);
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(location), "", "", "", false, 0,
                                       -1, false, 0),
               -1);
     EXPECT_EQ(show_entity_modal_sheet(nullptr, "", "", "", false, 0, -1, false, 0), -1);

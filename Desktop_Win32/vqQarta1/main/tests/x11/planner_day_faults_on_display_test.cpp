@@ -78,7 +78,7 @@ TEST_P(PlannerDayFaults, TheFirstSaveAsStartsInTheUsersDocumentsFolder) {
     point_at(*main);
     const std::set<Window> known = known_windows();
     input().key("ctrl+s");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+    const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
     ASSERT_TRUE(save) << "Ctrl+S on a new project did not ask for a file name";
     shot("save-as");
     point_at(*save);
@@ -132,7 +132,7 @@ TEST_P(PlannerDayFaults, NewLinesInAScriptModuleKeepTheIndentationOfTheLineAbove
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
     point_at(*main);
-    input().key("alt+b");
+    input().key("alt+p");
     std::set<Window> known = known_windows();
     input().key("m");
     const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
@@ -188,7 +188,7 @@ TEST_P(PlannerDayFaults, AClickOnTheBuildOutputsTitleLeavesItWhereItIs) {
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
     point_at(*main);
-    input().key("alt+b");
+    input().key("alt+p");
     std::set<Window> known = known_windows();
     input().key("m");
     const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
@@ -264,7 +264,7 @@ TEST_P(PlannerDayFaults, ARoutineThatRenamesTheThirtiethRowRepaintsThatRow) {
     shot("before");
 
     point_at(*main);
-    input().key("alt+b");
+    input().key("alt+p");
     std::set<Window> known = known_windows();
     input().key("m");
     const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");

@@ -20,7 +20,7 @@ protected:
         return text;
     }
     std::optional<Top_window> build_menu_entry(char key, const std::string& title) {
-        input().key("alt+b");
+        input().key("alt+p");
         const std::set<Window> known = known_windows();
         input().key(std::string(1, key));
         return wait_new_window_titled(known, title);

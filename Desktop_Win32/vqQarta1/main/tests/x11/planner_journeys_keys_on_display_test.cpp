@@ -142,7 +142,7 @@ TEST_P(KeyboardJourney, ANewProjectsActivitiesAreAddedTypedLinkedAndSavedWithThe
     Rows rows = rows_when([](const Rows& r) { return r.size() == 1; });
     shot("activity-added");
     ASSERT_EQ(rows.size(), 1u) << "after a new project and Add activity the keys do not reach the sheet";
-    EXPECT_EQ(cell(rows, 0, c_name), "New activity");
+    EXPECT_EQ(cell(rows, 0, c_name), "Nuova attività");
 
     // F6 takes the keys to the explorer's pages, where F3 adds no row; Shift+F6 brings them back.
     input().key("F6");
@@ -214,7 +214,7 @@ TEST_P(KeyboardJourney, ANewProjectsActivitiesAreAddedTypedLinkedAndSavedWithThe
     {
         const std::set<Window> known = known_windows();
         input().key("ctrl+s");
-        const std::optional<Top_window> save = wait_new_window_titled(known, "Save As");
+        const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
         shot("save-as");
         ASSERT_TRUE(save) << "Ctrl+S on a new project did not ask for a file name";
         point_at(*save);
