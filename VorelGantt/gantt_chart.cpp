@@ -410,7 +410,10 @@ int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
     // all its rows' pages before the next strip begins.
     const long view = std::max<long>(1, m_chart_area.right - m_chart_area.left);
     const long span = chart_width();
-    const long strips = std::max(1L, (span + view - 1) / view);
+    // The room past the last day takes no strip of its own: what is written beside the last bars is
+    // printed as far as the last strip reaches.
+    const long days_span = std::max(1L, span - CGanttDrawManager::tail_room);
+    const long strips = std::max(1L, (days_span + view - 1) / view);
     int made = 0;
     bool stop = false;
     for (long strip = 0; strip < strips && !stop; ++strip) {
@@ -457,7 +460,7 @@ long CGanttChart::PrintWidth() {
     refresh_range();
     // The band as wide as set (a page as narrow as the screen's would clamp it), and the whole span.
     const long band = m_band_user_px >= 0 ? m_band_user_px : himetric_to_px(m_settings.band_himetric);
-    return band + m_days * m_settings.day_pixels + 2 * axis_pad + 60;
+    return band + CGanttDrawManager::scale_length(m_days, m_settings.day_pixels);
 }
 
 void CGanttChart::Invalidate() {

@@ -11,8 +11,6 @@
 
 #include "sheet_view/Spreadsheet_painter.h"
 
-#include "forms/CRaportPreviewCtrl.h"
-
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -85,30 +83,3 @@ int walk_sheet_row_pages(Spreadsheet_table& table, std::int32_t column_room, std
 int print_sheet(Spreadsheet_table& table, Sheet_page_target& target,
                 std::vector<Sheet_paint_record>* log = nullptr);
 
-// A sheet's printout as the report preview shows and prints it: the pages laid out on a paper, each
-// drawn when the preview asks for it (the table pages its rows again for it).
-class Sheet_preview_source : public Report_preview_source {
-public:
-    // Paper and margins in HIMETRIC. The table must outlive the source.
-    Sheet_preview_source(Spreadsheet_table& table, SIZE paper, RECT margins);
-
-    bool get_page_size(SIZE& himetric) const override;
-    int get_page_count() const override { return m_pages; }
-    int get_current_page() const override { return m_current; }
-    // Kept within the pages.
-    void set_current_page(int page) override;
-    // The page's logical origin is the paper's top-left corner; a logical unit is a pixel at 96 dpi.
-    void draw_page(HDC dc, int page) override;
-    // Counts the pages again (the sheet changed).
-    void lay_out();
-    // What the pages drew goes into the log (tests).
-    void set_log(std::vector<Sheet_paint_record>* log) noexcept { m_log = log; }
-
-private:
-    Spreadsheet_table& m_table;
-    SIZE m_paper;
-    RECT m_margins;
-    int m_pages = 0;
-    int m_current = 0;
-    std::vector<Sheet_paint_record>* m_log = nullptr;
-};

@@ -109,8 +109,11 @@ Bytes change_elsewhere(const std::string& file, const std::string& marked, const
     sqlite3_busy_timeout(db, 300);
     const auto run = [&](const std::string& sql) {
         if (ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            refused =
-                sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED || sqlite3_errcode(db) == SQLITE_BUSY;
+            // Refused, not failed: the file was busy or moved, or the hot journal SQLite found was gone
+            // when it came to delete it (the saving program, killed or not, took it first).
+            const int extended = sqlite3_extended_errcode(db);
+            refused = extended == SQLITE_READONLY_DBMOVED || extended == SQLITE_IOERR_DELETE_NOENT ||
+                      sqlite3_errcode(db) == SQLITE_BUSY;
             error =
                 sql + ": " + sqlite3_errmsg(db) + " (" + std::to_string(sqlite3_extended_errcode(db)) + ")";
             ok = false;

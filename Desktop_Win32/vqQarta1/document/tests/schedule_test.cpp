@@ -306,7 +306,7 @@ TEST_F(Project_schedule, ASuccessorPickedInTheSheetMovesWhenTheProjectIsSchedule
     EXPECT_EQ(day_of(b, "Start"), d(2027, 3, 17));
 }
 
-// The shipped "Six-day week" takes its days off from "Standard", its master: in the duration and in
+// The shipped "Settimana di sei giorni" takes its days off from "Standard", its master: in the duration and in
 // the end a typed duration gives, as in the loads and costs.
 TEST_F(Project_schedule, AMasterCalendarsHolidaysCountInDurationsAndTypedDurations) {
     qItem* a = activity(0);
@@ -318,7 +318,7 @@ TEST_F(Project_schedule, AMasterCalendarsHolidaysCountInDurationsAndTypedDuratio
         qItem* c = calendars->GetQAllItemCollection()->GetAt(i);
         variant name;
         c->GetProperty(m_pThread, "Name", name);
-        if (name.ToString().str() == "Six-day week")
+        if (name.ToString().str() == "Settimana di sei giorni")
             six = c;
         if (name.ToString().str() == "Standard")
             standard = c;

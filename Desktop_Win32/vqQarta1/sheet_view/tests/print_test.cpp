@@ -295,34 +295,6 @@ TEST(SheetPrint, PagesAreDrawnAtThePrintersResolutionWithoutSelectionOrMarks) {
     }
 }
 
-TEST(SheetPrint, ThePreviewCountsThePagesAndDrawsTheOneAskedForInsideTheMargins) {
-    Printed_sheet p;
-    // 100 x 70 mm paper, 10 mm margins: 80 x 50 mm of room, ten rows a page.
-    Sheet_preview_source preview(p.table, {10000, 7000}, {1000, 1000, 1000, 1000});
-    SIZE paper{};
-    ASSERT_TRUE(preview.get_page_size(paper));
-    EXPECT_EQ(paper.cx, 10000);
-    EXPECT_EQ(preview.get_page_count(), 3);
-    preview.set_current_page(7);
-    EXPECT_EQ(preview.get_current_page(), 2);
-
-    // The preview's page at 150 per cent.
-    Offscreen screen(600, 420);
-    SetMapMode(screen.dc, MM_ANISOTROPIC);
-    SetWindowExtEx(screen.dc, 100, 100, nullptr);
-    SetViewportExtEx(screen.dc, 150, 150, nullptr);
-    preview.set_log(&p.log);
-    p.log.push_back({"page", {}, {}, -1, -1, 1});
-    preview.draw_page(screen.dc, 1);
-    EXPECT_EQ(p.pages(), std::vector<std::vector<std::string>>{names(10, 19)});
-    // The header band starts at the margin, 10 mm (38 pixels at 100 per cent) in.
-    SetMapMode(screen.dc, MM_TEXT);
-    const int margin = 38 * 3 / 2;
-    EXPECT_EQ(screen.pixel(margin - 3, margin + 22), RGB(255, 255, 255));
-    EXPECT_NE(screen.pixel(margin + 3, margin + 22), RGB(255, 255, 255));
-    EXPECT_EQ(p.sheet.top, 10) << "the table shows what it showed before";
-}
-
 // A presenter whose window holds the whole sheet.
 class Whole_sheet_presenter : public Window_presenter {
 public:
