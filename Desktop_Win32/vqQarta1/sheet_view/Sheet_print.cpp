@@ -243,4 +243,3 @@ int print_sheet(Spreadsheet_table& table, Sheet_page_target& target, std::vector
     });
     return pages;
 }
-

@@ -82,4 +82,3 @@ int walk_sheet_row_pages(Spreadsheet_table& table, std::int32_t column_room, std
 // no visible column). With a log, what the pages drew goes into it.
 int print_sheet(Spreadsheet_table& table, Sheet_page_target& target,
                 std::vector<Sheet_paint_record>* log = nullptr);
-

@@ -139,7 +139,8 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
               "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
               "quelle salvate|Dettagli...|Apri|Aggiungi un passo|-|"
               "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
-              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi per luogo di fine|Nessun "
+              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi "
+              "per luogo di fine|Nessun "
               "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
               "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
 
@@ -163,7 +164,8 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
               "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
               "quelle salvate|Dettagli...|Apri|Aggiungi un passo|-|"
               "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
-              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi per luogo di fine|Nessun "
+              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi "
+              "per luogo di fine|Nessun "
               "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
               "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
     const std::size_t before = activity_names().size();
@@ -179,7 +181,8 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 16);
     EXPECT_EQ(menu_text(popup),
               "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
-              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi per luogo di fine|Nessun "
+              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi "
+              "per luogo di fine|Nessun "
               "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
               "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
     ::DestroyMenu(popup);

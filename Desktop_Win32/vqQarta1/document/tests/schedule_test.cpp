@@ -306,8 +306,8 @@ TEST_F(Project_schedule, ASuccessorPickedInTheSheetMovesWhenTheProjectIsSchedule
     EXPECT_EQ(day_of(b, "Start"), d(2027, 3, 17));
 }
 
-// The shipped "Settimana di sei giorni" takes its days off from "Standard", its master: in the duration and in
-// the end a typed duration gives, as in the loads and costs.
+// The shipped "Settimana di sei giorni" takes its days off from "Standard", its master: in the duration and
+// in the end a typed duration gives, as in the loads and costs.
 TEST_F(Project_schedule, AMasterCalendarsHolidaysCountInDurationsAndTypedDurations) {
     qItem* a = activity(0);
     qType* calendars = qEngine_resources::instance().get_qtype("Calendar");
