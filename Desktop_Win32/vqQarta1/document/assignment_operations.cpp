@@ -1,5 +1,7 @@
 #include "document/assignment_operations.h"
 
+#include "document/operation_support.h"
+
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_number.h"
@@ -21,25 +23,9 @@ namespace {
 
 using kernel::script::Args;
 using kernel::script::Value;
-
-[[noreturn]] void refuse_assignment(const std::string& why) {
-    throw basic_exeption(kernel::script::err_generic, why);
-}
-
-variant read_field(qItem* item, const char* name) {
-    variant v;
-    if (!item)
-        return v;
-    kernel::record_read(item, item->get_type()->get_member_no(name));
-    item->GetProperty(nullptr, name, v);
-    return v;
-}
-
-qItem* item_field(qItem* item, const char* name) {
-    const variant v = read_field(item, name);
-    qItem* found = v.GetType() == variant::vt_item ? v.GetItem() : nullptr;
-    return found && !found->is_deleted() ? found : nullptr;
-}
+using support::item_property;
+using support::recorded_property;
+using support::refuse;
 
 bool is_a(const qItem* item, const char* type) {
     return item && !item->is_deleted() && item->get_type()->GetName() == type;
@@ -58,7 +44,7 @@ qCollection* assignments_of(qItem* activity) {
 }
 
 std::string name_of(qItem* resource) {
-    const variant v = read_field(resource, "Name");
+    const variant v = recorded_property(resource, "Name");
     const std::string text = v.GetType() == variant::vt_string ? v.ToString().str() : std::string();
     return text.empty() ? "(senza nome)" : text;
 }
@@ -76,7 +62,7 @@ std::string units_text(double units) {
 }
 
 double units_of(qItem* assignment) {
-    const variant v = read_field(assignment, "Units");
+    const variant v = recorded_property(assignment, "Units");
     return v.IsEmpty() ? 0.0 : v.ToDouble();
 }
 
@@ -89,7 +75,7 @@ double units_argument(const Value& v) {
     else
         units = parse_units(kernel::script::to_text(v));
     if (!units)
-        refuse_assignment("Le unità sono un numero maggiore di 0, per esempio 2 o 1,5 (al massimo " +
+        refuse("Le unità sono un numero maggiore di 0, per esempio 2 o 1,5 (al massimo " +
                           units_text(max_units) + ").");
     return *units;
 }
@@ -105,7 +91,7 @@ qItem* resource_named(qItem* project, const std::string& typed) {
     qCollection* resources = project ? project->get_collection("Resources") : nullptr;
     for (int i = 0; resources && !want.str().empty() && i < resources->GetElementsNo(); ++i) {
         qItem* r = resources->GetAt(i);
-        const variant name = r && !r->is_deleted() ? read_field(r, "Name") : variant();
+        const variant name = r && !r->is_deleted() ? recorded_property(r, "Name") : variant();
         if (name.GetType() == variant::vt_string && vq_string_to_lower(name.ToString()).str() == want.str())
             return r;
     }
@@ -119,12 +105,12 @@ qItem* resource_argument(qItem* activity, const Value& v) {
         const std::string typed = kernel::script::to_text(v);
         resource = resource_named(owner_of(activity), typed);
         if (!resource)
-            refuse_assignment("Il progetto non ha una risorsa di nome \"" + typed + "\".");
+            refuse("Il progetto non ha una risorsa di nome \"" + typed + "\".");
     }
     if (!is_a(resource, "Resource"))
-        refuse_assignment("Scegliere una risorsa del progetto.");
+        refuse("Scegliere una risorsa del progetto.");
     if (owner_of(resource) != owner_of(activity))
-        refuse_assignment("La risorsa \"" + name_of(resource) + "\" appartiene a un altro progetto.");
+        refuse("La risorsa \"" + name_of(resource) + "\" appartiene a un altro progetto.");
     return resource;
 }
 
@@ -160,7 +146,7 @@ qItem* assignment_of(qItem* activity, const qItem* resource) {
         return nullptr;
     for (int i = 0; i < assignments->GetElementsNo(); ++i) {
         qItem* as = assignments->GetAt(i);
-        if (as && !as->is_deleted() && item_field(as, "Resource") == resource)
+        if (as && !as->is_deleted() && item_property(as, "Resource") == resource)
             return as;
     }
     return nullptr;
@@ -171,7 +157,7 @@ std::string assigned_resources_text(qItem* activity) {
     qCollection* assignments = assignments_of(activity);
     for (int i = 0; assignments && i < assignments->GetElementsNo(); ++i) {
         qItem* as = assignments->GetAt(i);
-        qItem* resource = as && !as->is_deleted() ? item_field(as, "Resource") : nullptr;
+        qItem* resource = as && !as->is_deleted() ? item_property(as, "Resource") : nullptr;
         if (!resource)
             continue;
         text += (text.empty() ? "" : ", ") + name_of(resource) + " (" + units_text(units_of(as)) + ")";
@@ -194,7 +180,7 @@ void register_assignment_operations() {
                 qCollection* assignments = assignments_of(self);
                 as = assignments ? assignments->CreateNewElement(nullptr) : nullptr;
                 if (!as)
-                    refuse_assignment("L'attività non ha un elenco di assegnazioni.");
+                    refuse("L'attività non ha un elenco di assegnazioni.");
                 variant v;
                 v.SetItem(resource);
                 as->SetProperty(nullptr, "Resource", v);
@@ -227,13 +213,13 @@ void register_assignment_operations() {
         register_item_operation("Assignment", "SetResource", 1, [](qItem* self, Args args) {
             qItem* activity = owner_of(self);
             if (args[0].is_nullish())
-                refuse_assignment("Un'assegnazione ha bisogno di una risorsa: per toglierla usare Elimina.");
+                refuse("Un'assegnazione ha bisogno di una risorsa: per toglierla usare Elimina.");
             qItem* resource = resource_argument(activity, args[0]);
             qItem* other = assignment_of(activity, resource);
             if (other == self)
                 return Value::null();
             if (other)
-                refuse_assignment("La risorsa \"" + name_of(resource) + "\" è già assegnata all'attività.");
+                refuse("La risorsa \"" + name_of(resource) + "\" è già assegnata all'attività.");
             variant v;
             v.SetItem(resource);
             self->SetProperty(nullptr, "Resource", v);

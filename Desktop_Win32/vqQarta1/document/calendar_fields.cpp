@@ -1,4 +1,6 @@
 #include "document/calendar_fields.h"
+
+#include "document/operation_support.h"
 #include "document/planning_operations.h"
 
 #include "vqcore/variant.h"
@@ -20,30 +22,18 @@ namespace {
 
 using kernel::script::Args;
 using kernel::script::Value;
-
-[[noreturn]] void refuse_calendar(const std::string& why) {
-    throw basic_exeption(kernel::script::err_generic, why);
-}
-
-// Reads are recorded, so a check box or a time shown from a field is drawn again when it changes.
-variant read_member(qItem* item, const char* name) {
-    variant v;
-    if (!item)
-        return v;
-    kernel::record_read(item, item->get_type()->get_member_no(name));
-    item->GetProperty(nullptr, name, v);
-    return v;
-}
+using support::recorded_property;
+using support::refuse;
 
 std::optional<std::int32_t> long_field(qItem* item, const char* name) {
-    const variant v = read_member(item, name);
+    const variant v = recorded_property(item, name);
     if (v.GetType() == variant::vt_long || v.GetType() == variant::vt_value32)
         return static_cast<std::int32_t>(v.GetLong());
     return std::nullopt;
 }
 
 vq_date date_field(qItem* item, const char* name) {
-    const variant v = read_member(item, name);
+    const variant v = recorded_property(item, name);
     return v.GetType() == variant::vt_date ? v.GetDate() : vq_date();
 }
 
@@ -69,7 +59,7 @@ Value date_value(const vq_date& d) {
 int day_argument(const Value& v) {
     const std::int32_t day = kernel::script::to_long(v);
     if (weekday_bit(day) < 0)
-        refuse_calendar("Un giorno della settimana va da 1 (lunedì) a 7 (domenica).");
+        refuse("Un giorno della settimana va da 1 (lunedì) a 7 (domenica).");
     return day;
 }
 
@@ -86,7 +76,7 @@ vq_date date_argument(const Value& v) {
     if (d.GetType() == variant::vt_string && !text.empty() && typed.ScanByFormat(text.c_str()) &&
         !typed.IsNull())
         return typed.GetDatePart();
-    refuse_calendar("\"" + text + "\" non è una data: scriverla come " + vq_date::ExpectedFormHint().str() +
+    refuse("\"" + text + "\" non è una data: scriverla come " + vq_date::ExpectedFormHint().str() +
                     ".");
 }
 
@@ -111,10 +101,10 @@ qItem* calendar_of_holiday(qItem* holiday) {
 void set_working_time(qItem* calendar, bool start, const Value& typed) {
     const std::optional<std::int32_t> minutes = parse_time_of_day(kernel::script::to_text(typed));
     if (!minutes)
-        refuse_calendar("Scrivere un orario come 08:00 o 17:30, da 00:00 a 24:00.");
+        refuse("Scrivere un orario come 08:00 o 17:30, da 00:00 a 24:00.");
     const std::optional<std::int32_t> other = long_field(calendar, start ? "WorkdayEnd" : "WorkdayStart");
     if (other && (start ? *minutes >= *other : *minutes <= *other))
-        refuse_calendar(start ? "L'inizio della giornata lavorativa deve venire prima della fine (" +
+        refuse(start ? "L'inizio della giornata lavorativa deve venire prima della fine (" +
                                     time_of_day(*other) + ")."
                               : "La fine della giornata lavorativa deve venire dopo l'inizio (" +
                                     time_of_day(*other) + ").");
@@ -132,12 +122,12 @@ vq_date last_day_of(qItem* holiday) {
 
 // The calendar an activity works to: its own, else its project's.
 qItem* calendar_of_activity(qItem* activity) {
-    const variant own = read_member(activity, "Calendar");
+    const variant own = recorded_property(activity, "Calendar");
     if (own.GetType() == variant::vt_item && own.GetItem() && !own.GetItem()->is_deleted())
         return own.GetItem();
     qCollection* owner = activity->get_owner_collection();
     qItem* project = owner ? owner->get_owner() : nullptr;
-    const variant shared = project ? read_member(project, "Calendar") : variant();
+    const variant shared = project ? recorded_property(project, "Calendar") : variant();
     return shared.GetType() == variant::vt_item && shared.GetItem() && !shared.GetItem()->is_deleted()
                ? shared.GetItem()
                : nullptr;
@@ -330,7 +320,7 @@ void register_calendar_operations() {
             const std::optional<std::uint32_t> days = parse_working_days(
                 kernel::script::to_text(args[0]), mask ? static_cast<std::uint32_t>(*mask) : 0u);
             if (!days)
-                refuse_calendar(
+                refuse(
                     "Scrivere i giorni lavorativi per nome, per esempio \"Lun-Ven\" o \"Lun Mer Ven\".");
             keeping_durations(self, [&] { set_long(self, "WorkingDays", static_cast<std::int32_t>(*days)); });
             return Value::null();
@@ -370,7 +360,7 @@ void register_calendar_operations() {
                     std::string line = first.GetFormattedDate().str();
                     if (last > first)
                         line += " - " + last.GetFormattedDate().str();
-                    const variant name = read_member(h, "Name");
+                    const variant name = recorded_property(h, "Name");
                     if (name.GetType() == variant::vt_string && !name.ToString().str().empty())
                         line += "  " + name.ToString().str();
                     text += (text.empty() ? "" : "\n") + line;
@@ -383,10 +373,10 @@ void register_calendar_operations() {
         register_item_operation("Calendar", "AddHoliday", 2, [](qItem* self, Args args) {
             const vq_date day = date_argument(args[0]);
             if (day.IsNull())
-                refuse_calendar("Una festività ha bisogno di una data.");
+                refuse("Una festività ha bisogno di una data.");
             qCollection* holidays = holidays_of(self);
             if (!holidays)
-                refuse_calendar("Il calendario non ha un elenco di festività.");
+                refuse("Il calendario non ha un elenco di festività.");
             const std::string name = args[1].is_nullish() ? std::string() : kernel::script::to_text(args[1]);
             qItem* h = nullptr;
             keeping_durations(self, [&] {
@@ -398,16 +388,16 @@ void register_calendar_operations() {
                 set_date(h, "End", day + vq_date::minutes_per_day);
             });
             if (!h)
-                refuse_calendar("Non si è potuta aggiungere la festività.");
+                refuse("Non si è potuta aggiungere la festività.");
             return Value::from_object(kernel::binding::item_object(h));
         });
         // Only the calendar's own holidays go from its page: its master's stand there read-only.
         register_item_operation("Calendar", "RemoveHoliday", 1, [](qItem* self, Args args) {
             qItem* h = kernel::binding::argument_item(args, 0);
             if (!is_of_kind(h, "Holiday"))
-                refuse_calendar("Scegliere una festività del calendario.");
+                refuse("Scegliere una festività del calendario.");
             if (calendar_of_holiday(h) != self)
-                refuse_calendar(
+                refuse(
                     "La festività appartiene a un altro calendario: si toglie dalla pagina di quello.");
             keeping_durations(self, [&] { holidays_of(self)->DeleteElement(nullptr, h); });
             return Value::null();
@@ -424,7 +414,7 @@ void register_calendar_operations() {
         register_item_operation("Holiday", "SetFirstDay", 1, [](qItem* self, Args args) {
             const vq_date first = date_argument(args[0]);
             if (first.IsNull())
-                refuse_calendar("Una festività ha bisogno di una data.");
+                refuse("Una festività ha bisogno di una data.");
             const vq_date last = last_day_of(self);
             keeping_durations(calendar_of_holiday(self), [&] {
                 set_date(self, "Start", first);
@@ -438,9 +428,9 @@ void register_calendar_operations() {
             const vq_date last = date_argument(args[0]);
             const vq_date first = date_field(self, "Start");
             if (last.IsNull())
-                refuse_calendar("Una festività ha bisogno di una data.");
+                refuse("Una festività ha bisogno di una data.");
             if (!first.IsNull() && last < first.GetDatePart())
-                refuse_calendar("L'ultimo giorno di una festività non può venire prima del primo (" +
+                refuse("L'ultimo giorno di una festività non può venire prima del primo (" +
                                 first.GetFormattedDate().str() + ").");
             keeping_durations(calendar_of_holiday(self), [&] {
                 if (first.IsNull())

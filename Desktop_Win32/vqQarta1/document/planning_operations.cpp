@@ -1,5 +1,7 @@
 #include "document/planning_operations.h"
 
+#include "document/operation_support.h"
+
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CCalendarCalculator.h"
@@ -28,30 +30,12 @@ constexpr std::int64_t longest_duration = 100000;
 
 using kernel::script::Args;
 using kernel::script::Value;
-
-[[noreturn]] void refuse(const std::string& why) {
-    throw basic_exeption(kernel::script::err_generic, why);
-}
-
-// Reads go through the sensors' recorder, so that a cell showing what an operation computed (the
-// predecessors from the links) is drawn again when a link changes.
-variant property(qItem* item, const char* name) {
-    variant v;
-    if (!item)
-        return v;
-    kernel::record_read(item, item->get_type()->get_member_no(name));
-    item->GetProperty(nullptr, name, v);
-    return v;
-}
-
-qItem* item_property(qItem* item, const char* name) {
-    const variant v = property(item, name);
-    qItem* found = v.GetType() == variant::vt_item ? v.GetItem() : nullptr;
-    return found && !found->is_deleted() ? found : nullptr;
-}
+using support::item_property;
+using support::recorded_property;
+using support::refuse;
 
 vq_date date_property(qItem* item, const char* name) {
-    const variant v = property(item, name);
+    const variant v = recorded_property(item, name);
     return v.GetType() == variant::vt_date ? v.GetDate() : vq_date();
 }
 
@@ -76,7 +60,7 @@ qCollection* links_of(qItem* project) {
 std::string label_of(qItem* activity) {
     std::string text;
     for (const char* member : {"Name", "Code"}) {
-        const variant v = property(activity, member);
+        const variant v = recorded_property(activity, member);
         text = v.GetType() == variant::vt_string ? v.ToString().str() : std::string();
         if (!text.empty())
             break;
@@ -196,9 +180,9 @@ void watch_holidays(qItem* calendar) {
             for (int i = 0; i < holidays->GetElementsNo(); ++i)
                 if (qItem* h = holidays->GetAt(i); h && !h->is_deleted())
                     for (const char* member : {"Start", "End"})
-                        (void)property(h, member);
+                        (void)recorded_property(h, member);
         }
-        const variant master = property(calendar, "MasterCalendarId");
+        const variant master = recorded_property(calendar, "MasterCalendarId");
         const bool whole = master.GetType() == variant::vt_long || master.GetType() == variant::vt_value32;
         qItem* next = whole && master.GetLong() > 0
                           ? qEngine_resources::instance().get_qitem(
@@ -296,7 +280,7 @@ void set_link_end(qItem* link, const char* end, const Value& chosen) {
     v.SetItem(activity);
     link->SetProperty(nullptr, end, v);
     // A link made by picking its ends is finish to start, as one made in the activities sheet.
-    if (property(link, "Kind").ToString().IsEmpty())
+    if (recorded_property(link, "Kind").ToString().IsEmpty())
         link->SetProperty(nullptr, "Kind", variant("FS"));
 }
 
@@ -315,7 +299,7 @@ void activity_calendar(qItem* activity, CCalendarCalculator& into) {
     // A calendar's master lends it its days off, in durations as in the loads and costs.
     if (calendar) {
         for (const char* member : {"WorkingDays", "MasterCalendarId"})
-            (void)property(calendar, member);
+            (void)recorded_property(calendar, member);
         watch_holidays(calendar);
     }
     if (!calendar || !into.InitCalendarCalculatorFromOldCalendar(calendar))
@@ -390,7 +374,7 @@ qItem* find_activity(qItem* project, const std::string& text) {
     for (const char* member : {"Code", "Name"})
         for (int i = 0; i < activities->GetElementsNo(); ++i) {
             qItem* a = activities->GetAt(i);
-            if (a && !a->is_deleted() && same_text(property(a, member), want))
+            if (a && !a->is_deleted() && same_text(recorded_property(a, member), want))
                 return a;
         }
     return nullptr;
