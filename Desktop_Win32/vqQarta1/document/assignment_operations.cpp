@@ -76,7 +76,7 @@ double units_argument(const Value& v) {
         units = parse_units(kernel::script::to_text(v));
     if (!units)
         refuse("Le unità sono un numero maggiore di 0, per esempio 2 o 1,5 (al massimo " +
-                          units_text(max_units) + ").");
+               units_text(max_units) + ").");
     return *units;
 }
 

@@ -76,8 +76,7 @@ vq_date date_argument(const Value& v) {
     if (d.GetType() == variant::vt_string && !text.empty() && typed.ScanByFormat(text.c_str()) &&
         !typed.IsNull())
         return typed.GetDatePart();
-    refuse("\"" + text + "\" non è una data: scriverla come " + vq_date::ExpectedFormHint().str() +
-                    ".");
+    refuse("\"" + text + "\" non è una data: scriverla come " + vq_date::ExpectedFormHint().str() + ".");
 }
 
 bool is_of_kind(const qItem* item, const char* type) {
@@ -105,9 +104,9 @@ void set_working_time(qItem* calendar, bool start, const Value& typed) {
     const std::optional<std::int32_t> other = long_field(calendar, start ? "WorkdayEnd" : "WorkdayStart");
     if (other && (start ? *minutes >= *other : *minutes <= *other))
         refuse(start ? "L'inizio della giornata lavorativa deve venire prima della fine (" +
-                                    time_of_day(*other) + ")."
-                              : "La fine della giornata lavorativa deve venire dopo l'inizio (" +
-                                    time_of_day(*other) + ").");
+                           time_of_day(*other) + ")."
+                     : "La fine della giornata lavorativa deve venire dopo l'inizio (" + time_of_day(*other) +
+                           ").");
     set_long(calendar, start ? "WorkdayStart" : "WorkdayEnd", *minutes);
 }
 
@@ -320,8 +319,7 @@ void register_calendar_operations() {
             const std::optional<std::uint32_t> days = parse_working_days(
                 kernel::script::to_text(args[0]), mask ? static_cast<std::uint32_t>(*mask) : 0u);
             if (!days)
-                refuse(
-                    "Scrivere i giorni lavorativi per nome, per esempio \"Lun-Ven\" o \"Lun Mer Ven\".");
+                refuse("Scrivere i giorni lavorativi per nome, per esempio \"Lun-Ven\" o \"Lun Mer Ven\".");
             keeping_durations(self, [&] { set_long(self, "WorkingDays", static_cast<std::int32_t>(*days)); });
             return Value::null();
         });
@@ -397,8 +395,7 @@ void register_calendar_operations() {
             if (!is_of_kind(h, "Holiday"))
                 refuse("Scegliere una festività del calendario.");
             if (calendar_of_holiday(h) != self)
-                refuse(
-                    "La festività appartiene a un altro calendario: si toglie dalla pagina di quello.");
+                refuse("La festività appartiene a un altro calendario: si toglie dalla pagina di quello.");
             keeping_durations(self, [&] { holidays_of(self)->DeleteElement(nullptr, h); });
             return Value::null();
         });
@@ -431,7 +428,7 @@ void register_calendar_operations() {
                 refuse("Una festività ha bisogno di una data.");
             if (!first.IsNull() && last < first.GetDatePart())
                 refuse("L'ultimo giorno di una festività non può venire prima del primo (" +
-                                first.GetFormattedDate().str() + ").");
+                       first.GetFormattedDate().str() + ").");
             keeping_durations(calendar_of_holiday(self), [&] {
                 if (first.IsNull())
                     set_date(self, "Start", last);
