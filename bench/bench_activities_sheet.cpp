@@ -15,6 +15,7 @@
 #include "collected_sheet.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/schedule.h"
 
 #include "mfc/afx_app.h"
 #include "vqcore/vq_date.h"
@@ -24,6 +25,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 
 #include <benchmark/benchmark.h>
@@ -171,6 +173,44 @@ void BM_repaint_10k_sheet_with_its_gantt_column(benchmark::State& state) {
     delete doc;
 }
 BENCHMARK(BM_repaint_10k_sheet_with_its_gantt_column)->Unit(benchmark::kMillisecond);
+
+// An edit that moves the first of 10k activities linked one after the other: the project scheduled
+// again (every successor moves), the sheet's idle pass takes the changes and the sheet is painted
+// (goal: under 100 ms).
+void BM_reschedule_10k_after_an_edit_to_painted_sheet(benchmark::State& state) {
+    Saved_project p(true);
+    Offscreen screen;
+    auto* doc = new CRureVevDoc;
+    if (!doc->OnOpenDocument(p.file.c_str()))
+        std::abort();
+    qItem* project = doc->GetProjectItem();
+    qItem* first = project->get_collection("Activities")->GetAt(0);
+    in_sheet_frame(*doc, WS_OVERLAPPEDWINDOW, [&](Spreadsheet_frame& frame, bool opened) {
+        if (!opened)
+            state.SkipWithError("no sheet");
+        frame.draw(screen.dc);
+        int moved = 0;
+        long edits = 0;
+        for (auto _ : state) {
+            // A day later, then back: every round moves the whole chain.
+            const vq_date start = vq_date(2027, 1, 4) + ((edits++ % 2) ? 0 : 24 * 60);
+            first->SetProperty(p.thread, "Start", variant(start));
+            first->SetProperty(p.thread, "End", variant(start + 24 * 60));
+            const std::string refused = planning::schedule_project(project, &moved);
+            p.thread->commit_transaction();
+            if (!refused.empty()) {
+                state.SkipWithError(refused.c_str());
+                break;
+            }
+            CTimerManager::instance().OnIdle();
+            frame.draw(screen.dc);
+        }
+        state.counters["moved"] = moved;
+    });
+    doc->OnCloseDocument();
+    delete doc;
+}
+BENCHMARK(BM_reschedule_10k_after_an_edit_to_painted_sheet)->Unit(benchmark::kMillisecond);
 
 // What a dragged bar asks of the window many times a second: a strip of its Gantt column painted
 // again through the window's own paint, back buffer and all.
