@@ -339,7 +339,8 @@ bool CVQSuperDoc::BuildProject(int) {
     std::vector<kernel::script::Build_module> modules = kernel::script::project_modules();
     // An incremental build compiles the modules whose text changed; the calls of every module are
     // checked either way.
-    if (!m_bNextBuildFull)
+    if (!m_bNextBuildFull &&
+        !kernel::script::qvm_build_settings().on(kernel::script::Build_settings::always_full))
         std::erase_if(modules, [&](const kernel::script::Build_module& m) {
             const int id = ns.find_module(m.name);
             return id > 0 && ns.module_code(id) && ns.module_source(id) == m.source;

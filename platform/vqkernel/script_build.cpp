@@ -278,8 +278,10 @@ Build_report build_modules(Script_namespace& ns, const std::vector<Build_module>
             report.problems.push_back({Build_problem::syntax, sources[k].name, e.line, e.column, e.text});
     }
 
-    const std::vector<Build_problem> missing = check_calls(ns);
-    report.problems.insert(report.problems.end(), missing.begin(), missing.end());
+    if (!qvm_build_settings().on(Build_settings::no_call_check)) {
+        const std::vector<Build_problem> missing = check_calls(ns);
+        report.problems.insert(report.problems.end(), missing.begin(), missing.end());
+    }
     report.generation = ns.generation();
     return report;
 }
@@ -301,7 +303,14 @@ std::vector<Build_module> project_modules() {
     return out;
 }
 
+Build_settings& qvm_build_settings() {
+    static Build_settings settings;
+    return settings;
+}
+
 void scan_invariants(Script_machine& machine, Build_report& report, std::size_t limit) {
+    if (qvm_build_settings().on(Build_settings::no_invariant_scan))
+        return;
     Script_namespace& ns = machine.ns();
     // The invariants by the type they are declared for, with the module that declares each.
     struct Declared {

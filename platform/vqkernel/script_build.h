@@ -73,6 +73,22 @@ std::vector<Build_module> project_modules();
 // invariant, then their count.
 void scan_invariants(Script_machine& machine, Build_report& report, std::size_t limit = 20);
 
+// The script machine's build settings: switches at positions 0, 1 and 3 of the leading bytes, off
+// until set. 0 leaves the invariant scan out of a build, 1 leaves out the check of the calls, 3 makes
+// every build of a document compile every module, not only those whose text changed.
+struct Build_settings {
+    enum : std::size_t { no_invariant_scan = 0, no_call_check = 1, always_full = 3 };
+    std::uint8_t switches[4] = {0, 0, 0, 0};
+
+    bool on(std::size_t position) const noexcept { return position < 4 && switches[position] != 0; }
+    void flip(std::size_t position) noexcept {
+        if (position < 4)
+            switches[position] = switches[position] ? 0 : 1;
+    }
+};
+// The process-wide settings every build reads.
+Build_settings& qvm_build_settings();
+
 // The kernel's build state: what the last build reported, and the state word the document resets
 // before a build (0 none, 1 built, 2 failed).
 class Build_state {

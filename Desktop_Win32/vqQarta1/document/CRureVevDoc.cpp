@@ -11,6 +11,8 @@
 #include "document/Document_host.h"
 #include "document/document_tools.h"
 #include "document/uiFocus_activator.h"
+#include "mfc/afx_resource.h"
+#include "script_ide/CDebuggerWnd.h"
 #include "script_ide/Document_debugger.h"
 
 #include "figura/CGraphicsManager.h"
@@ -93,6 +95,12 @@ ON_UPDATE_COMMAND_UI(ID_BIND_REPOSITORY, OnUpdateRepositoryDocumentCommand)
 ON_COMMAND(ID_UPDATE_ALL_REPOSITORIES, UpdateAllRepositories)
 ON_UPDATE_COMMAND_UI(ID_UPDATE_ALL_REPOSITORIES, OnUpdateEnabled)
 ON_COMMAND(vqdoc::ID_BUILD_PROJECT, OnBuildProject)
+ON_COMMAND(vqdoc::ID_BUILD_SETTING_0, OnToggleBuildSetting0)
+ON_COMMAND(vqdoc::ID_BUILD_SETTING_1, OnToggleBuildSetting1)
+ON_COMMAND(vqdoc::ID_BUILD_SETTING_3, OnToggleBuildSetting3)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_BUILD_SETTING_0, OnUpdateBuildSetting0)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_BUILD_SETTING_1, OnUpdateBuildSetting1)
+ON_UPDATE_COMMAND_UI(vqdoc::ID_BUILD_SETTING_3, OnUpdateBuildSetting3)
 ON_COMMAND(vqdoc::ID_FULL_BUILD_SWITCH, OnToggleFullBuild)
 ON_UPDATE_COMMAND_UI(vqdoc::ID_FULL_BUILD_SWITCH, OnUpdateFullBuild)
 ON_COMMAND(vqdoc::ID_SHOW_LINK_ERRORS, OnShowLinkErrors)
@@ -261,6 +269,19 @@ void CRureVevDoc::ReportError(const std::string& text) {
 
 void CRureVevDoc::ReportBuildNotice(int kind, const std::string& text) {
     vqdoc::add_system_notification(kind, text);
+}
+
+void CRureVevDoc::WriteDebuggerOutput(const vq_string& text, int, int, int, int) {
+    if (!m_pScriptDebugger)
+        return;
+    if (CDebuggerWnd* window = m_pScriptDebugger->manager().window(); window && window->is_window())
+        window->TakeOutput(text.str());
+}
+
+vq_string& CRureVevDoc::LoadResourceString(vq_string& out, UINT id) {
+    CString text;
+    out = AfxLoadString(id, text) ? vq_string(static_cast<const char*>(text)) : vq_string();
+    return out;
 }
 
 void CRureVevDoc::LoadAllSuperLineParts() {

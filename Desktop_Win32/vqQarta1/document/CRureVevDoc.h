@@ -214,6 +214,12 @@ public:
 
     // ---- Build output, link errors and diagnostics
     afx_msg void OnBuildProject();
+    afx_msg void OnToggleBuildSetting0();
+    afx_msg void OnToggleBuildSetting1();
+    afx_msg void OnToggleBuildSetting3();
+    afx_msg void OnUpdateBuildSetting0(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateBuildSetting1(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateBuildSetting3(CCmdUI* pCmdUI);
     afx_msg void OnToggleFullBuild();
     afx_msg void OnUpdateFullBuild(CCmdUI* pCmdUI);
     afx_msg void OnShowLinkErrors();
@@ -416,6 +422,11 @@ public:
     const vq_string& GetSecondHelpText() const noexcept { return m_strSecondHelpText; }
     void ReportError(const std::string& text) override;
     void ReportBuildNotice(int kind, const std::string& text) override;
+    // Hands the text to the debugger window's output sink when the window is there (the sink drops it);
+    // the further words are not read.
+    void WriteDebuggerOutput(const vq_string& text, int, int, int, int);
+    // The program's string of that id into `out` (empty when the table has none); answers `out`.
+    vq_string& LoadResourceString(vq_string& out, UINT id);
     // A message box through the application (so quiet mode and unattended runs answer it).
     virtual int ShowMessageBox(const std::string& text, UINT nType);
     // The given name, or the title, cut before its first point, with "_ConstraintDbg.bas".

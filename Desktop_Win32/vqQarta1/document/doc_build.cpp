@@ -6,6 +6,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_cmdtarget.h"
+#include "vqkernel/script_build.h"
 
 namespace vqdoc {
 
@@ -48,6 +49,39 @@ bool CRureVevDoc::ShowBuildOutput() {
 
 void CRureVevDoc::OnBuildProject() {
     vqdoc::BuildAndShowOutput(*this);
+}
+
+namespace {
+using kernel::script::Build_settings;
+using kernel::script::qvm_build_settings;
+void update_build_setting(CCmdUI* pCmdUI, std::size_t position) {
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(qvm_build_settings().on(position) ? 1 : 0);
+}
+} // namespace
+
+void CRureVevDoc::OnToggleBuildSetting0() {
+    qvm_build_settings().flip(Build_settings::no_invariant_scan);
+}
+
+void CRureVevDoc::OnToggleBuildSetting1() {
+    qvm_build_settings().flip(Build_settings::no_call_check);
+}
+
+void CRureVevDoc::OnToggleBuildSetting3() {
+    qvm_build_settings().flip(Build_settings::always_full);
+}
+
+void CRureVevDoc::OnUpdateBuildSetting0(CCmdUI* pCmdUI) {
+    update_build_setting(pCmdUI, Build_settings::no_invariant_scan);
+}
+
+void CRureVevDoc::OnUpdateBuildSetting1(CCmdUI* pCmdUI) {
+    update_build_setting(pCmdUI, Build_settings::no_call_check);
+}
+
+void CRureVevDoc::OnUpdateBuildSetting3(CCmdUI* pCmdUI) {
+    update_build_setting(pCmdUI, Build_settings::always_full);
 }
 
 void CRureVevDoc::OnToggleFullBuild() {

@@ -99,6 +99,10 @@ public:
     HWND hwnd() const { return m_hWnd; }
     bool is_window() const { return m_hWnd && ::IsWindow(m_hWnd); }
 
+    // The output sink the document writes the debugger's output to: it takes the text and drops it (the
+    // window's diagnostic pane shows what the user types there).
+    void TakeOutput(const std::string& text) { (void)text; }
+
     void BeginBreak(int reason);
     // The program never hides its main window for a break, so there is nothing to lock or give back.
     void LockAppWindow(bool) { m_bLocked = false; }

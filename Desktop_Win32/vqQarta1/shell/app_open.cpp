@@ -124,7 +124,7 @@ bool project_in_kernel(CRureVevApp& app) {
     return doc != nullptr && doc->GetProjectItem() != nullptr;
 }
 
-int archive_open_test(const std::string& path, std::string& message) {
+int archive_open_test(const std::string& path, std::string& message, bool shared) {
     const std::string native = win32::detail::native_path(path);
     // Only a regular file is a project: a pipe or device under the name is neither read nor waited on.
     std::error_code ec;
@@ -138,7 +138,7 @@ int archive_open_test(const std::string& path, std::string& message) {
         message = path + ": the file does not exist or cannot be read";
         return qarta_archive::result_refused;
     }
-    if (kernel::storage::is_locked_elsewhere(native)) {
+    if (!shared && kernel::storage::is_locked_elsewhere(native)) {
         message = path + ": the file is in use by another process";
         return qarta_archive::result_locked;
     }
@@ -245,6 +245,11 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
         shell::detail::state_for_open(arc.m_nDocumentState, shell::detail::project_in_kernel(*this)),
         existing != nullptr);
     const std::string path = lpszFileName ? lpszFileName : "";
+    // An instance started to make a new project from a file reads it as a template: shared with whoever
+    // else has it open (another instance making a project from it, or editing it), never written back.
+    const bool as_template = m_cmdLine.m_bNew && !path.empty();
+    if (as_template && (action == Open_action::open_first || action == Open_action::open_first_with_kernel))
+        arc.m_nDocumentState |= qarta_archive::doc_from_template;
     switch (action) {
     case Open_action::refuse:
         return nullptr;
@@ -296,7 +301,7 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
         break;
     }
     std::string message;
-    const int code = shell::detail::archive_open_test(path, message);
+    const int code = shell::detail::archive_open_test(path, message, as_template);
     if (code == qarta_archive::result_locked) {
         ReportFileLocked(lpszFileName);
         return nullptr;

@@ -30,7 +30,8 @@ bool project_in_kernel(CRureVevApp& app);
 
 // The archive's open test of a file: 100 when it can be opened, 4 when another process holds it, 999
 // when it is missing or unreadable (with the reason).
-int archive_open_test(const std::string& path, std::string& message);
+// With `shared` (a template read for a new project) a file another process holds is read all the same.
+int archive_open_test(const std::string& path, std::string& message, bool shared = false);
 
 // The name "sa" saves under: with the project's extension ("qvpzip" zipped, else "qvp") added when
 // it has none.

@@ -5,6 +5,9 @@
 #include "document/build_output.h"
 
 #include "mfc/afx_cmdtarget.h"
+#include "script_ide/CDebuggerWnd.h"
+#include "script_ide/Document_debugger.h"
+#include "vqkernel/script_build.h"
 #include "vqkernel/script_machine.h"
 
 #include <algorithm>
@@ -355,6 +358,51 @@ TEST_F(Build_output, SwitchesFlipAndASecondPressPutsThemBack) {
     EXPECT_EQ(probe(doc, 33121).checked, 1);
     EXPECT_FALSE(probe(doc, 33167).enabled);
     doc->SetDeveloperState(0);
+}
+
+TEST_F(Build_output, TheBuildSettingsSwitchesFlipTheirByteAndTheBuildFollowsThem) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    using kernel::script::Build_settings;
+    struct Switch {
+        UINT id;
+        std::size_t position;
+    } switches[] = {{vqdoc::ID_BUILD_SETTING_0, Build_settings::no_invariant_scan},
+                    {vqdoc::ID_BUILD_SETTING_1, Build_settings::no_call_check},
+                    {vqdoc::ID_BUILD_SETTING_3, Build_settings::always_full}};
+    Build_settings& settings = kernel::script::qvm_build_settings();
+    for (const Switch& sw : switches) {
+        SCOPED_TRACE(sw.id);
+        ASSERT_FALSE(settings.on(sw.position));
+        EXPECT_TRUE(probe(doc, sw.id).enabled);
+        EXPECT_EQ(probe(doc, sw.id).checked, 0);
+        EXPECT_TRUE(doc->OnCmdMsg(sw.id, CN_COMMAND, nullptr, nullptr));
+        EXPECT_TRUE(settings.on(sw.position));
+        EXPECT_EQ(probe(doc, sw.id).checked, 1);
+    }
+    // With the calls left unchecked and every module compiled, a module calling nothing known builds,
+    // and the whole model is compiled again each time.
+    auto ns = kernel::script::Script_namespace::default_namespace();
+    ns->add_module("SettingsCheck", "function Calls()\n  return NothingAnswers(1)\nend function\n");
+    EXPECT_TRUE(doc->BuildProject(0)) << doc->GetLastErrorText();
+    const std::string again = (doc->BuildProject(0), doc->GetBuildReport());
+    EXPECT_EQ(again.find("Compilati 0 moduli"), std::string::npos) << again;
+    for (const Switch& sw : switches)
+        doc->OnCmdMsg(sw.id, CN_COMMAND, nullptr, nullptr);
+    for (const Switch& sw : switches)
+        EXPECT_FALSE(settings.on(sw.position)) << "two presses leave the switch as it was";
+    EXPECT_FALSE(doc->BuildProject(0)) << "the call is checked again";
+    ns->add_module("SettingsCheck", "function Calls()\n  return 1\nend function\n");
+}
+
+TEST_F(Build_output, AResourceStringAndTheDebuggersOutputAreReachedThroughTheDocument) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    vq_string text("left over");
+    EXPECT_EQ(doc->LoadResourceString(text, 62782).str(), "Annulla");
+    EXPECT_EQ(doc->LoadResourceString(text, 65000).str(), "") << "an id the table has not";
+    // Without the debugger's window and with it, the output goes nowhere and nothing is opened.
+    doc->WriteDebuggerOutput(vq_string("trace"), 0, 0, 0, 0);
+    ASSERT_NE(doc->GetScriptDebugger(), nullptr);
+    EXPECT_EQ(doc->GetScriptDebugger()->manager().window(), nullptr);
 }
 
 } // namespace

@@ -85,6 +85,8 @@ TEST_F(Open_test, ArchiveOpenTestTellsMissingLockedAndFree) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     EXPECT_EQ(shell::detail::archive_open_test(file, message), qarta_archive::result_locked);
+    // A template read for a new project is shared with whoever holds it.
+    EXPECT_EQ(shell::detail::archive_open_test(file, message, true), qarta_archive::result_loaded);
     ::close(fd);
 }
 
