@@ -566,33 +566,28 @@ void draw_arc(Surface& s, const PaintState& st, const Rect& in, Point start, Poi
         span += 360.0;
     const int qa = static_cast<int>(std::lround(a0 * 16));
     const int qs = static_cast<int>(std::lround(span * 16));
-    if (Recorder rec(s, st); rec.active())
-        rec.add([st = rec.state(), q, qa, qs, kind](QPainter& p) {
-            if (kind == ArcKind::chord)
-                fill(p, st, [&] { p.drawChord(q, qa, qs); });
-            else if (kind == ArcKind::pie)
-                fill(p, st, [&] { p.drawPie(q, qa, qs); });
-            paper_stroke(p, st, [&] {
-                if (kind == ArcKind::arc)
-                    p.drawArc(q, qa, qs);
-                else if (kind == ArcKind::chord)
-                    p.drawChord(q, qa, qs);
-                else
-                    p.drawPie(q, qa, qs);
-            });
+    // The chord's or the pie's fill, then the outline as `outline` draws lines: with the screen's pen
+    // here, with the paper's when a print page records it.
+    const auto figure = [q, qa, qs, kind](QPainter& p, const PaintState& state, auto outline) {
+        if (kind == ArcKind::chord)
+            fill(p, state, [&] { p.drawChord(q, qa, qs); });
+        else if (kind == ArcKind::pie)
+            fill(p, state, [&] { p.drawPie(q, qa, qs); });
+        outline(p, state, [&] {
+            if (kind == ArcKind::arc)
+                p.drawArc(q, qa, qs);
+            else if (kind == ArcKind::chord)
+                p.drawChord(q, qa, qs);
+            else
+                p.drawPie(q, qa, qs);
         });
-    if (kind == ArcKind::chord)
-        fill(p, st, [&] { p.drawChord(q, qa, qs); });
-    else if (kind == ArcKind::pie)
-        fill(p, st, [&] { p.drawPie(q, qa, qs); });
-    stroke(p, st, [&] {
-        if (kind == ArcKind::arc)
-            p.drawArc(q, qa, qs);
-        else if (kind == ArcKind::chord)
-            p.drawChord(q, qa, qs);
-        else
-            p.drawPie(q, qa, qs);
-    });
+    };
+    if (Recorder rec(s, st); rec.active())
+        rec.add([st = rec.state(), figure](QPainter& p) {
+            figure(p, st,
+                   [](QPainter& on, const PaintState& state, auto draw) { paper_stroke(on, state, draw); });
+        });
+    figure(p, st, [](QPainter& on, const PaintState& state, auto draw) { stroke(on, state, draw); });
 }
 
 // ---- Blits: done on the pixels directly, so every ternary operation is exact. ----
