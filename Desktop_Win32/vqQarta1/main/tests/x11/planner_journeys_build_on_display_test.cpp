@@ -56,16 +56,8 @@ TEST_P(PlannerJourneysBuild, TheBuildMenuCompilesEveryModuleAndTheLinkErrorsList
     EXPECT_TRUE(wait_gone(output->id)) << "Enter did not close the build output";
 
     // The planning helpers' DaysBetween, which ActivityDays calls on line 4, renamed in the editor.
-    point_at(*main);
-    const std::optional<Top_window> choice = build_menu_entry('m', "Modifica modulo script");
-    ASSERT_TRUE(choice) << "Alt+B, M did not bring the module choice";
-    point_at(*choice);
-    std::set<Window> known = known_windows();
-    input().key("Down");
-    input().key("Return");
-    const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
-    ASSERT_TRUE(editor) << "Enter did not open the module's window";
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; }));
+    const std::optional<Top_window> editor = open_planning_module(*main);
+    ASSERT_TRUE(editor);
     point_at(*editor);
     input().key("ctrl+Home");
     for (int i = 0; i < 7; ++i)

@@ -181,6 +181,32 @@ OnDisplay::Unattended_run OnDisplay::run_unattended(const std::filesystem::path&
     return out;
 }
 
+std::optional<Top_window> OnDisplay::open_planning_module(const Top_window& main) {
+    point_at(main);
+    input().key("alt+p");
+    std::set<Window> known = known_windows();
+    input().key("m");
+    const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
+    if (!choice) {
+        ADD_FAILURE() << "Alt+P, M did not bring the module choice";
+        return std::nullopt;
+    }
+    point_at(*choice);
+    known = known_windows();
+    input().key("Down");
+    input().key("Return");
+    std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
+    if (!editor) {
+        ADD_FAILURE() << "Enter did not open the module's window";
+        return std::nullopt;
+    }
+    if (!wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; })) {
+        ADD_FAILURE() << "the module's window is not painted";
+        return std::nullopt;
+    }
+    return editor;
+}
+
 std::filesystem::path OnDisplay::make_project(const std::string& file_name, const std::string& script) {
     const std::filesystem::path project = projects() / file_name;
     Child_process batch;

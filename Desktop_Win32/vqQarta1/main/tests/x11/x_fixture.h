@@ -61,6 +61,10 @@ protected:
         std::string output;
     };
     Unattended_run run_unattended(const std::filesystem::path& program, const std::vector<std::string>& args);
+    // The planning helpers' script module opened as a planner opens it: Sviluppo > Modifica modulo
+    // script, Down past the lessons, Enter; answers its painted window, nullopt (with the failure told)
+    // when a step brought nothing.
+    std::optional<Top_window> open_planning_module(const Top_window& main);
 
     // Waits until the program has handled all input given so far and shows what it drew (see ask_ready):
     // every key, click and drag of input() waits so first. False when it did not answer in time or
