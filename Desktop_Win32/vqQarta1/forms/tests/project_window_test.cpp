@@ -335,6 +335,7 @@ TEST_F(Project_window, ATimeLocationLineComesIntoViewForARowChosenByHandInTheShe
         << error;
     // The chart tools, as the program registers them at start-up.
     chart_collection_tools_registration.activate();
+    Timeloc_selector__Creator__register_dynamic_helper_object.activate();
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     qItem* late = activities->GetAt(activities->GetElementsNo() - 1);
     ASSERT_EQ(formstest::text_of(late, "Name"), "Late");
