@@ -70,8 +70,15 @@ enum Chart_entry : int { chart_columns = 4, presentation_columns = 3, collect_ag
 class ChartPagesOnDisplay : public OnDisplay {
 protected:
     // The right button on the chart, then the entry counted up from the menu's last one.
+    // The chart's empty part below the start of the red line, which runs down to the right.
     bool choose_chart_entry(const Box& page, int from_last) {
-        const std::optional<Top_window> menu = context_menu_at(page.x + page.w / 2, page.y + page.h * 3 / 4);
+        Extent line;
+        if (!wait_until([&] {
+                line = colour_extent(dpy(), page, red);
+                return line.count > 50 && wait_ready();
+            }))
+            return false;
+        const std::optional<Top_window> menu = context_menu_at(line.left + 4, line.bottom - 10);
         shot("chart-menu");
         if (!menu)
             return false;
@@ -94,7 +101,10 @@ TEST_P(ChartPagesOnDisplay, TheValueChartsShowTheirPointsWhereTheirValuesSay) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    const Box page{c.x + 150, c.y + 70, c.w - 150, c.h - 70};
+    // The page's pane between the explorer and the activities sheet, and what stands beside it.
+    const Box page{c.x + 150, c.y + 70, c.w / 2, c.h - 70};
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree) << "no chosen entry in the tree";
 
     // The tops of n pins spread evenly from the first to the last, left to right.
     const auto pin_tops = [&](const Extent& pins, int n) {
@@ -112,11 +122,11 @@ TEST_P(ChartPagesOnDisplay, TheValueChartsShowTheirPointsWhereTheirValuesSay) {
 
     // "Profilo altimetrico", the eighteenth entry: a pin a kilometre along the route, as high as the
     // ground there; each stem runs down to the height 0 at the bottom of the pins.
-    ASSERT_TRUE(show_page(*main, 17)) << "the height profile's entry was not chosen";
+    ASSERT_TRUE(choose_page(*tree, 17)) << "the height profile's entry was not chosen";
     Extent pins;
     ASSERT_TRUE(settled_pins(pins)) << "no pins on the height profile";
     shot("height-profile");
-    EXPECT_GT(pins.width(), page.w / 2) << "the pins do not spread along the route";
+    EXPECT_GT(pins.width(), 200) << "the pins do not spread along the route";
     std::vector<int> tops = pin_tops(pins, 7);
     const double zero = pins.bottom;
     // A pin's square stands 3 pixels above its point.
@@ -128,7 +138,7 @@ TEST_P(ChartPagesOnDisplay, TheValueChartsShowTheirPointsWhereTheirValuesSay) {
     }
 
     // "Quantità nel tempo", the seventeenth: a pin a week, 850 higher each week; the first stands at 0.
-    ASSERT_TRUE(show_page(*main, 16)) << "the quantity chart's entry was not chosen";
+    ASSERT_TRUE(choose_page(*tree, 16)) << "the quantity chart's entry was not chosen";
     ASSERT_TRUE(settled_pins(pins)) << "no pins on the quantity chart";
     shot("quantity");
     tops = pin_tops(pins, 8);
@@ -169,7 +179,7 @@ TEST_P(ChartPagesOnDisplay, TheTimeLocationChartsMenuOpensItsColumnEditors) {
     const Box& c = main->client;
     // "Tempo-luogo" is the eighth entry of the tree.
     ASSERT_TRUE(show_page(*main, 7));
-    const Box page{c.x + 150, c.y + 70, c.w - 150, c.h - 70};
+    const Box page{c.x + 150, c.y + 70, c.w / 2, c.h - 70};
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), page, red).count > 50; })) << "no red line";
     shot("chart");
 
