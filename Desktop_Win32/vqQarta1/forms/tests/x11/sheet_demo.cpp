@@ -155,7 +155,8 @@ int main() {
     qThread* thread = demo::start_kernel_thread();
     if (!demo::compile_repository(VQ_SOURCE_ROOT, {"repository/Vorel20/10_calendars.qvrs",
                                                    "repository/Vorel20/20_planning.qvrs",
-                                                   "repository/Vorel20/50_forms.qvrs"}))
+                                                   "repository/Vorel20/50_forms.qvrs",
+                                                   "repository/system/10_system.qvrs"}))
         return 1;
     qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     g_activity = project->get_collection("Activities")->CreateNewElement(thread);
