@@ -46,9 +46,6 @@ Hi_hi_selector__Creator__register_dynamic_helper Hi_hi_selector__Creator__regist
 Time_hi_selector__Creator__register_dynamic_helper Time_hi_selector__Creator__register_dynamic_helper_object;
 Loc_hi_selector__Creator__register_dynamic_helper Loc_hi_selector__Creator__register_dynamic_helper_object;
 
-Chart_collection_tools__register_dynamic_helper& chart_collection_tools_registration =
-    Timeloc_collection_tool__Creator__register_dynamic_helper_object;
-
 int Timeloc_collection_tool__Creator__register_dynamic_helper::activate() {
     return register_collection_tool<Time_loc_quad_unit_converter>(*this);
 }

@@ -48,7 +48,3 @@ public:
 };
 extern Loc_hi_selector__Creator__register_dynamic_helper Loc_hi_selector__Creator__register_dynamic_helper_object;
 
-// The program names this object so that the registrations' object file stays in the program.
-using Chart_collection_tools__register_dynamic_helper =
-    Timeloc_collection_tool__Creator__register_dynamic_helper;
-extern Chart_collection_tools__register_dynamic_helper& chart_collection_tools_registration;

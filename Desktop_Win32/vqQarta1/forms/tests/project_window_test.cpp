@@ -335,7 +335,7 @@ TEST_F(Project_window, ATimeLocationLineComesIntoViewForARowChosenByHandInTheShe
                                     error))
         << error;
     // The chart tools, as the program registers them at start-up.
-    chart_collection_tools_registration.activate();
+    Timeloc_collection_tool__Creator__register_dynamic_helper_object.activate();
     Timeloc_selector__Creator__register_dynamic_helper_object.activate();
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     qItem* late = activities->GetAt(activities->GetElementsNo() - 1);
