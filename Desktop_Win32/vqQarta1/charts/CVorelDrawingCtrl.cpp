@@ -329,7 +329,8 @@ void CVorelDrawingCtrl::UpdateValueLayout(CDrawArea& area) {
     const RECT margins{margin(TLC_MARGIN_LEFT), margin(TLC_MARGIN_TOP), margin(TLC_MARGIN_RIGHT),
                        margin(TLC_MARGIN_BOTTOM)};
     // The bound extent, else what the window leaves beside the margins.
-    SIZE size{static_cast<LONG>(SensorNumber(EGS_LOG_SIZE_X_1)), static_cast<LONG>(SensorNumber(EGS_LOG_SIZE_Y_1))};
+    SIZE size{static_cast<LONG>(SensorNumber(EGS_LOG_SIZE_X_1)),
+              static_cast<LONG>(SensorNumber(EGS_LOG_SIZE_Y_1))};
     if (size.cx <= 0)
         size.cx = static_cast<LONG>(
             convDP2Himetric(std::max<long>(view.right - view.left - margins.left - margins.right, 1), zoom));
@@ -351,12 +352,12 @@ void CVorelDrawingCtrl::UpdateValueLayout(CDrawArea& area) {
     };
     const charts::Value_chart_layout layout =
         charts::layout_value_chart(range(m_axes.horz_mode), range(m_axes.vert_mode), size, zoom, margins);
-    const double time_density = m_axes.horz_mode == charts::axis_mode_time ? layout.horz_density
+    const double time_density = m_axes.horz_mode == charts::axis_mode_time   ? layout.horz_density
                                 : m_axes.vert_mode == charts::axis_mode_time ? layout.vert_density
-                                                                              : 1.0;
-    const double loc_density = m_axes.horz_mode == charts::axis_mode_location ? layout.horz_density
+                                                                             : 1.0;
+    const double loc_density = m_axes.horz_mode == charts::axis_mode_location   ? layout.horz_density
                                : m_axes.vert_mode == charts::axis_mode_location ? layout.vert_density
-                                                                                 : 1.0;
+                                                                                : 1.0;
     manager->SetAxeModes(m_axes.horz_mode, m_axes.vert_mode);
     manager->SetReversed(false, true);
     manager->SetDateRange(start, end);

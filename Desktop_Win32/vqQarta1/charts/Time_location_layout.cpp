@@ -141,9 +141,9 @@ Value_chart_layout layout_value_chart(const Value_axis_range& horz, const Value_
         return static_cast<LONG>(std::clamp(std::trunc(himetric * scale), -2147483648.0, 2147483647.0));
     };
     // Values rise upwards: the top of the drawing is the range's end, mirrored.
-    out.drawing = RECT{px(horz.from / out.horz_density) - margins.left, -px(vert.to / out.vert_density) - margins.top,
-                       px(horz.to / out.horz_density) + margins.right,
-                       -px(vert.from / out.vert_density) + margins.bottom};
+    out.drawing = RECT{
+        px(horz.from / out.horz_density) - margins.left, -px(vert.to / out.vert_density) - margins.top,
+        px(horz.to / out.horz_density) + margins.right, -px(vert.from / out.vert_density) + margins.bottom};
     return out;
 }
 

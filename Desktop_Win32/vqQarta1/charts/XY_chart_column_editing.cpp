@@ -55,7 +55,8 @@ void XY_chart_tool_base::edit_chart_columns() {
     Presentation_header* edited = presentation_named(get_presentation_name());
     if (!edited)
         return;
-    if (editing.edit_simple(edited, descriptor, kind, m_contract.get()) == Chart_column_editing::result_applied)
+    if (editing.edit_simple(edited, descriptor, kind, m_contract.get()) ==
+        Chart_column_editing::result_applied)
         queue_update(chart_update::refresh_columns);
 }
 

@@ -37,36 +37,40 @@ int register_selector(Qvm_plugin& self, long id) {
 
 } // namespace
 
-Timeloc_collection_tool__Creator__register_dynamic_helper Timeloc_collection_tool__Creator__register_dynamic_helper_object;
-Hi_hi_collection_tool__Creator__register_dynamic_helper Hi_hi_collection_tool__Creator__register_dynamic_helper_object;
-Time_hi_collection_tool__Creator__register_dynamic_helper Time_hi_collection_tool__Creator__register_dynamic_helper_object;
-Loc_hi_collection_tool__Creator__register_dynamic_helper Loc_hi_collection_tool__Creator__register_dynamic_helper_object;
-Timeloc_selector__Creator__register_dynamic_helper Timeloc_selector__Creator__register_dynamic_helper_object;
-Hi_hi_selector__Creator__register_dynamic_helper Hi_hi_selector__Creator__register_dynamic_helper_object;
-Time_hi_selector__Creator__register_dynamic_helper Time_hi_selector__Creator__register_dynamic_helper_object;
-Loc_hi_selector__Creator__register_dynamic_helper Loc_hi_selector__Creator__register_dynamic_helper_object;
+Timeloc_collection_tool_Creator_register_dynamic_helper
+    Timeloc_collection_tool_Creator_register_dynamic_helper_object;
+Hi_hi_collection_tool_Creator_register_dynamic_helper
+    Hi_hi_collection_tool_Creator_register_dynamic_helper_object;
+Time_hi_collection_tool_Creator_register_dynamic_helper
+    Time_hi_collection_tool_Creator_register_dynamic_helper_object;
+Loc_hi_collection_tool_Creator_register_dynamic_helper
+    Loc_hi_collection_tool_Creator_register_dynamic_helper_object;
+Timeloc_selector_Creator_register_dynamic_helper Timeloc_selector_Creator_register_dynamic_helper_object;
+Hi_hi_selector_Creator_register_dynamic_helper Hi_hi_selector_Creator_register_dynamic_helper_object;
+Time_hi_selector_Creator_register_dynamic_helper Time_hi_selector_Creator_register_dynamic_helper_object;
+Loc_hi_selector_Creator_register_dynamic_helper Loc_hi_selector_Creator_register_dynamic_helper_object;
 
-int Timeloc_collection_tool__Creator__register_dynamic_helper::activate() {
+int Timeloc_collection_tool_Creator_register_dynamic_helper::activate() {
     return register_collection_tool<Time_loc_quad_unit_converter>(*this);
 }
-int Hi_hi_collection_tool__Creator__register_dynamic_helper::activate() {
+int Hi_hi_collection_tool_Creator_register_dynamic_helper::activate() {
     return register_collection_tool<Hi_hi_quad_unit_converter>(*this);
 }
-int Time_hi_collection_tool__Creator__register_dynamic_helper::activate() {
+int Time_hi_collection_tool_Creator_register_dynamic_helper::activate() {
     return register_collection_tool<Time_hi_quad_unit_converter>(*this);
 }
-int Loc_hi_collection_tool__Creator__register_dynamic_helper::activate() {
+int Loc_hi_collection_tool_Creator_register_dynamic_helper::activate() {
     return register_collection_tool<Loc_hi_quad_unit_converter>(*this);
 }
-int Timeloc_selector__Creator__register_dynamic_helper::activate() {
+int Timeloc_selector_Creator_register_dynamic_helper::activate() {
     return register_selector(*this, 114);
 }
-int Hi_hi_selector__Creator__register_dynamic_helper::activate() {
+int Hi_hi_selector_Creator_register_dynamic_helper::activate() {
     return register_selector(*this, 115);
 }
-int Time_hi_selector__Creator__register_dynamic_helper::activate() {
+int Time_hi_selector_Creator_register_dynamic_helper::activate() {
     return register_selector(*this, 116);
 }
-int Loc_hi_selector__Creator__register_dynamic_helper::activate() {
+int Loc_hi_selector_Creator_register_dynamic_helper::activate() {
     return register_selector(*this, 117);
 }

@@ -14,8 +14,7 @@ void install_chart_column_editors() {
         return editor.run();
     };
     editing.edit_full = [](Presentation_header* edited, const Source_descriptor*, int source_kind,
-                           Presentation_contract*, Presentation_header*) {
-        return edit_presentation_columns(edited, source_kind);
-    };
+                           Presentation_contract*,
+                           Presentation_header*) { return edit_presentation_columns(edited, source_kind); };
     set_chart_column_editing(std::move(editing));
 }

@@ -554,14 +554,14 @@ BOOL CRureVevApp::InitInstance() {
     {
         const void* volatile kept = &mfc_printer_commander_registration;
         for (const Qvm_plugin* chart_tool :
-             {static_cast<const Qvm_plugin*>(&Timeloc_collection_tool__Creator__register_dynamic_helper_object),
-             static_cast<const Qvm_plugin*>(&Hi_hi_collection_tool__Creator__register_dynamic_helper_object),
-             static_cast<const Qvm_plugin*>(&Time_hi_collection_tool__Creator__register_dynamic_helper_object),
-             static_cast<const Qvm_plugin*>(&Loc_hi_collection_tool__Creator__register_dynamic_helper_object),
-             static_cast<const Qvm_plugin*>(&Timeloc_selector__Creator__register_dynamic_helper_object),
-             static_cast<const Qvm_plugin*>(&Hi_hi_selector__Creator__register_dynamic_helper_object),
-             static_cast<const Qvm_plugin*>(&Time_hi_selector__Creator__register_dynamic_helper_object),
-             static_cast<const Qvm_plugin*>(&Loc_hi_selector__Creator__register_dynamic_helper_object)})
+             {static_cast<const Qvm_plugin*>(&Timeloc_collection_tool_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Hi_hi_collection_tool_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Time_hi_collection_tool_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Loc_hi_collection_tool_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Timeloc_selector_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Hi_hi_selector_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Time_hi_selector_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Loc_hi_selector_Creator_register_dynamic_helper_object)})
             kept = chart_tool;
         static_cast<void>(kept);
     }

@@ -35,14 +35,15 @@ Presentation_header* named(const char* name) {
 std::string active_sort(Presentation_header& header, std::uint16_t kind, const Source_descriptor& key) {
     header.fill_current_content_array_if_needed();
     Instructions* found = nullptr;
-    if (Component_array<Instructions>(*header.get_current_content_array()).find_active(kind, key, &found) < 0 ||
+    if (Component_array<Instructions>(*header.get_current_content_array()).find_active(kind, key, &found) <
+            0 ||
         found->get_sort_keys().empty())
         return std::string();
     return found->get_sort_keys().front().expression;
 }
 
-std::unique_ptr<Instructions> sorted_by(const char* expression, std::uint16_t kind, const Source_descriptor& key,
-                                        std::uint16_t flags) {
+std::unique_ptr<Instructions> sorted_by(const char* expression, std::uint16_t kind,
+                                        const Source_descriptor& key, std::uint16_t flags) {
     auto c = std::make_unique<Instructions>(kind);
     c->set_source_descriptor(key);
     c->sort_keys().push_back(Collector_sort_key{expression, Collector_sort_direction::ascending});
@@ -75,8 +76,8 @@ protected:
                                  contract ? contract->get_signature_text().str() : std::string()});
             return answer;
         };
-        recording.edit_full = [this](Presentation_header* edited, const Source_descriptor* descriptor, int kind,
-                                     Presentation_contract* contract, Presentation_header* view) {
+        recording.edit_full = [this](Presentation_header* edited, const Source_descriptor* descriptor,
+                                     int kind, Presentation_contract* contract, Presentation_header* view) {
             calls.push_back(Call{"full", edited, descriptor != nullptr, kind, contract, view,
                                  contract ? contract->get_signature_text().str() : std::string()});
             return answer;
@@ -290,7 +291,8 @@ TEST_F(Chart_column_editing_test, InstructionsAreTakenOverFromTheSourceItsDefaul
             // The source keeps what it gave in use, and the chart a copy of its own.
             EXPECT_EQ(active_sort(*source, kind, key), c.taken);
             Instructions* in_source = nullptr;
-            Component_array<Instructions>(*source->get_current_content_array()).find_active(kind, key, &in_source);
+            Component_array<Instructions>(*source->get_current_content_array())
+                .find_active(kind, key, &in_source);
             EXPECT_NE(in_source, taken);
             EXPECT_TRUE(taken->is_active());
             EXPECT_FALSE(taken->is_default());

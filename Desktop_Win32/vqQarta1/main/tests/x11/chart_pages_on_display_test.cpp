@@ -6,9 +6,9 @@
 #include "x_fixture.h"
 
 #include <optional>
-#include <vector>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace x11test {
 namespace {
@@ -22,46 +22,43 @@ constexpr unsigned long pin_blue = 0x0000C0;
 int top_pin_at(Display* d, const Box& page, int x) {
     const Box strip{x - 4, page.y, 9, page.h};
     const std::vector<unsigned long> pixels = screen_pixels(d, strip);
-    for (int y = 0; y < strip.h; ++y)
-        for (int dx = 0; dx < strip.w; ++dx)
-            if (static_cast<std::size_t>(y * strip.w + dx) < pixels.size() &&
-                (pixels[static_cast<std::size_t>(y * strip.w + dx)] & 0xFFFFFF) == pin_blue)
-                return strip.y + y;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        if ((pixels[i] & 0xFFFFFF) == pin_blue)
+            return strip.y + static_cast<int>(i / static_cast<std::size_t>(strip.w));
     return -1;
 }
 
 // A project whose value charts have their points: eight weeks of 850 m each from 1 March 2027, and the
 // heights of a hill at the seven kilometres (120 at the start, 156 at KM 3, 84 at KM 6).
-constexpr const char* value_points_script =
-    "dim w, k, s, f, pos\n"
-    "self.Start = #2027-03-01#\n"
-    "for k = 0 to 6\n"
-    "  s = self.Locations.CreateNewElement()\n"
-    "  s.Chainage = k * 1000\n"
-    "next\n"
-    "s = self.Activities.CreateNewElement()\n"
-    "s.Start = #2027-03-01#\n"
-    "s.End = #2027-04-30#\n"
-    "for w = 0 to 7\n"
-    "  s = self.QuantityCurve.CreateNewElement()\n"
-    "  s.ShapeKind = 1\n"
-    "  f = self.ChartFigures.CreateNewElement()\n"
-    "  pos = self.ChartFigurePositions.CreateNewElement()\n"
-    "  f.FigurePos = pos\n"
-    "  s.Figure = f\n"
-    "  pos.StartPinY = (#2027-03-01# + w * 7 * 1440) - #1900-01-01#\n"
-    "  pos.StartPinX = w * 850\n"
-    "next\n"
-    "for k = 0 to 6\n"
-    "  s = self.HeightProfile.CreateNewElement()\n"
-    "  s.ShapeKind = 1\n"
-    "  f = self.ChartFigures.CreateNewElement()\n"
-    "  pos = self.ChartFigurePositions.CreateNewElement()\n"
-    "  f.FigurePos = pos\n"
-    "  s.Figure = f\n"
-    "  pos.StartPinX = k * 1000\n"
-    "  pos.StartPinY = 120 + 30 * k - 6 * k * k\n"
-    "next\n";
+constexpr const char* value_points_script = "dim w, k, s, f, pos\n"
+                                            "self.Start = #2027-03-01#\n"
+                                            "for k = 0 to 6\n"
+                                            "  s = self.Locations.CreateNewElement()\n"
+                                            "  s.Chainage = k * 1000\n"
+                                            "next\n"
+                                            "s = self.Activities.CreateNewElement()\n"
+                                            "s.Start = #2027-03-01#\n"
+                                            "s.End = #2027-04-30#\n"
+                                            "for w = 0 to 7\n"
+                                            "  s = self.QuantityCurve.CreateNewElement()\n"
+                                            "  s.ShapeKind = 1\n"
+                                            "  f = self.ChartFigures.CreateNewElement()\n"
+                                            "  pos = self.ChartFigurePositions.CreateNewElement()\n"
+                                            "  f.FigurePos = pos\n"
+                                            "  s.Figure = f\n"
+                                            "  pos.StartPinY = (#2027-03-01# + w * 7 * 1440) - #1900-01-01#\n"
+                                            "  pos.StartPinX = w * 850\n"
+                                            "next\n"
+                                            "for k = 0 to 6\n"
+                                            "  s = self.HeightProfile.CreateNewElement()\n"
+                                            "  s.ShapeKind = 1\n"
+                                            "  f = self.ChartFigures.CreateNewElement()\n"
+                                            "  pos = self.ChartFigurePositions.CreateNewElement()\n"
+                                            "  f.FigurePos = pos\n"
+                                            "  s.Figure = f\n"
+                                            "  pos.StartPinX = k * 1000\n"
+                                            "  pos.StartPinY = 120 + 30 * k - 6 * k * k\n"
+                                            "next\n";
 
 // The chart's menu ends with: the chart's columns, the presentation's columns, collect again, the
 // successors' columns, collect as the successors.
@@ -109,6 +106,7 @@ TEST_P(ChartPagesOnDisplay, TheValueChartsShowTheirPointsWhereTheirValuesSay) {
     // The tops of n pins spread evenly from the first to the last, left to right.
     const auto pin_tops = [&](const Extent& pins, int n) {
         std::vector<int> tops;
+        tops.reserve(static_cast<std::size_t>(n));
         for (int k = 0; k < n; ++k)
             tops.push_back(top_pin_at(dpy(), page, pins.left + 3 + (pins.width() - 6) * k / (n - 1)));
         return tops;
@@ -116,7 +114,8 @@ TEST_P(ChartPagesOnDisplay, TheValueChartsShowTheirPointsWhereTheirValuesSay) {
     const auto settled_pins = [&](Extent& pins) {
         return wait_until([&] {
             pins = colour_extent(dpy(), page, pin_blue);
-            return pins.count > 40 && wait_ready() && colour_extent(dpy(), page, pin_blue).count == pins.count;
+            return pins.count > 40 && wait_ready() &&
+                   colour_extent(dpy(), page, pin_blue).count == pins.count;
         });
     };
 
@@ -134,7 +133,8 @@ TEST_P(ChartPagesOnDisplay, TheValueChartsShowTheirPointsWhereTheirValuesSay) {
     EXPECT_GT(px_per_metre, 0.5);
     for (int k = 0; k < 7; ++k) {
         SCOPED_TRACE("KM " + std::to_string(k));
-        EXPECT_NEAR(zero - (tops[static_cast<std::size_t>(k)] + 3), (120 + 30 * k - 6 * k * k) * px_per_metre, 2);
+        EXPECT_NEAR(zero - (tops[static_cast<std::size_t>(k)] + 3), (120 + 30 * k - 6 * k * k) * px_per_metre,
+                    2);
     }
 
     // "Quantità nel tempo", the seventeenth: a pin a week, 850 higher each week; the first stands at 0.
