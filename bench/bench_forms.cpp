@@ -46,7 +46,8 @@ public:
         thread = Qarta_server::instance().allocate_qthread("", 2);
         Qarta_server::set_current_calling_thread(thread);
         std::vector<kernel::repository::Source> sources;
-        for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
+        for (const char* file :
+             {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs", "../system/10_system.qvrs"})
             sources.push_back({file, read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file)});
         std::vector<std::string> errors;
         if (!kernel::repository::compile(sources, 1, errors))

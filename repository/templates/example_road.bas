@@ -81,3 +81,28 @@ for k = 0 to 6
   end if
   prev = here
 next
+' The value charts' points: the metres of road whose earthworks are done at the end of each week, and
+' the ground's height at each kilometre, over a hill. Each is a chart shape whose figure is pinned at its point.
+dim w, s, f, pos
+for w = 0 to 7
+  s = self.QuantityCurve.CreateNewElement()
+  s.Name = "Settimana " & w
+  s.ShapeKind = 1
+  f = self.ChartFigures.CreateNewElement()
+  pos = self.ChartFigurePositions.CreateNewElement()
+  f.FigurePos = pos
+  s.Figure = f
+  pos.StartPinY = (#2027-03-01# + w * 7 * 1440) - #1900-01-01#
+  pos.StartPinX = w * 850
+next
+for k = 0 to 6
+  s = self.HeightProfile.CreateNewElement()
+  s.Name = "KM " & k
+  s.ShapeKind = 1
+  f = self.ChartFigures.CreateNewElement()
+  pos = self.ChartFigurePositions.CreateNewElement()
+  f.FigurePos = pos
+  s.Figure = f
+  pos.StartPinX = k * 1000
+  pos.StartPinY = 120 + 30 * k - 6 * k * k
+next

@@ -12,6 +12,7 @@
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqutil/CVQMenu.h"
 
 #include <algorithm>
 #include <vector>
@@ -87,6 +88,8 @@ CShapeManager* CVorelDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qIte
     manager->set_presentation_name(presentation);
     manager->set_default_presentation_name(presentation);
     manager->set_shapes_source_var(templates.GetTemplateField(template_name, shapes_source_field));
+    charts::parse_chart_axes(templates.GetTemplateField(template_name, axes_field), m_axes);
+    manager->SetAxeModes(m_axes.horz_mode, m_axes.vert_mode);
     created = true;
     return manager.release();
 }
@@ -116,7 +119,7 @@ void CVorelDrawingCtrl::CreateChartTool() {
     CGraphicsManager* graphics = manager->GetGraphManager();
     if (graphics == nullptr)
         return;
-    m_pChartTool = graphics->create_collection_tool(Time_loc_quad_unit_converter::collection_tool_id);
+    m_pChartTool = graphics->create_collection_tool(charts::chart_tool_id(m_axes));
     XY_chart_tool_base* tool = GetChartTool();
     if (tool == nullptr) {
         m_pChartTool.reset();
@@ -263,6 +266,10 @@ void CVorelDrawingCtrl::UpdateLayout() {
     (void)SensorNumber(TLC_NUMBER_2);
     (void)SensorDate(TLC_DATE_1);
     (void)SensorDate(TLC_DATE_2);
+    if (charts::has_value_axis(m_axes)) {
+        UpdateValueLayout(*area);
+        return;
+    }
 
     charts::Chart_extent extent;
     extent.start_x = SensorNumber(EGS_LOG_START_X_1);
@@ -310,6 +317,100 @@ void CVorelDrawingCtrl::UpdateLayout() {
         ScrollToDate(charts::clamp_view_date(ViewDate(), m_scale.start, m_scale.end));
     }
     InvalidateAll();
+}
+
+void CVorelDrawingCtrl::UpdateValueLayout(CDrawArea& area) {
+    CTimeLocShapeManager* manager = GetChartManager();
+    if (manager == nullptr)
+        return;
+    const RECT view = ViewRect();
+    const float zoom = area.GetZoom();
+    const auto margin = [&](long id) { return static_cast<LONG>(convHimetric2DP(SensorNumber(id), zoom)); };
+    const RECT margins{margin(TLC_MARGIN_LEFT), margin(TLC_MARGIN_TOP), margin(TLC_MARGIN_RIGHT),
+                       margin(TLC_MARGIN_BOTTOM)};
+    // The bound extent, else what the window leaves beside the margins.
+    SIZE size{static_cast<LONG>(SensorNumber(EGS_LOG_SIZE_X_1)),
+              static_cast<LONG>(SensorNumber(EGS_LOG_SIZE_Y_1))};
+    if (size.cx <= 0)
+        size.cx = static_cast<LONG>(
+            convDP2Himetric(std::max<long>(view.right - view.left - margins.left - margins.right, 1), zoom));
+    if (size.cy <= 0)
+        size.cy = static_cast<LONG>(
+            convDP2Himetric(std::max<long>(view.bottom - view.top - margins.top - margins.bottom, 1), zoom));
+    vq_date start, end;
+    charts::read_chart_dates(SensorItem(EDC_DATA_OBJECT), start, end);
+    double loc_from = 0.0, loc_to = 0.0;
+    charts::read_chart_locations(SensorItem(EDC_DATA_OBJECT), loc_from, loc_to, nullptr);
+    const auto range = [&](int mode) {
+        if (mode == charts::axis_mode_time)
+            return charts::Value_axis_range{static_cast<double>(start.GetData() & 0x7fffffff),
+                                            static_cast<double>(end.GetData() & 0x7fffffff)};
+        if (mode == charts::axis_mode_location)
+            return charts::Value_axis_range{loc_from, loc_to};
+        return charts::Value_axis_range{static_cast<double>(SensorNumber(TLC_NUMBER_1)),
+                                        static_cast<double>(SensorNumber(TLC_NUMBER_2))};
+    };
+    const charts::Value_chart_layout layout =
+        charts::layout_value_chart(range(m_axes.horz_mode), range(m_axes.vert_mode), size, zoom, margins);
+    const double time_density = m_axes.horz_mode == charts::axis_mode_time   ? layout.horz_density
+                                : m_axes.vert_mode == charts::axis_mode_time ? layout.vert_density
+                                                                             : 1.0;
+    const double loc_density = m_axes.horz_mode == charts::axis_mode_location   ? layout.horz_density
+                               : m_axes.vert_mode == charts::axis_mode_location ? layout.vert_density
+                                                                                : 1.0;
+    manager->SetAxeModes(m_axes.horz_mode, m_axes.vert_mode);
+    manager->SetReversed(false, true);
+    manager->SetDateRange(start, end);
+    manager->SetLocationRange(loc_from, loc_to);
+    manager->SetDensities(layout.horz_density, layout.vert_density, time_density, loc_density);
+    const RECT& d = layout.drawing;
+    area.SetPhysicalRect(RECT{0, 0, d.right - d.left, d.bottom - d.top}, true);
+    area.SetLogicalRect(d);
+    area.SetLogTopLeft(POINT{d.left, d.top});
+    FitView();
+    InvalidateAll();
+}
+
+bool CVorelDrawingCtrl::FillContextMenu(CVQMenu& menu, POINT client) {
+    if (!CEntityDrawingCtrl::FillContextMenu(menu, client))
+        return false;
+    if (GetChartTool() == nullptr)
+        return true;
+    const int count = menu.GetMenuItemCount();
+    if (count > 0 && menu.GetMenuItemID(count - 1) != 0)
+        menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+    menu.AppendMenu(MF_STRING, chart_columns_command, "Colonne del grafico...");
+    menu.AppendMenu(MF_STRING, presentation_columns_command, "Colonne della presentazione...");
+    menu.AppendMenu(MF_STRING, full_refresh_command, "Raccogli di nuovo");
+    menu.AppendMenu(MF_STRING, successor_columns_command, "Colonne dei successori...");
+    menu.AppendMenu(MF_STRING, successor_collector_command, "Raccogli come i successori");
+    return true;
+}
+
+BOOL CVorelDrawingCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
+    XY_chart_tool_base* tool = GetChartTool();
+    if (tool != nullptr && HIWORD(wParam) == 0) {
+        switch (LOWORD(wParam)) {
+        case chart_columns_command:
+            tool->edit_chart_columns();
+            return TRUE;
+        case presentation_columns_command:
+            tool->edit_presentation_columns();
+            return TRUE;
+        case full_refresh_command:
+            tool->request_full_refresh();
+            return TRUE;
+        case successor_columns_command:
+            tool->edit_successor_columns();
+            return TRUE;
+        case successor_collector_command:
+            tool->apply_successor_collector();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CEntityDrawingCtrl::OnCommand(wParam, lParam);
 }
 
 LRESULT CVorelDrawingCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

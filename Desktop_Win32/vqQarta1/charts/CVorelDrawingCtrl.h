@@ -36,10 +36,22 @@ public:
     // Template fields that name the chart's presentation and the data object's collection it shows.
     static constexpr const char* presentation_field = "Presentation";
     static constexpr const char* shapes_source_field = "ShapesSource";
+    // The template field that names the chart's axes, horizontal first ("time value", "location value",
+    // "value value"; time against location without it). A chart with a value axis takes the range of its
+    // values from the sensors TLC_NUMBER_1 (bottom) and TLC_NUMBER_2 (top).
+    static constexpr const char* axes_field = "Axes";
     // The presentation of the histogram the chart shows on a line beneath its locations (none without
     // the field), and the draw object that shows it.
     static constexpr const char* histogram_line_field = "HistogramLine";
     static constexpr long histogram_draw_object = 29;
+    // The context menu's entries over the chart's presentations, in this order.
+    enum : UINT {
+        chart_columns_command = 11010,
+        presentation_columns_command = 11011,
+        full_refresh_command = 11012,
+        successor_columns_command = 11013,
+        successor_collector_command = 11014,
+    };
 
     // A further derived control names its own sensor class, whose parent is this one's.
     explicit CVorelDrawingCtrl(iSensor_class* sensor_class = nullptr);
@@ -97,10 +109,17 @@ public:
 protected:
     // A new size lays the chart out again: it fills its window across time.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The menu ends with the chart's column editors, its fresh collection and the successors'
+    // collection.
+    bool FillContextMenu(CVQMenu& menu, POINT client) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
     // Reads the chart's dates and works out how many minutes a hundredth of a millimetre stands for.
     void RecalcTimeScale(const charts::Chart_extent& extent);
+    // A chart with a value axis: each axis's range spread over the extent (the window's, without a
+    // bound one), values rising upwards.
+    void UpdateValueLayout(CDrawArea& area);
 
     void CreateChartTool();
     // The histogram line the chart's template names, beneath the chart's locations.

@@ -92,6 +92,61 @@ Chart_rects layout_time_location(const Chart_extent& e, const Layer_conversion& 
     return Chart_rects{drawing, p, POINT{drawing.left, drawing.top}};
 }
 
+bool parse_chart_axes(const std::string& text, Time_location_axes& axes) {
+    const auto mode = [](const std::string& word) {
+        if (word == "time")
+            return static_cast<int>(axis_mode_time);
+        if (word == "location")
+            return static_cast<int>(axis_mode_location);
+        if (word == "value")
+            return static_cast<int>(axis_mode_value);
+        return 0;
+    };
+    const std::size_t space = text.find(' ');
+    if (space == std::string::npos)
+        return false;
+    const int h = mode(text.substr(0, space)), v = mode(text.substr(space + 1));
+    // Time and location each go on one axis at most; two values make a value-value chart.
+    if (h == 0 || v == 0 || (h == v && h != axis_mode_value))
+        return false;
+    axes.horz_mode = h;
+    axes.vert_mode = v;
+    return true;
+}
+
+bool has_value_axis(const Time_location_axes& axes) noexcept {
+    return axes.horz_mode == axis_mode_value || axes.vert_mode == axis_mode_value;
+}
+
+long chart_tool_id(const Time_location_axes& axes) noexcept {
+    const int modes = axes.horz_mode | axes.vert_mode;
+    if (!has_value_axis(axes))
+        return 1000;
+    if (modes == axis_mode_value)
+        return 1001;
+    return (modes & axis_mode_time) ? 1002 : 1003;
+}
+
+Value_chart_layout layout_value_chart(const Value_axis_range& horz, const Value_axis_range& vert, SIZE size,
+                                      double zoom, const RECT& margins) {
+    Value_chart_layout out;
+    const auto density = [](const Value_axis_range& r, LONG himetric) {
+        const double d = himetric > 0 ? (r.to - r.from) / himetric : 0.0;
+        return std::isfinite(d) && d > 0 ? d : 1.0;
+    };
+    out.horz_density = density(horz, size.cx);
+    out.vert_density = density(vert, size.cy);
+    const double scale = 96.0 / 2540.0 * (zoom > 0 ? zoom : 1.0);
+    const auto px = [scale](double himetric) {
+        return static_cast<LONG>(std::clamp(std::trunc(himetric * scale), -2147483648.0, 2147483647.0));
+    };
+    // Values rise upwards: the top of the drawing is the range's end, mirrored.
+    out.drawing = RECT{
+        px(horz.from / out.horz_density) - margins.left, -px(vert.to / out.vert_density) - margins.top,
+        px(horz.to / out.horz_density) + margins.right, -px(vert.from / out.vert_density) + margins.bottom};
+    return out;
+}
+
 vq_date clamp_view_date(vq_date date, vq_date start, vq_date end) noexcept {
     if (end < date)
         date = end;

@@ -7,11 +7,13 @@
 #include "win32/win32_types.h"
 
 #include <functional>
+#include <string>
 
 namespace charts {
 
-// Axis modes of a time-location drawing.
-enum : int { axis_mode_location = 2, axis_mode_time = 4 };
+// Axis modes of a chart drawing: time-location charts run time against location, value charts a value
+// against time, location or another value.
+enum : int { axis_mode_location = 2, axis_mode_time = 4, axis_mode_value = 8 };
 
 // One pixel at the logical 96 dots per inch, in centimetres.
 inline constexpr double cm_per_pixel = 2.54 / 96;
@@ -57,6 +59,29 @@ private:
         return (location_reversed && mode == axis_mode_location) || (time_reversed && mode == axis_mode_time);
     }
 };
+
+// The axes a chart's template names, horizontal first: "time location", "location time", "time value",
+// "value time", "location value", "value location" or "value value". False, the axes left as they are,
+// for anything else.
+bool parse_chart_axes(const std::string& text, Time_location_axes& axes);
+bool has_value_axis(const Time_location_axes& axes) noexcept;
+// The collection tool of the chart kind the axes make: 1000 time-location, 1001 value-value, 1002
+// time-value, 1003 location-value.
+long chart_tool_id(const Time_location_axes& axes) noexcept;
+
+// The logical drawing of a value chart: the range of each axis (in its own units: a time as its raw
+// minutes) spread over `size` hundredths of a millimetre at `zoom`, values rising upwards, widened by
+// the margins (in pixels). Densities come out in units per hundredth of a millimetre, 1 for an empty
+// range.
+struct Value_axis_range {
+    double from = 0, to = 0;
+};
+struct Value_chart_layout {
+    double horz_density = 1, vert_density = 1;
+    RECT drawing{0, 0, 0, 0};
+};
+Value_chart_layout layout_value_chart(const Value_axis_range& horz, const Value_axis_range& vert, SIZE size,
+                                      double zoom, const RECT& margins);
 
 // The chart's extent and its margins, in hundredths of a millimetre (the chart's logical layer).
 struct Chart_extent {

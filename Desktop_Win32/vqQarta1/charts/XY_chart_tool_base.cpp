@@ -6,12 +6,14 @@
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/gdi_objects.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/win32_gdi.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -235,11 +237,13 @@ void XY_chart_tool_base::rebuild(std::uint32_t flags) {
     m_nLastRebuildFlags = flags;
     drop_all_elements();
     if (m_pServerItem) {
-        // A full refresh collects the rows anew: a fresh contract, which carries the same knob.
-        if ((flags & 0x100) && m_contract) {
+        // The contract is replaced by its clone, which resolves anew what the flags name: 1 the rows and
+        // their collection instructions, 0x100 the same as the presentation names them.
+        if (m_contract) {
             Tree_data_container::unregister_container();
             m_contract->set_accumulator_provider(nullptr);
-            m_contract.reset();
+            Presentation_contract* clone = Presentation_resolver(m_contract.get()).clone(flags);
+            m_contract = clone;
             m_pRows = nullptr;
             m_pPlacer = nullptr;
         }
@@ -399,6 +403,12 @@ bool XY_chart_tool_base::run_repository_hook(int operation, qType* source_type,
 void XY_chart_tool_base::attach_element_shape(Quad_element_info& e, std::int32_t kind,
                                               const Shape_property_record& record) {
     auto* manager = dynamic_cast<CTimeLocShapeManager*>(m_pManager);
+    if (manager && collection_tool_id() != Time_loc_quad_unit_converter::collection_tool_id &&
+        kind != chart_kind::activity) {
+        // A value chart paints its figures' pins itself.
+        e.draw_flags |= Quad_element_info::draw_shape_on_demand;
+        return;
+    }
     if (!manager || kind != chart_kind::activity ||
         collection_tool_id() != Time_loc_quad_unit_converter::collection_tool_id)
         return;
@@ -415,7 +425,8 @@ void XY_chart_tool_base::attach_element_shape(Quad_element_info& e, std::int32_t
 }
 
 CShape* XY_chart_tool_base::shape_of(Quad_element_info& e) {
-    if (e.info.shape || !(e.draw_flags & Quad_element_info::draw_shape_on_demand))
+    if (e.info.shape || !(e.draw_flags & Quad_element_info::draw_shape_on_demand) ||
+        collection_tool_id() != Time_loc_quad_unit_converter::collection_tool_id)
         return e.info.shape;
     auto* manager = dynamic_cast<CTimeLocShapeManager*>(m_pManager);
     if (!manager)
@@ -433,9 +444,33 @@ CShape* XY_chart_tool_base::shape_of(Quad_element_info& e) {
     return e.info.shape;
 }
 
+void XY_chart_tool_base::draw_value_pin(const Quad_element_info& e, HDC dc) {
+    // The pin of the figure, and a stem down to the value 0: the chart reads as its values.
+    POINT pin, base;
+    base_converter().data_to_device_point(pin, POINT{e.rect.left, e.rect.top});
+    base_converter().data_to_device_point(base, value_zero_of(e.rect));
+    gdi.SetPen(dc, PS_SOLID, 1, value_pin_colour);
+    ::MoveToEx(dc, pin.x, pin.y, nullptr);
+    ::LineTo(dc, base.x, base.y);
+    gdi.SetBrush(dc, value_pin_colour);
+    ::Rectangle(dc, pin.x - value_pin_half, pin.y - value_pin_half, pin.x + value_pin_half + 1,
+                pin.y + value_pin_half + 1);
+}
+
+POINT XY_chart_tool_base::value_zero_of(const Quad_rect& r) const {
+    // The value is the first coordinate of a location-value chart and the second of the others.
+    if (collection_tool_id() == Loc_hi_quad_unit_converter::collection_tool_id)
+        return POINT{0, r.top};
+    return POINT{r.left, 0};
+}
+
 bool XY_chart_tool_base::draw_element(Quad_element_info& e, HDC dc, CDrawArea& area) {
     if (e.info.shape || !(e.draw_flags & Quad_element_info::draw_shape_on_demand))
         return false;
+    if (collection_tool_id() != Time_loc_quad_unit_converter::collection_tool_id) {
+        draw_value_pin(e, dc);
+        return true;
+    }
     if (!m_pPaintRecord) {
         // The paint's first line: what was kept holds only for the same mapping and zoom.
         m_pPaintManager = dynamic_cast<CTimeLocShapeManager*>(m_pManager);

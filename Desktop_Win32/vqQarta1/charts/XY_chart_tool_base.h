@@ -15,6 +15,7 @@
 #include "figura/CTool.h"
 #include "vqcore/update_request.h"
 #include "vqkernel/dataset/Index_set.h"
+#include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/tIndex.h"
 
@@ -39,7 +40,9 @@ std::vector<User_assistance_interface*>& chart_assistance_targets();
 struct Row_placer;
 class CTimeLocShapeManager;
 
-class XY_chart_tool_base : public Shapes_collection_tool, public User_assistance_interface {
+class XY_chart_tool_base : public Shapes_collection_tool,
+                           public Index_set_observer_interface,
+                           public User_assistance_interface {
 public:
     // What a row gives the element it makes: its kind (1 a chart shape, 2 an activity, 20-23 the chart's
     // bands), its depth and its item.
@@ -109,6 +112,15 @@ public:
 
     // ---- Shapes_collection_tool ----
     long collect_shapes(long) override;
+    // The column editors of the chart's presentations: the small one over the presentation the shape
+    // manager names, the full one over the contract's presentation, and the full one over the
+    // presentation that collects the chart's successors. An editor that applies its edits brings a
+    // refresh of the columns; the successors' editor brings none.
+    void edit_chart_columns() override;
+    void edit_presentation_columns() override;
+    void edit_successor_columns() override;
+    // The successors' collection instructions become the chart's, and the chart is collected again.
+    void apply_successor_collector() override;
     void request_full_refresh() override;
     void set_shape_manager(CEntityShapeManager* pManager) override;
     void set_draw_area(CDrawArea* pArea) override;
@@ -134,6 +146,10 @@ public:
     void queue_update(std::uint32_t code);
     using User_assistance_interface::update_content;
     long update_content(long code, Update_content_commands* commands) override;
+    // The chart's contract and its presentation header as resolved so far; 1.
+    long get_presentation_info(Presentation_info_record* record) override;
+    // The chart follows its rows through its data changes: the worker's index notices are not needed.
+    void on_index_set_changed(long, long) override {}
 
     // ---- data ----
     void data_changed(Container_info* info, Item_move_message* messages) override;
@@ -231,6 +247,10 @@ public:
     CDrawArea* draw_area() const noexcept { return m_pArea; }
     Scan_context* scan_context() const noexcept { return m_pScan; }
     int rebuild_count() const noexcept { return m_nRebuilds; }
+    // The chart's presentation header with its source kind and descriptor, resolved over the contract;
+    // false without a contract or a header.
+    bool resolve_chart_presentation(Presentation_header*& header, std::uint16_t& source_kind,
+                                    const Source_descriptor*& descriptor);
     std::uint32_t last_rebuild_flags() const noexcept { return m_nLastRebuildFlags; }
     virtual Chart_converter_base& base_converter() = 0;
     virtual long collection_tool_id() const = 0;
@@ -241,9 +261,14 @@ protected:
     // Where an element goes when it is made: step S of the handler.
     void show_new_element(Quad_element_info& e);
     void compact(Quad_element_info* e);
-    // Notes that an element of an activity row has its line made on demand (shape_of); none for other
-    // kinds.
+    // Notes that an element of an activity row has its line made on demand (shape_of); a value chart's
+    // elements are painted as their pins (draw_value_pin); none for other kinds.
     void attach_element_shape(Quad_element_info& e, std::int32_t kind, const Shape_property_record& record);
+    void draw_value_pin(const Quad_element_info& e, HDC dc);
+    // The point of the element's pin at the value 0, in data units.
+    POINT value_zero_of(const Quad_rect& r) const;
+    static constexpr COLORREF value_pin_colour = 0x00C00000; // blue
+    static constexpr int value_pin_half = 3;
     // The shapes the elements made, taken out of the manager and destroyed.
     void release_element_shapes();
     void drop_all_elements();

@@ -18,20 +18,59 @@ template class XY_chart_collection_tool<Hi_hi_quad_unit_converter>;
 template class XY_chart_collection_tool<Time_hi_quad_unit_converter>;
 template class XY_chart_collection_tool<Loc_hi_quad_unit_converter>;
 
-Chart_collection_tools__register_dynamic_helper chart_collection_tools_registration;
+namespace {
 
-int Chart_collection_tools__register_dynamic_helper::activate() {
-    CGraphicsManager* gm = Graph_resources::get_instance()->m_pGraphicsManager;
-    gm->add_collection_tool(Time_loc_quad_unit_converter::collection_tool_id,
-                            &XY_chart_collection_tool<Time_loc_quad_unit_converter>::create);
-    gm->add_collection_tool(Hi_hi_quad_unit_converter::collection_tool_id,
-                            &XY_chart_collection_tool<Hi_hi_quad_unit_converter>::create);
-    gm->add_collection_tool(Time_hi_quad_unit_converter::collection_tool_id,
-                            &XY_chart_collection_tool<Time_hi_quad_unit_converter>::create);
-    gm->add_collection_tool(Loc_hi_quad_unit_converter::collection_tool_id,
-                            &XY_chart_collection_tool<Loc_hi_quad_unit_converter>::create);
-    // The selectors of the four chart kinds, custom tools 114 to 117.
-    for (long id = 114; id <= 117; ++id)
-        gm->add_custom_tool(id, []() -> Custom_tool* { return new (std::nothrow) XY_selector; });
-    return Qvm_plugin::activate();
+CGraphicsManager* graphics_manager() {
+    return Graph_resources::get_instance()->m_pGraphicsManager;
+}
+
+template <class C> int register_collection_tool(Qvm_plugin& self) {
+    graphics_manager()->add_collection_tool(C::collection_tool_id, &XY_chart_collection_tool<C>::create);
+    return self.Qvm_plugin::activate();
+}
+
+// A selector holds nothing of its own: the chart's converter is its tool's.
+int register_selector(Qvm_plugin& self, long id) {
+    graphics_manager()->add_custom_tool(id, []() -> Custom_tool* { return new (std::nothrow) XY_selector; });
+    return self.Qvm_plugin::activate();
+}
+
+} // namespace
+
+Timeloc_collection_tool_Creator_register_dynamic_helper
+    Timeloc_collection_tool_Creator_register_dynamic_helper_object;
+Hi_hi_collection_tool_Creator_register_dynamic_helper
+    Hi_hi_collection_tool_Creator_register_dynamic_helper_object;
+Time_hi_collection_tool_Creator_register_dynamic_helper
+    Time_hi_collection_tool_Creator_register_dynamic_helper_object;
+Loc_hi_collection_tool_Creator_register_dynamic_helper
+    Loc_hi_collection_tool_Creator_register_dynamic_helper_object;
+Timeloc_selector_Creator_register_dynamic_helper Timeloc_selector_Creator_register_dynamic_helper_object;
+Hi_hi_selector_Creator_register_dynamic_helper Hi_hi_selector_Creator_register_dynamic_helper_object;
+Time_hi_selector_Creator_register_dynamic_helper Time_hi_selector_Creator_register_dynamic_helper_object;
+Loc_hi_selector_Creator_register_dynamic_helper Loc_hi_selector_Creator_register_dynamic_helper_object;
+
+int Timeloc_collection_tool_Creator_register_dynamic_helper::activate() {
+    return register_collection_tool<Time_loc_quad_unit_converter>(*this);
+}
+int Hi_hi_collection_tool_Creator_register_dynamic_helper::activate() {
+    return register_collection_tool<Hi_hi_quad_unit_converter>(*this);
+}
+int Time_hi_collection_tool_Creator_register_dynamic_helper::activate() {
+    return register_collection_tool<Time_hi_quad_unit_converter>(*this);
+}
+int Loc_hi_collection_tool_Creator_register_dynamic_helper::activate() {
+    return register_collection_tool<Loc_hi_quad_unit_converter>(*this);
+}
+int Timeloc_selector_Creator_register_dynamic_helper::activate() {
+    return register_selector(*this, 114);
+}
+int Hi_hi_selector_Creator_register_dynamic_helper::activate() {
+    return register_selector(*this, 115);
+}
+int Time_hi_selector_Creator_register_dynamic_helper::activate() {
+    return register_selector(*this, 116);
+}
+int Loc_hi_selector_Creator_register_dynamic_helper::activate() {
+    return register_selector(*this, 117);
 }

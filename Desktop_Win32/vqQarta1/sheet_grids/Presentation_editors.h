@@ -14,3 +14,6 @@ void remove_presentation_presets(Presentation_header* header);
 // Removes the saved presets and the columns and settings the presentation shows now: it shows its
 // defaults again the next time it is opened.
 void reset_presentation_defaults(Presentation_header* header);
+
+// The charts' column editors: the small one and the full one over a chart's presentations.
+void install_chart_column_editors();

@@ -101,6 +101,7 @@ void install_sheet_grids() {
     Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });
     set_presentation_editing({edit_presentation_columns, edit_presentation_settings,
                               remove_presentation_presets, reset_presentation_defaults});
+    install_chart_column_editors();
     // "Setup" of a histogram edits its presentation as a sheet's "Setup" does.
     histograms::set_histogram_column_editor([](Presentation_header* header, int source_kind) {
         return edit_presentation_columns(header, source_kind) != 0;

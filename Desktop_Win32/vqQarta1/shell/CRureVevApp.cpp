@@ -548,12 +548,21 @@ BOOL CRureVevApp::InitInstance() {
     shell::install_screen_informer();
 
     std::setlocale(LC_COLLATE, "");
-    // The printer commander registers itself as a plug-in, and so do the chart collection tools. Their
+    // The printer commander registers itself as a plug-in, and so do the eight chart tools. Their
     // addresses are stored where the compiler must keep the store: the linker then takes their objects
     // into the program, however the sources are grouped into objects.
     {
         const void* volatile kept = &mfc_printer_commander_registration;
-        kept = static_cast<Chart_collection_tools__register_dynamic_helper*>(&chart_collection_tools_registration);
+        for (const Qvm_plugin* chart_tool :
+             {static_cast<const Qvm_plugin*>(&Timeloc_collection_tool_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Hi_hi_collection_tool_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Time_hi_collection_tool_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Loc_hi_collection_tool_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Timeloc_selector_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Hi_hi_selector_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Time_hi_selector_Creator_register_dynamic_helper_object),
+              static_cast<const Qvm_plugin*>(&Loc_hi_selector_Creator_register_dynamic_helper_object)})
+            kept = chart_tool;
         static_cast<void>(kept);
     }
     // The plug-in libraries register their creators as they load, before the activation below.

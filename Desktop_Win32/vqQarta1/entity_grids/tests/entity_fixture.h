@@ -65,6 +65,9 @@ class Planning_grid : public ::testing::Test {
 public:
     // The system repository's types, "GridType" among them, added to the kernel's.
     static void compile_system_types() {
+        // The planning repository's charts stand on the system's types: the set-up compiled them.
+        if (qEngine_resources::instance().get_qtype("GridType") != nullptr)
+            return;
         std::vector<std::string> errors;
         ASSERT_TRUE(kernel::repository::compile(
             {{"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")}},
@@ -77,7 +80,7 @@ public:
         thread = Qarta_server::instance().allocate_qthread("", 2);
         Qarta_server::set_current_calling_thread(thread);
         std::vector<kernel::repository::Source> sources;
-        for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs"}) {
+        for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "../system/10_system.qvrs"}) {
             std::string path = VQ_SOURCE_ROOT "/repository/Vorel20/";
             path += file;
             sources.push_back({file, read_text(path)});

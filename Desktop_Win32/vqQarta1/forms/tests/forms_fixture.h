@@ -82,6 +82,12 @@ inline CDialogDef one_control_dialog(std::int32_t id, int width, int height, std
     return dialog;
 }
 
+// The system's chart shape types the planning repository's project names, as a test without the system
+// repository needs them.
+inline constexpr const char* chart_shape_types = "type 0x4048000C Shape_gr\nend\n"
+                                                 "type 0x40480060 Figure\nend\n"
+                                                 "type 0x40480061 FigurePos\nend\n";
+
 class Planning_forms : public ::testing::Test {
 public:
     // Extra sources compiled with the repository's (dialogs of a test).
@@ -98,8 +104,15 @@ public:
         std::vector<kernel::repository::Source> sources;
         for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
             sources.push_back({file, read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file)});
-        for (auto& s : extra_sources())
+        // The project's value charts hold the system's chart shapes: a test that does not bring the
+        // system's types gets those three, without members.
+        bool with_system = false;
+        for (auto& s : extra_sources()) {
+            with_system = with_system || s.name == "10_system.qvrs";
             sources.push_back(std::move(s));
+        }
+        if (!with_system)
+            sources.push_back({"chart_shapes.qvrs", chart_shape_types});
         std::vector<std::string> errors;
         ASSERT_TRUE(kernel::repository::compile(sources, 1, errors))
             << (errors.empty() ? "" : errors.front());

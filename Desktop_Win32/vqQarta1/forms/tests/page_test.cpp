@@ -323,13 +323,13 @@ public:
 
 TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     explorer->SetProject(project);
-    EXPECT_EQ(
-        explorer->GetTreeTexts(),
-        (std::vector<std::string>{"Progetto", "    Attività", "    Risorse", "    Luoghi", "    Calendari",
-                                  "    Collegamenti", "    Panoramica", "    Tempo-luogo", "    Istogrammi",
-                                  "    Etichette", "    Istogrammi del cantiere", "    Procedura",
-                                  "    Gantt", "    Lente", "    Report", "    Gantt per luogo"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 16);
+    EXPECT_EQ(explorer->GetTreeTexts(),
+              (std::vector<std::string>{
+                  "Progetto", "    Attività", "    Risorse", "    Luoghi", "    Calendari",
+                  "    Collegamenti", "    Panoramica", "    Tempo-luogo", "    Istogrammi", "    Etichette",
+                  "    Istogrammi del cantiere", "    Procedura", "    Gantt", "    Lente", "    Report",
+                  "    Gantt per luogo", "    Quantità nel tempo", "    Profilo altimetrico"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 18);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Progetto: Ring road");
@@ -359,7 +359,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(16));
+    EXPECT_FALSE(explorer->ShowPage(18));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {

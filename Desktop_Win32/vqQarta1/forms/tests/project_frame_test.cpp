@@ -57,6 +57,9 @@ protected:
         for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
             if (with_pages || std::string(file) != "50_forms.qvrs")
                 sources.push_back({file, source(file)});
+        // The project's value charts hold the system's chart shapes: their types, without members.
+        sources.push_back({"chart_shapes.qvrs", "type 0x4048000C Shape_gr\nend\ntype 0x40480060 Figure\nend\n"
+                                                "type 0x40480061 FigurePos\nend\n"});
         std::vector<std::string> errors;
         ASSERT_TRUE(kernel::repository::compile(sources, 1, errors))
             << (errors.empty() ? "" : errors.front());
@@ -91,7 +94,7 @@ TEST_F(Project_frame, TheExplorerShowsTheProjectsPages) {
     for (const char* storage : {"        UIDialog", "        UIPage"})
         EXPECT_EQ(std::find(texts.begin(), texts.end(), storage), texts.end())
             << "the pages' storage is not listed";
-    EXPECT_EQ(pages->GetPageCount(), 16);
+    EXPECT_EQ(pages->GetPageCount(), 18);
     ASSERT_NE(pages->GetActivePage(), nullptr);
     EXPECT_EQ(pages->GetActivePage()->GetPageNameEx(), "Progetto");
     EXPECT_EQ(pages->GetInfoBar().GetText(), "Progetto: Cantiere Nord");

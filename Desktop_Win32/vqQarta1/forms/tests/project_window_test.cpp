@@ -121,13 +121,14 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
         error))
         << error;
     show(doc);
-    ASSERT_EQ(explorer->GetPageCount(), 16);
+    ASSERT_EQ(explorer->GetPageCount(), 18);
 
     // Every page of the tree builds without a left-out control and shows its item's data.
-    const char* tags[] = {"project",    "activities", "resources",       "locations",
-                          "calendars",  "links",      "overview",        "time-location",
-                          "histograms", "labels",     "site-histograms", "procedure",
-                          "gantt",      "magnifier",  "report",          "gantt-by-location"};
+    const char* tags[] = {"project",    "activities",    "resources",       "locations",
+                          "calendars",  "links",         "overview",        "time-location",
+                          "histograms", "labels",        "site-histograms", "procedure",
+                          "gantt",      "magnifier",     "report",          "gantt-by-location",
+                          "quantity",   "height-profile"};
     for (int i = 0; i < explorer->GetPageCount(); ++i) {
         const std::string png = walk_to(i, tags[i]);
         CDynPropertyPage* page = explorer->GetActivePage();
@@ -334,7 +335,8 @@ TEST_F(Project_window, ATimeLocationLineComesIntoViewForARowChosenByHandInTheShe
                                     error))
         << error;
     // The chart tools, as the program registers them at start-up.
-    chart_collection_tools_registration.activate();
+    Timeloc_collection_tool_Creator_register_dynamic_helper_object.activate();
+    Timeloc_selector_Creator_register_dynamic_helper_object.activate();
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     qItem* late = activities->GetAt(activities->GetElementsNo() - 1);
     ASSERT_EQ(formstest::text_of(late, "Name"), "Late");

@@ -1,7 +1,9 @@
-// The started program knows the four chart collection tools, and each one it makes builds a chart.
+// The started program knows the four chart collection tools, and each one it makes builds a chart, and
+// the four charts' selectors.
 #include "shell/CRureVevApp.h"
 
 #include "charts/XY_chart_collection_tool.h"
+#include "charts/XY_selector.h"
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
@@ -48,6 +50,11 @@ TEST(StartupChartTools, TheStartedProgramMakesEveryChartCollectionTool) {
         EXPECT_EQ(area.get_collection_tool(), tool.get());
     }
     EXPECT_EQ(gm->create_collection_tool(1004), nullptr);
+    // The selectors of the four kinds, each its own registration.
+    for (long id : {114L, 115L, 116L, 117L}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(dynamic_cast<XY_selector*>(gm->get_custom_tool(id)), nullptr);
+    }
 
     app.CloseAllDocuments(TRUE);
     if (CWnd* main = app.m_pMainWnd) {
