@@ -20,7 +20,9 @@ void CFitIconButton::SetIcon(UINT icon_id) {
         return;
     // The module that holds the icon, in the resource chain; our resources keep an icon as one image
     // under the icon type.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): resources are named by number
     LPCTSTR name = MAKEINTRESOURCE(m_iconId);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): resources are named by number
     HICON icon = ::LoadIconA(AfxFindResourceHandle(name, MAKEINTRESOURCE(icon_resource_type)), name);
     SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
 }

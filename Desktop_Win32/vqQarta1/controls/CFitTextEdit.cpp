@@ -33,8 +33,8 @@ bool command_matches(long code, long bits) {
 
 BEGIN_MESSAGE_MAP(CFitTextEdit, CEdit)
 ON_CONTROL_REFLECT(EN_UPDATE, OnUpdate)
-ON_WM_KILLFOCUS()
-ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS() // NOLINT(performance-no-int-to-ptr): the message carries a window or device handle
+ON_WM_SETFOCUS()  // NOLINT(performance-no-int-to-ptr): the message carries a window or device handle
 ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
@@ -218,7 +218,8 @@ int CBasicFitTextEdit::OnRun(long code, long index, CFitFace* sender, long extra
         SendMessage(EM_SCROLLCARET, 0, 0);
         return 1;
     }
-    return CFitClient::OnRun(code, index, sender, extra);
+    // The other codes are the plain client's, not the page-bound edit's.
+    return CFitClient::OnRun(code, index, sender, extra); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void CBasicFitTextEdit::CommitText() {
@@ -351,6 +352,7 @@ void CFitButton::OnPaint() {
     }
     PAINTSTRUCT ps{};
     HDC dc = ::BeginPaint(m_hWnd, &ps);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a system icon is named by its number
     ::DrawIcon(dc, 2, 2, ::LoadIconA(nullptr, IDI_APPLICATION));
     ::EndPaint(m_hWnd, &ps);
 }

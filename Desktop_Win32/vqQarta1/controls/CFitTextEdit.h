@@ -88,7 +88,7 @@ public:
     void CommitText() override;
     int OnRun(long code, long index, CFitFace* sender, long extra) override;
     // Bound by its own sensor: never asks a page for a record.
-    void PreSubclassWindow() override { CEdit::PreSubclassWindow(); }
+    void PreSubclassWindow() override { CEdit::PreSubclassWindow(); } // NOLINT(bugprone-parent-virtual-call)
     // The display sensor changed.
     void OnDisplayChanged();
 

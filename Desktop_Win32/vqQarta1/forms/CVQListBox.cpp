@@ -193,11 +193,11 @@ void CVQListBoxItem::Draw(CDC* dc, bool asDragImage) {
 
 BEGIN_MESSAGE_MAP(CVQListBox, CContainerCtrl)
 ON_WM_PAINT()
-ON_WM_ERASEBKGND()
+ON_WM_ERASEBKGND() // NOLINT(performance-no-int-to-ptr): the message carries a window or device handle
 ON_WM_SIZE()
-ON_WM_VSCROLL()
+ON_WM_VSCROLL() // NOLINT(performance-no-int-to-ptr): the message carries a window or device handle
 ON_WM_KEYDOWN()
-ON_WM_CONTEXTMENU()
+ON_WM_CONTEXTMENU() // NOLINT(performance-no-int-to-ptr): the message carries a window or device handle
 END_MESSAGE_MAP()
 
 iSensor_class& CVQListBox::sensor_class() {

@@ -131,9 +131,11 @@ TEST_F(FitComboTest, AComboTakenOverByItsPageShowsItsRecordAndWritesAChoice) {
     page.records[30] = Fit_ctrl_info{name, CFitComboBox::write_on_select, 8};
     ASSERT_TRUE(page.CreateEx(0, nullptr, "page", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200, nullptr, nullptr));
     for (int id : {30, 31}) {
+        // NOLINTBEGIN(performance-no-int-to-ptr): a child window's id goes in as its menu
         HWND box = ::CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 5,
                                      5 + 30 * (id - 30), 120, 100, page.m_hWnd,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        // NOLINTEND(performance-no-int-to-ptr)
         ASSERT_NE(box, nullptr);
         for (const char* s : {"Alpha", "Beta", "Gamma"})
             ::SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));

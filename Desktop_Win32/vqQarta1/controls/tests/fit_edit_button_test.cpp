@@ -74,11 +74,13 @@ TEST_F(FitControlsTest, ControlsTakenOverByTheirPageBindToItsRecords) {
     page.records[20] = Fit_ctrl_info{name, Fit_ctrl_info::write_on_focus_loss, 12};
     page.records[22] = Fit_ctrl_info{duration, 0, 0};
     ASSERT_TRUE(page.CreateEx(0, nullptr, "page", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200, nullptr, nullptr));
+    // NOLINTBEGIN(performance-no-int-to-ptr): a child window's id goes in as its menu
     for (int id : {20, 21, 22})
         ASSERT_NE(::CreateWindowExA(0, id == 22 ? "BUTTON" : "EDIT", "", WS_CHILD | WS_VISIBLE, 5, 5 + id,
                                     100, 20, page.m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                     nullptr, nullptr),
                   nullptr);
+    // NOLINTEND(performance-no-int-to-ptr)
     CFitTextEdit edit, unknown;
     ASSERT_TRUE(edit.SubclassDlgItem(20, &page));
     ASSERT_TRUE(unknown.SubclassDlgItem(21, &page));
