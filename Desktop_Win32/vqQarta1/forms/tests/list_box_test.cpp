@@ -124,8 +124,9 @@ TEST_F(List_box, RowsAreMadeForTheElementsThatFitAndScrollingReachesTheRest) {
     } const keys[] = {{VK_HOME, 0, 0}, {VK_DOWN, 1, 0}, {VK_UP, 0, 0}, {VK_NEXT, -1, visible}};
     for (const Case& k : keys) {
         ::SendMessageA(box.GetSafeHwnd(), WM_KEYDOWN, k.key, 0);
-        if (k.selected >= 0)
+        if (k.selected >= 0) {
             EXPECT_TRUE(box.GetRow(k.selected)->IsSelected()) << k.key;
+        }
         EXPECT_EQ(box.GetScrollPos(), k.scroll) << k.key;
     }
     EXPECT_TRUE(win32::save_window_png(box.GetSafeHwnd(), png_path("forms_list_box.png").c_str()));
@@ -152,8 +153,9 @@ TEST_F(List_box, TheNamedTemplateGivesTheRowsAndTheHeaderTheirExpressions) {
         box.Bind(&server, c.name, c.collection);
         ASSERT_EQ(box.GetHeader() != nullptr, c.header != nullptr) << c.what;
         EXPECT_EQ(box.GetHeaderBottom(), c.header_height) << c.what;
-        if (c.header != nullptr)
+        if (c.header != nullptr) {
             EXPECT_EQ(std::string(box.GetHeader()->GetText().c_str()), c.header) << c.what;
+        }
         if (c.first_text == nullptr) {
             EXPECT_EQ(box.GetRowCount(), 0) << c.what;
             continue;
