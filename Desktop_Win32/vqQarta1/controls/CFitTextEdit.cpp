@@ -485,3 +485,14 @@ LRESULT CBasicFitButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         return CButton::WindowProc(message, wParam, lParam);
     }
 }
+
+namespace {
+
+// Scripts and the kernel know the two sensor classes by name from the program's start.
+[[maybe_unused]] const bool sensor_classes_registered = [] {
+    CBasicFitTextEdit::sensor_class();
+    CBasicFitButton::sensor_class();
+    return true;
+}();
+
+} // namespace

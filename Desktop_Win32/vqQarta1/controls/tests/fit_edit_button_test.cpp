@@ -105,6 +105,15 @@ TEST_F(FitControlsTest, ControlsTakenOverByTheirPageBindToItsRecords) {
     own.SetServerItem(nullptr);
 }
 
+TEST(FitSensorClasses, AreKnownByNameFromTheStart) {
+    const iSensor_class* edit = iSensor_class::find("CBasicFitTextEdit");
+    const iSensor_class* button = iSensor_class::find("CBasicFitButton");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(edit, &CBasicFitTextEdit::sensor_class());
+    EXPECT_EQ(button, &CBasicFitButton::sensor_class());
+}
+
 TEST_F(FitControlsTest, ABasicEditWritesAnyTextAsUserInput) {
     CBasicFitTextEdit edit;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{5, 5, 150, 25}, &host, 11));
