@@ -2,6 +2,8 @@
 
 #include "win32/win32_controls.h"
 
+#include <algorithm>
+
 IMPLEMENT_DYNAMIC(CExListBox, CListBox)
 
 BEGIN_MESSAGE_MAP(CExListBox, CListBox)
@@ -11,6 +13,7 @@ END_MESSAGE_MAP()
 void CExListBox::PreSubclassWindow() {
     CListBox::PreSubclassWindow();
     EnableToolTips(TRUE);
+    EnableTrackingToolTips(TRUE);
 }
 
 CString CExListBox::GetItemTipText(int nIndex) const {
@@ -23,14 +26,19 @@ CString CExListBox::GetItemTipText(int nIndex) const {
 int CExListBox::ItemFromClientPoint(CPoint point) const {
     if (GetSafeHwnd() == nullptr)
         return -1;
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    if (point.x < client.left || point.x >= client.right || point.y < client.top || point.y >= client.bottom)
-        return -1;
-    const LRESULT r = ::SendMessageA(m_hWnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(point.x, point.y));
-    if (HIWORD(r) != 0) // below the last item, or no items at all
-        return -1;
-    return static_cast<int>(LOWORD(r));
+    // The items from the top one on, as many as the list holds; the first whose rectangle holds the
+    // point (items whose rectangle cannot be had are passed over).
+    const auto top = static_cast<int>(::SendMessageA(m_hWnd, LB_GETTOPINDEX, 0, 0));
+    const auto count = static_cast<int>(::SendMessageA(m_hWnd, LB_GETCOUNT, 0, 0));
+    for (int item = top; item < top + count; ++item) {
+        RECT r{};
+        if (::SendMessageA(m_hWnd, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r)) ==
+            LB_ERR)
+            continue;
+        if (::PtInRect(&r, POINT{point.x, point.y}))
+            return item;
+    }
+    return -1;
 }
 
 INT_PTR CExListBox::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const {
@@ -53,8 +61,14 @@ BOOL CExListBox::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
         return FALSE;
     auto& info = *reinterpret_cast<NMTTDISPINFOA*>(pNMHDR);
     m_tipText = static_cast<LPCTSTR>(GetItemTipText(static_cast<int>(pNMHDR->idFrom)));
-    info.szText[0] = '\0';
-    info.lpszText = m_tipText.data();
+    // The tip's own 80-character buffer takes the text.
+    std::size_t n = std::min(m_tipText.size(), sizeof(info.szText) - 1);
+    // A cut never splits a character.
+    while (n < m_tipText.size() && n > 0 && (static_cast<unsigned char>(m_tipText[n]) & 0xC0) == 0x80)
+        --n;
+    m_tipText.copy(info.szText, n);
+    info.szText[n] = '\0';
+    info.lpszText = info.szText;
     if (pResult != nullptr)
         *pResult = 0;
     return TRUE;

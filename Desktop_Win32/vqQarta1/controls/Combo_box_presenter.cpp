@@ -1,10 +1,13 @@
 #include "controls/Combo_box_presenter.h"
 
+#include "controls/font_table.h"
+
 #include "controls/CFitDlgControl.h"
 
 #include "vqcore/lex_auto.h"
 #include "vqcore/variant_compare.h"
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/focus/Fit_selection_server.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
@@ -276,6 +279,9 @@ bool Combo_box_presenter::prepare(Open_combo_request& request, LONG*) {
     request.current_item = nullptr;
     request.expression_text = vq_string(m_dataExpression.c_str());
     if (m_comboType == type_font) {
+        // The installed faces, a fresh table for this opening.
+        request.table = BuildFontTable().get();
+        request.table_preset = &request.table->get_column_preset();
         request.presentation_kind = request_kind;
         request.options |= option_row_mode;
         return true;

@@ -7,6 +7,8 @@
 #include "vqcore/vq_string.h"
 #include "win32/win32_types.h"
 
+class Column_preset_definition;
+class iTable_spreadsheet;
 class qCollection;
 class qItem;
 
@@ -45,6 +47,10 @@ struct Open_combo_request {
     void* incremental_object = nullptr;
     variant source;
     qCollection* source_collection = nullptr; // the choices, when they are a collection
+    // The choices as the rows of a table (the installed fonts), with the table's column preset; the
+    // program holds the table while it is the current one.
+    iTable_spreadsheet* table = nullptr;
+    Column_preset_definition* table_preset = nullptr;
     vq_string result_text;
 
     // The popup's outer width: over content with columns (columns_width > 0, Ctrl not held) the larger

@@ -2,6 +2,8 @@
 
 #include "controls/CFontManager.h"
 
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
 #include "vqkernel/dataset/table_spreadsheet.h"
 
 namespace {
@@ -13,7 +15,29 @@ ipointer<iTable_spreadsheet>& current_font_table() {
     return *table;
 }
 
+// The one column of a font table, in the order its preset gives.
+void add_font_column(iTable_spreadsheet& table) {
+    table.add_column("pt_col_preset", vq_string("Font"), 3000, 1, 0, -1);
+    table.get_column_preset().reorder_columns(0, 0);
+}
+
+// The list a FONT cell of a sheet opens: the same column and faces as a font table.
+void build_font_list(iTable_spreadsheet& table) {
+    add_font_column(table);
+    FillFontTable(table);
+}
+
+// Sheets' FONT cells offer the installed faces from the start of the program.
+const bool font_list_installed = [] {
+    set_font_list_builder(&build_font_list);
+    return true;
+}();
+
 } // namespace
+
+bool IsFontListInstalled() {
+    return font_list_installed;
+}
 
 void FillFontTable(iTable_spreadsheet& table, const std::vector<std::string>& names) {
     for (const std::string& face : names) {
@@ -31,7 +55,7 @@ void FillFontTable(iTable_spreadsheet& table) {
 
 ipointer<iTable_spreadsheet> BuildFontTable() {
     ipointer<iTable_spreadsheet> table(new iTable_spreadsheet());
-    table->add_column("pt_col_preset", vq_string("Font"), 3000, 1);
+    add_font_column(*table.get());
     FillFontTable(*table.get());
     // The previous table goes once its other holders let it go.
     current_font_table() = table;

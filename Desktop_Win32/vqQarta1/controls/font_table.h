@@ -15,6 +15,8 @@ ipointer<iTable_spreadsheet> BuildFontTable();
 iTable_spreadsheet* GetCurrentFontTable();
 // Lets the current table go (before the kernel shuts down).
 void ReleaseCurrentFontTable();
+// Whether sheets' FONT cells were given the font list (at the program's start).
+bool IsFontListInstalled();
 // Appends one row per face (property 0 the face name).
 void FillFontTable(iTable_spreadsheet& table);
 void FillFontTable(iTable_spreadsheet& table, const std::vector<std::string>& names);

@@ -950,6 +950,13 @@ bool CPaletteGridItem::SetItemText(const std::string& text) {
 CEntityPaletteGridItem::CEntityPaletteGridItem(void*, CWnd* grid, long, const RECT& rect, COLORREF color)
     : CPaletteGridItem(grid, rect, color) {}
 
+CDocument* CEntityPaletteGridItem::GetColorSource() const noexcept {
+    if (m_pColorSource != nullptr)
+        return m_pColorSource;
+    auto* grid = dynamic_cast<CVQGrid*>(GetGrid());
+    return grid != nullptr && grid->GetFactory() != nullptr ? grid->GetFactory()->GetDocument() : nullptr;
+}
+
 void CEntityPaletteGridItem::Update() {
     qItem* row = GetRowItem();
     const variant v = ReadValue(row);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CDocument;
 class qItem;
 struct CNodeViewInfo;
 
@@ -381,6 +382,13 @@ public:
     qItem* GetRowItem() const noexcept { return GetServerItem(); }
     void SetLockPaletteMode(bool on) noexcept { m_bLockPalette = on; }
     void SetUserPaletteMode(bool on) noexcept { m_bUserPalette = on; }
+    bool IsPaletteLocked() const noexcept { return m_bLockPalette; }
+    bool IsUserPaletteMode() const noexcept { return m_bUserPalette; }
+    void EnableLocalMode() noexcept { m_bLocalMode = true; }
+    bool IsLocalMode() const noexcept { return m_bLocalMode; }
+    // The document the cell takes its colours from; without one, its factory's document.
+    void SetColorSource(CDocument* source) noexcept { m_pColorSource = source; }
+    CDocument* GetColorSource() const noexcept;
     void Update() override;
     bool IsDisabled() const override { return m_bStateLocked; }
 
@@ -390,7 +398,9 @@ protected:
 private:
     bool m_bLockPalette = false;
     bool m_bUserPalette = false;
+    bool m_bLocalMode = false;
     bool m_bStateLocked = false;
+    CDocument* m_pColorSource = nullptr;
 };
 
 // ---- Tree cells

@@ -206,6 +206,8 @@ public:
     // values and over kernel items.
     CFitDlgControl* CreateComboBox(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreatePaletteControl(const RECT& rect, const CControlDef& def);
+    // The palette combo: a grid host of one palette cell. No control kind builds it.
+    CFitDlgControl* CreatePaletteComboGrid(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateStringCombo(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateItemCombo(const RECT& rect, const CControlDef& def);
     // Controls that draw: the entity, time-location and time-axis drawing controls, and the mouse

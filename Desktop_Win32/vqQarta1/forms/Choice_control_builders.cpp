@@ -6,10 +6,14 @@
 
 #include "controls/CColorManager.h"
 #include "controls/CFitColorControll.h"
+#include "controls/CPaletteCombo.h"
 #include "controls/CPaletteControl.h"
 #include "controls/Color_combo_ctrl.h"
 #include "controls/Date_combo_ctrl.h"
 #include "controls/qCombo_box.h"
+
+#include "entity_grids/entity_cells.h"
+#include "vqkernel/CVQSuperDoc.h"
 
 #include <memory>
 
@@ -104,6 +108,25 @@ CFitDlgControl* CDynControlsBuilder::CreatePaletteControl(const RECT& rect, cons
     }
     CFitDlgControl* part = palette.get();
     Append(std::move(palette), part, def.id, def.name);
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreatePaletteComboGrid(const RECT& rect, const CControlDef& def) {
+    auto combo = std::make_unique<CPaletteCombo>();
+    if (!combo->Create("", 0x50011000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the palette combo's window could not be made");
+        return nullptr;
+    }
+    combo->SetPaletteExpression(def.data_expression, def.action_code);
+    combo->SetColorSource(m_document);
+    if (CEntityPaletteGridItem* cell = combo->GetPaletteItem(); cell != nullptr) {
+        cell->SetUserPaletteMode(GetPresentationLong("_ppUserPaletteMode") != 0);
+        cell->SetLockPaletteMode(GetPresentationLong("_ppLockPaletteMode") != 0);
+        if (GetPresentationLong("_ppEnableLocalMode") != 0)
+            cell->EnableLocalMode();
+    }
+    CFitDlgControl* part = combo.get();
+    Append(std::move(combo), part, def.id, def.name);
     return part;
 }
 

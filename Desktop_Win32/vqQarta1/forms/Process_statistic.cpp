@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 Process_statistic& Process_statistic::instance() {
     static Process_statistic statistic;
@@ -18,7 +19,7 @@ void Process_statistic::monitor_thread(std::uint16_t thread_index, int meter_slo
             w.meter_slot = meter_slot;
             return;
         }
-    m_threads.push_back(Watched{thread_index, meter_slot, {}});
+    m_threads.push_back(Watched{thread_index, meter_slot, vq_array<std::int32_t>()});
     Process_point_watch::notify();
 }
 
@@ -57,9 +58,16 @@ std::vector<std::uint16_t> Process_statistic::monitored_thread_indexes() const {
 void Process_statistic::scan_process_points(DWORD now) {
     std::lock_guard<std::mutex> lock(m_lock);
     for (auto& w : m_threads) {
-        w.recent.push_back(Process_point::in_section(w.thread_index));
-        if (w.recent.size() > static_cast<std::size_t>(sample_window))
-            w.recent.pop_front();
+        const std::int32_t point = Process_point::in_section(w.thread_index);
+        const std::int32_t n = w.recent.get_size();
+        if (n < sample_window) {
+            w.recent.set_size(n + 1);
+        } else {
+            // The oldest sample leaves the window.
+            std::memmove(w.recent.get_data(), w.recent.get_data() + 1,
+                         static_cast<std::size_t>(n - 1) * sizeof(std::int32_t));
+        }
+        w.recent[w.recent.get_size() - 1] = point;
     }
     if (!m_bRateStarted) {
         m_bRateStarted = true;
@@ -79,7 +87,7 @@ void Process_statistic::scan_process_points(DWORD now) {
 bool Process_statistic::is_steady() const {
     std::lock_guard<std::mutex> lock(m_lock);
     for (const auto& w : m_threads) {
-        if (w.recent.size() < static_cast<std::size_t>(sample_window))
+        if (w.recent.get_size() < sample_window)
             return false;
         const std::int32_t now = Process_point::in_section(w.thread_index);
         if (std::any_of(w.recent.begin(), w.recent.end(), [now](std::int32_t p) { return p != now; }))
@@ -95,10 +103,10 @@ int Process_statistic::get_percentage_statistic(int point, int entry) const {
     if (point < 1 || point >= point_count || entry < 0 || entry >= static_cast<int>(m_threads.size()))
         return 0;
     const auto& recent = m_threads[static_cast<std::size_t>(entry)].recent;
-    if (recent.empty())
+    if (recent.get_size() == 0)
         return 0;
     const auto n = std::count(recent.begin(), recent.end(), point);
-    return static_cast<int>(n * 1000 / static_cast<long>(recent.size()));
+    return static_cast<int>(n * 1000 / static_cast<long>(recent.get_size()));
 }
 
 void Process_statistic::post_process_monitor_message(Process_monitor_message message) {

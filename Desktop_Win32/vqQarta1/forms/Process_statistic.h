@@ -6,6 +6,8 @@
 #include "vqcore/vq_string.h"
 #include "win32/win32_types.h"
 
+#include "forms/vq_array.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -60,7 +62,8 @@ private:
     struct Watched {
         std::uint16_t thread_index = 0;
         int meter_slot = 0;
-        std::deque<std::int32_t> recent;
+        // The last samples, oldest first, at most a sample window of them.
+        vq_array<std::int32_t> recent;
     };
     mutable std::mutex m_lock;
     std::vector<Watched> m_threads;

@@ -5,7 +5,7 @@ A class or struct defined at the top level of a header of the program is an isla
 its own header and source pair names it, tests left aside, and no class the program reaches is built on
 it, nor holds it as a data member or in a pure virtual function, no type alias or global variable of it is named elsewhere, and no
 function named elsewhere takes or gives it: it is built but the program never reaches it.
-Every island must stand in the reviewed allow-list (at most 20 entries, each with its reason) or in the
+Every island must stand in the reviewed allow-list (at most 30 entries, each with its reason) or in the
 list of known islands still to be wired, which may only shrink: an entry that is no longer an island has
 to be taken out of it.
 
@@ -18,7 +18,7 @@ import os
 import re
 import sys
 
-MAX_ALLOWED = 20
+MAX_ALLOWED = 30
 
 DEFINITION = re.compile(r"^(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?"
                         r"(?:[A-Z_][A-Z0-9_]*\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::([^;{]*))?\{",

@@ -133,16 +133,21 @@ TEST_F(ExListBoxTest, DefaultTipIsTheItemsOwnText) {
     m_host.EnableTrackingToolTips(TRUE);
     move_to(item_point(m_plain, 1));
     EXPECT_EQ(shown_tip(), "Getti di fondazione");
+    // A long text fills the tip's 80-character buffer, cut before a character it would split.
+    const std::string long_text = std::string(78, 'a') + "\xC3\xA8 fine";
+    m_plain.AddString(long_text.c_str());
+    move_to(item_point(m_plain, 2));
+    EXPECT_EQ(shown_tip(), std::string(78, 'a'));
 }
 
-TEST_F(ExListBoxTest, WithoutTrackingTheTipWaitsForTheDelay) {
+TEST_F(ExListBoxTest, TheListTracksItsOwnTipsWithoutItsHost) {
     attach(m_plain, {"Scavi", "Getti"});
     move_to(item_point(m_plain, 0));
     const auto state = mfc::detail::current_tooltip();
-    EXPECT_FALSE(state.tracking);
+    EXPECT_TRUE(state.tracking);
     EXPECT_EQ(state.tool_hwnd, m_plain.m_hWnd);
     EXPECT_EQ(state.tool_id, 0u);
-    EXPECT_FALSE(::IsWindowVisible(state.tip)); // not yet: the tip window times the pause itself
+    EXPECT_EQ(shown_tip(), "Scavi");
     EXPECT_EQ(m_plain.OnToolHitTest(CPoint(2, 2), nullptr), 0);
 }
 

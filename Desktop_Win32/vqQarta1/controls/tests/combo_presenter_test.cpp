@@ -2,13 +2,17 @@
 // choice collection, the current element found by the key column, the offer of the empty choice) and
 // what a choice, a chosen row or typed text does to the target items.
 #include "controls/CFitDlgControl.h"
+#include "controls/CFontManager.h"
 #include "controls/Combo_box_presenter.h"
+#include "controls/font_table.h"
 
 #include "vqkernel/focus/Fit_selection_server.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/tests/kernel_fixture.h"
+
+#include "vqkernel/dataset/table_spreadsheet.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +177,12 @@ TEST_F(ComboPresenterTest, FontRowsAndTypedTextAreBoundAsUserInput) {
     ASSERT_TRUE(r) << "a font combo always opens";
     Open_combo_request chosen = *r;
     EXPECT_EQ(chosen.options & Combo_box_presenter::option_row_mode, Combo_box_presenter::option_row_mode);
+    // The installed faces come as the current font table with its column preset.
+    ASSERT_NE(chosen.table, nullptr);
+    EXPECT_EQ(chosen.table, GetCurrentFontTable());
+    EXPECT_EQ(chosen.table_preset, &chosen.table->get_column_preset());
+    EXPECT_EQ(chosen.table->get_table_rows_count(), static_cast<int>(system_font_names().size()));
+    ReleaseCurrentFontTable();
     chosen.result_text = vq_string("Sans \" + system.Crash() + \"");
     presenter.accept(chosen);
     EXPECT_EQ(name_of(holder), "Sans \" + system.Crash() + \"");

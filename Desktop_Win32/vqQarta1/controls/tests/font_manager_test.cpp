@@ -7,6 +7,8 @@
 #include "vqcore/string_collate.h"
 #include "vqkernel/tests/kernel_fixture.h"
 
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -138,6 +140,13 @@ TEST(FontTable, EachRequestMakesANewTableOverTheSameSortedFaces) {
     }
     ReleaseCurrentFontTable();
     EXPECT_EQ(GetCurrentFontTable(), nullptr);
+    // A sheet's FONT cell opens the same faces in the same one column.
+    ASSERT_TRUE(IsFontListInstalled());
+    ipointer<iTable_spreadsheet> cell_list = make_fixed_combo_list(18);
+    ASSERT_NE(cell_list.get(), nullptr);
+    EXPECT_EQ(cell_list->find_column("pt_col_preset"), 0);
+    ASSERT_EQ(cell_list->get_table_rows_count(), static_cast<int>(installed.size()));
+    EXPECT_EQ(std::string(cell_list->get_value(0, 0).ToString().c_str()), installed.front());
 }
 
 } // namespace

@@ -1,0 +1,82 @@
+// The palette combo: its one palette cell follows the control's item, read on the first activation and
+// on every state refresh, and is painted in the bound colour.
+#include "controls/CPaletteCombo.h"
+
+#include "entity_grids/entity_cells.h"
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/input_injection.h"
+#include "win32/tests/png_picture.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class PaletteComboTest : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        item = new_activity("A", 0x0000FF);
+        thread->commit_transaction();
+        server.SetServerItem(item);
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 0, 0, 200, 60, nullptr, nullptr));
+        combo.link(&server, 0, 0);
+        combo.SetPaletteExpression("self.Duration", "");
+        ASSERT_TRUE(combo.Create("", WS_CHILD | WS_VISIBLE, RECT{10, 10, 150, 32}, &host, 9));
+    }
+    void TearDown() override {
+        combo.DestroyWindow();
+        host.DestroyWindow();
+        win32::pump_messages();
+        server.SetServerItem(nullptr);
+        Kernel_fixture::TearDown();
+    }
+    void set_colour(long c) {
+        item->set_property(thread, duration, variant(c));
+        thread->commit_transaction();
+    }
+    COLORREF shown() const { return combo.GetPaletteItem()->GetColorValue(); }
+
+    qItem* item = nullptr;
+    CFitServer server;
+    CWnd host;
+    CPaletteCombo combo;
+};
+
+TEST_F(PaletteComboTest, OnlyTheFirstActivationReadsTheCellAndEveryRefreshDoes) {
+    EXPECT_EQ(shown(), 0xFFFFFFu); // white until it is read
+    combo.Activate();
+    EXPECT_TRUE(combo.WasUpdatedOnce());
+    EXPECT_EQ(shown(), RGB(255, 0, 0));
+    set_colour(RGB(0, 255, 0));
+    combo.Deactivate(false);
+    combo.Activate();
+    EXPECT_EQ(shown(), RGB(255, 0, 0));
+    combo.Run(CVQGridControl::run_redraw);
+    EXPECT_EQ(shown(), RGB(0, 255, 0));
+    EXPECT_EQ(combo.GetPaletteItem()->GetRowItem(), item);
+}
+
+TEST_F(PaletteComboTest, PictureShowsTheBoundColour) {
+    set_colour(RGB(0, 0, 255));
+    combo.Activate();
+    host.UpdateWindow();
+    win32::pump_messages();
+    const char* out = std::getenv("VQ_PNG_OUT");
+    const std::string path =
+        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "palette_combo.png")
+            .string();
+    ASSERT_TRUE(win32::save_window_png(host.m_hWnd, path.c_str()));
+    ctltest::Picture pic(path);
+    ASSERT_TRUE(pic.ok());
+    bool blue = false;
+    for (int x = 12; x < 100; ++x)
+        blue |= pic.at(x, 21) == RGB(0, 0, 255);
+    EXPECT_TRUE(blue);
+}
+
+} // namespace
