@@ -98,5 +98,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The private libraries of lib/vqqarta1 are found there by the program, not by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "planning of construction projects in time and location\n Activities stand on time-location charts and Gantt charts, are edited in\n sheets of activities and resources and measured with resource and cost\n histograms over working-time calendars. The program carries its own script\n language with an editor and debugger, forms defined in repositories, and\n printing to PDF.")
+    "Activities stand on time-location charts and Gantt charts, are edited in\n sheets of activities and resources and measured with resource and cost\n histograms over working-time calendars. The program carries its own script\n language with an editor and debugger, forms defined in repositories, and\n printing to PDF.")
 include(CPack)
