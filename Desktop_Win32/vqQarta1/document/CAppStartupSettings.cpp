@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,10 +117,17 @@ vq_string default_user_config_folder() {
 }
 
 vq_string default_user_data_folder() {
+    // Named whether or not it is there yet (a fresh home has no ~/.local): what is kept there makes it.
     char buffer[MAX_PATH + 1] = {};
-    if (!SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_LOCAL_APPDATA, TRUE))
-        return vq_string();
-    return with_separator(vq_string(buffer)) + "vqqarta1/";
+    if (SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_LOCAL_APPDATA, FALSE))
+        return with_separator(vq_string(buffer)) + "vqqarta1/";
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && *data == '/')
+        return with_separator(vq_string(data)) + "vqqarta1/";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home == '/')
+        return with_separator(vq_string(home)) + ".local/share/vqqarta1/";
+    return vq_string();
 }
 
 vq_string make_absolute_path(const vq_string& path) {

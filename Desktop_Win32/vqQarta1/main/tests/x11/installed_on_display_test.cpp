@@ -1,6 +1,6 @@
 // The program installed as a desktop program installs it (cmake --install into a prefix of the test's
-// own, then made read-only) and started from there by a user with a fresh home, as the desktop starts it
-// on a file: a module edited in the script editor and the project are saved in the user's folders, and
+// own, then made read-only) and started from there by a user with a fresh home on a new project from the
+// installed template: a module edited in the script editor and the project are saved in the user's folders, and
 // nothing under the prefix changes. Run as root, the program runs as another user, for whom the prefix
 // is not writable as it is for any user of an installed program.
 #include "x_fixture.h"
@@ -149,8 +149,8 @@ TEST_P(InstalledProgram, AUserSavesAModuleEditAndAProjectWithoutWritingUnderTheR
     set_writable(m_prefix, false);
     const std::map<std::string, std::string> before = listing(m_prefix);
 
-    // As the desktop entry starts it on a file it was handed: the example template, a new project.
-    start_as_user(program, {(data / "templates/Strada di esempio.qvt").string()});
+    // A new project from the installed example template.
+    start_as_user(program, {"-new", (data / "templates/Strada di esempio.qvt").string()});
     const std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main) << "the installed program showed no window; see program.log";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
@@ -168,6 +168,8 @@ TEST_P(InstalledProgram, AUserSavesAModuleEditAndAProjectWithoutWritingUnderTheR
     EXPECT_TRUE(wait_until([&] { return bytes_of(changes).find("' zzinstalled") != std::string::npos; }))
         << "the module edit is not in " << changes;
     shot("module-saved");
+    ask_to_close(dpy(), editor->id);
+    ASSERT_TRUE(wait_gone(editor->id)) << "the saved module's window did not close";
 
     // The project saved under a new name: the dialog starts in the user's documents folder.
     point_at(*main);
