@@ -103,7 +103,7 @@ vq_string running_program_folder() {
 }
 
 vq_string data_folder_of(const vq_string& executable_path) {
-    const vq_string folder = folder_of(executable_path);
+    vq_string folder = folder_of(executable_path);
     if (folder.IsEmpty())
         return folder;
     return vq_string(Qvm_service::data_folder_of(folder.str(), executable_path.str()).c_str());
@@ -177,8 +177,9 @@ void CAppStartupSettings::InitEnvironment(const vq_string& executable_path) {
         m_strProgramFolder = folder;
     const std::string_view exe = executable_path.view();
     const std::size_t cut = exe.find_last_of("\\/");
-    m_iniSettings.Init(folder.IsEmpty() ? executable_path
-                                        : folder + vq_string(exe.substr(cut == std::string_view::npos ? 0 : cut + 1)));
+    m_iniSettings.Init(folder.IsEmpty()
+                           ? executable_path
+                           : folder + vq_string(exe.substr(cut == std::string_view::npos ? 0 : cut + 1)));
 }
 
 bool CAppStartupSettings::ApplyCommandLine(const CVQCommandLineInfo& cmd) {

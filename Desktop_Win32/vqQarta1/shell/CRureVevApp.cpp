@@ -570,9 +570,9 @@ BOOL CRureVevApp::InitInstance() {
     // The installed repositories are the program's, shared by every user: what a user changes in them
     // is kept in the user's data folder and read over them.
     if (const vq_string user_data = shell::detail::default_user_data_folder(); !user_data.IsEmpty())
-        qarta_archive::instance().set_repository_edits_folders(shell::detail::native_path_of(GetProgramFolder()),
-                                                               shell::detail::native_path_of(user_data) +
-                                                                   "repositories");
+        qarta_archive::instance().set_repository_edits_folders(
+            shell::detail::native_path_of(GetProgramFolder()),
+            shell::detail::native_path_of(user_data) + "repositories");
 
     // A project that another instance shows already is handed to it: that instance comes forward and
     // this one ends before it shows anything.

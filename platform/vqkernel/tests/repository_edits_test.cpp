@@ -40,7 +40,8 @@ protected:
             fs::copy_file(fs::path(program_folder()) / name, installed / name);
         // As installed: nobody may write there (but root, who runs CI: the files are compared too).
         fs::permissions(installed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
         before = snapshot();
         qarta_archive::instance().set_repository_edits_folders(installed.string(), edits.string());
         open();
@@ -107,7 +108,8 @@ TEST_F(Repository_edits, ModuleEditsAreKeptInTheUsersFolderAndReadOverTheInstall
     EXPECT_EQ(snapshot(), before) << "the installed folder is as installed";
 
     open();
-    EXPECT_NE(source("Planning").find("function Seven()"), std::string::npos) << "the first edit is read over";
+    EXPECT_NE(source("Planning").find("function Seven()"), std::string::npos)
+        << "the first edit is read over";
     EXPECT_EQ(source("Views"), views + "\n' seen\n") << "a later edit keeps the earlier one";
     EXPECT_EQ(snapshot(), before);
 
@@ -124,7 +126,8 @@ TEST_F(Repository_edits, ChangesThatCannotBeReadLeaveTheRepositoryAsInstalled) {
     std::ofstream(edits / "Vorel20.qvr", std::ios::binary) << "not a repository at all";
     open();
     EXPECT_EQ(source("Planning"), planning);
-    EXPECT_NE(qarta_archive::instance().last_error().find((edits / "Vorel20.qvr").string()), std::string::npos)
+    EXPECT_NE(qarta_archive::instance().last_error().find((edits / "Vorel20.qvr").string()),
+              std::string::npos)
         << qarta_archive::instance().last_error();
     // The unreadable file is not taken for the user's changes: storing one refuses, and loses nothing.
     EXPECT_NE(edit("Planning", planning + "\n' x\n"), qarta_archive::result_loaded);

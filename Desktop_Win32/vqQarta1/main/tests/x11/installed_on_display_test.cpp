@@ -1,8 +1,8 @@
 // The program installed as a desktop program installs it (cmake --install into a prefix of the test's
 // own, then made read-only) and started from there by a user with a fresh home on a new project from the
-// installed template: a module edited in the script editor and the project are saved in the user's folders, and
-// nothing under the prefix changes. Run as root, the program runs as another user, for whom the prefix
-// is not writable as it is for any user of an installed program.
+// installed template: a module edited in the script editor and the project are saved in the user's folders,
+// and nothing under the prefix changes. Run as root, the program runs as another user, for whom the prefix is
+// not writable as it is for any user of an installed program.
 #include "x_fixture.h"
 
 #include <sys/stat.h>
@@ -34,12 +34,13 @@ std::string bytes_of(const fs::path& file) {
 std::map<std::string, std::string> listing(const fs::path& folder) {
     std::map<std::string, std::string> out;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         struct stat st {};
         if (::lstat(it->path().c_str(), &st) == 0)
-            out[it->path().string()] = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                                       std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_mode);
+            out[it->path().string()] = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
+                                       "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+                                       std::to_string(st.st_mode);
     }
     return out;
 }
@@ -53,8 +54,8 @@ void set_writable(const fs::path& folder, bool writable) {
                             writable ? fs::perm_options::add : fs::perm_options::remove, ec);
     };
     change(folder);
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         change(it->path());
 }
 
@@ -108,7 +109,8 @@ protected:
             if (at == std::string::npos)
                 continue;
             const std::size_t end = entry.find(':', at);
-            const fs::path file = entry.substr(at + 13, end == std::string::npos ? std::string::npos : end - at - 13);
+            const fs::path file =
+                entry.substr(at + 13, end == std::string::npos ? std::string::npos : end - at - 13);
             std::error_code ec;
             fs::copy_file(file, m_root / "lsan.supp", fs::copy_options::overwrite_existing, ec);
             entry.replace(at + 13, file.string().size(), (m_root / "lsan.supp").string());
