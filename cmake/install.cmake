@@ -69,7 +69,8 @@ foreach(name IN LISTS vq_icon_names)
   endforeach()
 endforeach()
 
-# The package's own papers: its copyright and, compressed as Debian wants it, its change log.
+# The package's own papers: its copyright and, compressed as Debian wants them, its change log and
+# manual page.
 set(vq_doc share/doc/${vq_install_name})
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
@@ -78,8 +79,17 @@ add_custom_command(
   DEPENDS ${vq_packaging}/changelog
   COMMENT "Compressing the change log"
   VERBATIM)
-add_custom_target(vq_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/vqQARTA1.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND gzip -9nc ${vq_packaging}/vqQARTA1.1 > ${CMAKE_BINARY_DIR}/packaging/vqQARTA1.1.gz
+  DEPENDS ${vq_packaging}/vqQARTA1.1
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(vq_changelog ALL
+                  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/vqQARTA1.1.gz)
 install(FILES ${vq_packaging}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${vq_doc})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/vqQARTA1.1.gz DESTINATION share/man/man1)
 
 # The Debian package: its dependencies come from the shared libraries the program and its plug-ins
 # link (dpkg-shlibdeps).
@@ -95,6 +105,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the program loads by name rather than links: Qt's display plug-ins (xcb), and the fonts it draws
+# and prints with.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
 # The private libraries of lib/vqqarta1 are found there by the program, not by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
