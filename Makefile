@@ -2,22 +2,25 @@
 #   make run    start the program on the bundled default repository
 #   make test   install what is missing, build the checking configuration (clang, AddressSanitizer and
 #               UndefinedBehaviorSanitizer, fuzzer coverage) and run every test and fuzz target from it
-# `make run` and the benchmarks use the optimised build in $(BUILD).
+# `make run` and the benchmarks use the optimised build in $(BUILD), and so do
+#   make install [PREFIX=/usr/local] [DESTDIR=...]   install the program under the prefix
+#   make deb                                         the Debian package, in $(BUILD)/packages
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 DEBS  := build-essential cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev \
          libbenchmark-dev qt6-base-dev libgl-dev fonts-liberation libsqlite3-dev libexpat1-dev \
          libace-dev libminizip-dev zlib1g-dev lua5.4 liblua5.4-dev libssl-dev libpq-dev postgresql \
          xvfb openbox libx11-dev libxcb1-dev libxtst-dev libxfixes-dev libpng-dev qt6-qpa-plugins python3 \
-         zbar-tools libzbar-dev poppler-utils dbus-daemon locales tj3
+         zbar-tools libzbar-dev poppler-utils dbus-daemon locales tj3 dpkg-dev file
 CMAKE_FLAGS ?=
 # The checking build of `make test` (see .ci/test) and what it needs beyond DEBS.
 CHECK_BUILD ?= build-check
 DEBS_EXTRA ?=
 # A unity build compiles each target's sources a few at a time as one file: about half the compile time.
 UNITY ?= ON
+PREFIX ?= /usr/local
 
-.PHONY: deps configure build test run clean
+.PHONY: deps configure build test run clean install deb
 
 deps:
 	@missing=$$(for p in $(DEBS) $(DEBS_EXTRA); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -55,6 +58,13 @@ run: build
 	else \
 	  echo "The program is not built yet: only the platform libraries and their tests exist."; \
 	fi
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/packages/*.deb
 
 clean:
 	rm -rf $(BUILD)

@@ -28,7 +28,7 @@ void CPictureComponent::load() {
     if (m_path.empty())
         return;
     const std::string file =
-        m_path.find('/') == std::string::npos ? Qvm_service::program_folder() + m_path : m_path;
+        m_path.find('/') == std::string::npos ? Qvm_service::data_folder() + m_path : m_path;
     m_hBitmap = win32::detail::bitmap_from_png(file.c_str());
     BITMAP bm{};
     if (m_hBitmap != nullptr && ::GetObject(m_hBitmap, sizeof bm, &bm) != 0 && bm.bmWidth > 0 &&

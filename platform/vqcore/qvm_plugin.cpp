@@ -3,7 +3,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
+#include <filesystem>
 #include <mutex>
 
 // Constant-initialised, so registration objects of any unit may link themselves in before main.
@@ -104,6 +107,33 @@ std::string Qvm_service::program_folder() {
         return "./";
     std::string s(path, static_cast<std::size_t>(n));
     return s.substr(0, s.rfind('/') + 1);
+}
+
+std::string Qvm_service::data_folder_of(const std::string& folder, const std::string& program_name) {
+    std::string name = program_name.substr(program_name.rfind('/') + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (folder.empty() || name.empty())
+        return folder;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const char* up : {"../share/", "../../share/"}) {
+        const fs::path candidate = fs::path(folder) / up / name;
+        if (fs::is_directory(candidate, ec)) {
+            const fs::path sound = fs::weakly_canonical(candidate, ec);
+            return (ec ? candidate.lexically_normal() : sound).string() + "/";
+        }
+    }
+    return folder;
+}
+
+std::string Qvm_service::data_folder() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return "./";
+    const std::string s(path, static_cast<std::size_t>(n));
+    return data_folder_of(s.substr(0, s.rfind('/') + 1), s);
 }
 
 bool Qvm_service::load_plugin_library(const std::string& file_name) {

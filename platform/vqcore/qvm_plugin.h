@@ -47,6 +47,13 @@ public:
     std::string last_error() const;
     // The folder of the running program, ending with '/'.
     static std::string program_folder();
+    // The folder of the program's data (repositories, templates, help, default settings), ending with
+    // '/'. In a build the data stands beside the program; an installed program under <prefix>/lib/<name>/
+    // or <prefix>/bin/ finds it in <prefix>/share/<name>/, <name> being the program's file name in lower
+    // case. The same tree thus runs from any prefix and from the build folder.
+    static std::string data_folder();
+    // The data folder of a program in `folder` (ending with '/') whose file is named `program_name`.
+    static std::string data_folder_of(const std::string& folder, const std::string& program_name);
 
     Qvm_plugin* first() const noexcept { return m_pHead; }
     int plugin_count() const noexcept;

@@ -753,6 +753,40 @@ Archive_image build_image(int origin, const std::string& kind, bool with_items =
     return image;
 }
 
+// A folder as one path, however it was written (links, "..", a closing separator).
+std::string sound_folder(const std::string& folder) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(folder), ec);
+    if (ec)
+        p = fs::path(folder).lexically_normal();
+    std::string text = p.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+// The user's changes to a repository (see set_repository_edits_folders) put over its image as read: each
+// changed item takes the place of the installed one of its id. Items the installed repository no
+// longer has stay out, so that nothing of the user's can stop the repository from opening. Answers
+// why the changes could not be read (then the image stays as installed), else the empty text.
+std::string read_edits_over(const std::string& edits, Archive_image& image) {
+    std::error_code ec;
+    if (edits.empty() || !fs::exists(edits, ec))
+        return std::string();
+    Archive_image over;
+    const auto r = read_archive(edits, over);
+    if (r.status != Read_status::ok)
+        return edits + ": the changes to the repository cannot be read (" + r.error + ")";
+    std::unordered_map<std::uint64_t, std::size_t> at;
+    at.reserve(image.items.size());
+    for (std::size_t i = 0; i < image.items.size(); ++i)
+        at.emplace((std::uint64_t(image.items[i].id_hi) << 32) | image.items[i].id_lo, i);
+    for (auto& it : over.items)
+        if (const auto found = at.find((std::uint64_t(it.id_hi) << 32) | it.id_lo); found != at.end())
+            image.items[found->second].properties = std::move(it.properties);
+    return std::string();
+}
+
 } // namespace
 
 int qarta_archive::read(CVQSuperDoc* doc, const std::string& path, const std::string& repository_folder,
@@ -1234,24 +1268,38 @@ int qarta_archive::open_repository(qThread*, const std::string& file, const std:
     const std::string path = p.string();
     if (find_repository(path))
         return result_nothing_to_do;
-    try {
-        Archive_image image;
-        const auto r = read_archive(path, image);
-        if (r.status == Read_status::foreign)
-            return fail(result_not_handled, r.error);
-        if (r.status != Read_status::ok)
-            return fail(result_refused, r.error);
-        const int origin = static_cast<int>(m_repositories.size()) + 1;
-        Image_load load(image, origin);
-        m_repositories.push_back(path);
-        load.keep();
-        kernel::presentation_storage::import_presentations(image, origin, path);
-        return result_loaded;
-    } catch (const format_error& e) {
-        return fail(result_refused, path + ": damaged repository (" + e.what() + ")");
-    } catch (const std::exception& e) {
-        return fail(result_server_exception, path + ": " + e.what());
+    const std::string edits = repository_edits_path(path);
+    std::string edits_error;
+    // With the user's changes over it first; should those not fit the installed repository (one of a
+    // later version, say), the repository opens as installed and the changes file stays for the user.
+    for (const bool with_edits : {true, false}) {
+        if (!with_edits && edits_error.empty())
+            break;
+        try {
+            Archive_image image;
+            const auto r = read_archive(path, image);
+            if (r.status == Read_status::foreign)
+                return fail(result_not_handled, r.error);
+            if (r.status != Read_status::ok)
+                return fail(result_refused, r.error);
+            if (with_edits)
+                edits_error = read_edits_over(edits, image);
+            const int origin = static_cast<int>(m_repositories.size()) + 1;
+            Image_load load(image, origin);
+            m_repositories.push_back(path);
+            load.keep();
+            kernel::presentation_storage::import_presentations(image, origin, path);
+            m_last_error = edits_error;
+            return result_loaded;
+        } catch (const format_error& e) {
+            if (!with_edits || edits.empty() || !fs::exists(edits))
+                return fail(result_refused, path + ": damaged repository (" + e.what() + ")");
+            edits_error = edits + ": the changes do not fit the repository (" + e.what() + ")";
+        } catch (const std::exception& e) {
+            return fail(result_server_exception, path + ": " + e.what());
+        }
     }
+    return fail(result_refused, path + ": " + edits_error);
 }
 
 long qarta_archive::refresh_items(const Archive_image& image, const std::vector<std::uint64_t>& keep) {
@@ -1292,6 +1340,64 @@ int qarta_archive::save_repository(int origin, const std::string& path) {
         return result_loaded;
     } catch (const std::exception& e) {
         return fail(result_refused, path + ": " + e.what());
+    }
+}
+
+void qarta_archive::set_repository_edits_folders(const std::string& installed_folder,
+                                                 const std::string& edits_folder) {
+    m_installed_folder = installed_folder.empty() ? std::string() : sound_folder(installed_folder);
+    m_edits_folder = edits_folder;
+}
+
+std::string qarta_archive::repository_edits_path(const std::string& path) const {
+    if (m_installed_folder.empty() || m_edits_folder.empty() || path.empty())
+        return std::string();
+    const fs::path file(path);
+    if (sound_folder(file.parent_path().string()) != m_installed_folder)
+        return std::string();
+    return (fs::path(m_edits_folder) / file.filename()).string();
+}
+
+int qarta_archive::save_repository_items(int origin, const std::vector<std::uint64_t>& ids) {
+    m_last_error.clear();
+    if (origin <= 0 || static_cast<std::size_t>(origin) > m_repositories.size())
+        return fail(result_refused, "no repository of origin " + std::to_string(origin));
+    const std::string& path = m_repositories[static_cast<std::size_t>(origin) - 1];
+    const std::string edits = repository_edits_path(path);
+    if (edits.empty())
+        return save_repository(origin, path);
+    try {
+        Archive_image now = build_image(origin, "repository");
+        Archive_image kept;
+        kept.kind = "repository";
+        // The changes stored before stay, but for the items stored again now.
+        std::error_code ec;
+        if (fs::exists(edits, ec)) {
+            Archive_image before;
+            const auto r = read_archive(edits, before);
+            if (r.status != Read_status::ok)
+                return fail(result_refused, edits + ": " + r.error);
+            const std::unordered_set<std::uint64_t> again(ids.begin(), ids.end());
+            for (auto& it : before.items)
+                if (!again.count((std::uint64_t(it.id_hi) << 32) | it.id_lo))
+                    kept.items.push_back(std::move(it));
+        }
+        const std::unordered_set<std::uint64_t> wanted(ids.begin(), ids.end());
+        kernel::storage::Item_record record;
+        for (std::size_t i = 0; i < now.item_source.count; ++i) {
+            now.item_source.fill(i, record);
+            if (wanted.count((std::uint64_t(record.id_hi) << 32) | record.id_lo))
+                kept.items.push_back(record);
+        }
+        // The types travel along, so the file reads as a repository of its own.
+        kept.types = std::move(now.types);
+        fs::create_directories(fs::path(edits).parent_path(), ec);
+        std::string error;
+        if (!write_archive(edits, kept, error))
+            return fail(result_refused, error);
+        return result_loaded;
+    } catch (const std::exception& e) {
+        return fail(result_refused, edits + ": " + e.what());
     }
 }
 

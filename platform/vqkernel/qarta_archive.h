@@ -128,6 +128,18 @@ public:
     // Writes the kernel's types and items of `origin` as a repository file (the repository compiler).
     int save_repository(int origin, const std::string& path);
 
+    // Repositories whose files stand in `installed_folder` (the program's own, which the user may not
+    // write and others share) keep what the user changes in them in a file of the same name in
+    // `edits_folder`: the changed items only, read over the installed file each time it is opened.
+    // Empty folders (the default): every repository keeps its changes in its own file.
+    void set_repository_edits_folders(const std::string& installed_folder, const std::string& edits_folder);
+    // The file that keeps the changes of the repository file `path`; empty when that is the file itself.
+    std::string repository_edits_path(const std::string& path) const;
+    // Stores the changed items `ids` (id_hi << 32 | id_lo) of the repository of `origin`: into its edits
+    // file (with the changes stored before) when it has one, else into its own file whole. Atomic; 100
+    // stored, 999 failed with last_error() and no file touched.
+    int save_repository_items(int origin, const std::vector<std::uint64_t>& ids);
+
     const std::string& last_error() const noexcept { return m_last_error; }
     const std::string& document_path() const noexcept { return m_document_path; }
     // The file the open project was read from, which the save in place writes: the zip of a zipped
@@ -154,6 +166,8 @@ private:
     std::string m_last_error;
     std::string m_document_path;
     std::vector<std::string> m_repositories;
+    std::string m_installed_folder;
+    std::string m_edits_folder;
     std::uint32_t m_stamp = 0;
 };
 

@@ -2,12 +2,14 @@
 
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
+#include "vqcore/qvm_plugin.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/save_files.h"
 #include "win32/win32_system.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -97,7 +99,14 @@ vq_string running_program_folder() {
     DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return vq_string();
-    return folder_of(vq_string(buffer));
+    return data_folder_of(vq_string(buffer));
+}
+
+vq_string data_folder_of(const vq_string& executable_path) {
+    vq_string folder = folder_of(executable_path);
+    if (folder.IsEmpty())
+        return folder;
+    return vq_string(Qvm_service::data_folder_of(folder.str(), executable_path.str()).c_str());
 }
 
 vq_string default_user_config_folder() {
@@ -105,6 +114,20 @@ vq_string default_user_config_folder() {
     if (!SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_APPDATA, TRUE))
         return vq_string();
     return with_separator(vq_string(buffer)) + "Mirelon/Vorel 11.1 MR2/";
+}
+
+vq_string default_user_data_folder() {
+    // Named whether or not it is there yet (a fresh home has no ~/.local): what is kept there makes it.
+    char buffer[MAX_PATH + 1] = {};
+    if (SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_LOCAL_APPDATA, FALSE))
+        return with_separator(vq_string(buffer)) + "vqqarta1/";
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && *data == '/')
+        return with_separator(vq_string(data)) + "vqqarta1/";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home == '/')
+        return with_separator(vq_string(home)) + ".local/share/vqqarta1/";
+    return vq_string();
 }
 
 vq_string make_absolute_path(const vq_string& path) {
@@ -147,10 +170,16 @@ void CAppStartupSettings::SetUserConfigFolder(const vq_string& folder) {
 
 void CAppStartupSettings::InitEnvironment(const vq_string& executable_path) {
     m_strExePath = executable_path;
-    vq_string folder = shell::detail::folder_of(executable_path);
+    // The repositories, templates, help and default settings stand in the program's data folder: beside
+    // the program in a build, under <prefix>/share once installed.
+    vq_string folder = shell::detail::data_folder_of(executable_path);
     if (!folder.IsEmpty())
         m_strProgramFolder = folder;
-    m_iniSettings.Init(executable_path);
+    const std::string_view exe = executable_path.view();
+    const std::size_t cut = exe.find_last_of("\\/");
+    m_iniSettings.Init(folder.IsEmpty()
+                           ? executable_path
+                           : folder + vq_string(exe.substr(cut == std::string_view::npos ? 0 : cut + 1)));
 }
 
 bool CAppStartupSettings::ApplyCommandLine(const CVQCommandLineInfo& cmd) {

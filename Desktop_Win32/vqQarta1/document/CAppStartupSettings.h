@@ -13,8 +13,8 @@ public:
     CAppStartupSettings(const CAppStartupSettings&) = delete;
     CAppStartupSettings& operator=(const CAppStartupSettings&) = delete;
 
-    // The program's full path; its folder becomes the program folder. Then the environment file of
-    // that folder is loaded.
+    // The program's full path; its data folder (data_folder_of) becomes the program folder. Then the
+    // environment file of that folder is loaded.
     void InitEnvironment(const vq_string& executable_path);
 
     // The switches that act before the settings are read. Answers true.
@@ -101,10 +101,16 @@ void set_default_charset(int charset);
 int default_charset();
 // The folder of a file path, ending with a separator; empty for a bare name.
 vq_string folder_of(const vq_string& path);
-// The folder of the running program.
+// The data folder of the running program (see data_folder_of).
 vq_string running_program_folder();
+// The folder of the program's data for the program at `executable_path`: its own folder in a build,
+// <prefix>/share/<name>/ once installed; ends with a separator, empty for a bare name.
+vq_string data_folder_of(const vq_string& executable_path);
 // The user's configuration folder for this product under the configuration home.
 vq_string default_user_config_folder();
+// The program's folder under the user's data home (XDG_DATA_HOME, else ~/.local/share), ending with a
+// separator: what the user changes in the installed repositories is kept there.
+vq_string default_user_data_folder();
 // A path made absolute against the current folder (empty stays empty).
 vq_string make_absolute_path(const vq_string& path);
 // Writes the bytes to a file beside `path` and renames it over `path` once complete.

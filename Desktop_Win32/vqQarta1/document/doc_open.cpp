@@ -134,6 +134,11 @@ vq_string file_title_of_path(const char* path) {
 }
 
 std::string CRureVevDoc::GetSystemRepositoryFolder() const {
+    // The system repository ships with the program, in its data folder: beside it in a build, under
+    // <prefix>/share once installed.
+    if (CAppStartupSettings* settings = StartupSettings();
+        settings != nullptr && !settings->GetProgramFolder().IsEmpty())
+        return settings->GetProgramFolder().str();
     const vq_string dir = GetExecutableDirectory();
     return dir.str();
 }

@@ -203,13 +203,13 @@ Script_module_window::Save_result Script_module_window::save() {
     if (!compiled.ok)
         r.message = compiled.message;
 
-    // A repository module is stored in its repository's file; a module of the project goes with the project.
+    // A repository module is stored with its repository: in the user's changes to it when the program's
+    // own installed repository, else in its file. A module of the project goes with the project.
     if (const int origin = item->origin(); origin > 0) {
         qarta_archive& archive = qarta_archive::instance();
         const auto& files = archive.repositories();
         if (static_cast<std::size_t>(origin) <= files.size()) {
-            r.stored = archive.save_repository(origin, files[static_cast<std::size_t>(origin) - 1]) ==
-                       qarta_archive::result_loaded;
+            r.stored = archive.save_repository_items(origin, {item->GetId()}) == qarta_archive::result_loaded;
             if (!r.stored) {
                 const std::string why = "Impossibile salvare il repository: " + archive.last_error();
                 r.message = r.message.empty() ? why : r.message + "; " + why;

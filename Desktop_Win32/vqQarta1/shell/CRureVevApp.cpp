@@ -576,6 +576,12 @@ BOOL CRureVevApp::InitInstance() {
     InitEnvironment(m_strExePathForRun);
     CVQApp::SetDefaultRepositoryPath(GetProgramFolder());
     m_help.set_program_folder(GetProgramFolder());
+    // The installed repositories are the program's, shared by every user: what a user changes in them
+    // is kept in the user's data folder and read over them.
+    if (const vq_string user_data = shell::detail::default_user_data_folder(); !user_data.IsEmpty())
+        qarta_archive::instance().set_repository_edits_folders(
+            shell::detail::native_path_of(GetProgramFolder()),
+            shell::detail::native_path_of(user_data) + "repositories");
 
     // A project that another instance shows already is handed to it: that instance comes forward and
     // this one ends before it shows anything.
@@ -693,7 +699,7 @@ BOOL CRureVevApp::InitInstance() {
 
     m_cmdLine = cmd;
     m_runArguments = cmd.arguments();
-    set_locale_formats(cmd.m_bWriteSettings, GetProgramFolder());
+    set_locale_formats(cmd.m_bWriteSettings, GetUserConfigFolder());
 
     create_close_queue();
     CButtonCmbDlg::InstallButtonOpener();

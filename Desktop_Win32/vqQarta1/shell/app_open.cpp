@@ -23,6 +23,7 @@
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_build.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/file_dialog_folder.h"
 #include "win32/win32_system.h"
 
 #include <cstdio>
@@ -312,9 +313,14 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
     }
     if (CMainFrame* frame = get_main_frame())
         frame->PrepareForProjectOpen();
+    // A template's folder is not where the planner keeps projects (an installed one is not even the
+    // user's): the file dialogs start where they did before it was read.
+    const std::string dialogs_folder = win32::last_file_folder();
     CDocument* doc = CVQApp::OpenDocumentFile(lpszFileName);
     if (m_pRecentFileList)
         m_pRecentFileList->WriteList();
+    if (as_template)
+        win32::set_last_file_folder(dialogs_folder);
     if (m_cmdLine.m_bNew)
         prepare_document_from_template(doc);
     arc.m_nDocumentState |= qarta_archive::doc_opened_by_application;

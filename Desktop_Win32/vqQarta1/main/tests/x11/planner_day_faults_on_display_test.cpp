@@ -151,8 +151,11 @@ TEST_P(PlannerDayFaults, NewLinesInAScriptModuleKeepTheIndentationOfTheLineAbove
     input().key("ctrl+s");
     const std::string saved = "function zzlevels()\n\tzzx = 1\n\tzzy = 2\n\tzzz = 3\nend function";
     std::string found;
+    // The program's own repositories keep the user's changes in the user's data folder.
+    const std::filesystem::path changes = m_home / ".local/share/vqqarta1/repositories";
     const bool kept = wait_until([&] {
-        for (const auto& entry : std::filesystem::directory_iterator(program.parent_path())) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(changes, ec)) {
             if (entry.path().extension() != ".qvr" || entry.is_symlink())
                 continue;
             const std::string bytes = bytes_of(entry.path());

@@ -112,6 +112,10 @@ std::unique_ptr<Child_process> OnDisplay::start_another(const std::vector<std::s
     return other;
 }
 
+std::vector<std::string> OnDisplay::program_environment_for(const std::filesystem::path& home) const {
+    return program_environment(home, m_session->name());
+}
+
 void OnDisplay::start_program_at(const std::filesystem::path& program, const std::vector<std::string>& args) {
     if (m_program)
         m_program->stop();

@@ -40,6 +40,8 @@ protected:
     // it (or it ends by itself).
     std::unique_ptr<Child_process> start_another(const std::vector<std::string>& args,
                                                  const std::filesystem::path& program = {});
+    // The environment the program runs in on the test's display, with `home` for its home.
+    std::vector<std::string> program_environment_for(const std::filesystem::path& home) const;
     // The program as built, the one start_program runs.
     static std::filesystem::path built_program();
     long program_pid() const { return m_program ? static_cast<long>(m_program->pid()) : 0; }
