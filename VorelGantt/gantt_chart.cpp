@@ -1,5 +1,7 @@
 #include "VorelGantt/gantt_chart.h"
 
+#include "figura/Gantt_row_keeper.h"
+
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_axis.h"
@@ -279,6 +281,7 @@ void CGanttChart::lay_out_rows() {
     m_rows.header_start = m_chart_area.top;
     m_rows.header_end = m_chart_area.top + m_tree.HeaderHeight();
     m_rows.rows.clear();
+    m_laid_tree_rows.clear();
     m_rows.lane = static_cast<std::int32_t>(himetric_to_px(m_tree.LineHeight()));
     // The lines between the rows, drawn with the grounds by the chart's row band under the bars.
     m_rows.separators = true;
@@ -321,7 +324,21 @@ void CGanttChart::lay_out_rows() {
                                      shown_as->pen_style};
         }
         m_rows.rows.push_back(laid);
+        m_laid_tree_rows.push_back(row);
     }
+}
+
+bool CGanttChart::GroupRow(std::int32_t offset, Gantt_group_row& out) const {
+    if (offset < 0 || static_cast<std::size_t>(offset) >= m_laid_tree_rows.size())
+        return false;
+    const CGanttTreeRow* row = m_laid_tree_rows[static_cast<std::size_t>(offset)];
+    if (row == nullptr || !row->summary_requested)
+        return false;
+    out = Gantt_group_row{};
+    out.key = row->item();
+    for (const kernel::handle_t member : row->SummaryMembers())
+        out.members.push_back(static_cast<std::uint32_t>(member));
+    return true;
 }
 
 void CGanttChart::set_container_row_height(std::uint32_t item, std::int32_t height) {
@@ -552,8 +569,7 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
     }
     case Drag::column: {
         CGanttTreeColumn& column = *m_tree.Columns()[static_cast<std::size_t>(m_drag_column)];
-        column.width =
-            std::max(CGanttTree::min_column_width, m_drag_start_value + px_to_himetric(p.x - m_drag_x0));
+        column.width = std::max(CGanttTreeColumn::min_drag_width, m_drag_start_value + px_to_himetric(p.x - m_drag_x0));
         m_tree.LayoutColumns();
         Invalidate();
         return true;
@@ -609,6 +625,10 @@ void CGanttChart::end_drag(bool keep) {
     } else if (drag == Drag::splitter && on_band_width) {
         on_band_width(m_settings.band_himetric);
     }
+    // The column's definition is told the width it has now, also after Escape gave the old one back.
+    if (drag == Drag::column)
+        if (CGanttTreeColumn* column = m_tree.GetColumn(m_drag_column))
+            column->CommitWidth();
     const HWND hwnd = GetHwnd();
     if (hwnd && ::GetCapture() == hwnd)
         ::ReleaseCapture();
