@@ -399,7 +399,8 @@ bool CGanttGridItem::Init() {
             if (columns_spec.empty())
                 columns_spec = "Name|Name|4200;Code|Code|1500;Start|Start|2300;End|End|2300";
             m_chart.Tree().SetColumns(columns_spec);
-            m_chart.Tree().SetRowNumberColumn(sensor_long(row_numbers, 0) != 0, sensor_long(row_number_width, 800));
+            m_chart.Tree().SetRowNumberColumn(sensor_long(row_numbers, 0) != 0,
+                                              sensor_long(row_number_width, 800));
         }
         m_chart.Tree().SetSummaryShapes(sensor_long(summary_shapes, 0) != 0);
         m_chart.Tree().SetRowScripts(

@@ -569,7 +569,8 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
     }
     case Drag::column: {
         CGanttTreeColumn& column = *m_tree.Columns()[static_cast<std::size_t>(m_drag_column)];
-        column.width = std::max(CGanttTreeColumn::min_drag_width, m_drag_start_value + px_to_himetric(p.x - m_drag_x0));
+        column.width =
+            std::max(CGanttTreeColumn::min_drag_width, m_drag_start_value + px_to_himetric(p.x - m_drag_x0));
         m_tree.LayoutColumns();
         Invalidate();
         return true;

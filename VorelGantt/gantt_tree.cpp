@@ -975,7 +975,8 @@ bool CGanttTree::OnLButtonDown(unsigned flags, POINT p) {
     if (p.y >= m_rect.top && p.y < RowsTop() && p.x >= m_rect.left && p.x < m_rect.right) {
         // A column's title orders the rows by that column.
         if (const CGanttTreeColumn* c = HeaderColumnAtPoint(p))
-            SortByColumn(static_cast<int>(std::find(m_columns.begin(), m_columns.end(), c) - m_columns.begin()));
+            SortByColumn(
+                static_cast<int>(std::find(m_columns.begin(), m_columns.end(), c) - m_columns.begin()));
         return true;
     }
     CGanttTreeRow* row = RowAtY(p.y);
@@ -1111,7 +1112,8 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
             HFONT own = presentation == nullptr && column.has_font ? column_font(column) : nullptr;
             HGDIOBJ was = own != nullptr ? ::SelectObject(dc, own) : nullptr;
             ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &cell,
-                       text_format(column.alignment) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+                       text_format(column.alignment) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS |
+                           DT_NOPREFIX);
             if (own != nullptr)
                 ::SelectObject(dc, was);
         }
@@ -1169,7 +1171,8 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
         if (c.hidden)
             continue;
         // The caption 6 pixels in from the left edge, 3 from the right one, or in the middle.
-        RECT r = make_rect(c.PixelStart() - m_hscroll + 6, header.top, c.PixelEnd() - m_hscroll - 3, header.bottom);
+        RECT r = make_rect(c.PixelStart() - m_hscroll + 6, header.top, c.PixelEnd() - m_hscroll - 3,
+                           header.bottom);
         if (i == sorted) {
             // The order's arrow at the title's right end: up ascending, down descending.
             r.right -= 11;
@@ -1186,7 +1189,8 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
                        text_format(c.alignment) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
         if (look.separator_lines) {
             ::SelectObject(dc, grid_pen);
-            line(dc, c.PixelEnd() - m_hscroll - 1, header.top + 2, c.PixelEnd() - m_hscroll - 1, header.bottom - 2);
+            line(dc, c.PixelEnd() - m_hscroll - 1, header.top + 2, c.PixelEnd() - m_hscroll - 1,
+                 header.bottom - 2);
         }
     }
     ::SelectObject(dc, grid_pen);

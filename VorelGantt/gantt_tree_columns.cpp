@@ -162,7 +162,8 @@ void CGanttTreeColumn::CommitWidth() {
     } catch (const basic_exeption& e) {
         // The width stays on screen; the planner learns that it was not kept.
         if (informer)
-            informer->SetStatusLineText(vq_string(("La larghezza della colonna non è stata salvata: " + e.text()).c_str()));
+            informer->SetStatusLineText(
+                vq_string(("La larghezza della colonna non è stata salvata: " + e.text()).c_str()));
     }
 }
 
@@ -232,7 +233,8 @@ CGanttTreeColumn* CGanttTree::CreateColumn() {
 }
 
 CGanttTreeColumn* CGanttTree::GetColumn(long i) const {
-    return i >= 0 && i < static_cast<long>(m_columns.size()) ? m_columns[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < static_cast<long>(m_columns.size()) ? m_columns[static_cast<std::size_t>(i)]
+                                                             : nullptr;
 }
 
 void CGanttTree::SetColumnSources(Column_sources sources) {
@@ -346,7 +348,8 @@ void CGanttTree::RebuildColumns() {
     }
     // What is not listed again goes.
     std::unordered_set<const CGanttTreeColumn*> kept(m_columns.begin(), m_columns.end());
-    std::erase_if(m_column_store, [&](const std::unique_ptr<CGanttTreeColumn>& c) { return !kept.count(c.get()); });
+    std::erase_if(m_column_store,
+                  [&](const std::unique_ptr<CGanttTreeColumn>& c) { return !kept.count(c.get()); });
     LayoutColumns();
 }
 

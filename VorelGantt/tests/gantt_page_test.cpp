@@ -1239,7 +1239,9 @@ TEST_F(Gantt_tree_fixture, GroupRowsShowASummaryBarOverTheirActivitiesSpan) {
                 return r;
         return static_cast<CGanttTreeRow*>(nullptr);
     };
-    const auto bar = [&](const char* text) { return chart.Manager()->find_task(crow(text)->item())->GetRect(); };
+    const auto bar = [&](const char* text) {
+        return chart.Manager()->find_task(crow(text)->item())->GetRect();
+    };
     const auto summary = [&](const char* group) -> const CGanttTaskDo* {
         const auto& bars = chart.Manager()->summary_bars();
         const auto it = bars.find(crow(group)->item());

@@ -9,8 +9,8 @@
 
 #include "figura/Gantt_row_keeper.h"
 #include "vqkernel/repository_source.h"
-#include "vqkernel/tests/kernel_fixture.h"
 #include "vqkernel/sensors.h"
+#include "vqkernel/tests/kernel_fixture.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -119,8 +119,8 @@ protected:
         std::stringstream system;
         system << in.rdbuf();
         std::vector<std::string> errors;
-        ASSERT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"columns.qvrs", columns_text}},
-                                                9, errors))
+        ASSERT_TRUE(kernel::repository::compile(
+            {{"10_system.qvrs", system.str()}, {"columns.qvrs", columns_text}}, 9, errors))
             << (errors.empty() ? "" : errors.front());
         auto& engine = qEngine_resources::instance();
         definitions = engine.get_qtype(std::string_view("GanttColumn"));
@@ -243,7 +243,8 @@ TEST_F(Gantt_columns_fixture, ColumnsFollowTheirDefinitionsAndARebuildKeepsThose
     EXPECT_EQ(code->start, 0);
     EXPECT_EQ(code->end, 0);
     EXPECT_EQ(tree.TotalColumnWidth(), 6000);
-    EXPECT_EQ(tree.BorderHitColumn(himetric_to_px(4000) + 1, 5), 0) << "the hidden column's border is not hit";
+    EXPECT_EQ(tree.BorderHitColumn(himetric_to_px(4000) + 1, 5), 0)
+        << "the hidden column's border is not hit";
     set(code->Definition(), "Caption", variant("Codice attività"));
     EXPECT_EQ(code->caption, "Codice attività");
     set(tree.Columns()[0]->Definition(), "Flags", variant("0;0;0;0"));
@@ -268,9 +269,9 @@ TEST_F(Gantt_columns_fixture, BordersAreHitNearTheirEdgeAndFixedColumnsStayWhenT
         long x, y;
         int column;
     };
-    for (const Case& c : {Case{name_end, 5, 0}, Case{name_end - 2, 5, 0}, Case{name_end + 2, 5, 0},
-                          Case{name_end + 3, 5, -1}, Case{name_end, tree.HeaderHeight() + 3, -1},
-                          Case{himetric_to_px(5500), 10, 1}})
+    for (const Case& c :
+         {Case{name_end, 5, 0}, Case{name_end - 2, 5, 0}, Case{name_end + 2, 5, 0}, Case{name_end + 3, 5, -1},
+          Case{name_end, tree.HeaderHeight() + 3, -1}, Case{himetric_to_px(5500), 10, 1}})
         EXPECT_EQ(tree.BorderHitColumn(c.x, c.y), c.column) << c.x << "," << c.y;
 
     CGanttTreeColumn* name = tree.Columns()[0];

@@ -43,7 +43,8 @@ std::optional<int> splitter_x(Display* d, const Box& strip) {
     for (int x = 0; x < strip.w; ++x) {
         int grey = 0;
         for (int y = 0; y < strip.h; ++y)
-            grey += p[static_cast<std::size_t>(y * strip.w + x)] == splitter_grey;
+            grey += p[static_cast<std::size_t>(y) * static_cast<std::size_t>(strip.w) +
+                      static_cast<std::size_t>(x)] == splitter_grey;
         if (grey == strip.h)
             return strip.x + x;
     }
@@ -57,7 +58,8 @@ std::vector<int> vertical_lines(Display* d, const Box& box) {
     for (int x = 0; x < box.w; ++x) {
         bool all = true;
         for (int y = 0; y < box.h && all; ++y)
-            all = p[static_cast<std::size_t>(y * box.w + x)] == border_grey;
+            all = p[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) +
+                    static_cast<std::size_t>(x)] == border_grey;
         if (all)
             xs.push_back(x);
     }
@@ -70,7 +72,8 @@ std::optional<std::pair<int, int>> dark_run(Display* d, const Box& box) {
     int first = -1, last = -1;
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) {
-            const unsigned long v = p[static_cast<std::size_t>(y * box.w + x)];
+            const unsigned long v = p[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) +
+                                      static_cast<std::size_t>(x)];
             const unsigned long r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
             if (r + g + b < 3 * 110) {
                 first = first < 0 ? x : std::min(first, x);
@@ -108,7 +111,8 @@ TEST_P(OnDisplay, TheGanttPageShowsItsColumnsAsDefinedAndASummaryBarOnEveryGroup
     const int chart_left = *split + 2;
     const Box chart{chart_left, first_top, c.x + c.w - chart_left - 20, 8 * row_h};
     const auto bar_in_row = [&](int row) {
-        return colour_extent(dpy(), Box{chart.x, first_top + row * row_h + 2, chart.w, row_h - 4}, bar_colour);
+        return colour_extent(dpy(), Box{chart.x, first_top + row * row_h + 2, chart.w, row_h - 4},
+                             bar_colour);
     };
     for (const int group : {0, 4}) {
         const Extent summary = bar_in_row(group);
@@ -122,7 +126,8 @@ TEST_P(OnDisplay, TheGanttPageShowsItsColumnsAsDefinedAndASummaryBarOnEveryGroup
 
     // Wider: the splitter goes 120 pixels to the right.
     input().drag(*split, first_top + 7 * row_h, *split + 120, first_top + 7 * row_h);
-    ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == *split + 120; })) << "the splitter stayed";
+    ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == *split + 120; }))
+        << "the splitter stayed";
     ASSERT_TRUE(wait_ready());
     const int band_right = *split + 120 - 2;
     shot("wide");
@@ -133,14 +138,16 @@ TEST_P(OnDisplay, TheGanttPageShowsItsColumnsAsDefinedAndASummaryBarOnEveryGroup
     EXPECT_EQ(vertical_lines(dpy(), header_mid), (std::vector<int>{ends[0] - 1, ends[1] - 1, ends[2] - 1}));
     // Captions: "Nome" 6 pixels in from its left edge, "Codice" in the middle.
     const auto caption = [&](int from, int to) {
-        return dark_run(dpy(), Box{tree_left + from + 1, first_top - header_h + 3, to - from - 2, header_h - 6});
+        return dark_run(dpy(),
+                        Box{tree_left + from + 1, first_top - header_h + 3, to - from - 2, header_h - 6});
     };
     const auto name = caption(ends[0], ends[1]);
     ASSERT_TRUE(name) << "no caption over the tree's column";
     EXPECT_NEAR(name->first, tree_left + ends[0] + 6, 2);
     const auto code = caption(ends[1], ends[2]);
     ASSERT_TRUE(code) << "no caption over the code";
-    EXPECT_NEAR((code->first + code->second) / 2.0, tree_left + (ends[1] + ends[2]) / 2.0, 2.5) << "not centred";
+    EXPECT_NEAR((code->first + code->second) / 2.0, tree_left + (ends[1] + ends[2]) / 2.0, 2.5)
+        << "not centred";
 
     // Turned sideways to their end, the columns show "Inizio" (2300) right after "Codice": the hidden
     // "Avanzamento" (1200) between them takes no room. Its caption ends 3 pixels before its right edge.
@@ -153,10 +160,11 @@ TEST_P(OnDisplay, TheGanttPageShowsItsColumnsAsDefinedAndASummaryBarOnEveryGroup
     const std::size_t n = lines.size();
     EXPECT_EQ(lines[n - 1] - lines[n - 2], px(8700) - px(6400)) << "Inizio right after Codice";
     EXPECT_EQ(lines[n - 2] - lines[n - 3], px(6400) - px(4900)) << "Codice before it";
-    const auto right = dark_run(dpy(), Box{tree_left + lines[n - 2] + 2, first_top - header_h + 3, lines[n - 1] - lines[n - 2] - 2,
-                                           header_h - 6});
+    const auto right = dark_run(dpy(), Box{tree_left + lines[n - 2] + 2, first_top - header_h + 3,
+                                           lines[n - 1] - lines[n - 2] - 2, header_h - 6});
     ASSERT_TRUE(right) << "no caption over Inizio";
-    EXPECT_NEAR(right->second, tree_left + lines[n - 1] + 1 - 3, 2) << "Inizio's caption is not right aligned";
+    EXPECT_NEAR(right->second, tree_left + lines[n - 1] + 1 - 3, 2)
+        << "Inizio's caption is not right aligned";
 }
 
 } // namespace x11test
