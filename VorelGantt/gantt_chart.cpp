@@ -351,6 +351,7 @@ void CGanttChart::set_container_row_height(std::uint32_t item, std::int32_t heig
 
 void CGanttChart::Paint(HDC dc, const RECT& clip) {
     RefreshRowPresentations();
+    m_tree.RefreshColumns();
     m_tree.RefreshRows();
     refresh_range();
     Layout();
@@ -508,6 +509,7 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
         m_drag_column = column;
         m_drag_start_value = m_tree.Columns()[static_cast<std::size_t>(column)]->width;
         m_drag_x0 = p.x;
+        m_drag_y0 = p.y;
         if (hwnd)
             ::SetCapture(hwnd);
         return true;
@@ -569,8 +571,9 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
     }
     case Drag::column: {
         CGanttTreeColumn& column = *m_tree.Columns()[static_cast<std::size_t>(m_drag_column)];
-        column.width =
-            std::max(CGanttTreeColumn::min_drag_width, m_drag_start_value + px_to_himetric(p.x - m_drag_x0));
+        // Turned by a quarter turn, the tree's columns run up: a drag upwards widens.
+        const long moved = m_tree.VerticalLayout() ? m_drag_y0 - p.y : p.x - m_drag_x0;
+        column.width = std::max(CGanttTreeColumn::min_drag_width, m_drag_start_value + px_to_himetric(moved));
         m_tree.LayoutColumns();
         Invalidate();
         return true;
@@ -673,6 +676,9 @@ bool CGanttChart::OnMouseWheel(unsigned keys, short delta, POINT p) {
 }
 
 bool CGanttChart::OnKeyDown(unsigned key) {
+    // While a column's width is dragged the other keys are swallowed.
+    if (m_drag == Drag::column && key != VK_ESCAPE)
+        return true;
     if (key == VK_ESCAPE) {
         if (m_drag != Drag::none) {
             end_drag(false);

@@ -183,6 +183,6 @@ private:
     Drag m_drag = Drag::none;
     bool m_printing = false;
     long m_drag_start_value = 0; // the band's or the column's width when the drag began
-    long m_drag_x0 = 0;
+    long m_drag_x0 = 0, m_drag_y0 = 0;
     int m_drag_column = -1;
 };

@@ -284,6 +284,9 @@ public:
     // Makes the columns again from their sources: a column whose definition item is still listed is
     // kept (with its values), one whose item went is deleted, new items get new columns.
     void RebuildColumns();
+    // Makes the columns again when the kernel's data changed since they were made (a definition added
+    // or gone); false when nothing changed.
+    bool RefreshColumns();
     CGanttTreeColumn* CreateColumn();
     // The columns in their order left to right; the tree owns them.
     const vq_array<CGanttTreeColumn*>& Columns() const noexcept { return m_columns; }
@@ -443,6 +446,7 @@ private:
     long m_row_number_width = 800;
     bool m_vertical = false;
     bool m_summary_shapes = false;
+    std::uint64_t m_columns_stamp = 0;
     std::vector<Sort_key> m_sort_keys;
     long m_total_width = 0;
     std::unique_ptr<CGanttTreeRow> m_root;

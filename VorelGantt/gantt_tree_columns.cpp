@@ -277,7 +277,15 @@ void CGanttTree::SetRowNumberColumn(bool on, long width) {
     RebuildColumns();
 }
 
+bool CGanttTree::RefreshColumns() {
+    if (!m_column_sources.definitions || m_columns_stamp == kernel::current_change_stamp())
+        return false;
+    RebuildColumns();
+    return true;
+}
+
 void CGanttTree::RebuildColumns() {
+    m_columns_stamp = kernel::current_change_stamp();
     // The columns bound to a definition item, by that item; the others (given in one text) in order.
     std::unordered_map<kernel::handle_t, CGanttTreeColumn*> by_item;
     std::vector<CGanttTreeColumn*> unbound;

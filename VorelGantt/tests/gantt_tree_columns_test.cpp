@@ -252,12 +252,22 @@ TEST_F(Gantt_columns_fixture, ColumnsFollowTheirDefinitionsAndARebuildKeepsThose
 
     ASSERT_TRUE(definitions->GetQAllItemCollection()->DeleteElement(thread, name_definition));
     thread->commit_transaction();
-    tree.RebuildColumns();
+    EXPECT_TRUE(tree.RefreshColumns()) << "the data changed since the columns were made";
+    EXPECT_FALSE(tree.RefreshColumns());
     ASSERT_EQ(tree.Columns().size(), 3u);
     EXPECT_EQ(tree.Columns()[0], code) << "kept, not made again";
     EXPECT_EQ(tree.Columns()[0]->index, 0);
     EXPECT_EQ(tree.Columns()[0]->caption, "Codice attività");
     EXPECT_EQ(tree.Columns()[2], end);
+    // A definition added gets a column of its own at the next refresh.
+    qItem* added = qEngine_resources::instance().create_item(thread, definitions);
+    added->SetProperty(thread, "Caption", variant("Nuova"));
+    added->SetProperty(thread, "Width", variant(900L));
+    thread->commit_transaction();
+    ASSERT_TRUE(tree.RefreshColumns());
+    ASSERT_EQ(tree.Columns().size(), 4u);
+    EXPECT_EQ(tree.Columns()[3]->caption, "Nuova");
+    EXPECT_EQ(tree.Columns()[3]->start, end->end);
 }
 
 // A border is hit 2 pixels either side of a column's end across the header; a fixed column keeps its
