@@ -414,8 +414,9 @@ RECT CTaskDescription::image_box(const RECT& bar, bool vertical, CVQImageBase& i
     const long iw = image.GetWidth(), ih = image.GetHeight();
     // Outside the thickness is a length of its own, inside a part of the bar's thickness.
     const long bar_thickness = vertical ? bar.right - bar.left : bar.bottom - bar.top;
-    const long thickness = outside ? convHimetric2DP(m_layout.size2)
-                                   : ::MulDiv(static_cast<int>(bar_thickness), static_cast<int>(m_layout.size2), 10000);
+    const long thickness =
+        outside ? convHimetric2DP(m_layout.size2)
+                : ::MulDiv(static_cast<int>(bar_thickness), static_cast<int>(m_layout.size2), 10000);
     const long length = ::MulDiv(static_cast<int>(thickness), static_cast<int>(iw), static_cast<int>(ih));
     return place_box(bar, m_layout, vertical, vertical ? thickness : length, vertical ? length : thickness);
 }
@@ -439,7 +440,8 @@ void CTaskDescription::draw_image(HDC dc, const RECT& bar, bool vertical) {
     // whole thickness, placed by the anchor without the offsets.
     const long along = vertical ? bar.bottom - bar.top : bar.right - bar.left;
     const long across = vertical ? bar.right - bar.left : bar.bottom - bar.top;
-    const long part = ::MulDiv(static_cast<int>(along), static_cast<int>(m_layout.size1 != 0 ? m_layout.size1 : 10000), 10000);
+    const long part = ::MulDiv(static_cast<int>(along),
+                               static_cast<int>(m_layout.size1 != 0 ? m_layout.size1 : 10000), 10000);
     vorel_gantt::Description_layout unshifted = m_layout;
     unshifted.dx = unshifted.dy = 0;
     const RECT clip = place_box(bar, unshifted, vertical, vertical ? across : part, vertical ? part : across);

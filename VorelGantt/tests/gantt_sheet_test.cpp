@@ -23,6 +23,7 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include "VorelGantt/gantt_tree.h"
 #include "figura/Vorel_resources.h"
 
 #include <gtest/gtest.h>
@@ -1472,12 +1473,13 @@ TEST_F(Sheet_gantt, TheRepositorysDescriptionsStandOnTheBars) {
 // the bar, as thick as the bar and cut to the first half of its length. A number the library does not
 // know shows nothing and takes no room.
 TEST_F(Sheet_gantt, PictureDescriptionsShowTheLibrarysPicturesInsideOrAfterTheBars) {
-    qType* pictures = qEngine_resources::instance().create_type(0x40400227, Vorel_resources_library::image_type);
+    qType* pictures =
+        qEngine_resources::instance().create_type(0x40400227, Vorel_resources_library::image_type);
     pictures->add_property("File", variant::vt_string);
     qItem* picture = qEngine_resources::instance().create_item(thread, pictures, 77);
     picture->SetProperty(thread, "File", variant(VQ_TEST_DATA_DIR "/description_picture.png"));
     qType* type = add_description_type();
-    add_description(type, "\"77\";2;1;0;0;0;100;0;1;1;0;300;0");  // after the bar, 3 mm high
+    add_description(type, "\"77\";2;1;0;0;0;100;0;1;1;0;300;0");    // after the bar, 3 mm high
     add_description(type, "\"77\";0;1;0;0;0;0;0;0;1;5000;10000;0"); // inside, on the first half
     add_description(type, "\"78\";0;0;2;0;0;0;0;1;1;0;300;0");      // a number of no picture
     thread->commit_transaction();

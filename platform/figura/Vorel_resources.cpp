@@ -87,7 +87,8 @@ CVQImageBase* Vorel_resources_library::GetImage(long id) {
     qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
     qItem* found = nullptr;
     for (int i = 0; all != nullptr && i < all->GetElementsNo() && found == nullptr; ++i)
-        if (qItem* item = all->GetAt(i); item != nullptr && !item->is_deleted() && static_cast<long>(item->get_id_lo()) == id)
+        if (qItem* item = all->GetAt(i);
+            item != nullptr && !item->is_deleted() && static_cast<long>(item->get_id_lo()) == id)
             found = item;
     if (found == nullptr) {
         m_images.erase(id);

@@ -96,8 +96,9 @@ TEST_P(OnDisplay, OverlappingBarsOfOneGanttRowLieInLanesAndADroppedBarTakesANewO
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     // The page's own chart only (the sheet beside it has a Gantt column too), under the group's row,
     // whose summary bar spans the activities of the group.
-    ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), Box{c.x, c.y, c.w * 2 / 5, c.h}, group_band).count > 100; }))
-        << "no group row";
+    ASSERT_TRUE(wait_until([&] {
+        return colour_extent(dpy(), Box{c.x, c.y, c.w * 2 / 5, c.h}, group_band).count > 100;
+    })) << "no group row";
     const int group_top = colour_extent(dpy(), Box{c.x, c.y, c.w * 2 / 5, c.h}, group_band).top;
     const Box chart{c.x, group_top + row_h, c.w * 2 / 5, c.y + c.h - group_top - row_h};
     Stack three;

@@ -48,11 +48,13 @@ TEST_P(OnDisplay, ACompletedActivityShowsTheCompletedPictureBeforeItsBarOnTheGan
     EXPECT_EQ(picture.height() + 1, 11);
     EXPECT_EQ(picture.width() + 1, 22);
     // Its bar starts a millimetre after the picture, in the same row.
-    const Extent bar = colour_extent(dpy(), Box{picture.right + 1, picture.top, 20, picture.height() + 1}, bar_colour);
+    const Extent bar =
+        colour_extent(dpy(), Box{picture.right + 1, picture.top, 20, picture.height() + 1}, bar_colour);
     ASSERT_GT(bar.count, 5) << "no bar right after the picture";
     EXPECT_NEAR(bar.left - picture.right - 1, 4, 1) << "a millimetre between picture and bar (its outline)";
     // The other activities' rows show none.
-    EXPECT_EQ(colour_extent(dpy(), Box{page.x, picture.top - row_h, page.w, row_h - 2}, picture_green).count, 0);
+    EXPECT_EQ(colour_extent(dpy(), Box{page.x, picture.top - row_h, page.w, row_h - 2}, picture_green).count,
+              0);
     EXPECT_EQ(colour_extent(dpy(), Box{page.x, picture.bottom + 3, page.w, row_h}, picture_green).count, 0);
 }
 
