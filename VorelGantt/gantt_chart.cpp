@@ -494,8 +494,7 @@ bool CGanttChart::HitSplitter(POINT p) const {
 }
 
 int CGanttChart::CursorAt(POINT p) const {
-    return HitSplitter(p) || m_tree.ColumnEdgeAt(p) >= 0 || m_drag == Drag::splitter ||
-           m_drag == Drag::column;
+    return HitSplitter(p) || m_tree.ColumnEdgeAt(p) >= 0 || m_drag == Drag::splitter || m_drag_column >= 0;
 }
 
 bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
@@ -504,14 +503,14 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
         if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->OnLButtonDown(flags, p))
             return true;
     const HWND hwnd = GetHwnd();
-    if (const int column = m_tree.ColumnEdgeAt(p); column >= 0) {
-        m_drag = Drag::column;
+    if (const int column = m_tree.BorderHitColumn(p.x, p.y); column >= 0) {
+        // The column's width follows the mouse until the button is let go (or Escape).
         m_drag_column = column;
-        m_drag_start_value = m_tree.Columns()[static_cast<std::size_t>(column)]->width;
-        m_drag_x0 = p.x;
-        m_drag_y0 = p.y;
-        if (hwnd)
-            ::SetCapture(hwnd);
+        m_tree.TrackColumnWidth(column, p.x, p.y);
+        m_drag_column = -1;
+        if (hwnd && ::GetCapture() == hwnd)
+            ::ReleaseCapture();
+        Invalidate();
         return true;
     }
     if (HitSplitter(p)) {
@@ -569,15 +568,6 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
         Invalidate();
         return true;
     }
-    case Drag::column: {
-        CGanttTreeColumn& column = *m_tree.Columns()[static_cast<std::size_t>(m_drag_column)];
-        // Turned by a quarter turn, the tree's columns run up: a drag upwards widens.
-        const long moved = m_tree.VerticalLayout() ? m_drag_y0 - p.y : p.x - m_drag_x0;
-        column.width = std::max(CGanttTreeColumn::min_drag_width, m_drag_start_value + px_to_himetric(moved));
-        m_tree.LayoutColumns();
-        Invalidate();
-        return true;
-    }
     case Drag::bars:
         lay_out_rows();
         m_container.OnMouseMove(flags, p.x, p.y);
@@ -618,10 +608,6 @@ void CGanttChart::end_drag(bool keep) {
         if (drag == Drag::splitter) {
             m_band_user_px = m_drag_start_user;
             m_settings.band_himetric = m_drag_start_himetric;
-        } else if (drag == Drag::column && m_drag_column >= 0 &&
-                   m_drag_column < static_cast<int>(m_tree.Columns().size())) {
-            m_tree.Columns()[static_cast<std::size_t>(m_drag_column)]->width = m_drag_start_value;
-            m_tree.LayoutColumns();
         } else if (drag == Drag::bars) {
             if (CGanttDrawManager* manager = Manager(); manager && manager->is_dragging())
                 manager->end_drag(false);
@@ -629,10 +615,7 @@ void CGanttChart::end_drag(bool keep) {
     } else if (drag == Drag::splitter && on_band_width) {
         on_band_width(m_settings.band_himetric);
     }
-    // The column's definition is told the width it has now, also after Escape gave the old one back.
-    if (drag == Drag::column)
-        if (CGanttTreeColumn* column = m_tree.GetColumn(m_drag_column))
-            column->CommitWidth();
+
     const HWND hwnd = GetHwnd();
     if (hwnd && ::GetCapture() == hwnd)
         ::ReleaseCapture();
@@ -676,9 +659,6 @@ bool CGanttChart::OnMouseWheel(unsigned keys, short delta, POINT p) {
 }
 
 bool CGanttChart::OnKeyDown(unsigned key) {
-    // While a column's width is dragged the other keys are swallowed.
-    if (m_drag == Drag::column && key != VK_ESCAPE)
-        return true;
     if (key == VK_ESCAPE) {
         if (m_drag != Drag::none) {
             end_drag(false);
@@ -727,7 +707,7 @@ void CGanttChart::OnCaptureLost() {
         if (CInternalScrollers* bars = owner->GetScrollers())
             if (CInternalScroll* bar = bars->Tracking())
                 bar->Cancel();
-    if (m_drag == Drag::splitter || m_drag == Drag::column)
+    if (m_drag == Drag::splitter)
         end_drag(false);
     else if (m_drag == Drag::bars)
         m_drag = Drag::none;

@@ -146,14 +146,14 @@ public:
 
     bool HitSplitter(POINT p) const;
     bool IsDraggingSplitter() const noexcept { return m_drag == Drag::splitter; }
-    bool IsDraggingColumn() const noexcept { return m_drag == Drag::column; }
+    bool IsDraggingColumn() const noexcept { return m_drag_column >= 0; }
 
     // Told when the band's width was dragged and kept (pixels) or a column's (its index and width).
     std::function<void(long band_himetric)> on_band_width;
     std::function<void()> on_rows_changed;
 
 private:
-    enum class Drag { none, splitter, column, bars };
+    enum class Drag { none, splitter, bars };
     void lay_out_rows();
     void end_drag(bool keep);
     long chart_width() const;
@@ -182,7 +182,7 @@ private:
     std::uint64_t m_days_stamp = ~std::uint64_t{0};
     Drag m_drag = Drag::none;
     bool m_printing = false;
-    long m_drag_start_value = 0; // the band's or the column's width when the drag began
-    long m_drag_x0 = 0, m_drag_y0 = 0;
+    long m_drag_start_value = 0; // the band's width when the drag began
+    long m_drag_x0 = 0;
     int m_drag_column = -1;
 };

@@ -307,6 +307,10 @@ public:
     int BorderHitColumn(long x, long y) const;
     // The column whose header holds the point, the tree's scroll taken into account; none.
     CGanttTreeColumn* HeaderColumnAtPoint(POINT p) const;
+    // The width of a column follows the mouse from (x0, y0) while the chart's window holds the capture
+    // (never below 5 mm) until the left button comes up or Escape gives the old width back; then the
+    // column's definition is told the width. Other keys wait; other messages are dispatched.
+    void TrackColumnWidth(long index, long x0, long y0);
     // The time axis runs down the chart: the tree is turned by a quarter turn (its columns run up from
     // the tree's bottom).
     bool VerticalLayout() const noexcept { return m_vertical; }

@@ -16,6 +16,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -374,6 +375,56 @@ void CGanttTree::LayoutColumns() {
         c->MarkPixelsStale();
     }
     m_total_width = sum;
+}
+
+void CGanttTree::TrackColumnWidth(long index, long x0, long y0) {
+    CGanttTreeColumn* column = GetColumn(index);
+    if (column == nullptr)
+        return;
+    const HWND hwnd = GetHwnd();
+    if (hwnd != nullptr)
+        ::SetCapture(hwnd);
+    const long w0 = column->width;
+    bool ended = false;
+    while (hwnd != nullptr && ::GetCapture() == hwnd && !ended) {
+        MSG msg{};
+        if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam)); // the outer loop ends too
+            break;
+        }
+        switch (msg.message) {
+        case WM_KEYDOWN:
+            if (msg.wParam == VK_ESCAPE) {
+                // Given up: the width it had.
+                column->width = w0;
+                LayoutColumns();
+                if (m_chart != nullptr)
+                    m_chart->Invalidate();
+                ended = true;
+            }
+            break; // any other key waits
+        case WM_MOUSEMOVE: {
+            POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+            if (msg.hwnd != hwnd) {
+                ::ClientToScreen(msg.hwnd, &p);
+                ::ScreenToClient(hwnd, &p);
+            }
+            const long moved = m_vertical ? y0 - p.y : p.x - x0;
+            column->width = std::max(CGanttTreeColumn::min_drag_width, w0 + px_to_himetric(moved));
+            LayoutColumns();
+            if (m_chart != nullptr)
+                m_chart->Invalidate();
+            break;
+        }
+        case WM_LBUTTONUP:
+            ended = true;
+            break;
+        default:
+            ::DispatchMessageA(&msg);
+            break;
+        }
+    }
+    column->CommitWidth();
 }
 
 void CGanttTree::SetVerticalLayout(bool vertical) {

@@ -8,6 +8,7 @@
 #include "VorelGantt/gantt_tree.h"
 
 #include "figura/Gantt_row_keeper.h"
+#include "mfc/afx_wnd.h"
 #include "vqkernel/repository_source.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
@@ -299,11 +300,15 @@ TEST_F(Gantt_columns_fixture, BordersAreHitNearTheirEdgeAndFixedColumnsStayWhenT
     EXPECT_EQ(name->PixelEnd(), 300 - name_end);
 }
 
-// A width dragged in the chart's header is never below 500 and goes back to the definition through
-// its script when the button is let go, and also after Escape gave the old width back.
+// A width dragged in the chart's header follows the mouse while the button is held, never below 500, and
+// goes back to the definition through its script when the button is let go; Escape gives the old width
+// back, and the definition is told it. Other keys wait while the width is dragged.
 TEST_F(Gantt_columns_fixture, ADraggedWidthIsAtLeastFiveHundredAndIsWrittenToTheDefinition) {
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 800, 300}, nullptr, 0));
+    const HWND hwnd = window.GetSafeHwnd();
     CGanttChart chart;
-    chart.Init(nullptr, CGanttChart::Settings{});
+    chart.Init(&window, CGanttChart::Settings{});
     CGanttTree& t = chart.Tree();
     CGanttTree::Column_sources sources;
     sources.definitions = [this] { return live_items(definitions); };
@@ -312,26 +317,35 @@ TEST_F(Gantt_columns_fixture, ADraggedWidthIsAtLeastFiveHundredAndIsWrittenToThe
     chart.SetRects(RECT{0, 0, 800, 300}, RECT{0, 0, 800, 300});
     CGanttTreeColumn* name = t.Columns()[0];
     const RECT header = t.HeaderRect();
-    const long edge = name->PixelEnd() - t.HorizontalOffset();
     const long y = (header.top + header.bottom) / 2;
-    ASSERT_TRUE(chart.OnLButtonDown(MK_LBUTTON, POINT{static_cast<LONG>(edge), static_cast<LONG>(y)}));
-    chart.OnMouseMove(MK_LBUTTON, POINT{static_cast<LONG>(edge - 400), static_cast<LONG>(y)});
+    const auto width_kept = [&] {
+        variant kept;
+        EXPECT_TRUE(name->Definition()->GetProperty(nullptr, "Width", kept));
+        return kept.ToLong();
+    };
+    const auto drag = [&](long dx, std::vector<std::pair<UINT, WPARAM>> then) {
+        const long edge = name->PixelEnd() - t.HorizontalOffset();
+        ::PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + dx / 2, y));
+        ::PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + dx, y));
+        for (const auto& [message, w] : then)
+            ::PostMessageA(hwnd, message, w, MAKELPARAM(edge + dx, y));
+        return chart.OnLButtonDown(MK_LBUTTON, POINT{static_cast<LONG>(edge), static_cast<LONG>(y)});
+    };
+    ASSERT_TRUE(drag(-400, {{WM_LBUTTONUP, 0}}));
     EXPECT_EQ(name->width, CGanttTreeColumn::min_drag_width);
-    chart.OnLButtonUp(0, POINT{static_cast<LONG>(edge - 400), static_cast<LONG>(y)});
-    variant kept;
-    ASSERT_TRUE(name->Definition()->GetProperty(nullptr, "Width", kept));
-    EXPECT_EQ(kept.ToLong(), 500);
+    EXPECT_EQ(width_kept(), 500);
+    EXPECT_NE(::GetCapture(), hwnd) << "the chart let the mouse go";
 
-    // Escape: the width the drag started from stands, and the definition is told it.
+    // A key other than Escape waits; Escape gives the width the drag started from back.
     const long before = name->width;
-    const long edge2 = name->PixelEnd() - t.HorizontalOffset();
-    ASSERT_TRUE(chart.OnLButtonDown(MK_LBUTTON, POINT{static_cast<LONG>(edge2), static_cast<LONG>(y)}));
-    chart.OnMouseMove(MK_LBUTTON, POINT{static_cast<LONG>(edge2 + 60), static_cast<LONG>(y)});
-    EXPECT_GT(name->width, before);
-    chart.OnKeyDown(VK_ESCAPE);
+    ASSERT_TRUE(drag(60, {{WM_KEYDOWN, 'A'}, {WM_KEYDOWN, VK_ESCAPE}}));
     EXPECT_EQ(name->width, before);
-    ASSERT_TRUE(name->Definition()->GetProperty(nullptr, "Width", kept));
-    EXPECT_EQ(kept.ToLong(), before);
+    EXPECT_EQ(width_kept(), before);
+    // A width that grows.
+    ASSERT_TRUE(drag(60, {{WM_LBUTTONUP, 0}}));
+    EXPECT_EQ(name->width, before + px_to_himetric(60));
+    EXPECT_EQ(width_kept(), before + px_to_himetric(60));
+    window.DestroyWindow();
 }
 
 } // namespace
