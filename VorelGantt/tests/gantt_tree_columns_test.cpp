@@ -323,7 +323,7 @@ TEST_F(Gantt_columns_fixture, ADraggedWidthIsAtLeastFiveHundredAndIsWrittenToThe
         EXPECT_TRUE(name->Definition()->GetProperty(nullptr, "Width", kept));
         return kept.ToLong();
     };
-    const auto drag = [&](long dx, std::vector<std::pair<UINT, WPARAM>> then) {
+    const auto drag = [&](long dx, const std::vector<std::pair<UINT, WPARAM>>& then) {
         const long edge = name->PixelEnd() - t.HorizontalOffset();
         ::PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + dx / 2, y));
         ::PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + dx, y));
