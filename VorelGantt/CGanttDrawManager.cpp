@@ -476,9 +476,12 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     std::unordered_set<std::uint64_t> summaries;
     for (const Graphics_row& row : rows.rows) {
         if (!row.item) {
-            if (keeper)
-                lay_out_summary_bar(*keeper, row, static_cast<std::int32_t>(&row - rows.rows.data()),
-                                    summaries);
+            // A group row: its sheet's keeper, or the page's chart, says which group it stands for.
+            const auto offset = static_cast<std::int32_t>(&row - rows.rows.data());
+            Gantt_group_row group;
+            if (!IsLocationMode() && ((keeper && keeper->group_row(offset, group)) ||
+                                      (!keeper && m_chart && m_chart->GroupRow(offset, group))))
+                lay_out_summary_bar(group, row, summaries);
             continue;
         }
         std::vector<CGanttTaskDo*> tasks;
@@ -570,11 +573,9 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     }
 }
 
-void CGanttDrawManager::lay_out_summary_bar(Gantt_row_keeper& keeper, const Graphics_row& row,
-                                            std::int32_t offset, std::unordered_set<std::uint64_t>& shown) {
-    Gantt_group_row group;
-    if (IsLocationMode() || !keeper.group_row(offset, group))
-        return; // a group's span is one of dates
+void CGanttDrawManager::lay_out_summary_bar(const Gantt_group_row& group, const Graphics_row& row,
+                                            std::unordered_set<std::uint64_t>& shown) {
+    // A group's span is one of dates: in location mode the caller lays none.
     Gantt_summary_values values;
     // The members' dates are read again only when the data changed or the group holds others.
     std::uint64_t members = 1469598103934665603ULL;

@@ -367,7 +367,7 @@ private:
     CGanttTaskDo* ensure_task(std::uint32_t item);
     // The summary bar of a group row (the row at that offset): over the span of the group's members,
     // in the group's colour; none when the keeper knows no such group or no member has dates.
-    void lay_out_summary_bar(Gantt_row_keeper& keeper, const Graphics_row& row, std::int32_t offset,
+    void lay_out_summary_bar(const Gantt_group_row& group, const Graphics_row& row,
                              std::unordered_set<std::uint64_t>& shown);
     // Lays the tasks of a row that carries several bars.
     void lay_out_lanes(const Graphics_row& row, const std::vector<CGanttTaskDo*>& tasks);

@@ -57,6 +57,9 @@ iSensor_class gantt_item_sensors{
         {Item::rows_source, nullptr, read_on_demand, nullptr},
         {Item::group_member, nullptr, read_on_demand, nullptr},
         {Item::columns, nullptr, read_on_demand, nullptr},
+        {Item::summary_shapes, nullptr, read_on_demand, nullptr},
+        {Item::column_template, nullptr, read_on_demand, nullptr},
+        {Item::column_definitions, nullptr, read_on_demand, nullptr},
         {Item::day_pixels, nullptr, read_on_demand, nullptr},
         {Item::tree_style, nullptr, read_on_demand, nullptr},
         {Item::header_font, nullptr, read_on_demand, nullptr},
@@ -75,6 +78,30 @@ void report_script_error(const std::string& why) {
 kernel::script::Value self_of(qItem* item) {
     return item ? kernel::script::Value::from_object(kernel::binding::item_object(item))
                 : kernel::script::Value();
+}
+
+// The items an expression over the project gives: a collection's, a type's (by its name), or one item.
+std::vector<qItem*> items_of(const std::string& expression, qItem* project) {
+    std::vector<qItem*> items;
+    if (expression.empty())
+        return items;
+    try {
+        Qarta_vm_commander vm;
+        const kernel::script::Value v = vm.evaluate_ui(expression, self_of(project));
+        if (qItem* one = kernel::binding::object_item(v.object())) {
+            items.push_back(one);
+            return items;
+        }
+        qCollection* c = kernel::binding::object_collection(v.object());
+        if (c == nullptr && v.type() == kernel::script::Vt::text)
+            if (qType* type = qEngine_resources::instance().get_qtype(std::string_view(v.raw_text())))
+                c = type->GetQAllItemCollection();
+        for (int i = 0; c != nullptr && i < c->GetElementsNo(); ++i)
+            items.push_back(c->GetAt(i));
+    } catch (const basic_exeption& e) {
+        report_script_error(e.text());
+    }
+    return items;
 }
 
 } // namespace
@@ -347,31 +374,35 @@ bool CGanttGridItem::Init() {
         m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
         // The rows' looks: one for each row style item (the default one is the project's, below).
         m_chart.row_presentation_template = sensor_long(row_style_template, 0);
+        // A collection of styles, or the name of the type whose items are the styles; none, every row
+        // looks as the default.
         if (std::string styles = sensor_text(row_styles); !styles.empty())
             m_chart.row_presentation_items = [this, styles = std::move(styles)]() {
-                std::vector<qItem*> items;
-                try {
-                    Qarta_vm_commander vm;
-                    const kernel::script::Value v = vm.evaluate_ui(styles, self_of(Project()));
-                    // A collection of styles, or the name of the type whose items are the styles.
-                    qCollection* c = kernel::binding::object_collection(v.object());
-                    if (c == nullptr && v.type() == kernel::script::Vt::text)
-                        if (qType* type = qEngine_resources::instance().get_qtype(std::string_view(v.raw_text())))
-                            c = type->GetQAllItemCollection();
-                    for (int i = 0; c != nullptr && i < c->GetElementsNo(); ++i)
-                        items.push_back(c->GetAt(i));
-                } catch (const basic_exeption&) {
-                    // No styles: every row looks as the default.
-                }
-                return items;
+                return items_of(styles, Project());
             };
         m_chart.Tree().SetRowStyleExpression(sensor_text(row_style));
         m_chart.RefreshRowPresentations();
-        std::string columns_spec = sensor_text(columns);
-        if (columns_spec.empty())
-            columns_spec = "Name|Name|4200;Code|Code|1500;Start|Start|2300;End|End|2300";
-        m_chart.Tree().SetColumns(columns_spec);
-        m_chart.Tree().SetRowNumberColumn(sensor_long(row_numbers, 0) != 0, sensor_long(row_number_width, 800));
+        if (std::string definitions = sensor_text(column_definitions); !definitions.empty()) {
+            // Each column reads its definition item through the columns' template.
+            CGanttTree::Column_sources sources;
+            sources.definitions = [this, definitions] { return items_of(definitions, Project()); };
+            if (std::string numbers = sensor_text(row_number_definition); !numbers.empty())
+                sources.row_number_definition = [this, numbers]() -> qItem* {
+                    const std::vector<qItem*> items = items_of(numbers, Project());
+                    return items.empty() ? nullptr : items.front();
+                };
+            sources.template_id = sensor_long(column_template, 0);
+            sources.row_numbers = sensor_long(row_numbers, 0) != 0;
+            m_chart.Tree().SetColumnSources(std::move(sources));
+        } else {
+            std::string columns_spec = sensor_text(columns);
+            if (columns_spec.empty())
+                columns_spec = "Name|Name|4200;Code|Code|1500;Start|Start|2300;End|End|2300";
+            m_chart.Tree().SetColumns(columns_spec);
+            m_chart.Tree().SetRowNumberColumn(sensor_long(row_numbers, 0) != 0,
+                                              sensor_long(row_number_width, 800));
+        }
+        m_chart.Tree().SetSummaryShapes(sensor_long(summary_shapes, 0) != 0);
         m_chart.Tree().SetRowScripts(
             sensor_text(on_delete), sensor_text(on_f3),
             [this](const std::string& script, qItem* item) { return run_row_script(script, item); });

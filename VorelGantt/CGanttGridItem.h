@@ -31,17 +31,24 @@ public:
         on_f3 = 322,             // run by F3 for the first selected row
         row_numbers = 331,       // non-zero: a column of row numbers before the others
         expand_state_kept = 360, // non-zero: the expand state is kept on the project
-        row_number_width = 380,  // its width, hundredths of a millimetre (800 when not given)
+        // Its width, hundredths of a millimetre (800 when not given); with column definitions (1004)
+        // over the project its definition: an item, or a collection or type whose first item it is.
+        row_number_width = 380,
+        row_number_definition = 380,
+        summary_shapes = 182,       // non-zero: a group row shows its summary bar over its activities' span
         default_row_template = 400, // the sensor template of the default row presentation (over the project)
         row_style_template = 401,   // the sensor template of a row style's presentation (over its item)
-        splitter_script = 540,   // run when the splitter is let go, the band's width in UserInput
-        scroll_bars = 560,       // non-zero: the chart scrolls with its own bars
-        row_window_start = 570,  // with 572 set, rows before this one show no bars and take no room
-        row_window_end = 571,    // nor rows from this one on
+        splitter_script = 540,      // run when the splitter is let go, the band's width in UserInput
+        scroll_bars = 560,          // non-zero: the chart scrolls with its own bars
+        row_window_start = 570,     // with 572 set, rows before this one show no bars and take no room
+        row_window_end = 571,       // nor rows from this one on
         row_window_on = 572,
-        rows_source = 1000,      // the activities (an expression over the project)
-        group_member = 1001,     // the member of an activity that names its group (empty: no groups)
-        columns = 1002,          // "Caption|member or expression|width;..."
+        rows_source = 1000,  // the activities (an expression over the project)
+        group_member = 1001, // the member of an activity that names its group (empty: no groups)
+        columns = 1002,      // "Caption|member or expression|width;..." (without 1004)
+        column_definitions =
+            1004, // over the project: the column definition items (a collection, or their type's name)
+        column_template = 1005,  // the sensor template the columns read their definitions with
         day_pixels = 1003,       // the time scale's pixels per day
         tree_style = 1150,       // "header colour;lines;pen style;pen width (1/100 pt);pen colour"
         header_font = 1151,      // "face;points;weight;italic"

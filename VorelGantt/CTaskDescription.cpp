@@ -1,5 +1,7 @@
 #include "VorelGantt/CTaskDescription.h"
 
+#include "figura/Vorel_resources.h"
+
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/sensor_text.h"
@@ -386,17 +388,75 @@ bool CTaskDescription::GetBoundingRect(RECT& out, HDC dc, bool vertical, const R
         out = place_box(bar, m_layout, vertical, column ? d : run.total, column ? run.total : d);
         return true;
     }
+    case 1: {
+        // An outside picture's box; inside, the task's own bounds hold it.
+        CVQImageBase* image = description_image(GetText());
+        if (image == nullptr)
+            return false;
+        out = image_box(bar, vertical, *image, true);
+        return true;
+    }
     default:
-        // Images come from the planning library's pictures, which this program does not carry;
-        // other kinds take no room.
+        // Other kinds take no room.
         return false;
     }
+}
+
+CVQImageBase* CTaskDescription::description_image(const std::string& text) {
+    CVQImageBase* image = Vorel_resources::instance().GetImage(std::atol(text.c_str()));
+    if (image == nullptr || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return nullptr;
+    image->set_max_thumbnails_no(5);
+    return image;
+}
+
+RECT CTaskDescription::image_box(const RECT& bar, bool vertical, CVQImageBase& image, bool outside) const {
+    const long iw = image.GetWidth(), ih = image.GetHeight();
+    // Outside the thickness is a length of its own, inside a part of the bar's thickness.
+    const long bar_thickness = vertical ? bar.right - bar.left : bar.bottom - bar.top;
+    const long thickness =
+        outside ? convHimetric2DP(m_layout.size2)
+                : ::MulDiv(static_cast<int>(bar_thickness), static_cast<int>(m_layout.size2), 10000);
+    const long length = ::MulDiv(static_cast<int>(thickness), static_cast<int>(iw), static_cast<int>(ih));
+    return place_box(bar, m_layout, vertical, vertical ? thickness : length, vertical ? length : thickness);
+}
+
+void CTaskDescription::draw_image(HDC dc, const RECT& bar, bool vertical) {
+    CVQImageBase* image = description_image(GetText());
+    if (image == nullptr)
+        return;
+    const RECT box = image_box(bar, vertical, *image, m_layout.outside);
+    const auto draw = [&] {
+        if (vertical)
+            image->DrawRotated(dc, 0, nullptr, box, -90);
+        else
+            image->Draw(dc, 0, nullptr, box);
+    };
+    if (m_layout.outside) {
+        draw();
+        return;
+    }
+    // Inside, the picture is cut to its part of the bar's length (0: the whole bar) across the bar's
+    // whole thickness, placed by the anchor without the offsets.
+    const long along = vertical ? bar.bottom - bar.top : bar.right - bar.left;
+    const long across = vertical ? bar.right - bar.left : bar.bottom - bar.top;
+    const long part = ::MulDiv(static_cast<int>(along),
+                               static_cast<int>(m_layout.size1 != 0 ? m_layout.size1 : 10000), 10000);
+    vorel_gantt::Description_layout unshifted = m_layout;
+    unshifted.dx = unshifted.dy = 0;
+    const RECT clip = place_box(bar, unshifted, vertical, vertical ? across : part, vertical ? part : across);
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+    draw();
+    ::RestoreDC(dc, saved);
 }
 
 void CTaskDescription::Draw(HDC dc, bool vertical) {
     const RECT bar = bar_rect();
     if (m_layout.kind == 0)
         draw_text(dc, bar, vertical);
+    else if (m_layout.kind == 1)
+        draw_image(dc, bar, vertical);
     else if (m_layout.kind == 2)
         draw_dots(dc, bar, vertical);
 }

@@ -36,6 +36,7 @@
 
 class CGanttDrawManager;
 class CGanttTaskDo;
+class CVQImageBase;
 class iSensor_class;
 class qItem;
 
@@ -146,6 +147,12 @@ private:
     SIZE measure_text(HDC dc, const RECT& bar, const std::string& text, bool vertical) const;
     void draw_text(HDC dc, const RECT& bar, bool vertical);
     void draw_dots(HDC dc, const RECT& bar, bool vertical);
+    // The library's picture that the text names by its number; null when there is none.
+    static CVQImageBase* description_image(const std::string& text);
+    // Where the picture goes: outside with its thickness in hundredths of a millimetre, inside with a
+    // part of the bar's; its length keeps the picture's proportions.
+    RECT image_box(const RECT& bar, bool vertical, CVQImageBase& image, bool outside) const;
+    void draw_image(HDC dc, const RECT& bar, bool vertical);
     vorel_gantt::Dot_run dots(const RECT& bar, bool vertical, bool inside) const;
     RECT bar_rect() const;
 

@@ -1,5 +1,7 @@
 #include "VorelGantt/gantt_chart.h"
 
+#include "figura/Gantt_row_keeper.h"
+
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_axis.h"
@@ -279,6 +281,7 @@ void CGanttChart::lay_out_rows() {
     m_rows.header_start = m_chart_area.top;
     m_rows.header_end = m_chart_area.top + m_tree.HeaderHeight();
     m_rows.rows.clear();
+    m_laid_tree_rows.clear();
     m_rows.lane = static_cast<std::int32_t>(himetric_to_px(m_tree.LineHeight()));
     // The lines between the rows, drawn with the grounds by the chart's row band under the bars.
     m_rows.separators = true;
@@ -321,7 +324,21 @@ void CGanttChart::lay_out_rows() {
                                      shown_as->pen_style};
         }
         m_rows.rows.push_back(laid);
+        m_laid_tree_rows.push_back(row);
     }
+}
+
+bool CGanttChart::GroupRow(std::int32_t offset, Gantt_group_row& out) const {
+    if (offset < 0 || static_cast<std::size_t>(offset) >= m_laid_tree_rows.size())
+        return false;
+    const CGanttTreeRow* row = m_laid_tree_rows[static_cast<std::size_t>(offset)];
+    if (row == nullptr || !row->summary_requested)
+        return false;
+    out = Gantt_group_row{};
+    out.key = row->item();
+    for (const kernel::handle_t member : row->SummaryMembers())
+        out.members.push_back(static_cast<std::uint32_t>(member));
+    return true;
 }
 
 void CGanttChart::set_container_row_height(std::uint32_t item, std::int32_t height) {
@@ -334,6 +351,7 @@ void CGanttChart::set_container_row_height(std::uint32_t item, std::int32_t heig
 
 void CGanttChart::Paint(HDC dc, const RECT& clip) {
     RefreshRowPresentations();
+    m_tree.RefreshColumns();
     m_tree.RefreshRows();
     refresh_range();
     Layout();
@@ -476,8 +494,7 @@ bool CGanttChart::HitSplitter(POINT p) const {
 }
 
 int CGanttChart::CursorAt(POINT p) const {
-    return HitSplitter(p) || m_tree.ColumnEdgeAt(p) >= 0 || m_drag == Drag::splitter ||
-           m_drag == Drag::column;
+    return HitSplitter(p) || m_tree.ColumnEdgeAt(p) >= 0 || m_drag == Drag::splitter || m_drag_column >= 0;
 }
 
 bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
@@ -486,13 +503,14 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
         if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->OnLButtonDown(flags, p))
             return true;
     const HWND hwnd = GetHwnd();
-    if (const int column = m_tree.ColumnEdgeAt(p); column >= 0) {
-        m_drag = Drag::column;
+    if (const int column = m_tree.BorderHitColumn(p.x, p.y); column >= 0) {
+        // The column's width follows the mouse until the button is let go (or Escape).
         m_drag_column = column;
-        m_drag_start_value = m_tree.Columns()[static_cast<std::size_t>(column)]->width;
-        m_drag_x0 = p.x;
-        if (hwnd)
-            ::SetCapture(hwnd);
+        m_tree.TrackColumnWidth(column, p.x, p.y);
+        m_drag_column = -1;
+        if (hwnd && ::GetCapture() == hwnd)
+            ::ReleaseCapture();
+        Invalidate();
         return true;
     }
     if (HitSplitter(p)) {
@@ -550,14 +568,6 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
         Invalidate();
         return true;
     }
-    case Drag::column: {
-        CGanttTreeColumn& column = *m_tree.Columns()[static_cast<std::size_t>(m_drag_column)];
-        column.width =
-            std::max(CGanttTree::min_column_width, m_drag_start_value + px_to_himetric(p.x - m_drag_x0));
-        m_tree.LayoutColumns();
-        Invalidate();
-        return true;
-    }
     case Drag::bars:
         lay_out_rows();
         m_container.OnMouseMove(flags, p.x, p.y);
@@ -598,10 +608,6 @@ void CGanttChart::end_drag(bool keep) {
         if (drag == Drag::splitter) {
             m_band_user_px = m_drag_start_user;
             m_settings.band_himetric = m_drag_start_himetric;
-        } else if (drag == Drag::column && m_drag_column >= 0 &&
-                   m_drag_column < static_cast<int>(m_tree.Columns().size())) {
-            m_tree.Columns()[static_cast<std::size_t>(m_drag_column)]->width = m_drag_start_value;
-            m_tree.LayoutColumns();
         } else if (drag == Drag::bars) {
             if (CGanttDrawManager* manager = Manager(); manager && manager->is_dragging())
                 manager->end_drag(false);
@@ -609,6 +615,7 @@ void CGanttChart::end_drag(bool keep) {
     } else if (drag == Drag::splitter && on_band_width) {
         on_band_width(m_settings.band_himetric);
     }
+
     const HWND hwnd = GetHwnd();
     if (hwnd && ::GetCapture() == hwnd)
         ::ReleaseCapture();
@@ -700,7 +707,7 @@ void CGanttChart::OnCaptureLost() {
         if (CInternalScrollers* bars = owner->GetScrollers())
             if (CInternalScroll* bar = bars->Tracking())
                 bar->Cancel();
-    if (m_drag == Drag::splitter || m_drag == Drag::column)
+    if (m_drag == Drag::splitter)
         end_drag(false);
     else if (m_drag == Drag::bars)
         m_drag = Drag::none;

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CGanttDrawManager;
+struct Gantt_group_row;
 class CGanttRowPresentation;
 class qItem;
 class CWnd;
@@ -105,6 +106,9 @@ public:
     // Graphics_container_holder: the rows in view with the items that have bars.
     const Graphics_rows* get_container_rows() const noexcept override { return &m_rows; }
     void invalidate_container_scroll_bar(Graphics_container&) override {}
+    // The group a laid row stands for when it shows a summary bar (`row` its offset among the rows the
+    // chart lays out): its item's handle as key, and the activities under it; false for other rows.
+    bool GroupRow(std::int32_t row, Gantt_group_row& out) const;
     // A row whose bars need more lanes (or fewer) takes as many lines as they need.
     void set_container_row_height(std::uint32_t item, std::int32_t height) override;
 
@@ -142,14 +146,14 @@ public:
 
     bool HitSplitter(POINT p) const;
     bool IsDraggingSplitter() const noexcept { return m_drag == Drag::splitter; }
-    bool IsDraggingColumn() const noexcept { return m_drag == Drag::column; }
+    bool IsDraggingColumn() const noexcept { return m_drag_column >= 0; }
 
     // Told when the band's width was dragged and kept (pixels) or a column's (its index and width).
     std::function<void(long band_himetric)> on_band_width;
     std::function<void()> on_rows_changed;
 
 private:
-    enum class Drag { none, splitter, column, bars };
+    enum class Drag { none, splitter, bars };
     void lay_out_rows();
     void end_drag(bool keep);
     long chart_width() const;
@@ -171,13 +175,14 @@ private:
     long m_drag_start_user = -1, m_drag_start_himetric = 0;
     POINT m_origin{0, 0};
     Graphics_rows m_rows;
+    std::vector<const vorel_gantt::CGanttTreeRow*> m_laid_tree_rows; // the tree's row of each laid row
     long m_row_window_start = 0, m_row_window_end = 0;
     bool m_row_window_enabled = false;
     long m_days = 0; // the days the project's activities span, read again when the data changes
     std::uint64_t m_days_stamp = ~std::uint64_t{0};
     Drag m_drag = Drag::none;
     bool m_printing = false;
-    long m_drag_start_value = 0; // the band's or the column's width when the drag began
+    long m_drag_start_value = 0; // the band's width when the drag began
     long m_drag_x0 = 0;
     int m_drag_column = -1;
 };

@@ -220,10 +220,9 @@ RECT CGanttTreeRow::GetCellRect(int n) const {
     if (n < 0 || n >= static_cast<int>(columns.size()))
         return make_rect(0, 0, 0, 0);
     RECT r = GetRowRect();
-    const long left = m_tree.TreeRect().left - m_tree.HorizontalOffset();
-    r.left = left + columns[n]->PixelStart();
-    r.right = left + columns[n]->PixelEnd();
-    if (columns[n]->tree_column)
+    r.left = columns[n]->PixelStart() - m_tree.HorizontalOffset();
+    r.right = columns[n]->PixelEnd() - m_tree.HorizontalOffset();
+    if (columns[n] == m_tree.TreeColumn())
         r.left = std::min<LONG>(r.right, r.left + GetIndent());
     return r;
 }
@@ -239,14 +238,12 @@ long CGanttTreeRow::GetIndent() const {
 }
 
 RECT CGanttTreeRow::GetLevelCellRect(long k, bool square) const {
-    const auto& columns = m_tree.Columns();
-    const auto tree_col = std::find_if(columns.begin(), columns.end(),
-                                       [](const CGanttTreeColumn* c) { return c->tree_column; });
-    if (tree_col == columns.end())
+    const CGanttTreeColumn* tree_col = m_tree.TreeColumn();
+    if (tree_col == nullptr)
         return make_rect(0, 0, 0, 0);
     const RECT row = GetRowRect();
     const long step = himetric_to_px(CGanttTree::level_step_himetric);
-    const long x0 = m_tree.TreeRect().left - m_tree.HorizontalOffset() + (*tree_col)->PixelStart();
+    const long x0 = tree_col->PixelStart() - m_tree.HorizontalOffset();
     const long m = (himetric_to_px(m_tree.LineHeight()) - step) / 2;
     RECT r;
     r.left = x0 + (k - 1) * step;
@@ -274,7 +271,7 @@ std::string CGanttTreeRow::GetCellDescription(int n) const {
     if (member) {
         const int no = item->get_type()->get_property_no(e.c_str());
         if (no < 0) // a group's cells show its name under any column it does not have
-            return n == 0 || columns[n]->tree_column ? item->GetDisplayText().str() : std::string();
+            return n == 0 || columns[n] == m_tree.TreeColumn() ? item->GetDisplayText().str() : std::string();
         const variant& v = item->get_property(no);
         if (v.GetType() == variant::vt_item) {
             qItem* other = v.GetItem();
@@ -333,75 +330,6 @@ CGanttRowPresentation* CGanttTree::PresentationOf(CGanttTreeRow& row) {
     return id != 0 && m_chart != nullptr ? m_chart->GetRowPresentation(id, false) : nullptr;
 }
 
-void CGanttTree::SetColumns(const std::string& spec) {
-    m_data_columns.clear();
-    std::size_t at = 0;
-    while (at <= spec.size()) {
-        std::size_t semi = spec.find(';', at);
-        if (semi == std::string::npos)
-            semi = spec.size();
-        const std::string part = spec.substr(at, semi - at);
-        at = semi + 1;
-        if (part.empty())
-            continue;
-        CGanttTreeColumn c;
-        const std::size_t a = part.find('|');
-        const std::size_t b = a == std::string::npos ? std::string::npos : part.find('|', a + 1);
-        c.caption = part.substr(0, a);
-        c.expression =
-            a == std::string::npos ? c.caption : part.substr(a + 1, b == std::string::npos ? b : b - a - 1);
-        if (b != std::string::npos)
-            c.width = std::max(min_column_width, std::atol(part.c_str() + b + 1));
-        c.tree_column = m_data_columns.empty();
-        m_data_columns.push_back(std::move(c));
-    }
-    rebuild_columns();
-}
-
-void CGanttTree::SetRowNumberColumn(bool on, long width) {
-    m_row_numbers = on;
-    m_row_number_width = std::max(min_column_width, width);
-    rebuild_columns();
-}
-
-void CGanttTree::rebuild_columns() {
-    // A column found again keeps the width the user gave it.
-    std::vector<long> kept;
-    for (const CGanttTreeColumn* c : m_columns)
-        kept.push_back(c->width);
-    const bool had_numbers = HasRowNumberColumn();
-    const std::size_t data_from = had_numbers ? 1 : 0;
-    m_columns.remove_all();
-    m_column_store.clear();
-    const auto add = [this](CGanttTreeColumn column) {
-        m_column_store.push_back(std::make_unique<CGanttTreeColumn>(std::move(column)));
-        m_columns.push_back(m_column_store.back().get());
-    };
-    if (m_row_numbers) {
-        CGanttTreeColumn numbers;
-        numbers.row_number = true;
-        numbers.width = had_numbers && !kept.empty() ? kept.front() : m_row_number_width;
-        add(std::move(numbers));
-    }
-    for (std::size_t i = 0; i < m_data_columns.size(); ++i) {
-        CGanttTreeColumn c = m_data_columns[i];
-        if (data_from + i < kept.size() && kept.size() - data_from == m_data_columns.size())
-            c.width = kept[data_from + i];
-        add(std::move(c));
-    }
-    LayoutColumns();
-}
-
-void CGanttTree::LayoutColumns() {
-    long x = 0;
-    for (CGanttTreeColumn* c : m_columns) {
-        c->start = x;
-        x += c->width;
-        c->end = x;
-    }
-    m_total_width = x;
-}
-
 CGanttTreeRow* CGanttTree::make_row(kernel::handle_t item) {
     m_rows.push_back(std::make_unique<CGanttTreeRow>(*this, item));
     ++m_created;
@@ -438,9 +366,10 @@ void CGanttTree::RebuildRows(bool recreate) {
         row->m_has_children = node.has_children;
         row->guests = node.guests;
         // A row drawn with bars of others is as high as its lanes need (the chart says); alone, one line.
-        if (row->guests.empty())
+        if (row->guests.empty() || row->summary_requested)
             row->line_count = 1;
         row->branch_state = node.has_children ? m_source.state(node.item) : leaf;
+        row->UpdateSummaryShape();
         // Levels start at 1 so that the virtual root stays at the bottom of the stack.
         const int level = std::max(1, node.level);
         row->level = level;
@@ -532,8 +461,41 @@ void CGanttTree::RenumberRows() {
     m_content_px = himetric_to_px(top);
 }
 
+void CGanttTreeRow::UpdateSummaryShape() {
+    // A group row asks for its summary bar while the tree shows them; the bar is one line high.
+    summary_requested = m_tree.SummaryShapes() && m_has_children && Item() != nullptr;
+    if (summary_requested)
+        line_count = 1;
+}
+
+std::vector<kernel::handle_t> CGanttTreeRow::SummaryMembers() const {
+    // The activities under the row at every depth, shown or folded away, in row order.
+    std::vector<kernel::handle_t> members;
+    const auto walk = [&](const auto& self, const CGanttTreeRow& r) -> void {
+        for (const CGanttTreeRow* child : r.children) {
+            if (!child->IsGroup())
+                members.push_back(child->item());
+            members.insert(members.end(), child->guests.begin(), child->guests.end());
+            self(self, *child);
+        }
+    };
+    walk(walk, *this);
+    return members;
+}
+
+void CGanttTree::SetSummaryShapes(bool on) {
+    if (m_summary_shapes == on)
+        return;
+    m_summary_shapes = on;
+    for (const auto& row : m_rows)
+        row->UpdateSummaryShape();
+    after_shape_change();
+}
+
 bool CGanttTree::SetRowLines(CGanttTreeRow* row, int lines) {
     lines = std::max(lines, 1);
+    if (row != nullptr && row->summary_requested)
+        lines = 1;
     if (row == nullptr || row->line_count == lines)
         return false;
     row->line_count = lines;
@@ -863,16 +825,6 @@ bool CGanttTree::UpdateCursor(POINT p) const {
     return true;
 }
 
-int CGanttTree::ColumnEdgeAt(POINT p) const {
-    if (p.y < m_rect.top || p.y >= m_rect.top + m_header_px)
-        return -1;
-    const long x0 = m_rect.left - m_hscroll;
-    for (int i = static_cast<int>(m_columns.size()) - 1; i >= 0; --i)
-        if (std::abs(p.x - (x0 + m_columns[static_cast<std::size_t>(i)]->PixelEnd())) <= 3)
-            return i;
-    return -1;
-}
-
 long CGanttTree::DoScroll(long dx, long, bool absolute, long) {
     if (absolute)
         m_hscroll = 0;
@@ -1022,13 +974,9 @@ bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
 bool CGanttTree::OnLButtonDown(unsigned flags, POINT p) {
     if (p.y >= m_rect.top && p.y < RowsTop() && p.x >= m_rect.left && p.x < m_rect.right) {
         // A column's title orders the rows by that column.
-        const long x = p.x - (m_rect.left - m_hscroll);
-        for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
-            if (x >= m_columns[static_cast<std::size_t>(i)]->PixelStart() &&
-                x < m_columns[static_cast<std::size_t>(i)]->PixelEnd()) {
-                SortByColumn(i);
-                break;
-            }
+        if (const CGanttTreeColumn* c = HeaderColumnAtPoint(p))
+            SortByColumn(
+                static_cast<int>(std::find(m_columns.begin(), m_columns.end(), c) - m_columns.begin()));
         return true;
     }
     CGanttTreeRow* row = RowAtY(p.y);
@@ -1068,6 +1016,22 @@ HFONT tree_font(bool bold) {
     return bold ? heavy : normal;
 }
 
+// The caption's or the cell's place across its column by the column's alignment.
+UINT text_format(long alignment) {
+    switch (alignment) {
+    case CGanttTreeColumn::align_right:
+        return DT_RIGHT;
+    case CGanttTreeColumn::align_centre:
+        return DT_CENTER;
+    default:
+        return DT_LEFT;
+    }
+}
+
+HFONT column_font(CGanttTreeColumn& column) {
+    return column.Font();
+}
+
 void fill(HDC dc, const RECT& r, COLORREF c) {
     HBRUSH b = ::CreateSolidBrush(c);
     ::FillRect(dc, &r, b);
@@ -1090,7 +1054,6 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     const Gantt_row_look look = m_chart ? m_chart->RowLook() : Gantt_row_look{};
     fill(dc, m_rect, RGB(255, 255, 255));
     ::SetBkMode(dc, TRANSPARENT);
-    const long x0 = m_rect.left - m_hscroll;
     const long step = himetric_to_px(level_step_himetric);
     HPEN grid_pen = ::CreatePen(look.separator_style, look.separator_width, look.separator_colour);
     HPEN tree_pen = ::CreatePen(PS_DOT, 1, RGB(128, 128, 128));
@@ -1123,8 +1086,11 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
                            : shown_as != nullptr ? shown_as->text_colour
                                                  : look.text_colour);
         for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
+            CGanttTreeColumn& column = *m_columns[static_cast<std::size_t>(c)];
+            if (column.hidden)
+                continue;
             RECT cell = row->GetCellRect(c);
-            if (m_columns[static_cast<std::size_t>(c)]->row_number) {
+            if (column.row_number) {
                 // The row's number on the tree's background, light yellow while the row is selected.
                 fill(dc, cell, row->selected ? RGB(255, 255, 206) : look.header_colour);
                 const std::string number = std::to_string(row->GetNumberIndex() + 1);
@@ -1140,9 +1106,16 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
             cell.left += 3;
             cell.right -= 2;
             const std::string text = row->GetCellDescription(c);
-            if (!text.empty())
-                ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &cell,
-                           DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+            if (text.empty())
+                continue;
+            // A row's style gives its font; otherwise the column's own, when its definition has one.
+            HFONT own = presentation == nullptr && column.has_font ? column_font(column) : nullptr;
+            HGDIOBJ was = own != nullptr ? ::SelectObject(dc, own) : nullptr;
+            ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &cell,
+                       text_format(column.alignment) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS |
+                           DT_NOPREFIX);
+            if (own != nullptr)
+                ::SelectObject(dc, was);
         }
         // Tree lines: the ancestors' passing lines, then the row's own connector.
         ::SelectObject(dc, tree_pen);
@@ -1195,7 +1168,11 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     const int sorted = SortedColumn();
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
         const CGanttTreeColumn& c = *m_columns[static_cast<std::size_t>(i)];
-        RECT r = make_rect(x0 + c.PixelStart() + 4, header.top, x0 + c.PixelEnd() - 2, header.bottom);
+        if (c.hidden)
+            continue;
+        // The caption 6 pixels in from the left edge, 3 from the right one, or in the middle.
+        RECT r = make_rect(c.PixelStart() - m_hscroll + 6, header.top, c.PixelEnd() - m_hscroll - 3,
+                           header.bottom);
         if (i == sorted) {
             // The order's arrow at the title's right end: up ascending, down descending.
             r.right -= 11;
@@ -1209,10 +1186,11 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
         }
         if (!c.row_number)
             ::DrawText(dc, c.caption.c_str(), static_cast<int>(c.caption.size()), &r,
-                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+                       text_format(c.alignment) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
         if (look.separator_lines) {
             ::SelectObject(dc, grid_pen);
-            line(dc, x0 + c.PixelEnd() - 1, header.top + 2, x0 + c.PixelEnd() - 1, header.bottom - 2);
+            line(dc, c.PixelEnd() - m_hscroll - 1, header.top + 2, c.PixelEnd() - m_hscroll - 1,
+                 header.bottom - 2);
         }
     }
     ::SelectObject(dc, grid_pen);

@@ -12,6 +12,7 @@
 
 #include "vqcore/vq_array.h"
 #include "vqcore/vq_map_binary_tree.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_handles.h"
 #include "win32/win32_types.h"
 
@@ -144,6 +145,12 @@ public:
     vq_array<CGanttTreeRow*> children{8, 0};
     std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
     std::unique_ptr<CGanttRowStyleWatch> style_watch; // the row style its item names, made when first asked
+    // Set while the row shows a summary bar over its activities' span (a group row, with the tree's
+    // summary shapes on); such a row keeps one line.
+    bool summary_requested = false;
+    void UpdateSummaryShape();
+    // The activities the summary spans: those under the row at every depth, in row order.
+    std::vector<kernel::handle_t> SummaryMembers() const;
 
     void SetConnectorState(std::uint32_t bits, bool last) noexcept {
         sibling_bits = bits;
@@ -175,17 +182,74 @@ private:
     std::uint32_t m_build = 0; // the tree's last build that yielded the row's item
 };
 
-class CGanttTreeColumn {
+// One column of the tree, bound to a column definition item: its caption, width, alignment, font,
+// visibility and flags are the definition's values through the column's sensors; a width the user drags
+// goes back through the definition's script. A change of any of them lays the columns out again.
+class CGanttTreeColumn : public CFitClient {
 public:
+    enum Sensor : long {
+        caption_sensor = 1,
+        width_sensor = 3,
+        align_sensor = 4,  // the header text's alignment: 0 left, 2 right, 6 centre
+        commit_sensor = 6, // run with the dragged width in UserInput
+        font_sensor = 7,   // "face;points;weight;italic"
+        fixed_sensor = 8,  // non-zero: the column stays in place when the tree scrolls sideways
+        watched_9 = 9,
+        watched_12 = 12,
+        hidden_sensor = 13,
+        flags_sensor = 15, // "tree column;tree text;tree icons;tree lines"
+    };
+    enum : long { align_left = 0, align_right = 2, align_centre = 6 };
+    static constexpr long min_drag_width = 500;
+    static iSensor_class& sensor_class();
+
+    explicit CGanttTreeColumn(iSensor_class* parent = nullptr);
+    ~CGanttTreeColumn() override;
+    CGanttTreeColumn(const CGanttTreeColumn&) = delete;
+    CGanttTreeColumn& operator=(const CGanttTreeColumn&) = delete;
+
+    // Binds the column to its definition item with the expressions of the template, and reads it.
+    void Bind(qItem* definition, long template_id, long index);
+    qItem* Definition() const;
+    void ReadColumnSensors(bool initial);
+    void ReadColumnFlags();
+    void OnColumnChanged();
+    void OnFlagsChanged();
+    // Runs the definition's width script with the present width in UserInput.
+    void CommitWidth();
+
+    // In the window's pixels, the tree's horizontal scroll included.
+    long PixelStart() const;
+    long PixelEnd() const;
+    void SetEdges(RECT& r) const;
+    RECT HeaderRect() const;
+    bool HitBorder(long x, long y) const;
+    void MarkPixelsStale() noexcept { m_pixels_valid = false; }
+    // The font of the column's cells, made when first asked for after a change.
+    HFONT Font();
+
+    CGanttTree* tree = nullptr;
+    long index = 0;
     std::string caption;
-    std::string expression; // a member name, or an expression over the row's item ("self")
+    std::string expression; // the cell text: a member name, or an expression over the row's item
     long width = 2000;      // hundredths of a millimetre
-    bool tree_column = false;
+    long alignment = align_left;
+    Gantt_font font;
+    bool has_font = false; // a definition without a font takes the header's
+    bool hidden = false;
+    bool fixed = false;
     // The row-number column: the rows' numbers on the tree's background, no caption, no order.
     bool row_number = false;
-    long start = 0, end = 0; // from the tree's left edge, hundredths of a millimetre
-    long PixelStart() const noexcept { return himetric_to_px(start); }
-    long PixelEnd() const noexcept { return himetric_to_px(end); }
+    bool tree_column = false, tree_text = false, tree_icons = false, tree_lines = false;
+    long start = 0, end = 0; // from the tree's origin, hundredths of a millimetre
+
+private:
+    long pixel_edge(long himetric, long& cached) const;
+    CFitServer m_server;
+    HFONT m_font = nullptr;
+    Gantt_font m_font_made;
+    mutable long m_px_start = 0, m_px_end = 0;
+    mutable bool m_pixels_valid = false;
 };
 
 class CGanttTree : public IInternalScroll {
@@ -200,15 +264,62 @@ public:
 
     // ---- data
     Gantt_tree_source& source() noexcept { return m_source; }
-    // "Code|Code|1500;Name|Name|4000" (caption, member or expression, width); the first is the tree's.
+    // ---- columns
+    // Where the columns come from: the column definition items in their order, and (when the tree has
+    // a row-number column) that column's own definition item; every column reads its definition with
+    // the expressions of the template.
+    struct Column_sources {
+        std::function<std::vector<qItem*>()> definitions;
+        std::function<qItem*()> row_number_definition;
+        long template_id = 0;
+        bool row_numbers = false;
+    };
+    void SetColumnSources(Column_sources sources);
+    // Columns given in one text, without definition items: "Code|Code|1500;Name|Name|4000" (caption,
+    // member or expression, width); the first is the tree's.
     void SetColumns(const std::string& spec);
     // A row-number column before the others (of that width, hundredths of a millimetre), or none.
     void SetRowNumberColumn(bool on, long width = 800);
-    bool HasRowNumberColumn() const noexcept { return !m_columns.empty() && m_columns.get_at(0)->row_number; }
+    bool HasRowNumberColumn() const noexcept { return m_row_numbers; }
+    // Makes the columns again from their sources: a column whose definition item is still listed is
+    // kept (with its values), one whose item went is deleted, new items get new columns.
+    void RebuildColumns();
+    // Makes the columns again when the kernel's data changed since they were made (a definition added
+    // or gone); false when nothing changed.
+    bool RefreshColumns();
+    CGanttTreeColumn* CreateColumn();
     // The columns in their order left to right; the tree owns them.
     const vq_array<CGanttTreeColumn*>& Columns() const noexcept { return m_columns; }
+    CGanttTreeColumn* GetColumn(long index) const;
+    // Hidden columns take no room; the others lie side by side from the tree's origin.
     void LayoutColumns();
+    RECT HeaderRect() const;
+    long ColumnStart(long i) const;
+    long ColumnEnd(long i) const;
+    long LastVisibleColumn() const;
+    long FirstDataColumn() const;
+    // The first column with the tree-column flag (indentation, lines, buttons), or none.
+    CGanttTreeColumn* TreeColumn() const;
+    bool ShowsTreeIcons() const;
+    bool ShowsTreeLines() const;
+    RECT RowNumberColumnRect() const;
+    // The first column whose end edge (across the header, 2 pixels either side) holds the point; -1.
+    int BorderHitColumn(long x, long y) const;
+    // The column whose header holds the point, the tree's scroll taken into account; none.
+    CGanttTreeColumn* HeaderColumnAtPoint(POINT p) const;
+    // The width of a column follows the mouse from (x0, y0) while the chart's window holds the capture
+    // (never below 5 mm) until the left button comes up or Escape gives the old width back; then the
+    // column's definition is told the width. Other keys wait; other messages are dispatched.
+    void TrackColumnWidth(long index, long x0, long y0);
+    // The time axis runs down the chart: the tree is turned by a quarter turn (its columns run up from
+    // the tree's bottom).
+    bool VerticalLayout() const noexcept { return m_vertical; }
+    void SetVerticalLayout(bool vertical);
     long TotalColumnWidth() const noexcept { return m_total_width; }
+
+    // ---- summary shapes: a group row shows a summary bar over its activities' span.
+    void SetSummaryShapes(bool on);
+    bool SummaryShapes() const noexcept { return m_summary_shapes; }
 
     // ---- rows
     // Reads the source again and makes the rows: the rows of items that stay are kept (unless
@@ -265,8 +376,8 @@ public:
     // The top of the rows' area (under the header).
     long RowsTop() const noexcept { return m_rect.top + m_header_px; }
     CGanttTreeRow* RowAtY(long y) const;
-    // The column whose right edge the point is on (within 3 pixels), -1 none.
-    int ColumnEdgeAt(POINT p) const;
+    // The column whose border the point is on (-1 none).
+    int ColumnEdgeAt(POINT p) const { return BorderHitColumn(p.x, p.y); }
 
     // IInternalScroll: the tree scrolls its columns sideways; rows scroll with the chart.
     long DoScroll(long dx, long dy, bool absolute, long reserved) override;
@@ -329,10 +440,17 @@ private:
     Gantt_tree_source m_source;
     vq_array<CGanttTreeColumn*> m_columns{8, 0};                   // shown, in order
     std::vector<std::unique_ptr<CGanttTreeColumn>> m_column_store; // owns m_columns
-    void rebuild_columns();
-    std::vector<CGanttTreeColumn> m_data_columns; // as the page's template lists them
+    struct Spec_column {
+        std::string caption, expression;
+        long width = 2000;
+    };
+    std::vector<Spec_column> m_spec_columns; // the columns of SetColumns
+    Column_sources m_column_sources;
     bool m_row_numbers = false;
     long m_row_number_width = 800;
+    bool m_vertical = false;
+    bool m_summary_shapes = false;
+    std::uint64_t m_columns_stamp = 0;
     std::vector<Sort_key> m_sort_keys;
     long m_total_width = 0;
     std::unique_ptr<CGanttTreeRow> m_root;

@@ -1212,4 +1212,72 @@ TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrow
     DeleteDC(dc);
 }
 
+// With summary shapes on, each group row shows a summary bar from its first activity's start to its
+// last one's end, folded or open; a group row keeps one line. Off, no group shows one.
+TEST_F(Gantt_tree_fixture, GroupRowsShowASummaryBarOverTheirActivitiesSpan) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    vorel_gantt::register_link();
+    constexpr int width = 640, height = 240;
+    CGanttChart chart;
+    CGanttChart::Settings settings;
+    settings.band_himetric = 5000;
+    settings.day_pixels = 12;
+    chart.Init(nullptr, settings);
+    CGanttTree& t = chart.Tree();
+    t.SetColumns("Name|Name|3000");
+    t.source().set(activities, "StartLocation");
+    t.RebuildRows(true);
+    chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, width, height};
+    const auto crow = [&](const char* text) {
+        for (CGanttTreeRow* r : t.Rows())
+            if (r->Item() && r->Item()->GetDisplayText().str() == text)
+                return r;
+        return static_cast<CGanttTreeRow*>(nullptr);
+    };
+    const auto bar = [&](const char* text) {
+        return chart.Manager()->find_task(crow(text)->item())->GetRect();
+    };
+    const auto summary = [&](const char* group) -> const CGanttTaskDo* {
+        const auto& bars = chart.Manager()->summary_bars();
+        const auto it = bars.find(crow(group)->item());
+        return it == bars.end() ? nullptr : it->second;
+    };
+    chart.Paint(dc, all);
+    EXPECT_TRUE(chart.Manager()->summary_bars().empty()) << "summary shapes are off";
+
+    t.SetSummaryShapes(true);
+    EXPECT_TRUE(crow("KM0")->summary_requested);
+    EXPECT_FALSE(crow("A1")->summary_requested) << "an activity's row has its own bar";
+    EXPECT_EQ(t.SetRowLines(crow("KM0"), 3), false) << "a group row with a summary keeps one line";
+    chart.Paint(dc, all);
+    ASSERT_EQ(chart.Manager()->summary_bars().size(), 2u) << "one for KM0 and one for KM1";
+    const CGanttTaskDo* km0 = summary("KM0");
+    ASSERT_NE(km0, nullptr);
+    const RECT s = km0->GetRect();
+    EXPECT_EQ(s.left, bar("A1").left) << "from the first activity's start";
+    EXPECT_EQ(s.right, bar("A3").right) << "to the last one's end";
+    const RECT group = crow("KM0")->GetRowRect();
+    EXPECT_GE(s.top, group.top - chart.Origin().y);
+    EXPECT_LE(s.bottom, group.bottom - chart.Origin().y);
+
+    // Folded, the group still spans its activities, whose rows are gone from view.
+    t.SetExpandState(crow("KM0"), collapsed);
+    chart.Paint(dc, all);
+    ASSERT_NE(summary("KM0"), nullptr);
+    EXPECT_EQ(crow("KM0")->SummaryMembers().size(), 3u);
+    EXPECT_EQ(summary("KM0")->GetRect().right - summary("KM0")->GetRect().left, s.right - s.left);
+
+    t.SetSummaryShapes(false);
+    chart.Paint(dc, all);
+    EXPECT_TRUE(chart.Manager()->summary_bars().empty());
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 } // namespace

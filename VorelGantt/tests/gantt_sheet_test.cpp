@@ -23,6 +23,9 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include "VorelGantt/gantt_tree.h"
+#include "figura/Vorel_resources.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1463,6 +1466,59 @@ TEST_F(Sheet_gantt, TheRepositorysDescriptionsStandOnTheBars) {
     const RECT rc = m->find_task(c->get_handle())->GetRect();
     EXPECT_GT(count(RECT{rc.left - 40, rc.top - 4, rc.left - 4, rc.bottom + 4}, dark), 8)
         << "the name before C";
+}
+
+// Pictures of the library stand on the bars: a description whose text is a picture's number shows that
+// picture, 3 mm high after the bar with its proportions kept (and the bar's span takes it), or inside
+// the bar, as thick as the bar and cut to the first half of its length. A number the library does not
+// know shows nothing and takes no room.
+TEST_F(Sheet_gantt, PictureDescriptionsShowTheLibrarysPicturesInsideOrAfterTheBars) {
+    qType* pictures =
+        qEngine_resources::instance().create_type(0x40400227, Vorel_resources_library::image_type);
+    pictures->add_property("File", variant::vt_string);
+    qItem* picture = qEngine_resources::instance().create_item(thread, pictures, 77);
+    picture->SetProperty(thread, "File", variant(VQ_TEST_DATA_DIR "/description_picture.png"));
+    qType* type = add_description_type();
+    add_description(type, "\"77\";2;1;0;0;0;100;0;1;1;0;300;0");    // after the bar, 3 mm high
+    add_description(type, "\"77\";0;1;0;0;0;0;0;0;1;5000;10000;0"); // inside, on the first half
+    add_description(type, "\"78\";0;0;2;0;0;0;0;1;1;0;300;0");      // a number of no picture
+    thread->commit_transaction();
+    paint();
+    CGanttTaskDo* ta = manager()->find_task(a->get_handle());
+    ASSERT_NE(ta, nullptr);
+    ASSERT_EQ(ta->description_count(), 3u);
+    const RECT r = ta->GetRect();
+    const COLORREF magenta = RGB(255, 0, 255); // the picture's colour
+    const auto extent = [&](const RECT& box) {
+        RECT found{box.right, box.bottom, box.left - 1, box.top - 1};
+        for (LONG x = box.left; x < box.right; ++x)
+            for (LONG y = box.top; y < box.bottom; ++y)
+                if (shot.pixel(x, y) == magenta) {
+                    found.left = std::min(found.left, x);
+                    found.top = std::min(found.top, y);
+                    found.right = std::max(found.right, x + 1);
+                    found.bottom = std::max(found.bottom, y + 1);
+                }
+        return found;
+    };
+    // After the bar: a millimetre away, 3 mm (11 pixels) high and twice as long, centred on the bar.
+    const long thick = vorel_gantt::himetric_to_px(300), gap = vorel_gantt::himetric_to_px(100);
+    const RECT after = extent(RECT{r.right, r.top - 20, r.right + 60, r.bottom + 20});
+    EXPECT_EQ(after.left, r.right + gap);
+    EXPECT_EQ(after.bottom - after.top, thick);
+    EXPECT_EQ(after.right - after.left, thick * 2) << "the picture's proportions";
+    ta->MeasureSpan(0);
+    EXPECT_GE(ta->span_end(), after.right) << "the span takes the picture after the bar";
+    // Inside: from the bar's start, no further than half its length.
+    const RECT inside = extent(r);
+    EXPECT_EQ(inside.left, r.left);
+    EXPECT_LE(inside.right, r.left + (r.right - r.left) / 2);
+    EXPECT_GT(inside.right - inside.left, 2);
+    EXPECT_EQ(inside.bottom - inside.top, r.bottom - r.top) << "as thick as the bar";
+    // Nothing before the bar, where the unknown number's description would stand.
+    const RECT before = extent(RECT{r.left - 60, r.top - 20, r.left, r.bottom + 20});
+    EXPECT_GT(before.left, before.right) << "no picture before the bar";
+    EXPECT_EQ(ta->span_start(), r.left);
 }
 
 // The description tools: "Insert description" (60509) gives the row where a dragged range ends a

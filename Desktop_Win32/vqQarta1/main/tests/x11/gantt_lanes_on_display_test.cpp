@@ -15,6 +15,7 @@ namespace x11test {
 namespace {
 
 constexpr unsigned long bar_colour = 0x4678C8;
+constexpr unsigned long group_band = 0xE8ECF4;
 constexpr int row_h = 19; // a line: 500 hundredths of a millimetre at 96 dots an inch
 
 // Host H on days 0-6 with L1 (1-7) and L2 (2-8) over it and L3 (21-24, four working days, Monday to
@@ -93,8 +94,13 @@ TEST_P(OnDisplay, OverlappingBarsOfOneGanttRowLieInLanesAndADroppedBarTakesANewO
     ASSERT_TRUE(main);
     const Box& c = main->client;
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
-    // The page's own chart only (the sheet beside it has a Gantt column too).
-    const Box chart{c.x, c.y, c.w * 2 / 5, c.h};
+    // The page's own chart only (the sheet beside it has a Gantt column too), under the group's row,
+    // whose summary bar spans the activities of the group.
+    ASSERT_TRUE(wait_until([&] {
+        return colour_extent(dpy(), Box{c.x, c.y, c.w * 2 / 5, c.h}, group_band).count > 100;
+    })) << "no group row";
+    const int group_top = colour_extent(dpy(), Box{c.x, c.y, c.w * 2 / 5, c.h}, group_band).top;
+    const Box chart{c.x, group_top + row_h, c.w * 2 / 5, c.y + c.h - group_top - row_h};
     Stack three;
     ASSERT_TRUE(wait_until([&] { return (three = tallest_stack(dpy(), chart)).runs.size() == 3; }))
         << "no three lanes in the host's row (most seen: " << three.runs.size() << ")";

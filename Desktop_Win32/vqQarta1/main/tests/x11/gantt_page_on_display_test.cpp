@@ -124,9 +124,10 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     // Before the tree the rows' numbers stand on the tree's background.
     EXPECT_EQ(colour_at(band.left - 20, first_top + 2 * row_h + 2), 0xECECECUL) << "no row numbers";
     // Beside the tree the group's row keeps its band over the working days and the calendar's shading
-    // (RGB(236, 236, 236) under an RGB(200, 200, 200) hatch) over the days off.
+    // (RGB(236, 236, 236) under an RGB(200, 200, 200) hatch) over the days off, above the group's summary
+    // bar in the row's middle.
     {
-        const std::vector<unsigned long> row = screen_pixels(dpy(), Box{s0 + 4, first_top + row_h / 2, 150, 1});
+        const std::vector<unsigned long> row = screen_pixels(dpy(), Box{s0 + 4, first_top + 1, 150, 1});
         const auto has = [&](unsigned long colour) { return std::count(row.begin(), row.end(), colour); };
         EXPECT_GT(has(group_band), 40) << "the group's band beside the tree";
         EXPECT_GT(has(0xECECECUL) + has(0xC8C8C8UL), 6) << "no days off shaded in the group's row";

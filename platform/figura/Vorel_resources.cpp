@@ -1,0 +1,112 @@
+#include "figura/Vorel_resources.h"
+
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+
+#include <algorithm>
+#include <vector>
+
+CVQImageBase::CVQImageBase(const std::string& path) : m_picture(nullptr, nullptr) {
+    m_picture.SetSource(path);
+}
+
+CVQImageBase::~CVQImageBase() {
+    for (const Thumb& t : m_thumbs)
+        ::DeleteObject(t.bitmap);
+}
+
+void CVQImageBase::set_max_thumbnails_no(int n) {
+    m_max_thumbnails = std::max(1, n);
+    while (static_cast<int>(m_thumbs.size()) > m_max_thumbnails) {
+        ::DeleteObject(m_thumbs.front().bitmap);
+        m_thumbs.erase(m_thumbs.begin());
+    }
+}
+
+HBITMAP CVQImageBase::thumbnail(HDC dc, long w, long h, int angle) {
+    for (std::size_t i = 0; i < m_thumbs.size(); ++i)
+        if (m_thumbs[i].w == w && m_thumbs[i].h == h && m_thumbs[i].angle == angle) {
+            Thumb t = m_thumbs[i];
+            m_thumbs.erase(m_thumbs.begin() + static_cast<std::ptrdiff_t>(i));
+            m_thumbs.push_back(t);
+            return t.bitmap;
+        }
+    const bool turned = angle == 90 || angle == -90;
+    // Upright first, then its pixels turned into the box's shape.
+    const long uw = turned ? h : w, uh = turned ? w : h;
+    HDC upright_dc = ::CreateCompatibleDC(dc);
+    HBITMAP upright = ::CreateCompatibleBitmap(dc, static_cast<int>(uw), static_cast<int>(uh));
+    HGDIOBJ old = ::SelectObject(upright_dc, upright);
+    m_picture.DrawIn(upright_dc, RECT{0, 0, static_cast<LONG>(uw), static_cast<LONG>(uh)});
+    HBITMAP made = upright;
+    if (turned) {
+        HDC turned_dc = ::CreateCompatibleDC(dc);
+        made = ::CreateCompatibleBitmap(dc, static_cast<int>(w), static_cast<int>(h));
+        HGDIOBJ old_turned = ::SelectObject(turned_dc, made);
+        for (long y = 0; y < uh; ++y)
+            for (long x = 0; x < uw; ++x) {
+                // -90: the picture's top edge goes to the right side; 90: to the left side.
+                const long tx = angle == -90 ? uh - 1 - y : y;
+                const long ty = angle == -90 ? x : uw - 1 - x;
+                ::SetPixel(turned_dc, static_cast<int>(tx), static_cast<int>(ty),
+                           ::GetPixel(upright_dc, static_cast<int>(x), static_cast<int>(y)));
+            }
+        ::SelectObject(turned_dc, old_turned);
+        ::DeleteDC(turned_dc);
+    }
+    ::SelectObject(upright_dc, old);
+    ::DeleteDC(upright_dc);
+    if (made != upright)
+        ::DeleteObject(upright);
+    m_thumbs.push_back(Thumb{w, h, angle, made});
+    set_max_thumbnails_no(m_max_thumbnails);
+    return made;
+}
+
+void CVQImageBase::Draw(HDC dc, long flags, CDrawArea* area, const RECT& box) {
+    DrawRotated(dc, flags, area, box, 0);
+}
+
+void CVQImageBase::DrawRotated(HDC dc, long, CDrawArea*, const RECT& box, int angle) {
+    const long w = box.right - box.left, h = box.bottom - box.top;
+    if (dc == nullptr || w <= 0 || h <= 0 || !m_picture.HasPicture())
+        return;
+    if (angle != 90 && angle != -90)
+        angle = 0;
+    HBITMAP bitmap = thumbnail(dc, w, h, angle);
+    HDC source = ::CreateCompatibleDC(dc);
+    HGDIOBJ old = ::SelectObject(source, bitmap);
+    ::BitBlt(dc, box.left, box.top, static_cast<int>(w), static_cast<int>(h), source, 0, 0, SRCCOPY);
+    ::SelectObject(source, old);
+    ::DeleteDC(source);
+}
+
+CVQImageBase* Vorel_resources_library::GetImage(long id) {
+    qType* type = qEngine_resources::instance().get_qtype(std::string_view(image_type));
+    qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
+    qItem* found = nullptr;
+    for (int i = 0; all != nullptr && i < all->GetElementsNo() && found == nullptr; ++i)
+        if (qItem* item = all->GetAt(i);
+            item != nullptr && !item->is_deleted() && static_cast<long>(item->get_id_lo()) == id)
+            found = item;
+    if (found == nullptr) {
+        m_images.erase(id);
+        return nullptr;
+    }
+    variant file;
+    if (!found->GetProperty(nullptr, "File", file) || file.IsEmpty()) {
+        m_images.erase(id);
+        return nullptr;
+    }
+    const std::string path = file.ToString().str();
+    std::unique_ptr<CVQImageBase>& image = m_images[id];
+    if (!image || image->GetPath() != path)
+        image = std::make_unique<CVQImageBase>(path);
+    return image->IsValid() ? image.get() : nullptr;
+}
+
+Vorel_resources_library& Vorel_resources::instance() {
+    static Vorel_resources_library library;
+    return library;
+}

@@ -1,0 +1,66 @@
+// The planning library's resources: the pictures that descriptions of Gantt bars show, by number. A
+// picture is an item of the repository's type "VorelImage": its item number is the picture's id and its
+// "File" the PNG file (a name without a folder is looked up in the program's folder). The library reads
+// the kernel's items on each request, so pictures loaded with a repository are seen at once; a picture
+// read once is kept until its file name changes.
+#pragma once
+
+#include "figura/CPictureComponent.h"
+#include "win32/win32_gdi.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class CDrawArea;
+
+// One picture: its size in pixels and its drawing into a box, upright or turned by a quarter turn.
+class CVQImageBase {
+public:
+    explicit CVQImageBase(const std::string& path);
+    ~CVQImageBase();
+    CVQImageBase(const CVQImageBase&) = delete;
+    CVQImageBase& operator=(const CVQImageBase&) = delete;
+
+    const std::string& GetPath() const noexcept { return m_picture.GetSource(); }
+    bool IsValid() { return m_picture.HasPicture(); }
+    long GetWidth() { return m_picture.GetPictureSize().cx; }
+    long GetHeight() { return m_picture.GetPictureSize().cy; }
+    // How many scaled copies of the picture are kept for drawing (the last sizes drawn); at least 1.
+    void set_max_thumbnails_no(int n);
+    int get_max_thumbnails_no() const noexcept { return m_max_thumbnails; }
+    // Draws the picture stretched over the box.
+    void Draw(HDC dc, long flags, CDrawArea* area, const RECT& box);
+    // Draws it turned by `angle` degrees (-90: a quarter turn clockwise, 90 the other way) over the box,
+    // which holds the turned picture.
+    void DrawRotated(HDC dc, long flags, CDrawArea* area, const RECT& box, int angle);
+
+private:
+    // The picture scaled to w by h (turned when `angle` is ±90), from the kept copies or made anew.
+    HBITMAP thumbnail(HDC dc, long w, long h, int angle);
+
+    CPictureComponent m_picture;
+    int m_max_thumbnails = 1;
+    struct Thumb {
+        long w = 0, h = 0;
+        int angle = 0;
+        HBITMAP bitmap = nullptr;
+    };
+    std::vector<Thumb> m_thumbs; // the most recent last
+};
+
+class Vorel_resources_library {
+public:
+    static constexpr const char* image_type = "VorelImage";
+    // The picture with that id; null when the repository has none or its file cannot be read.
+    CVQImageBase* GetImage(long id);
+    void Clear() { m_images.clear(); }
+
+private:
+    std::map<long, std::unique_ptr<CVQImageBase>> m_images;
+};
+
+class Vorel_resources {
+public:
+    static Vorel_resources_library& instance();
+};
