@@ -377,9 +377,9 @@ namespace {
 const Column_preset_definition* repository_default_preset(const Presentation_header* header,
                                                           const Column_preset_key& key) {
     Repository_presentations_iterator it;
-    if (!presentation_library.init_iterator_for_base_repositories_iteration(it, header))
+    if (!presentation_library.init_iterator_for_base_repositories_iteration(it, header) || !it.is_valid())
         return nullptr;
-    for (Presentation_header* base = it.next(); base != nullptr; base = it.next()) {
+    for (Presentation_header* base = it.get_current(); base != nullptr; base = it.next()) {
         Column_preset_definition* found = nullptr;
         if (Component_array<Column_preset_definition>(base->get_base_content_array())
                 .find_default(Column_preset_definition::type, key, &found) >= 0)
