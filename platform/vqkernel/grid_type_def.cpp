@@ -1,11 +1,11 @@
 #include "vqkernel/grid_type_def.h"
 
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
-#include "vqkernel/presentation/Presentation_library.h"
-#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/ui_storage.h"
 
 #include <algorithm>
@@ -425,7 +425,8 @@ int CUIStorage::RestoreDefaultGridPresets(qThread* thread) {
     // (a component in both of a header's arrays is put back once: the second time it is the default).
     for (Presentation_header* header : presentation_library.get_presentations(0)) {
         header->fill_current_content_array_if_needed();
-        for (Component_content_array* array : {&header->get_base_content_array(), header->get_current_content_array()}) {
+        for (Component_content_array* array :
+             {&header->get_base_content_array(), header->get_current_content_array()}) {
             if (array == nullptr)
                 continue;
             Component_array<Column_preset_definition> presets(*array);

@@ -180,7 +180,8 @@ std::optional<std::vector<std::uint8_t>> request_with_value(CRureVevDoc* documen
     return apply_item_archive_request(document, make_value_request(value));
 }
 
-std::optional<std::vector<std::uint8_t>> request_items_by_ids(CRureVevDoc* document, const Item_id_tables& tables) {
+std::optional<std::vector<std::uint8_t>> request_items_by_ids(CRureVevDoc* document,
+                                                              const Item_id_tables& tables) {
     return apply_item_archive_request(document, make_items_by_ids_request(tables));
 }
 

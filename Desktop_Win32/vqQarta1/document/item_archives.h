@@ -34,7 +34,8 @@ std::optional<std::vector<std::uint8_t>> apply_item_archive_request(CRureVevDoc*
 // A request of kind 1, 2 or 3 made and applied to the document: its response (none for kind 2).
 std::optional<std::vector<std::uint8_t>> request_all_items(CRureVevDoc* document);
 std::optional<std::vector<std::uint8_t>> request_with_value(CRureVevDoc* document, std::int32_t value);
-std::optional<std::vector<std::uint8_t>> request_items_by_ids(CRureVevDoc* document, const Item_id_tables& tables);
+std::optional<std::vector<std::uint8_t>> request_items_by_ids(CRureVevDoc* document,
+                                                              const Item_id_tables& tables);
 
 // The kind of a response (and, for kind 2, its value); 0 for an empty or damaged block.
 std::int32_t read_item_archive_response(const std::uint8_t* block, std::size_t length,

@@ -5,9 +5,9 @@
 #include "mfc/afx_app.h"
 #include "vqframe/CVQApp.h"
 #include "vqframe/CVQDialog.h"
-#include "win32/win32_controls.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/save_files.h"
+#include "win32/win32_controls.h"
 
 #include <windows.h>
 
@@ -41,6 +41,18 @@ std::string text_of(unsigned id, const char* shipped) {
     return detail::load_text(id, shipped).str();
 }
 
+// "Cannot copy file 'from' to 'to'." and the system's words for the error on the next line.
+std::string copy_failed_text(const std::string& from, const std::string& to, int error) {
+    std::string text = text_of(IDS_CANNOT_COPY_FILE, "Cannot copy file");
+    text += " '";
+    text += from;
+    text += text_of(IDS_COPY_FILE_TO, "' to '");
+    text += to;
+    text += "'.\n";
+    text += std::strerror(error);
+    return text;
+}
+
 std::string with_separator(std::string folder) {
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
         folder += '/';
@@ -63,6 +75,7 @@ std::string starred(std::string text) {
 
 bool spawn_detached(const std::string& program, const std::vector<std::string>& argv) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -142,9 +155,9 @@ int CopyRepositoriesAndUpgrade(const std::string& source, const std::string& tar
                     step();
                     break;
                 }
-                const std::string text = text_of(IDS_CANNOT_COPY_FILE, "Cannot copy file") + " '" + from +
-                                         text_of(IDS_COPY_FILE_TO, "' to '") + to + "'.\n" + std::strerror(e) +
-                                         "\n" + text_of(IDS_TRY_AGAIN, "Try again?");
+                std::string text = copy_failed_text(from, to, e);
+                text += "\n";
+                text += text_of(IDS_TRY_AGAIN, "Try again?");
                 if (ask(text, mb_yesno | mb_iconquestion) != idyes) {
                     end_progress();
                     return 0;
@@ -166,9 +179,7 @@ int CopyRepositoriesAndUpgrade(const std::string& source, const std::string& tar
         return 0;
     }
     if (int e = copy_whole(offered, program); e != 0) {
-        ask(text_of(IDS_CANNOT_COPY_FILE, "Cannot copy file") + " '" + offered +
-                text_of(IDS_COPY_FILE_TO, "' to '") + program + "'.\n" + std::strerror(e),
-            mb_iconhand);
+        ask(copy_failed_text(offered, program, e), mb_iconhand);
         return 0;
     }
     ::chmod(program.c_str(), 0700);

@@ -144,7 +144,8 @@ public:
     // What makes the watch sheets' pages in the program: a page that shows the named script variable of
     // the document. Windows made while one is set show their watches on its pages; without one each
     // watch is shown in a grid of the window's own.
-    using Watch_page_maker = std::function<std::unique_ptr<CVQPage>(const std::string& variable, CVQSuperDoc* doc)>;
+    using Watch_page_maker =
+        std::function<std::unique_ptr<CVQPage>(const std::string& variable, CVQSuperDoc* doc)>;
     static void SetWatchPageMaker(Watch_page_maker maker);
     // The page of a watch sheet, null without a maker.
     CVQPage* watch_page(int sheet, int page) const;

@@ -5,8 +5,8 @@
 #include "forms/CDynControlsBuilder.h"
 
 #include "vqkernel/fit_binding.h"
-#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"

@@ -55,7 +55,8 @@ void CWatchPage::OnSize(UINT nType, int cx, int cy) {
 }
 
 void install_watch_pages() {
-    CDebuggerWnd::SetWatchPageMaker([](const std::string& variable, CVQSuperDoc* doc) -> std::unique_ptr<CVQPage> {
-        return std::make_unique<CWatchPage>(variable, doc, 0);
-    });
+    CDebuggerWnd::SetWatchPageMaker(
+        [](const std::string& variable, CVQSuperDoc* doc) -> std::unique_ptr<CVQPage> {
+            return std::make_unique<CWatchPage>(variable, doc, 0);
+        });
 }

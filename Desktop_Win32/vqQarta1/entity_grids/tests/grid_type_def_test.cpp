@@ -7,9 +7,9 @@
 #include "mfc/afx_menu.h"
 #include "vqcore/informer.h"
 #include "vqkernel/grid_type_def.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_components.h"
-#include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/ui_storage.h"
 
@@ -358,7 +358,8 @@ TEST_F(Grid_type_settings, RestoringTheDefaultsPutsTheRepositorysLayoutsBack) {
     const Column_preset_key key{0, vq_string("Griglia ripristino")};
     Presentation_header* repository =
         presentation_library.create_presentation(Presentation_signature_string(key.name), 1);
-    Presentation_header* project = presentation_library.create_presentation(Presentation_signature_string(key.name));
+    Presentation_header* project =
+        presentation_library.create_presentation(Presentation_signature_string(key.name));
     Presentation_header* alone =
         presentation_library.create_presentation(Presentation_signature_string(vq_string("Griglia sola")));
     Column_preset_definition shipped(key);

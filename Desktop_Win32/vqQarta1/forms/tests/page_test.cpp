@@ -9,8 +9,8 @@
 #include "sheet_grids/Spreadsheet_control.h"
 
 #include "controls/CVQEditBoxCtrl.h"
-#include "document/build_commands.h"
 #include "controls/Date_combo_ctrl.h"
+#include "document/build_commands.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "vqkernel/qType.h"

@@ -1462,8 +1462,8 @@ TEST_F(Entity_sheets, TheRebuildBuildsEachSheetsPagesFromTheirDefinitionsAsTheyR
     qItem* definition = nullptr;
     for (qType* type : engine.get_types())
         if (type->GetName() == kernel::ui_source::dialog_type_name)
-            definition = type->GetQAllItemCollection()->find_item(
-                [](qItem* e) { return e->getQLong("Id") == 300; });
+            definition =
+                type->GetQAllItemCollection()->find_item([](qItem* e) { return e->getQLong("Id") == 300; });
     ASSERT_NE(definition, nullptr);
     std::string source = definition->getQString("Source").str();
     const std::size_t end = source.find("name \"EdtName\"");

@@ -137,9 +137,11 @@ TEST_F(Watch_page, TheDebuggerShowsItsWatchesOnWatchPages) {
     window.set_watch_page(0, 1);
     for (int p = 0; p < 3; ++p) {
         EXPECT_EQ(::IsWindowVisible(window.watch_page(0, p)->GetSafeHwnd()) != FALSE, p == 1) << p;
-        EXPECT_FALSE(::IsWindowVisible(window.watch(0, p)->hwnd())) << "the page shows the watch, not the grid";
+        EXPECT_FALSE(::IsWindowVisible(window.watch(0, p)->hwnd()))
+            << "the page shows the watch, not the grid";
     }
-    EXPECT_FALSE(::IsWindowVisible(window.watch_page(1, 0)->GetSafeHwnd())) << "the second sheet starts hidden";
+    EXPECT_FALSE(::IsWindowVisible(window.watch_page(1, 0)->GetSafeHwnd()))
+        << "the second sheet starts hidden";
     CDebuggerWnd::SetWatchPageMaker({});
     Qarta_vm_commander vm;
     for (const char* watched : {"_watch01", "_watch02", "_watch03", "_watch11"})
