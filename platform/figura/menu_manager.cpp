@@ -15,6 +15,9 @@ CVQMenuManager::~CVQMenuManager() {
 void CVQMenuManager::DestroyMenus() {
     if (m_hMainMenu)
         DestroyMenu(m_hMainMenu);
+    if (m_hToolbarMenu)
+        DestroyMenu(m_hToolbarMenu);
+    m_hToolbarMenu = nullptr;
     m_hMainMenu = nullptr;
     m_hWindowMenu = nullptr;
     m_commands.clear();
@@ -66,6 +69,28 @@ int CVQMenuManager::create_menus() {
         log << "Menu entries beyond the command range left out: " << dropped;
     }
     return static_cast<int>(m_commands.size());
+}
+
+int CVQMenuManager::ReloadMenus(CVQSuperDoc* pDoc) {
+    if (pDoc)
+        m_pDocument = pDoc;
+    return create_menus();
+}
+
+HMENU CVQMenuManager::getToolbarMenu() {
+    if (m_hToolbarMenu)
+        return m_hToolbarMenu;
+    HMENU popup = nullptr;
+    for (std::size_t id = 1; id <= m_commands.size(); ++id) {
+        const Menu_entry& entry = m_entries[m_commands[id - 1]];
+        if (entry.icon_id <= 0)
+            continue;
+        if (!popup)
+            popup = CreatePopupMenu();
+        AppendMenuA(popup, MF_STRING, id, entry.caption.c_str());
+    }
+    m_hToolbarMenu = popup;
+    return m_hToolbarMenu;
 }
 
 HMENU CVQMenuManager::GetWindowMenuPopup(HMENU hMenuBar) const {

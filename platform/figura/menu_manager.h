@@ -47,6 +47,12 @@ public:
     int create_menus();
     // Builds again from the entries held.
     void forceBuildBinData() { create_menus(); }
+    // The document's menus again: it becomes the document whose interpreter runs the actions and the
+    // menu bar is built afresh. Answers the number of commands.
+    int ReloadMenus(CVQSuperDoc* pDoc);
+    // A popup of the commands that carry an icon (those a toolbar can show), under their menu ids, in
+    // menu order; null when there are none. The manager keeps it until the menus are built again.
+    HMENU getToolbarMenu();
     HMENU GetDefaultMenu() const noexcept { return m_hMainMenu; }
     // The Window popup of the menu bar (the current one for null); null when it has none.
     HMENU GetWindowMenuPopup(HMENU hMenuBar = nullptr) const;
@@ -105,6 +111,7 @@ private:
     std::vector<std::size_t> m_commands;
     HMENU m_hMainMenu = nullptr;
     HMENU m_hWindowMenu = nullptr;
+    HMENU m_hToolbarMenu = nullptr;
     CVQSuperDoc* m_pDocument = nullptr;
     bool m_bInMenuLoop = false;
     unsigned m_nSelectedId = 0;

@@ -1,5 +1,7 @@
 #include "vqkernel/grid_type_def.h"
 
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -144,6 +146,21 @@ qItem* CGridTypeDef::Recreate(std::int32_t contextId) {
     // The copy's columns are new elements: their keys are read again.
     Reload();
     return item;
+}
+
+bool CGridTypeDef::ReadFrom(qItem* item) {
+    if (item == nullptr || item->is_deleted() || item->get_type()->GetName() != grid_type_item_type)
+        return false;
+    const kernel::handle_t kept = m_item;
+    m_item = item->get_handle();
+    if (!Reload()) {
+        const std::string error = m_error;
+        m_item = kept;
+        Reload();
+        m_error = error;
+        return false;
+    }
+    return true;
 }
 
 bool CGridTypeDef::ReadDefaultPresetFromDef() {
@@ -351,4 +368,79 @@ void CUIStorage::addGridTypeDef(std::shared_ptr<CGridTypeDef> def) {
     if (def == nullptr || std::find(m_gridTypes.begin(), m_gridTypes.end(), def) != m_gridTypes.end())
         return;
     m_gridTypes.push_back(std::move(def));
+}
+
+namespace {
+
+// The default column preset of the key in the base repositories of the header, nearest first; null
+// when none has one.
+const Column_preset_definition* repository_default_preset(const Presentation_header* header,
+                                                          const Column_preset_key& key) {
+    Repository_presentations_iterator it;
+    if (!presentation_library.init_iterator_for_base_repositories_iteration(it, header) || !it.is_valid())
+        return nullptr;
+    for (Presentation_header* base = it.get_current(); base != nullptr; base = it.next()) {
+        Column_preset_definition* found = nullptr;
+        if (Component_array<Column_preset_definition>(base->get_base_content_array())
+                .find_default(Column_preset_definition::type, key, &found) >= 0)
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int CUIStorage::RestoreDefaultGridPresets(qThread* thread) {
+    int restored = 0;
+    // Grid layouts: the project's copies of repository settings go, the definitions read the originals.
+    qEngine_resources& engine = qEngine_resources::instance();
+    qType* type = engine.get_qtype(std::string_view(grid_type_item_type));
+    qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
+    std::vector<std::pair<qItem*, qItem*>> copies; // project copy, repository original
+    for (int i = 0; all != nullptr && i < all->GetElementsNo(); ++i) {
+        qItem* copy = all->GetAt(i);
+        if (copy == nullptr || copy->is_deleted() || copy->origin() != 0)
+            continue;
+        const long context = copy->getQLong("SpecialRows");
+        const std::string name = copy->getQString("GridName").str();
+        qItem* original = all->find_item([&](qItem* e) {
+            return e->origin() != 0 && !e->is_deleted() && e->getQLong("SpecialRows") == context &&
+                   e->getQString("GridName").str() == name;
+        });
+        if (original != nullptr)
+            copies.emplace_back(copy, original);
+    }
+    for (const auto& [copy, original] : copies) {
+        const kernel::handle_t gone = copy->get_handle();
+        for (const auto& def : m_gridTypes)
+            if (def->GetKernelObject() == gone)
+                def->ReadFrom(original);
+        engine.delete_item(thread, copy);
+        ++restored;
+    }
+    std::erase_if(m_gridTypes, [](const std::shared_ptr<CGridTypeDef>& d) { return !d->isWorking(); });
+
+    // Column presets of the project's presentations: the components stay where they are (sheets hold
+    // them), their columns become the default's.
+    // (a component in both of a header's arrays is put back once: the second time it is the default).
+    for (Presentation_header* header : presentation_library.get_presentations(0)) {
+        header->fill_current_content_array_if_needed();
+        for (Component_content_array* array :
+             {&header->get_base_content_array(), header->get_current_content_array()}) {
+            if (array == nullptr)
+                continue;
+            Component_array<Column_preset_definition> presets(*array);
+            for (int i = 0; i < presets.get_count(); ++i) {
+                Column_preset_definition* active = presets.get_at(i);
+                if (active == nullptr || !active->is_active())
+                    continue;
+                const Column_preset_definition* def = repository_default_preset(header, active->get_key());
+                if (def == nullptr || *active == *def)
+                    continue;
+                active->copy_from(*def);
+                ++restored;
+            }
+        }
+    }
+    return restored;
 }

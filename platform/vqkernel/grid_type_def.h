@@ -90,6 +90,9 @@ public:
     // definition uses from then on (its item came from a repository, whose items the project does not
     // change). Null when the definition has no working item.
     qItem* Recreate(std::int32_t contextId);
+    // The definition reads the item from now on (its id and name stay); false, and nothing changed,
+    // for an item that is no live "GridType" one or whose layout is damaged.
+    bool ReadFrom(qItem* item);
 
     // ---- Columns. Reading them from the item is what "the default preset" is: a definition that has
     // no columns yet reads them; false when it still has none.

@@ -21,6 +21,7 @@
 #include <vector>
 
 class qItem;
+class qThread;
 
 // One edge of a control: percentage of the reference's extent plus an offset in design units; the
 // reference 0 is the host window.
@@ -149,6 +150,14 @@ public:
     // there is neither.
     std::shared_ptr<CGridTypeDef> findGridTypeDef(std::int32_t id, const std::string& name);
     void addGridTypeDef(std::shared_ptr<CGridTypeDef> def);
+
+    // The grid presets the user changed in the project come back to the repository's defaults: a
+    // project "GridType" item that stands for a repository's (same "GridName" and "SpecialRows") is
+    // deleted and the definitions that read it read the repository's again; every column preset the
+    // project's presentations use takes the columns of the default preset of the base repositories.
+    // Grid settings the project made for itself, and presets without a repository default, stay.
+    // Answers how many presets were put back.
+    int RestoreDefaultGridPresets(qThread* thread);
 
 private:
     void refresh();

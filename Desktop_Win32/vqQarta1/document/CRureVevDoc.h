@@ -294,6 +294,26 @@ public:
     // Rebuilds bitmaps, menus, sheets and explorers and reloads the application icon. Does nothing
     // while the interface is locked.
     virtual void RefreshUserInterface(int bReload, int reserved1 = 0, int reserved2 = 0);
+    // The compiled interface again (interface data, menus, icons), the interface refreshed and the pages
+    // of every entity property sheet rebuilt; false when a definition did not read (the last error
+    // lists them), the rest is rebuilt anyway.
+    virtual bool RebuildUserInterface();
+    // The refresh and the sheets' pages of the rebuild, without compiling.
+    void RefreshPropertySheetPages();
+    // The grid presets the user changed go back to the repository's, and the interface follows.
+    virtual void ResetDefaultGridPresets();
+    // The settings' font lists filled with the installed fonts; answers how many lists were filled.
+    int LoadFontLists();
+    // ---- Menus, through the menu manager
+    HMENU GetDefaultMenu() override;
+    virtual HMENU GetWindowMenuPopup();
+    // Runs the menu command (ids 1 to 254 of the main frame); false for an id the menus do not carry.
+    bool ExecuteMenuAction(UINT id);
+    // The document's menus built again, with its interpreter running their actions: the command count.
+    int ReloadMenus();
+    HMENU getToolbarMenu();
+    // The command's hint into `out` (empty for an unknown id); answers `out`.
+    vq_string& GetHintString(UINT id, vq_string& out);
     void SetInterfaceLock(bool on) noexcept { m_bInterfaceLock = on; }
     bool IsInterfaceLocked() const noexcept { return m_bInterfaceLock; }
     HICON GetApplicationIcon() const noexcept { return m_hApplicationIcon; }

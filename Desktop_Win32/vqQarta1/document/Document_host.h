@@ -60,6 +60,11 @@ public:
     virtual bool set_idle_timer(bool on, unsigned period_ms) = 0;
     // The sheet bars follow the layout records; those the reload did not just make rebuild their pages.
     virtual void refresh_sheet_bars() = 0;
+    // Walks the main frame's bars in their order: every dynamic page of each entity property sheet
+    // rebuilds its controls from its definition. Answers how many pages were rebuilt.
+    virtual int rebuild_sheet_pages() = 0;
+    // The main frame lays its bars and windows out again.
+    virtual void recalc_main_frame_layout() = 0;
     // The main toolbar gives way to the project's own toolbars.
     virtual void hide_main_toolbar() = 0;
     // The sheet bars' present state goes into the document's toolbars preset.

@@ -1,8 +1,10 @@
 #include "document/build_commands.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/Document_host.h"
 #include "document/build_output.h"
 #include "document/doc_detail.h"
+#include "document/script_commands.h"
 #include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
 #include "mfc/afx_app.h"
@@ -185,9 +187,25 @@ bool RebuildUserInterface(CRureVevDoc& doc) {
     const bool compiled = doc.CompileUIData();
     menu_manager.forceBuildBinData();
     icon_manager.CompileIcons();
-    doc.RefreshUserInterface(0, 0, 1);
-    doc.SetStatusText(detail::load_text(IDS_READY, "Pronto").str());
+    RefreshPropertySheetPages(doc);
     return compiled;
+}
+
+int RefreshPropertySheetPages(CRureVevDoc& doc) {
+    doc.RefreshUserInterface(0, 0, 1);
+    Document_host* host = Document_host::get();
+    const int rebuilt = host != nullptr ? host->rebuild_sheet_pages() : 0;
+    doc.SetStatusText(detail::load_text(IDS_READY, "Pronto").str());
+    return rebuilt;
+}
+
+int ResetDefaultGridPresets(CRureVevDoc& doc) {
+    // The user-interface storage is the process's; every document has it.
+    const int restored = CUIStorage::instance().RestoreDefaultGridPresets(doc.GetCallingThread());
+    doc.RefreshUserInterface(0, 1, 1);
+    if (Document_host* host = Document_host::get())
+        host->recalc_main_frame_layout();
+    return restored;
 }
 
 bool ExecuteMenuAction(unsigned id) {
@@ -215,3 +233,44 @@ void OnApplicationSettings(CRureVevDoc& doc, const Application_settings_dialog& 
 }
 
 } // namespace vqdoc
+
+bool CRureVevDoc::RebuildUserInterface() {
+    return vqdoc::RebuildUserInterface(*this);
+}
+
+void CRureVevDoc::RefreshPropertySheetPages() {
+    vqdoc::RefreshPropertySheetPages(*this);
+}
+
+void CRureVevDoc::ResetDefaultGridPresets() {
+    vqdoc::ResetDefaultGridPresets(*this);
+}
+
+int CRureVevDoc::LoadFontLists() {
+    return vqdoc::LoadFontLists(*this);
+}
+
+HMENU CRureVevDoc::GetDefaultMenu() {
+    return menu_manager.GetDefaultMenu();
+}
+
+HMENU CRureVevDoc::GetWindowMenuPopup() {
+    return menu_manager.GetWindowMenuPopup(nullptr);
+}
+
+bool CRureVevDoc::ExecuteMenuAction(UINT id) {
+    return vqdoc::ExecuteMenuAction(id);
+}
+
+int CRureVevDoc::ReloadMenus() {
+    return menu_manager.ReloadMenus(this);
+}
+
+HMENU CRureVevDoc::getToolbarMenu() {
+    return menu_manager.getToolbarMenu();
+}
+
+vq_string& CRureVevDoc::GetHintString(UINT id, vq_string& out) {
+    out = vq_string(menu_manager.GetHintString(id).c_str());
+    return out;
+}

@@ -87,6 +87,12 @@ bool ApplyReleaseDate(CRureVevDoc& doc, const std::string& text);
 // Compiles the interface data again, rebuilds menus and icons and refreshes what is on screen. False
 // when a definition did not read (the document's last error lists them); the rest is rebuilt anyway.
 bool RebuildUserInterface(CRureVevDoc& doc);
+// The refresh and the sheets' pages of the rebuild, then "Pronto": no compilation, no flags word.
+// Answers how many dynamic pages were rebuilt.
+int RefreshPropertySheetPages(CRureVevDoc& doc);
+// The grid presets the user changed go back to the repository's defaults, the interface is refreshed and
+// the main frame laid out again. Answers how many presets were put back.
+int ResetDefaultGridPresets(CRureVevDoc& doc);
 // Runs a menu manager's action (ids 1 to 254 of the main frame); false for an id it does not know.
 bool ExecuteMenuAction(unsigned id);
 

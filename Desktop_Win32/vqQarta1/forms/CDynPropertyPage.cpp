@@ -6,6 +6,8 @@
 #include "controls/CFitDlgControl.h"
 #include "controls/control_window.h"
 
+#include "document/build_commands.h"
+
 #include "mfc/afx_gdi.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -208,6 +210,37 @@ CDialogDef CDynPropertyPage::MakeTypeDialog(const qType& type) {
     return dialog;
 }
 
+bool CDynPropertyPage::Rebuild() {
+    ResetPage();
+    // The definition's sizes may have changed with it.
+    if (m_hasDialogDefinition)
+        if (const CDialogDef* def = CUIStorage::instance().GetDialogDef(m_dialogId)) {
+            m_designWidth = def->design_width;
+            m_designHeight = def->design_height;
+            m_optimalWidth = def->width > 0 ? def->width : 200;
+            m_optimalHeight = def->height >= 1 ? def->height : 100;
+        }
+    if (!m_active)
+        return true;
+    if (!BuildPage())
+        return false;
+    if (GetSafeHwnd() != nullptr)
+        m_builder.Relayout();
+    m_builder.NotifyPageFirstShow();
+    CFitDlgControl::ActivateAll(this);
+    ApplyDisabledState();
+    return true;
+}
+
+void CDynPropertyPage::ApplyDisabledState() {
+    if (m_disabledExpression.empty() || GetSafeHwnd() == nullptr)
+        return;
+    // While the interface is rebuilt or the toolbar presets are applied the page keeps its window
+    // enabled: the expression may read what is being rebuilt.
+    const bool disable = vqdoc::interface_rebuild_flags() == 0 && IsDisabled();
+    ::EnableWindow(m_hWnd, disable ? FALSE : TRUE);
+}
+
 void CDynPropertyPage::ResetPage() {
     if (!m_built)
         return;
@@ -273,8 +306,7 @@ BOOL CDynPropertyPage::OnSetActive() {
     // Activation carries out the state updates owed since the page was last shown.
     CFitDlgControl::ActivateAll(this);
     RunSetActiveCode();
-    if (!m_disabledExpression.empty() && GetSafeHwnd() != nullptr)
-        ::EnableWindow(m_hWnd, IsDisabled() ? FALSE : TRUE);
+    ApplyDisabledState();
     return TRUE;
 }
 

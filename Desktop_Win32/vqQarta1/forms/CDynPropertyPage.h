@@ -65,6 +65,10 @@ public:
     // Drops the controls; the next showing builds them again.
     void ResetPage();
     bool IsBuilt() const noexcept { return m_built; }
+    // The controls again from the page's definition as it reads now (the interface was compiled
+    // afresh): the page in sight is built again at once, one out of sight when it is next shown.
+    // False when the page in sight could not be built.
+    bool Rebuild();
 
     // The size a page area should give the page.
     bool WantSpecialSize(int& w, int& h) const;
@@ -107,6 +111,8 @@ private:
     void RunPageCode(const std::string& code, const char* what);
     void RunSetActiveCode();
     void RunKillActiveCode();
+    // The page's window enabled or disabled by its disabled expression.
+    void ApplyDisabledState();
     static void RemoveFromCache(CDynPropertyPage* page);
     static void InsertIntoCache(CDynPropertyPage* page);
 

@@ -3,6 +3,7 @@
 #include "mfc/afx_gdi.h"
 #include "script_ide/debugger_pages.h"
 #include "script_ide/error_reporters.h"
+#include "vqframe/CVQPage.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "win32/win32_controls.h"
@@ -16,6 +17,12 @@
 int debugger_loop_active = 0;
 
 namespace {
+
+CDebuggerWnd::Watch_page_maker& watch_page_maker() {
+    static CDebuggerWnd::Watch_page_maker maker;
+    return maker;
+}
+
 constexpr const char* frame_class = "VQDebuggerWnd";
 // Posted when a step leaves the loop: handled once the script has stopped running, it ends the break if
 // no new stop came.
@@ -309,6 +316,10 @@ CDebuggerWnd::CDebuggerWnd(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_inter
 }
 
 CDebuggerWnd::~CDebuggerWnd() {
+    // The pages go before the window that holds them.
+    for (auto& sheet : m_pWatchPages)
+        for (auto& page : sheet)
+            page.reset();
     if (m_hWnd && ::IsWindow(m_hWnd)) {
         ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
         ::DestroyWindow(m_hWnd);
@@ -422,12 +433,39 @@ bool CDebuggerWnd::CreatePanes() {
                 if (!m_pWatch[sheet][page]->Create(m_hWnd, 1300 + sheet * 10 + page, none))
                     return false;
                 m_pWatch[sheet][page]->Show(false);
+                if (!watch_page_maker())
+                    continue;
+                // The sheet's page shows the same variable; the grid stays out of sight.
+                std::unique_ptr<CVQPage> shown = watch_page_maker()(
+                    "_watch" + std::to_string(sheet) + std::to_string(page + 1), m_pDocument);
+                if (shown && shown->CreateAsChild(CWnd::FromHandle(m_hWnd),
+                                                  static_cast<UINT>(1320 + sheet * 10 + page))) {
+                    shown->ShowWindow(SW_HIDE);
+                    m_pWatchPages[sheet][page] = std::move(shown);
+                }
             }
     m_hOutput =
         ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 1, 1,
                           m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(1238)), nullptr, nullptr);
     m_pBreakpoints->refresh();
     return true;
+}
+
+void CDebuggerWnd::SetWatchPageMaker(Watch_page_maker maker) {
+    watch_page_maker() = std::move(maker);
+}
+
+CVQPage* CDebuggerWnd::watch_page(int sheet, int page) const {
+    if (sheet < 0 || sheet > 1 || page < 0 || page > 2)
+        return nullptr;
+    return m_pWatchPages[sheet][page].get();
+}
+
+HWND CDebuggerWnd::watch_window(int sheet, int page) const {
+    if (CVQPage* shown = watch_page(sheet, page))
+        return shown->GetSafeHwnd();
+    CWatchGrid* grid = watch(sheet, page);
+    return grid != nullptr ? grid->hwnd() : nullptr;
 }
 
 CWatchGrid* CDebuggerWnd::watch(int sheet, int page) const {
@@ -449,10 +487,10 @@ SIZE CDebuggerWnd::watch_sheet_size(int client_width) {
 
 RECT CDebuggerWnd::tab_rect(int sheet, int page) const {
     RECT r{};
-    if (!watch(sheet, page) || !watch(sheet, page)->hwnd())
+    if (!watch(sheet, page) || !watch_window(sheet, page))
         return r;
     RECT grid{};
-    ::GetWindowRect(watch(sheet, m_nWatchPage[sheet])->hwnd(), &grid);
+    ::GetWindowRect(watch_window(sheet, m_nWatchPage[sheet]), &grid);
     POINT p{grid.left, grid.top};
     ::ScreenToClient(m_hWnd, &p);
     return RECT{p.x + page * 92, p.y - tab_height, p.x + page * 92 + 90, p.y};
@@ -491,6 +529,12 @@ void CDebuggerWnd::RecalcLayout() {
         r.top += tab_height;
         for (int p = 0; p < 3; ++p)
             if (auto* g = watch(sheet_index, p)) {
+                if (CVQPage* shown = watch_page(sheet_index, p)) {
+                    g->Show(false);
+                    shown->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
+                    shown->ShowWindow(p == m_nWatchPage[sheet_index] ? SW_SHOW : SW_HIDE);
+                    continue;
+                }
                 g->Move(r);
                 g->Show(p == m_nWatchPage[sheet_index]);
             }
@@ -513,9 +557,12 @@ void CDebuggerWnd::RecalcLayout() {
     }
     for (int s = 0; s < 2; ++s)
         if (!m_bSheetVisible[s])
-            for (int p = 0; p < 3; ++p)
+            for (int p = 0; p < 3; ++p) {
                 if (auto* g = watch(s, p))
                     g->Show(false);
+                if (CVQPage* shown = watch_page(s, p))
+                    shown->ShowWindow(SW_HIDE);
+            }
     if (m_source.hwnd())
         ::MoveWindow(m_source.hwnd(), source_rc.left, source_rc.top, source_rc.right - source_rc.left,
                      source_rc.bottom - source_rc.top, TRUE);
@@ -550,10 +597,10 @@ void CDebuggerWnd::paint_frame(HDC dc) {
     caption(m_pBreakpoints ? m_pBreakpoints->hwnd() : nullptr, "Breakpoints", 0);
     caption(m_hOutput, "Diagnostic output", 0);
     for (int s = 0; s < 2; ++s) {
-        CWatchGrid* g = watch(s, m_nWatchPage[s]);
-        if (!m_bSheetVisible[s] || !g || !g->IsVisible())
+        const HWND shown = watch_window(s, m_nWatchPage[s]);
+        if (!m_bSheetVisible[s] || !shown || !::IsWindowVisible(shown))
             continue;
-        caption(g->hwnd(), s == 0 ? "Watch" : "Watch 2", tab_height);
+        caption(shown, s == 0 ? "Watch" : "Watch 2", tab_height);
         for (int p = 0; p < (s == 0 ? 3 : 1); ++p) {
             RECT t = tab_rect(s, p);
             HBRUSH br = ::CreateSolidBrush(p == m_nWatchPage[s] ? RGB(255, 255, 255) : RGB(215, 215, 215));
@@ -856,6 +903,10 @@ void CDebuggerWnd::FlushSheetRefreshes() {
         for (auto& page : sheet)
             if (page)
                 page->refresh();
+    for (auto& sheet : m_pWatchPages)
+        for (auto& page : sheet)
+            if (page && page->GetSafeHwnd() != nullptr)
+                page->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void CDebuggerWnd::SetExecutionLine(int line, bool show) {

@@ -16,6 +16,7 @@
 class CVQSuperDoc;
 class Qvm_interpreter;
 class CWatchGrid;
+class CVQPage;
 class CCallStackPage;
 class CBreakpointsGrid;
 class CFitBasicModuleBreakpointsServer;
@@ -140,6 +141,14 @@ public:
     bool keep_visible() const { return m_bKeepVisible; }
     Script_source_view& source() { return m_source; }
     CWatchGrid* watch(int sheet, int page) const;
+    // What makes the watch sheets' pages in the program: a page that shows the named script variable of
+    // the document. Windows made while one is set show their watches on its pages; without one each
+    // watch is shown in a grid of the window's own.
+    using Watch_page_maker =
+        std::function<std::unique_ptr<CVQPage>(const std::string& variable, CVQSuperDoc* doc)>;
+    static void SetWatchPageMaker(Watch_page_maker maker);
+    // The page of a watch sheet, null without a maker.
+    CVQPage* watch_page(int sheet, int page) const;
     CCallStackPage* call_stack() const { return m_pCallStack.get(); }
     CBreakpointsGrid* breakpoints() const { return m_pBreakpoints.get(); }
     int watch_page(int sheet) const { return m_nWatchPage[sheet]; }
@@ -188,6 +197,9 @@ private:
     std::unique_ptr<CFitBasicModuleBreakpointsServer> m_pBreakpointsServer;
     std::unique_ptr<CBreakpointsGrid> m_pBreakpoints;
     std::unique_ptr<CWatchGrid> m_pWatch[2][3];
+    std::unique_ptr<CVQPage> m_pWatchPages[2][3];
+    // The window that shows the watch: its page when it has one, else its grid.
+    HWND watch_window(int sheet, int page) const;
     int m_nWatchPage[2] = {0, 0};
     bool m_bSheetVisible[2] = {true, false};
     HWND m_hOutput = nullptr;

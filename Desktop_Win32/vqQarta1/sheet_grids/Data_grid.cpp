@@ -1,10 +1,12 @@
 #include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Spreadsheet_control.h"
 
+#include "document/CItemSetDocPort.h"
 #include "forms/CDynControlsBuilder.h"
 
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -65,6 +67,11 @@ void Data_grid::release_rows() {
     m_rows.clear();
 }
 
+void Data_grid::set_item_set(qSet* set) {
+    m_pSet = set;
+    rebuild();
+}
+
 void Data_grid::rebuild() {
     using kernel::script::Value;
     release_rows();
@@ -75,7 +82,12 @@ void Data_grid::rebuild() {
         columns.push_back({"name", {}});
 
     std::vector<qItem*> items;
-    if (!m_tag.empty()) {
+    if (m_pSet != nullptr) {
+        CItemSetDocPort* port = get_item_set_doc_port(m_pSet);
+        for (Doc_item* row = port->ReadFirst(); row != nullptr; row = port->ReadNext(row))
+            if (qItem* item = row->GetQItem())
+                items.push_back(item);
+    } else if (!m_tag.empty()) {
         kernel::script::Script_machine& machine = kernel::script::Script_machine::current();
         try {
             const auto code =

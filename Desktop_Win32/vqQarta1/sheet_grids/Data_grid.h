@@ -14,6 +14,7 @@
 
 class CFitServer;
 class CGridTypeDef;
+class qSet;
 class qType;
 
 class Data_grid : public CSpreadsheetGrid, public Data_grid_sensor_listener {
@@ -35,6 +36,10 @@ public:
     // The collection's expression; the rows are rebuilt from it now and at every idle pass.
     void set_tag_string(const vq_string& text);
     const std::string& get_tag_string() const noexcept { return m_tag; }
+    // A set to show in place of the tag's collection: its items in the set's order, one row per order
+    // value for a distinct-order set, read through the set's document port. Null goes back to the tag.
+    void set_item_set(qSet* set);
+    qSet* get_item_set() const noexcept { return m_pSet; }
     // The presentation text of the definition: the grid has no use for it.
     void set_presentation_text(const vq_string&) {}
 
@@ -55,6 +60,7 @@ private:
 
     kernel::script::Ref<iSpreadsheet> m_own;
     std::string m_tag;
+    qSet* m_pSet = nullptr;
     std::vector<Column> m_columns;
     std::vector<std::unique_ptr<Row>> m_rows;
 };

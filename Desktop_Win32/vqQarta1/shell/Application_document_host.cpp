@@ -1,5 +1,7 @@
 #include "shell/Application_document_host.h"
 
+#include "forms/CDynPropertyPage.h"
+#include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
@@ -141,6 +143,31 @@ public:
             if (sheet != nullptr && !sheet->IsCreatedByReload())
                 sheet->ReloadPagesFromRecord();
         }
+    }
+
+    int rebuild_sheet_pages() override {
+        CMainFrame* frame = shown_main_frame();
+        if (frame == nullptr)
+            return 0;
+        int rebuilt = 0;
+        for (POSITION bar = frame->m_listControlBars.GetHeadPosition(); bar != nullptr;) {
+            auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet,
+                                           static_cast<CControlBar*>(frame->m_listControlBars.GetNext(bar)));
+            CFitDlgTabCtrl* tabs = sheet != nullptr ? sheet->GetTabCtrl() : nullptr;
+            for (int i = 0; tabs != nullptr && i < tabs->GetPageCount(); ++i) {
+                auto* page = dynamic_cast<CEntitySheetPage*>(tabs->GetPage(i));
+                if (CDynPropertyPage* dynamic = page != nullptr ? page->GetRunTimePage() : nullptr) {
+                    dynamic->Rebuild();
+                    ++rebuilt;
+                }
+            }
+        }
+        return rebuilt;
+    }
+
+    void recalc_main_frame_layout() override {
+        if (CMainFrame* frame = shown_main_frame())
+            frame->RecalcLayout(TRUE);
     }
 
     void hide_main_toolbar() override {

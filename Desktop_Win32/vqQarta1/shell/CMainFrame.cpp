@@ -1121,7 +1121,7 @@ void CMainFrame::OnCloseOtherWindows() {
 
 void CMainFrame::OnMenuCommand(UINT nID) {
     if (m_pDocument)
-        menu_manager.ExecuteAction(nID, 2);
+        m_pDocument->ExecuteMenuAction(nID);
 }
 
 void CMainFrame::OnUpdateMenuCommand(CCmdUI*) {}

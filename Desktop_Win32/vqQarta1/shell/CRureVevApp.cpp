@@ -1,4 +1,5 @@
 #include "shell/CRureVevApp.h"
+#include "shell/CWatchPage.h"
 #include "shell/plugin_libraries.h"
 
 #include "controls/CFitDlgControl.h"
@@ -195,6 +196,8 @@ CRureVevApp::CRureVevApp()
     install_kernel_bridges();
     // The documents ask the application for its windows, bars and presets through this.
     install_document_host();
+    // The debugger's watch sheets show the watched variables in spreadsheet pages.
+    install_watch_pages();
     SetMultiDataServers(0, 1);
     shell::Help_service::Sources sources;
     sources.has_project_document = [this] { return GetFirstProjectDocument() != nullptr; };

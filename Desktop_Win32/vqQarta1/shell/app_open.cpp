@@ -383,9 +383,13 @@ bool CRureVevApp::RunStartupActions(CVQCommandLineInfo& cmd) {
             failed = true;
         }
     }
-    if (cmd.m_bBuildUI && !vqdoc::RebuildUserInterface(*doc)) {
-        std::cerr << "-bui:\n" << doc->GetLastErrorText() << std::flush;
-        failed = true;
+    if (cmd.m_bBuildUI) {
+        if (!doc->RebuildUserInterface()) {
+            std::cerr << "-bui:\n" << doc->GetLastErrorText() << std::flush;
+            failed = true;
+        }
+        // The rebuilt sheets take the project's saved toolbar layout again.
+        doc->ApplyToolbarPreset(false);
     }
     // The first script of the run that failed or did not run: a save after it would write a project
     // that is not what the run was asked to make.

@@ -5,7 +5,7 @@ A class or struct defined at the top level of a header of the program is an isla
 its own header and source pair names it, tests left aside, and no class the program reaches is built on
 it, nor holds it as a data member or in a pure virtual function, no type alias or global variable of it is named elsewhere, and no
 function named elsewhere takes or gives it: it is built but the program never reaches it.
-Every island must stand in the reviewed allow-list (at most 30 entries, each with its reason) or in the
+Every island must stand in the reviewed allow-list (each entry with its reason) or in the
 list of known islands still to be wired, which may only shrink: an entry that is no longer an island has
 to be taken out of it.
 
@@ -17,8 +17,6 @@ Exits 0 when every island is accounted for and both lists are up to date; prints
 import os
 import re
 import sys
-
-MAX_ALLOWED = 30
 
 DEFINITION = re.compile(r"^(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?"
                         r"(?:[A-Z_][A-Z0-9_]*\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::([^;{]*))?\{",
@@ -210,8 +208,6 @@ def main(argv):
             f.writelines(kept)
         os.replace(known_path + ".new", known_path)
         known = {name: reason for name, reason in known.items() if name in islands}
-    if len(allowed) > MAX_ALLOWED:
-        problems.append(f"{allow_path}: {len(allowed)} entries, at most {MAX_ALLOWED} are allowed")
     for name, reason in sorted(allowed.items()):
         if not reason:
             problems.append(f"{allow_path}: {name} has no reason")

@@ -325,3 +325,27 @@ TEST(MenuManager, ActionsRunOnTheActiveDocument) {
 }
 
 } // namespace
+
+TEST(MenuManager, ToolbarMenuListsTheCommandsWithIconsAndGoesWithTheMenus) {
+    CVQMenuManager manager;
+    std::vector<Menu_entry> entries = sample_entries();
+    EXPECT_EQ(manager.getToolbarMenu(), nullptr) << "no menus built yet";
+    entries[3].icon_id = 40; // "&Close", command 2
+    entries[5].icon_id = 41; // "Cascade", command 3
+    manager.SetMenuEntries(entries);
+    CZadIvoruDoc doc;
+    EXPECT_EQ(manager.ReloadMenus(&doc), 3);
+    EXPECT_EQ(manager.GetActiveDocument(), &doc) << "the reloaded document runs the actions";
+    HMENU toolbar = manager.getToolbarMenu();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_EQ(GetMenuItemCount(toolbar), 2);
+    EXPECT_EQ(GetMenuItemID(toolbar, 0), 2u);
+    EXPECT_EQ(GetMenuItemID(toolbar, 1), 3u);
+    EXPECT_EQ(manager.getToolbarMenu(), toolbar) << "kept until the menus are built again";
+
+    entries[3].icon_id = 0;
+    entries[5].icon_id = 0;
+    manager.SetMenuEntries(entries);
+    manager.forceBuildBinData();
+    EXPECT_EQ(manager.getToolbarMenu(), nullptr) << "built again, no command has an icon";
+}

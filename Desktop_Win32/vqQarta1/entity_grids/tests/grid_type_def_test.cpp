@@ -8,6 +8,8 @@
 #include "vqcore/informer.h"
 #include "vqkernel/grid_type_def.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/ui_storage.h"
 
@@ -329,6 +331,62 @@ TEST_F(Grid_type_settings, APortChangeReadsTheLayoutAnotherGridOfTheTypeSavedUnl
     EXPECT_EQ(f.resets, std::vector<long>{0});
     EXPECT_EQ(f.FindColumn("Extra"), saver->GetColsNumber()) << "the grid's own preset change is kept";
     f.SetDocPort(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// What the user changed goes back to the repository's: the project's copy of a repository's grid
+// settings goes and the definitions read the repository's again; the project's column preset takes the
+// columns of the repository's default. Settings and presets the project has alone stay.
+TEST_F(Grid_type_settings, RestoringTheDefaultsPutsTheRepositorysLayoutsBack) {
+    qItem* original = three_columns();
+    original->set_origin(1);
+    original->setQString("GridName", vq_string("Attivita"));
+    original->setQLong("SpecialRows", 41);
+    std::shared_ptr<CGridTypeDef> def = CUIStorage::instance().findGridTypeDef(41, "Attivita");
+    ASSERT_NE(def, nullptr);
+    ASSERT_EQ(def->GetItem(), original);
+    qItem* copy = def->Recreate(41);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(def->setColumnSize(0, 250));
+    qItem* own = three_columns();
+    own->setQString("GridName", vq_string("Mia"));
+    own->setQLong("SpecialRows", 41);
+
+    const Column_preset_key key{0, vq_string("Griglia ripristino")};
+    Presentation_header* repository =
+        presentation_library.create_presentation(Presentation_signature_string(key.name), 1);
+    Presentation_header* project =
+        presentation_library.create_presentation(Presentation_signature_string(key.name));
+    Presentation_header* alone =
+        presentation_library.create_presentation(Presentation_signature_string(vq_string("Griglia sola")));
+    Column_preset_definition shipped(key);
+    shipped.set_frozen_columns(2);
+    repository->save_as_default(shipped, vq_string());
+    auto* changed = new Column_preset_definition(key);
+    changed->set_frozen_columns(0);
+    project->put_component(changed);
+    auto* kept = new Column_preset_definition(Column_preset_key{0, vq_string("Griglia sola")});
+    kept->set_frozen_columns(5);
+    alone->put_component(kept);
+
+    EXPECT_EQ(CUIStorage::instance().RestoreDefaultGridPresets(thread), 2);
+    EXPECT_TRUE(copy->is_deleted());
+    EXPECT_EQ(def->GetItem(), original) << "the definition reads the repository's settings again";
+    ASSERT_NE(def->_getColumnInfoByPos(0), nullptr);
+    EXPECT_EQ(def->_getColumnInfoByPos(0)->width, 100);
+    EXPECT_FALSE(own->is_deleted()) << "settings the project made for itself stay";
+    EXPECT_EQ(project->get_component<Column_preset_definition>(Column_preset_definition::type, key), changed)
+        << "the sheets keep the component they hold";
+    EXPECT_EQ(changed->get_frozen_columns(), 2);
+    EXPECT_EQ(kept->get_frozen_columns(), 5) << "no repository default, nothing to go back to";
+    EXPECT_EQ(CUIStorage::instance().RestoreDefaultGridPresets(thread), 0) << "nothing left to put back";
+
+    qEngine_resources::instance().delete_item(thread, own);
+    qEngine_resources::instance().delete_item(thread, original);
+    presentation_library.unload(1);
 }
 
 } // namespace

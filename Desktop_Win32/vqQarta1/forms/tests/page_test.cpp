@@ -10,10 +10,13 @@
 
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/Date_combo_ctrl.h"
+#include "document/build_commands.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+
+#include <optional>
 
 using Info_bar_template = CInfoBarCtrl::Info_bar_template;
 
@@ -34,6 +37,10 @@ public:
                  "  control edit 1 at 0 0 100 20 data \"self.Name\" name \"EdtName\"\n"
                  "  control entitygrid 2 at 0 30 200 100 data \"self.Activities\" name \"Acts\"\n"
                  "  control spreadsheet 3 at 0 140 200 100 data \"self.Activities\" name \"Sheet\"\n"
+                 "end\n"
+                 "dialog 903 \"Locked\" type tl_Project\n"
+                 "  page \"_ppIsPageDisabledExpr = \\\"1\\\"\"\n"
+                 "  control edit 1 at 0 0 100 20 data \"self.Name\" name \"EdtName\"\n"
                  "end\n"
                  "dialog 901 \"Empty\"\n"
                  "end\n"
@@ -103,6 +110,49 @@ TEST_F(Pages, BuildOnFirstShowingAndAgainOnlyForAnotherType) {
     page->OnSetActive();
     EXPECT_TRUE(page->IsBuilt());
     EXPECT_EQ(counter("nInit"), 2);
+}
+
+// A page whose disabled expression holds shows disabled, except while the interface is rebuilt or the
+// toolbar presets are applied: then its window stays enabled.
+TEST_F(Pages, ThePageStaysEnabledWhileTheInterfaceIsRebuilt) {
+    struct Case {
+        std::uint32_t bits;
+        bool enabled;
+    } cases[] = {{0, false}, {vqdoc::rebuild_applying_presets, true}, {vqdoc::rebuild_interface, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        auto page = make_page(903);
+        page->SetItem(project);
+        std::optional<vqdoc::Interface_rebuild_mark> mark;
+        if (c.bits != 0)
+            mark.emplace(c.bits);
+        page->OnSetActive();
+        ASSERT_TRUE(page->IsBuilt());
+        EXPECT_EQ(::IsWindowEnabled(page->GetSafeHwnd()) != FALSE, c.enabled);
+        mark.reset();
+        page->Rebuild();
+        EXPECT_FALSE(::IsWindowEnabled(page->GetSafeHwnd())) << "rebuilt afterwards, it is disabled again";
+    }
+}
+
+// A rebuild builds the page in sight again at once; one out of sight lets its controls go and builds
+// them when it is next shown.
+TEST_F(Pages, ARebuildBuildsThePageInSightAtOnceAndAHiddenOneWhenShown) {
+    auto page = make_page(900);
+    page->SetItem(project);
+    page->OnSetActive();
+    CWnd* before = page->GetBuilder().FindControlByName("EdtName");
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(page->Rebuild());
+    EXPECT_TRUE(page->IsBuilt());
+    EXPECT_EQ(counter("nInit"), 2) << "the page code runs again with the new controls";
+    EXPECT_NE(page->GetBuilder().FindControlByName("EdtName"), nullptr);
+    page->OnKillActive();
+    EXPECT_TRUE(page->Rebuild());
+    EXPECT_FALSE(page->IsBuilt());
+    page->OnSetActive();
+    EXPECT_TRUE(page->IsBuilt());
+    EXPECT_EQ(counter("nInit"), 3);
 }
 
 TEST_F(Pages, SetActiveAndKillActiveCodesAlternate) {

@@ -9,6 +9,7 @@
 #include "presentation/tests/presentation_fixture.h"
 
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qSet.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_user.h"
@@ -78,6 +79,31 @@ TEST_F(ListsTest, ADataGridListsTheCollectionAndFollowsItsData) {
 
     grid.set_tag_string(vq_string("no such collection +"));
     EXPECT_EQ(grid.get_rows_count(), 0) << "a tag that does not evaluate leaves the titles only";
+}
+
+// Given a set, the grid lists the set's items in the set's order, one row per order value when the set
+// shows distinct values; without it the grid goes back to its tag's collection.
+TEST_F(ListsTest, ADataGridShowsASetInItsOrder) {
+    items[0]->SetProperty(thread, "Name", variant("Zeta"));
+    items[2]->SetProperty(thread, "Name", variant("Alfa"));
+    thread->commit_transaction();
+    qSet set(activities, "self.Name", false);
+    Data_grid grid(nullptr, nullptr);
+    grid.add_column("Name", "self.Name");
+    grid.set_tag_string(vq_string("listActivities"));
+    grid.set_item_set(&set);
+    ASSERT_EQ(grid.get_rows_count(), 3);
+    EXPECT_EQ(grid.GetSpreadsheet()->GetCellText(0, 1), "Alfa");
+    EXPECT_EQ(grid.GetSpreadsheet()->GetCellText(0, 2), "Task A2");
+    EXPECT_EQ(grid.GetSpreadsheet()->GetCellText(0, 3), "Zeta");
+    EXPECT_NE(set.GetDocPortCommunicator(), nullptr) << "the rows came through the set's port";
+
+    qSet by_project(activities, "1", true);
+    grid.set_item_set(&by_project);
+    EXPECT_EQ(grid.get_rows_count(), 1) << "one order value, one row";
+    grid.set_item_set(nullptr);
+    EXPECT_EQ(grid.get_rows_count(), 3);
+    EXPECT_EQ(grid.GetSpreadsheet()->GetCellText(0, 1), "Zeta") << "the collection's own order again";
 }
 
 TEST_F(ListsTest, TheOpenComboPopupShowsTheCollectionAndSizesItself) {

@@ -358,6 +358,39 @@ TEST_F(Main_frame, WindowMenuListsTheChildrenAndBringsTheChosenOneUp) {
     menu_manager.create_menus();
 }
 
+// The project's menu commands reach the frame as ids 1 to 254; the frame hands each to the document it
+// shows, which runs it through the menu manager. The document answers for the manager's menus and hints.
+TEST_F(Main_frame, MenuCommandsRunThroughTheShownDocument) {
+    CRureVevDoc* doc = open_project("menu.qvp");
+    ASSERT_NE(doc, nullptr);
+    std::vector<Menu_entry> entries(1, Menu_entry{Menu_entry::popup, 0, "&Strumenti", "", 0, "", 0, true});
+    entries.push_back({Menu_entry::command, 1, "Somma", "Somma due numeri", 0, "1 + 2", 0, false});
+    entries.push_back({Menu_entry::command, 1, "Rotto", "", 7, "1 +", 0, false});
+    menu_manager.SetMenuEntries(entries);
+    EXPECT_EQ(doc->ReloadMenus(), 2);
+    EXPECT_EQ(doc->GetDefaultMenu(), menu_manager.GetDefaultMenu());
+    EXPECT_EQ(doc->GetWindowMenuPopup(), ::GetSubMenu(menu_manager.GetDefaultMenu(), 0));
+    vq_string hint;
+    EXPECT_EQ(doc->GetHintString(1, hint).str(), "Somma due numeri");
+    EXPECT_EQ(doc->GetHintString(9, hint).str(), "") << "an id the menus do not carry";
+    ASSERT_NE(doc->getToolbarMenu(), nullptr);
+    EXPECT_EQ(::GetMenuItemID(doc->getToolbarMenu(), 0), 2u) << "the command with an icon";
+    EXPECT_FALSE(doc->ExecuteMenuAction(3));
+
+    m_frame->SetActiveDocument(doc, true);
+    doc->ReportError("");
+    command(1);
+    EXPECT_EQ(doc->GetLastErrorText(), "");
+    command(2);
+    EXPECT_NE(doc->GetLastErrorText(), "") << "the failing action was run and reported on the document";
+    m_frame->SetActiveDocument(doc, false);
+    doc->ReportError("");
+    command(2);
+    EXPECT_EQ(doc->GetLastErrorText(), "") << "a frame that shows no document runs nothing";
+    menu_manager.SetMenuEntries({});
+    menu_manager.create_menus();
+}
+
 TEST_F(Main_frame, WindowMenuStopsAtSixtyFourWindowsAndOffersMore) {
     use_window_menu();
     for (int i = 0; i < 70; ++i) {
@@ -1386,6 +1419,68 @@ TEST_F(Entity_sheets, ARefreshBindsTheFormsPagesToTheProjectTheyShowNow) {
     sheet->DeleteBar(FALSE);
     m_items.pop_back();
     engine.delete_item(nullptr, second);
+    engine.unload(7);
+    CUIStorage::instance().Reset();
+}
+
+// The interface rebuild compiles the definitions as they read now: the page in sight of a sheet bar shows
+// the control its definition gained, also on a bar the refresh leaves its pages to (one the reload made).
+TEST_F(Entity_sheets, TheRebuildBuildsEachSheetsPagesFromTheirDefinitionsAsTheyReadNow) {
+    qEngine_resources& engine = qEngine_resources::instance();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kernel::repository::compile(
+        {{"pagine.qvrs", "type 0x40480108 tl_Project flags 0x100\n"
+                         "  property Name text\n"
+                         "end\n"
+                         "dialog 300 \"ProjectName\" type tl_Project size 320 90 design 300 80\n"
+                         "  control edit 1 at 10 10 200 22 data \"self.Name\" name \"EdtName\"\n"
+                         "end\n"
+                         "page \"Progetto\" dialog 300 for tl_Project order 1\n"}},
+        7, errors))
+        << errors.front();
+    qItem* project = engine.create_item(nullptr, engine.get_qtype("tl_Project"));
+    m_items.push_back(project);
+    Bar_layout_record record = Bar_layout_record::made_here();
+    record.id = 531;
+    record.key = 10;
+    record.pages.push_back(Layout_pair{page("Progetto", 0), 0});
+    m_doc->GetBarLayoutRecords().push_back(record);
+    auto* sheet = new CEntityPropertySheet(m_doc, record.id);
+    ASSERT_TRUE(sheet->Create(m_frame, "", 60131, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+    m_frame->AddUserBar(sheet);
+    sheet->ApplyLayoutRecord(record);
+    sheet->PutPages(0);
+    sheet->SetCreatedByReload(true);
+    auto* shown = dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage());
+    ASSERT_NE(shown, nullptr);
+    CDynPropertyPage* dynamic = shown->GetRunTimePage();
+    ASSERT_NE(dynamic, nullptr);
+    ASSERT_NE(dynamic->GetControl("EdtName"), nullptr);
+    EXPECT_EQ(dynamic->GetControl("EdtCode"), nullptr);
+
+    // The definition gains a control in the model.
+    qItem* definition = nullptr;
+    for (qType* type : engine.get_types())
+        if (type->GetName() == kernel::ui_source::dialog_type_name)
+            definition =
+                type->GetQAllItemCollection()->find_item([](qItem* e) { return e->getQLong("Id") == 300; });
+    ASSERT_NE(definition, nullptr);
+    std::string source = definition->getQString("Source").str();
+    const std::size_t end = source.find("name \"EdtName\"");
+    ASSERT_NE(end, std::string::npos) << source;
+    source.insert(source.find('\n', end) + 1,
+                  "  control edit 2 at 10 40 200 22 data \"self.Name\" name \"EdtCode\"\n");
+    definition->setQString("Source", vq_string(source.c_str()));
+    EXPECT_EQ(dynamic->GetControl("EdtCode"), nullptr) << "nothing changes before the rebuild";
+
+    ASSERT_TRUE(m_doc->RebuildUserInterface()) << m_doc->GetLastErrorText();
+    ASSERT_EQ(sheet->GetTabCtrl()->GetActivePage(), shown) << "the refresh left the bar its pages";
+    ASSERT_EQ(shown->GetRunTimePage(), dynamic);
+    EXPECT_NE(dynamic->GetControl("EdtName"), nullptr);
+    EXPECT_NE(dynamic->GetControl("EdtCode"), nullptr) << "the page in sight was built again";
+    EXPECT_EQ(m_doc->GetStatusText(), "Pronto");
+
+    sheet->DeleteBar(FALSE);
     engine.unload(7);
     CUIStorage::instance().Reset();
 }
