@@ -13,9 +13,10 @@ fails on
   the help pages (repository/help/*.html) and the string literals of the program's sources (outside
   their tests; those with an English word are developers' messages) are read for this too;
 - a menu path in the help ("<b>File &gt; Salva</b>") that the program's menus do not have;
-- an allow list entry that no text uses any more, or one without its number.
+- an allow list entry that no text uses any more, or one without the place that gives it.
 
-Allow list lines: "text" <number>   (the text with the escapes of the sources: \\n, \\t, \\")
+Allow list lines: "text"  # <where the text is given>   (the text with the escapes of the sources:
+\\n, \\t, \\")
 """
 import os
 import re
@@ -269,9 +270,9 @@ def read_allow(path):
             s = line.strip()
             if not s or s.startswith("#"):
                 continue
-            m = re.match(r'^"((?:[^"\\]|\\.)*)"\s+(\d+\.\d+)$', s)
+            m = re.match(r'^"((?:[^"\\]|\\.)*)"\s+#\s*(\S.*)$', s)
             if not m:
-                problems.append(f'{path}:{no}: allow list lines are "text" <number>: {s}')
+                problems.append(f'{path}:{no}: allow list lines are "text"  # <where it is given>: {s}')
                 continue
             allow[decode(m.group(1))] = (no, m.group(2))
     return allow, problems

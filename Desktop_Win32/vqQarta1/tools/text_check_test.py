@@ -65,7 +65,7 @@ item Operation 1
 end
 """
 
-ALLOW = '# given texts\n"Build impossible in RealTypes mode!" 2.123\n'
+ALLOW = '# given texts\n"Build impossible in RealTypes mode!"  # document/build_commands.cpp\n'
 
 
 class TextCheckTest(unittest.TestCase):
@@ -136,10 +136,10 @@ class TextCheckTest(unittest.TestCase):
             self.assertNotIn(name, texts)
         self.assertIn("Nuova attività", texts)
 
-    def test_the_allow_list_must_be_used_and_numbered(self):
+    def test_the_allow_list_must_be_used_and_placed(self):
         cases = [
-            ("stale entry", ALLOW + '"Nothing uses this" 1.101\n', "no text uses this entry any more"),
-            ("entry without its number", '"Build impossible in RealTypes mode!"\n', 'allow list lines are "text" <number>'),
+            ("stale entry", ALLOW + '"Nothing uses this"  # nowhere\n', "no text uses this entry any more"),
+            ("entry without its place", '"Build impossible in RealTypes mode!"\n', 'allow list lines are "text"  # <where it is given>'),
         ]
         for what, allow, said in cases:
             with self.subTest(what):
