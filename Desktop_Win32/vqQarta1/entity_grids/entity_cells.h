@@ -205,6 +205,7 @@ public:
     CEntityListGridItem(void* sensorClass = nullptr, CWnd* grid = nullptr, long id = 0,
                         const RECT& rect = RECT{}, const std::string& text = {});
     const char* GetClassName() const noexcept override { return "CEntityListGridItem"; }
+    long GetId() const noexcept { return m_nId; }
 
     // The value expression; the choice path is the member it names ("Calendar" for "self.Calendar").
     void SetDataExpression(const std::string& text);
