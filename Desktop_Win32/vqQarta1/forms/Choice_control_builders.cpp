@@ -14,6 +14,7 @@
 #include "entity_grids/CVQOneItemFactory.h"
 #include "entity_grids/entity_cells.h"
 #include "mfc/afx_app.h"
+#include "vqkernel/CVQSuperDoc.h"
 
 #include <memory>
 
@@ -171,7 +172,7 @@ void CDynControlsBuilder::SetComboGridProperties(CEntityListGridItem* cell, cons
 
 CFitDlgControl* CDynControlsBuilder::CreateEntityComboGrid(const RECT& rect, const CControlDef& def) {
     auto combo = std::make_unique<CEntityComboGrid>(def.data_expression, def.action_code);
-    combo->GetOneItemFactory()->SetDocument(reinterpret_cast<CDocument*>(m_document));
+    combo->GetOneItemFactory()->SetDocument(m_document);
     combo->SetDocument(m_document);
     // The one control whose presentation errors are reported: the combo is built all the same, with what
     // its cell received.

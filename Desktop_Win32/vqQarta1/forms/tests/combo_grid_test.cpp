@@ -119,6 +119,22 @@ TEST_F(Combo_grids, AGeneratedPagePicksAReferenceFromTheProjectsElementsOfItsTyp
     EXPECT_EQ(entity_combo("self.Calendar"), calendar);
     EXPECT_EQ(cell->GetRowItem(), earthworks);
 
+    // A click on the cell's button drops the choices down.
+    static int offered = -1;
+    set_list_drop_down_opener([](CListGridItem&, const std::vector<Cell_drop_down::Entry>& entries, int,
+                                 int&) {
+        offered = static_cast<int>(entries.size());
+        return false;
+    });
+    const HWND grid_window = calendar->GetHostedGrid()->GetSafeHwnd();
+    RECT client{};
+    ::GetClientRect(grid_window, &client);
+    const LPARAM at = MAKELPARAM(client.right - 8, client.bottom / 2);
+    ::SendMessageA(grid_window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(grid_window, WM_LBUTTONUP, 0, at);
+    set_list_drop_down_opener(nullptr);
+    EXPECT_EQ(offered, 2) << "the button offers the two calendars";
+
     // "StartLocation" ends with a type the project keeps: its combo offers the project's locations.
     CEntityComboGrid* start = entity_combo("self.StartLocation");
     ASSERT_NE(start, nullptr);
