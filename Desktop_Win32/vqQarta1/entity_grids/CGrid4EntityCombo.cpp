@@ -32,7 +32,8 @@ CGrid4EntityCombo::CGrid4EntityCombo() {
 }
 
 One_cell_grid_host::One_cell_grid_host(CVQGridItem* cell)
-    : m_factory(std::make_unique<Filling_one_item_factory>(cell)), m_grid(std::make_unique<CGrid4EntityCombo>()) {}
+    : m_factory(std::make_unique<Filling_one_item_factory>(cell)),
+      m_grid(std::make_unique<CGrid4EntityCombo>()) {}
 
 One_cell_grid_host::~One_cell_grid_host() {
     ReleaseGrid();

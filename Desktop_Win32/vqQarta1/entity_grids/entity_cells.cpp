@@ -439,7 +439,9 @@ void CEntityListGridItem::SetAllowNone(long value, bool on) {
 }
 
 void CEntityListGridItem::UpdateOptions() {
-    const auto bit = [this](long option, bool on) { m_nOptions = on ? (m_nOptions | option) : (m_nOptions & ~option); };
+    const auto bit = [this](long option, bool on) {
+        m_nOptions = on ? (m_nOptions | option) : (m_nOptions & ~option);
+    };
     bit(option_allow_none, m_bAllowNone);
     bit(option_choice, !m_collection.empty());
     bit(option_new_data, !m_newDataAction.empty());

@@ -436,7 +436,8 @@ bool CDynControlsBuilder::Build(long dialogId, qType* fallbackGridType) {
     return Build(*def, fallbackGridType);
 }
 
-bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridType, const Own_control_maker& own) {
+bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridType,
+                                const Own_control_maker& own) {
     if (m_host == nullptr || m_host->GetSafeHwnd() == nullptr)
         return false;
     m_currentDialog = &dialog;
@@ -467,9 +468,10 @@ bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridTyp
         if (own) {
             const auto it = std::lower_bound(positions.begin(), positions.end(), c->id,
                                              [](const Calculated_position& p, int id) { return p.id < id; });
-            const RECT rect = it != positions.end() && it->id == c->id
-                                  ? it->rect
-                                  : RECT{ScaleX(c->x), ScaleY(c->y), ScaleX(c->x + c->width), ScaleY(c->y + c->height)};
+            const RECT rect =
+                it != positions.end() && it->id == c->id
+                    ? it->rect
+                    : RECT{ScaleX(c->x), ScaleY(c->y), ScaleX(c->x + c->width), ScaleY(c->y + c->height)};
             if (own(*c, rect))
                 continue;
         }

@@ -121,7 +121,8 @@ public:
     using Own_control_maker = std::function<bool(const CControlDef& def, const RECT& rect)>;
     // Builds a definition the caller holds (a generated page, a test); `own` is asked first for each
     // definition.
-    bool Build(const CDialogDef& dialog, qType* fallbackGridType = nullptr, const Own_control_maker& own = {});
+    bool Build(const CDialogDef& dialog, qType* fallbackGridType = nullptr,
+               const Own_control_maker& own = {});
     // The factory: one control from its definition; null when the kind builds no data-bound control
     // (the reason is in the build errors when nothing was built).
     CFitDlgControl* CreateControl(const CControlDef& def, const Calculated_positions* positions,

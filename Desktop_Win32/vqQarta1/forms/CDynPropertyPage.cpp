@@ -148,8 +148,9 @@ bool CDynPropertyPage::BuildPage() {
             return false;
         m_dialogId = -1;
         m_generatedDialog = MakeTypeDialog(*type);
-        m_builder.Build(m_generatedDialog, nullptr,
-                        [this](const CControlDef& def, const RECT& rect) { return MakeGeneratedControl(def, rect); });
+        m_builder.Build(m_generatedDialog, nullptr, [this](const CControlDef& def, const RECT& rect) {
+            return MakeGeneratedControl(def, rect);
+        });
         m_generated = true;
         m_generatedPageName = type->GetName();
         m_optimalWidth = m_generatedDialog.width;

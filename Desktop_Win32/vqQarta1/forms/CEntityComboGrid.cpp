@@ -21,8 +21,7 @@ std::string bound_statement(const std::string& action) {
     return action + " = UserInput";
 }
 
-template <class Cell>
-void show_item(Cell* cell, qItem* item) {
+template <class Cell> void show_item(Cell* cell, qItem* item) {
     cell->SetRowItem(item);
     cell->SetEditable(item != nullptr);
     cell->Update();

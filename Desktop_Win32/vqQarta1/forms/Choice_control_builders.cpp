@@ -137,7 +137,8 @@ CFitDlgControl* CDynControlsBuilder::CreateItemCombo(const RECT& rect, const CCo
 
 // ---- The combo grids of run-time pages
 
-void CDynControlsBuilder::SetComboGridProperties(CEntityListGridItem* cell, const std::string& dataExpression) {
+void CDynControlsBuilder::SetComboGridProperties(CEntityListGridItem* cell,
+                                                 const std::string& dataExpression) {
     if (cell == nullptr)
         return;
     const auto text = [this](const char* name, void (CEntityListGridItem::*set)(const std::string&),
@@ -155,7 +156,8 @@ void CDynControlsBuilder::SetComboGridProperties(CEntityListGridItem* cell, cons
     text("_ppComboFocusItem", &CEntityListGridItem::SetFocusItemExpression, cell);
     text("_ppComboMainColumn", &CEntityListGridItem::SetMainColumn, cell);
     // Left undefined, the context stands at 4, which keeps the cell's own.
-    const long context = IsPresentationDefined("_ppComboContext") ? GetPresentationLong("_ppComboContext") : 4;
+    const long context =
+        IsPresentationDefined("_ppComboContext") ? GetPresentationLong("_ppComboContext") : 4;
     if (context != 4)
         cell->SetContext(context);
     // 1 allows "no element"; any other value but 0 forbids it.

@@ -20,7 +20,8 @@ const class_description* register_grid_classes() {
                 const std::vector<variant> args(call.args.begin(), call.args.end());
                 int status = 0;
                 void* object = grid;
-                const int answer = CGridHandler::instance().Invoke(command, grid, args, call.result, status, object);
+                const int answer =
+                    CGridHandler::instance().Invoke(command, grid, args, call.result, status, object);
                 if (answer == 1)
                     call.result_kind = Script_method_call::kind_result;
                 return answer == 1 ? Script_method_call::ran : Script_method_call::refused;

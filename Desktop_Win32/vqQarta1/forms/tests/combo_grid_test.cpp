@@ -58,8 +58,7 @@ public:
         page->OnSetActive();
         ASSERT_TRUE(page->IsGenerated());
     }
-    template <class Combo>
-    std::vector<Combo*> combos() const {
+    template <class Combo> std::vector<Combo*> combos() const {
         std::vector<Combo*> found;
         for (int i = 0; i < page->GetBuilder().GetControlCount(); ++i)
             if (auto* c = dynamic_cast<Combo*>(page->GetBuilder().GetControl(i)))
@@ -121,11 +120,11 @@ TEST_F(Combo_grids, AGeneratedPagePicksAReferenceFromTheProjectsElementsOfItsTyp
 
     // A click on the cell's button drops the choices down.
     static int offered = -1;
-    set_list_drop_down_opener([](CListGridItem&, const std::vector<Cell_drop_down::Entry>& entries, int,
-                                 int&) {
-        offered = static_cast<int>(entries.size());
-        return false;
-    });
+    set_list_drop_down_opener(
+        [](CListGridItem&, const std::vector<Cell_drop_down::Entry>& entries, int, int&) {
+            offered = static_cast<int>(entries.size());
+            return false;
+        });
     const HWND grid_window = calendar->GetHostedGrid()->GetSafeHwnd();
     RECT client{};
     ::GetClientRect(grid_window, &client);
@@ -214,8 +213,9 @@ TEST_F(Combo_grids, ThePresentationReachesTheListCellInItsOrder) {
 
     CDynControlsBuilder builder;
     CEntityComboGrid* combo = build_combo(
-        builder, "_ppType = 12\n_ppCollection = \"self.Calendars\"\n_ppComboWidth = 240\n_ppComboHeight = 90\n"
-                 "_ppTypeAccepted = \"Calendar\"\n_ppComboMainColumn = \"Name\"\n_ppNewDataAction = \"x\"");
+        builder,
+        "_ppType = 12\n_ppCollection = \"self.Calendars\"\n_ppComboWidth = 240\n_ppComboHeight = 90\n"
+        "_ppTypeAccepted = \"Calendar\"\n_ppComboMainColumn = \"Name\"\n_ppNewDataAction = \"x\"");
     ASSERT_NE(combo, nullptr);
     CEntityListGridItem* cell = combo->GetGridItem();
     EXPECT_EQ(cell->GetDisplayType(), 12);
@@ -241,19 +241,20 @@ TEST_F(Combo_grids, AnErrorInThePresentationIsShownOnceAndTheComboIsStillBuilt) 
 
 TEST_F(Combo_grids, TheNewDataEntryChoosesTheElementItsCodeMakes) {
     CDynControlsBuilder builder;
-    CEntityComboGrid* combo = build_combo(builder, "_ppCollection = \"self.Calendars\"\n"
-                                                   "_ppNewDataAction = \"self.Calendars.CreateNewElement()\"");
+    CEntityComboGrid* combo =
+        build_combo(builder, "_ppCollection = \"self.Calendars\"\n"
+                             "_ppNewDataAction = \"self.Calendars.CreateNewElement()\"");
     ASSERT_NE(combo, nullptr);
     combo->SetDataItem(project);
     qCollection* calendars = project->get_collection("Calendars");
     const int before = calendars->GetElementsNo();
-    set_list_drop_down_opener([](CListGridItem&, const std::vector<Cell_drop_down::Entry>& entries, int,
-                                 int& chosen) {
-        if (entries.empty() || entries.back().text != "<nuovo elemento>")
-            return false;
-        chosen = static_cast<int>(entries.size()) - 1;
-        return true;
-    });
+    set_list_drop_down_opener(
+        [](CListGridItem&, const std::vector<Cell_drop_down::Entry>& entries, int, int& chosen) {
+            if (entries.empty() || entries.back().text != "<nuovo elemento>")
+                return false;
+            chosen = static_cast<int>(entries.size()) - 1;
+            return true;
+        });
     const bool opened = combo->GetGridItem()->OpenDropDown();
     set_list_drop_down_opener(nullptr);
     ASSERT_TRUE(opened);

@@ -13,6 +13,7 @@
 #include "vqcore/update_request.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 

@@ -28,7 +28,10 @@ constexpr const char* one_link = "dim c, a, b, l\n"
 // white at least min_w wide that stay white two lines lower, one per field.
 std::vector<Box> white_fields(const std::vector<int>& grey, const Box& band, int min_w) {
     std::vector<Box> found;
-    const auto white = [&](int x, int y) { return grey[static_cast<std::size_t>(y * band.w + x)] >= 250; };
+    const auto white = [&](int x, int y) {
+        return grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(band.w) +
+                    static_cast<std::size_t>(x)] >= 250;
+    };
     for (int y = 0; y + 4 < band.h; ++y) {
         if (!found.empty() && y < found.back().y - band.y + found.back().h + 2)
             continue;
