@@ -2,6 +2,7 @@
 
 #include "controls/control_window.h"
 
+#include "entity_grids/CVQOneItemFactory.h"
 #include "entity_grids/entity_cells.h"
 
 CPaletteCombo::CPaletteCombo()
@@ -22,7 +23,7 @@ BOOL CPaletteCombo::Create(const char* name, DWORD style, const RECT& rect, CWnd
 }
 
 CEntityPaletteGridItem* CPaletteCombo::GetPaletteItem() const {
-    return dynamic_cast<CEntityPaletteGridItem*>(GetFactory()->GetOneItem());
+    return dynamic_cast<CEntityPaletteGridItem*>(GetOneItemFactory()->GetItem());
 }
 
 void CPaletteCombo::SetPaletteExpression(const std::string& data_expression, const std::string& action_code) {

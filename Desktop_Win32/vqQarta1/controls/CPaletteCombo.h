@@ -5,7 +5,7 @@
 
 #include "controls/CFitDlgControl.h"
 
-#include "entity_grids/One_cell_grid_host.h"
+#include "entity_grids/CGrid4EntityCombo.h"
 
 #include <string>
 

@@ -13,6 +13,7 @@
 #include "vqcore/string_collate.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "win32/ctl_common.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -431,6 +432,64 @@ void CEntityListGridItem::SetDataExpression(const std::string& text) {
     }
 }
 
+void CEntityListGridItem::SetAllowNone(long value, bool on) {
+    const bool allow = on && value != 0;
+    m_nOptions = allow ? (m_nOptions | option_allow_none) : (m_nOptions & ~option_allow_none);
+    CFitListGridItem::SetAllowNone(allow);
+}
+
+void CEntityListGridItem::UpdateOptions() {
+    const auto bit = [this](long option, bool on) {
+        m_nOptions = on ? (m_nOptions | option) : (m_nOptions & ~option);
+    };
+    bit(option_allow_none, m_bAllowNone);
+    bit(option_choice, !m_collection.empty());
+    bit(option_new_data, !m_newDataAction.empty());
+    bit(option_type_filter, !m_typeAccepted.empty());
+    if (!m_bSpecial)
+        EnableChoice(!m_collection.empty() || !m_newDataAction.empty());
+}
+
+std::vector<variant> CEntityListGridItem::GetChoices() {
+    std::vector<variant> choices = CFitListGridItem::GetChoices();
+    if (m_typeAccepted.empty())
+        return choices;
+    std::erase_if(choices, [this](const variant& v) {
+        if (v.IsEmpty())
+            return false;
+        const qItem* item = v.GetType() == variant::vt_item ? v.GetItem() : nullptr;
+        const qType* type = item != nullptr ? item->get_type() : nullptr;
+        return type == nullptr || type->GetName() != m_typeAccepted;
+    });
+    return choices;
+}
+
+bool CEntityListGridItem::ChooseNewElement() {
+    qItem* row = GetRowItem();
+    std::string error;
+    const variant made = vqgrid::evaluate_on(row, m_newDataAction, &error);
+    if (!error.empty()) {
+        m_error = error;
+        return false;
+    }
+    if (made.GetType() != variant::vt_item || made.GetItem() == nullptr) {
+        m_error = "il codice del nuovo elemento non ha dato un elemento";
+        return false;
+    }
+    m_choices = GetChoices();
+    m_choices.push_back(made);
+    return Choose(static_cast<int>(m_choices.size()) - 1);
+}
+
+void CEntityListGridItem::OnChoice(int index) {
+    if (!m_newDataAction.empty() && !m_bSpecial && index == static_cast<int>(m_choices.size())) {
+        if (!ChooseNewElement() && !m_error.empty() && informer != nullptr)
+            informer->MessageBoxA(m_error.c_str(), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    CFitListGridItem::OnChoice(index);
+}
+
 void CEntityListGridItem::SetDisplayType(int type) {
     m_nDisplayType = type;
     if (type == 12)
@@ -480,8 +539,24 @@ bool CEntityListGridItem::CommitText(const std::string& text) {
 
 std::vector<Cell_drop_down::Entry> CEntityListGridItem::GetChoiceEntries(int& current) {
     std::vector<Cell_drop_down::Entry> entries = CFitListGridItem::GetChoiceEntries(current);
-    if (m_comboColumns.empty() || m_bSpecial)
+    if (m_bSpecial)
         return entries;
+    if (current < 0 && !m_focusItem.empty()) {
+        std::string error;
+        const variant focus = vqgrid::evaluate_on(GetRowItem(), m_focusItem, &error);
+        for (std::size_t i = 0; error.empty() && i < m_choices.size(); ++i)
+            if (!m_choices[i].IsEmpty() && same_value(m_choices[i], focus)) {
+                current = static_cast<int>(i);
+                break;
+            }
+    }
+    const auto with_new_entry = [this](std::vector<Cell_drop_down::Entry> list) {
+        if (!m_newDataAction.empty())
+            list.push_back(Cell_drop_down::Entry{"<nuovo elemento>"});
+        return list;
+    };
+    if (m_comboColumns.empty())
+        return with_new_entry(std::move(entries));
     std::vector<std::string> expressions;
     std::size_t from = 0;
     while (from <= m_comboColumns.size()) {
@@ -517,11 +592,22 @@ std::vector<Cell_drop_down::Entry> CEntityListGridItem::GetChoiceEntries(int& cu
             entries[i].columns.push_back(error.empty() ? value_text(v) : std::string());
         }
     }
-    return entries;
+    return with_new_entry(std::move(entries));
 }
 
 void CEntityListGridItem::Update() {
     CFitListGridItem::Update();
+    // The main column: what the cell shows of the element it holds.
+    if (!m_mainColumn.empty() && !m_bSpecial && m_current.GetType() == variant::vt_item &&
+        m_current.GetItem() != nullptr) {
+        const bool plain = std::all_of(m_mainColumn.begin(), m_mainColumn.end(),
+                                       [](unsigned char ch) { return std::isalnum(ch) || ch == '_'; });
+        std::string error;
+        const variant shown =
+            vqgrid::evaluate_on(m_current.GetItem(), plain ? "self." + m_mainColumn : m_mainColumn, &error);
+        if (error.empty())
+            m_text.SetText(value_text(shown));
+    }
     if (m_valueObject)
         m_valueObject->SetDataValue(m_current);
 }

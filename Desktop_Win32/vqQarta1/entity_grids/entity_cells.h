@@ -149,7 +149,7 @@ public:
     void SetRowItem(qItem* item) { SetServerItem(item); }
     qItem* GetRowItem() const noexcept { return GetServerItem(); }
     // The choices now (items as item variants, the empty choice as an empty variant).
-    std::vector<variant> GetChoices();
+    virtual std::vector<variant> GetChoices();
     // Writes a choice; false when the index is none of them or the write fails.
     bool Choose(int index);
 
@@ -206,6 +206,7 @@ public:
     CEntityListGridItem(void* sensorClass = nullptr, CWnd* grid = nullptr, long id = 0,
                         const RECT& rect = RECT{}, const std::string& text = {});
     const char* GetClassName() const noexcept override { return "CEntityListGridItem"; }
+    long GetId() const noexcept { return m_nId; }
 
     // The value expression; the choice path is the member it names ("Calendar" for "self.Calendar").
     void SetDataExpression(const std::string& text);
@@ -218,6 +219,40 @@ public:
     // The columns the drop-down shows of each choice: names or expressions on it, split at ';' (a
     // leading "key:" is taken as the column's mark and passed over).
     void SetComboColumnsSource(const std::string& text) { m_comboColumns = text; }
+    // The settings of a combo grid's list cell.
+    enum : long {
+        option_allow_none = 0x1, // the list offers "no element" first
+        option_choice = 0x2,     // a collection gives the choices
+        option_new_data = 0x4,   // the list ends with an entry that makes a new element
+        option_type_filter = 0x8 // only elements of the accepted type are offered
+    };
+    void SetMainColumn(const std::string& text) { m_mainColumn = text; }
+    const std::string& GetMainColumn() const noexcept { return m_mainColumn; }
+    void SetColumnsSource(const std::string& text) { m_comboColumns = text; }
+    const std::string& GetColumnsSource() const noexcept { return m_comboColumns; }
+    void SetContext(long context) noexcept { m_nComboContext = context; }
+    long GetContext() const noexcept { return m_nComboContext; }
+    // The element focused when the list opens and the cell's value is none of the choices.
+    void SetFocusItemExpression(const std::string& text) { m_focusItem = text; }
+    void SetComboFocusItem(const std::string& text) { m_focusItem = text; }
+    // The code that makes a new element (self: the row's item); the element it answers is chosen.
+    void SetNewDataAction(const std::string& text) { m_newDataAction = text; }
+    const std::string& GetNewDataAction() const noexcept { return m_newDataAction; }
+    // The name of the type whose elements are offered; empty offers every element.
+    void SetTypeAccepted(const std::string& text) { m_typeAccepted = text; }
+    const std::string& GetTypeAccepted() const noexcept { return m_typeAccepted; }
+    using CFitListGridItem::SetAllowNone;
+    // Sets (on, with a non-zero value) or clears the allow-none option bit.
+    void SetAllowNone(long value, bool on);
+    bool IsNoneAllowed() const noexcept { return m_bAllowNone; }
+    const std::string& GetIconExpression() const noexcept { return m_icon; }
+    // The icon expression the cell was made with.
+    const std::string& GetDefaultIconExpression() const noexcept { return m_defaultIcon; }
+    // Recomputes the option bits from the kept texts.
+    void UpdateOptions();
+    long GetOptions() const noexcept { return m_nOptions; }
+    // The choices, without the elements of other types when a type is accepted.
+    std::vector<variant> GetChoices() override;
     // 1 to 20: how the value is drawn: 12 a line, 8 a pattern; the text types keep no object.
     void SetDisplayType(int type);
     int GetDisplayType() const noexcept { return m_nDisplayType; }
@@ -234,9 +269,18 @@ public:
 protected:
     bool CommitText(const std::string& text) override;
     std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current) override;
+    void OnChoice(int index) override;
 
 private:
+    // Runs the new-data code and chooses the element it answers; false when it made none.
+    bool ChooseNewElement();
+
     bool m_bSpecial = false;
+    std::string m_focusItem;
+    std::string m_newDataAction;
+    std::string m_typeAccepted;
+    std::string m_defaultIcon;
+    long m_nOptions = 0;
     std::string m_comboColumns;
     long m_nId;
     std::string m_choicePath;

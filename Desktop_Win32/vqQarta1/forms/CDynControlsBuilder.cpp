@@ -93,6 +93,11 @@ const char* const presentation_variables[] = {
     "_ppNewDataAction",
     "_ppComboColumnsSource",
     "_ppComboFocusItem",
+    "_ppComboMainColumn",
+    "_ppComboContext",
+    "_ppComboWidth",
+    "_ppComboHeight",
+    "_ppTypeAccepted",
     "_ppAllowNone",
     "_ppComboOptionsItemSource",
     "_ppComboOrderExpr",
@@ -431,7 +436,8 @@ bool CDynControlsBuilder::Build(long dialogId, qType* fallbackGridType) {
     return Build(*def, fallbackGridType);
 }
 
-bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridType) {
+bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridType,
+                                const Own_control_maker& own) {
     if (m_host == nullptr || m_host->GetSafeHwnd() == nullptr)
         return false;
     m_currentDialog = &dialog;
@@ -458,8 +464,19 @@ bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridTyp
     RECT client{};
     ::GetClientRect(host, &client);
     const Calculated_positions positions = CalculatePositions(client.right, client.bottom);
-    for (const CControlDef* c : creation)
+    for (const CControlDef* c : creation) {
+        if (own) {
+            const auto it = std::lower_bound(positions.begin(), positions.end(), c->id,
+                                             [](const Calculated_position& p, int id) { return p.id < id; });
+            const RECT rect =
+                it != positions.end() && it->id == c->id
+                    ? it->rect
+                    : RECT{ScaleX(c->x), ScaleY(c->y), ScaleX(c->x + c->width), ScaleY(c->y + c->height)};
+            if (own(*c, rect))
+                continue;
+        }
         CreateControl(*c, &positions, fallbackGridType);
+    }
     LinkControls(creation);
     HGDIOBJ font = ::GetStockObject(DEFAULT_GUI_FONT);
     for (HWND child = ::GetWindow(host, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))

@@ -16,6 +16,7 @@
 
 class CColorManager;
 class CEntityDrawingCtrl;
+class CEntityListGridItem;
 class CFitDlgControl;
 class CFitServer;
 class CFormGridControl;
@@ -115,8 +116,13 @@ public:
 
     // Builds the dialog of the id from the storage; false when there is no host or no definition.
     bool Build(long dialogId, qType* fallbackGridType = nullptr);
-    // Builds a definition the caller holds (a generated page, a test).
-    bool Build(const CDialogDef& dialog, qType* fallbackGridType = nullptr);
+    // A maker of the controls a caller builds itself (a run-time page's combo grids): it answers true
+    // when it took the definition, whether or not a control was made.
+    using Own_control_maker = std::function<bool(const CControlDef& def, const RECT& rect)>;
+    // Builds a definition the caller holds (a generated page, a test); `own` is asked first for each
+    // definition.
+    bool Build(const CDialogDef& dialog, qType* fallbackGridType = nullptr,
+               const Own_control_maker& own = {});
     // The factory: one control from its definition; null when the kind builds no data-bound control
     // (the reason is in the build errors when nothing was built).
     CFitDlgControl* CreateControl(const CControlDef& def, const Calculated_positions* positions,
@@ -210,6 +216,12 @@ public:
     CFitDlgControl* CreatePaletteComboGrid(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateStringCombo(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateItemCombo(const RECT& rect, const CControlDef& def);
+    // The one-cell combo grids that run-time pages place for a reference and for a date. The entity
+    // combo reads its presentation itself and reports an error in it ("Error in presentation data
+    // (...)"), then is built all the same.
+    CFitDlgControl* CreateEntityComboGrid(const RECT& rect, const CControlDef& def);
+    void SetComboGridProperties(CEntityListGridItem* cell, const std::string& dataExpression);
+    CFitDlgControl* CreateDateComboGrid(const RECT& rect, const CControlDef& def);
     // Controls that draw: the entity, time-location and time-axis drawing controls, and the mouse
     // zoomer and the report editor, which are listed but answer null, as their own set-up carries their
     // bindings.

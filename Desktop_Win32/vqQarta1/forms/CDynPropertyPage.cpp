@@ -1,16 +1,19 @@
 #include "forms/CDynPropertyPage.h"
 #include "forms/page_templates.h"
 
+#include "forms/CEntityComboGrid.h"
 #include "forms/CFormGridControl.h"
 
 #include "controls/CFitDlgControl.h"
 #include "controls/control_window.h"
+#include "entity_grids/entity_cells.h"
 
 #include "document/build_commands.h"
 
 #include "mfc/afx_gdi.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
@@ -147,7 +150,9 @@ bool CDynPropertyPage::BuildPage() {
             return false;
         m_dialogId = -1;
         m_generatedDialog = MakeTypeDialog(*type);
-        m_builder.Build(m_generatedDialog);
+        m_builder.Build(m_generatedDialog, nullptr, [this](const CControlDef& def, const RECT& rect) {
+            return MakeGeneratedControl(def, rect);
+        });
         m_generated = true;
         m_generatedPageName = type->GetName();
         m_optimalWidth = m_generatedDialog.width;
@@ -197,6 +202,10 @@ CDialogDef CDynPropertyPage::MakeTypeDialog(const qType& type) {
         CControlDef field;
         if (m == nullptr || !page_templates::property_field(*m, field))
             continue;
+        if (m->value_type == variant::vt_date)
+            field.kind = generated_date_combo;
+        else if (m->value_type == variant::vt_item)
+            field.kind = generated_entity_combo;
         // A check box carries its own caption; every other field has a label before it.
         const bool labelled = field.kind != 3;
         if (labelled)
@@ -239,6 +248,72 @@ void CDynPropertyPage::ApplyDisabledState() {
     // enabled: the expression may read what is being rebuilt.
     const bool disable = vqdoc::interface_rebuild_flags() == 0 && IsDisabled();
     ::EnableWindow(m_hWnd, disable ? FALSE : TRUE);
+}
+
+bool CDynPropertyPage::FindReferenceChoices(qItem* item, const std::string& property, qItem*& owner,
+                                            std::string& collection, std::string& typeName) {
+    // The project: the item at the top of the owners' chain.
+    qItem* root = item;
+    for (int depth = 0; root != nullptr && depth < 64; ++depth) {
+        qCollection* c = root->get_owner_collection();
+        if (c == nullptr || c->get_owner() == nullptr)
+            break;
+        root = c->get_owner();
+    }
+    const qType* rootType = root != nullptr ? root->get_type() : nullptr;
+    if (rootType == nullptr)
+        return false;
+    std::size_t best = 0;
+    for (int no = 0; no < rootType->get_members_count(); ++no) {
+        const qMember* m = rootType->get_member(no);
+        const qType* element = m != nullptr && m->kind == member_collection
+                                   ? qEngine_resources::instance().get_qtype(m->value_type)
+                                   : nullptr;
+        if (element == nullptr)
+            continue;
+        const std::string& name = element->GetName();
+        if (name.size() > best && property.size() >= name.size() &&
+            property.compare(property.size() - name.size(), name.size(), name) == 0) {
+            best = name.size();
+            owner = root;
+            collection = "self." + m->name;
+            typeName = name;
+        }
+    }
+    return best > 0;
+}
+
+bool CDynPropertyPage::MakeGeneratedControl(const CControlDef& def, const RECT& rect) {
+    if (def.kind == generated_date_combo) {
+        m_builder.EvaluatePresentationData(def.presentation, true);
+        m_builder.CreateDateComboGrid(rect, def);
+        return true;
+    }
+    if (def.kind != generated_entity_combo)
+        return false;
+    const std::string prefix = "self.";
+    const std::string property =
+        def.data_expression.rfind(prefix, 0) == 0 ? def.data_expression.substr(prefix.size()) : std::string();
+    qItem* owner = nullptr;
+    std::string collection, typeName;
+    if (!FindReferenceChoices(GetItem(), property, owner, collection, typeName)) {
+        // No elements to choose from: the reference shows as read-only text.
+        CControlDef text = def;
+        text.kind = 0;
+        if (CFitDlgControl* shown = m_builder.CreateStatic(rect, text))
+            shown->SetDocument(m_document);
+        return true;
+    }
+    auto* combo = dynamic_cast<CEntityComboGrid*>(m_builder.CreateEntityComboGrid(rect, def));
+    if (combo == nullptr)
+        return true;
+    CEntityListGridItem* cell = combo->GetGridItem();
+    cell->SetCollectionExpression(collection);
+    cell->SetChoiceSource(owner);
+    cell->SetTypeAccepted(typeName);
+    cell->UpdateOptions();
+    cell->Update();
+    return true;
 }
 
 void CDynPropertyPage::ResetPage() {

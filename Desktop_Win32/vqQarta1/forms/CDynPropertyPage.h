@@ -53,15 +53,25 @@ public:
     bool IsGenerated() const noexcept { return m_generated; }
     // The name a generated page goes by: its type's name.
     const std::string& GetGeneratedPageName() const noexcept { return m_generatedPageName; }
+    // The kinds a generated page makes itself, the control factory knowing none of them: the one-cell
+    // combo grids of a date and of a reference.
+    enum : std::int16_t { generated_date_combo = -15, generated_entity_combo = -259 };
     // The dialog a type's page is generated from: a label and a control for each property, an edit
-    // box for text and numbers, a date box for dates, a check box for yes/no values and the shown
-    // name for a reference.
+    // box for text and numbers, a date combo for dates, a check box for yes/no values and an entity
+    // combo for a reference.
     static CDialogDef MakeTypeDialog(const qType& type);
+    // Where the entity combo of a reference property takes its choices: the collection of the project
+    // holding `item` whose elements are of the type the property's name ends with (the longest such
+    // type name: "StartLocation" takes the "Location" elements). False when the project holds none.
+    static bool FindReferenceChoices(qItem* item, const std::string& property, qItem*& owner,
+                                     std::string& collection, std::string& typeName);
     // The dialog id of the template kept for a property of a type (named type + "_" + property). When
     // there is none yet, one is made in the project with the property's control filling the page and
     // 0 is answered: the template is used once the interface is rebuilt. 0 as well when none can be
     // made.
     static std::int32_t GetPageTemplateId(const qType* type, int propertyNo);
+    // Makes a generated definition of a page-made kind; false for any other.
+    bool MakeGeneratedControl(const CControlDef& def, const RECT& rect);
     // Drops the controls; the next showing builds them again.
     void ResetPage();
     bool IsBuilt() const noexcept { return m_built; }

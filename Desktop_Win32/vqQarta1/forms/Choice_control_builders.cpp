@@ -2,6 +2,7 @@
 // control, the palette and the combo boxes over plain values and over kernel items.
 #include "forms/CDynControlsBuilder.h"
 
+#include "forms/CEntityComboGrid.h"
 #include "forms/Combo_box_ctrl.h"
 
 #include "controls/CColorManager.h"
@@ -11,6 +12,10 @@
 #include "controls/Color_combo_ctrl.h"
 #include "controls/Date_combo_ctrl.h"
 #include "controls/qCombo_box.h"
+#include "entity_grids/CVQOneItemFactory.h"
+#include "entity_grids/entity_cells.h"
+#include "mfc/afx_app.h"
+#include "vqkernel/CVQSuperDoc.h"
 
 #include "entity_grids/entity_cells.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -150,5 +155,81 @@ CFitDlgControl* CDynControlsBuilder::CreateItemCombo(const RECT& rect, const CCo
     combo->SetDataExpression(def.data_expression);
     CFitDlgControl* part = combo.get();
     Append(std::move(combo), part, def.id, def.name);
+    return part;
+}
+
+// ---- The combo grids of run-time pages
+
+void CDynControlsBuilder::SetComboGridProperties(CEntityListGridItem* cell,
+                                                 const std::string& dataExpression) {
+    if (cell == nullptr)
+        return;
+    const auto text = [this](const char* name, void (CEntityListGridItem::*set)(const std::string&),
+                             CEntityListGridItem* c) {
+        const std::string value = GetPresentationText(name);
+        if (!value.empty())
+            (c->*set)(value);
+    };
+    if (const long type = GetPresentationLong("_ppType"); type != 0)
+        cell->SetDisplayType(static_cast<int>(type));
+    text("_ppCollection", &CEntityListGridItem::SetCollectionExpression, cell);
+    text("_ppSelectAction", &CEntityListGridItem::SetSelectAction, cell);
+    text("_ppNewDataAction", &CEntityListGridItem::SetNewDataAction, cell);
+    text("_ppComboColumnsSource", &CEntityListGridItem::SetColumnsSource, cell);
+    text("_ppComboFocusItem", &CEntityListGridItem::SetFocusItemExpression, cell);
+    text("_ppComboMainColumn", &CEntityListGridItem::SetMainColumn, cell);
+    // Left undefined, the context stands at 4, which keeps the cell's own.
+    const long context =
+        IsPresentationDefined("_ppComboContext") ? GetPresentationLong("_ppComboContext") : 4;
+    if (context != 4)
+        cell->SetContext(context);
+    // 1 allows "no element"; any other value but 0 forbids it.
+    if (const long none = GetPresentationLong("_ppAllowNone"); none != 0)
+        cell->SetAllowNone(none == 1 ? 1L : 0L, true);
+    cell->SetDataExpression(dataExpression);
+    cell->UpdateOptions();
+    cell->SetComboSize(GetPresentationLong("_ppComboWidth"), GetPresentationLong("_ppComboHeight"));
+    text("_ppTypeAccepted", &CEntityListGridItem::SetTypeAccepted, cell);
+    cell->UpdateOptions();
+    const std::string icon = GetPresentationText("_ppIconExpression");
+    cell->SetIconExpression(icon.empty() ? cell->GetDefaultIconExpression() : icon);
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateEntityComboGrid(const RECT& rect, const CControlDef& def) {
+    auto combo = std::make_unique<CEntityComboGrid>(def.data_expression, def.action_code);
+    combo->GetOneItemFactory()->SetDocument(m_document);
+    combo->SetDocument(m_document);
+    // The one control whose presentation errors are reported: the combo is built all the same, with what
+    // its cell received.
+    const std::size_t errors_before = m_errors.size();
+    EvaluatePresentationData(def.presentation, true);
+    const bool failed = m_errors.size() > errors_before;
+    combo->SetPresentationData(def.presentation_number, def.presentation);
+    if (failed)
+        AfxMessageBox(("Error in presentation data (" + def.presentation + ")").c_str(), MB_OK);
+    else
+        SetComboGridProperties(combo->GetGridItem(), def.data_expression);
+    if (m_ownerServer != nullptr)
+        combo->link(m_ownerServer, 0, 0);
+    if (!combo->Create(nullptr, 0x50011000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the combo grid's window could not be made");
+        return nullptr;
+    }
+    CFitDlgControl* part = combo.get();
+    Append(std::move(combo), part, def.id, {});
+    return part;
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateDateComboGrid(const RECT& rect, const CControlDef& def) {
+    auto combo = std::make_unique<CDateCombo>();
+    combo->SetDocument(m_document);
+    if (!combo->Create(nullptr, 0x50011000, rect, m_host, static_cast<UINT>(def.id))) {
+        Fail(def, "the date combo's window could not be made");
+        return nullptr;
+    }
+    combo->SetExpressions(def.action_code, def.data_expression);
+    combo->SetDefaultAction(GetPresentationText("_ppDefaultAction"));
+    CFitDlgControl* part = combo.get();
+    Append(std::move(combo), part, def.id, {});
     return part;
 }

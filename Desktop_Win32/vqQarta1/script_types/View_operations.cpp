@@ -7,6 +7,7 @@
 #include "document/Document_host.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "entity_grids/CGridHandler.h"
 #include "entity_grids/CVQGridControl.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
 #include "entity_grids/entity_cells.h"
@@ -143,6 +144,13 @@ Value refresh_grid(Script_machine&, Args args) {
     return Value::null();
 }
 
+// GetEntityGrid(controlId): the entity grid of the form's control as a script object whose methods
+// filter and sort its rows; null when the control is no entity grid.
+Value get_entity_grid(Script_machine&, Args args) {
+    CFitEntityGrid* grid = entity_grid_of_control(view_long(args, 0));
+    return grid != nullptr ? Value::from_object(entity_grid_object(grid)) : Value::null();
+}
+
 } // namespace
 
 int refresh_presentations(const std::vector<User_assistance_interface*>& targets) {
@@ -200,6 +208,7 @@ void install_view_operations(kernel::script::Name_table& system) {
     system.set_function("ExpandGridPath", expand_grid_path_member, 3, 3);
     system.set_function("PrintXYGrid", print_xy_grid, 2, 2);
     system.set_function("RefreshGrid", refresh_grid, 2, 2);
+    system.set_function("GetEntityGrid", get_entity_grid, 1, 1);
 }
 
 } // namespace script_types

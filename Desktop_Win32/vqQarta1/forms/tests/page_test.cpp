@@ -3,6 +3,7 @@
 #include "forms_fixture.h"
 
 #include "forms/CDynPropertyPage.h"
+#include "forms/CEntityComboGrid.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/CVQStatic.h"
@@ -288,8 +289,8 @@ TEST(TypeDialog, EachPropertyGetsTheControlOfItsValueType) {
     } const cases[] = {
         {"EdtTitle", 1, "self.Title", "self.Title"},
         {"ChkBoxDone", 3, "self.Done", "self.Done = not self.Done"},
-        {"EdtDue", 15, "self.Due", "self.Due"},
-        {"TxtOwner", 0, "self.Owner", ""},
+        {"EdtDue", CDynPropertyPage::generated_date_combo, "self.Due", "self.Due"},
+        {"TxtOwner", CDynPropertyPage::generated_entity_combo, "self.Owner", ""},
         {"EdtWeight", 1, "self.Weight", "self.Weight"},
     };
     const CDialogDef dialog = CDynPropertyPage::MakeTypeDialog(probe);
@@ -329,8 +330,11 @@ TEST_F(Pages, APageWithoutTemplateIsGeneratedFromTheTypeItShows) {
     EXPECT_TRUE(page->IsGenerated());
     EXPECT_EQ(page->GetGeneratedPageName(), "Activity");
     EXPECT_TRUE(page->GetBuildErrors().empty()) << page->GetBuildErrors().front();
-    EXPECT_TRUE(dynamic_cast<Date_combo_ctrl*>(page->GetBuilder().FindControlByName("EdtStart")));
-    EXPECT_TRUE(dynamic_cast<CVQStatic*>(page->GetBuilder().FindControlByName("TxtCalendar")));
+    int combos = 0;
+    for (int i = 0; i < page->GetBuilder().GetControlCount(); ++i)
+        combos += dynamic_cast<CEntityComboGrid*>(page->GetBuilder().GetControl(i)) != nullptr ||
+                  dynamic_cast<CDateCombo*>(page->GetBuilder().GetControl(i)) != nullptr;
+    EXPECT_GE(combos, 2) << "the dates and the calendar in their combo grids";
     auto* name = dynamic_cast<CVQEditBoxCtrl*>(page->GetBuilder().FindControlByName("EdtName"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->GetShownText(), "Clearing");

@@ -1,5 +1,6 @@
 // What scripts refresh in windows: the presentations of the views looked up again, a form's entity grid
-// read again or opened along a path of items, and the explorer page's XY grid printed.
+// read again, opened along a path of items, filtered and sorted through its script methods, and the
+// explorer page's XY grid printed.
 #include "entity_grids/tests/entity_fixture.h"
 
 #include "script_types/System_object.h"
@@ -12,6 +13,7 @@
 #include "vqcore/update_request.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
@@ -207,6 +209,47 @@ TEST_F(Grid_path, RefreshGridReadsTheRowsAgainAndPrintingNeedsAnExplorerPage) {
     // Without an item, or without a project window's explorer page, nothing prints.
     EXPECT_EQ(to_long(call("PrintXYGrid", {Value(), Value::from_long(0)})), 0);
     EXPECT_EQ(to_long(call("PrintXYGrid", {as_value(activity(1)), Value::from_long(0)})), 0);
+}
+
+TEST_F(Grid_path, AFormScriptFiltersAndSortsTheGridThroughItsMethods) {
+    ASSERT_TRUE(script_types::install_system_object(ns));
+    EXPECT_TRUE(call("GetEntityGrid", {Value::from_long(control_id + 1)}).is_nullish()) << "no such grid";
+    const Value held = call("GetEntityGrid", {Value::from_long(control_id)});
+    ASSERT_NE(held.object(), nullptr);
+    Script_object& g = *held.object();
+    EXPECT_EQ(g.type_name(), "CFitEntityGrid");
+    const auto method = [&](const char* name, std::vector<Value> args) {
+        Value out;
+        EXPECT_TRUE(g.call_member(machine, member_name(name), Args(args.data(), args.size()), out)) << name;
+        return out;
+    };
+    EXPECT_EQ(to_text(method("GetFilter", {})), "") << "no filter yet";
+    const long all = grid->GetRowsTotal();
+    // A filter must be one text: anything else fails and changes nothing.
+    const std::vector<std::vector<Value>> refused = {
+        {Value::from_text("a"), Value::from_text("b")}, {Value::from_long(5)}, {}};
+    for (const std::vector<Value>& args : refused) {
+        EXPECT_THROW(method("SetFilter", args), basic_exeption) << args.size();
+        EXPECT_EQ(grid->GetRowsTotal(), all);
+    }
+    EXPECT_THROW(method("SetUserSort", {}), basic_exeption) << "the direction value is required";
+
+    method("SetFilter", {Value::from_text("self.Code < \"B\"")});
+    EXPECT_EQ(to_text(method("GetFilter", {})), "self.Code < \"B\"");
+    EXPECT_LT(grid->GetRowsTotal(), all);
+    const auto code_at = [&](long row) {
+        return grid->GetGridItem(grid->GetHeaderColumnsNo() + 1, grid->DataRowToGridRow(row))->GetItemText();
+    };
+    method("SetUserSort", {Value::from_long(1), Value::from_text("Code")});
+    EXPECT_EQ(code_at(0), "A60") << "descending by code";
+    method("SetUserSort", {Value::from_long(0), Value::from_text("Code")});
+    EXPECT_EQ(code_at(0), "A10");
+    const Value rows = method("GetCollection", {});
+    EXPECT_EQ(kernel::binding::object_collection(rows.object()), activities);
+
+    // A grid that went answers every call with a failure.
+    control.reset();
+    EXPECT_THROW(method("GetFilter", {}), basic_exeption);
 }
 
 } // namespace
