@@ -28,6 +28,11 @@ CZadIvoruDoc::~CZadIvoruDoc() {
     documents.erase(std::remove(documents.begin(), documents.end(), this), documents.end());
 }
 
+bool CZadIvoruDoc::IsAlive(const CZadIvoruDoc* pDoc) noexcept {
+    const auto& documents = live_documents();
+    return pDoc != nullptr && std::find(documents.begin(), documents.end(), pDoc) != documents.end();
+}
+
 bool CZadIvoruDoc::GetBitmapById(long nId, vq_memory& out) const {
     if (m_bitmaps.GetBitmapById(nId, out))
         return true;

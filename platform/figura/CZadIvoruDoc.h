@@ -2,6 +2,7 @@
 #pragma once
 
 #include "figura/CBitmapManager.h"
+#include "figura/CHistogramManager.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/CVQSuperDoc.h"
 
@@ -55,9 +56,15 @@ public:
     CSuperLineManager* get_superline_manager() const noexcept { return m_pSuperLineManager.get(); }
     FigPartDef* GetSuperLinePartById(long nId) const;
 
+    // The histograms of the document that scripts feed.
+    CHistogramManager& GetHistogramManager() noexcept { return m_histogramManager; }
+    // Whether the document is still alive (UI thread only).
+    static bool IsAlive(const CZadIvoruDoc* pDoc) noexcept;
+
 private:
     CBitmapManager m_bitmaps;
     std::unique_ptr<CSuperLineManager> m_pSuperLineManager;
+    CHistogramManager m_histogramManager;
 };
 
 // The project document of the main window; without one shown there, the document made last of those
