@@ -48,6 +48,8 @@ public:
     bool RemoveCommunicatorFromItemCache(const qItem* pItem);
     // The communicators go before the document's items.
     void OnCloseDocument() override;
+    // Idle time redraws the charts of the histograms marked for it.
+    void OnIdle() override;
 
     // The grid item of a cell that shows a spreadsheet (grid-item kinds 5, 7 and 13): the program's
     // document makes its own; the base keeps the current one.

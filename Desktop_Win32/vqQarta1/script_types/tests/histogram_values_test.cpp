@@ -161,7 +161,8 @@ TEST_F(Histogram_values, RangeOperationsTakeDatesOrNumbersByTheHistogramsAxis) {
     }
 }
 
-// Histograms marked for a redraw are listed once each, by id, and redrawn when a script asks; a clear
+// Histograms marked for a redraw are listed once each, by id, and redrawn when a script asks or the
+// document is idle; a clear
 // empties the current histogram whatever the handle's number.
 TEST_F(Histogram_values, MarkedChartsAreRedrawnOnceEachInIdOrder) {
     std::vector<long> redrawn;
@@ -180,6 +181,11 @@ TEST_F(Histogram_values, MarkedChartsAreRedrawnOnceEachInIdOrder) {
     EXPECT_EQ(manager->GetRefreshList().get_count(), 0);
     call("RefreshHistogramCharts", {Value::from_long(0)});
     EXPECT_EQ(redrawn.size(), 2u) << "nothing is left to redraw";
+    // The document's idle time redraws what is marked, too.
+    add(handle(by_time), 1, 0, true);
+    m_doc->OnIdle();
+    EXPECT_EQ(redrawn.size(), 3u);
+    EXPECT_EQ(manager->GetRefreshList().get_count(), 0);
     call("ReturnZeroSixArguments", {});
 }
 
