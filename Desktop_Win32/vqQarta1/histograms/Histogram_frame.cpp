@@ -278,6 +278,8 @@ bool Histogram_frame::run_values_script(bool by_time) {
     if (!ran) {
         const basic_exeption* e = interpreter->GetLastError();
         values_error_ = e != nullptr ? e->text() : std::string("the values script failed");
+        // The series stay empty; the status bar says why.
+        doc->SetStatusText("Lo script dei valori dell'istogramma non è riuscito: " + values_error_);
     }
     return ran;
 }

@@ -6,6 +6,7 @@
 #include "document_test_support.h"
 
 #include "histograms/Histogram_frame.h"
+#include "presentation/Presentation_resolver.h"
 
 #include "figura/CHistogramManager.h"
 #include "vqkernel/script_interpreter.h"
@@ -225,6 +226,18 @@ TEST_F(Histogram_values, TheCostHistogramShowsWhatItsScriptGives) {
     call("RefreshHistogramCharts", {Value::from_long(0)});
     critical = std::accumulate(series[3].values.begin(), series[3].values.end(), 0.0);
     EXPECT_NEAR(critical, 2 * 5 * 8 * 10 + 1000, 1e-6);
+
+    // A script that fails leaves the series empty and says why in the status bar.
+    Presentation_resolver(frame.contract())
+        .get_general_settings()
+        ->add_expression_def(vq_string("NoSuchHistogramScript(histogram)"), 0,
+                             histograms::Histogram_frame::values_script_setting);
+    frame.refresh(false);
+    EXPECT_NE(frame.values_script_error(), "");
+    EXPECT_EQ(m_doc->GetStatusText().rfind("Lo script dei valori dell'istogramma non è riuscito: ", 0), 0u)
+        << m_doc->GetStatusText();
+    critical = std::accumulate(series[3].values.begin(), series[3].values.end(), 0.0);
+    EXPECT_EQ(critical, 0);
 }
 
 } // namespace
