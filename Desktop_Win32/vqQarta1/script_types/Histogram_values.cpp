@@ -74,7 +74,9 @@ struct Histogram_call {
     long handle;
     double value;
     long index;
-    double from_date, to_date;
+    const Value* from_date; // read as dates only where the interval runs over time
+    const Value* to_date;
+    const char* operation;
     double from_number, to_number;
     bool refresh;
     long value_id;
@@ -88,8 +90,8 @@ void change_histogram(Change change, const Histogram_call& c, bool range) {
         return;
     SHistDataChange data(13);
     const bool numbers = range && !h->IsTimeHistogram();
-    data.m_dStart = numbers ? c.from_number : c.from_date;
-    data.m_dEnd = numbers ? c.to_number : c.to_date;
+    data.m_dStart = numbers ? c.from_number : date_number(*c.from_date, c.operation, "from");
+    data.m_dEnd = numbers ? c.to_number : date_number(*c.to_date, c.operation, "to");
     data.m_dValue = c.value;
     data.m_nCount = 1;
     data.m_nIndex = c.index;
@@ -121,8 +123,9 @@ Histogram_call read_call(Args a, bool range, const char* operation) {
     c.handle = kernel::script::to_long(a[0]);
     c.value = kernel::script::to_double(a[1]);
     c.index = kernel::script::to_long(a[2]);
-    c.from_date = date_number(a[3], operation, "from");
-    c.to_date = date_number(a[4], operation, "to");
+    c.from_date = &a[3];
+    c.to_date = &a[4];
+    c.operation = operation;
     std::size_t next = 5;
     if (range) {
         c.from_number = kernel::script::to_double(a[5]);

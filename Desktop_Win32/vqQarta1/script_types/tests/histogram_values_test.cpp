@@ -9,6 +9,7 @@
 #include "presentation/Presentation_resolver.h"
 
 #include "figura/CHistogramManager.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
@@ -137,7 +138,8 @@ TEST_F(Histogram_values, ValueIdsKeepAValueFromBeingGivenOrTakenTwice) {
     EXPECT_EQ(total(*by_time), 8) << "once taken away, the id may be given again";
 }
 
-// The range operations take the dates on a histogram over time and the numbers on one over a range.
+// The range operations take the dates on a histogram over time and the numbers on one over a range;
+// a date that is none is refused.
 TEST_F(Histogram_values, RangeOperationsTakeDatesOrNumbersByTheHistogramsAxis) {
     vq_date from, to;
     ASSERT_TRUE(from.ScanByFormat("05/01/2026"));
@@ -160,6 +162,20 @@ TEST_F(Histogram_values, RangeOperationsTakeDatesOrNumbersByTheHistogramsAxis) {
         call("RemoveValueFromHistogramRange", args);
         EXPECT_TRUE(h->GetData().empty());
     }
+    // A histogram over a range needs no dates; one over time refuses what is no date, and keeps what
+    // it had.
+    ASSERT_TRUE(manager->SetCurrent(by_number));
+    call("AddValueToHistogramRange",
+         {Value::from_long(handle(by_number)), Value::from_number(1), Value::from_long(0), Value(), Value(),
+          Value::from_number(0), Value::from_number(10), Value::from_bool(false), Value::from_long(0)});
+    EXPECT_EQ(by_number->GetData().size(), 1u);
+    ASSERT_TRUE(manager->SetCurrent(by_time));
+    EXPECT_THROW(
+        call("AddValueToHistogram",
+             {Value::from_long(handle(by_time)), Value::from_number(1), Value::from_long(0),
+              Value::from_text("domani"), Value::from_date(0), Value::from_bool(false), Value::from_long(0)}),
+        basic_exeption);
+    EXPECT_TRUE(by_time->GetData().empty());
 }
 
 // Histograms marked for a redraw are listed once each, by id, and redrawn when a script asks or the
