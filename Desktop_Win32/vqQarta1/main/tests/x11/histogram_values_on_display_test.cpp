@@ -71,7 +71,8 @@ TEST_P(OnDisplay, TheCostHistogramShowsTheCriticalActivitiesCostsItsScriptGives)
     const std::vector<unsigned long> px = screen_pixels(dpy(), page);
     for (int y = page.h - 1; y >= 0 && cost_y < 0 && !px.empty(); --y)
         for (int x = 0; x < page.w; ++x)
-            if (px[static_cast<std::size_t>(y * page.w + x)] == planned_cost) {
+            if (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(page.w) +
+                   static_cast<std::size_t>(x)] == planned_cost) {
                 cost_y = y;
                 break;
             }
