@@ -28,6 +28,16 @@ CZadIvoruDoc::~CZadIvoruDoc() {
     documents.erase(std::remove(documents.begin(), documents.end(), this), documents.end());
 }
 
+void CZadIvoruDoc::OnIdle() {
+    CVQSuperDoc::OnIdle();
+    m_histogramManager.refresh_active_charts();
+}
+
+bool CZadIvoruDoc::IsAlive(const CZadIvoruDoc* pDoc) noexcept {
+    const auto& documents = live_documents();
+    return pDoc != nullptr && std::find(documents.begin(), documents.end(), pDoc) != documents.end();
+}
+
 bool CZadIvoruDoc::GetBitmapById(long nId, vq_memory& out) const {
     if (m_bitmaps.GetBitmapById(nId, out))
         return true;

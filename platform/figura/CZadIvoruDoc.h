@@ -2,6 +2,7 @@
 #pragma once
 
 #include "figura/CBitmapManager.h"
+#include "figura/CHistogramManager.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/CVQSuperDoc.h"
 
@@ -47,6 +48,8 @@ public:
     bool RemoveCommunicatorFromItemCache(const qItem* pItem);
     // The communicators go before the document's items.
     void OnCloseDocument() override;
+    // Idle time redraws the charts of the histograms marked for it.
+    void OnIdle() override;
 
     // The grid item of a cell that shows a spreadsheet (grid-item kinds 5, 7 and 13): the program's
     // document makes its own; the base keeps the current one.
@@ -55,9 +58,15 @@ public:
     CSuperLineManager* get_superline_manager() const noexcept { return m_pSuperLineManager.get(); }
     FigPartDef* GetSuperLinePartById(long nId) const;
 
+    // The histograms of the document that scripts feed.
+    CHistogramManager& GetHistogramManager() noexcept { return m_histogramManager; }
+    // Whether the document is still alive (UI thread only).
+    static bool IsAlive(const CZadIvoruDoc* pDoc) noexcept;
+
 private:
     CBitmapManager m_bitmaps;
     std::unique_ptr<CSuperLineManager> m_pSuperLineManager;
+    CHistogramManager m_histogramManager;
 };
 
 // The project document of the main window; without one shown there, the document made last of those

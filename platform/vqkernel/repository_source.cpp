@@ -7,6 +7,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/type_events.h"
 #include "vqkernel/ui_storage.h"
 
 #include <algorithm>
@@ -340,6 +341,7 @@ void build_type(const Type_block& b, int origin) {
     qType* type = qEngine_resources::instance().create_type(code, w[2], origin);
     if (!type)
         fail(b.head.at, "type code or name already defined: " + w[2]);
+    kernel::clear_type_events(code);
     if (w.size() == 5)
         type->SetTypeFlag(parse_u32(w[4], b.head.at, "flags"));
 }
@@ -349,7 +351,7 @@ void build_members(const Type_block& b) {
     for (const auto& m : b.members) {
         const auto& w = m.words;
         int no = -1;
-        if (w.size() >= 2 && type->get_member_no(w[1]) >= 0)
+        if (w.size() >= 2 && w[0] != "event" && type->get_member_no(w[1]) >= 0)
             fail(m.at, "member '" + w[1] + "' defined twice");
         if (w[0] == "property" && w.size() == 3) {
             const auto it = value_types().find(w[2]);
@@ -363,8 +365,22 @@ void build_members(const Type_block& b) {
             no = type->add_collection(w[1], element->get_type_code());
         } else if (w[0] == "operation" && w.size() >= 4 && w[2] == "=" && !m.rest_after_equals.empty()) {
             no = type->add_operation(w[1], m.rest_after_equals);
+        } else if (w[0] == "event" && w.size() == 5 && w[3] == "=") {
+            // event <code> <Member> = <Operation>: the operation, defined above, runs for that event.
+            const std::uint32_t code = parse_u32(w[1], m.at, "event code");
+            const int member = type->get_member_no(w[2]);
+            const int operation = type->get_member_no(w[4]);
+            if (code > 0x7FFF || member < 0)
+                fail(m.at, "event <code> <Member> = <Operation> needs a code below 32768 and a member");
+            if (operation < 0 || type->get_member(operation)->kind != member_operation)
+                fail(m.at, "'" + w[4] + "' is no operation of the type defined above the event");
+            kernel::register_type_event(*type, kernel::event_key(static_cast<std::int32_t>(code), member),
+                                        w[4]);
+            continue;
         } else {
-            fail(m.at, "property <Name> <type>, collection <Name> of <Type> or operation <Name> = <text>");
+            fail(m.at,
+                 "property <Name> <type>, collection <Name> of <Type>, operation <Name> = <text> or event "
+                 "<code> <Member> = <Operation>");
         }
         if (no < 0)
             fail(m.at, "member '" + w[1] + "' defined twice");

@@ -1,5 +1,6 @@
 // The document's services behind its commands: idle work, the deferred go-to, shortcuts, late idle,
 // undo and the transaction commands, repositories, check-out and member pages.
+#include "desktop/CSSAskDialog.h"
 #include "desktop/CSelectRepositoryDialog.h"
 #include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
@@ -372,9 +373,8 @@ bool CRureVevDoc::AskCheckOut(const qItem& item) {
 }
 
 int CRureVevDoc::RunCheckOutDialog(const std::string& question, bool& applyToAll) {
-    // A plain message box has no "Apply to all items" box to tick: every item is asked.
-    applyToAll = false;
-    return ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION);
+    CSSAskDialog dialog(AfxGetMainWnd());
+    return dialog.Ask(question, applyToAll);
 }
 
 void CRureVevDoc::CollectMemberPages(qType& type, vqdoc::Member_page_list& pages, const std::string& member) {

@@ -17,10 +17,13 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_value.h"
+#include "vqkernel/type_events.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -739,6 +742,43 @@ CFitDlgControl* CDynControlsBuilder::CreateStatic(const RECT& rect, const CContr
     return part;
 }
 
+void CDynControlsBuilder::RunPropertyInitOperation(const CControlDef& def) {
+    Qvm_interpreter* interpreter = m_document != nullptr ? m_document->GetBasicInterpreter() : nullptr;
+    if (interpreter == nullptr || m_currentDialog == nullptr)
+        return;
+    qType* type = m_document->GetEntityType(m_currentDialog->entity_type);
+    if (type == nullptr)
+        return;
+    // The property a name path of the dialog's item names ("self.Notes" or "Notes"); anything else
+    // (a longer path, an expression) names none of the type's own.
+    std::string name = def.data_expression;
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+        name.pop_back();
+    name.erase(0, name.find_first_not_of(" \t"));
+    if (name.rfind("self.", 0) == 0)
+        name.erase(0, 5);
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        }))
+        return;
+    const int member = type->get_member_no(name);
+    const qMember* m = type->get_member(member);
+    if (m == nullptr || m->kind != member_property || !type->is_repository_class())
+        return;
+    const std::string* operation =
+        kernel::find_type_event(*type, kernel::event_key(kernel::property_init_event, member));
+    const int op = operation != nullptr ? type->get_member_no(*operation) : -1;
+    const qMember* code = type->get_member(op);
+    if (code == nullptr || code->kind != member_operation)
+        return;
+    // Without an item, on the interpreter as it stood; what the operation gives is dropped.
+    const kernel::script::Value self = interpreter->GetSelfRef();
+    interpreter->SetSelfRef(kernel::script::Value());
+    kernel::script::Value result;
+    (void)interpreter->Evaluate(result, code->text, VM_EXECUTE);
+    interpreter->SetSelfRef(self);
+}
+
 CFitDlgControl* CDynControlsBuilder::CreateEditBox(const RECT& rect, const CControlDef& def) {
     auto box = std::make_unique<CVQEditBoxCtrl>();
     // A box at least two lines of the dialog font high takes several lines.
@@ -752,6 +792,7 @@ CFitDlgControl* CDynControlsBuilder::CreateEditBox(const RECT& rect, const CCont
     }
     box->SetDocument(m_document);
     box->SetActionCode(def.action_code);
+    RunPropertyInitOperation(def);
     box->SetCtrlFormat(GetPresentationText("_ppCtrlFormat"));
     box->SetDefaultAction(GetPresentationText("_ppDefaultAction"));
     // A password travels only as the bound UserInput of the box's statement; the box shows it masked.

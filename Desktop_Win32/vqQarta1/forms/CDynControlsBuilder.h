@@ -149,6 +149,10 @@ public:
     // A presentation variable as the last evaluation left it.
     std::string GetPresentationText(const char* name) const;
     long GetPresentationLong(const char* name) const;
+    // Runs, once and without an item, the operation the dialog's entity type registers to prepare the
+    // property the definition's data expression names (event 6); nothing without an interpreter, a
+    // dialog entity type, such a property or such an operation. Script errors are swallowed.
+    void RunPropertyInitOperation(const CControlDef& def);
     bool IsPresentationDefined(const char* name) const;
 
     // Lays the controls out again for the host's client size.

@@ -45,6 +45,7 @@ CFitDlgControl* CDynControlsBuilder::CreateDateCombo(const RECT& rect, const CCo
         Fail(def, "the date box's window could not be made");
         return nullptr;
     }
+    RunPropertyInitOperation(def);
     CFitDlgControl* part = box.get();
     Append(std::move(box), part, def.id, def.name);
     return part;

@@ -104,6 +104,7 @@ CFitDlgControl* CDynControlsBuilder::CreateTextEditor(const RECT& rect, const CC
     for (long id = 5; id <= 14; ++id)
         if (const std::string e = GetPresentationText(sensors[id - 5]); !e.empty())
             editor->SetSensorExpression(id, e);
+    RunPropertyInitOperation(def);
     const long kind = GetPresentationLong("_ppSysCtrlKind");
     if (kind == 4)
         editor->SetServerNotifyMode(false, 4);

@@ -526,6 +526,8 @@ Cost_accumulation cost_accumulation_of(std::string_view text) noexcept {
         return Cost_accumulation::planned;
     if (is("EarnedCost"))
         return Cost_accumulation::earned;
+    if (is("Script"))
+        return Cost_accumulation::script;
     return Cost_accumulation::none;
 }
 
@@ -540,19 +542,44 @@ std::vector<Cost_series_definition> default_cost_series() {
     };
 }
 
+std::vector<double> values_over_periods(const std::vector<Interval_value>& entries,
+                                        const std::vector<double>& boundaries) {
+    std::vector<double> out(boundaries.size() > 1 ? boundaries.size() - 1 : 0, 0.0);
+    for (const Interval_value& e : entries) {
+        const double from = std::min(e.from, e.to), to = std::max(e.from, e.to);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double a = boundaries[i], b = boundaries[i + 1];
+            if (to == from) {
+                if (from >= a && (from < b || (i + 1 == out.size() && from == b)))
+                    out[i] += e.value;
+                continue;
+            }
+            const double part = std::min(to, b) - std::max(from, a);
+            if (part > 0)
+                out[i] += e.value * part / (to - from);
+        }
+    }
+    return out;
+}
+
 std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,
                                           const Project_costs& costs, const vq_date& report) {
     std::vector<Histogram_series> out;
     std::vector<vq_date> starts;
     if (!costs.boundaries.empty())
         starts.assign(costs.boundaries.begin(), costs.boundaries.end() - 1);
-    for (const Cost_series_definition& d : definitions) {
+    for (std::size_t at = 0; at < definitions.size(); ++at) {
+        const Cost_series_definition& d = definitions[at];
         Histogram_series s = d.look;
         s.values.clear();
         s.lengths.clear();
-        const std::vector<double>* from = d.accumulation == Cost_accumulation::earned    ? &costs.earned
-                                          : d.accumulation == Cost_accumulation::planned ? &costs.planned
-                                                                                         : nullptr;
+        const std::vector<double>* from = nullptr;
+        if (d.accumulation == Cost_accumulation::earned)
+            from = &costs.earned;
+        else if (d.accumulation == Cost_accumulation::planned)
+            from = &costs.planned;
+        else if (d.accumulation == Cost_accumulation::script && at < costs.scripted.size())
+            from = &costs.scripted[at];
         for (std::size_t w = 0; w < costs.periods(); ++w)
             append_period_value(s, from && w < from->size() ? (*from)[w] : 0.0);
         if ((s.flags & stops_at_last) && !starts.empty())

@@ -144,6 +144,8 @@ std::vector<double> values_from_period_index(const std::vector<std::pair<vq_date
 struct Project_costs {
     std::vector<vq_date> boundaries; // one more than the weeks (none for costs by location)
     std::vector<double> planned, earned;
+    // Per series (by its place among the definitions), the values a script gave per period.
+    std::vector<std::vector<double>> scripted;
     std::size_t periods() const noexcept { return planned.size(); }
 };
 Project_costs project_costs(qItem* project);
@@ -152,9 +154,10 @@ Project_costs project_costs(qItem* project);
 // the period holding it). Activities without both locations count nowhere.
 Project_costs project_costs_by_location(qItem* project, const Location_periods& periods);
 
-// What a cost series accumulates, by the text of its accumulator expression: "PlannedCost" or
-// "EarnedCost" (any case); nothing for another text.
-enum class Cost_accumulation { none, planned, earned };
+// What a cost series accumulates, by the text of its accumulator expression: "PlannedCost",
+// "EarnedCost" or "Script", the values the histogram's values script gives it (any case); nothing for
+// another text.
+enum class Cost_accumulation { none, planned, earned, script };
 Cost_accumulation cost_accumulation_of(std::string_view text) noexcept;
 
 // A series as a presentation defines it: what it accumulates and how it shows.
@@ -165,6 +168,14 @@ struct Cost_series_definition {
 // The series a cost histogram shows without definitions of its own: planned and earned costs as bars
 // and the planned costs' running sum as a line.
 std::vector<Cost_series_definition> default_cost_series();
+// Values per period of the entries of a series: each value spread over the periods its interval lies
+// across in proportion to the length in each; an interval of no length puts it in the period holding
+// it. `boundaries` holds one more than the periods.
+struct Interval_value {
+    double from, to, value;
+};
+std::vector<double> values_over_periods(const std::vector<Interval_value>& entries,
+                                        const std::vector<double>& boundaries);
 // The series of the definitions filled from the costs; a series that stops at the report date ends
 // with the last week starting on or before it (costs by location have no dates and are not cut).
 std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,

@@ -7,9 +7,17 @@
 
 #include "presentation/Presentation_resolver.h"
 
+#include "figura/CHistogramManager.h"
+#include "figura/CZadIvoruDoc.h"
+
 #include "vqcore/number_text.h"
 #include "vqkernel/CCalendarCalculator.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_value.h"
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
@@ -198,6 +206,7 @@ Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_k
 Histogram_frame::~Histogram_frame() {
     auto& frames = frame_list();
     frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
+    release_values_histogram();
     // The thread must not keep a focused histogram that is gone.
     if (Qvm_thread_heap* heap = thread_heap(); heap->focused_interface_element == this)
         heap->focused_interface_element = nullptr;
@@ -208,6 +217,98 @@ void Histogram_frame::set_presentation(const std::string& name, qItem* project) 
     contract_->set_knob_parameter_text(vq_string(name.c_str()));
     project_ = project;
     change_flags_ |= read_settings;
+}
+
+CXHistogram* Histogram_frame::values_histogram() const noexcept {
+    return CZadIvoruDoc::IsAlive(values_doc_) ? values_histogram_ : nullptr;
+}
+
+void Histogram_frame::release_values_histogram() noexcept {
+    // A document that went took its histograms along.
+    if (values_histogram_ != nullptr && CZadIvoruDoc::IsAlive(values_doc_))
+        values_doc_->GetHistogramManager().DeleteHistogram(values_histogram_);
+    values_histogram_ = nullptr;
+    values_doc_ = nullptr;
+}
+
+bool Histogram_frame::run_values_script(bool by_time) {
+    values_error_.clear();
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    if (thread == nullptr)
+        thread = Qarta_server::instance().system_main_thread();
+    auto* doc = thread != nullptr ? dynamic_cast<CZadIvoruDoc*>(thread->m_pDocument) : nullptr;
+    if (doc == nullptr) {
+        values_error_ = "no document runs the values script";
+        return false;
+    }
+    CXHistogram* h = values_histogram();
+    if (h == nullptr || values_doc_ != doc || h->IsTimeHistogram() != by_time) {
+        release_values_histogram();
+        values_doc_ = doc;
+        values_histogram_ = h = doc->GetHistogramManager().CreateHistogram(by_time);
+        // The charts marked for a redraw show the values as they are then.
+        h->SetRedraw([this] {
+            if (in_values_script_)
+                return;
+            show_given_values_ = true;
+            computed_for_.reset();
+            compute(holder_->get_rect());
+            holder_->redraw();
+        });
+    }
+    CHistogramManager& manager = doc->GetHistogramManager();
+    manager.SetCurrent(h);
+    h->Clear();
+    h->GetValueIds().remove_all();
+    Qvm_interpreter* interpreter = doc->GetBasicInterpreter();
+    if (interpreter == nullptr) {
+        values_error_ = "the document has no script interpreter";
+        return false;
+    }
+    interpreter->SetValue(kernel::script::Value::from_long(static_cast<std::int32_t>(manager.GetHandle(*h))),
+                          "histogram");
+    interpreter->SetValue(project_ != nullptr
+                              ? kernel::script::Value::from_object(kernel::binding::item_object(project_))
+                              : kernel::script::Value(),
+                          "project");
+    kernel::script::Value result;
+    in_values_script_ = true;
+    const bool ran = interpreter->Evaluate(result, values_script_);
+    in_values_script_ = false;
+    if (!ran) {
+        const basic_exeption* e = interpreter->GetLastError();
+        values_error_ = e != nullptr ? e->text() : std::string("the values script failed");
+        // The series stay empty; the status bar says why.
+        doc->SetStatusText("Lo script dei valori dell'istogramma non è riuscito: " + values_error_);
+    }
+    return ran;
+}
+
+void Histogram_frame::take_scripted_values(Project_costs& costs, const std::vector<double>& boundaries,
+                                           bool by_time) {
+    const bool given = show_given_values_;
+    show_given_values_ = false;
+    bool any = false;
+    for (const Cost_series_definition& d : cost_definitions_)
+        any = any || d.accumulation == Cost_accumulation::script;
+    if (!any || values_script_.empty())
+        return;
+    if (!given || values_histogram() == nullptr)
+        run_values_script(by_time);
+    const CXHistogram* h = values_histogram();
+    costs.scripted.assign(cost_definitions_.size(), std::vector<double>(costs.periods(), 0.0));
+    if (h == nullptr)
+        return;
+    const int kind = by_time ? 0 : 1;
+    for (std::size_t at = 0; at < cost_definitions_.size(); ++at) {
+        if (cost_definitions_[at].accumulation != Cost_accumulation::script)
+            continue;
+        std::vector<Interval_value> entries;
+        for (const SHistDataChange& c : h->GetData())
+            if (c.m_nIntervalKind == kind && c.m_nIndex == static_cast<long>(at))
+                entries.push_back({c.m_dStart, c.m_dEnd, c.m_dValue});
+        costs.scripted[at] = values_over_periods(entries, boundaries);
+    }
 }
 
 void Histogram_frame::set_project(qItem* project) {
@@ -332,6 +433,7 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
 void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
                                          std::vector<Cost_series_definition>& series) {
     series.clear();
+    values_script_.clear();
     data.display_flags = show_first_legend | show_second_legend;
     data.grouping_flags = 0;
     data.geometry.set_orientation(0);
@@ -370,6 +472,7 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
                 *field = *v;
         if (auto v = setting_text(*s, 51))
             data.currency_symbol = *v;
+        values_script_ = setting_text(*s, values_script_setting).value_or(std::string());
         if (auto v = setting_text(*s, 30))
             data.custom_min = number_text::leading_double(*v);
         if (auto v = setting_text(*s, 31))
@@ -448,11 +551,15 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
     periods_ = Location_periods{};
     if (kind_ == costs_by_location) {
         periods_ = read_location_periods();
-        const Project_costs pc = project_costs_by_location(project_, periods_);
+        Project_costs pc = project_costs_by_location(project_, periods_);
         if (periods_.count <= 0) {
             data.geometry.layout(*holder_, 0, data.display_flags, 0.0, 0, 0);
             return;
         }
+        std::vector<double> bounds;
+        for (std::int32_t i = 0; i <= periods_.count; ++i)
+            bounds.push_back(periods_.boundary(i));
+        take_scripted_values(pc, bounds, false);
         data.series = cost_series(cost_definitions_, pc, vq_date::Now());
         if (data.grouping_flags & 0x8)
             build_balance_series(data);
@@ -477,6 +584,10 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
         data.geometry.layout(*holder_, 0, data.display_flags, 0.0, 0, 0);
         return;
     }
+    std::vector<double> bounds;
+    for (const vq_date& d : pc.boundaries)
+        bounds.push_back(static_cast<double>(d.GetData()));
+    take_scripted_values(pc, bounds, true);
     // Earned costs count up to today.
     data.series = cost_series(cost_definitions_, pc, vq_date::Now());
     if (data.grouping_flags & 0x8)

@@ -13,6 +13,8 @@
 #include <vector>
 
 class CDC;
+class CXHistogram;
+class CZadIvoruDoc;
 class qItem;
 
 namespace histograms {
@@ -51,6 +53,12 @@ public:
     static constexpr std::int32_t kind_setting = 43;
     // 1: time (or the site) downwards and values to the left; anything else time to the right.
     static constexpr std::int32_t orientation_setting = 16;
+    // The script that gives the series accumulating "Script" their values: it runs in the document
+    // with `histogram` bound to the handle of the histogram and `project` to its project, the histogram made
+    // current in the document's histogram manager, and gives values with system.AddValueToHistogram (by date,
+    // for costs along time) or system.AddValueToHistogramRange (by location, for costs along the site); the
+    // index of a value is the series' place in the histogram column.
+    static constexpr std::int32_t values_script_setting = 110;
 
     Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind);
     ~Histogram_frame();
@@ -80,6 +88,12 @@ public:
     std::string text() const;
     // Opens the column editor on the presentation and, when it closes, takes the presentation anew.
     void open_column_editor();
+
+    // The histogram of the document's manager that the values script feeds; null before a values
+    // script ran (or once its document went).
+    CXHistogram* values_histogram() const noexcept;
+    // Why the values script last failed; empty when it ran.
+    const std::string& values_script_error() const noexcept { return values_error_; }
 
     // The project whose items the histogram sums (null: none set).
     qItem* project() const noexcept { return project_; }
@@ -122,6 +136,11 @@ private:
     // The periods along the site: the settings' start, end and interval where given, else the span
     // of the project's activities.
     Location_periods read_location_periods() const;
+    // Runs the values script (unless the values are to be shown as given) and sums the values of the
+    // histogram per period into the costs' scripted series.
+    void take_scripted_values(Project_costs& costs, const std::vector<double>& boundaries, bool by_time);
+    bool run_values_script(bool by_time);
+    void release_values_histogram() noexcept;
 
     Histogram_holder* holder_;
     std::int32_t holder_kind_;
@@ -140,6 +159,12 @@ private:
     Histogram_location_axis location_axis_;
     Resource_location_loads location_loads_;
     std::optional<Computed_for> computed_for_;
+    std::string values_script_;
+    CZadIvoruDoc* values_doc_ = nullptr;
+    CXHistogram* values_histogram_ = nullptr;
+    std::string values_error_;
+    bool show_given_values_ = false; // the next computation takes the values as the histogram has them
+    bool in_values_script_ = false;
 };
 
 // The column editor a higher folder installs: it edits the presentation's columns and settings and

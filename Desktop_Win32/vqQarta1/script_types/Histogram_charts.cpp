@@ -1,8 +1,7 @@
 #include "script_types/Histogram_charts.h"
 
-#include "script_types/Project_messages.h"
+#include "script_types/Histogram_values.h"
 
-#include "document/CRureVevDoc.h"
 #include "histograms/Histogram_frame.h"
 
 #include "vqkernel/script_machine.h"
@@ -30,15 +29,7 @@ int refresh_histogram_charts(const qItem* project) {
 }
 
 void install_histogram_charts(kernel::script::Name_table& system) {
-    // The argument is not used; outside a project nothing happens.
-    system.set_function(
-        "RefreshHistogramCharts",
-        [](kernel::script::Script_machine&, kernel::script::Args) {
-            if (CRureVevDoc* doc = calling_project_document())
-                refresh_histogram_charts(doc->GetProjectItem());
-            return kernel::script::Value();
-        },
-        0, 1);
+    install_histogram_values(system);
 }
 
 } // namespace script_types

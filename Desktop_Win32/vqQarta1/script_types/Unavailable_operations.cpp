@@ -16,22 +16,13 @@ using kernel::script::Args;
 using kernel::script::Script_machine;
 using kernel::script::Value;
 
-constexpr const char* histogram_feed_reason =
-    "no histogram takes values from scripts: the histograms compute what they show from the project's "
-    "activities, assignments and resources, so scripts change those items or the histograms' presentations";
-
-constexpr std::array<std::pair<std::string_view, const char*>, 10> unavailable_reasons{{
+constexpr std::array<std::pair<std::string_view, const char*>, 5> unavailable_reasons{{
     {"CompileIcon", "the model holds no icon items; icons are read from files with LoadIconData"},
     {"v_new_basic_module", "script modules come from the repositories; a running script cannot add one"},
     {"v_mail_get", "the program has no mail service"},
     {"v_uo_enable_auto_hiding",
      "operations are hidden by their statistics' display modes; use SetOperationStatisticsSettings"},
     {"v_scan_code", "the program reads no scan codes"},
-    {"AddValueToHistogram", histogram_feed_reason},
-    {"RemoveValueFromHistogram", histogram_feed_reason},
-    {"AddValueToHistogramRange", histogram_feed_reason},
-    {"RemoveValueFromHistogramRange", histogram_feed_reason},
-    {"ClearCurrentHistogram", histogram_feed_reason},
 }};
 
 // A kernel name that another operation carries out: every call goes to that operation as bound when

@@ -1,5 +1,6 @@
 #include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Spreadsheet_control.h"
+#include "sheet_grids/safe_delete.h"
 
 #include "document/CItemSetDocPort.h"
 #include "forms/CDynControlsBuilder.h"
@@ -14,7 +15,7 @@
 namespace {
 
 struct Sensor_deleter {
-    void operator()(Data_grid_sensor* s) const noexcept { delete s; }
+    void operator()(Data_grid_sensor* s) const noexcept { safe_delete(s); }
 };
 
 constexpr std::uint32_t title_colour = 0xECECEC;

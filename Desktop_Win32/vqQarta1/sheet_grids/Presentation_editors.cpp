@@ -1,6 +1,7 @@
 #include "sheet_grids/Presentation_editors.h"
 
 #include "sheet_grids/Simple_column_editor.h"
+#include "sheet_grids/safe_delete.h"
 
 #include "vqkernel/presentation/Presentation_library.h"
 
@@ -35,7 +36,7 @@ void remove_active(Presentation_header& header, std::uint16_t type, const typena
         return;
     header.remove_component(active);
     if (!(active->flags & Presentation_component::flag_owned))
-        delete active;
+        safe_delete(active);
 }
 
 // Column presets are filed under the presentation's name.

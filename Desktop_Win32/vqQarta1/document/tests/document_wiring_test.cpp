@@ -6,6 +6,9 @@
 
 #include "document_test_support.h"
 
+#include "desktop/CSSAskDialog.h"
+#include "win32/win32_dialogs.h"
+
 #include "shell/app_idle.h"
 #include "shell/file_commands.h"
 
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -361,13 +365,31 @@ TEST_F(Document_wiring, CommandStatesFollowTheDocument) {
 
 TEST_F(Document_wiring, CheckOutAndShortcutsThroughTheDocument) {
     CRureVevDoc* doc = new_planning_project({"Dig"});
-    // A plain message box has no "apply to all" box: each read-only item is asked about.
-    m_app->answers = {IDYES, IDNO};
-    m_app->boxes.clear();
+    // The "Version control" question: Yes with the box cleared checks this item out and asks again the
+    // next time; No with the box left checked answers No for every later item without asking.
+    const std::pair<int, bool> presses[] = {{6, false}, {7, true}};
+    std::size_t asked = 0;
+    std::string question;
+    std::function<void(HWND)> press;
+    press = [&](HWND w) {
+        m_app->inspect = press; // one dialog a question
+        char text[256] = {};
+        ::GetDlgItemTextA(w, CSSAskDialog::message_id, text, sizeof text);
+        question = text;
+        EXPECT_EQ(::IsDlgButtonChecked(w, CSSAskDialog::apply_to_all_id), static_cast<UINT>(BST_CHECKED))
+            << "the box opens checked";
+        const auto [button, keep] = presses[std::min(asked++, std::size(presses) - 1)];
+        ::CheckDlgButton(w, CSSAskDialog::apply_to_all_id, keep ? BST_CHECKED : BST_UNCHECKED);
+        ::SendMessageA(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    };
+    m_app->inspect = press;
     EXPECT_TRUE(doc->AskCheckOut(*project_item()));
     EXPECT_FALSE(doc->AskCheckOut(*project_item()));
-    ASSERT_EQ(m_app->boxes.size(), 2u);
-    EXPECT_NE(m_app->boxes[0].find("is read only. \nDo you want to check the item out?"), std::string::npos);
+    EXPECT_FALSE(doc->AskCheckOut(*project_item())) << "the answer for all items";
+    EXPECT_EQ(asked, 2u);
+    EXPECT_NE(question.find("is read only. \nDo you want to check the item out?"), std::string::npos)
+        << question;
+    m_app->inspect = nullptr;
 
     doc->GetShortcutMap().bind('K', 2, "1 + 1");
     EXPECT_TRUE(doc->RunShortcut('K', 2));

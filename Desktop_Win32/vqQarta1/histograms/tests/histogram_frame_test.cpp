@@ -66,7 +66,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     frame.compute(holder.get_rect());
     ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time) << "the setting wins over the holder's kind";
     const Cost_histogram_data& costs = frame.cost_engine().record;
-    ASSERT_EQ(costs.series.size(), 3u);
+    ASSERT_EQ(costs.series.size(), 4u);
     EXPECT_EQ(costs.series[0].label, "Planned");
     EXPECT_EQ(costs.series[0].color, 0xC08040u);
     EXPECT_EQ(costs.series[2].value_kind, 2);
@@ -80,7 +80,9 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     EXPECT_EQ(frame.change_flags(), 0u);
     // Its text: the captions, then a line a week from its Monday, values with at most two decimals.
     const std::string text = frame.text();
-    EXPECT_EQ(text.rfind("Date\tPlanned\tEarned\tPlanned, cumulated\t\n04/01/2027\t", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Date\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n04/01/2027\t", 0),
+              0u)
+        << text;
     EXPECT_NE(text.find("\n11/01/2027\t"), std::string::npos) << text;
 
     // Time turned downwards by the setting: the intervals run down the plot.
@@ -104,7 +106,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     frame.compute(holder.get_rect());
     EXPECT_EQ(frame.kind(), Histogram_frame::loads_by_time);
     ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
-    EXPECT_EQ(frame.cost_engine().record.series.size(), 3u);
+    EXPECT_EQ(frame.cost_engine().record.series.size(), 4u);
     // A kind outside 1, 2, 4 and 8 shows nothing.
     resolver.get_general_settings()->add_expression_def_long(3, 0, Histogram_frame::kind_setting);
     frame.compute(holder.get_rect());
@@ -197,14 +199,15 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     costs.compute(holder.get_rect());
     ASSERT_EQ(costs.kind(), Histogram_frame::costs_by_location);
     const std::vector<Histogram_series>& series = costs.cost_engine().record.series;
-    ASSERT_EQ(series.size(), 3u);
+    ASSERT_EQ(series.size(), 4u);
     ASSERT_EQ(series[0].values.size(), 2u);
     EXPECT_DOUBLE_EQ(series[0].values[0], week / 2);
     EXPECT_DOUBLE_EQ(series[0].values[1], week * 1.5);
     EXPECT_DOUBLE_EQ(series[1].values[1], 0) << "nothing done yet";
     EXPECT_DOUBLE_EQ(series[2].values[1], week * 2) << "the running sum";
     EXPECT_EQ(costs.cost_engine().record.interval_lengths.size(), 2u);
-    EXPECT_EQ(costs.text().rfind("Location\tPlanned\tEarned\tPlanned, cumulated\t\n0\t", 0), 0u)
+    EXPECT_EQ(
+        costs.text().rfind("Location\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n0\t", 0), 0u)
         << costs.text();
     EXPECT_NE(costs.text().find("\n100\t"), std::string::npos) << costs.text();
 }

@@ -673,10 +673,11 @@ TEST_F(Program, BatchScriptsReachTheInterfaceAndOperationListsOfTheSystemObject)
     EXPECT_NE(read(project).find("answers[1001 Segna come completata | True | 1 | True 0 True]"),
               std::string::npos);
 
+    // A handle that no histogram manager of the program gave out is refused in so many words.
     const Program_run refused = run({"-e", "x = system.AddValueToHistogram(1, 2, 3, \"2026-01-05\", "
                                            "\"2026-01-06\", true, 0)",
                                      "-q"});
-    EXPECT_NE(refused.output.find("system.AddValueToHistogram cannot run: no histogram takes values"),
+    EXPECT_NE(refused.output.find("system.AddValueToHistogram: nieprawidłowy uchwyt histogramu"),
               std::string::npos)
         << refused.output;
 }

@@ -225,7 +225,8 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     // The first Tuesday: Crew A and the pump on the first step, the crane's twelve units.
     EXPECT_NE(loads.find("\n05/01/2027\t1\t12\t1\t0\t\n"), std::string::npos) << loads;
     const std::string costs = export_from(cost_x, cost_y, "costs");
-    EXPECT_EQ(costs.rfind("Date\tPlanned\tEarned\tPlanned, cumulated\t\n", 0), 0u) << costs;
+    EXPECT_EQ(costs.rfind("Date\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n", 0), 0u)
+        << costs;
     EXPECT_NE(costs.find("\n04/01/2027\t"), std::string::npos) << costs;
 
     // The time-location chart's line beneath its locations shows the same loads at the chart's own
