@@ -101,6 +101,9 @@ public:
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
+            // The page is drawn whole in memory, and all of it goes to the window: what the chart
+            // changes while it draws (bars of rows that left the view) needs no second paint.
+            ::InvalidateRect(m_hWnd, nullptr, FALSE);
             PAINTSTRUCT ps;
             HDC dc = ::BeginPaint(m_hWnd, &ps);
             RECT client;
@@ -113,7 +116,7 @@ public:
             ::DeleteObject(ground);
             if (m_item.Init()) {
                 layout();
-                chart.Paint(mem, client);
+                chart.PaintWindow(mem, client);
             }
             ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
             ::SelectObject(mem, old);
