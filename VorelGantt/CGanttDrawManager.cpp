@@ -896,8 +896,8 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
     // The order of activities the chart's rows follow, for the ends not shown (made when one is met):
     // the Gantt page's tree, its collapsed rows with the others; else the activities' own order, which
     // a sheet's rows follow and where its filtered activities stand.
-    std::unordered_map<std::uint32_t, long> order;
-    // The collection's order is kept from paint to paint; a tree's follows its rows.
+    // Both are kept from paint to paint: the collection's while the data stays, the tree's while its
+    // list of rows does.
     bool end_order_ready = false;
     Task_dates dates;
     const auto side_of = [&](std::uint32_t item, const CGanttTaskDo* task) {
@@ -906,11 +906,15 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
         if (!task && i && !i->is_deleted())
             dates.read(i, side.start, side.end);
         qCollection* owner = i ? i->get_owner_collection() : nullptr;
-        if (order.empty() && m_chart) {
+        if (m_chart && (m_row_order_tree != &m_chart->Tree() ||
+                        m_row_order_generation != m_chart->Tree().RowsGeneration())) {
+            m_row_order.clear();
             long k = 0;
             for (const CGanttTreeRow* row : m_chart->Tree().Rows())
                 if (qItem* e = row ? row->Item() : nullptr)
-                    order.emplace(e->get_handle(), k++);
+                    m_row_order.emplace(e->get_handle(), k++);
+            m_row_order_tree = &m_chart->Tree();
+            m_row_order_generation = m_chart->Tree().RowsGeneration();
         } else if (owner && !m_chart && !end_order_ready) {
             end_order_ready = true;
             const std::uint64_t stamp = kernel::current_change_stamp();
@@ -926,7 +930,7 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
                 m_end_order_stamp = stamp;
             }
         }
-        const std::unordered_map<std::uint32_t, long>& places = m_chart ? order : m_end_order;
+        const std::unordered_map<std::uint32_t, long>& places = m_chart ? m_row_order : m_end_order;
         const auto at = places.find(item);
         side.index = at == places.end() ? 0 : at->second;
         return side;
@@ -1159,7 +1163,14 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     }
     const RECT& c = m_pContainer->get_rect();
     const bool across = rows->across;
-    DoLoadShapes(*rows, c);
+    {
+        // The Gantt page's window painted whole draws whatever the load changes (bars of rows that
+        // left the view go): the load asks for no second paint after this one.
+        const bool was = m_painting_whole;
+        m_painting_whole = m_chart != nullptr && m_chart->PaintingWindow();
+        DoLoadShapes(*rows, c);
+        m_painting_whole = was;
+    }
     const std::int32_t c_lo = across ? c.left : c.top, c_hi = across ? c.right : c.bottom;
     const std::int32_t t_lo = across ? c.top : c.left, t_hi = across ? c.bottom : c.right;
     // The header band of the column carries the time scale; the rows below it the bars.
@@ -1406,7 +1417,7 @@ void CGanttDrawManager::take_container(Graphics_container& container) {
 }
 
 void CGanttDrawManager::redraw() {
-    if (!m_pContainer)
+    if (!m_pContainer || m_painting_whole)
         return;
     const RECT rect = m_pContainer->get_rect();
     m_pContainer->invalidate(rect);

@@ -361,6 +361,7 @@ private:
     // retire and place again.
     Gantt_row_keeper* row_keeper() const noexcept;
     void redraw();
+    bool m_painting_whole = false; // the chart's whole rectangle is being painted now
     // The container the manager draws into and takes input from now.
     void take_container(Graphics_container& container);
     // The task of an activity, made when it has none; null when it cannot be made.
@@ -406,6 +407,11 @@ private:
     std::unordered_map<std::uint32_t, long> m_end_order;
     const void* m_end_order_source = nullptr;
     std::uint64_t m_end_order_stamp = 0;
+    // Where the activities stand in the Gantt page's tree of rows, for the same ends: kept while the
+    // tree's list of rows stays.
+    std::unordered_map<std::uint32_t, long> m_row_order;
+    const void* m_row_order_tree = nullptr;
+    std::uint64_t m_row_order_generation = 0;
     void index_links(qCollection* links);
     vorel_gantt::Time_axis m_axis;
     long m_day_px = 0;      // 0: the range spread over the container

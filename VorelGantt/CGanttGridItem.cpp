@@ -110,6 +110,12 @@ std::vector<qItem*> items_of(const std::string& expression, qItem* project) {
 class CGanttPageWindow : public CWnd {
 public:
     explicit CGanttPageWindow(CGanttGridItem& item) : m_item(item) {}
+    ~CGanttPageWindow() override {
+        if (m_back != nullptr)
+            ::DeleteObject(m_back);
+    }
+    CGanttPageWindow(const CGanttPageWindow&) = delete;
+    CGanttPageWindow& operator=(const CGanttPageWindow&) = delete;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         CGanttChart& chart = m_item.Chart();
@@ -128,23 +134,32 @@ public:
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
+            // The page is drawn whole in memory, and all of it goes to the window: what the chart
+            // changes while it draws (bars of rows that left the view) needs no second paint.
+            ::InvalidateRect(m_hWnd, nullptr, FALSE);
             PAINTSTRUCT ps;
             HDC dc = ::BeginPaint(m_hWnd, &ps);
             RECT client;
             ::GetClientRect(m_hWnd, &client);
             HDC mem = ::CreateCompatibleDC(dc);
-            HBITMAP bitmap = ::CreateCompatibleBitmap(dc, client.right, client.bottom);
-            HGDIOBJ old = ::SelectObject(mem, bitmap);
+            // The back buffer stays from paint to paint while the window keeps its size: a scroll
+            // step paints into it rather than making and clearing a bitmap as large as the window.
+            if (m_back == nullptr || m_back_size.cx != client.right || m_back_size.cy != client.bottom) {
+                if (m_back != nullptr)
+                    ::DeleteObject(m_back);
+                m_back = ::CreateCompatibleBitmap(dc, client.right, client.bottom);
+                m_back_size = SIZE{client.right, client.bottom};
+            }
+            HGDIOBJ old = ::SelectObject(mem, m_back);
             HBRUSH ground = ::CreateSolidBrush(RGB(255, 255, 255));
             ::FillRect(mem, &client, ground);
             ::DeleteObject(ground);
             if (m_item.Init()) {
                 layout();
-                chart.Paint(mem, client);
+                chart.PaintWindow(mem, client);
             }
             ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
             ::SelectObject(mem, old);
-            ::DeleteObject(bitmap);
             ::DeleteDC(mem);
             ::EndPaint(m_hWnd, &ps);
             return 0;
@@ -240,6 +255,8 @@ public:
 
 private:
     CGanttGridItem& m_item;
+    HBITMAP m_back = nullptr;
+    SIZE m_back_size{0, 0};
 };
 
 iSensor_class& CGanttGridItem::sensors_class() {

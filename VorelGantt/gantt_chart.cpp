@@ -349,6 +349,13 @@ void CGanttChart::set_container_row_height(std::uint32_t item, std::int32_t heig
         Invalidate();
 }
 
+void CGanttChart::PaintWindow(HDC dc, const RECT& client) {
+    const bool was = m_painting_window;
+    m_painting_window = true;
+    Paint(dc, client);
+    m_painting_window = was;
+}
+
 void CGanttChart::Paint(HDC dc, const RECT& clip) {
     RefreshRowPresentations();
     m_tree.RefreshColumns();

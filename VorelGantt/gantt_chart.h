@@ -113,6 +113,10 @@ public:
     void set_container_row_height(std::uint32_t item, std::int32_t height) override;
 
     void Paint(HDC dc, const RECT& clip);
+    // The page's window painted whole (every pixel of it goes to the screen): what changes while it is
+    // drawn asks for no second paint.
+    void PaintWindow(HDC dc, const RECT& client);
+    bool PaintingWindow() const noexcept { return m_painting_window; }
     void Invalidate();
     // Prints the rows from the first one on pages of the renderer, each under the header and the time
     // scale from the chart's start, without scroll bars, until every row is printed or the renderer
@@ -182,6 +186,7 @@ private:
     std::uint64_t m_days_stamp = ~std::uint64_t{0};
     Drag m_drag = Drag::none;
     bool m_printing = false;
+    bool m_painting_window = false;
     long m_drag_start_value = 0; // the band's width when the drag began
     long m_drag_x0 = 0;
     int m_drag_column = -1;

@@ -17,6 +17,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -394,6 +395,7 @@ void CGanttTree::RebuildRows(bool recreate) {
         for (CGanttTreeRow*& shown : m_list)
             if (gone(shown))
                 shown = nullptr;
+        list_changed();
         std::erase_if(m_rows, [&](const std::unique_ptr<CGanttTreeRow>& r) { return gone(r.get()); });
     }
     // Shown flags follow the branch states.
@@ -431,7 +433,14 @@ bool CGanttTree::RefreshRows() {
     return true;
 }
 
+void CGanttTree::list_changed() noexcept {
+    static std::atomic<std::uint64_t> generations{0};
+    m_list_generation = ++generations;
+}
+
 void CGanttTree::FlattenRows(CGanttTreeRow* row, long& position, bool skip_self) {
+    if (position == 0)
+        list_changed();
     if (!skip_self) {
         m_list.set_at(row, static_cast<std::int32_t>(position));
         row->index = position++;

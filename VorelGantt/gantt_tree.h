@@ -347,6 +347,9 @@ public:
     // The column the rows are ordered by (-1 none).
     int SortedColumn() const;
     const vq_array<CGanttTreeRow*>& Rows() const noexcept { return m_list; }
+    // Changes whenever the rows are laid out in a list again, never to a number another tree's list had:
+    // what is read from the list is kept while this stays.
+    std::uint64_t RowsGeneration() const noexcept { return m_list_generation; }
     CGanttTreeRow* FindRow(kernel::handle_t item) const;
     CGanttTreeRow& Root() noexcept { return *m_root; }
     long RowsCreated() const noexcept { return m_created; }
@@ -456,6 +459,8 @@ private:
     std::unique_ptr<CGanttTreeRow> m_root;
     std::vector<std::unique_ptr<CGanttTreeRow>> m_rows; // owned, any order
     vq_array<CGanttTreeRow*> m_list{8, 0};              // pre-order
+    std::uint64_t m_list_generation = 0;
+    void list_changed() noexcept;
     vq_map_binary_tree<kernel::handle_t, CGanttTreeRow*> m_map{7};
     long m_created = 0;
     std::uint32_t m_build = 0;

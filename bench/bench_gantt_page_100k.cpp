@@ -49,9 +49,10 @@ void BM_GanttPageOfHundredThousandActivities(benchmark::State& state) {
     bool later = true;
     for (auto _ : state) {
         before = x11test::screen_pixels(d, chart);
+        // The pointer is put first: the notch is timed from the moment it is sent, not from the pauses
+        // a scripted click takes around its press.
         input.move(chart.x + chart.w / 2, chart.y + chart.h / 2);
-        const Clock::time_point wheel = Clock::now();
-        input.wheel(chart.x + chart.w / 2, chart.y + chart.h / 2, later);
+        const Clock::time_point wheel = bench::wheel_now(d, later);
         times.add(state, bench::ms_to_repainted(d, chart, wheel, before));
         later = !later;
     }

@@ -121,6 +121,17 @@ inline std::chrono::steady_clock::time_point press_now(Display* d) {
     return at;
 }
 
+// One notch of the wheel where the pointer is, as a wheel sends it (its press and release at once, with
+// no pause between nor before them), and the time it was sent.
+inline std::chrono::steady_clock::time_point wheel_now(Display* d, bool towards_user) {
+    const unsigned button = towards_user ? 5 : 4;
+    const auto at = std::chrono::steady_clock::now();
+    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    XTestFakeButtonEvent(d, button, False, CurrentTime);
+    XFlush(d);
+    return at;
+}
+
 // From the event: waits until `changed` holds (up to the limit), then until the box's picture stands
 // still for half a second; the time from the event to its last change, in ms. The screen is read
 // every millisecond: a coarser wait would add its own step to every figure.

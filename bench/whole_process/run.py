@@ -159,12 +159,14 @@ def main():
 
         scheduled = {n: os.path.join(work, f"schedule{n // 1000}k.qvp") for n in (10000, 100000)}
 
-        def schedule_project(n, run):
+        def schedule_project(n, run, **painted):
             # The same project opened and closed, with and without "Calcola programma" between: the
-            # difference is the scheduling's share.
+            # difference is the scheduling's share. Given VQ_SHOT_DIR, it is opened to its painted sheet.
             def case(p):
                 if not os.path.exists(scheduled[n]):
                     a.run(["-e", f"n = {n}\n", "-ef", SCHEDULE_GENERATOR, "-sa", scheduled[n], "-q"])
+                if painted:
+                    return p.run([scheduled[n]], **painted)
                 return p.run([scheduled[n]] + (["-e", "self.Schedule()"] if run else []) + ["-q"])
             return case
 
@@ -182,6 +184,8 @@ def main():
             ("open 1k and quit", lambda p: p.run([files[1000], "-q"]), files[1000], "0.1 s"),
             ("open 10k to the activities sheet painted (PNG)",
              lambda p: p.run([files[10000]], VQ_SHOT_DIR=shots), files[10000], "0.2 s"),
+            ("open 100k to the activities sheet painted (PNG)",
+             lambda p: p.run([files[100000]], VQ_SHOT_DIR=shots), files[100000], "4x floor"),
             ("reopen 10k, change one value, save", reopen_change_save, files[10000], "0.2 s"),
             ("make 100k activities by a batch script, save",
              lambda p: p.run(["-e", "n = 100000", "-ef", GENERATOR, "-sa", made, "-q"]), files[100000],
@@ -196,6 +200,10 @@ def main():
              "the floor of the next"),
             ("schedule-100k: open 100k linked, schedule, quit", schedule_project(100000, True),
              files[1000], "+ 0.5 s"),
+            # Links between a hundred interleaved chains: each task's link rows come far apart in the
+            # links' order, and the sheet's link index takes them all.
+            ("schedule-100k: open 100k linked to the activities sheet painted (PNG)",
+             schedule_project(100000, False, VQ_SHOT_DIR=shots), files[1000], "0.5 s"),
         ]
         print(f"{'case':48} {'median s':>9} {'cpu s':>6} {'peak MB':>8} {'floor s':>8} {'x floor':>8} "
               f"{'vs s':>8} {'ratio':>6} {'vs cpu':>7} {'vs MB':>7}  goal")

@@ -38,9 +38,14 @@ BEGIN_MESSAGE_MAP(CProcessMonitorCtrl, Common_wnd)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_TIMER()
+ON_MESSAGE(CProcessMonitorCtrl::wake_message, OnWake)
 END_MESSAGE_MAP()
 
 CProcessMonitorCtrl::~CProcessMonitorCtrl() {
+    if (m_pMonitor != nullptr) {
+        HWND mine = m_hWnd;
+        m_pMonitor->m_hResting.compare_exchange_strong(mine, nullptr);
+    }
     if (m_hWnd != nullptr && ::IsWindow(m_hWnd))
         DestroyWindow();
 }
@@ -152,15 +157,48 @@ void CProcessMonitorCtrl::reposition(CStatusBar* bar) {
 void CProcessMonitorCtrl::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent != timer_id)
         return;
-    if (update(::GetTickCount()))
+    const DWORD now = ::GetTickCount();
+    if (update(now))
         Invalidate(TRUE);
     // Each tick wakes the user-interface thread's idle work: tick only as fast as the display can
-    // change (a blinking message), else once a second for the meters and the heartbeat.
-    const UINT period = m_look.blink_ms != 0 ? static_cast<UINT>(m_look.blink_ms) / 2 : idle_timer_ms;
-    if (period != m_nPeriod) {
-        m_nPeriod = period;
+    // change (a blinking message), else once a second for the meters and the heartbeat, and not at all
+    // while nothing moves.
+    set_period(period_at(now));
+}
+
+LRESULT CProcessMonitorCtrl::OnWake(WPARAM, LPARAM) {
+    if (m_nPeriod != 0)
+        return 0;
+    const DWORD now = ::GetTickCount();
+    if (update(now))
+        Invalidate(TRUE);
+    set_period(period_at(now));
+    return 0;
+}
+
+UINT CProcessMonitorCtrl::period_at(DWORD now) {
+    const int blink = m_message ? look_of(&*m_message, vq_string()).blink_ms : 0;
+    if (blink != 0)
+        return static_cast<UINT>(blink) / 2;
+    if (m_pMonitor != nullptr && at_rest(now) && m_pMonitor->rest_window(m_hWnd))
+        return 0;
+    return idle_timer_ms;
+}
+
+void CProcessMonitorCtrl::set_period(UINT period) {
+    if (period == m_nPeriod)
+        return;
+    m_nPeriod = period;
+    if (period == 0)
+        KillTimer(timer_id);
+    else
         SetTimer(timer_id, period, nullptr);
-    }
+}
+
+bool CProcessMonitorCtrl::at_rest(DWORD now) const {
+    // A message of level 10 stays for days: it is at rest as shown; any other waits for its end.
+    const bool message_rests = !m_message || m_message->level == 10;
+    return message_rests && !shown_at(now).heartbeat && Process_statistic::instance().samples_steady();
 }
 
 void CProcessMonitorCtrl::take_message(DWORD now) {
@@ -303,7 +341,7 @@ void CProcessMonitor::attach_status_bar(CStatusBar* bar, std::function<void()> r
 void CProcessMonitor::create_window() {
     if (m_pBar == nullptr || m_pBar->GetSafeHwnd() == nullptr || m_pWindow)
         return;
-    auto window = std::make_unique<CProcessMonitorCtrl>();
+    auto window = std::make_unique<CProcessMonitorCtrl>(this);
     if (window->create(m_pBar, RECT{0, 0, 0, 0}))
         m_pWindow = std::move(window);
 }
@@ -333,6 +371,7 @@ void CProcessMonitor::Stop() {
         Process_point_watch::notify();
         m_scanner.join();
     }
+    m_hResting = nullptr;
     const bool had_window = m_pWindow != nullptr;
     m_pWindow.reset();
     if (had_window && m_resetPanes)
@@ -344,12 +383,30 @@ void CProcessMonitor::reposition() {
         m_pWindow->reposition(m_pBar);
 }
 
+bool CProcessMonitor::rest_window(HWND window) {
+    if (!IsRunning())
+        return false;
+    m_hResting = window;
+    // Looked at again once the scanner can see the window at rest: a change from now on wakes it.
+    if (Process_statistic::instance().samples_steady())
+        return true;
+    HWND mine = window;
+    return !m_hResting.compare_exchange_strong(mine, nullptr);
+}
+
+void CProcessMonitor::wake_window() {
+    if (HWND window = m_hResting.exchange(nullptr))
+        ::PostMessage(window, CProcessMonitorCtrl::wake_message, 0, 0);
+}
+
 void CProcessMonitor::scan_loop() {
     Process_statistic& statistic = Process_statistic::instance();
     while (!m_bStop) {
         statistic.scan_process_points(::GetTickCount());
         ++m_nScans;
-        if (statistic.is_steady()) {
+        if (!statistic.is_steady())
+            wake_window();
+        else {
             Process_point_watch watch(statistic.monitored_thread_indexes());
             const std::uint32_t seen = Process_point_watch::change_count();
             // Checked again under the watch: a point that moved since the sample shows here, and one

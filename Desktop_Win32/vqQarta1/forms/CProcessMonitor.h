@@ -5,6 +5,8 @@
 // every 25 ms while something moves and sleeps while another sample would change nothing, until a
 // thread enters or leaves a process point; the window lives on the user-interface thread, so that no window
 // of another thread sits in the frame's status bar, and repaints only when what it shows has changed.
+// At rest (the scanner steady, no message to blink or expire, the heartbeat dark) the window's timer
+// stops too, and the scanner starts it again when a sample shows a change: nothing ticks at rest.
 #pragma once
 
 #include "figura/Common_wnd.h"
@@ -29,6 +31,8 @@ public:
         static constexpr UINT control_id = 100;
         static constexpr UINT timer_id = 1;
         static constexpr UINT idle_timer_ms = 1000;
+        // Posted by the scanner to a resting window when something moves.
+        static constexpr UINT wake_message = WM_USER + 1;
         static constexpr int meter_slots = 40;
 
         struct Look {
@@ -38,7 +42,8 @@ public:
             int blink_ms = 0; // 0: steady; else the half period
         };
 
-        CProcessMonitorCtrl() = default;
+        // The monitor whose scanner wakes the window at rest (null: the window never rests).
+        explicit CProcessMonitorCtrl(CProcessMonitor* monitor = nullptr) : m_pMonitor(monitor) {}
         ~CProcessMonitorCtrl() override;
 
         // The window over the rectangle of the parent, with its timer and tool tips.
@@ -52,6 +57,8 @@ public:
         // from what was painted last, so that an idle monitor does not repaint.
         bool update(DWORD now);
         const Look& current_look() const { return m_look; }
+        // The timer's period; 0 while the window rests.
+        UINT timer_period() const noexcept { return m_nPeriod; }
 
         static COLORREF meter_color(int point);
         static bool message_expired(int level, DWORD stamp, DWORD now);
@@ -67,6 +74,7 @@ public:
         afx_msg void OnPaint();
         afx_msg BOOL OnEraseBkgnd(CDC* pDC);
         afx_msg void OnTimer(UINT_PTR nIDEvent);
+        afx_msg LRESULT OnWake(WPARAM, LPARAM);
         DECLARE_MESSAGE_MAP()
 
     private:
@@ -81,6 +89,11 @@ public:
         };
         Shown shown_at(DWORD now) const;
         void take_message(DWORD now);
+        // Nothing shown would change until a point moves or a message comes.
+        bool at_rest(DWORD now) const;
+        // The timer's period from now: half the blinking message's, 0 at rest, else a second.
+        UINT period_at(DWORD now);
+        void set_period(UINT period);
 
         std::optional<Process_monitor_message> m_message;
         DWORD m_nStamp = 0;
@@ -88,6 +101,7 @@ public:
         Shown m_painted;
         UINT m_nPeriod = 0;
         bool m_bPainted = false;
+        CProcessMonitor* m_pMonitor = nullptr;
     };
 
     static constexpr int pane = 5;
@@ -124,6 +138,10 @@ public:
 private:
     void scan_loop();
     void create_window();
+    // The window rests until the scanner sees a change (false: it changed already; keep the timer).
+    bool rest_window(HWND window);
+    void wake_window();
+    friend class CProcessMonitorCtrl;
 
     std::thread m_scanner;
     std::mutex m_lock;
@@ -131,6 +149,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bAsleep{false};
     std::atomic<long> m_nScans{0};
+    std::atomic<HWND> m_hResting{nullptr}; // the window at rest, for the scanner to wake
     std::unique_ptr<CProcessMonitorCtrl> m_pWindow;
     CStatusBar* m_pBar = nullptr;
     std::function<void()> m_resetPanes;

@@ -85,14 +85,24 @@ void Process_statistic::scan_process_points(DWORD now) {
 }
 
 bool Process_statistic::is_steady() const {
+    return steady(true);
+}
+
+bool Process_statistic::samples_steady() const {
+    return steady(false);
+}
+
+bool Process_statistic::steady(bool as_now) const {
     std::lock_guard<std::mutex> lock(m_lock);
     for (const auto& w : m_threads) {
         if (w.recent.get_size() < sample_window)
             return false;
-        const std::int32_t now = Process_point::in_section(w.thread_index);
+        const std::int32_t now = as_now ? Process_point::in_section(w.thread_index) : w.recent.back();
         if (std::any_of(w.recent.begin(), w.recent.end(), [now](std::int32_t p) { return p != now; }))
             return false;
     }
+    if (!m_messages.empty())
+        return false; // one waits to be shown
     const auto zero = [](std::uint64_t v) { return v == 0; };
     return std::all_of(m_bytes.begin(), m_bytes.end(), zero) &&
            std::all_of(m_rate.begin(), m_rate.end(), zero);
@@ -110,10 +120,13 @@ int Process_statistic::get_percentage_statistic(int point, int entry) const {
 }
 
 void Process_statistic::post_process_monitor_message(Process_monitor_message message) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_messages.push_back(std::move(message));
-    while (m_messages.size() > message_limit)
-        m_messages.pop_front();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_messages.push_back(std::move(message));
+        while (m_messages.size() > message_limit)
+            m_messages.pop_front();
+    }
+    Process_point_watch::notify(); // a sleeping scanner wakes the monitor's window to show it
 }
 
 std::optional<Process_monitor_message> Process_statistic::get_process_monitor_message() {

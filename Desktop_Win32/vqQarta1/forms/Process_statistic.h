@@ -42,8 +42,11 @@ public:
     // One sample of every monitored thread's current point.
     void scan_process_points(DWORD now);
     // Nothing another sample would change: every monitored thread spent its whole sample window in
-    // the point it is in now, and no bytes were counted or are still shown as a rate.
+    // the point it is in now, no bytes were counted or are still shown as a rate, and no message waits.
     bool is_steady() const;
+    // The same but for the point each thread is in now: all of a thread's samples alike. The monitor's
+    // window asks it from its own timer, which the thread that paints it runs in a point of its own.
+    bool samples_steady() const;
     // Per mille of the thread entry's recent samples spent in the point (0 for points outside 1..39).
     int get_percentage_statistic(int point, int entry) const;
 
@@ -59,6 +62,7 @@ public:
     void reset();
 
 private:
+    bool steady(bool as_now) const;
     struct Watched {
         std::uint16_t thread_index = 0;
         int meter_slot = 0;

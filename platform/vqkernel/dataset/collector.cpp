@@ -410,6 +410,7 @@ public:
                 return nullptr;
         }
         build_index(*m_index, m_rows, m_rows.size());
+        m_index->links.fill(std::move(m_link_records));
         return m_index;
     }
 
@@ -465,7 +466,7 @@ private:
     void publish() {
         auto so_far = std::make_shared<Data_set_index>();
         so_far->copy_groups_from(*m_index);
-        so_far->links = m_index->links;
+        so_far->links.insert_to_tree_link_index(m_link_records);
         build_index(*so_far, m_rows, m_rows.size());
         m_publisher->publish(std::move(so_far));
     }
@@ -497,7 +498,7 @@ private:
         if (found == m_links.end())
             return;
         for (const Link_row& l : found->second) {
-            m_index->links.insert_to_tree_link_index(link_record(task, l));
+            m_link_records.push_back(link_record(task, l));
             emit(link_row_under(task, l));
         }
     }
@@ -640,6 +641,7 @@ private:
     const Collection_publisher* m_publisher;
     std::size_t m_next_publish;
     std::shared_ptr<Data_set_index> m_index;
+    std::vector<Tree_link_info> m_link_records; // filed in the index at once, when the rows are made
     std::vector<std::vector<std::uint32_t>> m_children;
     std::vector<Tree_data_item> m_rows;
     Link_rows_by_task m_links;
@@ -1122,10 +1124,12 @@ int Auto_data_collector::update_link_rows(Tree_data_index_set& index, Data_set_m
         }
         m.replace_link_rows(index, r, task.flags, link_rows);
     }
+    std::vector<std::uint32_t> gone;
+    gone.reserve(changed.size());
     for (const Link& l : changed)
-        rows->links.erase(l.link);
-    for (const Tree_link_info& record : records)
-        rows->links.insert_to_tree_link_index(record);
+        gone.push_back(l.link);
+    rows->links.erase(std::move(gone));
+    rows->links.insert_to_tree_link_index(records);
     m_links_shown = std::move(now);
     if (!rowed.empty()) {
         m_items_shown.insert(m_items_shown.end(), rowed.begin(), rowed.end());

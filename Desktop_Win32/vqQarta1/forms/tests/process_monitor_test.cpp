@@ -1,6 +1,6 @@
 // The process monitor: message expiry, texts and colours by level, blinking, the meters' segments
-// painted from the sampled shares, the scanner and window starting and stopping cleanly, and an idle
-// scanner sleeping until a watched thread's point moves.
+// painted from the sampled shares, the scanner and window starting and stopping cleanly, an idle
+// scanner sleeping until a watched thread's point moves, and an idle window with no timer.
 #include "forms/CProcessMonitor.h"
 
 #include "mfc/afx_bars.h"
@@ -228,6 +228,56 @@ TEST(ProcessMonitorRun, AnIdleScannerSleepsUntilAWatchedPointMoves) {
     EXPECT_LT(std::chrono::steady_clock::now() - stop_started, std::chrono::seconds(1));
     Process_statistic::instance().reset();
     Process_point::reset_thread(4001);
+}
+
+// Handles this thread's messages (the window's timer and wake-ups) until the condition holds, for up
+// to ten seconds; false when it never did.
+template <class Done> bool pump_until(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    MSG msg;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST(ProcessMonitorRun, AtRestTheWindowsTimerStopsAndAMessageStartsIt) {
+    Process_statistic::instance().reset();
+    CWnd parent;
+    parent.Attach(
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 30, nullptr, nullptr, nullptr, nullptr));
+    CStatusBar bar;
+    ASSERT_TRUE(bar.Create(&parent));
+    static const UINT ids[] = {0, 1, 2, 3, 4, 5};
+    bar.SetIndicators(ids, 6);
+    CProcessMonitor monitor;
+    monitor.attach_status_bar(&bar, [] {});
+    monitor.Start();
+    ASSERT_NE(monitor.get_window(), nullptr);
+    const CProcessMonitorCtrl& window = *monitor.get_window();
+    EXPECT_EQ(window.timer_period(), CProcessMonitorCtrl::idle_timer_ms);
+    ASSERT_TRUE(pump_until([&] { return window.timer_period() == 0 && monitor.is_asleep(); }))
+        << "nothing moves: neither the timer nor the scanner ticks";
+    const long scans = monitor.scans();
+    const auto rested = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    pump_until([&] { return std::chrono::steady_clock::now() > rested; });
+    EXPECT_EQ(window.timer_period(), 0u);
+    EXPECT_EQ(monitor.scans(), scans) << "no wake-up at rest";
+
+    // A message wakes the scanner, the scanner the window, which shows it and ticks while it is shown.
+    Process_statistic::instance().post_process_monitor_message({0, 50, 0, vq_string("Calcolo")});
+    ASSERT_TRUE(pump_until([&] { return window.timer_period() != 0; }));
+    EXPECT_EQ(window.timer_period(), 500u) << "the message taken, blinking at half its period";
+    monitor.Stop();
+    bar.DestroyWindow();
+    ::DestroyWindow(parent.Detach());
+    Process_statistic::instance().reset();
 }
 
 } // namespace

@@ -466,8 +466,9 @@ TEST_P(OnDisplay, ResizeAndMoveHoldAndSurviveARestart) {
 
 // ---- Idle
 
-// The idle program still ticks its status-bar monitor once a second. Instrumented builds run that work
-// several times slower, so they get a larger share; a program that spins fails either way.
+// The idle program uses next to nothing (it sleeps at rest: idle_wakeups_on_display_test.cpp). Instrumented
+// builds run what work there is several times slower, so they get a larger share; a program that spins
+// fails either way.
 // GCC names AddressSanitizer with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
 #define VQ_ADDRESS_SANITIZER 1
