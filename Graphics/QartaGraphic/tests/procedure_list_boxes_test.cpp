@@ -11,6 +11,8 @@
 #include "vqkernel/script_interpreter.h"
 
 #include "vqkernel/tests/default_repository_fixture.h"
+#include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +41,7 @@ protected:
         ASSERT_NE(tmpl, nullptr);
         tmpl->SetProperty(thread, "Id", variant(box_template));
         const std::pair<const char*, const char*> fields[] = {
-            {"1", "0"}, {"2", "0"}, {"3", "6000"}, {"4", "3000"}, {"70", "self.Value"}, {"170", "self.Value"}};
+            {"1", "1000"}, {"2", "1000"}, {"3", "6000"}, {"4", "3000"}, {"70", "self.Value"}, {"170", "self.Value"}};
         for (const auto& [key, expression] : fields) {
             qItem* field = tmpl->get_collection("Fields")->CreateNewElement(thread);
             field->SetProperty(thread, "Key", variant(vq_string(key)));
@@ -144,6 +146,50 @@ TEST_F(ProcedureListBox, TheRowsFollowTheCollection) {
     EXPECT_EQ(box->GetRow(3)->GetItem(), added);
     EXPECT_EQ(box->GetRow(3)->GetIndex(), 3);
     EXPECT_EQ(box->GetRow(3)->Text(), "Dario");
+}
+
+// Drawn on a page: each employee column starts with a line from the box's bottom to its top and on
+// into the perspective face, and holds its employee's text; the folder box's rows start with a line
+// across and each holds a barrel.
+TEST_F(ProcedureListBox, EachRowIsDrawnInItsPlace) {
+    auto employees = make_box<CWorkFlowProcedureEmployeeDo>(CWorkFlowProcedureEmployeeDo::EB_EMPLOYEES, "Procedure");
+    auto folders = make_box<CProcedureDocumentFolderDo>(CProcedureDocumentFolderDo::FB_FOLDERS, "Procedure");
+    for (CProcedureListBoxDo* box : {static_cast<CProcedureListBoxDo*>(employees.get()),
+                                     static_cast<CProcedureListBoxDo*>(folders.get())}) {
+        const RECT r = box->GetRect();
+        const RECT all{0, 0, r.right + 60, r.bottom + 20};
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, all.right, all.bottom);
+        ::ReleaseDC(nullptr, screen);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        box->Draw(dc, 0, nullptr);
+        const bool columns = box == employees.get();
+        const LONG w = r.right - r.left, h = r.bottom - r.top;
+        // The line that starts the second row, half way along it.
+        const POINT line = columns ? POINT{r.left + w / 3, r.top + h / 2} : POINT{r.left + w / 2, r.top + h / 3};
+        EXPECT_EQ(::GetPixel(dc, line.x, line.y), RGB(0, 0, 0)) << columns;
+        if (columns) {
+            EXPECT_EQ(::GetPixel(dc, line.x + 7, r.top - 7), RGB(0, 0, 0)) << "the line goes on into the face";
+        } else {
+            // The barrel's body: its top edge at a tenth of the inner row's height.
+            const LONG y0 = r.top + h / 3 + 3, y1 = r.top + 2 * h / 3 - 3;
+            const LONG top = y0 + (y1 - y0) / 10;
+            EXPECT_EQ(::GetPixel(dc, r.left + w / 2, top), RGB(0, 0, 0));
+        }
+        // Some ink of the second row's text near its middle.
+        const RECT band = columns ? RECT{r.left + w / 3 + 2, r.top + h / 2 - 12, r.left + 2 * w / 3 - 2, r.top + h / 2 + 8}
+                                  : RECT{r.left + w / 4, r.top + h / 2 - 10, r.right - w / 4, r.top + h / 2 + 8};
+        int ink = 0;
+        for (LONG y = band.top; y < band.bottom; ++y)
+            for (LONG x = band.left; x < band.right; ++x)
+                ink += ::GetPixel(dc, x, y) != RGB(255, 255, 255) ? 1 : 0;
+        EXPECT_GT(ink, 10) << columns;
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+    }
 }
 
 // Boxes of one class share a tracker: each request rebuilds its handles for the asking box's rows.
