@@ -94,8 +94,9 @@ CDocumentFolderData::CDocumentFolderData() : CListBoxRowData(folder_row_sensor_c
 
 // ---- both boxes ----
 
-CProcedureListBoxDo::CProcedureListBoxDo(iSensor_class* pSensorClass, iSensor_class& own, CShapeManager* pManager,
-                                         long collection_sensor, long depth, bool columns)
+CProcedureListBoxDo::CProcedureListBoxDo(iSensor_class* pSensorClass, iSensor_class& own,
+                                         CShapeManager* pManager, long collection_sensor, long depth,
+                                         bool columns)
     : CRectFrameDo(pSensorClass != nullptr ? pSensorClass : &own, data_layer, pManager),
       m_collectionSensor(collection_sensor), m_depth(depth), m_columns(columns) {
     SetDrawerKind(drawer_kind);
@@ -187,7 +188,8 @@ void CProcedureListBoxDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
     ::SelectObject(dc, font);
     const RECT r = list_box_normalised(GetRect(pArea));
     const LONG d = m_depth;
-    const POINT top[] = {{r.left, r.top}, {r.left + d, r.top - d}, {r.right + d, r.top - d}, {r.right, r.top}};
+    const POINT top[] = {
+        {r.left, r.top}, {r.left + d, r.top - d}, {r.right + d, r.top - d}, {r.right, r.top}};
     const POINT right[] = {
         {r.right, r.top}, {r.right + d, r.top - d}, {r.right + d, r.bottom - d}, {r.right, r.bottom}};
     ::Polygon(dc, top, 4);
@@ -262,7 +264,8 @@ CSimpleRectTracker& CWorkFlowProcedureEmployeeDo::employee_tracker() {
     return tracker;
 }
 
-CWorkFlowProcedureEmployeeDo::CWorkFlowProcedureEmployeeDo(CShapeManager* pManager, iSensor_class* pSensorClass)
+CWorkFlowProcedureEmployeeDo::CWorkFlowProcedureEmployeeDo(CShapeManager* pManager,
+                                                           iSensor_class* pSensorClass)
     : CProcedureListBoxDo(pSensorClass, employee_box_sensor_class(), pManager, EB_EMPLOYEES, depth, true) {
     SetOwnTracker(&employee_tracker());
 }
@@ -339,7 +342,8 @@ void CProcedureDocumentFolderDo::DrawRow(HDC dc, const RECT& r, int i, int n) {
     ::LineTo(dc, inner.right - dx, bottom);
     ::LineTo(dc, inner.left + dx, bottom);
     ::LineTo(dc, inner.left + dx, top);
-    ::Arc(dc, inner.right - 2 * dx, top, inner.right, bottom, inner.right - dx, bottom, inner.right - dx, top);
+    ::Arc(dc, inner.right - 2 * dx, top, inner.right, bottom, inner.right - dx, bottom, inner.right - dx,
+          top);
     const RECT barrel{inner.left + dx, top, inner.right - dx, bottom};
     DrawRowText(dc, i, static_cast<int>(barrel.left + (barrel.right - barrel.left) / 2), barrel, barrel);
 }

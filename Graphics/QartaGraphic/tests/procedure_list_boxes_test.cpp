@@ -40,8 +40,9 @@ protected:
         qItem* tmpl = engine.create_item(thread, engine.get_qtype("SensorTemplate"));
         ASSERT_NE(tmpl, nullptr);
         tmpl->SetProperty(thread, "Id", variant(box_template));
-        const std::pair<const char*, const char*> fields[] = {
-            {"1", "1000"}, {"2", "1000"}, {"3", "6000"}, {"4", "3000"}, {"70", "self.Value"}, {"170", "self.Value"}};
+        const std::pair<const char*, const char*> fields[] = {{"1", "1000"},        {"2", "1000"},
+                                                              {"3", "6000"},        {"4", "3000"},
+                                                              {"70", "self.Value"}, {"170", "self.Value"}};
         for (const auto& [key, expression] : fields) {
             qItem* field = tmpl->get_collection("Fields")->CreateNewElement(thread);
             field->SetProperty(thread, "Key", variant(vq_string(key)));
@@ -96,7 +97,8 @@ TEST_F(ProcedureListBox, PointingAtARowHandsItsItemToScripts) {
         EXPECT_GE(drawn.right, r.right + box.Depth());
 
         const LONG w = r.right - r.left, h = r.bottom - r.top;
-        const POINT second = columns[b] ? POINT{r.left + w / 2, r.top + h / 4} : POINT{r.left + w / 4, r.top + h / 2};
+        const POINT second =
+            columns[b] ? POINT{r.left + w / 2, r.top + h / 4} : POINT{r.left + w / 4, r.top + h / 2};
         variant out;
         ASSERT_TRUE(box.getProperty(210, out, &second, nullptr)) << b;
         EXPECT_EQ(out.ToLong(), 33);
@@ -115,7 +117,8 @@ TEST_F(ProcedureListBox, PointingAtARowHandsItsItemToScripts) {
 // A point falls in the row drawn there, to the last pixel, however many rows share the pixels.
 TEST_F(ProcedureListBox, NoCollectionOrNoRoomGivesNoRow) {
     for (const char* expression : {"42", "self.Procedure.Count", "nothing_here"}) {
-        auto box = make_box<CWorkFlowProcedureEmployeeDo>(CWorkFlowProcedureEmployeeDo::EB_EMPLOYEES, expression);
+        auto box =
+            make_box<CWorkFlowProcedureEmployeeDo>(CWorkFlowProcedureEmployeeDo::EB_EMPLOYEES, expression);
         EXPECT_EQ(box->GetRowCount(), 0) << expression;
         const RECT r = box->GetRect();
         const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -123,13 +126,14 @@ TEST_F(ProcedureListBox, NoCollectionOrNoRoomGivesNoRow) {
         EXPECT_FALSE(box->getProperty(210, out, &middle, nullptr)) << expression;
         EXPECT_EQ(out.ToLong(), 0) << expression;
     }
-    auto box = make_box<CWorkFlowProcedureEmployeeDo>(CWorkFlowProcedureEmployeeDo::EB_EMPLOYEES, "Procedure");
+    auto box =
+        make_box<CWorkFlowProcedureEmployeeDo>(CWorkFlowProcedureEmployeeDo::EB_EMPLOYEES, "Procedure");
     ASSERT_EQ(box->GetRowCount(), 3);
     struct Case {
         RECT r;
         LONG x;
         int row;
-    } cases[] = {{{0, 0, 100, 50}, 32, 0}, {{0, 0, 100, 50}, 34, 1}, {{0, 0, 100, 50}, 99, 2},
+    } cases[] = {{{0, 0, 100, 50}, 32, 0},   {{0, 0, 100, 50}, 34, 1},  {{0, 0, 100, 50}, 99, 2},
                  {{0, 0, 100, 50}, 100, -1}, {{10, 10, 12, 50}, 11, 1}, {{10, 10, 10, 50}, 10, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(box->RowAt(c.r, POINT{c.x, 20}), c.row) << c.x;
@@ -152,7 +156,8 @@ TEST_F(ProcedureListBox, TheRowsFollowTheCollection) {
 // into the perspective face, and holds its employee's text; the folder box's rows start with a line
 // across and each holds a barrel.
 TEST_F(ProcedureListBox, EachRowIsDrawnInItsPlace) {
-    auto employees = make_box<CWorkFlowProcedureEmployeeDo>(CWorkFlowProcedureEmployeeDo::EB_EMPLOYEES, "Procedure");
+    auto employees =
+        make_box<CWorkFlowProcedureEmployeeDo>(CWorkFlowProcedureEmployeeDo::EB_EMPLOYEES, "Procedure");
     auto folders = make_box<CProcedureDocumentFolderDo>(CProcedureDocumentFolderDo::FB_FOLDERS, "Procedure");
     for (CProcedureListBoxDo* box : {static_cast<CProcedureListBoxDo*>(employees.get()),
                                      static_cast<CProcedureListBoxDo*>(folders.get())}) {
@@ -168,10 +173,12 @@ TEST_F(ProcedureListBox, EachRowIsDrawnInItsPlace) {
         const bool columns = box == employees.get();
         const LONG w = r.right - r.left, h = r.bottom - r.top;
         // The line that starts the second row, half way along it.
-        const POINT line = columns ? POINT{r.left + w / 3, r.top + h / 2} : POINT{r.left + w / 2, r.top + h / 3};
+        const POINT line =
+            columns ? POINT{r.left + w / 3, r.top + h / 2} : POINT{r.left + w / 2, r.top + h / 3};
         EXPECT_EQ(::GetPixel(dc, line.x, line.y), RGB(0, 0, 0)) << columns;
         if (columns) {
-            EXPECT_EQ(::GetPixel(dc, line.x + 7, r.top - 7), RGB(0, 0, 0)) << "the line goes on into the face";
+            EXPECT_EQ(::GetPixel(dc, line.x + 7, r.top - 7), RGB(0, 0, 0))
+                << "the line goes on into the face";
         } else {
             // The barrel's body: its top edge at a tenth of the inner row's height.
             const LONG y0 = r.top + h / 3 + 3, y1 = r.top + 2 * h / 3 - 3;
@@ -179,8 +186,9 @@ TEST_F(ProcedureListBox, EachRowIsDrawnInItsPlace) {
             EXPECT_EQ(::GetPixel(dc, r.left + w / 2, top), RGB(0, 0, 0));
         }
         // Some ink of the second row's text near its middle.
-        const RECT band = columns ? RECT{r.left + w / 3 + 2, r.top + h / 2 - 12, r.left + 2 * w / 3 - 2, r.top + h / 2 + 8}
-                                  : RECT{r.left + w / 4, r.top + h / 2 - 10, r.right - w / 4, r.top + h / 2 + 8};
+        const RECT band =
+            columns ? RECT{r.left + w / 3 + 2, r.top + h / 2 - 12, r.left + 2 * w / 3 - 2, r.top + h / 2 + 8}
+                    : RECT{r.left + w / 4, r.top + h / 2 - 10, r.right - w / 4, r.top + h / 2 + 8};
         int ink = 0;
         for (LONG y = band.top; y < band.bottom; ++y)
             for (LONG x = band.left; x < band.right; ++x)
@@ -194,17 +202,21 @@ TEST_F(ProcedureListBox, EachRowIsDrawnInItsPlace) {
 
 // Boxes of one class share a tracker: each request rebuilds its handles for the asking box's rows.
 TEST_F(ProcedureListBox, TheSharedTrackerFollowsTheBoxThatAsks) {
-    auto three = make_box<CWorkFlowProcedureEmployeeDo>(CWorkFlowProcedureEmployeeDo::EB_EMPLOYEES, "Procedure");
+    auto three =
+        make_box<CWorkFlowProcedureEmployeeDo>(CWorkFlowProcedureEmployeeDo::EB_EMPLOYEES, "Procedure");
     auto folders = make_box<CProcedureDocumentFolderDo>(CProcedureDocumentFolderDo::FB_FOLDERS, "Procedure");
     project->get_collection("Procedure")->DeleteElement(thread, procedure(2));
     thread->commit_transaction();
-    auto two = make_box<CWorkFlowProcedureEmployeeDo>(CWorkFlowProcedureEmployeeDo::EB_EMPLOYEES, "Procedure");
+    auto two =
+        make_box<CWorkFlowProcedureEmployeeDo>(CWorkFlowProcedureEmployeeDo::EB_EMPLOYEES, "Procedure");
     ASSERT_EQ(three->GetRowCount(), 3);
     ASSERT_EQ(two->GetRowCount(), 2);
     struct Case {
         CProcedureListBoxDo* box;
         std::vector<long> place; // dx of each employee handle, dy of each folder handle
-    } cases[] = {{three.get(), {16, 50, 83}}, {two.get(), {25, 75}}, {three.get(), {16, 50, 83}},
+    } cases[] = {{three.get(), {16, 50, 83}},
+                 {two.get(), {25, 75}},
+                 {three.get(), {16, 50, 83}},
                  {folders.get(), {11, 22, 44, 55, 77, 88}}};
     for (const Case& c : cases) {
         CTracker* tracker = c.box->GetTracker(nullptr);
