@@ -7,6 +7,7 @@
 #include "CRectFrameDo.h"
 
 #include "vqkernel/fit_binding.h"
+#include "win32/win32_gdi.h"
 
 #include <memory>
 #include <string>
