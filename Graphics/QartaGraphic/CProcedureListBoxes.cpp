@@ -259,8 +259,8 @@ iSensor_class& CWorkFlowProcedureEmployeeDo::employee_box_sensor_class() {
     return sensors;
 }
 
-CSimpleRectTracker& CWorkFlowProcedureEmployeeDo::employee_tracker() {
-    static CSimpleRectTracker tracker(16);
+CEmployeeBoxTracker& CWorkFlowProcedureEmployeeDo::employee_tracker() {
+    static CEmployeeBoxTracker tracker;
     return tracker;
 }
 
@@ -300,8 +300,8 @@ iSensor_class& CProcedureDocumentFolderDo::folder_box_sensor_class() {
     return sensors;
 }
 
-CSimpleRectTracker& CProcedureDocumentFolderDo::folder_tracker() {
-    static CSimpleRectTracker tracker(16);
+CDocumentFolderBoxTracker& CProcedureDocumentFolderDo::folder_tracker() {
+    static CDocumentFolderBoxTracker tracker;
     return tracker;
 }
 
@@ -347,3 +347,12 @@ void CProcedureDocumentFolderDo::DrawRow(HDC dc, const RECT& r, int i, int n) {
     const RECT barrel{inner.left + dx, top, inner.right - dx, bottom};
     DrawRowText(dc, i, static_cast<int>(barrel.left + (barrel.right - barrel.left) / 2), barrel, barrel);
 }
+
+namespace {
+// Made when the library is loaded, so the kernel knows the four sensor classes by name from the start.
+[[maybe_unused]] const bool list_box_classes_made =
+    (CWorkFlowProcedureEmployeeDo::employee_box_sensor_class(),
+     CProcedureDocumentFolderDo::folder_box_sensor_class(), CEmployeeData::employee_row_sensor_class(),
+     CDocumentFolderData::folder_row_sensor_class(), CWorkFlowProcedureEmployeeDo::employee_tracker(),
+     CProcedureDocumentFolderDo::folder_tracker(), true);
+} // namespace

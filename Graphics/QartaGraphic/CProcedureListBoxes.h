@@ -13,8 +13,21 @@
 #include <string>
 #include <vector>
 
-class CSimpleRectTracker;
+#include "figura/CSimpleRectTracker.h"
+
 class CProcedureListBoxDo;
+
+// The shared trackers of the two boxes: one link handle per employee, two per folder, rebuilt for the
+// box that asks.
+class CEmployeeBoxTracker : public CSimpleRectTracker {
+public:
+    CEmployeeBoxTracker() : CSimpleRectTracker(16) {}
+};
+
+class CDocumentFolderBoxTracker : public CSimpleRectTracker {
+public:
+    CDocumentFolderBoxTracker() : CSimpleRectTracker(16) {}
+};
 
 // One listed item of a box: its sensors are read on the item; a change redraws the owning box.
 class CListBoxRowData : public CFitClient {
@@ -121,7 +134,7 @@ public:
     static constexpr long depth = 15;
     explicit CWorkFlowProcedureEmployeeDo(CShapeManager* pManager, iSensor_class* pSensorClass = nullptr);
     static iSensor_class& employee_box_sensor_class();
-    static CSimpleRectTracker& employee_tracker();
+    static CEmployeeBoxTracker& employee_tracker();
 
 protected:
     std::unique_ptr<CListBoxRowData> MakeRow() const override;
@@ -137,7 +150,7 @@ public:
     static constexpr long depth = 30;
     explicit CProcedureDocumentFolderDo(CShapeManager* pManager, iSensor_class* pSensorClass = nullptr);
     static iSensor_class& folder_box_sensor_class();
-    static CSimpleRectTracker& folder_tracker();
+    static CDocumentFolderBoxTracker& folder_tracker();
 
 protected:
     std::unique_ptr<CListBoxRowData> MakeRow() const override;

@@ -9,6 +9,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 
 #include "vqkernel/tests/default_repository_fixture.h"
 #include "win32/win32_gdi.h"
@@ -231,6 +232,19 @@ TEST_F(ProcedureListBox, TheSharedTrackerFollowsTheBoxThatAsks) {
         }
     }
     EXPECT_EQ(three->GetTracker(nullptr), two->GetTracker(nullptr));
+    EXPECT_NE(dynamic_cast<CEmployeeBoxTracker*>(three->GetTracker(nullptr)), nullptr);
+    EXPECT_NE(dynamic_cast<CDocumentFolderBoxTracker*>(folders->GetTracker(nullptr)), nullptr);
+    // The kernel knows the boxes' and the rows' sensor classes by name, each under its parent.
+    const std::pair<const char*, iSensor_class*> classes[] = {
+        {"CWorkFlowProcedureEmployeeDo", &CRectFrameDo::frame_sensor_class()},
+        {"CProcedureDocumentFolderDo", &CRectFrameDo::frame_sensor_class()},
+        {"CEmployeeData", nullptr},
+        {"CDocumentFolderData", nullptr}};
+    for (const auto& [name, parent] : classes) {
+        iSensor_class* found = iSensor_class::find(name);
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->get_parent(), parent) << name;
+    }
 }
 
 } // namespace
