@@ -328,8 +328,9 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
                   "Progetto", "    Attività", "    Risorse", "    Luoghi", "    Calendari",
                   "    Collegamenti", "    Panoramica", "    Tempo-luogo", "    Istogrammi", "    Etichette",
                   "    Istogrammi del cantiere", "    Procedura", "    Gantt", "    Lente", "    Report",
-                  "    Gantt per luogo", "    Quantità nel tempo", "    Profilo altimetrico"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 18);
+                  "    Gantt per luogo", "    Quantità nel tempo", "    Profilo altimetrico",
+                  "    Grafica delle righe", "    Profilo di velocità"}));
+    EXPECT_EQ(explorer->GetTree().GetCount(), 20);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Progetto: Ring road");
@@ -359,7 +360,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(18));
+    EXPECT_FALSE(explorer->ShowPage(20));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {
