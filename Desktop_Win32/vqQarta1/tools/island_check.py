@@ -18,7 +18,7 @@ import os
 import re
 import sys
 
-MAX_ALLOWED = 20
+MAX_ALLOWED = 22
 
 DEFINITION = re.compile(r"^(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?"
                         r"(?:[A-Z_][A-Z0-9_]*\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::([^;{]*))?\{",

@@ -178,8 +178,9 @@ TEST_F(Data_spreadsheet_knobs_test, TheRepositorysSheetsGetTheirKnobs) {
         Presentation_resolver r(k.get());
         EXPECT_TRUE(c.is(r.get_knob())) << c.presentation;
         ASSERT_NE(r.get_column_preset(), nullptr) << c.presentation;
-        if (auto* profile = dynamic_cast<Data_spreadsheet_vorel_speed_profile_knob*>(r.get_knob()))
+        if (auto* profile = dynamic_cast<Data_spreadsheet_vorel_speed_profile_knob*>(r.get_knob())) {
             EXPECT_TRUE(profile->last_error().empty()) << "the project's own setup: " << profile->last_error();
+        }
     }
 
     // The setup runs with the owner of the shown collection as self: an activity's, that fails, says so.
