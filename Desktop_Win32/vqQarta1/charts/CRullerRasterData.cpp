@@ -12,17 +12,18 @@ void ruler_on_ignored(CFitClient*, long, long, long, void*) {}
 } // namespace
 
 iSensor_class& CRullerRasterData::sensor_class() {
-    static iSensor_class c("CRullerRasterData", nullptr,
-                           {
-                               {RRD_SENSOR_1, nullptr, 8, &ruler_on_ignored},
-                               {RRD_SENSOR_2, nullptr, 8, &ruler_on_ignored},
-                               {RRD_SENSOR_3, nullptr, 8, &ruler_on_ignored},
-                               {RRD_SENSOR_4, nullptr, 8, &ruler_on_ignored},
-                               {RRD_SENSOR_5, nullptr, 8, &sensor_calls<&CRullerRasterData::OnRulerSensorChanged>},
-                               {RRD_SENSOR_10, nullptr, 8, &sensor_calls<&CRullerRasterData::OnRulerSensorChanged>},
-                               {RRD_SENSOR_11, nullptr, 8, &sensor_calls<&CRullerRasterData::OnRulerSensorChanged>},
-                               {RRD_SENSOR_12, nullptr, 8, &sensor_calls<&CRullerRasterData::OnRulerSensorChanged>},
-                           });
+    static iSensor_class c(
+        "CRullerRasterData", nullptr,
+        {
+            {RRD_SENSOR_1, nullptr, 8, &ruler_on_ignored},
+            {RRD_SENSOR_2, nullptr, 8, &ruler_on_ignored},
+            {RRD_SENSOR_3, nullptr, 8, &ruler_on_ignored},
+            {RRD_SENSOR_4, nullptr, 8, &ruler_on_ignored},
+            {RRD_SENSOR_5, nullptr, 8, &sensor_calls<&CRullerRasterData::OnRulerSensorChanged>},
+            {RRD_SENSOR_10, nullptr, 8, &sensor_calls<&CRullerRasterData::OnRulerSensorChanged>},
+            {RRD_SENSOR_11, nullptr, 8, &sensor_calls<&CRullerRasterData::OnRulerSensorChanged>},
+            {RRD_SENSOR_12, nullptr, 8, &sensor_calls<&CRullerRasterData::OnRulerSensorChanged>},
+        });
     return c;
 }
 

@@ -11,7 +11,8 @@ Grid_remote_gannt_slave::Grid_remote_gannt_slave(CFitEntityGrid& grid, CTimeAxis
     read_shape_manager();
 }
 
-Grid_remote_gannt_slave* Grid_remote_gannt_slave::attach(CFitEntityGrid& grid, CTimeAxisDrawingCtrl& control) {
+Grid_remote_gannt_slave* Grid_remote_gannt_slave::attach(CFitEntityGrid& grid,
+                                                         CTimeAxisDrawingCtrl& control) {
     std::unique_ptr<Grid_remote_gannt_slave> slave(new (std::nothrow) Grid_remote_gannt_slave(grid, control));
     if (!slave)
         return nullptr;

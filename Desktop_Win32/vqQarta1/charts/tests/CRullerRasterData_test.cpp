@@ -71,9 +71,9 @@ TEST_F(Ruler_raster_data, TheRasterSensorsRedrawTheShapeInEveryAreaAndTheOthersD
     struct Case {
         long sensor;
         bool redraws;
-    } cases[] = {{CRullerRasterData::RRD_SENSOR_1, false},  {CRullerRasterData::RRD_SENSOR_4, false},
-                 {CRullerRasterData::RRD_SENSOR_5, true},   {CRullerRasterData::RRD_SENSOR_10, true},
-                 {CRullerRasterData::RRD_SENSOR_11, true},  {CRullerRasterData::RRD_SENSOR_12, true}};
+    } cases[] = {{CRullerRasterData::RRD_SENSOR_1, false}, {CRullerRasterData::RRD_SENSOR_4, false},
+                 {CRullerRasterData::RRD_SENSOR_5, true},  {CRullerRasterData::RRD_SENSOR_10, true},
+                 {CRullerRasterData::RRD_SENSOR_11, true}, {CRullerRasterData::RRD_SENSOR_12, true}};
     long days = 3;
     for (const Case& c : cases) {
         SCOPED_TRACE("sensor " + std::to_string(c.sensor));

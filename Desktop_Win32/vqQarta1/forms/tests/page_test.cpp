@@ -323,13 +323,27 @@ public:
 
 TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     explorer->SetProject(project);
-    EXPECT_EQ(explorer->GetTreeTexts(),
-              (std::vector<std::string>{
-                  "Progetto", "    Attività", "    Risorse", "    Luoghi", "    Calendari",
-                  "    Collegamenti", "    Panoramica", "    Tempo-luogo", "    Istogrammi", "    Etichette",
-                  "    Istogrammi del cantiere", "    Procedura", "    Gantt", "    Lente", "    Report",
-                  "    Gantt per luogo", "    Quantità nel tempo", "    Profilo altimetrico",
-                  "    Grafica delle righe", "    Profilo di velocità"}));
+    const std::vector<std::string> pages{"Progetto",
+                                         "    Attività",
+                                         "    Risorse",
+                                         "    Luoghi",
+                                         "    Calendari",
+                                         "    Collegamenti",
+                                         "    Panoramica",
+                                         "    Tempo-luogo",
+                                         "    Istogrammi",
+                                         "    Etichette",
+                                         "    Istogrammi del cantiere",
+                                         "    Procedura",
+                                         "    Gantt",
+                                         "    Lente",
+                                         "    Report",
+                                         "    Gantt per luogo",
+                                         "    Quantità nel tempo",
+                                         "    Profilo altimetrico",
+                                         "    Grafica delle righe",
+                                         "    Profilo di velocità"};
+    EXPECT_EQ(explorer->GetTreeTexts(), pages);
     EXPECT_EQ(explorer->GetTree().GetCount(), 20);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");

@@ -163,9 +163,13 @@ TEST_F(Data_spreadsheet_knobs_test, TheRepositorysSheetsGetTheirKnobs) {
         bool (*is)(Spreadsheet_manipulator_knob*);
     } cases[] = {
         {"Activity shapes",
-         [](Spreadsheet_manipulator_knob* k) { return dynamic_cast<Data_spreadsheet_gantt_knob*>(k) != nullptr; }},
+         [](Spreadsheet_manipulator_knob* k) {
+             return dynamic_cast<Data_spreadsheet_gantt_knob*>(k) != nullptr;
+         }},
         {"Activity samples",
-         [](Spreadsheet_manipulator_knob* k) { return dynamic_cast<Data_spreadsheet_graphic_knob*>(k) != nullptr; }},
+         [](Spreadsheet_manipulator_knob* k) {
+             return dynamic_cast<Data_spreadsheet_graphic_knob*>(k) != nullptr;
+         }},
         {"Speed profile",
          [](Spreadsheet_manipulator_knob* k) {
              return dynamic_cast<Data_spreadsheet_vorel_speed_profile_knob*>(k) != nullptr;
@@ -179,7 +183,8 @@ TEST_F(Data_spreadsheet_knobs_test, TheRepositorysSheetsGetTheirKnobs) {
         EXPECT_TRUE(c.is(r.get_knob())) << c.presentation;
         ASSERT_NE(r.get_column_preset(), nullptr) << c.presentation;
         if (auto* profile = dynamic_cast<Data_spreadsheet_vorel_speed_profile_knob*>(r.get_knob())) {
-            EXPECT_TRUE(profile->last_error().empty()) << "the project's own setup: " << profile->last_error();
+            EXPECT_TRUE(profile->last_error().empty())
+                << "the project's own setup: " << profile->last_error();
         }
     }
 
