@@ -182,6 +182,10 @@ CFitEntityGrid::~CFitEntityGrid() {
     m_watch.reset();
 }
 
+void CFitEntityGrid::SetRemoteSlave(std::unique_ptr<Grid_remote_slave> slave) {
+    m_pSlave = std::move(slave);
+}
+
 void CFitEntityGrid::SetAutoRefresh(bool on) {
     m_bAutoRefresh = on;
     if (!on)

@@ -3,6 +3,7 @@
 // of the property explorer with its post-focus filter.
 #pragma once
 
+#include "entity_grids/Grid_remote_slave.h"
 #include "vqgrid/CFitGrid.h"
 
 #include "vqcore/vq_memory.h"
@@ -82,6 +83,11 @@ public:
 
     CFitEntityGrid();
     ~CFitEntityGrid() override;
+
+    // The view the grid passes its notifications on to; none at first. The grid owns it: a new one
+    // replaces (destroys) the one before, and the grid destroys it with itself.
+    void SetRemoteSlave(std::unique_ptr<Grid_remote_slave> slave);
+    Grid_remote_slave* GetRemoteSlave() const noexcept { return m_pSlave.get(); }
 
     CEntityItemFactory* GetEntityFactory() const;
     // The collection the rows come from; null when the port lists none.
@@ -196,6 +202,7 @@ protected:
     void OnEndCalculating() override;
 
 private:
+    std::unique_ptr<Grid_remote_slave> m_pSlave;
     struct CSavedSyncRow {
         int row = 0;
         int top = 0;

@@ -110,7 +110,11 @@ Data_spreadsheet_vorel_speed_profile_knob::build_column_preset(std::int32_t, con
                                                                Presentation_contract* contract) {
     if (signature_text.IsEmpty() || !contract || m_building)
         return nullptr;
+    // A sheet of an item's collection presents the item that owns it.
     qItem* presented = contract->get_source().GetItem();
+    if (!presented)
+        if (qCollection* collection = contract->get_source_collection())
+            presented = collection->get_owner();
     if (!presented || presented->is_deleted())
         return nullptr;
     // The object's own script writes the columns; `self` is bound, nothing is spliced into the text.

@@ -67,7 +67,8 @@ public:
 
 // A "SpeedProfile" sheet's columns come from the presented object: its type's SetupInitialColumns()
 // writes them into the presentation, and the knob hands back the preset found there (a default first,
-// else the active one). Null without a knob parameter text or a presented item.
+// else the active one). Null without a knob parameter text or a presented item: the contract's source
+// item, or the owner of the collection it shows.
 class Data_spreadsheet_vorel_speed_profile_knob final : public Spreadsheet_manipulator_knob {
 public:
     static constexpr const char* extension_class = "SpeedProfile";

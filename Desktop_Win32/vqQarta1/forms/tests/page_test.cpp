@@ -377,13 +377,28 @@ public:
 
 TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     explorer->SetProject(project);
-    EXPECT_EQ(explorer->GetTreeTexts(),
-              (std::vector<std::string>{
-                  "Progetto", "    Attività", "    Risorse", "    Luoghi", "    Calendari",
-                  "    Collegamenti", "    Panoramica", "    Tempo-luogo", "    Istogrammi", "    Etichette",
-                  "    Istogrammi del cantiere", "    Procedura", "    Gantt", "    Lente", "    Report",
-                  "    Gantt per luogo", "    Quantità nel tempo", "    Profilo altimetrico"}));
-    EXPECT_EQ(explorer->GetTree().GetCount(), 18);
+    const std::vector<std::string> pages{"Progetto",
+                                         "    Attività",
+                                         "    Risorse",
+                                         "    Luoghi",
+                                         "    Calendari",
+                                         "    Collegamenti",
+                                         "    Panoramica",
+                                         "    Tempo-luogo",
+                                         "    Istogrammi",
+                                         "    Etichette",
+                                         "    Istogrammi del cantiere",
+                                         "    Procedura",
+                                         "    Gantt",
+                                         "    Lente",
+                                         "    Report",
+                                         "    Gantt per luogo",
+                                         "    Quantità nel tempo",
+                                         "    Profilo altimetrico",
+                                         "    Grafica delle righe",
+                                         "    Profilo di velocità"};
+    EXPECT_EQ(explorer->GetTreeTexts(), pages);
+    EXPECT_EQ(explorer->GetTree().GetCount(), 20);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Progetto: Ring road");
@@ -413,7 +428,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(18));
+    EXPECT_FALSE(explorer->ShowPage(20));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {

@@ -154,4 +154,49 @@ TEST_F(Data_spreadsheet_knobs_test, TheSpeedProfileKnobRunsTheSetupAndHandsBackT
     EXPECT_EQ(built->get_column(0)->get_caption().str(), "Default") << "a default wins";
 }
 
+// The project pages' sheets name the knobs by their presentations: each sheet gets its knob, and the
+// speed profile's columns are set up by the project that owns the shown activities.
+TEST_F(Data_spreadsheet_knobs_test, TheRepositorysSheetsGetTheirKnobs) {
+    add_activity("A1", "Scavo");
+    struct Case {
+        const char* presentation;
+        bool (*is)(Spreadsheet_manipulator_knob*);
+    } cases[] = {
+        {"Activity shapes",
+         [](Spreadsheet_manipulator_knob* k) {
+             return dynamic_cast<Data_spreadsheet_gantt_knob*>(k) != nullptr;
+         }},
+        {"Activity samples",
+         [](Spreadsheet_manipulator_knob* k) {
+             return dynamic_cast<Data_spreadsheet_graphic_knob*>(k) != nullptr;
+         }},
+        {"Speed profile",
+         [](Spreadsheet_manipulator_knob* k) {
+             return dynamic_cast<Data_spreadsheet_vorel_speed_profile_knob*>(k) != nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        ipointer<Presentation_contract> k(new Presentation_contract());
+        k->set_knob_parameter_text(vq_string(c.presentation));
+        k->set_source_collection(activities);
+        Presentation_resolver r(k.get());
+        EXPECT_TRUE(c.is(r.get_knob())) << c.presentation;
+        ASSERT_NE(r.get_column_preset(), nullptr) << c.presentation;
+        if (auto* profile = dynamic_cast<Data_spreadsheet_vorel_speed_profile_knob*>(r.get_knob())) {
+            EXPECT_TRUE(profile->last_error().empty())
+                << "the project's own setup: " << profile->last_error();
+        }
+    }
+
+    // The setup runs with the owner of the shown collection as self: an activity's, that fails, says so.
+    qItem* owner = add_activity("A2", "Posa");
+    activity->add_operation("SetupInitialColumns", "self.NoSuchMember");
+    ipointer<Presentation_contract> k(new Presentation_contract());
+    k->set_knob_parameter_text(vq_string("SpeedProfileTest"));
+    k->set_source_collection(owner->get_collection("Descriptions"));
+    Data_spreadsheet_vorel_speed_profile_knob knob(nullptr);
+    EXPECT_EQ(knob.build_column_preset(0, vq_string("SpeedProfileTest"), {0, 0, 100, 100}, k.get()), nullptr);
+    EXPECT_NE(knob.last_error().find("NoSuchMember"), std::string::npos) << knob.last_error();
+}
+
 } // namespace
