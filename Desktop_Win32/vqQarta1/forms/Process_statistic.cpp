@@ -97,7 +97,8 @@ bool Process_statistic::steady(bool as_now) const {
     for (const auto& w : m_threads) {
         if (w.recent.get_size() < sample_window)
             return false;
-        const std::int32_t now = as_now ? Process_point::in_section(w.thread_index) : w.recent[w.recent.get_size() - 1];
+        const std::int32_t now =
+            as_now ? Process_point::in_section(w.thread_index) : w.recent[w.recent.get_size() - 1];
         if (std::any_of(w.recent.begin(), w.recent.end(), [now](std::int32_t p) { return p != now; }))
             return false;
     }
