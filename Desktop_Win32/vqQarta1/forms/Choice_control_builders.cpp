@@ -229,6 +229,7 @@ CFitDlgControl* CDynControlsBuilder::CreateDateComboGrid(const RECT& rect, const
         return nullptr;
     }
     combo->SetExpressions(def.action_code, def.data_expression);
+    RunPropertyInitOperation(def);
     combo->SetDefaultAction(GetPresentationText("_ppDefaultAction"));
     CFitDlgControl* part = combo.get();
     Append(std::move(combo), part, def.id, {});
