@@ -11,6 +11,7 @@
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
+#include "vqkernel/focus/UserSelection.h"
 #include "vqkernel/folded_name.h"
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -2988,6 +2989,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
 // ---- row actions
 // ------------------------------------------------------------------------------------------
 
+void set_selection_variables(qThread*, qItem* item) {
+    // A kernel thread's scripts run on the machine of the OS thread that serves it: the caller's.
+    *kernel::script::Script_machine::current().global_slot("UserSelection", true) =
+        UserSelection::script_value_of({item});
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::run_action_on_selected_entry(qItem* target,
                                                                                const std::string& text) {
     const Item* e = m_sheet ? record_of(m_sheet->get_selected_index_entry()) : nullptr;
@@ -2995,7 +3002,10 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_action_on_selected_entry(q
     if (!e || e->is_hidden())
         return false;
     qItem* item = live_item(e);
-    return item && run_script(item, text, nullptr, nullptr, true, nullptr, target);
+    if (!item)
+        return false;
+    set_selection_variables(Qarta_server::get_current_calling_thread(), item);
+    return run_script(item, text, nullptr, nullptr, true, nullptr, target);
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::apply_row_choice(const std::vector<qItem*>& targets,

@@ -103,6 +103,10 @@ public:
     virtual std::string event_expression(const std::string& name) = 0;
 };
 
+// The script machine's selection variables of a kernel thread for an item: "UserSelection" holds the
+// item alone.
+void set_selection_variables(qThread* thread, qItem* item);
+
 class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Sheet_presenter_hooks,
                                                     public Multiselection_container,

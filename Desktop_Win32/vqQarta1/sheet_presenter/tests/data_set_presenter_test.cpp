@@ -9,6 +9,7 @@
 #include "vqkernel/dataset/item_move_message.h"
 #include "vqkernel/dataset/tIndex.h"
 #include "vqkernel/kernel_bridges.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
@@ -789,8 +790,17 @@ TEST_F(Data_set_presenter, RowChoiceTakesTheHoldersBindingAndActions) {
         holder.actions["_ppActionOnRowSelect"] = c.on_select;
         presenter->set_action_holder(&holder);
         selected_item->set_property(thread, duration, variant(0L));
+        *kernel::script::Script_machine::current().global_slot("UserSelection", true) = {};
         EXPECT_EQ(presenter->apply_row_choice(), c.runs);
         EXPECT_EQ(selected_item->get_property(duration).ToLong(), c.duration);
+        // The scripts see the selected entry's item as the selection.
+        kernel::script::Script_object* selection =
+            kernel::script::Script_machine::current().global_slot("UserSelection", true)->object();
+        if (c.runs > 0) {
+            ASSERT_NE(selection, nullptr);
+            ASSERT_EQ(selection->size(), 1u);
+            EXPECT_EQ(kernel::binding::object_item(selection->at(0).object()), selected_item);
+        }
         presenter->set_action_holder(nullptr);
     }
 }
