@@ -1772,16 +1772,19 @@ const qMember* association_of(const qType& type, std::string_view source) {
         path.remove_prefix(1);
     while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == ';'))
         path.remove_suffix(1);
-    if (path.size() > self_prefix.size() && kernel::Folded_name_equal{}(path.substr(0, self_prefix.size()), self_prefix))
+    if (path.size() > self_prefix.size() &&
+        kernel::Folded_name_equal{}(path.substr(0, self_prefix.size()), self_prefix))
         path.remove_prefix(self_prefix.size());
-    if (path.empty() || path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
-                            std::string_view::npos)
+    if (path.empty() ||
+        path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
+            std::string_view::npos)
         return nullptr;
     const qMember* m = type.get_member(type.get_member_no(path));
     return m && m->kind == member_collection ? m : nullptr;
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::association_candidates(qItem* self, const std::string& source,
+bool Data_set_spreadsheet_presenter_with_sensors::association_candidates(qItem* self,
+                                                                         const std::string& source,
                                                                          std::vector<variant>& out) {
     out.clear();
     if (!self || self->is_deleted())
@@ -1905,7 +1908,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::apply_combo_choice(const Combo
         done = run_script(request.self, request.select_action, &choice, nullptr, true, request.chosen);
     } else if (const qMember* association = association_of(*request.self->get_type(), request.source)) {
         // An association takes the chosen item among its own, once; the "<none>" row changes nothing.
-        qCollection* held = request.self->get_collection(request.self->get_type()->get_member_no(association->name));
+        qCollection* held =
+            request.self->get_collection(request.self->get_type()->get_member_no(association->name));
         done = held && (!request.chosen || held->find_position(request.chosen) >= 0 ||
                         held->add_element(nullptr, request.chosen));
     } else {
@@ -3020,30 +3024,42 @@ int Data_set_spreadsheet_presenter_with_sensors::apply_row_choice(const std::vec
         return run_action_on_selected_entry(nullptr, text) ? 1 : 0;
     for (qItem* target : targets)
         runs += run_action_on_selected_entry(target, text) ? 1 : 0;
-    if (runs > 0 && m_sheet) {
-        {
-            Context c(*this, Sheet_update_context::flag_repaint_all);
-            place_active_row(c);
-        }
-        copy_window_to_sheet();
-    }
+    show_row_action_results(runs);
     return runs;
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::apply_row_choice() {
     if (!m_action_holder)
         return 0;
-    const std::string on_choice = m_action_holder->event_expression("_ppActionOnRowChoice");
-    const std::string on_select = m_action_holder->event_expression("_ppActionOnRowSelect");
     std::vector<qItem*> targets;
-    if (m_action_holder->bound_collection(targets)) {
-        // A bound collection without items has no target to act for.
-        if (targets.empty())
-            return 0;
-        return apply_row_choice(targets, on_choice, on_select);
+    // A bound collection without items has no target to act for; without a collection the bound
+    // item (which may be none) is the one target.
+    if (!m_action_holder->bound_collection(targets))
+        targets = {m_action_holder->bound_item()};
+    int runs = 0;
+    for (qItem* target : targets)
+        runs += run_target_action(target) ? 1 : 0;
+    show_row_action_results(runs);
+    return runs;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::run_target_action(qItem* target) {
+    if (!m_action_holder)
+        return false;
+    const std::string on_choice = m_action_holder->event_expression("_ppActionOnRowChoice");
+    const std::string text =
+        !on_choice.empty() ? on_choice : m_action_holder->event_expression("_ppActionOnRowSelect");
+    return !text.empty() && run_action_on_selected_entry(target, text);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::show_row_action_results(int runs) {
+    if (runs <= 0 || !m_sheet)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        place_active_row(c);
     }
-    qItem* bound = m_action_holder->bound_item();
-    return apply_row_choice(bound ? std::vector<qItem*>{bound} : std::vector<qItem*>{}, on_choice, on_select);
+    copy_window_to_sheet();
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::run_tree_selection_script(qItem* target,

@@ -18,8 +18,8 @@
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
-#include "vqkernel/qType.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_value.h"
 #include "vqkernel/sensors.h"
 
@@ -299,6 +299,11 @@ public:
     // expressions: once for every item of a bound collection (none for an empty one), else once for
     // the bound item, which may be none. 0 without a holder.
     int apply_row_choice();
+    // One target's run of apply_row_choice: the holder's row-choice action, else its row-select
+    // action, on the selected entry with "Target" bound to the target. False when neither is set.
+    bool run_target_action(qItem* target);
+    // The rows show what the actions changed; nothing after no run.
+    void show_row_action_results(int runs);
     void set_action_holder(Sheet_action_holder* holder) noexcept { m_action_holder = holder; }
     // Evaluates the text on the selected entry's item with "Target" and "treeselecton" bound.
     bool run_tree_selection_script(qItem* target, const std::string& text);

@@ -32,10 +32,10 @@ int Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::goto_item(qItem* item) {
 }
 
 int Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::popup_item(qItem* item, const std::string& caption,
-                                                             const std::string& close_text,
-                                                             const std::string& third_text, bool first_flag,
-                                                             int number, int page_group, bool second_flag,
-                                                             unsigned options) {
+                                                              const std::string& close_text,
+                                                              const std::string& third_text, bool first_flag,
+                                                              int number, int page_group, bool second_flag,
+                                                              unsigned options) {
     if (!item)
         return 0;
     // A run without a display has nobody to look at the sheet or close it: it answers as a sheet that

@@ -524,8 +524,8 @@ TEST_F(Data_set_presenter, ComboWithoutCollectionListsTheAssociationsCandidates)
                 << "every live step, in creation order";
             EXPECT_EQ(request.source_key, "Activity::Steps");
             EXPECT_EQ(request.kind, Combo_request::kind_prepared);
-            EXPECT_EQ(request.flags, Combo_request::flag_list | Combo_request::flag_objects |
-                                         Combo_request::flag_none_row)
+            EXPECT_EQ(request.flags,
+                      Combo_request::flag_list | Combo_request::flag_objects | Combo_request::flag_none_row)
                 << "an association may stay empty: <none> is offered";
         }
         preset.columns().remove_at(at);
@@ -977,8 +977,7 @@ TEST_F(Data_set_presenter, GotoAndPopupActOnTheSelectedItemThroughTheProgram) {
         EXPECT_EQ(navigation.shown[0], find("A002"));
         EXPECT_EQ(navigation.shown[1], find("A002"));
         if (act == Action{&P::popup_selected_item}) {
-            EXPECT_EQ(navigation.popup_arguments,
-                      (std::vector<std::string>(2, "|||1|0|-1|0|0")))
+            EXPECT_EQ(navigation.popup_arguments, (std::vector<std::string>(2, "|||1|0|-1|0|0")))
                 << "every page group, default texts";
         }
     }
