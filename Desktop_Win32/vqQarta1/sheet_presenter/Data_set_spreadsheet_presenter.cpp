@@ -1577,7 +1577,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_script(qItem* self, const 
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, const std::string& text,
-                                                                std::vector<variant>& out) {
+                                                                std::vector<variant>& out, variant* given) {
     out.clear();
     if (text.empty() || !self || self->is_deleted())
         return false;
@@ -1590,8 +1590,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, con
         return false;
     }
     kernel::script::Script_object* object = value.object();
-    if (!object || !object->is_collection())
+    if (!object || !object->is_collection()) {
+        if (given)
+            *given = kernel::binding::to_variant(value);
         return false;
+    }
     for (std::size_t i = 0; i < object->size(); ++i)
         out.push_back(kernel::binding::to_variant(object->at(i)));
     return true;
@@ -1856,7 +1859,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::prepare_combo(Combo_request& r
     const std::string collection = column_expression(column, kind, expression_combo_collection);
     if (!collection.empty()) {
         Tree_data_collector_switch raised;
-        if (!evaluate_list(item, collection, request.items))
+        if (!evaluate_list(item, collection, request.items, &request.collection))
             return false;
         request.source_key = self_type->GetName() + "__" + collection;
     } else {

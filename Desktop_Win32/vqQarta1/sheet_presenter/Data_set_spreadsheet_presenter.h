@@ -70,6 +70,7 @@ struct Combo_request {
     std::string columns_source, filter, order_by, new_data_action, options_source;
     ipointer<iTable_spreadsheet> list_table; // a fixed list (patterns, line styles, fonts)
     bool offers_none = false;                // a "<none>" row heads the list
+    variant collection; // what the collection expression gave when it was no collection to list
 };
 
 // Fills a one-column table with the fonts a FONT cell offers; the controls install it. Without one,
@@ -636,7 +637,9 @@ private:
     bool run_script(qItem* self, const std::string& text, const variant* user_input, variant* result,
                     bool statements, qItem* choice = nullptr, qItem* target = nullptr);
     // The elements of the collection the text gives; false when it gives none.
-    bool evaluate_list(qItem* self, const std::string& text, std::vector<variant>& out);
+    // False when the text fails or gives no collection; `value` then holds what it gave, if anything.
+    bool evaluate_list(qItem* self, const std::string& text, std::vector<variant>& out,
+                       variant* value = nullptr);
     // Whether the combo's filter keeps the element for the request's row item.
     bool passes_combo_filter(const Combo_request& request, qItem* element);
     Data_window_row* row_record(std::int32_t row) const;
