@@ -468,8 +468,10 @@ TEST_F(Data_set_presenter, ComboOffersTheCollectionAndAppliesTheChoice) {
     ASSERT_EQ(request.items.size(), 3u);
     EXPECT_EQ(request.chosen, nullptr) << "nothing chosen yet";
     EXPECT_FALSE(presenter->prepare_combo(request, name_column, 1)) << "no collection, no list";
-    preset.get_column(name_column)->add_expression_set(vq_string("self.Duration"), 0, P::expression_combo_collection);
-    EXPECT_FALSE(presenter->prepare_combo(request, name_column, 1)) << "a collection expression giving no collection";
+    preset.get_column(name_column)
+        ->add_expression_set(vq_string("self.Duration"), 0, P::expression_combo_collection);
+    EXPECT_FALSE(presenter->prepare_combo(request, name_column, 1))
+        << "a collection expression giving no collection";
     EXPECT_EQ(request.collection.ToLong(), 1) << "what it gave is kept in the request";
     preset.get_column(name_column)->remove_expression_def(0, P::expression_combo_collection);
 
