@@ -25,6 +25,16 @@ public:
     virtual std::string get_page_signature(HWND window) = 0;
     // Shows the item in the calling thread's project; 0 when there is no project.
     virtual int goto_item(qItem* item) = 0;
+    // Shows the item in a modal sheet of its pages: caption, close text and third text, the first
+    // flag, the number, the page group (-1: every group), the second flag and the options, as the
+    // scripts' system.PopupItem takes them. Answers the sheet's result; 0 where nothing can show it.
+    virtual int popup_item(qItem* item, const std::string& caption, const std::string& close_text,
+                           const std::string& third_text, bool first_flag, int number, int page_group,
+                           bool second_flag, unsigned options) {
+        (void)item, (void)caption, (void)close_text, (void)third_text, (void)first_flag, (void)number,
+            (void)page_group, (void)second_flag, (void)options;
+        return 0;
+    }
 };
 
 extern Do_wyrzucenia_przelotka_do_qartaa* do_wyrzucenia_przelotka_do_qartaa;

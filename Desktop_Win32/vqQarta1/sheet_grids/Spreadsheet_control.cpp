@@ -12,6 +12,8 @@
 Spreadsheet_control::Spreadsheet_control() = default;
 
 Spreadsheet_control::~Spreadsheet_control() {
+    if (Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter())
+        presenter->set_action_holder(nullptr);
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
 }
@@ -42,7 +44,31 @@ bool Spreadsheet_control::Rebind(std::string* error) {
             *error = last_error();
         return false;
     }
+    if (Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter())
+        presenter->set_action_holder(this);
     return true;
+}
+
+qItem* Spreadsheet_control::bound_item() {
+    return GetEvaluatorItem();
+}
+
+bool Spreadsheet_control::bound_collection(std::vector<qItem*>& items) {
+    items.clear();
+    if (m_collection == nullptr)
+        return false;
+    for (int i = 0; i < m_collection->GetElementsNo(); ++i)
+        if (qItem* item = m_collection->GetAt(i))
+            items.push_back(item);
+    return true;
+}
+
+std::string Spreadsheet_control::event_expression(const std::string& name) {
+    if (name == "_ppActionOnRowChoice")
+        return m_info.row_choice_action;
+    if (name == "_ppActionOnRowSelect")
+        return m_info.row_select_action;
+    return {};
 }
 
 void Spreadsheet_control::on_data_server_changed(CFitServer* server, long a, long b) {

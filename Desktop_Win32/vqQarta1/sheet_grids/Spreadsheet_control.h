@@ -12,12 +12,18 @@
 #include "forms/CDynControlsBuilder.h"
 #include "forms/Collection_rows_control.h"
 
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
 #include "figura/CVQDragNDropTool.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-class Spreadsheet_control : public Spreadsheet_frame, public CFitDlgControl, public Collection_rows_control {
+class Spreadsheet_control : public Spreadsheet_frame,
+                            public CFitDlgControl,
+                            public Collection_rows_control,
+                            public Sheet_action_holder {
 public:
     using Create_info = CDynControlsBuilder::Sheet_create_info;
 
@@ -50,6 +56,12 @@ public:
     qCollection* GetBoundCollection() const override { return m_collection; }
     HWND GetControlHwnd() const override { return m_hWnd; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // The row actions' holder: the page's item, the items of the collection the control is bound to,
+    // and the form's "_ppActionOnRowChoice" and "_ppActionOnRowSelect" texts.
+    qItem* bound_item() override;
+    bool bound_collection(std::vector<qItem*>& items) override;
+    std::string event_expression(const std::string& name) override;
 
     // The "can drag" script answers for the page's item; an empty one lets every row go.
     bool can_start_row_drag() override;

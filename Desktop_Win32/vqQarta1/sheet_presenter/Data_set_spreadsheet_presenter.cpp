@@ -11,6 +11,8 @@
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
+#include "vqkernel/focus/UserSelection.h"
+#include "vqkernel/folded_name.h"
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
@@ -1575,7 +1577,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_script(qItem* self, const 
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, const std::string& text,
-                                                                std::vector<variant>& out) {
+                                                                std::vector<variant>& out, variant* given) {
     out.clear();
     if (text.empty() || !self || self->is_deleted())
         return false;
@@ -1588,8 +1590,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, con
         return false;
     }
     kernel::script::Script_object* object = value.object();
-    if (!object || !object->is_collection())
+    if (!object || !object->is_collection()) {
+        if (given)
+            *given = kernel::binding::to_variant(value);
         return false;
+    }
     for (std::size_t i = 0; i < object->size(); ++i)
         out.push_back(kernel::binding::to_variant(object->at(i)));
     return true;
@@ -1761,6 +1766,61 @@ ipointer<iTable_spreadsheet> make_fixed_combo_list(int cell_type) {
     return table;
 }
 
+const qMember* association_of(const qType& type, std::string_view source) {
+    // Kernel types carry no script declarations: the path is read over the type's own members, so
+    // only a member of the row's item itself ("self.Steps" or "Steps") is recognised.
+    constexpr std::string_view self_prefix = "self.";
+    std::string_view path = source;
+    while (!path.empty() && (path.front() == ' ' || path.front() == '\t'))
+        path.remove_prefix(1);
+    while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == ';'))
+        path.remove_suffix(1);
+    if (path.size() > self_prefix.size() &&
+        kernel::Folded_name_equal{}(path.substr(0, self_prefix.size()), self_prefix))
+        path.remove_prefix(self_prefix.size());
+    if (path.empty() ||
+        path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
+            std::string_view::npos)
+        return nullptr;
+    const qMember* m = type.get_member(type.get_member_no(path));
+    return m && m->kind == member_collection ? m : nullptr;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::association_candidates(qItem* self,
+                                                                         const std::string& source,
+                                                                         std::vector<variant>& out) {
+    out.clear();
+    if (!self || self->is_deleted())
+        return false;
+    kernel::script::Value value;
+    {
+        // The source is read as a data collector would read it; the commander saves and restores the
+        // machine's frame around the call.
+        Tree_data_collector_switch raised;
+        Qarta_vm_commander vm;
+        try {
+            value = vm.evaluate_ui(source,
+                                   kernel::script::Value::from_object(kernel::binding::item_object(self)));
+        } catch (const std::exception& e) {
+            m_error = e.what();
+            return false;
+        }
+    }
+    const qCollection* held = value.object() ? kernel::binding::object_collection(value.object()) : nullptr;
+    qType* element = held ? held->get_element_type() : nullptr;
+    if (!element)
+        return false;
+    // Every live item of the type the association holds may be chosen, in creation order.
+    const qCollection* all = element->GetQAllItemCollection();
+    for (int i = 0; i < all->GetElementsNo(); ++i)
+        if (qItem* candidate = all->GetAt(i); candidate && !candidate->is_deleted()) {
+            variant v;
+            v.SetItem(candidate);
+            out.push_back(v);
+        }
+    return true;
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::prepare_combo(Combo_request& request, int column,
                                                                 std::int32_t row) {
     request = Combo_request();
@@ -1792,16 +1852,21 @@ bool Data_set_spreadsheet_presenter_with_sensors::prepare_combo(Combo_request& r
     request.order_by = column_expression(column, kind, expression_combo_order_by);
     request.new_data_action = column_expression(column, kind, expression_combo_new_data_action);
     request.options_source = m_options_source;
-    // The list draws from the column's collection expression; a plain property offers no list.
+    // The list draws from the column's collection expression, else from the candidates of the
+    // association the source expression names; a plain property offers no list.
+    const qType* self_type = item->get_type();
+    const qMember* association = association_of(*self_type, request.source);
     const std::string collection = column_expression(column, kind, expression_combo_collection);
-    if (collection.empty())
-        return false;
-    {
+    if (!collection.empty()) {
         Tree_data_collector_switch raised;
-        if (!evaluate_list(item, collection, request.items))
+        if (!evaluate_list(item, collection, request.items, &request.collection))
             return false;
+        request.source_key = self_type->GetName() + "__" + collection;
+    } else {
+        if (!association || !association_candidates(item, request.source, request.items))
+            return false;
+        request.source_key = self_type->GetName() + "::" + association->name;
     }
-    request.source_key = item->get_type()->GetName() + "__" + collection;
 
     // The none mode: the column's "allow none" answer when it has one, else its "force none" choice.
     long none_mode = 0;
@@ -1818,7 +1883,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::prepare_combo(Combo_request& r
         if (forced)
             none_mode = forced->long_value;
     }
-    request.offers_none = none_mode == 1;
+    // An association may always stay empty: with no answer of the column's, it offers "<none>".
+    request.offers_none = none_mode == 1 || (none_mode == 0 && association);
     request.kind = Combo_request::kind_prepared;
     request.flags = Combo_request::flag_list | Combo_request::flag_objects |
                     (request.offers_none ? long{Combo_request::flag_none_row} : 0L);
@@ -1843,6 +1909,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::apply_combo_choice(const Combo
     bool done;
     if (!request.select_action.empty()) {
         done = run_script(request.self, request.select_action, &choice, nullptr, true, request.chosen);
+    } else if (const qMember* association = association_of(*request.self->get_type(), request.source)) {
+        // An association takes the chosen item among its own, once; the "<none>" row changes nothing.
+        qCollection* held =
+            request.self->get_collection(request.self->get_type()->get_member_no(association->name));
+        done = held && (!request.chosen || held->find_position(request.chosen) >= 0 ||
+                        held->add_element(nullptr, request.chosen));
     } else {
         // The choice goes where the source expression reads from.
         std::string text = request.source;
@@ -2924,6 +2996,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
 // ---- row actions
 // ------------------------------------------------------------------------------------------
 
+void set_selection_variables(qThread*, qItem* item) {
+    // A kernel thread's scripts run on the machine of the OS thread that serves it: the caller's.
+    *kernel::script::Script_machine::current().global_slot("UserSelection", true) =
+        UserSelection::script_value_of({item});
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::run_action_on_selected_entry(qItem* target,
                                                                                const std::string& text) {
     const Item* e = m_sheet ? record_of(m_sheet->get_selected_index_entry()) : nullptr;
@@ -2931,7 +3009,10 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_action_on_selected_entry(q
     if (!e || e->is_hidden())
         return false;
     qItem* item = live_item(e);
-    return item && run_script(item, text, nullptr, nullptr, true, nullptr, target);
+    if (!item)
+        return false;
+    set_selection_variables(Qarta_server::get_current_calling_thread(), item);
+    return run_script(item, text, nullptr, nullptr, true, nullptr, target);
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::apply_row_choice(const std::vector<qItem*>& targets,
@@ -2946,14 +3027,42 @@ int Data_set_spreadsheet_presenter_with_sensors::apply_row_choice(const std::vec
         return run_action_on_selected_entry(nullptr, text) ? 1 : 0;
     for (qItem* target : targets)
         runs += run_action_on_selected_entry(target, text) ? 1 : 0;
-    if (runs > 0 && m_sheet) {
-        {
-            Context c(*this, Sheet_update_context::flag_repaint_all);
-            place_active_row(c);
-        }
-        copy_window_to_sheet();
-    }
+    show_row_action_results(runs);
     return runs;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::apply_row_choice() {
+    if (!m_action_holder)
+        return 0;
+    std::vector<qItem*> targets;
+    // A bound collection without items has no target to act for; without a collection the bound
+    // item (which may be none) is the one target.
+    if (!m_action_holder->bound_collection(targets))
+        targets = {m_action_holder->bound_item()};
+    int runs = 0;
+    for (qItem* target : targets)
+        runs += run_target_action(target) ? 1 : 0;
+    show_row_action_results(runs);
+    return runs;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::run_target_action(qItem* target) {
+    if (!m_action_holder)
+        return false;
+    const std::string on_choice = m_action_holder->event_expression("_ppActionOnRowChoice");
+    const std::string text =
+        !on_choice.empty() ? on_choice : m_action_holder->event_expression("_ppActionOnRowSelect");
+    return !text.empty() && run_action_on_selected_entry(target, text);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::show_row_action_results(int runs) {
+    if (runs <= 0 || !m_sheet)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::run_tree_selection_script(qItem* target,
@@ -2976,6 +3085,17 @@ bool Data_set_spreadsheet_presenter_with_sensors::goto_selected_item() {
     // A filtered-out entry is still the user's choice here: navigation does not look at the mark.
     qItem* item = live_item(record_of(m_sheet->get_selected_index_entry()));
     return item && do_wyrzucenia_przelotka_qkernel_qarta->goto_item(item) != 0;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::popup_selected_item() {
+    if (!m_sheet || !do_wyrzucenia_przelotka_qkernel_qarta)
+        return false;
+    // Like navigation, the pop-up shows a filtered-out entry too.
+    qItem* item = live_item(record_of(m_sheet->get_selected_index_entry()));
+    if (!item)
+        return false;
+    do_wyrzucenia_przelotka_qkernel_qarta->popup_item(item, {}, {}, {}, true, 0, -1, false, 0);
+    return true;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::on_collection_progress() {

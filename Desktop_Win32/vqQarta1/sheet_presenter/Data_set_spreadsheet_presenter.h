@@ -19,6 +19,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_value.h"
 #include "vqkernel/sensors.h"
 
@@ -69,6 +70,7 @@ struct Combo_request {
     std::string columns_source, filter, order_by, new_data_action, options_source;
     ipointer<iTable_spreadsheet> list_table; // a fixed list (patterns, line styles, fonts)
     bool offers_none = false;                // a "<none>" row heads the list
+    variant collection; // what the collection expression gave when it was no collection to list
 };
 
 // Fills a one-column table with the fonts a FONT cell offers; the controls install it. Without one,
@@ -78,6 +80,9 @@ void set_font_list_builder(Font_list_builder builder) noexcept;
 // The fixed list of a PATTERN (15) or WINDOWS LINE (14) cell: six rows holding 0 to 5; of a FONT (18)
 // cell, what the font-list builder gives. Null for any other cell type.
 ipointer<iTable_spreadsheet> make_fixed_combo_list(int cell_type);
+// The association (a collection member of the type) a combo cell's source expression names, as
+// "self.Steps" or "Steps"; null for anything else.
+const qMember* association_of(const qType& type, std::string_view source);
 
 // The presenter of a sheet for a contract; the sheet's presenter when it has one already (that one
 // keeps its rows, sensors matrix and window). Installed as the resolver's factory by
@@ -85,6 +90,23 @@ ipointer<iTable_spreadsheet> make_fixed_combo_list(int cell_type);
 void* create_data_set_spreadsheet_presenter(qThread* thread, iData_set_spreadsheet* sheet,
                                             Presentation_contract* contract);
 void install_data_set_spreadsheet_presenter_factory();
+
+// What the row actions ask of the frame that embeds the sheet: its control's binding and its event
+// expressions.
+class Sheet_action_holder {
+public:
+    virtual ~Sheet_action_holder() = default;
+    // The item the control's binding holds; null when it holds none.
+    virtual qItem* bound_item() = 0;
+    // The items of the bound value when it is a collection, in order; false when it is none.
+    virtual bool bound_collection(std::vector<qItem*>& items) = 0;
+    // The text of one of the control's event expressions ("_ppActionOnRowChoice"); empty when unset.
+    virtual std::string event_expression(const std::string& name) = 0;
+};
+
+// The script machine's selection variables of a kernel thread for an item: "UserSelection" holds the
+// item alone.
+void set_selection_variables(qThread* thread, qItem* item);
 
 class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Sheet_presenter_hooks,
@@ -262,6 +284,9 @@ public:
     bool apply_combo_choice(const Combo_request& request);
     // When this sheet is the list: the row's item becomes the request's choice.
     bool get_row_choice(Combo_request& request, int column, std::int32_t row) const;
+    // The items an association's source may be given: every live item of the type it holds. False
+    // when the source fails or yields no collection.
+    bool association_candidates(qItem* self, const std::string& source, std::vector<variant>& out);
 
     // ---- row actions -------------------------------------------------------------------------------
     // Runs the text on the selected entry's item with "Target" bound to the target; false when nothing
@@ -271,11 +296,24 @@ public:
     // its binding holds (once with no target when it holds none); answers how many runs succeeded.
     int apply_row_choice(const std::vector<qItem*>& targets, const std::string& on_choice,
                          const std::string& on_select);
+    // The same with the holder's binding and its "_ppActionOnRowChoice" / "_ppActionOnRowSelect"
+    // expressions: once for every item of a bound collection (none for an empty one), else once for
+    // the bound item, which may be none. 0 without a holder.
+    int apply_row_choice();
+    // One target's run of apply_row_choice: the holder's row-choice action, else its row-select
+    // action, on the selected entry with "Target" bound to the target. False when neither is set.
+    bool run_target_action(qItem* target);
+    // The rows show what the actions changed; nothing after no run.
+    void show_row_action_results(int runs);
+    void set_action_holder(Sheet_action_holder* holder) noexcept { m_action_holder = holder; }
     // Evaluates the text on the selected entry's item with "Target" and "treeselecton" bound.
     bool run_tree_selection_script(qItem* target, const std::string& text);
     // Shows the selected entry's item in the project (through the program's navigation); false when
     // nothing is selected or the program does not navigate.
     bool goto_selected_item();
+    // Shows the selected entry's item in the modal sheet of its pages (every page group, default
+    // texts); false when nothing is selected or the program shows no sheets.
+    bool popup_selected_item();
 
     // ---- sort --------------------------------------------------------------------------------------
     // Cycles the column's order (none, ascending, descending), collects again and refills.
@@ -599,7 +637,9 @@ private:
     bool run_script(qItem* self, const std::string& text, const variant* user_input, variant* result,
                     bool statements, qItem* choice = nullptr, qItem* target = nullptr);
     // The elements of the collection the text gives; false when it gives none.
-    bool evaluate_list(qItem* self, const std::string& text, std::vector<variant>& out);
+    // False when the text fails or gives no collection; `value` then holds what it gave, if anything.
+    bool evaluate_list(qItem* self, const std::string& text, std::vector<variant>& out,
+                       variant* value = nullptr);
     // Whether the combo's filter keeps the element for the request's row item.
     bool passes_combo_filter(const Combo_request& request, qItem* element);
     Data_window_row* row_record(std::int32_t row) const;
@@ -623,6 +663,7 @@ private:
     // The collector's own instructions, which an unsorted column goes back to.
     std::unique_ptr<Auto_collector_instructions> m_unsorted_code;
     Data_container* m_container = nullptr;
+    Sheet_action_holder* m_action_holder = nullptr; // not owned
     ipointer<iData_set> m_observed_set; // held, so that the presenter can always take itself out
     // The cell expressions: row kinds x columns, row kind k of column c at k * columns + c.
     std::vector<kernel::Sensor_expression> m_expressions;

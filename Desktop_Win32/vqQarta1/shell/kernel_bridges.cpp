@@ -2,8 +2,10 @@
 
 #include "document/CRureVevDoc.h"
 #include "figura/CEntityDocItem.h"
+#include "forms/CEntityModalSheet.h"
 #include "mfc/afx_wnd.h"
 #include "vqframe/CVQDialog.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 
@@ -27,6 +29,24 @@ int Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::goto_item(qItem* item) {
     if (!doc)
         return 0;
     return doc->GotoItem(item, false, false, false) ? 1 : 0;
+}
+
+int Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::popup_item(qItem* item, const std::string& caption,
+                                                              const std::string& close_text,
+                                                              const std::string& third_text, bool first_flag,
+                                                              int number, int page_group, bool second_flag,
+                                                              unsigned options) {
+    if (!item)
+        return 0;
+    // A run without a display has nobody to look at the sheet or close it: it answers as a sheet that
+    // was closed without a choice.
+    if (nobody_to_ask)
+        return IDCANCEL;
+    CFitServer server;
+    server.SetServerItem(item);
+    return show_entity_modal_sheet(&server, CString(caption.c_str()), CString(close_text.c_str()),
+                                   CString(third_text.c_str()), first_flag, number, page_group, second_flag,
+                                   options);
 }
 
 void install_kernel_bridges() {

@@ -12,6 +12,9 @@ class Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta : public Do_wyrzucenia_przel
 public:
     std::string get_page_signature(HWND window) override;
     int goto_item(qItem* item) override;
+    int popup_item(qItem* item, const std::string& caption, const std::string& close_text,
+                   const std::string& third_text, bool first_flag, int number, int page_group,
+                   bool second_flag, unsigned options) override;
 };
 
 // Puts one object of each class into the kernel's globals, once; the objects live as long as the

@@ -633,7 +633,7 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
         "  control entitygrid 1 at 0 0 300 120 data \"self.Activities\" name \"Acts\"",
         "  control entitygrid 2 at 0 130 300 120 data \"self.Name\" name \"Wrong\"",
         "  control spreadsheet 3 at 0 260 300 120 data \"self.Activities\" name \"Sheet\" pp "
-        "\"_ppMultiSelect = \\\"self.Activities.count > 1\\\"\"",
+        "\"_ppMultiSelect = \\\"self.Activities.count > 1\\\"\n_ppActionOnRowChoice = \\\"Go(self)\\\"\"",
     })));
     auto* grid = dynamic_cast<CFormGridControl*>(builder.FindControlByName("Acts"));
     ASSERT_NE(grid, nullptr);
@@ -644,6 +644,13 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     EXPECT_EQ(sheet->GetBoundCollection(), activities);
     EXPECT_EQ(sheet->PresentationName(), "Activities") << "the collection's own presentation";
     EXPECT_TRUE(sheet->is_multi_select()) << "the form's multi-select expression holds for the item";
+    // The row actions take the page's item, the bound collection's items and the form's action texts.
+    EXPECT_EQ(sheet->bound_item(), project);
+    std::vector<qItem*> bound;
+    ASSERT_TRUE(sheet->bound_collection(bound));
+    EXPECT_EQ(static_cast<int>(bound.size()), activities->GetElementsNo());
+    EXPECT_EQ(sheet->event_expression("_ppActionOnRowChoice"), "Go(self)");
+    EXPECT_EQ(sheet->event_expression("_ppActionOnRowSelect"), "");
     EXPECT_EQ(builder.FindControlByName("Wrong"), nullptr);
     ASSERT_EQ(builder.GetBuildErrors().size(), 1u);
     EXPECT_EQ(builder.GetBuildErrors()[0], "control 2 (line 3): the grid's data 'self.Name' names no element "

@@ -9,6 +9,7 @@
 #include "vqkernel/dataset/item_move_message.h"
 #include "vqkernel/dataset/tIndex.h"
 #include "vqkernel/kernel_bridges.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
@@ -467,6 +468,12 @@ TEST_F(Data_set_presenter, ComboOffersTheCollectionAndAppliesTheChoice) {
     ASSERT_EQ(request.items.size(), 3u);
     EXPECT_EQ(request.chosen, nullptr) << "nothing chosen yet";
     EXPECT_FALSE(presenter->prepare_combo(request, name_column, 1)) << "no collection, no list";
+    preset.get_column(name_column)
+        ->add_expression_set(vq_string("self.Duration"), 0, P::expression_combo_collection);
+    EXPECT_FALSE(presenter->prepare_combo(request, name_column, 1))
+        << "a collection expression giving no collection";
+    EXPECT_EQ(request.collection.ToLong(), 1) << "what it gave is kept in the request";
+    preset.get_column(name_column)->remove_expression_def(0, P::expression_combo_collection);
 
     ASSERT_TRUE(presenter->prepare_combo(request, anything_column, 1));
     request.chosen = made[1];
@@ -483,6 +490,68 @@ TEST_F(Data_set_presenter, ComboOffersTheCollectionAndAppliesTheChoice) {
     EXPECT_EQ(row_item->getQString("Name").str(), "s3") << "only the select action ran";
     EXPECT_EQ(row_item->get_property(any).GetItem(), made[1]);
     EXPECT_EQ(cell(name_column, 1), "s3");
+}
+
+TEST_F(Data_set_presenter, ComboWithoutCollectionListsTheAssociationsCandidates) {
+    make_numbered(3, 4);
+    // Steps of two activities: the association of either may be given any of them.
+    std::vector<qItem*> made;
+    for (int r : {0, 2})
+        for (const char* s : {"s1", "s2"}) {
+            made.push_back(presenter->item_at(r)->get_collection(steps)->CreateNewElement(thread));
+            made.back()->set_property(thread, step_name, variant(s));
+        }
+    presenter->item_at(0)->get_collection(steps)->DeleteElement(thread, made[1]);
+    struct Case {
+        const char* name;
+        const char* source;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the association of the row's item", "self.Steps", true},
+        {"named without self, in any case", "steps", true},
+        {"a plain property opens no list", "self.Anything", false},
+        {"a computed collection is no association", "self.Steps.select(true)", false},
+        {"a member the type lacks", "self.Nothing", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Column_definition column(9, vq_string("Assoc"), 1000, 0);
+        column.add_expression_set(vq_string(c.source), 0, P::expression_source);
+        preset.add_column(column);
+        const int at = preset.get_columns_count() - 1;
+        Combo_request request;
+        EXPECT_EQ(presenter->prepare_combo(request, at, 1), c.opens);
+        if (c.opens) {
+            std::vector<qItem*> listed;
+            for (const variant& v : request.items)
+                listed.push_back(v.GetItem());
+            EXPECT_EQ(listed, (std::vector<qItem*>{made[0], made[2], made[3]}))
+                << "every live step, in creation order";
+            EXPECT_EQ(request.source_key, "Activity::Steps");
+            EXPECT_EQ(request.kind, Combo_request::kind_prepared);
+            EXPECT_EQ(request.flags,
+                      Combo_request::flag_list | Combo_request::flag_objects | Combo_request::flag_none_row)
+                << "an association may stay empty: <none> is offered";
+        }
+        preset.columns().remove_at(at);
+    }
+
+    // The choice joins the row's association once; "<none>" and a repeated choice change nothing.
+    Column_definition column(9, vq_string("Assoc"), 1000, 0);
+    column.add_expression_set(vq_string("self.Steps"), 0, P::expression_source);
+    preset.add_column(column);
+    const int at = preset.get_columns_count() - 1;
+    qCollection* held = presenter->item_at(1)->get_collection(steps);
+    for (qItem* chosen : {made[3], made[3], static_cast<qItem*>(nullptr)}) {
+        Combo_request request;
+        ASSERT_TRUE(presenter->prepare_combo(request, at, 1));
+        request.chosen = chosen;
+        EXPECT_TRUE(presenter->apply_combo_choice(request));
+    }
+    ASSERT_EQ(held->GetElementsNo(), 1);
+    EXPECT_EQ(held->GetAt(0), made[3]);
+    preset.columns().remove_at(at);
 }
 
 TEST_F(Data_set_presenter, IncrementalSearchInTheWindowThenTheIndexWithWrap) {
@@ -683,6 +752,65 @@ TEST_F(Data_set_presenter, RowsComingAndGoingShiftTheOthersWhichKeepTheirCells) 
     EXPECT_EQ(sheet->get_rows_count(), 5);
 }
 
+TEST_F(Data_set_presenter, RowChoiceTakesTheHoldersBindingAndActions) {
+    make_numbered(5, 4); // durations 0..4, A000 selected
+    struct Holder : Sheet_action_holder {
+        qItem* item = nullptr;
+        bool is_collection = false;
+        std::vector<qItem*> collection;
+        std::map<std::string, std::string> actions;
+        qItem* bound_item() override { return item; }
+        bool bound_collection(std::vector<qItem*>& items) override {
+            items = collection;
+            return is_collection;
+        }
+        std::string event_expression(const std::string& name) override { return actions[name]; }
+    };
+    qItem* selected_item = presenter->item_at(0);
+    const std::string add = "self.Duration = self.Duration + Target.Duration";
+    EXPECT_EQ(presenter->apply_row_choice(), 0) << "no holder";
+    struct Case {
+        const char* name;
+        bool is_collection;
+        std::vector<const char*> collection;
+        const char* item;
+        std::string on_choice, on_select;
+        int runs;
+        long duration;
+    };
+    const Case cases[] = {
+        {"each item of a bound collection", true, {"A001", "A002", "A003"}, "A004", add, "", 3, 6},
+        {"an empty collection acts for nobody", true, {}, "A004", add, "", 0, 0},
+        {"the bound item without a collection", false, {}, "A004", "", add, 1, 4},
+        {"the choice action wins over the select action", false, {}, "A002", add, "self.Duration = 99", 1, 2},
+        {"neither action does nothing", false, {}, "A002", "", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Holder holder;
+        holder.is_collection = c.is_collection;
+        for (const char* n : c.collection)
+            holder.collection.push_back(find(n));
+        holder.item = find(c.item);
+        holder.actions["_ppActionOnRowChoice"] = c.on_choice;
+        holder.actions["_ppActionOnRowSelect"] = c.on_select;
+        presenter->set_action_holder(&holder);
+        selected_item->set_property(thread, duration, variant(0L));
+        *kernel::script::Script_machine::current().global_slot("UserSelection", true) = {};
+        EXPECT_EQ(presenter->apply_row_choice(), c.runs);
+        EXPECT_EQ(selected_item->get_property(duration).ToLong(), c.duration);
+        // The scripts see the selected entry's item as the selection.
+        kernel::script::Script_object* selection =
+            kernel::script::Script_machine::current().global_slot("UserSelection", true)->object();
+        if (c.runs > 0) {
+            ASSERT_NE(selection, nullptr);
+            ASSERT_EQ(selection->size(), 1u);
+            EXPECT_EQ(kernel::binding::object_item(selection->at(0).object()), selected_item);
+        }
+        presenter->set_action_holder(nullptr);
+    }
+}
+
 TEST_F(Data_set_presenter, RowActionsRunOnTheSelectedEntryForEveryTarget) {
     make_numbered(5, 4); // durations 0..4, A000 selected
     qItem* selected_item = presenter->item_at(0);
@@ -810,29 +938,55 @@ TEST_F(Data_set_presenter, SwappedColumnsChangePlacesAndTheLoadedRowsFollow) {
     }
 }
 
-TEST_F(Data_set_presenter, GotoSelectedItemNavigatesThroughTheProgram) {
+TEST_F(Data_set_presenter, GotoAndPopupActOnTheSelectedItemThroughTheProgram) {
     struct Navigation : Do_wyrzucenia_przelotka_qkernel_qarta {
         std::string get_page_signature(HWND) override { return {}; }
         int goto_item(qItem* item) override {
             shown.push_back(item);
             return 1;
         }
+        int popup_item(qItem* item, const std::string& caption, const std::string& close_text,
+                       const std::string& third_text, bool first_flag, int number, int page_group,
+                       bool second_flag, unsigned options) override {
+            shown.push_back(item);
+            popup_arguments.push_back(caption + "|" + close_text + "|" + third_text + "|" +
+                                      std::to_string(first_flag) + "|" + std::to_string(number) + "|" +
+                                      std::to_string(page_group) + "|" + std::to_string(second_flag) + "|" +
+                                      std::to_string(options));
+            return 2;
+        }
         std::vector<qItem*> shown;
-    } navigation;
+        std::vector<std::string> popup_arguments;
+    };
     struct Restore {
         Do_wyrzucenia_przelotka_qkernel_qarta* const before = do_wyrzucenia_przelotka_qkernel_qarta;
         ~Restore() { do_wyrzucenia_przelotka_qkernel_qarta = before; }
     } restore;
     make_numbered(5, 4);
-    do_wyrzucenia_przelotka_qkernel_qarta = nullptr;
-    EXPECT_FALSE(presenter->goto_selected_item()) << "a program that does not navigate";
-    do_wyrzucenia_przelotka_qkernel_qarta = &navigation;
-    presenter->click_cell(name_column, 2, false);
-    EXPECT_TRUE(presenter->goto_selected_item());
-    sheet->clear_selected_index_entry();
-    EXPECT_FALSE(presenter->goto_selected_item()) << "nothing selected";
-    ASSERT_EQ(navigation.shown.size(), 1u);
-    EXPECT_EQ(navigation.shown[0], find("A002"));
+    using Action = bool (P::*)();
+    for (Action act : {Action{&P::goto_selected_item}, Action{&P::popup_selected_item}}) {
+        Navigation navigation;
+        do_wyrzucenia_przelotka_qkernel_qarta = nullptr;
+        presenter->click_cell(name_column, 2, false);
+        EXPECT_FALSE((presenter->*act)()) << "a program that does not navigate";
+        do_wyrzucenia_przelotka_qkernel_qarta = &navigation;
+        EXPECT_TRUE((presenter->*act)());
+        // A filtered-out entry is still the planner's choice here.
+        auto* entry = static_cast<Tree_data_item*>(sheet->get_selected_index_entry().entry());
+        ASSERT_NE(entry, nullptr);
+        entry->flags |= Tree_data_item::flag_hidden;
+        EXPECT_TRUE((presenter->*act)()) << "a filtered-out entry";
+        entry->flags &= ~Tree_data_item::flag_hidden;
+        sheet->clear_selected_index_entry();
+        EXPECT_FALSE((presenter->*act)()) << "nothing selected";
+        ASSERT_EQ(navigation.shown.size(), 2u);
+        EXPECT_EQ(navigation.shown[0], find("A002"));
+        EXPECT_EQ(navigation.shown[1], find("A002"));
+        if (act == Action{&P::popup_selected_item}) {
+            EXPECT_EQ(navigation.popup_arguments, (std::vector<std::string>(2, "|||1|0|-1|0|0")))
+                << "every page group, default texts";
+        }
+    }
 }
 
 TEST_F(Data_set_presenter, FixedListsAndNoneModes) {

@@ -1,9 +1,12 @@
 #include "shell/kernel_bridges.h"
 
+#include "document/CRureVevDoc.h"
 #include "vqkernel/qThread.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include "vqkernel/tests/kernel_fixture.h"
 
 namespace {
 
@@ -31,6 +34,18 @@ TEST(Kernel_bridges, InstalledOnceAndAnswerEmptyOutsideTheirContext) {
     EXPECT_EQ(ui->goto_item(nullptr), 0);
     Qarta_server::set_current_calling_thread(saved);
     EXPECT_EQ(communicators->create_communicator(nullptr), nullptr);
+}
+
+using Kernel_bridges_popup = Kernel_fixture;
+
+TEST_F(Kernel_bridges_popup, NoItemShowsNothingAndARunWithoutADisplayAnswersCancel) {
+    install_kernel_bridges();
+    auto* const ui = do_wyrzucenia_przelotka_qkernel_qarta;
+    EXPECT_EQ(ui->popup_item(nullptr, {}, {}, {}, true, 0, -1, false, 0), 0);
+    const bool saved = nobody_to_ask;
+    nobody_to_ask = true;
+    EXPECT_EQ(ui->popup_item(new_activity("A", 1), {}, {}, {}, true, 0, -1, false, 0), IDCANCEL);
+    nobody_to_ask = saved;
 }
 
 } // namespace
