@@ -151,14 +151,25 @@ public:
                 m_back_size = SIZE{client.right, client.bottom};
             }
             HGDIOBJ old = ::SelectObject(mem, m_back);
-            HBRUSH ground = ::CreateSolidBrush(RGB(255, 255, 255));
-            ::FillRect(mem, &client, ground);
-            ::DeleteObject(ground);
-            if (m_item.Init()) {
-                layout();
-                chart.PaintWindow(mem, client);
+            // The window is as large as the chart's cell and its pane shows only part of it: the
+            // page is drawn and handed over only where the window can be seen.
+            RECT shown{};
+            if (::GetClipBox(dc, &shown) == NULLREGION || !::IntersectRect(&shown, &shown, &client))
+                shown = RECT{0, 0, 0, 0};
+            if (!::IsRectEmpty(&shown)) {
+                HRGN seen = ::CreateRectRgnIndirect(&shown);
+                ::SelectClipRgn(mem, seen);
+                ::DeleteObject(seen);
+                HBRUSH ground = ::CreateSolidBrush(RGB(255, 255, 255));
+                ::FillRect(mem, &shown, ground);
+                ::DeleteObject(ground);
+                if (m_item.Init()) {
+                    layout();
+                    chart.PaintWindow(mem, client);
+                }
+                ::BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, mem,
+                         shown.left, shown.top, SRCCOPY);
             }
-            ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
             ::SelectObject(mem, old);
             ::DeleteDC(mem);
             ::EndPaint(m_hWnd, &ps);
