@@ -1,9 +1,9 @@
 #include "script_ide/CBasicInfoEditBar.h"
 
 #include "mfc/afx_gdi.h"
+#include "qvm_os/thread_heap.h"
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CEditViewer.h"
-#include "qvm_os/thread_heap.h"
 
 #include <algorithm>
 

@@ -125,8 +125,8 @@ Watch_access CFitBasicWatchServer::GetDataInfo(int data_index) {
 }
 
 bool CFitBasicWatchServer::SetVData(const Value& value, int data_index, int row) {
-    if (row == -1 ||
-        (data_index != CFitBasicWatchSetServer::data_expression && data_index != CFitBasicWatchSetServer::data_title))
+    if (row == -1 || (data_index != CFitBasicWatchSetServer::data_expression &&
+                      data_index != CFitBasicWatchSetServer::data_title))
         return false;
     m_strExpression = kernel::script::to_text(value);
     return true;

@@ -48,8 +48,10 @@ TEST(WatchList, CellsAnswerInTheReceivingKind) {
         {"the header's title", CFitBasicWatchSetServer::data_title, -1, Value(), Value::from_text("Watches")},
         {"a row's expression", CFitBasicWatchSetServer::data_expression, 1, Value::from_text(""),
          Value::from_text("Task.Name")},
-        {"the header's value is empty", CFitBasicWatchSetServer::data_value, -1, Value(), Value::from_text("")},
-        {"the header's colour", CFitBasicWatchSetServer::data_colour, -1, Value::from_long(1), Value::from_long(0)},
+        {"the header's value is empty", CFitBasicWatchSetServer::data_value, -1, Value(),
+         Value::from_text("")},
+        {"the header's colour", CFitBasicWatchSetServer::data_colour, -1, Value::from_long(1),
+         Value::from_long(0)},
         {"nine as a number", CFitBasicWatchSetServer::data_nine, 0, Value::from_long(0), Value::from_long(9)},
         {"nine as a boolean", CFitBasicWatchSetServer::data_nine, 0, Value::from_bool(false),
          Value::from_bool(true)},
@@ -66,7 +68,8 @@ TEST(WatchList, CellsAnswerInTheReceivingKind) {
     EXPECT_THROW(set.GetVData(date, CFitBasicWatchSetServer::data_expression, 0), basic_exeption)
         << "a text cannot become a date";
 
-    EXPECT_EQ(CFitBasicWatchSetServer::GetDataInfo(CFitBasicWatchSetServer::data_value), Watch_access::read_only);
+    EXPECT_EQ(CFitBasicWatchSetServer::GetDataInfo(CFitBasicWatchSetServer::data_value),
+              Watch_access::read_only);
     EXPECT_EQ(CFitBasicWatchServer::GetDataInfo(CFitBasicWatchSetServer::data_value), Watch_access::writable);
     EXPECT_TRUE(set.SetVData(Value::from_text("b"), CFitBasicWatchSetServer::data_title, 0));
     EXPECT_EQ(set.watch(0)->GetExpression(), "b");
