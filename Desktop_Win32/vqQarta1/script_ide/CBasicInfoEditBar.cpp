@@ -12,12 +12,14 @@ CBasicInfoEditBar::~CBasicInfoEditBar() {
         DestroyWindow();
 }
 
+// NOLINTBEGIN(performance-no-int-to-ptr): the message map names its handlers by number
 BEGIN_MESSAGE_MAP(CBasicInfoEditBar, Common_wnd)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
+// NOLINTEND(performance-no-int-to-ptr)
 
 namespace {
 // Registered when the program starts; the flag keeps whether it worked.
@@ -35,8 +37,10 @@ bool CBasicInfoEditBar::register_class() {
         WNDCLASSA wc{};
         wc.style = CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS;
         wc.lpfnWndProc = ::DefWindowProcA;
+        // NOLINTBEGIN(performance-no-int-to-ptr): system cursors and colours are named by number
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+        // NOLINTEND(performance-no-int-to-ptr)
         wc.lpszClassName = class_name;
         return RegisterClassA(&wc) != 0;
     }();

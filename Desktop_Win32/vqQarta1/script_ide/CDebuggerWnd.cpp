@@ -35,6 +35,7 @@ constexpr int bottom_height = 120;
 
 const char* const page_titles[] = {"Auto Watch", "Global Watch", "Context Watch"};
 
+// NOLINTNEXTLINE(performance-no-int-to-ptr): system cursors are named by number
 bool register_class(const char* name, WNDPROC proc, UINT style, int background, LPCSTR cursor = IDC_ARROW) {
     WNDCLASSA existing{};
     if (::GetClassInfoA(nullptr, name, &existing))
@@ -994,8 +995,12 @@ LRESULT CALLBACK CDbgWndManager::context_proc(HWND hwnd, UINT msg, WPARAM wp, LP
 void CDbgWndManager::ShowContextWatch(bool show) {
     m_bContextWatchShown = show;
     if (!m_hContextWatch && show) {
-        if (!register_class("VQWatchWnd", &CDbgWndManager::context_proc,
-                            CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW, IDC_IBEAM))
+        // NOLINTBEGIN(performance-no-int-to-ptr): system cursors are named by number
+        const bool registered =
+            register_class("VQWatchWnd", &CDbgWndManager::context_proc,
+                           CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW, IDC_IBEAM);
+        // NOLINTEND(performance-no-int-to-ptr)
+        if (!registered)
             return;
         m_hContextWatch = ::CreateWindowExA(0, "VQWatchWnd", "Context watch",
                                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |

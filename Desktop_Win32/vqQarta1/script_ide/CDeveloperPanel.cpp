@@ -52,9 +52,11 @@ void clean_separators(HMENU menu) {
 
 } // namespace
 
+// NOLINTBEGIN(performance-no-int-to-ptr): the message map names its handlers by number
 BEGIN_MESSAGE_MAP(CDeveloperPanel, CFrameWnd)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
+// NOLINTEND(performance-no-int-to-ptr)
 
 bool CDeveloperPanel::register_class() {
     static const bool registered = [] {
@@ -64,8 +66,10 @@ bool CDeveloperPanel::register_class() {
         WNDCLASSA wc{};
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
         wc.lpfnWndProc = ::DefWindowProcA;
+        // NOLINTBEGIN(performance-no-int-to-ptr): system cursors and colours are named by number
         wc.hCursor = ::LoadCursorA(nullptr, IDC_IBEAM);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+        // NOLINTEND(performance-no-int-to-ptr)
         wc.lpszClassName = class_name;
         return ::RegisterClassA(&wc) != 0;
     }();
