@@ -35,14 +35,15 @@ constexpr int bottom_height = 120;
 
 const char* const page_titles[] = {"Auto Watch", "Global Watch", "Context Watch"};
 
-bool register_class(const char* name, WNDPROC proc, UINT style, int background) {
+// NOLINTNEXTLINE(performance-no-int-to-ptr): system cursors are named by number
+bool register_class(const char* name, WNDPROC proc, UINT style, int background, LPCSTR cursor = IDC_ARROW) {
     WNDCLASSA existing{};
     if (::GetClassInfoA(nullptr, name, &existing))
         return true;
     WNDCLASSA wc{};
     wc.style = style;
     wc.lpfnWndProc = proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.hCursor = ::LoadCursorA(nullptr, cursor);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
     wc.lpszClassName = name;
     return ::RegisterClassA(&wc) != 0;
@@ -994,8 +995,12 @@ LRESULT CALLBACK CDbgWndManager::context_proc(HWND hwnd, UINT msg, WPARAM wp, LP
 void CDbgWndManager::ShowContextWatch(bool show) {
     m_bContextWatchShown = show;
     if (!m_hContextWatch && show) {
-        if (!register_class("VQWatchWnd", &CDbgWndManager::context_proc,
-                            CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW))
+        // NOLINTBEGIN(performance-no-int-to-ptr): system cursors are named by number
+        const bool registered =
+            register_class("VQWatchWnd", &CDbgWndManager::context_proc,
+                           CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW, IDC_IBEAM);
+        // NOLINTEND(performance-no-int-to-ptr)
+        if (!registered)
             return;
         m_hContextWatch = ::CreateWindowExA(0, "VQWatchWnd", "Context watch",
                                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
