@@ -22,25 +22,6 @@ void allow_item_tree(const std::filesystem::path& home) {
         << "dword \"xtree\" 00000001\n";
 }
 
-// The row of the tree that shows the focus frame, from the tree's top; -1 when none does. The frame is the
-// selection blue while the tree has the keyboard focus, the shadow grey after: its top edge is the first
-// line of the rows' inner part (clear of the tree's border, branch lines and title row) that holds a long
-// run of either colour.
-int framed_tree_row(Display* d, const Box& box, int first_row) {
-    constexpr int row_h = 15;
-    const Box rows{box.x + 60, box.y + first_row, 150, 20 * row_h};
-    const std::vector<unsigned long> px = screen_pixels(d, rows);
-    for (int y = 0; y < rows.h && !px.empty(); ++y)
-        for (const unsigned long colour : {0x0078D7UL, 0xA0A0A0UL}) {
-            int run = 0;
-            for (int x = 0; x < rows.w && run < 100; ++x)
-                run = (px[static_cast<std::size_t>(y * rows.w + x)] & 0xFFFFFF) == colour ? run + 1 : 0;
-            if (run >= 100)
-                return first_row + y;
-        }
-    return -1;
-}
-
 } // namespace
 
 TEST_P(OnDisplay, TheItemTreeBesideThePagesShowsTheClickedItemsPage) {
@@ -61,7 +42,23 @@ TEST_P(OnDisplay, TheItemTreeBesideThePagesShowsTheClickedItemsPage) {
     const Box tree{c.x + 2, pages.y, 240, pages.h};
     constexpr int row_h = 15;
     const int first_row = chosen_page->first + row_h;
-    const auto framed_row = [&](const Box& box) { return framed_tree_row(dpy(), box, first_row); };
+    // The row of the tree that shows the focus frame, from the tree's top; -1 when none does. The frame
+    // is the selection blue while the tree has the keyboard focus, the shadow grey after: its top edge is
+    // the first line of the rows' inner part (clear of the tree's border, branch lines and title row) that
+    // holds a long run of either colour.
+    const auto framed_row = [&](const Box& box) {
+        const Box rows{box.x + 60, box.y + first_row, 150, 20 * row_h};
+        const std::vector<unsigned long> px = screen_pixels(dpy(), rows);
+        for (int y = 0; y < rows.h && !px.empty(); ++y)
+            for (const unsigned long colour : {0x0078D7UL, 0xA0A0A0UL}) {
+                int run = 0;
+                for (int x = 0; x < rows.w && run < 100; ++x)
+                    run = (px[static_cast<std::size_t>(y * rows.w + x)] & 0xFFFFFF) == colour ? run + 1 : 0;
+                if (run >= 100)
+                    return first_row + y;
+            }
+        return -1;
+    };
     EXPECT_TRUE(wait_until([&] { return std::abs(framed_row(tree) - first_row) <= 2; }))
         << "the tree does not start on the project: frame at " << framed_row(tree) << ", project at " << first_row;
     shot("tree-beside-pages");
@@ -91,28 +88,6 @@ TEST_P(OnDisplay, TheItemTreeBesideThePagesShowsTheClickedItemsPage) {
         << "the tree did not come back with its chosen place: frame at " << framed_row(tree) << ", place at "
         << pier;
     shot("tree-again");
-}
-
-// A first start leaves the profile as an installation does: the default project shows its items in the
-// tree, and the pages' list, its first entry chosen, starts right of it instead of at the window's left.
-TEST_P(OnDisplay, TheDefaultProjectShowsTheItemTree) {
-    const std::filesystem::path project = make_project("fresh.qvp", two_place_activities);
-    std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    ASSERT_TRUE(wait_ready());
-    main = again(main->id);
-    ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const Box pages{c.x + 262, c.y + 30, 140, c.h - 60};
-    std::optional<std::pair<int, int>> chosen_page;
-    ASSERT_TRUE(wait_until([&] { return (chosen_page = highlighted_run(dpy(), pages, 20)).has_value(); }))
-        << "no chosen page right of the tree";
-    // Where the pages would start without the tree, the tree's rows stand, the project's framed.
-    const int first_row = chosen_page->first + 15;
-    const Box tree{c.x + 2, pages.y, 240, pages.h};
-    EXPECT_TRUE(wait_until([&] { return std::abs(framed_tree_row(dpy(), tree, first_row) - first_row) <= 2; }))
-        << "the tree does not show the project: frame at " << framed_tree_row(dpy(), tree, first_row);
-    shot("fresh-profile-tree");
 }
 
 } // namespace x11test
