@@ -90,7 +90,8 @@ CInvariantsWizardItemFactory::CInvariantsWizardItemFactory()
 
 CTreeWatchItemFactory::CTreeWatchItemFactory()
     : Two_column_tree_factory(*[] {
-          static const Layout layout{"NewWatchesTree", {"Watches", ""}, 5019, {115101, 142165}, true, {180, 10}};
+          static const Layout layout{"NewWatchesTree", {"Watches", ""}, 5019, {115101, 142165}, true,
+                                     {180, 10}};
           return &layout;
       }()) {}
 
