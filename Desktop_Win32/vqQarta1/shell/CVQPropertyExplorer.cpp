@@ -109,7 +109,8 @@ CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument)
 }
 
 CVQPropertyExplorer::~CVQPropertyExplorer() {
-    if (--g_explorers == 0 && m_treeControl.GetSafeHwnd() != nullptr)
+    // Where the tree may not be shown its hidden state is no choice of the user's: it is not kept.
+    if (--g_explorers == 0 && m_treeControl.GetSafeHwnd() != nullptr && IsItemTreeAllowed())
         if (CWinApp* app = AfxGetApp())
             app->WriteProfileInt(tree_shown_section, tree_shown_setting, m_bShowItemTree ? 1 : 0);
     if (m_treeControl.GetSafeHwnd() != nullptr) {
@@ -136,7 +137,8 @@ BOOL CVQPropertyExplorer::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, 
         DestroyWindow();
         return FALSE;
     }
-    if (IsItemTreeAllowed()) {
+    // The tree is always built; the setting only decides whether it may be shown.
+    {
         if (!m_treeControl.Create(item_tree_name, WS_CHILD | WS_TABSTOP, CRect(0, 0, 0, 0), this, IDC_ITEM_TREE) ||
             !m_treeControl.InitGrid(m_treeFactory.get(), m_treeGrid.get())) {
             DestroyWindow();

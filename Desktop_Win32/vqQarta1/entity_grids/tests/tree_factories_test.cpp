@@ -2,6 +2,7 @@
 #include "entity_fixture.h"
 
 #include "entity_grids/CSuperExplorerIF.h"
+#include "entity_grids/CTwoColumnTreeFactories.h"
 
 #include "vqgrid/CFitGrid.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -220,6 +221,47 @@ TEST_F(Tree_factory, AnAutoDeletingPortGoesOnceAfterTheFactory) {
     while (CTimerManager::instance().OnIdle()) {
     }
     SUCCEED();
+}
+
+TEST_F(Tree_factory, TwoColumnTreesLayOutTheirColumns) {
+    struct Case {
+        std::function<std::unique_ptr<Two_column_tree_factory>()> make;
+        const char* title0;
+        const char* title1;
+        long id;
+        int width0; // 0: left as the grid had it
+        bool treeEditable;
+        long index1;
+    };
+    Case cases[] = {
+        {[] { return std::make_unique<CInvariantsWizardItemFactory>(); }, "Predefined operations", "Add",
+         5022, 300, true, 170120},
+        {[] { return std::make_unique<CTreeWatchItemFactory>(); }, "Watches", "", 5019, 180, true, 142165},
+        {[] { return std::make_unique<CTypePropertyIF>(); }, "", "", 5021, 0, false, 170020},
+    };
+    CVQCollectionDocPort port(activities);
+    for (const Case& c : cases) {
+        std::unique_ptr<Two_column_tree_factory> f = c.make();
+        show(*f, &port);
+        EXPECT_EQ(f->GetColumnTitle(0), c.title0);
+        EXPECT_EQ(f->GetColumnTitle(1), c.title1);
+        EXPECT_EQ(f->GetFactoryId(), c.id);
+        EXPECT_EQ(f->GetDocPortMode(), 0) << c.id;
+        if (c.width0 > 0) {
+            EXPECT_EQ(f->GetShownColumnWidth(0), c.width0) << c.id;
+        }
+        const int row = tree->DataRowToGridRow(0);
+        auto* name = dynamic_cast<CFitTreeGridItem*>(tree->GetGridItem(0, row));
+        auto* check = dynamic_cast<CEntityCheckGridItem*>(tree->GetGridItem(1, row));
+        ASSERT_TRUE(name != nullptr && check != nullptr) << c.id;
+        EXPECT_EQ(name->IsEditable(), c.treeEditable) << c.id;
+        EXPECT_EQ(name->GetTreeOptions() & 0x10, 0) << c.id;
+        EXPECT_EQ(check->GetDataIndex(), c.index1) << c.id;
+        EXPECT_TRUE(check->IsEditable()) << c.id << ": rows of items may be checked";
+        tree.reset();
+        DestroyWindow(parent);
+        parent = nullptr;
+    }
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST_F(Project_frame, AModelWithoutPagesKeepsThePlainList) {
 
 // The "xtree" setting lets the explorer show the project's items in a tree left of the pages: a choice in
 // the tree explores the item and the pages show it; the tree toggle hides the tree and gives the pages
-// its room. Without the setting there is no tree and the pages start at the bar's left.
+// its room. Without the setting the tree stays hidden and the pages start at the bar's left.
 TEST_F(Project_frame, TheItemTreeStandsBesideThePagesOnlyWhereTheSettingAllowsIt) {
     std::string dir = (std::filesystem::temp_directory_path() / "item_tree_XXXXXX").string();
     ASSERT_NE(::mkdtemp(dir.data()), nullptr);
@@ -148,7 +148,8 @@ TEST_F(Project_frame, TheItemTreeStandsBesideThePagesOnlyWhereTheSettingAllowsIt
         const int inside_left = explorer->GetInsideRect().left;
         CVQGridControl& tree = explorer->GetItemTreeControl();
         if (!allowed) {
-            EXPECT_EQ(tree.GetSafeHwnd(), nullptr) << "no tree without the setting";
+            ASSERT_NE(tree.GetSafeHwnd(), nullptr) << "the tree is built whatever the setting";
+            EXPECT_FALSE(tree.IsWindowVisible()) << "but not shown without it";
             EXPECT_EQ(pages_left(), inside_left);
             explorer->OnToggleTree();
             EXPECT_FALSE(explorer->IsItemTreeShown());
