@@ -18,18 +18,15 @@ Presentation_header* presentation_named(const std::string& name) {
 
 } // namespace
 
-bool XY_chart_tool_base::resolve_chart_presentation(Presentation_header*& header, std::uint16_t& source_kind,
-                                                    const Source_descriptor*& descriptor) {
-    header = nullptr;
-    source_kind = 0;
-    descriptor = nullptr;
+std::optional<XY_chart_tool_base::Chart_presentation> XY_chart_tool_base::resolve_chart_presentation() {
     if (!m_contract)
-        return false;
+        return std::nullopt;
     Presentation_resolver resolver(m_contract.get());
-    header = resolver.get_presentation_header();
-    source_kind = resolver.get_source_kind();
-    descriptor = resolver.get_source_descriptor();
-    return header != nullptr;
+    Chart_presentation resolved{resolver.get_presentation_header(), resolver.get_source_kind(),
+                                resolver.get_source_descriptor()};
+    if (resolved.header == nullptr)
+        return std::nullopt;
+    return resolved;
 }
 
 long XY_chart_tool_base::get_presentation_info(Presentation_info_record* record) {
@@ -47,25 +44,21 @@ long XY_chart_tool_base::get_presentation_info(Presentation_info_record* record)
 
 void XY_chart_tool_base::edit_chart_columns() {
     const Chart_column_editing& editing = chart_column_editing();
-    Presentation_header* header = nullptr;
-    std::uint16_t kind = 0;
-    const Source_descriptor* descriptor = nullptr;
-    if (!editing.edit_simple || !resolve_chart_presentation(header, kind, descriptor))
+    const auto chart = editing.edit_simple ? resolve_chart_presentation() : std::nullopt;
+    if (!chart)
         return;
     Presentation_header* edited = presentation_named(get_presentation_name());
     if (!edited)
         return;
-    if (editing.edit_simple(edited, descriptor, kind, m_contract.get()) ==
+    if (editing.edit_simple(edited, chart->descriptor, chart->source_kind, m_contract.get()) ==
         Chart_column_editing::result_applied)
         queue_update(chart_update::refresh_columns);
 }
 
 void XY_chart_tool_base::edit_presentation_columns() {
     const Chart_column_editing& editing = chart_column_editing();
-    Presentation_header* header = nullptr;
-    std::uint16_t kind = 0;
-    const Source_descriptor* descriptor = nullptr;
-    if (!editing.edit_full || !resolve_chart_presentation(header, kind, descriptor))
+    const auto chart = editing.edit_full ? resolve_chart_presentation() : std::nullopt;
+    if (!chart)
         return;
     Presentation_header* edited = nullptr;
     {
@@ -74,43 +67,41 @@ void XY_chart_tool_base::edit_presentation_columns() {
     }
     if (!edited)
         return;
-    if (editing.edit_full(edited, descriptor, kind, m_contract.get(), header) !=
+    if (editing.edit_full(edited, chart->descriptor, chart->source_kind, m_contract.get(), chart->header) !=
         Chart_column_editing::result_applied)
         return;
-    take_over_collector_instructions(*edited, *header, kind, descriptor ? *descriptor : Source_descriptor{});
+    take_over_collector_instructions(*edited, *chart->header, chart->source_kind,
+                                     chart->descriptor_or_none());
     queue_update(chart_update::refresh_columns);
 }
 
 void XY_chart_tool_base::edit_successor_columns() {
     const Chart_column_editing& editing = chart_column_editing();
-    Presentation_header* header = nullptr;
-    std::uint16_t kind = 0;
-    const Source_descriptor* descriptor = nullptr;
-    if (!editing.edit_full || !resolve_chart_presentation(header, kind, descriptor))
+    const auto chart = editing.edit_full ? resolve_chart_presentation() : std::nullopt;
+    if (!chart)
         return;
     ipointer<Presentation_contract> successors(new Presentation_contract());
     successors->set_knob_parameter_text(vq_string(successors_presentation_name));
     successors->set_source(m_contract->get_source());
-    successors->set_source_kind(kind);
-    if (descriptor)
-        successors->set_source_descriptor(*descriptor);
+    successors->set_source_kind(chart->source_kind);
+    if (chart->descriptor)
+        successors->set_source_descriptor(*chart->descriptor);
     Presentation_header* edited = presentation_named(successors_presentation_name);
     if (!edited)
         return;
     // What the editor changed reaches the chart only when the planner applies the successors'
     // collection to it.
-    (void)editing.edit_full(edited, descriptor, kind, successors.get(), nullptr);
+    (void)editing.edit_full(edited, chart->descriptor, chart->source_kind, successors.get(), nullptr);
 }
 
 void XY_chart_tool_base::apply_successor_collector() {
-    Presentation_header* header = nullptr;
-    std::uint16_t kind = 0;
-    const Source_descriptor* descriptor = nullptr;
-    if (!resolve_chart_presentation(header, kind, descriptor))
+    const auto chart = resolve_chart_presentation();
+    if (!chart)
         return;
     Presentation_header* source = presentation_named(successors_presentation_name);
     if (!source)
         return;
-    take_over_collector_instructions(*source, *header, kind, descriptor ? *descriptor : Source_descriptor{});
+    take_over_collector_instructions(*source, *chart->header, chart->source_kind,
+                                     chart->descriptor_or_none());
     queue_update(chart_update::refresh_columns);
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Update commands a chart tool answers.
@@ -247,10 +248,17 @@ public:
     CDrawArea* draw_area() const noexcept { return m_pArea; }
     Scan_context* scan_context() const noexcept { return m_pScan; }
     int rebuild_count() const noexcept { return m_nRebuilds; }
-    // The chart's presentation header with its source kind and descriptor, resolved over the contract;
-    // false without a contract or a header.
-    bool resolve_chart_presentation(Presentation_header*& header, std::uint16_t& source_kind,
-                                    const Source_descriptor*& descriptor);
+    // The chart's presentation header with its source kind and descriptor, resolved over the contract.
+    struct Chart_presentation {
+        Presentation_header* header = nullptr;
+        std::uint16_t source_kind = 0;
+        const Source_descriptor* descriptor = nullptr;
+        Source_descriptor descriptor_or_none() const {
+            return descriptor ? *descriptor : Source_descriptor{};
+        }
+    };
+    // None without a contract or a header.
+    std::optional<Chart_presentation> resolve_chart_presentation();
     std::uint32_t last_rebuild_flags() const noexcept { return m_nLastRebuildFlags; }
     virtual Chart_converter_base& base_converter() = 0;
     virtual long collection_tool_id() const = 0;

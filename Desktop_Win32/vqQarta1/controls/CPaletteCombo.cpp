@@ -41,10 +41,7 @@ void CPaletteCombo::UpdateCell() {
     if (cell == nullptr)
         return;
     // The cell shows and writes the item this control's server shows.
-    cell->SetRowItem(GetEvaluatorItem());
-    cell->SetEditable(cell->GetRowItem() != nullptr);
-    cell->Update();
-    cell->InvalidateItem();
+    show_row_item(cell, GetEvaluatorItem());
 }
 
 long CPaletteCombo::Run(long code) {

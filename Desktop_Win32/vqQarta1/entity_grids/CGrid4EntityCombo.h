@@ -10,6 +10,15 @@
 
 class CVQGridItem;
 class CVQOneItemFactory;
+class qItem;
+
+// Shows the item in a combo's cell, editable only with an item, and repaints the cell.
+template <class Cell> void show_row_item(Cell* cell, qItem* item) {
+    cell->SetRowItem(item);
+    cell->SetEditable(item != nullptr);
+    cell->Update();
+    cell->InvalidateItem();
+}
 
 class CGrid4EntityCombo : public CVQClassicGrid {
 public:

@@ -21,13 +21,6 @@ std::string bound_statement(const std::string& action) {
     return action + " = UserInput";
 }
 
-template <class Cell> void show_item(Cell* cell, qItem* item) {
-    cell->SetRowItem(item);
-    cell->SetEditable(item != nullptr);
-    cell->Update();
-    cell->InvalidateItem();
-}
-
 } // namespace
 
 // ---- CEntityComboGrid
@@ -57,7 +50,7 @@ void CEntityComboGrid::SetPresentationData(long number, const std::string& text)
 }
 
 void CEntityComboGrid::SetDataItem(qItem* item) {
-    show_item(m_pCell, item);
+    show_row_item(m_pCell, item);
 }
 
 void CEntityComboGrid::on_data_server_changed(CFitServer* server, long a, long b) {
@@ -102,7 +95,7 @@ void CDateCombo::SetDefaultAction(const std::string& text) {
 }
 
 void CDateCombo::SetDataItem(qItem* item) {
-    show_item(m_pCell, item);
+    show_row_item(m_pCell, item);
 }
 
 void CDateCombo::on_data_server_changed(CFitServer* server, long a, long b) {

@@ -26,12 +26,7 @@ vcCombo_box::~vcCombo_box() = default;
 
 void vcCombo_box::build_parts() {
     const RECT empty{0, 0, 0, 0};
-    vcFrame* f = m_parts.add(new vcFrame(part_field, empty, 0x301));
-    f->set_background(0xFFFFFF);
-    f->set_left_color(0xA0A0A0);
-    f->set_top_color(0xA0A0A0);
-    f->set_right_color(0xFEFEFE);
-    f->set_bottom_color(0xFEFEFE);
+    m_parts.add(vcFrame::make_sunken_field(part_field, 0x301));
     m_parts.add(new vcLabel(part_text, vq_string(), empty, style_visible));
     m_parts.add(new vcButton(part_arrow, empty,
                              vcButton::type_drop_down | static_cast<unsigned long>(style_visible)));

@@ -34,6 +34,16 @@ void vcFrame::set_bottom_color(COLORREF c) {
     add_style(style_bottom_colour);
 }
 
+vcFrame* vcFrame::make_sunken_field(LONG id, unsigned long style) {
+    auto* field = new vcFrame(id, RECT{0, 0, 0, 0}, style);
+    field->set_background(0xFFFFFF);
+    field->set_left_color(0xA0A0A0);
+    field->set_top_color(0xA0A0A0);
+    field->set_right_color(0xFEFEFE);
+    field->set_bottom_color(0xFEFEFE);
+    return field;
+}
+
 void vcFrame::paint(CDC* dc) {
     if (!is_visible())
         return;

@@ -41,6 +41,8 @@ public:
     void set_right_color(COLORREF c);
     COLORREF* get_right_color() { return &m_right; }
     void set_bottom_color(COLORREF c);
+    // The white field of a combo, sunken: grey top and left sides, near-white right and bottom ones.
+    static vcFrame* make_sunken_field(LONG id, unsigned long style);
     COLORREF* get_bottom_color() { return &m_bottom; }
     void draw_border(CDC* dc);
     void fill_face(CDC* dc);
