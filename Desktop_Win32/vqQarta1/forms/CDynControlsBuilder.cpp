@@ -592,6 +592,11 @@ CFitDlgControl* CDynControlsBuilder::CreateControl(const CControlDef& def,
         if (it != positions->end() && it->id == def.id)
             rect = it->rect;
     }
+    return CreateControlAt(def, rect, fallbackGridType);
+}
+
+CFitDlgControl* CDynControlsBuilder::CreateControlAt(const CControlDef& def, const RECT& rect,
+                                                     qType* fallbackGridType) {
     EvaluatePresentationData(def.presentation, true);
     CFitDlgControl* control = nullptr;
     switch (def.kind) {

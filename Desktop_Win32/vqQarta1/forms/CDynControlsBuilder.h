@@ -127,6 +127,9 @@ public:
     // (the reason is in the build errors when nothing was built).
     CFitDlgControl* CreateControl(const CControlDef& def, const Calculated_positions* positions,
                                   qType* fallbackGridType = nullptr);
+    // The same at a place already worked out (a page making some of its controls itself).
+    CFitDlgControl* CreateControlAt(const CControlDef& def, const RECT& rect,
+                                    qType* fallbackGridType = nullptr);
 
     int GetControlCount() const noexcept { return static_cast<int>(m_controls.size()); }
     CWnd* GetControl(int i) const;

@@ -300,8 +300,7 @@ bool CDynPropertyPage::MakeGeneratedControl(const CControlDef& def, const RECT& 
         // No elements to choose from: the reference shows as read-only text.
         CControlDef text = def;
         text.kind = 0;
-        if (CFitDlgControl* shown = m_builder.CreateStatic(rect, text))
-            shown->SetDocument(m_document);
+        m_builder.CreateControlAt(text, rect);
         return true;
     }
     auto* combo = dynamic_cast<CEntityComboGrid*>(m_builder.CreateEntityComboGrid(rect, def));

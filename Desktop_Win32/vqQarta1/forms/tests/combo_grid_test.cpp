@@ -146,7 +146,10 @@ TEST_F(Combo_grids, AReferenceThatNamesNoTypeOfTheProjectStaysReadOnlyText) {
     thread->commit_transaction();
     show_generated(link);
     EXPECT_EQ(entity_combo("self.Predecessor"), nullptr);
-    EXPECT_TRUE(dynamic_cast<CVQStatic*>(page->GetBuilder().FindControlByName("TxtPredecessor")));
+    auto* text = dynamic_cast<CVQStatic*>(page->GetBuilder().FindControlByName("TxtPredecessor"));
+    ASSERT_NE(text, nullptr);
+    // Made by the builder's factory like any static, with the properties every control takes.
+    EXPECT_GT(text->GetControlId(), 0);
     EXPECT_NE(entity_combo("self.Calendar"), nullptr);
 }
 
