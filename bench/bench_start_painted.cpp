@@ -1,0 +1,107 @@
+// The program started on a real X server to its painted main window: with a fresh home and no project
+// (the window behind the start dialog), and on a saved project of 1,000 activities (its activities
+// sheet). Timed from the start of the process to the last change of the main window's picture, the
+// picture then standing still for half a second; with the program's peak memory. Goals: 50 ms and 40 MB
+// for the empty window, 50 ms for the 1k sheet. Needs Xvfb; without it the benchmark says so and skips.
+#include "bench_scratch.h"
+#include "bench_x11.h"
+#include "x_session.h"
+#include "x_windows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace x11test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
+const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
+
+// One start: the program on the session with `args`, its main window (title holding `title`) found and
+// its picture followed until it stands still; the time to its last change and the peak memory then.
+struct Start {
+    double ms = 0, peak_mb = 0;
+    std::string error;
+};
+
+Start start_once(X_session& session, const std::filesystem::path& home, std::vector<std::string> args,
+                 const std::string& title, const std::filesystem::path& log) {
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "run");
+    args.insert(args.begin(), program_path.string());
+    Display* d = session.display();
+    Start result;
+    const Clock::time_point started = Clock::now();
+    Child_process program;
+    if (!program.start(args, bench::program_environment(home, session.name()), log, -1, home)) {
+        result.error = "the program could not be started";
+        return result;
+    }
+    std::optional<Top_window> main;
+    const auto shown = [&] {
+        main = bench::main_window(d, program, title);
+        return main && distinct_colours(d, main->client) > 3;
+    };
+    if (!wait_until(shown, 60s)) {
+        result.error = "the main window did not show";
+        return result;
+    }
+    result.ms = bench::ms_to_last_change(d, main->client, started, [] { return true; });
+    result.peak_mb = bench::peak_mb(program.pid());
+    program.stop();
+    return result;
+}
+
+void run_starts(benchmark::State& state, const std::vector<std::string>& args, const std::string& title,
+                const std::filesystem::path& root) {
+    X_session session(root, false);
+    if (!session.error().empty()) {
+        state.SkipWithError(("no X session: " + session.error()).c_str());
+        return;
+    }
+    bench::Timings times;
+    double peak = 0;
+    for (auto _ : state) {
+        const Start s = start_once(session, root / "home", args, title, root / "program.log");
+        if (!s.error.empty()) {
+            state.SkipWithError(s.error.c_str());
+            return;
+        }
+        times.add(state, s.ms);
+        peak = std::max(peak, s.peak_mb);
+    }
+    times.report_median(state, "start_to_painted_median_ms");
+    state.counters["peak_mb"] = peak;
+}
+
+void BM_StartToThePaintedEmptyWindow(benchmark::State& state) {
+    const bench::Scratch scratch("vq-start-bench");
+    run_starts(state, {}, "Vorel", scratch.root);
+}
+BENCHMARK(BM_StartToThePaintedEmptyWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAThousandActivitiesToThePaintedSheet(benchmark::State& state) {
+    const bench::Scratch scratch("vq-start-1k-bench");
+    const std::filesystem::path project = scratch.root / "start-1k.qvp";
+    if (!bench::make_generated_project(program_path, generator_path, 1000, project, scratch.root)) {
+        state.SkipWithError("the project of 1,000 activities could not be made");
+        return;
+    }
+    run_starts(state, {project.string()}, "start-1k", scratch.root);
+}
+BENCHMARK(BM_OpenAThousandActivitiesToThePaintedSheet)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
