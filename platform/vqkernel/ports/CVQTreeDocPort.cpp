@@ -79,6 +79,24 @@ std::vector<qItem*> CVQTreeDocPort::ChildrenOf(qItem* item) const {
     return children;
 }
 
+bool CVQTreeDocPort::HasChildren(qItem* item) const {
+    if (item == nullptr || item->is_deleted())
+        return false;
+    if (m_rule)
+        return !ChildrenOf(item).empty();
+    qType* type = item->get_type();
+    for (int no = 0; type != nullptr && no < type->get_members_count(); ++no) {
+        const qMember* member = type->get_member(no);
+        if (member == nullptr || member->kind != member_collection)
+            continue;
+        if (qCollection* collection = item->get_collection(no))
+            for (int i = 0; i < collection->GetElementsNo(); ++i)
+                if (const qItem* c = collection->GetAt(i); c != nullptr && !c->is_deleted())
+                    return true;
+    }
+    return false;
+}
+
 std::vector<qItem*> CVQTreeDocPort::TopItems() const {
     if (qItem* root = GetRootItem())
         return m_bShowRoot ? std::vector<qItem*>{root} : ChildrenOf(root);
@@ -90,29 +108,63 @@ std::vector<qItem*> CVQTreeDocPort::TopItems() const {
     return top;
 }
 
-void CVQTreeDocPort::AddNode(qItem* item, int level, CSuperDocItem* parent, bool last,
-                             std::uint64_t passing) {
-    Node node;
-    node.item = std::make_unique<CSuperDocItem>(item, level, parent);
-    const std::vector<qItem*> children = ChildrenOf(item);
-    node.has_children = !children.empty();
-    node.last_sibling = last;
-    node.passing_lines = passing;
-    CSuperDocItem* self = node.item.get();
-    const std::string path = self->GetPath();
-    m_nodes.push_back(std::move(node));
-    const bool open = m_expanded.count(path) != 0 || (level < m_nExpandLevel && m_collapsed.count(path) == 0);
+void CVQTreeDocPort::AddNode(qItem* item, int level, long parent, bool last, std::uint64_t passing,
+                             const std::string* parentPath) {
+    const long self = static_cast<long>(m_nodes.size());
+    Node& added = m_nodes.emplace_back();
+    added.item = item;
+    added.parent = parent;
+    added.level = level;
+    added.last_sibling = last;
+    added.passing_lines = passing;
+    // Paths are only needed to look up nodes the user opened or closed.
+    std::string path;
+    if (parentPath != nullptr)
+        path = (parent >= 0 ? *parentPath + "/" : std::string()) + (item ? item_key(item) : "-");
+    const bool open = parentPath != nullptr ? m_expanded.count(path) != 0 ||
+                                                  (level < m_nExpandLevel && m_collapsed.count(path) == 0)
+                                            : level < m_nExpandLevel;
     // A path that comes back to an item above it would never end.
     bool cycle = false;
-    for (CSuperDocItem* up = parent; up != nullptr && !cycle; up = up->GetParentNode())
-        cycle = up->GetQItem() == item;
-    if (!open || cycle)
+    for (long up = parent; up >= 0 && !cycle; up = m_nodes[static_cast<std::size_t>(up)].parent)
+        cycle = m_nodes[static_cast<std::size_t>(up)].item.get() == item;
+    if (!open || cycle) {
+        m_nodes[static_cast<std::size_t>(self)].has_children = HasChildren(item);
         return;
+    }
+    const std::vector<qItem*> children = ChildrenOf(item);
+    m_nodes[static_cast<std::size_t>(self)].has_children = !children.empty();
     // This node's own line goes on down past its children when a sibling follows it.
     const std::uint64_t below =
         !last && level <= CNodeViewInfo::max_passing_level ? passing | (std::uint64_t{1} << level) : passing;
     for (std::size_t i = 0; i < children.size(); ++i)
-        AddNode(children[i], level + 1, self, i + 1 == children.size(), below);
+        AddNode(children[i], level + 1, self, i + 1 == children.size(), below,
+                parentPath != nullptr ? &path : nullptr);
+}
+
+std::string CVQTreeDocPort::PathOf(long index) const {
+    std::vector<const qItem*> chain;
+    for (long at = index; at >= 0; at = m_nodes[static_cast<std::size_t>(at)].parent)
+        chain.push_back(m_nodes[static_cast<std::size_t>(at)].item.get());
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty())
+            path += '/';
+        path += *it != nullptr ? item_key(*it) : "-";
+    }
+    return path;
+}
+
+CSuperDocItem* CVQTreeDocPort::DocAt(long index) {
+    if (index < 0 || index >= static_cast<long>(m_nodes.size()))
+        return nullptr;
+    Node& n = m_nodes[static_cast<std::size_t>(index)];
+    if (n.doc == nullptr) {
+        CSuperDocItem* parent = DocAt(n.parent);
+        n.doc = std::make_unique<CSuperDocItem>(n.item.get(), n.level, parent);
+        m_docIndex[n.doc.get()] = index;
+    }
+    return n.doc.get();
 }
 
 void CVQTreeDocPort::Rebuild() {
@@ -120,27 +172,32 @@ void CVQTreeDocPort::Rebuild() {
     // keep the old ones until the new list is complete.
     std::vector<Node> old = std::move(m_nodes);
     m_nodes.clear();
+    m_docIndex.clear();
+    const std::string none;
+    const std::string* keyed = m_expanded.empty() && m_collapsed.empty() ? nullptr : &none;
     const std::vector<qItem*> top = TopItems();
     for (std::size_t i = 0; i < top.size(); ++i)
-        AddNode(top[i], 0, nullptr, i + 1 == top.size(), 0);
+        AddNode(top[i], 0, -1, i + 1 == top.size(), 0, keyed);
     // Nodes still shown keep the document item their clients are bound to; the list is in tree order,
     // so a node's parent is settled before the node.
-    std::map<std::string, std::unique_ptr<CSuperDocItem>> kept;
+    std::unordered_multimap<const qItem*, std::unique_ptr<CSuperDocItem>> kept;
     for (Node& n : old)
-        kept.emplace(n.item->GetPath(), std::move(n.item));
-    std::map<const CSuperDocItem*, CSuperDocItem*> settled;
-    for (Node& n : m_nodes) {
-        CSuperDocItem* fresh = n.item.get();
-        CSuperDocItem* parent = nullptr;
-        if (fresh->m_pParent != nullptr)
-            parent = settled[fresh->m_pParent];
-        auto it = kept.find(fresh->GetPath());
-        if (it != kept.end() && it->second->GetQItem() == fresh->GetQItem()) {
-            n.item = std::move(it->second);
-            kept.erase(it);
-        }
-        n.item->m_pParent = parent;
-        settled[fresh] = n.item.get();
+        if (n.doc != nullptr)
+            kept.emplace(n.item.get(), std::move(n.doc));
+    for (std::size_t i = 0; i < m_nodes.size() && !kept.empty(); ++i) {
+        Node& n = m_nodes[i];
+        const auto [from, to] = kept.equal_range(n.item.get());
+        if (from == to)
+            continue;
+        const std::string path = PathOf(static_cast<long>(i));
+        for (auto it = from; it != to; ++it)
+            if (it->second->GetPath() == path && it->second->GetQItem() == n.item.get()) {
+                n.doc = std::move(it->second);
+                kept.erase(it);
+                n.doc->m_pParent = DocAt(n.parent);
+                m_docIndex[n.doc.get()] = static_cast<long>(i);
+                break;
+            }
     }
     m_stamp = kernel::current_change_stamp();
     m_bDirty = false;
@@ -157,32 +214,30 @@ void CVQTreeDocPort::RefreshTree() {
 }
 
 long CVQTreeDocPort::IndexOf(const Doc_item* item) const {
-    for (std::size_t i = 0; i < m_nodes.size(); ++i)
-        if (m_nodes[i].item.get() == item)
-            return static_cast<long>(i);
-    return -1;
+    const auto it = m_docIndex.find(item);
+    return it != m_docIndex.end() ? it->second : -1;
 }
 
 Doc_item* CVQTreeDocPort::ReadFirst() {
     EnsureCurrent();
-    return m_nodes.empty() ? nullptr : m_nodes.front().item.get();
+    return DocAt(0);
 }
 
 Doc_item* CVQTreeDocPort::ReadLast() {
     EnsureCurrent();
-    return m_nodes.empty() ? nullptr : m_nodes.back().item.get();
+    return DocAt(static_cast<long>(m_nodes.size()) - 1);
 }
 
 Doc_item* CVQTreeDocPort::ReadNext(Doc_item* current) {
     EnsureCurrent();
     const long at = IndexOf(current);
-    return at >= 0 && at + 1 < static_cast<long>(m_nodes.size()) ? m_nodes[at + 1].item.get() : nullptr;
+    return at >= 0 ? DocAt(at + 1) : nullptr;
 }
 
 Doc_item* CVQTreeDocPort::ReadPrev(Doc_item* current) {
     EnsureCurrent();
     const long at = IndexOf(current);
-    return at > 0 ? m_nodes[at - 1].item.get() : nullptr;
+    return at > 0 ? DocAt(at - 1) : nullptr;
 }
 
 bool CVQTreeDocPort::IsValidItem(Doc_item* item) {
@@ -211,8 +266,7 @@ long CVQTreeDocPort::GetItemPosition(Doc_item* item) {
 
 Doc_item* CVQTreeDocPort::GetItemAtPosition(long position) {
     EnsureCurrent();
-    return position >= 0 && position < static_cast<long>(m_nodes.size()) ? m_nodes[position].item.get()
-                                                                         : nullptr;
+    return DocAt(position);
 }
 
 long CVQTreeDocPort::NodeCount() {
@@ -222,7 +276,7 @@ long CVQTreeDocPort::NodeCount() {
 
 Doc_item* CVQTreeDocPort::NodeAt(long index) {
     EnsureCurrent();
-    return index >= 0 && index < static_cast<long>(m_nodes.size()) ? m_nodes[index].item.get() : nullptr;
+    return DocAt(index);
 }
 
 long CVQTreeDocPort::NodeIndex(const Doc_item* item) {
@@ -239,7 +293,7 @@ bool CVQTreeDocPort::HasChild(Doc_item* node) {
 int CVQTreeDocPort::GetLevel(Doc_item* node) {
     EnsureCurrent();
     const long at = IndexOf(node);
-    return at >= 0 ? m_nodes[at].item->GetLevel() : -1;
+    return at >= 0 ? m_nodes[static_cast<std::size_t>(at)].level : -1;
 }
 
 bool CVQTreeDocPort::IsExpanded(Doc_item* node) {
@@ -249,7 +303,7 @@ bool CVQTreeDocPort::IsExpanded(Doc_item* node) {
         return false;
     // Expanded when the next row is its child.
     return at + 1 < static_cast<long>(m_nodes.size()) &&
-           m_nodes[at + 1].item->GetParentNode() == m_nodes[at].item.get();
+           m_nodes[static_cast<std::size_t>(at) + 1].parent == at;
 }
 
 bool CVQTreeDocPort::Expand(Doc_item* node, bool on) {
@@ -257,7 +311,7 @@ bool CVQTreeDocPort::Expand(Doc_item* node, bool on) {
     const long at = IndexOf(node);
     if (at < 0 || !m_nodes[at].has_children)
         return false;
-    const std::string path = m_nodes[at].item->GetPath();
+    const std::string path = PathOf(at);
     if (on) {
         m_expanded.insert(path);
         m_collapsed.erase(path);
@@ -275,13 +329,13 @@ bool CVQTreeDocPort::GetViewInfo(Doc_item* node, CNodeViewInfo& info) {
     const long at = IndexOf(node);
     if (at < 0)
         return false;
-    const Node& n = m_nodes[at];
-    info.level = n.item->GetLevel();
+    const Node& n = m_nodes[static_cast<std::size_t>(at)];
+    info.level = n.level;
     info.expansion = !n.has_children    ? CNodeViewInfo::leaf
                      : IsExpanded(node) ? CNodeViewInfo::expanded
                                         : CNodeViewInfo::collapsed;
     info.branch_lines = CNodeViewInfo::line_right;
-    if (n.item->GetParentNode() != nullptr || at > 0)
+    if (n.parent >= 0 || at > 0)
         info.branch_lines |= CNodeViewInfo::line_up;
     if (!n.last_sibling)
         info.branch_lines |= CNodeViewInfo::line_down;

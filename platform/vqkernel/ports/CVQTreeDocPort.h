@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CFitClient;
@@ -113,17 +114,28 @@ protected:
     long NodeIndex(const Doc_item* item);
 
 private:
+    // A node in view. Its document item is made when the node is first handed out: a tree of many
+    // thousands of rows makes items only for the rows a grid reads.
     struct Node {
-        std::unique_ptr<CSuperDocItem> item;
+        qItemPtr item;
+        std::unique_ptr<CSuperDocItem> doc;
+        long parent = -1; // the parent node's place; -1 for a top node
+        int level = 0;
         bool has_children = false;
         bool last_sibling = false;
         std::uint64_t passing_lines = 0;
     };
     std::vector<qItem*> TopItems() const;
     std::vector<qItem*> ChildrenOf(qItem* item) const;
+    bool HasChildren(qItem* item) const;
     void Rebuild();
     void EnsureCurrent();
-    void AddNode(qItem* item, int level, CSuperDocItem* parent, bool last, std::uint64_t passing);
+    void AddNode(qItem* item, int level, long parent, bool last, std::uint64_t passing,
+                 const std::string* parentPath);
+    // The node's path of item ids, as its document item would give it.
+    std::string PathOf(long index) const;
+    // The node's document item, made (with those of its parents) when missing.
+    CSuperDocItem* DocAt(long index);
     long IndexOf(const Doc_item* item) const;
 
     qItemPtr m_root;
@@ -136,6 +148,8 @@ private:
     std::set<std::string> m_storedExpanded, m_storedCollapsed;
     bool m_bStored = false;
     std::vector<Node> m_nodes;
+    // The place of each node's document item that was made; a pointer to an item gone is in no entry.
+    std::unordered_map<const Doc_item*, long> m_docIndex;
     std::uint64_t m_stamp = 0;
     bool m_bDirty = true;
 };

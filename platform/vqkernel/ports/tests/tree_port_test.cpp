@@ -220,3 +220,34 @@ TEST_F(Tree_port, ASuperPortKnowsItsGridOnlyWhileTheGridLives) {
 }
 
 } // namespace
+
+namespace {
+
+// A project of thousands of activities lists them all under its open root, and a grid reads a screen
+// of them: only the rows read get a document item (each holds its kernel item), the others hold
+// nothing but their place.
+TEST_F(Tree_port, ALongTreeMakesDocumentItemsOnlyForTheRowsRead) {
+    std::vector<qItem*> added;
+    for (int i = 0; i < 3000; ++i) {
+        added.push_back(new_activity(("A" + std::to_string(i)).c_str(), 10 + i));
+        site->get_collection("Items")->add_element(thread, added.back());
+    }
+    port.SetExpandLevel(1);
+    long first = 0, last = 0;
+    ASSERT_TRUE(port.GetItemsRange(first, last));
+    EXPECT_EQ(last, 3002) << "the root, its two first items and the 3000 added";
+    const long unread = added[2000]->get_ref_count();
+    Doc_item* shown = port.GetItemAtPosition(2003);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetQItem(), added[2000]);
+    EXPECT_GT(added[2000]->get_ref_count(), unread) << "a row read holds its item";
+    EXPECT_EQ(added[2001]->get_ref_count(), unread) << "a row never read makes no document item";
+    EXPECT_EQ(port.GetLevel(shown), 1);
+    EXPECT_EQ(port.GetItemPosition(shown), 2003);
+    // The row read stays the same document item across a re-read, and moves with its node.
+    site->get_collection("Items")->remove_element(thread, added[0]);
+    EXPECT_EQ(port.GetItemAtPosition(2002), shown);
+    EXPECT_EQ(port.GetItemPosition(shown), 2002);
+}
+
+} // namespace
