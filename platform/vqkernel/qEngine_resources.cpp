@@ -6,6 +6,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_object.h"
+#include "vqkernel/sensors.h"
 
 #include <algorithm>
 
@@ -205,6 +206,7 @@ void qEngine_resources::unload(int origin, bool all) {
         if (item->is_deleted())
             continue;
         item->set_state(qItem::state_deleted, true);
+        kernel::advance_structure_stamp();
         unregister_item(item.get());
     }
     for (qType* type : types) {

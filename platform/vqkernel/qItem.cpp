@@ -288,6 +288,7 @@ std::size_t retract_item(qItem* item) {
     qCollection* all = item->get_type()->GetQAllItemCollection();
     const int at = all->find_position(item);
     item->set_state(qItem::state_deleted, true);
+    kernel::advance_structure_stamp();
     qEngine_resources::instance().unregister_item(item);
     if (at >= 0) {
         position = static_cast<std::size_t>(at);
@@ -298,6 +299,7 @@ std::size_t retract_item(qItem* item) {
 
 void restore_item(qItem* item, std::size_t position) {
     item->set_state(qItem::state_deleted, false);
+    kernel::advance_structure_stamp();
     qEngine_resources::instance().register_item(item);
     qCollection* all = item->get_type()->GetQAllItemCollection();
     all->raw_insert(item, std::min<std::size_t>(position, static_cast<std::size_t>(all->GetElementsNo())));
@@ -827,6 +829,7 @@ qCollection::Element_evaluator qCollection::get_element_evaluator() noexcept {
 }
 
 void qCollection::raw_insert(qItem* item, std::size_t position) {
+    kernel::advance_structure_stamp();
     item->add_ref();
     m_elements.insert(m_elements.begin() + position, item);
     if (m_owner)
@@ -834,6 +837,7 @@ void qCollection::raw_insert(qItem* item, std::size_t position) {
 }
 
 void qCollection::raw_erase(std::size_t position) {
+    kernel::advance_structure_stamp();
     qItem* item = m_elements[position];
     m_elements.erase(m_elements.begin() + position);
     if (m_owner)

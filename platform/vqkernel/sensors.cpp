@@ -25,6 +25,7 @@ std::uint16_t g_next_class_number = 1;
 
 thread_local kernel::Read_recorder* t_recorder = nullptr;
 std::atomic<std::uint64_t> g_change_stamp{1};
+std::atomic<std::uint64_t> g_structure_stamp{1};
 kernel::Sensor_expression_evaluator g_expression_evaluator = nullptr;
 
 // Which sensors watch which data: (item id, member number or -1 for any member; for the collection
@@ -305,6 +306,14 @@ void advance_change_stamp() noexcept {
 void pay_change_stamp() noexcept {
     t_change_stamp_owed = false;
     g_change_stamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+void advance_structure_stamp() noexcept {
+    g_structure_stamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t current_structure_stamp() noexcept {
+    return g_structure_stamp.load(std::memory_order_relaxed);
 }
 
 std::uint64_t current_change_stamp() noexcept {

@@ -154,6 +154,11 @@ Read_recorder* current_read_recorder() noexcept;
 std::uint64_t current_change_stamp() noexcept;
 // Called for every change, by whichever thread makes it, also one that informs no sensors.
 void advance_change_stamp() noexcept;
+// Grows with every change of what items there are and what collections hold (an element added or taken
+// out, an item deleted or brought back), not with property values: a tree of items built at one stamp
+// still has its nodes while the stamp is the same.
+std::uint64_t current_structure_stamp() noexcept;
+void advance_structure_stamp() noexcept;
 void record_read(const qItem* item, int number);
 // Threads with a read recorder installed now; while there are none, readers need not report reads.
 extern std::atomic<int> g_read_recorders;

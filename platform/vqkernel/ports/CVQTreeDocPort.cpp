@@ -199,12 +199,18 @@ void CVQTreeDocPort::Rebuild() {
                 break;
             }
     }
-    m_stamp = kernel::current_change_stamp();
+    m_stamp = CurrentStamp();
     m_bDirty = false;
 }
 
+std::uint64_t CVQTreeDocPort::CurrentStamp() const {
+    // The nodes follow from what collections hold, unless a rule of the caller's picks the children:
+    // that may read any property.
+    return m_rule ? kernel::current_change_stamp() : kernel::current_structure_stamp();
+}
+
 void CVQTreeDocPort::EnsureCurrent() {
-    if (m_bDirty || m_stamp != kernel::current_change_stamp())
+    if (m_bDirty || m_stamp != CurrentStamp())
         Rebuild();
 }
 

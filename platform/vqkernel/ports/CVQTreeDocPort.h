@@ -129,6 +129,7 @@ private:
     std::vector<qItem*> ChildrenOf(qItem* item) const;
     bool HasChildren(qItem* item) const;
     void Rebuild();
+    std::uint64_t CurrentStamp() const;
     void EnsureCurrent();
     void AddNode(qItem* item, int level, long parent, bool last, std::uint64_t passing,
                  const std::string* parentPath);

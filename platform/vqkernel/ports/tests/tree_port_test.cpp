@@ -6,6 +6,7 @@
 #include "vqkernel/sensors.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +249,36 @@ TEST_F(Tree_port, ALongTreeMakesDocumentItemsOnlyForTheRowsRead) {
     site->get_collection("Items")->remove_element(thread, added[0]);
     EXPECT_EQ(port.GetItemAtPosition(2002), shown);
     EXPECT_EQ(port.GetItemPosition(shown), 2002);
+}
+
+} // namespace
+
+namespace {
+
+// The nodes of a tree follow what collections hold: a write of a value leaves the stamp a tree is
+// built at, so a tree of many rows is not listed again at each edit; a change of a collection or an
+// item deleted moves it.
+TEST_F(Tree_port, TheStructureStampMovesWithCollectionsAndDeletionsOnly) {
+    qCollection* items = site->get_collection("Items");
+    qItem* dig = earthworks->get_collection(steps)->GetAt(0);
+    qItem* extra = new_activity("Kerbs", 3);
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a name written", [&] { paving->set_property(thread, step_name, variant("Asphalt")); }, false},
+        {"an element added", [&] { ASSERT_TRUE(items->add_element(thread, extra)); }, true},
+        {"an element taken out", [&] { ASSERT_TRUE(items->remove_element(thread, extra)); }, true},
+        {"an element made", [&] { items->CreateNewElement(thread); }, true},
+        {"an item deleted", [&] { earthworks->get_collection(steps)->DeleteElement(thread, dig); }, true},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = kernel::current_structure_stamp();
+        c.make();
+        EXPECT_EQ(kernel::current_structure_stamp() != before, c.moves) << c.change;
+    }
 }
 
 } // namespace
