@@ -14,3 +14,7 @@ void qvm_start_profiling(const std::string& profile, std::uint32_t mask) {
 const Qvm_profiling& qvm_profiling() {
     return profiling_state;
 }
+
+void qvm_os_stop() {
+    profiling_state = Qvm_profiling{};
+}

@@ -12,3 +12,5 @@ struct Qvm_profiling {
 // Starts the profiler; an empty profile leaves it stopped.
 void qvm_start_profiling(const std::string& profile, std::uint32_t mask);
 const Qvm_profiling& qvm_profiling();
+// Stops the script machine's operating layer at the end of a run: the profiler stops.
+void qvm_os_stop();

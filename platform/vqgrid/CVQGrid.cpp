@@ -1636,20 +1636,43 @@ void register_grid_item_menu(const char* class_name, Grid_item_menu menu) {
         grid_item_menus()[class_name] = menu;
 }
 
+namespace {
+
+std::string& menu_edit_text() {
+    static std::string text;
+    return text;
+}
+
+} // namespace
+
+void CVQGrid::SetMenuEditStr(const char* text) {
+    menu_edit_text() = text != nullptr ? text : "";
+}
+
+const std::string& CVQGrid::GetMenuEditStr() noexcept {
+    return menu_edit_text();
+}
+
 void CVQGrid::BuildContextMenu(CMenu* menu, POINT point) {
     m_pMenuItem = nullptr;
     int col = -1, row = -1;
     if (menu == nullptr || !PosToItem(point, col, row))
         return;
     CVQGridItem* item = GetGridItem(col, row);
-    if (const Grid_item_menu* m = grid_item_menu_of(item); m != nullptr && m->build != nullptr) {
-        m_pMenuItem = item;
+    m_pMenuItem = item;
+    if (const auto* text = dynamic_cast<const CVQTextGridItem*>(item);
+        text != nullptr && text->IsEditable() && !IsReadOnly() && !GetMenuEditStr().empty())
+        menu->AppendMenu(MF_STRING, grid_menu_edit_id, GetMenuEditStr().c_str());
+    if (const Grid_item_menu* m = grid_item_menu_of(item); m != nullptr && m->build != nullptr)
         m->build(*item, *menu);
-    }
 }
 
 bool CVQGrid::OnCommand(UINT id) {
     CVQGridItem* item = std::exchange(m_pMenuItem, nullptr);
+    if (id == grid_menu_edit_id) {
+        auto* text = dynamic_cast<CVQTextGridItem*>(item);
+        return text != nullptr && text->BeginEdit();
+    }
     if (id < grid_item_menu_first_id)
         return false;
     const Grid_item_menu* m = grid_item_menu_of(item);

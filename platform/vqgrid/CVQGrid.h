@@ -171,9 +171,14 @@ public:
     void setLockContextMenuFlags(long flags) noexcept { m_nMenuLock = flags; }
     long getContextMenuLockStatus() const noexcept { return m_nMenuLock; }
     bool isContextMenuLocked(long kind) const noexcept { return (m_nMenuLock & kind) != 0; }
-    // Fills the popup opened at a client point; the plain grid adds what the menu registered for the
-    // class of the cell under the point adds (see register_grid_item_menu).
+    // Fills the popup opened at a client point; the plain grid adds an entry that edits the cell under
+    // the point when the cell takes typing (see SetMenuEditStr), then what the menu registered for the
+    // class of that cell adds (see register_grid_item_menu).
     virtual void BuildContextMenu(CMenu* menu, POINT point);
+    // The text of the context menu's entry that edits a cell (the program's word for it); empty, the
+    // default, makes no such entry.
+    static void SetMenuEditStr(const char* text);
+    static const std::string& GetMenuEditStr() noexcept;
     // A command of the context menu or of WM_COMMAND; true when the grid used it.
     virtual bool OnCommand(UINT id);
     // Builds the menu at a client point, tracks it and carries out the command chosen; answers it
@@ -348,4 +353,6 @@ struct Grid_item_menu {
     bool (*run)(CVQGridItem& item, UINT id) = nullptr;
 };
 inline constexpr UINT grid_item_menu_first_id = 0x7A00;
+// The command of the context menu's entry that edits the cell under the pointer.
+inline constexpr UINT grid_menu_edit_id = grid_item_menu_first_id - 1;
 void register_grid_item_menu(const char* class_name, Grid_item_menu menu);

@@ -46,6 +46,10 @@ void set_by_name(qThread* thread, qItem* item, const char* name, const variant& 
 } // namespace
 
 CFontManager::CFontManager() : CFontManager(false) {
+    ListDefaultFonts();
+}
+
+void CFontManager::ListDefaultFonts() {
     m_doubleByte = ::GetSystemMetrics(sm_dbcs_enabled) != 0;
     Enumerate(DEFAULT_CHARSET);
 }

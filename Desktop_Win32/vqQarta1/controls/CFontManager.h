@@ -41,8 +41,11 @@ public:
 
     // Lists the fonts of the default character set.
     CFontManager();
-    // Lists nothing (for callers that feed the entries themselves).
+    // Lists nothing (for callers that feed the entries themselves, or list later).
     explicit CFontManager(bool list_now);
+    // What the first constructor lists: the fonts of the default character set, vertical faces left
+    // out where the system has double-byte support.
+    void ListDefaultFonts();
     virtual ~CFontManager();
 
     void Enumerate(BYTE charset);

@@ -8,6 +8,7 @@
 #include "assistance/User_assistant.h"
 #include "charts/CEntityDrawingCtrl.h"
 #include "charts/chart_registrations.h"
+#include "controls/CFontManager.h"
 #include "controls/pending_edits_hook.h"
 #include "document/CRureVevDoc.h"
 #include "document/assignment_operations.h"
@@ -58,6 +59,7 @@
 #include "shell/message_boxes.h"
 #include "shell/printer_commander.h"
 #include "shell/recent_files.h"
+#include "vqgrid/CVQGrid.h"
 #include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/dataset/data_set_worker.h"
 
@@ -65,8 +67,10 @@
 #include "figura/gdi_objects.h"
 #include "figura/menu_manager.h"
 #include "mfc/afx_doc.h"
+#include "mfc/afx_olebase.h"
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
+#include "qvm_os/profiler.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
@@ -199,6 +203,9 @@ CRureVevApp::CRureVevApp()
     // The debugger's watch sheets show the watched variables in spreadsheet pages.
     install_watch_pages();
     SetMultiDataServers(0, 1);
+    m_nDataClipboardFormat = RegisterClipboardFormatA("Nalqarta Data");
+    m_nRootItemClipboardFormat = RegisterClipboardFormatA("Nalqarta Root Item");
+    m_pFontManager = std::make_unique<CFontManager>(false);
     shell::Help_service::Sources sources;
     sources.has_project_document = [this] { return GetFirstProjectDocument() != nullptr; };
     sources.project_help_file = [this] {
@@ -401,6 +408,14 @@ void CRureVevApp::OnUpdateToggleGt(CCmdUI* pCmdUI) {
     pCmdUI->SetCheck(GetProfileInt("gt", "gt", 0) != 0 ? 1 : 0);
 }
 
+CFontManager* CRureVevApp::GetFontManager() {
+    if (m_pFontManager && !m_bFontsListed) {
+        m_bFontsListed = true;
+        m_pFontManager->ListDefaultFonts();
+    }
+    return m_pFontManager.get();
+}
+
 bool CRureVevApp::IsDataOnClipboard() const {
     // Registering a name again answers the id it already has.
     const UINT format =
@@ -551,6 +566,7 @@ BOOL CRureVevApp::InitInstance() {
     shell::install_screen_informer();
 
     std::setlocale(LC_COLLATE, "");
+    CoInitialize(nullptr);
     // The printer commander registers itself as a plug-in, and so do the eight chart tools. Their
     // addresses are stored where the compiler must keep the store: the linker then takes their objects
     // into the program, however the sources are grouped into objects.
@@ -713,6 +729,11 @@ BOOL CRureVevApp::InitInstance() {
         return FailStartup(Startup_failure::kernel_layout, "The kernel layout check failed.");
     if (CMainFrame* main = dynamic_cast<CMainFrame*>(m_pMainWnd))
         main->OnUpdateFrameTitle(FALSE);
+    {
+        CString edit;
+        AfxLoadString(IDS_GRID_EDIT_MENU, edit);
+        CVQGrid::SetMenuEditStr(edit);
+    }
 
     const bool kernel = cmd.m_strFileName.IsEmpty() || is_project_or_template_path(cmd.m_strFileName);
     if (kernel && !StartKernel())
@@ -839,6 +860,8 @@ int CRureVevApp::ExitInstance() {
     // The run's kernel thread no longer serves this thread: its message boxes show directly again.
     if (Qarta_data_record* record = qarta_data.get())
         record->kernel_thread = nullptr;
+    CoUninitialize();
+    qvm_os_stop();
     const int framework = CVQApp::ExitInstance();
     // The settings of the run reach their file before the program ends.
     RegFlushKey(HKEY_CURRENT_USER);

@@ -19,6 +19,7 @@ class CRureVevDoc;
 class CCmdUI;
 class CGraphicsManager;
 class CMFCPrintingDevice;
+class CFontManager;
 class qThread;
 namespace User_assistance {
 class User_assistance_center;
@@ -108,6 +109,8 @@ public:
     // Set while a template is opened as a new document: an instance started for another file gets "new".
     void SetNewDocumentFlag(bool on) noexcept { m_bNewDocument = on; }
     bool GetNewDocumentFlag() const noexcept { return m_bNewDocument; }
+    // The program-wide list of installed fonts, read at its first use (the first picture needs none).
+    CFontManager* GetFontManager();
     UINT GetDataClipboardFormat() const noexcept { return m_nDataClipboardFormat; }
     UINT GetRootItemClipboardFormat() const noexcept { return m_nRootItemClipboardFormat; }
     // True when the program's data format is on the clipboard.
@@ -202,6 +205,8 @@ private:
     std::unique_ptr<User_assistance::User_assistance_center> m_pAssistanceCenter;
     std::unique_ptr<CGraphicsManager> m_pGraphicToolSet;
     std::unique_ptr<CMFCPrintingDevice> m_pPrintingDevice; // the paper File > Imposta pagina sets
+    std::unique_ptr<CFontManager> m_pFontManager;
+    bool m_bFontsListed = false;
     shell::Help_service m_help;
     // This run's arguments, the program name excluded.
     std::vector<std::string> m_runArguments;

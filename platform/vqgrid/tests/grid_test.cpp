@@ -6,9 +6,11 @@
 #include "vqgrid/cell_binding.h"
 
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_menu.h"
 #include "win32/ctl_common.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_menus.h"
 
 using gridtest::make_parent;
 
@@ -582,3 +584,39 @@ TEST_F(SampleGrid, EnterAndEscapeInACellsEditAreNotTheDialogsKeys) {
         EXPECT_EQ(factory->GetRowInfo(3)->m_texts[1], c.kept);
     }
 }
+
+namespace {
+
+// The program names the context menu's entry that edits a cell; the entry is there only over a cell
+// that takes typing in a grid that may be changed, and choosing it opens the cell's editor.
+TEST_F(SampleGrid, TheContextMenuEditsTheCellUnderThePointerWithTheProgramsWord) {
+    make(10, 210);
+    const POINT over_row_2{10, 70};
+    struct Case {
+        const char* word;
+        int ui_mode;
+        bool entry;
+    };
+    const Case cases[] = {{"Modifica", 0, true}, {"Modifica", 3, false}, {"", 0, false}};
+    for (const Case& c : cases) {
+        CVQGrid::SetMenuEditStr(c.word);
+        grid->SetUIMode(c.ui_mode);
+        CMenu menu;
+        ASSERT_TRUE(menu.CreatePopupMenu());
+        grid->BuildContextMenu(&menu, over_row_2);
+        ASSERT_EQ(menu.GetMenuItemCount(), c.entry ? 1 : 0) << c.word << " " << c.ui_mode;
+        if (!c.entry)
+            continue;
+        CString text;
+        menu.GetMenuString(0, text, MF_BYPOSITION);
+        EXPECT_EQ(std::string(text), "Modifica");
+        EXPECT_EQ(menu.GetMenuItemID(0), grid_menu_edit_id);
+        ASSERT_TRUE(grid->OnCommand(grid_menu_edit_id));
+        CVQTextObject* edit = CVQTextObject::GetActiveEdit();
+        ASSERT_NE(edit, nullptr);
+        edit->EndEdit(false);
+    }
+    CVQGrid::SetMenuEditStr("");
+}
+
+} // namespace

@@ -1,5 +1,6 @@
-// The started program knows the four chart collection tools, and each one it makes builds a chart, and
-// the four charts' selectors.
+// The started program: it knows the four chart collection tools, and each one it makes builds a chart,
+// and the four charts' selectors; its grids name the context menu's edit entry, and its two clipboard
+// formats are registered.
 #include "shell/CRureVevApp.h"
 
 #include "charts/XY_chart_collection_tool.h"
@@ -7,8 +8,11 @@
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "vqgrid/CVQGrid.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qarta_archive.h"
+
+#include "win32/win32_clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +20,46 @@
 #include <filesystem>
 #include <string>
 
-TEST(StartupChartTools, TheStartedProgramMakesEveryChartCollectionTool) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string exe =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vqQARTA1").string();
-    const char* argv[] = {exe.c_str()};
-    // A started program has a kernel of its own: types another test of this process made (with other
-    // members than the repositories give them) would make the repositories look damaged.
-    qEngine_resources::instance().unload(0, true);
+namespace {
+
+// The program started in this process on no project, and ended again at the end of the test.
+struct Program_in_process {
+    Program_in_process() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vqQARTA1").string();
+        argv[0] = exe.c_str();
+        // A started program has a kernel of its own: types another test of this process made (with other
+        // members than the repositories give them) would make the repositories look damaged.
+        qEngine_resources::instance().unload(0, true);
+        app.SetExecutablePathForRun(vq_string(exe.c_str()));
+        app.SetQuietMode(true);
+        app.SetArgs(1, argv);
+        started = app.InitInstance();
+        if (started)
+            app.OnIdle(0);
+    }
+    ~Program_in_process() {
+        app.CloseAllDocuments(TRUE);
+        if (CWnd* main = app.m_pMainWnd) {
+            main->DestroyWindow();
+            app.m_pMainWnd = nullptr;
+        }
+        app.ExitInstance();
+        qarta_archive::instance().close_repositories();
+        qarta_archive::instance().m_nStartupFlags = 0;
+        qarta_archive::instance().m_nDocumentState = 0;
+    }
+    std::string exe;
+    const char* argv[1] = {nullptr};
     CRureVevApp app;
-    app.SetExecutablePathForRun(vq_string(exe.c_str()));
-    app.SetQuietMode(true);
-    app.SetArgs(1, argv);
-    ASSERT_TRUE(app.InitInstance()) << app.GetStartupFailureText();
-    app.OnIdle(0);
+    bool started = false;
+};
+
+} // namespace
+
+TEST(StartupChartTools, TheStartedProgramMakesEveryChartCollectionTool) {
+    Program_in_process program;
+    ASSERT_TRUE(program.started) << program.app.GetStartupFailureText();
 
     CGraphicsManager* gm = Graph_resources::get_instance()->m_pGraphicsManager;
     auto manager = PrepareTLShapeManager(time_location_manager_name, gm);
@@ -55,14 +85,16 @@ TEST(StartupChartTools, TheStartedProgramMakesEveryChartCollectionTool) {
         SCOPED_TRACE(id);
         EXPECT_NE(dynamic_cast<XY_selector*>(gm->get_custom_tool(id)), nullptr);
     }
+}
 
-    app.CloseAllDocuments(TRUE);
-    if (CWnd* main = app.m_pMainWnd) {
-        main->DestroyWindow();
-        app.m_pMainWnd = nullptr;
-    }
-    app.ExitInstance();
-    qarta_archive::instance().close_repositories();
-    qarta_archive::instance().m_nStartupFlags = 0;
-    qarta_archive::instance().m_nDocumentState = 0;
+TEST(StartupChartTools, TheStartedProgramNamesTheGridEditEntryAndItsClipboardFormats) {
+    CVQGrid::SetMenuEditStr("");
+    Program_in_process program;
+    ASSERT_TRUE(program.started) << program.app.GetStartupFailureText();
+    EXPECT_EQ(CVQGrid::GetMenuEditStr(), "Modifica");
+    EXPECT_NE(program.app.GetDataClipboardFormat(), 0u);
+    EXPECT_EQ(program.app.GetDataClipboardFormat(), RegisterClipboardFormatA("Nalqarta Data"));
+    EXPECT_EQ(program.app.GetRootItemClipboardFormat(), RegisterClipboardFormatA("Nalqarta Root Item"));
+    EXPECT_NE(program.app.GetDataClipboardFormat(), program.app.GetRootItemClipboardFormat());
+    ASSERT_NE(program.app.GetFontManager(), nullptr);
 }

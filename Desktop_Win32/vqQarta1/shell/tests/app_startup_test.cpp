@@ -38,6 +38,8 @@ TEST(Startup, ProfileSettingStartsTheScriptMachineProfiler) {
     shell::detail::start_profiling_from_environment();
     EXPECT_EQ(qvm_profiling().profile, "calls");
     EXPECT_EQ(qvm_profiling().mask, 0x1Fu) << "the mask is read as hexadecimal";
+    qvm_os_stop();
+    EXPECT_TRUE(qvm_profiling().profile.empty()) << "the end of the run stops the profiler";
     SetIniSettings(before);
 }
 
