@@ -34,6 +34,7 @@
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
+#include "sheet_view/Register_qarta_projectors.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "shell/Application_document_host.h"
@@ -588,6 +589,8 @@ BOOL CRureVevApp::InitInstance() {
     for (const std::string& error : shell::load_plugin_libraries(Qvm_service::program_folder()))
         std::fprintf(stderr, "%s\n", error.c_str());
     qvm_service.activate_plugins(0);
+    // The kernel's projector modules learn which presenter shows the spreadsheet presentations.
+    register_qarta_projectors();
 
     // The executable path and the environment configuration of its folder.
     if (m_strExePathForRun.IsEmpty())

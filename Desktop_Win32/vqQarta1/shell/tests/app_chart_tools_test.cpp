@@ -1,6 +1,6 @@
 // The started program: it knows the four chart collection tools, and each one it makes builds a chart,
 // and the four charts' selectors; its grids name the context menu's edit entry, and its two clipboard
-// formats are registered.
+// formats are registered; its spreadsheet presentations have their presenter.
 #include "shell/CRureVevApp.h"
 
 #include "charts/XY_chart_collection_tool.h"
@@ -9,6 +9,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "vqgrid/CVQGrid.h"
+#include "vqkernel/presentation/presenter_registry.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qarta_archive.h"
 
@@ -97,4 +98,7 @@ TEST(StartupChartTools, TheStartedProgramNamesTheGridEditEntryAndItsClipboardFor
     EXPECT_EQ(program.app.GetRootItemClipboardFormat(), RegisterClipboardFormatA("Nalqarta Root Item"));
     EXPECT_NE(program.app.GetDataClipboardFormat(), program.app.GetRootItemClipboardFormat());
     ASSERT_NE(program.app.GetFontManager(), nullptr);
+    for (std::uint32_t kind : {presenter_kind_sheet, presenter_kind_sheet_control})
+        EXPECT_NE(Presenter_registry::instance().find(&itspreadsheet, kind), nullptr)
+            << "the spreadsheet presentations have their presenter from the start, kind " << kind;
 }
