@@ -129,6 +129,11 @@ variant Data_sheet_paint_source::display_value(std::int32_t column, std::int32_t
     return variant(value.get_formatted_variant(pattern.GetString().c_str()));
 }
 
+bool Data_sheet_paint_source::is_fixed_kind() const {
+    return m_sheet != nullptr &&
+           (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_fixed) != 0;
+}
+
 bool Data_sheet_paint_source::is_cell_not_editable(std::int32_t column, std::int32_t row) {
     const Column_definition* def = this->column(column);
     if (!def || def->get_expression_long(0, expression_no_not_editable_mark) != 0)

@@ -62,6 +62,10 @@ Sheet_paint_source::~Sheet_paint_source() = default;
 variant Sheet_paint_source::display_value(std::int32_t, std::int32_t) {
     return {};
 }
+bool Sheet_paint_source::is_fixed_kind() const {
+    return false;
+}
+
 HICON Sheet_paint_source::cell_icon(std::int32_t, std::int32_t) {
     return nullptr;
 }
@@ -1506,16 +1510,22 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
         const Sheet_point c = along(origin, slot, u / 2);
         draw_node_mark({c.x - half, c.y - half, c.x + half + 1, c.y + half + 1}, !collapsed);
     }
-    std::int32_t text_start = x_node - u / 2 + 3;
-    if (icon && m_settings.tree_icons) {
-        const Sheet_point at = along(origin, x_node - u / 2 + 1, 1);
+    const bool icon_drawn = icon && m_settings.tree_icons;
+    if (icon_drawn) {
+        const Sheet_point at = along(origin, x_node - u / 2, 1);
         const std::int32_t size = std::min(u, h - 1);
         DrawIconEx(m_holder.dc, std::min(at.x, at.x + (column_step().x + row_step().x) * size),
                    std::min(at.y, at.y + (column_step().y + row_step().y) * size), icon, size, size, 0,
                    nullptr, 3);
         log("icon", cell, {}, 0, column, row);
-        text_start = x_node + u / 2 + 3;
     }
+    // The text leaves the room of the row's icon, where icons are shown; else it starts right after the
+    // node, on the connector's end.
+    std::int32_t text_start = x_node + 3;
+    if (m_settings.tree_icons && (!m_source.is_fixed_kind() || (def && def->show_icon()) || icon_drawn))
+        text_start = x_node + u;
+    else if (!m_settings.tree_lines)
+        text_start -= u / 2;
     const Sheet_point start = along(origin, text_start, 0);
     Sheet_rect text_rect = inset(cell, margin(), margin(), margin(), margin());
     std::string shown = text;

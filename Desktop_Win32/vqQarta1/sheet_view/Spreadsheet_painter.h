@@ -82,6 +82,9 @@ public:
     // A bitmap of the document by identifier, null when there is none (the source owns it).
     virtual HBITMAP bitmap(std::int32_t id);
     virtual bool is_cell_not_editable(std::int32_t column, std::int32_t row);
+    // Whether the sheet is of fixed kind: its tree text then starts right after the node unless the
+    // column shows icons.
+    virtual bool is_fixed_kind() const;
     // The colour of the column's colour interval holding the number; false when none holds it.
     virtual bool interval_colour(std::int32_t column, std::int32_t row, long number, COLORREF& colour);
     // The caption of a column's header cell.

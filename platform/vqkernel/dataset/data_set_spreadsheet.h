@@ -25,6 +25,7 @@ public:
     enum : std::uint32_t {
         selection_own = 0x1,   // the sheet keeps its own selection
         selection_multi = 0x2, // several rows may be selected
+        selection_fixed = 0x4, // a sheet of fixed kind: tree text starts close to its node
         selection_8 = 0x8,
     };
     // The objects a sheet links to, by slot; each is held counted.
