@@ -298,7 +298,6 @@ CGanttTree::CGanttTree(CGanttChart* chart)
     m_map.init_hash_table();
 }
 
-CGanttTree::~CGanttTree() = default;
 
 void CGanttTree::SetRowStyleExpression(std::string expression) {
     if (expression == m_row_style)
@@ -692,6 +691,7 @@ void CGanttTree::ShowChildren(CGanttTreeRow* row) {
     if (row == nullptr || row->children.empty())
         return;
     row->branch_state = expanded;
+    row->tree_branch_state = expanded;
     m_source.set_state(row->item(), expanded);
     set_subtree_shown(row, row->shown);
     after_shape_change();
@@ -707,6 +707,7 @@ void CGanttTree::HideChildren(CGanttTreeRow* row) {
     if (row->branch_state == leaf)
         return;
     row->branch_state = collapsed;
+    row->tree_branch_state = collapsed;
     m_source.set_state(row->item(), collapsed);
     for (CGanttTreeRow* child : row->children)
         set_subtree_shown(child, false);
@@ -833,8 +834,8 @@ long CGanttTree::DoScroll(long dx, long, bool absolute, long) {
 
 RECT CGanttTree::GetWholeRect() const {
     const long left = m_rect.left - m_hscroll;
-    return make_rect(left, m_rect.top, left + himetric_to_px(m_total_width),
-                     m_rect.top + m_header_px + m_content_px);
+    const long top = m_rect.top - m_vscroll;
+    return make_rect(left, top, left + himetric_to_px(m_total_width), top + m_header_px + m_content_px);
 }
 
 RECT CGanttTree::GetVisibleRect() const {
@@ -946,7 +947,8 @@ bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
     case VK_DELETE: {
         // The script runs for the selected rows only, each with its own item; nothing is selected, nothing
         // is deleted.
-        if (m_on_delete.empty() || !m_runner)
+        const std::string& on_delete = RowScript(delete_sensor, m_on_delete);
+        if (on_delete.empty() || !m_runner)
             return true;
         std::vector<kernel::handle_t> items;
         for (CGanttTreeRow* r : SelectedRows())
@@ -954,14 +956,15 @@ bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
                 items.push_back(r->item());
         for (const kernel::handle_t h : items)
             if (qItem* item = qItem::from_handle(h); item && !item->is_deleted())
-                if (!m_runner(m_on_delete, item))
+                if (!m_runner(on_delete, item))
                     break;
         return true;
     }
     case VK_F3:
-        if (CGanttTreeRow* row = FirstSelected(); row && !m_on_f3.empty() && m_runner)
-            if (qItem* item = row->Item())
-                m_runner(m_on_f3, item);
+        if (CGanttTreeRow* row = FirstSelected(); row && m_runner)
+            if (const std::string& on_f3 = RowScript(f3_sensor, m_on_f3); !on_f3.empty())
+                if (qItem* item = row->Item())
+                    m_runner(on_f3, item);
         return true;
     default:
         return false;
@@ -997,8 +1000,13 @@ bool CGanttTree::OnLButtonDown(unsigned flags, POINT p) {
 
 bool CGanttTree::OnLButtonDblClk(POINT p) {
     CGanttTreeRow* row = RowAtY(p.y);
-    if (row == nullptr || row->children.empty())
+    if (row == nullptr)
         return false;
+    if (row->children.empty()) {
+        // A row without children runs its item's double-click script.
+        row->RunDoubleClickScript();
+        return row->SensorIdToIdx(CGanttTreeRow::double_click_sensor) >= 0;
+    }
     SetExpandState(row, row->branch_state == collapsed ? expanded : collapsed);
     return true;
 }

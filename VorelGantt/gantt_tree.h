@@ -371,7 +371,7 @@ private:
     mutable bool m_pixels_valid = false;
 };
 
-class CGanttTree : public IInternalScroll {
+class CGanttTree : public IInternalScrollFit {
 public:
     // The tree's sensors, bound to the tree template's expressions over the project.
     enum Sensor : long {
@@ -432,6 +432,11 @@ public:
     long IconSize() const noexcept { return m_icon_size; }
     // Makes a row for an item (its port node as server, or none) with a template (0: the root).
     virtual CGanttTreeRow* CreateRow(CGanttTree& tree, CFitServer* server, long template_id, kernel::handle_t item);
+    // The row at a list index; none outside the list.
+    CGanttTreeRow* GetRow(long index) const;
+    // Items read from the port at the last rebuild, and one for the root.
+    long RowCounter() const noexcept { return m_row_counter; }
+    long HeaderHeightPixels() const noexcept { return m_header_px; }
     // The nearest row before it in the list with a lower level; none.
     CGanttTreeRow* FindParentRow(const CGanttTreeRow* row) const;
     // A row is going: its shapes leave the selection count.
@@ -634,6 +639,12 @@ private:
     Data_client m_client{*this};
     CFitServer m_project_server;
     bool m_bound = false;
+    long m_row_counter = 0;
+    CFitServer m_selection_link{1, -1, 0, 0, 0}; // linked to the selected rows
+    std::string m_script_text;
+    void bind_column_sources();
+    // The Delete or F3 script: the tree's sensor when bound, else the page's.
+    const std::string& RowScript(long sensor, const std::string& page_script);
     long m_row_template = 0;
     long m_icon_size = 0;
     bool m_width_fit_pending = false;

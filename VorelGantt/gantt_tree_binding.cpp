@@ -142,7 +142,7 @@ bool CGanttTree::IsMode20() {
 }
 
 bool CGanttTree::HidesSummaryChildren() {
-    return m_bound && m_client.SensorHasExpression(mode_sensor) && SensorNumber(mode_sensor) == 0;
+    return m_bound && SensorNumber(mode_sensor) == 0;
 }
 
 bool CGanttTree::RunStartScript() {
@@ -165,6 +165,36 @@ bool CGanttTree::RunStartScript() {
     return true;
 }
 
+void CGanttTree::bind_column_sources() {
+    if (!m_bound || !m_client.SensorHasExpression(column_port_sensor))
+        return;
+    // The definitions are the items of the column port, read when the columns are made.
+    const auto port_items = [this](long id) {
+        std::vector<qItem*> items;
+        const long number = SensorNumber(id);
+        auto* port = number != 0 ? dynamic_cast<CVQDocPort*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
+                                 : nullptr;
+        for (Doc_item* d = port != nullptr ? port->ReadFirst() : nullptr; d != nullptr; d = port->ReadNext(d))
+            if (qItem* item = d->GetQItem(); item != nullptr && !item->is_deleted())
+                items.push_back(item);
+        return items;
+    };
+    Column_sources sources;
+    sources.definitions = [port_items] { return port_items(column_port_sensor); };
+    if (m_client.SensorHasExpression(row_number_definition_sensor))
+        sources.row_number_definition = [this]() -> qItem* {
+            const long number = SensorNumber(row_number_definition_sensor);
+            auto* d = number != 0 ? dynamic_cast<Doc_item*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
+                                  : nullptr;
+            return d != nullptr ? d->GetQItem() : nullptr;
+        };
+    sources.template_id = SensorNumber(column_template_sensor);
+    sources.row_numbers = SensorNumber(row_number_sensor) != 0;
+    m_row_numbers = sources.row_numbers;
+    m_column_sources = std::move(sources);
+    m_spec_columns.clear();
+}
+
 void CGanttTree::Init() {
     m_icon_size = ScreenToDevice(19);
     if (m_chart != nullptr)
@@ -178,6 +208,7 @@ void CGanttTree::Init() {
         if (m_client.SensorHasExpression(row_number_sensor))
             m_row_numbers = SensorNumber(row_number_sensor) != 0;
     }
+    bind_column_sources();
     const bool ran = RunStartScript();
     RebuildRows(false);
     if (ran)
@@ -207,8 +238,9 @@ CVQDocPort* CGanttTree::GetDocPort() {
     }
     port->SetAutoDelete(false);
     if (auto* super = dynamic_cast<CSuperDocPort*>(port)) {
-        // The tree lists every node, never a window of them.
-        super->SetWindowRows(0);
+        // With the chart's own scroll bars the tree lists every node, never a window of them.
+        if (m_chart == nullptr || m_chart->settings().scroll_bars)
+            super->SetWindowRows(0);
         super->SetGridServer(&m_client);
         if (port->get_fit_handle() != m_last_port) {
             m_last_port = port->get_fit_handle();
@@ -226,11 +258,14 @@ const std::vector<Tree_node>& CGanttTree::read_nodes() {
         return m_source.nodes();
     }
     m_port_nodes.clear();
+    m_row_counter = 0;
     CVQDocPort* port = GetDocPort();
     auto* super = dynamic_cast<CSuperDocPort*>(port);
     if (super == nullptr)
         return m_port_nodes; // no port, or one that is no tree: no rows
+    ++m_row_counter; // the root
     for (Doc_item* d = super->ReadFirst(); d != nullptr; d = super->ReadNext(d)) {
+        ++m_row_counter;
         qItem* item = d->GetQItem();
         if (item == nullptr)
             continue;
@@ -269,7 +304,9 @@ void CGanttTree::OnHeaderChanged() {
 }
 
 void CGanttTree::OnColumnsSensorChanged() {
-    if (m_client.SensorHasExpression(row_number_sensor))
+    if (m_client.SensorHasExpression(column_port_sensor))
+        bind_column_sources();
+    else if (m_client.SensorHasExpression(row_number_sensor))
         m_row_numbers = SensorNumber(row_number_sensor) != 0;
     RebuildColumns();
     if (m_chart != nullptr)
@@ -291,6 +328,30 @@ void CGanttTree::OnModeChanged() {
 
 CGanttTreeRow* CGanttTree::CreateRow(CGanttTree& tree, CFitServer* server, long template_id, kernel::handle_t item) {
     return new CGanttTreeRow(nullptr, tree, server, template_id, item);
+}
+
+CGanttTreeRow* CGanttTree::GetRow(long index) const {
+    return index >= 0 && index < static_cast<long>(m_list.size()) ? m_list[static_cast<std::size_t>(index)]
+                                                                   : nullptr;
+}
+
+const std::string& CGanttTree::RowScript(long sensor, const std::string& page_script) {
+    if (m_bound && m_client.SensorHasExpression(sensor)) {
+        m_script_text = m_client.SensorGetExpression(sensor);
+        return m_script_text;
+    }
+    return page_script;
+}
+
+CGanttTree::~CGanttTree() {
+    // Columns first, then the rows and the root; the port is let go last.
+    m_columns.remove_all();
+    m_column_store.clear();
+    m_map.remove_all();
+    m_list.remove_all();
+    m_rows.clear();
+    m_root.reset();
+    m_port.release();
 }
 
 CGanttTreeRow* CGanttTree::FindParentRow(const CGanttTreeRow* row) const {

@@ -10,6 +10,7 @@
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,35 @@ TEST_F(Gantt_tree_binding, UnitsModesAndTheIgnoredCommand) {
     EXPECT_EQ(tree->DataClient()->Run(0xC000, -1, nullptr, 0), 0);
     EXPECT_EQ(tree->Rows().size(), rows);
     EXPECT_EQ(tree->IconSize(), 19);
+}
+
+TEST_F(Gantt_tree_binding, TheColumnPortGivesTheColumnsAndTheKeyScriptsComeFromTheSensors) {
+    bind();
+    CVQCollectionDocPort columns;
+    qCollection* definitions = items["G1"]->get_collection(steps);
+    for (const char* n : {"Nome", "Codice"})
+        definitions->CreateNewElement(thread)->SetProperty(thread, "Name", variant(n));
+    columns.SetCollection(definitions);
+    set(300, std::to_string(columns.get_fit_handle()));
+    tree->Init();
+    ASSERT_EQ(tree->Columns().size(), 2u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(tree->Columns()[i]->Definition(), definitions->GetAt(i)) << i;
+
+    // Delete and F3 run the tree's own scripts for the selected row's item.
+    std::vector<std::pair<std::string, qItem*>> ran;
+    tree->SetRowScripts("pagina", "pagina", [&](const std::string& script, qItem* item) {
+        ran.emplace_back(script, item);
+        return true;
+    });
+    set(302, "self.Delete()");
+    set(322, "self.Find()");
+    tree->SelectRow(row("A2"), false);
+    EXPECT_TRUE(tree->OnKeyDown(VK_DELETE, 100));
+    EXPECT_TRUE(tree->OnKeyDown(VK_F3, 100));
+    const std::vector<std::pair<std::string, qItem*>> expected{{"self.Delete()", items["A2"]},
+                                                               {"self.Find()", items["A2"]}};
+    EXPECT_EQ(ran, expected);
 }
 
 // ---- rows
