@@ -4,18 +4,18 @@
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_chart.h"
 
+#include "VorelGantt/CGanttTaskDo.h"
+#include "mfc/afx_resource.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
-#include "vqkernel/ports/CVQTreeDocPort.h"
-#include "VorelGantt/CGanttTaskDo.h"
 #include "win32/win32_gdi.h"
-#include "mfc/afx_resource.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -180,7 +180,6 @@ int PlaceOnLine(std::vector<std::int64_t>& ends, std::int64_t start, std::int64_
 
 // ---- rows
 
-
 bool CGanttTreeRow::IsRowVisible() const noexcept {
     if (!shown)
         return false;
@@ -298,7 +297,6 @@ CGanttTree::CGanttTree(CGanttChart* chart)
     m_map.init_hash_table();
 }
 
-
 void CGanttTree::SetRowStyleExpression(std::string expression) {
     if (expression == m_row_style)
         return;
@@ -362,8 +360,9 @@ void CGanttTree::RebuildRows(bool recreate) {
         // A row drawn with bars of others is as high as its lanes need (the chart says); alone, one line.
         if (row->guests.empty() || row->summary_requested)
             row->line_count = 1;
-        row->branch_state = !node.has_children ? leaf : node.server != nullptr ? node.branch_state
-                                                                              : m_source.state(node.item);
+        row->branch_state = !node.has_children       ? leaf
+                            : node.server != nullptr ? node.branch_state
+                                                     : m_source.state(node.item);
         row->UpdateSummaryShape();
         // Levels start at 1 so that the virtual root stays at the bottom of the stack.
         const int level = std::max(1, node.level);
@@ -472,7 +471,6 @@ void CGanttTree::RenumberRows() {
     }
     m_content_px = himetric_to_px(top);
 }
-
 
 std::vector<kernel::handle_t> CGanttTreeRow::SummaryMembers() const {
     // The activities under the row at every depth, shown or folded away, in row order.

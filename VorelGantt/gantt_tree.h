@@ -380,10 +380,10 @@ public:
         header_sensor = 120,       // header height, hundredths of a millimetre
         column_port_sensor = 300,  // a port of the column definition items
         column_template_sensor = 301,
-        delete_sensor = 302,  // run by Delete
-        f3_sensor = 322,      // run by F3
-        mode_sensor = 310,    // 0: a row's task shapes mark its descendants; 20: pinned by row
-        sort_sensor = 320,    // "name;1;*expression;0"
+        delete_sensor = 302, // run by Delete
+        f3_sensor = 322,     // run by F3
+        mode_sensor = 310,   // 0: a row's task shapes mark its descendants; 20: pinned by row
+        sort_sensor = 320,   // "name;1;*expression;0"
         row_number_sensor = 331,
         expand_item_sensor = 350,    // the item that keeps "RowsExpandState"
         expand_enabled_sensor = 360, // non-zero: the expand state is kept
@@ -426,12 +426,15 @@ public:
     void OnModeChanged();
     // Units of the chart's draw area.
     long ToDevice(long himetric) const noexcept { return himetric_to_px(himetric); }
-    long ToHimetric(long px) const noexcept { return static_cast<long>(static_cast<long long>(px) * 2540 / 96); }
+    long ToHimetric(long px) const noexcept {
+        return static_cast<long>(static_cast<long long>(px) * 2540 / 96);
+    }
     long PointsToDevice(double points) const noexcept { return static_cast<long>(points * 96.0 / 72.0); }
     long ScreenToDevice(long px96) const noexcept { return ToDevice(px96 * 2540 / 96); }
     long IconSize() const noexcept { return m_icon_size; }
     // Makes a row for an item (its port node as server, or none) with a template (0: the root).
-    virtual CGanttTreeRow* CreateRow(CGanttTree& tree, CFitServer* server, long template_id, kernel::handle_t item);
+    virtual CGanttTreeRow* CreateRow(CGanttTree& tree, CFitServer* server, long template_id,
+                                     kernel::handle_t item);
     // The row at a list index; none outside the list.
     CGanttTreeRow* GetRow(long index) const;
     // Items read from the port at the last rebuild, and one for the root.

@@ -70,7 +70,9 @@ void tree_on_expand_enabled(CFitClient* client, long, long, long, void*) {
 
 // The port's branch states as the tree counts them: 2 expanded, 4 collapsed.
 int tree_branch_state(int expansion) {
-    return expansion == CNodeViewInfo::expanded ? expanded : expansion == CNodeViewInfo::collapsed ? collapsed : leaf;
+    return expansion == CNodeViewInfo::expanded    ? expanded
+           : expansion == CNodeViewInfo::collapsed ? collapsed
+                                                   : leaf;
 }
 
 } // namespace
@@ -172,8 +174,10 @@ void CGanttTree::bind_column_sources() {
     const auto port_items = [this](long id) {
         std::vector<qItem*> items;
         const long number = SensorNumber(id);
-        auto* port = number != 0 ? dynamic_cast<CVQDocPort*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
-                                 : nullptr;
+        auto* port =
+            number != 0
+                ? dynamic_cast<CVQDocPort*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
+                : nullptr;
         for (Doc_item* d = port != nullptr ? port->ReadFirst() : nullptr; d != nullptr; d = port->ReadNext(d))
             if (qItem* item = d->GetQItem(); item != nullptr && !item->is_deleted())
                 items.push_back(item);
@@ -184,7 +188,8 @@ void CGanttTree::bind_column_sources() {
     if (m_client.SensorHasExpression(row_number_definition_sensor))
         sources.row_number_definition = [this]() -> qItem* {
             const long number = SensorNumber(row_number_definition_sensor);
-            auto* d = number != 0 ? dynamic_cast<Doc_item*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
+            auto* d = number != 0 ? dynamic_cast<Doc_item*>(
+                                        CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
                                   : nullptr;
             return d != nullptr ? d->GetQItem() : nullptr;
         };
@@ -230,8 +235,10 @@ CVQDocPort* CGanttTree::GetDocPort() {
     }
     // The number names the port by its checked handle, never by its address.
     const long number = SensorNumber(port_sensor);
-    auto* port = number != 0 ? dynamic_cast<CVQDocPort*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
-                             : nullptr;
+    auto* port =
+        number != 0
+            ? dynamic_cast<CVQDocPort*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
+            : nullptr;
     if (port == nullptr) {
         m_port.release();
         return nullptr;
@@ -263,7 +270,7 @@ const std::vector<Tree_node>& CGanttTree::read_nodes() {
     auto* super = dynamic_cast<CSuperDocPort*>(port);
     if (super == nullptr)
         return m_port_nodes; // no port, or one that is no tree: no rows
-    ++m_row_counter; // the root
+    ++m_row_counter;         // the root
     for (Doc_item* d = super->ReadFirst(); d != nullptr; d = super->ReadNext(d)) {
         ++m_row_counter;
         qItem* item = d->GetQItem();
@@ -326,13 +333,14 @@ void CGanttTree::OnModeChanged() {
         m_chart->Invalidate();
 }
 
-CGanttTreeRow* CGanttTree::CreateRow(CGanttTree& tree, CFitServer* server, long template_id, kernel::handle_t item) {
+CGanttTreeRow* CGanttTree::CreateRow(CGanttTree& tree, CFitServer* server, long template_id,
+                                     kernel::handle_t item) {
     return new CGanttTreeRow(nullptr, tree, server, template_id, item);
 }
 
 CGanttTreeRow* CGanttTree::GetRow(long index) const {
     return index >= 0 && index < static_cast<long>(m_list.size()) ? m_list[static_cast<std::size_t>(index)]
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 const std::string& CGanttTree::RowScript(long sensor, const std::string& page_script) {

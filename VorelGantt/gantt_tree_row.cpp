@@ -74,7 +74,8 @@ CFitFace* row_face_of(long number) {
 CEntityDocItem* row_entity_item_of(const variant& v, long number) {
     if (v.GetType() == variant::vt_item) {
         qItem* item = v.GetItem();
-        return item != nullptr && !item->is_deleted() ? CEntityDocItem::CreateItemCommunicator(item) : nullptr;
+        return item != nullptr && !item->is_deleted() ? CEntityDocItem::CreateItemCommunicator(item)
+                                                      : nullptr;
     }
     return dynamic_cast<CEntityDocItem*>(row_face_of(number));
 }
@@ -491,7 +492,8 @@ void CGanttTreeRow::ScanShapePort() {
         qItem* item = d->GetQItem();
         try {
             Qarta_vm_commander vm;
-            if (bound_whole_number(kernel::binding::to_variant(vm.evaluate_ui("self.Shape", row_self_of(item)))) == 0)
+            if (bound_whole_number(
+                    kernel::binding::to_variant(vm.evaluate_ui("self.Shape", row_self_of(item)))) == 0)
                 break;
         } catch (const basic_exeption&) {
             break; // an item that cannot answer ends the walk as one without shape

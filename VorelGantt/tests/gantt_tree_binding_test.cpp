@@ -60,7 +60,9 @@ protected:
             set(390, "1");
         }
     }
-    void set(long id, const std::string& text) { ASSERT_TRUE(tree->DataClient()->SensorSetExpression(id, text)); }
+    void set(long id, const std::string& text) {
+        ASSERT_TRUE(tree->DataClient()->SensorSetExpression(id, text));
+    }
     static void idle() {
         while (Qvm_sensor_controller::instance().on_idle()) {
         }
@@ -231,7 +233,8 @@ TEST_F(Gantt_tree_binding, TheRootIsBoundToNothingAndATemplatedRowWithoutServerT
     for (const bool shown : {true, false}) {
         loose.shown = shown;
         unsigned char byte[sizeof(void*)] = {7};
-        EXPECT_EQ(loose.Get(CGanttTreeRow::visibility_code, 0, nullptr, reinterpret_cast<void**>(byte), 0), 1);
+        EXPECT_EQ(loose.Get(CGanttTreeRow::visibility_code, 0, nullptr, reinterpret_cast<void**>(byte), 0),
+                  1);
         EXPECT_EQ(byte[0], shown ? 1 : 0);
     }
     void* out = nullptr;
@@ -255,7 +258,8 @@ protected:
     void SetUp() override {
         Gantt_tree_binding::SetUp();
         bind();
-        tree->task_shape_maker = [this](CGanttTreeRow&, qItem* item, long kind, const std::string&, long, long) {
+        tree->task_shape_maker = [this](CGanttTreeRow&, qItem* item, long kind, const std::string&, long,
+                                        long) {
             auto shape = std::make_unique<CGanttTaskDo>(nullptr, nullptr);
             shape->AddItem(item->get_handle());
             kinds.push_back(kind);
@@ -266,7 +270,8 @@ protected:
         ASSERT_NE(a1, nullptr);
     }
     void tell(CGanttTreeRow* r, long sensor, long stage, long flags, qItem* item) {
-        r->SensorSetOnIdleInform(sensor, stage, flags, item ? CEntityDocItem::CreateItemCommunicator(item) : nullptr);
+        r->SensorSetOnIdleInform(sensor, stage, flags,
+                                 item ? CEntityDocItem::CreateItemCommunicator(item) : nullptr);
         idle();
     }
     CGanttTreeRow* a1 = nullptr;
@@ -299,8 +304,9 @@ TEST_F(Gantt_row_shapes, ItemsJoinAndLeaveASourceShapeByShape) {
 
 TEST_F(Gantt_row_shapes, TheSourcesValueMakesItsShapesAndTheRebuildSensorOnlyWhenAsked) {
     // A source naming one item, then the value as a whole changing to another.
-    ASSERT_TRUE(a1->SensorSetExpression(CGanttTreeRow::source_two,
-                                        std::to_string(CEntityDocItem::CreateItemCommunicator(items["A3"])->get_fit_handle())));
+    ASSERT_TRUE(a1->SensorSetExpression(
+        CGanttTreeRow::source_two,
+        std::to_string(CEntityDocItem::CreateItemCommunicator(items["A3"])->get_fit_handle())));
     struct Case {
         long stage, flags;
         bool rebuilds;
@@ -336,8 +342,9 @@ TEST_F(Gantt_row_shapes, BarLinesPutSourceTwoUnderSourceOneAndASummaryOnOneLine)
     EXPECT_EQ(a1->source_two_lines, 0);
 
     // The summary switch: on, the summary item's shape takes the row's one line; off, it goes.
-    ASSERT_TRUE(a1->SensorSetExpression(CGanttTreeRow::summary_item,
-                                        std::to_string(CEntityDocItem::CreateItemCommunicator(items["G1"])->get_fit_handle())));
+    ASSERT_TRUE(a1->SensorSetExpression(
+        CGanttTreeRow::summary_item,
+        std::to_string(CEntityDocItem::CreateItemCommunicator(items["G1"])->get_fit_handle())));
     ASSERT_TRUE(a1->SensorSetExpression(CGanttTreeRow::summary_switch, "1"));
     a1->UpdateSummaryShape();
     ASSERT_EQ(a1->GetShapeList(3).size(), 1u);
