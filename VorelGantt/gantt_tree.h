@@ -207,12 +207,12 @@ public:
     virtual CShapeManager* GetShapeManager() const;
     virtual void OnRowHook2() {}
     virtual void DrawTree(HDC dc);
-    virtual void CreateSourceShapes(const variant& source, long kind, std::string text, long list);
+    virtual void CreateSourceShapes(const variant& source, long kind, const std::string& text, long list);
     virtual void OnRowValue(const variant&) {}
     virtual void OnRowHook3(long) {}
 
     // ---- task shapes and bar lines
-    CGanttTaskDo* CreateTaskShape(qItem* item, long kind, std::string text, long flag, long list);
+    CGanttTaskDo* CreateTaskShape(qItem* item, long kind, const std::string& text, long flag, long list);
     void UpdateSummaryShape();
     void UpdateBarLines();
     void PlaceOnLine(std::vector<std::int64_t>& ends, CGanttTaskDo* shape, long lines_before);
@@ -435,6 +435,8 @@ public:
     // Makes a row for an item (its port node as server, or none) with a template (0: the root).
     virtual CGanttTreeRow* CreateRow(CGanttTree& tree, CFitServer* server, long template_id,
                                      kernel::handle_t item);
+    // Deletes every row (the root stays), empties the list and the item map.
+    void DeleteAllRows();
     // The row at a list index; none outside the list.
     CGanttTreeRow* GetRow(long index) const;
     // Items read from the port at the last rebuild, and one for the root.
@@ -639,8 +641,8 @@ private:
     Sort_key column_key(int column) const;
 
     CGanttChart* m_chart;
+    CFitServer m_project_server; // the project, as the data client's server (goes after the client)
     Data_client m_client{*this};
-    CFitServer m_project_server;
     bool m_bound = false;
     long m_row_counter = 0;
     CFitServer m_selection_link{1, -1, 0, 0, 0}; // linked to the selected rows

@@ -351,8 +351,20 @@ const std::string& CGanttTree::RowScript(long sensor, const std::string& page_sc
     return page_script;
 }
 
+void CGanttTree::DeleteAllRows() {
+    m_map.remove_all();
+    m_list.remove_all();
+    list_changed();
+    m_by_node.clear();
+    m_root->children.clear();
+    m_rows.clear();
+    m_focus = -1;
+}
+
 CGanttTree::~CGanttTree() {
-    // Columns first, then the rows and the root; the port is let go last.
+    // Columns first, then the rows and the root; the port is let go last. The chart is going: rows
+    // that go now leave no shapes in it.
+    m_chart = nullptr;
     m_columns.remove_all();
     m_column_store.clear();
     m_map.remove_all();

@@ -1,6 +1,7 @@
 // A row of the Gantt tree as a bound object: its sensors, the item it reaches through its server, its
 // task shapes by source and the bar lines they are packed on, and the scripts it runs on its item.
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_tree.h"
@@ -273,7 +274,7 @@ void CGanttTreeRow::InitRow(long at) {
     init_state = 2;
 }
 
-void CGanttTreeRow::CreateSourceShapes(const variant& source, long kind, std::string text, long list) {
+void CGanttTreeRow::CreateSourceShapes(const variant& source, long kind, const std::string& text, long list) {
     const long number = bound_whole_number(source);
     if (number == 0 && source.GetType() != variant::vt_item)
         return;
@@ -287,7 +288,8 @@ void CGanttTreeRow::CreateSourceShapes(const variant& source, long kind, std::st
         CreateTaskShape(entity->GetQItem(), kind, text, 0, list);
 }
 
-CGanttTaskDo* CGanttTreeRow::CreateTaskShape(qItem* item, long kind, std::string text, long flag, long list) {
+CGanttTaskDo* CGanttTreeRow::CreateTaskShape(qItem* item, long kind, const std::string& text, long flag,
+                                             long list) {
     if (item == nullptr || !m_tree.task_shape_maker)
         return nullptr;
     std::unique_ptr<CGanttTaskDo> made = m_tree.task_shape_maker(*this, item, kind, text, flag, list);
