@@ -316,8 +316,9 @@ TEST_F(Gantt_row_shapes, TheSourcesValueMakesItsShapesAndTheRebuildSensorOnlyWhe
         a1->DropShapeList(2);
         tell(a1, CGanttTreeRow::source_two_rebuild, c.stage, c.flags, nullptr);
         ASSERT_EQ(a1->GetShapeList(2).size(), c.rebuilds ? 1u : 0u) << c.stage << "/" << c.flags;
-        if (c.rebuilds)
+        if (c.rebuilds) {
             EXPECT_TRUE(a1->GetShapeList(2)[0]->ContainsItem(items["A3"]->get_handle()));
+        }
     }
 }
 
