@@ -8,6 +8,7 @@
 #include "figura/CEntityDocItem.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/win32_user.h"
@@ -214,6 +215,19 @@ TEST_F(Gantt_tree_binding, TheColumnPortGivesTheColumnsAndTheKeyScriptsComeFromT
     const std::vector<std::pair<std::string, qItem*>> expected{{"self.Delete()", items["A2"]},
                                                                {"self.Find()", items["A2"]}};
     EXPECT_EQ(ran, expected);
+
+    // A row's cell text: its script over the row's item with the column's definition in "UserInput",
+    // which keeps its value around it; the row-number column and a row without item show nothing.
+    CGanttTreeRow* a2 = row("A2");
+    ASSERT_TRUE(a2->SensorSetExpression(CGanttTreeRow::cell_text_sensor, "UserInput.Name & \":\" & self.Name"));
+    Qarta_vm_commander vm;
+    vm.set_value("UserInput", kernel::script::Value::from_long(77));
+    std::string text;
+    a2->GetCellText(text, tree->Columns()[1]);
+    EXPECT_EQ(text, "Codice:A2");
+    EXPECT_EQ(kernel::script::to_long(*vm.get_variable_ptr("UserInput")), 77);
+    tree->Root().GetCellText(text, tree->Columns()[1]);
+    EXPECT_EQ(text, "");
 }
 
 // ---- rows
@@ -307,6 +321,17 @@ TEST_F(Gantt_row_shapes, TheSourcesValueMakesItsShapesAndTheRebuildSensorOnlyWhe
     ASSERT_TRUE(a1->SensorSetExpression(
         CGanttTreeRow::source_two,
         std::to_string(CEntityDocItem::CreateItemCommunicator(items["A3"])->get_fit_handle())));
+    // A source naming a port makes a shape for each of its items.
+    CVQCollectionDocPort port_of_two;
+    qCollection* pair = items["A4"]->get_collection(steps);
+    for (const char* n : {"S1", "S2"})
+        pair->CreateNewElement(thread)->SetProperty(thread, "Name", variant(n));
+    port_of_two.SetCollection(pair);
+    ASSERT_TRUE(a1->SensorSetExpression(CGanttTreeRow::source_one, std::to_string(port_of_two.get_fit_handle())));
+    tell(a1, CGanttTreeRow::source_one, 2, CGanttTreeRow::change_whole, nullptr);
+    ASSERT_EQ(a1->GetShapeList(1).size(), 2u);
+    EXPECT_TRUE(a1->GetShape(1)->ContainsItem(pair->GetAt(1)->get_handle()));
+
     struct Case {
         long stage, flags;
         bool rebuilds;
