@@ -219,7 +219,8 @@ TEST_F(Gantt_tree_binding, TheColumnPortGivesTheColumnsAndTheKeyScriptsComeFromT
     // A row's cell text: its script over the row's item with the column's definition in "UserInput",
     // which keeps its value around it; the row-number column and a row without item show nothing.
     CGanttTreeRow* a2 = row("A2");
-    ASSERT_TRUE(a2->SensorSetExpression(CGanttTreeRow::cell_text_sensor, "UserInput.Name & \":\" & self.Name"));
+    ASSERT_TRUE(
+        a2->SensorSetExpression(CGanttTreeRow::cell_text_sensor, "UserInput.Name & \":\" & self.Name"));
     Qarta_vm_commander vm;
     vm.set_value("UserInput", kernel::script::Value::from_long(77));
     std::string text;
@@ -327,7 +328,8 @@ TEST_F(Gantt_row_shapes, TheSourcesValueMakesItsShapesAndTheRebuildSensorOnlyWhe
     for (const char* n : {"S1", "S2"})
         pair->CreateNewElement(thread)->SetProperty(thread, "Name", variant(n));
     port_of_two.SetCollection(pair);
-    ASSERT_TRUE(a1->SensorSetExpression(CGanttTreeRow::source_one, std::to_string(port_of_two.get_fit_handle())));
+    ASSERT_TRUE(
+        a1->SensorSetExpression(CGanttTreeRow::source_one, std::to_string(port_of_two.get_fit_handle())));
     tell(a1, CGanttTreeRow::source_one, 2, CGanttTreeRow::change_whole, nullptr);
     ASSERT_EQ(a1->GetShapeList(1).size(), 2u);
     EXPECT_TRUE(a1->GetShape(1)->ContainsItem(pair->GetAt(1)->get_handle()));
