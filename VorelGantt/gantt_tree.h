@@ -441,6 +441,7 @@ public:
     CGanttTreeRow* GetRow(long index) const;
     // Items read from the port at the last rebuild, and one for the root.
     long RowCounter() const noexcept { return m_row_counter; }
+    bool HasRootItem() const noexcept { return m_has_root_item; }
     long HeaderHeightPixels() const noexcept { return m_header_px; }
     // The nearest row before it in the list with a lower level; none.
     CGanttTreeRow* FindParentRow(const CGanttTreeRow* row) const;
@@ -645,6 +646,7 @@ private:
     Data_client m_client{*this};
     bool m_bound = false;
     long m_row_counter = 0;
+    bool m_has_root_item = false;
     CFitServer m_selection_link{1, -1, 0, 0, 0}; // linked to the selected rows
     std::string m_script_text;
     void bind_column_sources();

@@ -270,7 +270,10 @@ const std::vector<Tree_node>& CGanttTree::read_nodes() {
     auto* super = dynamic_cast<CSuperDocPort*>(port);
     if (super == nullptr)
         return m_port_nodes; // no port, or one that is no tree: no rows
-    ++m_row_counter;         // the root
+    ++m_row_counter; // the root
+    // A port over one root item: its top nodes are that item's children. The port counts its top nodes
+    // as level 0 either way, so every row stands one level below the virtual root.
+    m_has_root_item = super->GetRootItem() != nullptr;
     for (Doc_item* d = super->ReadFirst(); d != nullptr; d = super->ReadNext(d)) {
         ++m_row_counter;
         qItem* item = d->GetQItem();

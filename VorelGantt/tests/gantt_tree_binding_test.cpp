@@ -109,6 +109,8 @@ TEST_F(Gantt_tree_binding, ABoundTreeListsThePortsNodesEachRowBoundToItsNode) {
         EXPECT_EQ(r->init_state, 2) << c.name << ": initialised at its first layout";
         EXPECT_GE(r->SensorIdToIdx(CGanttTreeRow::source_one), 0) << c.name << ": a row has its sensors";
     }
+    EXPECT_EQ(tree->RowCounter(), 7) << "six items and the root";
+    EXPECT_TRUE(tree->HasRootItem());
     EXPECT_EQ(row("G1")->IndexOfChild(row("A2")), 1);
     EXPECT_EQ(row("G1")->IndexOfChild(row("A3")), -1);
     EXPECT_EQ(port.GetGridServer(), tree->DataClient()) << "the port knows the tree that shows it";
