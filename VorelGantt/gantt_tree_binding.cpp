@@ -270,7 +270,8 @@ const std::vector<Tree_node>& CGanttTree::read_nodes() {
     auto* super = dynamic_cast<CSuperDocPort*>(port);
     if (super == nullptr)
         return m_port_nodes; // no port, or one that is no tree: no rows
-    ++m_row_counter; // the root
+    // One for the root, then one for each item read.
+    ++m_row_counter;
     // A port over one root item: its top nodes are that item's children. The port counts its top nodes
     // as level 0 either way, so every row stands one level below the virtual root.
     m_has_root_item = super->GetRootItem() != nullptr;
