@@ -1408,6 +1408,19 @@ void CGanttDrawManager::pick(std::uint32_t item, std::uint32_t flags) {
         s->select_shape(m_pContainer->get_area(), *task, flags);
 }
 
+bool CGanttDrawManager::select_row_shapes(const std::vector<CShape*>& shapes, bool on) {
+    Gantt_shapes_selector* s = m_pContainer ? selector() : nullptr;
+    if (s == nullptr)
+        return false;
+    if (!on) {
+        s->unselect_all(m_pContainer->get_area());
+        return true;
+    }
+    for (CShape* shape : shapes)
+        s->select_shape(m_pContainer->get_area(), *shape, Gantt_shapes_selector::flag_add);
+    return true;
+}
+
 void CGanttDrawManager::take_container(Graphics_container& container) {
     m_pContainer = &container;
     // Kept by its handle, which stays safe to use once the window is gone (the container and this

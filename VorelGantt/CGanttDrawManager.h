@@ -176,6 +176,9 @@ public:
     std::int32_t rows_extent() const override;
     void update_area() override;
     CGanttTaskDo* find_task(std::uint32_t item) const noexcept;
+    // A tree row's own shapes join the chart's selection (select), or the chart's selection is emptied
+    // (the selector takes no single shape out of it); false without a chart's selector.
+    bool select_row_shapes(const std::vector<CShape*>& shapes, bool select);
     // The summary bars of the group rows laid out last, by their groups' keys with the sheet's keeper.
     const std::unordered_map<std::uint64_t, CGanttTaskDo*>& summary_bars() const noexcept {
         return m_summary_bars;

@@ -38,6 +38,7 @@ iSensor_class gantt_item_sensors{
     nullptr,
     {
         {Item::band_width, nullptr, read_on_demand, nullptr},
+        {Item::tree_template, nullptr, read_on_demand, nullptr},
         {Item::line_height, nullptr, read_on_demand, nullptr},
         {Item::row_style, nullptr, read_on_demand, nullptr},
         {Item::row_styles, nullptr, read_on_demand, nullptr},
@@ -477,7 +478,13 @@ bool CGanttGridItem::Init() {
             return false;
         m_chart.SetUpDefaultRowPresentation(project, sensor_long(default_row_template, 0));
         tree.source().set(activities, sensor_text(group_member));
-        tree.RebuildRows(true);
+        // A tree template binds the tree's own sensors over the project; then they steer it.
+        if (const long bound = sensor_long(tree_template, 0); bound != 0 && !tree.IsBound()) {
+            tree.Bind(project, bound);
+            tree.Init();
+        } else {
+            tree.RebuildRows(true);
+        }
         if (sensor_long(expand_state_kept, 0) != 0) {
             variant kept;
             if (project->GetProperty(nullptr, expand_state_property, kept) &&

@@ -23,6 +23,7 @@ public:
 
     enum Sensor : long {
         band_width = 3,          // the tree band's width, hundredths of a millimetre
+        tree_template = 10,      // the tree's own sensor template over the project (0: none)
         line_height = 100,       // a row's height, hundredths of a millimetre
         row_style = 200,         // over a row's item: the row style it takes (an item or its number; 0 none)
         row_styles = 300,        // over the project: the row style items (a collection, or their type's name)

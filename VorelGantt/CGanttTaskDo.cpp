@@ -543,3 +543,20 @@ bool CGanttTaskDo::getProperty(long nId, variant& out, const POINT* pPoint, CDra
         return CWFTaskDo::getProperty(nId, out, pPoint, pArea);
     }
 }
+
+void CGanttTaskDo::SetSubLine(long line) {
+    m_sub_line = line;
+    // The bar is drawn again where it stands.
+    if (CShapeManager* manager = GetShapeManager()) {
+        const CShapeUpdateInfo info(this);
+        manager->RedrawRects(info);
+    }
+}
+
+bool CGanttTaskDo::NeedsManagerRefresh() {
+    return bound_whole_number(sensor_value(10100)) != 0;
+}
+
+bool CGanttTaskDo::HasTopBrackets() {
+    return bound_whole_number(sensor_value(10101)) != 0;
+}

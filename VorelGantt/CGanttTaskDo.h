@@ -84,6 +84,15 @@ public:
     bool AddItem(std::uint32_t handle);
     bool ContainsItem(std::uint32_t handle) const noexcept;
     std::size_t RemoveItem(std::uint32_t handle);
+    // The tree row's list the task belongs to (1 source one, 2 source two, 3 summary; 0 none) and
+    // its bar line in that row.
+    void SetRowList(long list) noexcept { m_row_list = list; }
+    long GetRowList() const noexcept { return m_row_list; }
+    void SetSubLine(long line);
+    long GetSubLine() const noexcept { return m_sub_line; }
+    // 10100: the rows must have the draw manager re-read its settings on idle; 10101: bracket ends.
+    bool NeedsManagerRefresh();
+    bool HasTopBrackets();
     // The key of the item's owner (the owning item's handle, else the task's own), which keeps the
     // bars of one owner together in an order.
     std::uint32_t owner_key() const;
@@ -121,6 +130,8 @@ private:
     void set_row_extent(long first, long last);
 
     bool m_bCritical = false;
+    long m_row_list = 0;
+    long m_sub_line = 0;
     bool m_summary_bar = false;
     Gantt_summary_values m_summary;
     std::vector<std::uint32_t> m_represented;

@@ -39,6 +39,8 @@ CGanttChart::CGanttChart()
     : m_tree(this), m_container(this), m_default_presentation(std::make_unique<CGanttRowPresentation>()) {}
 
 CGanttChart::~CGanttChart() {
+    // The rows' own shapes leave the drawing while it is still there.
+    m_tree.DeleteAllRows();
     if (CGanttDrawManager* manager = Manager(); manager && manager->chart() == this)
         manager->attach_chart(nullptr);
 }

@@ -4,16 +4,18 @@
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_chart.h"
 
+#include "VorelGantt/CGanttTaskDo.h"
+#include "mfc/afx_resource.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
-#include "mfc/afx_resource.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -178,15 +180,6 @@ int PlaceOnLine(std::vector<std::int64_t>& ends, std::int64_t start, std::int64_
 
 // ---- rows
 
-CGanttTreeRow::CGanttTreeRow(CGanttTree& tree, kernel::handle_t item) : m_tree(tree), m_item(item) {}
-
-CGanttTreeRow::~CGanttTreeRow() = default;
-
-qItem* CGanttTreeRow::Item() const {
-    qItem* item = m_item ? qItem::from_handle(m_item) : nullptr;
-    return item && !item->is_deleted() ? item : nullptr;
-}
-
 bool CGanttTreeRow::IsRowVisible() const noexcept {
     if (!shown)
         return false;
@@ -304,8 +297,6 @@ CGanttTree::CGanttTree(CGanttChart* chart)
     m_map.init_hash_table();
 }
 
-CGanttTree::~CGanttTree() = default;
-
 void CGanttTree::SetRowStyleExpression(std::string expression) {
     if (expression == m_row_style)
         return;
@@ -331,16 +322,17 @@ CGanttRowPresentation* CGanttTree::PresentationOf(CGanttTreeRow& row) {
     return id != 0 && m_chart != nullptr ? m_chart->GetRowPresentation(id, false) : nullptr;
 }
 
-CGanttTreeRow* CGanttTree::make_row(kernel::handle_t item) {
-    m_rows.push_back(std::make_unique<CGanttTreeRow>(*this, item));
+CGanttTreeRow* CGanttTree::make_row(kernel::handle_t item, CFitServer* server) {
+    m_rows.push_back(std::unique_ptr<CGanttTreeRow>(CreateRow(*this, server, m_row_template, item)));
     ++m_created;
     CGanttTreeRow* row = m_rows.back().get();
+    row->init_state = 1; // initialised when first laid out
     m_map.set_at(item, row);
     return row;
 }
 
 void CGanttTree::RebuildRows(bool recreate) {
-    m_source.refresh();
+    const std::vector<Tree_node>& nodes = read_nodes();
     if (recreate) {
         m_rows.clear();
         m_map.remove_all();
@@ -350,7 +342,6 @@ void CGanttTree::RebuildRows(bool recreate) {
     const std::uint32_t build = ++m_build;
     m_root->children.clear();
     std::vector<CGanttTreeRow*> stack{m_root.get()};
-    const std::vector<Tree_node>& nodes = m_source.nodes();
     // A node mostly stands where it stood at the last build: its row is looked for there first.
     m_by_node.resize(nodes.size(), nullptr);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -361,7 +352,7 @@ void CGanttTree::RebuildRows(bool recreate) {
         if (row != nullptr && row->m_build != build)
             row->children.clear();
         else
-            row = make_row(node.item);
+            row = make_row(node.item, node.server);
         row->m_build = build;
         m_by_node[i] = row;
         row->m_has_children = node.has_children;
@@ -369,7 +360,9 @@ void CGanttTree::RebuildRows(bool recreate) {
         // A row drawn with bars of others is as high as its lanes need (the chart says); alone, one line.
         if (row->guests.empty() || row->summary_requested)
             row->line_count = 1;
-        row->branch_state = node.has_children ? m_source.state(node.item) : leaf;
+        row->branch_state = !node.has_children       ? leaf
+                            : node.server != nullptr ? node.branch_state
+                                                     : m_source.state(node.item);
         row->UpdateSummaryShape();
         // Levels start at 1 so that the virtual root stays at the bottom of the stack.
         const int level = std::max(1, node.level);
@@ -416,7 +409,7 @@ void CGanttTree::lay_out_list() {
         focused = nullptr;
     m_list.clear();
     long position = 0;
-    FlattenRows(m_root.get(), position, true);
+    FlattenRows(m_root.get(), position, true, false);
     ComputeTreeLines(m_root.get(), 0, -1, false);
     RenumberRows();
     if (focused != nullptr && FindRow(focused->item()) == focused)
@@ -438,15 +431,24 @@ void CGanttTree::list_changed() noexcept {
     m_list_generation = ++generations;
 }
 
-void CGanttTree::FlattenRows(CGanttTreeRow* row, long& position, bool skip_self) {
+void CGanttTree::FlattenRows(CGanttTreeRow* row, long& position, bool skip_self, bool fix) {
     if (position == 0)
         list_changed();
+    if (fix)
+        row->fixed = true;
     if (!skip_self) {
         m_list.set_at(row, static_cast<std::int32_t>(position));
+        // A row placed by a rebuild is initialised at its first layout.
+        if (row->init_state == 1)
+            row->InitRow(position);
         row->index = position++;
     }
+    // Rows under a row whose first bar shows brackets stay where they are.
+    if (!fix && row->shown && HidesSummaryChildren())
+        if (CGanttTaskDo* first = row->GetShape(0))
+            fix = first->HasTopBrackets();
     for (CGanttTreeRow* child : row->children)
-        FlattenRows(child, position, false);
+        FlattenRows(child, position, false, fix);
 }
 
 void CGanttTree::ComputeTreeLines(CGanttTreeRow* row, std::uint32_t mask, int level, bool last) {
@@ -468,13 +470,6 @@ void CGanttTree::RenumberRows() {
         top += row->GetRowHeight();
     }
     m_content_px = himetric_to_px(top);
-}
-
-void CGanttTreeRow::UpdateSummaryShape() {
-    // A group row asks for its summary bar while the tree shows them; the bar is one line high.
-    summary_requested = m_tree.SummaryShapes() && m_has_children && Item() != nullptr;
-    if (summary_requested)
-        line_count = 1;
 }
 
 std::vector<kernel::handle_t> CGanttTreeRow::SummaryMembers() const {
@@ -635,33 +630,8 @@ void CGanttTree::SortByColumn(int column) {
 bool CGanttTree::ArrangeRows() {
     if (m_sort_keys.empty())
         return false;
-    // Each row's values are read once; the member's number is looked up once per type.
-    std::vector<std::pair<const void*, int>> numbers(m_sort_keys.size(), {nullptr, -1});
-    for (const std::unique_ptr<CGanttTreeRow>& row : m_rows) {
-        row->sort_values.assign(m_sort_keys.size(), Sort_value{});
-        qItem* item = row->Item();
-        if (item == nullptr)
-            continue;
-        for (std::size_t k = 0; k < m_sort_keys.size(); ++k) {
-            const Sort_key& key = m_sort_keys[k];
-            if (key.expression) {
-                try {
-                    Qarta_vm_commander vm;
-                    const kernel::script::Value value = vm.evaluate_ui(
-                        key.name, kernel::script::Value::from_object(kernel::binding::item_object(item)));
-                    row->sort_values[k] = sort_value_of(kernel::binding::to_variant(value));
-                } catch (const basic_exeption&) {
-                    // A key the item cannot answer orders it as an empty value.
-                }
-                continue;
-            }
-            const void* type = item->get_type();
-            if (numbers[k].first != type)
-                numbers[k] = {type, item->get_type()->get_property_no(key.name.c_str())};
-            if (numbers[k].second >= 0)
-                row->sort_values[k] = sort_value_of(item->get_property(numbers[k].second));
-        }
-    }
+    for (const std::unique_ptr<CGanttTreeRow>& row : m_rows)
+        row->UpdateSortValues(m_sort_keys);
     sort_children(m_root.get());
     lay_out_list();
     return true;
@@ -714,16 +684,19 @@ void CGanttTree::after_shape_change() {
 }
 
 void CGanttTree::ShowChildren(CGanttTreeRow* row) {
+    if (row != nullptr && expand_in_port(row, true))
+        return;
     if (row == nullptr || row->children.empty())
         return;
     row->branch_state = expanded;
+    row->tree_branch_state = expanded;
     m_source.set_state(row->item(), expanded);
     set_subtree_shown(row, row->shown);
     after_shape_change();
 }
 
 void CGanttTree::HideChildren(CGanttTreeRow* row) {
-    if (row == nullptr)
+    if (row == nullptr || expand_in_port(row, false))
         return;
     if (row->children.empty()) {
         row->branch_state = leaf;
@@ -732,6 +705,7 @@ void CGanttTree::HideChildren(CGanttTreeRow* row) {
     if (row->branch_state == leaf)
         return;
     row->branch_state = collapsed;
+    row->tree_branch_state = collapsed;
     m_source.set_state(row->item(), collapsed);
     for (CGanttTreeRow* child : row->children)
         set_subtree_shown(child, false);
@@ -742,6 +716,19 @@ void CGanttTree::HideChildren(CGanttTreeRow* row) {
         if (!r->shown)
             r->selected = false;
     after_shape_change();
+}
+
+bool CGanttTree::expand_in_port(CGanttTreeRow* row, bool on) {
+    // A port lists only the nodes in view: its node is expanded or collapsed and the rows read again.
+    CSuperDocPort* port = super_port();
+    auto* node = port != nullptr ? dynamic_cast<Doc_item*>(row->GetServer(0)) : nullptr;
+    if (node == nullptr || !port->HasChild(node))
+        return false;
+    if (port->Expand(node, on)) {
+        RebuildRows(false);
+        after_shape_change();
+    }
+    return true;
 }
 
 void CGanttTree::SetExpandState(CGanttTreeRow* row, int state) {
@@ -845,8 +832,8 @@ long CGanttTree::DoScroll(long dx, long, bool absolute, long) {
 
 RECT CGanttTree::GetWholeRect() const {
     const long left = m_rect.left - m_hscroll;
-    return make_rect(left, m_rect.top, left + himetric_to_px(m_total_width),
-                     m_rect.top + m_header_px + m_content_px);
+    const long top = m_rect.top - m_vscroll;
+    return make_rect(left, top, left + himetric_to_px(m_total_width), top + m_header_px + m_content_px);
 }
 
 RECT CGanttTree::GetVisibleRect() const {
@@ -958,7 +945,8 @@ bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
     case VK_DELETE: {
         // The script runs for the selected rows only, each with its own item; nothing is selected, nothing
         // is deleted.
-        if (m_on_delete.empty() || !m_runner)
+        const std::string& on_delete = RowScript(delete_sensor, m_on_delete);
+        if (on_delete.empty() || !m_runner)
             return true;
         std::vector<kernel::handle_t> items;
         for (CGanttTreeRow* r : SelectedRows())
@@ -966,14 +954,15 @@ bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
                 items.push_back(r->item());
         for (const kernel::handle_t h : items)
             if (qItem* item = qItem::from_handle(h); item && !item->is_deleted())
-                if (!m_runner(m_on_delete, item))
+                if (!m_runner(on_delete, item))
                     break;
         return true;
     }
     case VK_F3:
-        if (CGanttTreeRow* row = FirstSelected(); row && !m_on_f3.empty() && m_runner)
-            if (qItem* item = row->Item())
-                m_runner(m_on_f3, item);
+        if (CGanttTreeRow* row = FirstSelected(); row && m_runner)
+            if (const std::string& on_f3 = RowScript(f3_sensor, m_on_f3); !on_f3.empty())
+                if (qItem* item = row->Item())
+                    m_runner(on_f3, item);
         return true;
     default:
         return false;
@@ -1009,8 +998,13 @@ bool CGanttTree::OnLButtonDown(unsigned flags, POINT p) {
 
 bool CGanttTree::OnLButtonDblClk(POINT p) {
     CGanttTreeRow* row = RowAtY(p.y);
-    if (row == nullptr || row->children.empty())
+    if (row == nullptr)
         return false;
+    if (row->children.empty()) {
+        // A row without children runs its item's double-click script.
+        row->RunDoubleClickScript();
+        return row->SensorIdToIdx(CGanttTreeRow::double_click_sensor) >= 0;
+    }
     SetExpandState(row, row->branch_state == collapsed ? expanded : collapsed);
     return true;
 }
@@ -1054,6 +1048,42 @@ void line(HDC dc, long x0, long y0, long x1, long y1) {
 
 } // namespace
 
+void CGanttTreeRow::DrawTree(HDC dc) {
+    // The pens live as long as the program: a paint of many rows makes none.
+    static HPEN tree_pen = ::CreatePen(PS_DOT, 1, RGB(128, 128, 128));
+    static HPEN box_pen = ::CreatePen(PS_SOLID, 1, RGB(100, 100, 100));
+    const RECT rr = GetRowRect();
+    const long step = himetric_to_px(CGanttTree::level_step_himetric);
+    const HGDIOBJ was_pen = ::SelectObject(dc, tree_pen);
+    const HGDIOBJ was_brush = ::GetCurrentObject(dc, OBJ_BRUSH);
+    // Tree lines: the ancestors' passing lines, then the row's own connector.
+    for (long k = 1; k < level; ++k) {
+        const RECT lc = GetLevelCellRect(k, false);
+        const long cx = (lc.left + lc.right) / 2;
+        if (HasSiblingAtLevel(k))
+            line(dc, cx, rr.top, cx, rr.bottom);
+    }
+    if (level > 1) {
+        const RECT lc = GetLevelCellRect(level - 1, false);
+        const long cx = (lc.left + lc.right) / 2, cy = (rr.top + rr.bottom) / 2;
+        line(dc, cx, rr.top, cx, connector == 3 ? cy : rr.bottom);
+        line(dc, cx, cy, lc.right + step / 2 - 4, cy);
+    }
+    if (!children.empty()) {
+        const RECT b = GetButtonRect();
+        const long cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+        const RECT box = make_rect(cx - 4, cy - 4, cx + 5, cy + 5);
+        ::SelectObject(dc, box_pen);
+        ::SelectObject(dc, ::GetStockObject(WHITE_BRUSH));
+        ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
+        line(dc, cx - 2, cy, cx + 3, cy);
+        if (branch_state == collapsed)
+            line(dc, cx, cy - 2, cx, cy + 3);
+    }
+    ::SelectObject(dc, was_brush);
+    ::SelectObject(dc, was_pen);
+}
+
 void CGanttTree::Draw(HDC dc, const RECT& clip) {
     RECT area;
     if (!::IntersectRect(&area, &m_rect, &clip))
@@ -1063,10 +1093,7 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     const Gantt_row_look look = m_chart ? m_chart->RowLook() : Gantt_row_look{};
     fill(dc, m_rect, RGB(255, 255, 255));
     ::SetBkMode(dc, TRANSPARENT);
-    const long step = himetric_to_px(level_step_himetric);
     HPEN grid_pen = ::CreatePen(look.separator_style, look.separator_width, look.separator_colour);
-    HPEN tree_pen = ::CreatePen(PS_DOT, 1, RGB(128, 128, 128));
-    HPEN box_pen = ::CreatePen(PS_SOLID, 1, RGB(100, 100, 100));
     // Rows: only those that meet the clip, found by their tops.
     const long rows_top = RowsTop();
     ::SaveDC(dc);
@@ -1126,31 +1153,7 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
             if (own != nullptr)
                 ::SelectObject(dc, was);
         }
-        // Tree lines: the ancestors' passing lines, then the row's own connector.
-        ::SelectObject(dc, tree_pen);
-        for (long k = 1; k < row->level; ++k) {
-            const RECT lc = row->GetLevelCellRect(k, false);
-            const long cx = (lc.left + lc.right) / 2;
-            if (row->HasSiblingAtLevel(k))
-                line(dc, cx, rr.top, cx, rr.bottom);
-        }
-        if (row->level > 1) {
-            const RECT lc = row->GetLevelCellRect(row->level - 1, false);
-            const long cx = (lc.left + lc.right) / 2, cy = (rr.top + rr.bottom) / 2;
-            line(dc, cx, rr.top, cx, row->connector == 3 ? cy : rr.bottom);
-            line(dc, cx, cy, lc.right + step / 2 - 4, cy);
-        }
-        if (!row->children.empty()) {
-            const RECT b = row->GetButtonRect();
-            const long cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
-            const RECT box = make_rect(cx - 4, cy - 4, cx + 5, cy + 5);
-            ::SelectObject(dc, box_pen);
-            ::SelectObject(dc, ::GetStockObject(WHITE_BRUSH));
-            ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
-            line(dc, cx - 2, cy, cx + 3, cy);
-            if (row->branch_state == collapsed)
-                line(dc, cx, cy - 2, cx, cy + 3);
-        }
+        row->DrawTree(dc);
         if (shown_as != nullptr && shown_as->has_pen) {
             HPEN own = ::CreatePen(shown_as->pen_style, shown_as->pen_width, shown_as->pen_colour);
             ::SelectObject(dc, own);
@@ -1207,8 +1210,6 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     ::RestoreDC(dc, saved);
     ::DeleteObject(header_font);
     ::DeleteObject(grid_pen);
-    ::DeleteObject(tree_pen);
-    ::DeleteObject(box_pen);
 }
 
 } // namespace vorel_gantt

@@ -25,6 +25,13 @@
 #include <vector>
 
 class CGanttChart;
+class CGanttTaskDo;
+class CShapeManager;
+class CVQDocItem;
+class CEntityDocItem;
+class Doc_item;
+class CVQDocPort;
+class CSuperDocPort;
 class CGanttRowPresentation;
 class CGanttRowStyleWatch;
 class qCollection;
@@ -35,6 +42,7 @@ class vq_memory;
 namespace vorel_gantt {
 
 class CGanttTree;
+class CGanttTreeColumn;
 
 // Rounded both ways, so that a length in pixels comes back as it went.
 inline long himetric_to_px(long himetric) noexcept {
@@ -55,6 +63,8 @@ struct Tree_node {
     int level = 0; // top nodes are level 1, so the virtual root stays under them
     bool has_children = false;
     std::vector<kernel::handle_t> guests; // the activities whose bars are drawn in this row
+    CFitServer* server = nullptr;         // the port's node for the item (a tree bound to a port)
+    int branch_state = 0;                 // the port's branch state, as the tree counts it
 };
 
 // The member of an activity naming the activity in whose row its bar is drawn (no row of its own).
@@ -120,35 +130,140 @@ int compare_sort_values(const Sort_value& a, const Sort_value& b);
 // The font in pixels at 96 dots an inch.
 HFONT create_gantt_font(const Gantt_font& font);
 
-class CGanttTreeRow {
+// One row of the tree: a data client of the item it stands for, reading its task sources, bar
+// lines, scripts and look through the sensors of its class, and holding the task shapes the chart
+// draws on its band (source one, source two and the summary, by list number 1, 2 and 3).
+class CGanttTreeRow : public CFitServer {
 public:
-    CGanttTreeRow(CGanttTree& tree, kernel::handle_t item);
-    ~CGanttTreeRow();
+    // The sensors of a row, bound to the row template's expressions.
+    enum Sensor : long {
+        source_one = 100,
+        source_one_kind = 101,
+        source_one_expression = 102,
+        source_two = 150,
+        source_two_kind = 151,
+        source_two_expression = 152,
+        summary_item = 180,
+        summary_kind = 181,
+        summary_switch = 182,
+        presentation_sensor = 200,
+        pack_sensor = 210,
+        row_value_sensor = 220,
+        bar_lines_sensor = 221,
+        icon_sensor = 222,
+        number_sensor = 223,
+        cell_text_sensor = 252,
+        shape_port_sensor = 320,
+        read_once_sensor = 330,
+        double_click_sensor = 350,
+        source_two_rebuild = 360,
+    };
+    // Long data a row's server answers: its long, its data item (200082), its entity item.
+    enum : long { data_long = 200080, data_item = 200082, data_entity_item = 200087 };
+    // The request whose answer is the row's visibility, one byte.
+    static constexpr unsigned long visibility_code = 306182844UL;
+    // The kernel's change flags a task source's handler tells apart.
+    enum : long { change_whole = 1, item_joined = 0x100, item_left = 0x200, rebuild_flag = 0x800 };
+    enum Shape_list : long { list_one = 1, list_two = 2, list_summary = 3 };
+    static iSensor_class& sensor_class();
+
+    // A row bound to its server with the expressions of the row template; the template 0 makes the
+    // tree's virtual root, bound to nothing. `item` is the kernel item the row stands for (by handle).
+    CGanttTreeRow(iSensor_class* derived, CGanttTree& tree, CFitServer* server, long template_id,
+                  kernel::handle_t item = 0);
+    CGanttTreeRow(CGanttTree& tree, kernel::handle_t item) : CGanttTreeRow(nullptr, tree, nullptr, 0, item) {}
+    ~CGanttTreeRow() override;
     CGanttTreeRow(const CGanttTreeRow&) = delete;
     CGanttTreeRow& operator=(const CGanttTreeRow&) = delete;
 
+    CGanttTree& tree() const noexcept { return m_tree; }
     kernel::handle_t item() const noexcept { return m_item; }
     qItem* Item() const;
     bool IsGroup() const noexcept { return m_has_children; }
 
+    // ---- the row's item, through its server
+    int Get(long code, long value, void* arg, void** out, long stamp) override;
+    CVQDocItem* GetServerDocItem() const;
+    Doc_item* GetDataItem();
+    CEntityDocItem* GetEntityItem();
+    long GetDataLong();
+    CEntityDocItem* GetEntityDocItem() const;
+    std::string GetIconExpressionValue();
+    long GetNumberValue();
+    CGanttTreeRow* GetParentRow() const;
+    void CollectChildren(vq_array<CGanttTreeRow*>& out) const;
+    long IndexOfChild(const CGanttTreeRow* row) const;
+    bool IsSelected() const noexcept { return selected; }
+    void SetSelected(bool on) noexcept { selected = on; }
+    bool AreShapesSelected() const noexcept { return shapes_selected; }
+    // Evaluates a script on the row's item ("self"); flags 32 an expression, 16 a statement. Script
+    // errors reach the caller.
+    variant Evaluate(const std::string& text, long flags);
+
+    // ---- the row's own operations
+    virtual void InitRow(long index);
+    virtual long GetRowHeight() const noexcept; // hundredths of a millimetre; 0 hidden
+    virtual void OnRowHook1(long) {}
+    virtual CShapeManager* GetShapeManager() const;
+    virtual void OnRowHook2() {}
+    virtual void DrawTree(HDC dc);
+    virtual void CreateSourceShapes(const variant& source, long kind, const std::string& text, long list);
+    virtual void OnRowValue(const variant&) {}
+    virtual void OnRowHook3(long) {}
+
+    // ---- task shapes and bar lines
+    CGanttTaskDo* CreateTaskShape(qItem* item, long kind, const std::string& text, long flag, long list);
+    void UpdateSummaryShape();
+    void UpdateBarLines();
+    void PlaceOnLine(std::vector<std::int64_t>& ends, CGanttTaskDo* shape, long lines_before);
+    void DropShape(CGanttTaskDo* shape, long position);
+    void DropShapeList(long list);
+    vq_array<CGanttTaskDo*>& GetShapeList(long list) noexcept;
+    CGanttTaskDo* GetShape(long position) const;
+    void ShowShapes(bool show);
+    void ShowShapeList(bool show, long list);
+    long SelectShapes(bool select, bool notify);
+    bool HasSummaryBar() const;
+    void ScanShapePort();
+    // Reads the row's values of the keys (when it has a data item); an empty key ends them.
+    void UpdateSortValues(const std::vector<Sort_key>& keys);
+    void RunDoubleClickScript();
+    void GetCellText(std::string& out, const CGanttTreeColumn* column);
+    // The handlers of the row's sensors (id, stage, change flags, subject).
+    void OnTaskSourceChanged(long source_sensor, long stage, long flags, void* subject);
+    void OnSourceTwoRebuild(long stage, long flags);
+    void OnBarLinesChanged();
+    void OnShapePortChanged();
+    void Redraw();
+
+    // ---- placed by the tree
+    bool pin_mark = false;
+    long visible_index = 0;
+    bool summary_requested = false;
+    long index = 0;
+    long init_state = 0; // 1 placed, to be initialised at the next layout; 2 initialised
     int level = 0;
-    int branch_state = leaf;
-    bool shown = true;
-    bool selected = false;
     std::uint32_t sibling_bits = 0; // bit k: the ancestor at depth k has a sibling further down
     int connector = 0;              // 3 the last child, 7 one with siblings below
-    long index = 0, visible_index = 0;
+    int branch_state = leaf;
+    int tree_branch_state = leaf; // as the tree's own expand and collapse last set it
+    std::string display_text;
     long top = 0; // hundredths of a millimetre below the header
     int line_count = 1;
+    long source_two_lines = 0;
+    vq_array<CGanttTreeRow*> children{8, 0};
+    bool selected = false;
+    bool shapes_selected = false;
+    bool fixed = false;
+    bool shapes_shown = true;
+    bool focused = false;
+    variant sort_variants[3];
+    bool empty_row = false;
+    bool shown = true;
     std::vector<kernel::handle_t> guests; // activities whose bars this row carries beside its own
     CGanttTreeRow* parent = nullptr;
-    vq_array<CGanttTreeRow*> children{8, 0};
     std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
     std::unique_ptr<CGanttRowStyleWatch> style_watch; // the row style its item names, made when first asked
-    // Set while the row shows a summary bar over its activities' span (a group row, with the tree's
-    // summary shapes on); such a row keeps one line.
-    bool summary_requested = false;
-    void UpdateSummaryShape();
     // The activities the summary spans: those under the row at every depth, in row order.
     std::vector<kernel::handle_t> SummaryMembers() const;
 
@@ -158,7 +273,6 @@ public:
     }
     bool HasSiblingAtLevel(long k) const noexcept { return (sibling_bits >> (k % 32)) & 1u; }
     bool IsRowVisible() const noexcept;
-    long GetRowHeight() const noexcept; // hundredths of a millimetre; 0 hidden
     long GetTopDP() const noexcept;
     long GetBottomDP() const noexcept;
     long GetHeightDP() const noexcept { return IsRowVisible() ? GetBottomDP() - GetTopDP() : 0; }
@@ -176,10 +290,15 @@ public:
 
 private:
     friend class CGanttTree;
+    long whole_number(long id);
+    void release_shape(CGanttTaskDo* shape);
     CGanttTree& m_tree;
     kernel::handle_t m_item;
     bool m_has_children = false;
     std::uint32_t m_build = 0; // the tree's last build that yielded the row's item
+    vq_array<CGanttTaskDo*> m_source_one{8, 0};
+    vq_array<CGanttTaskDo*> m_source_two{8, 0};
+    vq_array<CGanttTaskDo*> m_summary{8, 0};
 };
 
 // One column of the tree, bound to a column definition item: its caption, width, alignment, font,
@@ -252,8 +371,90 @@ private:
     mutable bool m_pixels_valid = false;
 };
 
-class CGanttTree : public IInternalScroll {
+class CGanttTree : public IInternalScrollFit {
 public:
+    // The tree's sensors, bound to the tree template's expressions over the project.
+    enum Sensor : long {
+        port_sensor = 100,         // the rows' document port
+        row_template_sensor = 110, // the rows' sensor template
+        header_sensor = 120,       // header height, hundredths of a millimetre
+        column_port_sensor = 300,  // a port of the column definition items
+        column_template_sensor = 301,
+        delete_sensor = 302, // run by Delete
+        f3_sensor = 322,     // run by F3
+        mode_sensor = 310,   // 0: a row's task shapes mark its descendants; 20: pinned by row
+        sort_sensor = 320,   // "name;1;*expression;0"
+        row_number_sensor = 331,
+        expand_item_sensor = 350,    // the item that keeps "RowsExpandState"
+        expand_enabled_sensor = 360, // non-zero: the expand state is kept
+        row_number_definition_sensor = 380,
+        no_start_script_sensor = 390, // non-zero: the start script does not run
+        start_script_sensor = 391,
+    };
+    // The tree's data client: its sensors are the tree's, "self" is the project it is bound to.
+    class Data_client : public CFitServer {
+    public:
+        explicit Data_client(CGanttTree& tree) : CFitServer(1, -1, 0, 0, 0), m_tree(tree) {}
+        ~Data_client() override;
+        CGanttTree& tree() const noexcept { return m_tree; }
+        // Every command goes to the server's own handling but 0xC000, which the tree ignores.
+        int OnRun(long code, long index, CFitFace* sender, long extra) override;
+
+    private:
+        CGanttTree& m_tree;
+    };
+    static iSensor_class& sensor_class();
+    CFitServer* DataClient() noexcept { return &m_client; }
+    // Binds the tree's sensors to the project with the expressions of the template, and reads the
+    // sensors only watched; then Init builds the rows and columns from them.
+    void Bind(qItem* project, long template_id, iSensor_class* parent = nullptr);
+    bool IsBound() const noexcept { return m_bound; }
+    void Init();
+    // Runs the start script (391) unless 390 is set; true when it ran.
+    bool RunStartScript();
+    // The rows' port (sensor 100): kept, counted, its automatic deletion off; a super port is pointed
+    // at the tree and, when it is another one than before, goes back to its saved state.
+    CVQDocPort* GetDocPort();
+    long SensorNumber(long id);
+    bool IsMode20();
+    bool HidesSummaryChildren();
+    // Sensor handlers (code 1 is the kernel's first reading, which changes nothing for 100, 110, 332).
+    void OnPortChanged(long code, bool recreate);
+    void OnHeaderChanged();
+    void OnColumnsSensorChanged();
+    void OnSortChanged();
+    void OnModeChanged();
+    // Units of the chart's draw area.
+    long ToDevice(long himetric) const noexcept { return himetric_to_px(himetric); }
+    long ToHimetric(long px) const noexcept {
+        return static_cast<long>(static_cast<long long>(px) * 2540 / 96);
+    }
+    long PointsToDevice(double points) const noexcept { return static_cast<long>(points * 96.0 / 72.0); }
+    long ScreenToDevice(long px96) const noexcept { return ToDevice(px96 * 2540 / 96); }
+    long IconSize() const noexcept { return m_icon_size; }
+    // Makes a row for an item (its port node as server, or none) with a template (0: the root).
+    virtual CGanttTreeRow* CreateRow(CGanttTree& tree, CFitServer* server, long template_id,
+                                     kernel::handle_t item);
+    // Deletes every row (the root stays), empties the list and the item map.
+    void DeleteAllRows();
+    // The row at a list index; none outside the list.
+    CGanttTreeRow* GetRow(long index) const;
+    // Items read from the port at the last rebuild, and one for the root.
+    long RowCounter() const noexcept { return m_row_counter; }
+    bool HasRootItem() const noexcept { return m_has_root_item; }
+    long HeaderHeightPixels() const noexcept { return m_header_px; }
+    // The nearest row before it in the list with a lower level; none.
+    CGanttTreeRow* FindParentRow(const CGanttTreeRow* row) const;
+    // A row is going: its shapes leave the selection count.
+    void OnRowGone(CGanttTreeRow* row);
+    long ShapeSelectionCount() const noexcept { return m_shape_selection; }
+    void ReportScriptError(const std::string& why);
+    // Makes the task shape of an item for a row's source (list 1, 2 or 3); none by default, when the
+    // chart draws the bars of the rows' items itself.
+    std::function<std::unique_ptr<CGanttTaskDo>(CGanttTreeRow&, qItem*, long kind, const std::string& text,
+                                                long flag, long list)>
+        task_shape_maker;
+
     static constexpr long level_step_himetric = 502; // 19 pixels at 96 dpi
     static constexpr long min_column_width = 300;
 
@@ -327,7 +528,7 @@ public:
     void RebuildRows(bool recreate = false);
     // Rebuilds only when the data changed since the last build.
     bool RefreshRows();
-    void FlattenRows(CGanttTreeRow* row, long& position, bool skip_self);
+    void FlattenRows(CGanttTreeRow* row, long& position, bool skip_self, bool fix);
     void ComputeTreeLines(CGanttTreeRow* row, std::uint32_t mask, int level, bool last);
     void RenumberRows();
     void UpdateContentHeight();
@@ -431,7 +632,8 @@ public:
     std::function<void()> on_changed;
 
 private:
-    CGanttTreeRow* make_row(kernel::handle_t item);
+    CGanttTreeRow* make_row(kernel::handle_t item, CFitServer* server);
+    bool expand_in_port(CGanttTreeRow* row, bool on);
     void delete_row(CGanttTreeRow* row);
     void set_subtree_shown(CGanttTreeRow* row, bool shown);
     void after_shape_change();
@@ -440,6 +642,26 @@ private:
     Sort_key column_key(int column) const;
 
     CGanttChart* m_chart;
+    CFitServer m_project_server; // the project, as the data client's server (goes after the client)
+    Data_client m_client{*this};
+    bool m_bound = false;
+    long m_row_counter = 0;
+    bool m_has_root_item = false;
+    CFitServer m_selection_link{1, -1, 0, 0, 0}; // linked to the selected rows
+    std::string m_script_text;
+    void bind_column_sources();
+    // The Delete or F3 script: the tree's sensor when bound, else the page's.
+    const std::string& RowScript(long sensor, const std::string& page_script);
+    long m_row_template = 0;
+    long m_icon_size = 0;
+    bool m_width_fit_pending = false;
+    long m_shape_selection = 0;
+    h_ptr m_port;
+    kernel::handle_t m_last_port = 0;
+    std::vector<Tree_node> m_port_nodes;
+    std::vector<kernel::handle_t> m_column_port_items;
+    const std::vector<Tree_node>& read_nodes();
+    CSuperDocPort* super_port() const;
     Gantt_tree_source m_source;
     vq_array<CGanttTreeColumn*> m_columns{8, 0};                   // shown, in order
     std::vector<std::unique_ptr<CGanttTreeColumn>> m_column_store; // owns m_columns

@@ -1,0 +1,427 @@
+// The Gantt tree bound to a project: its rows read from the document port its sensor names, rebuilt
+// or recreated when the kernel reports a change, its start script; the rows as bound objects (their
+// server, visibility request, sensors) and their task shapes by source, bar lines, selection and
+// scripts.
+#include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/gantt_tree.h"
+
+#include "figura/CEntityDocItem.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vorel_gantt;
+
+namespace {
+
+constexpr long tree_template = 1; // no such template: the tests give the sensors their expressions
+
+class Gantt_tree_binding : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        root = new_activity("Progetto", 0);
+        for (const char* n : {"G1", "A1", "A2", "G2", "A3", "A4"})
+            items[n] = new_activity(n, 1);
+        children[root] = {items["G1"], items["G2"], items["A4"]};
+        children[items["G1"]] = {items["A1"], items["A2"]};
+        children[items["G2"]] = {items["A3"]};
+        port.SetRootItem(root, false);
+        port.SetChildrenRule([this](qItem* item) {
+            const auto it = children.find(item);
+            return it != children.end() ? it->second : std::vector<qItem*>{};
+        });
+        port.SetExpandLevel(10);
+    }
+    void TearDown() override {
+        tree.reset();
+        Kernel_fixture::TearDown();
+    }
+
+    // A tree bound to the root, its rows from the port, each row bound with a row template.
+    void bind(const char* start_script = nullptr) {
+        tree = std::make_unique<CGanttTree>();
+        tree->Bind(root, tree_template);
+        set(100, std::to_string(port.get_fit_handle()));
+        set(110, "917");
+        if (start_script != nullptr) {
+            set(390, "0");
+            set(391, start_script);
+        } else {
+            set(390, "1");
+        }
+    }
+    void set(long id, const std::string& text) {
+        ASSERT_TRUE(tree->DataClient()->SensorSetExpression(id, text));
+    }
+    static void idle() {
+        while (Qvm_sensor_controller::instance().on_idle()) {
+        }
+    }
+    std::vector<std::string> row_names() const {
+        std::vector<std::string> out;
+        for (const CGanttTreeRow* r : tree->Rows())
+            out.push_back(r->Item() ? r->Item()->GetDisplayText().str() : "?");
+        return out;
+    }
+    CGanttTreeRow* row(const char* n) const { return tree->FindRow(items.at(n)->get_handle()); }
+    long runs() { return root->get_property(duration).ToLong(); }
+
+    qItem* root = nullptr;
+    std::map<std::string, qItem*> items;
+    std::map<qItem*, std::vector<qItem*>> children;
+    CSuperDocPort port;
+    std::unique_ptr<CGanttTree> tree;
+};
+
+TEST_F(Gantt_tree_binding, ABoundTreeListsThePortsNodesEachRowBoundToItsNode) {
+    bind("self.Duration = self.Duration + 1");
+    tree->Init();
+    EXPECT_EQ(runs(), 1) << "the start script ran once";
+    EXPECT_EQ(row_names(), (std::vector<std::string>{"G1", "A1", "A2", "G2", "A3", "A4"}));
+    struct Case {
+        const char* name;
+        int level, branch;
+        const char* parent;
+    };
+    const Case cases[] = {
+        {"G1", 1, expanded, nullptr}, {"A1", 2, leaf, "G1"}, {"A2", 2, leaf, "G1"},
+        {"G2", 1, expanded, nullptr}, {"A3", 2, leaf, "G2"}, {"A4", 1, leaf, nullptr},
+    };
+    for (const Case& c : cases) {
+        CGanttTreeRow* r = row(c.name);
+        ASSERT_NE(r, nullptr) << c.name;
+        EXPECT_EQ(r->level, c.level) << c.name;
+        EXPECT_EQ(r->branch_state, c.branch) << c.name;
+        EXPECT_EQ(r->GetParentRow(), c.parent ? row(c.parent) : nullptr) << c.name;
+        ASSERT_NE(r->GetServerDocItem(), nullptr) << c.name << ": bound to the port's node";
+        EXPECT_EQ(r->GetServerDocItem()->GetQItem(), items[c.name]) << c.name;
+        EXPECT_EQ(r->init_state, 2) << c.name << ": initialised at its first layout";
+        EXPECT_GE(r->SensorIdToIdx(CGanttTreeRow::source_one), 0) << c.name << ": a row has its sensors";
+    }
+    EXPECT_EQ(tree->RowCounter(), 7) << "six items and the root";
+    EXPECT_TRUE(tree->HasRootItem());
+    EXPECT_EQ(row("G1")->IndexOfChild(row("A2")), 1);
+    EXPECT_EQ(row("G1")->IndexOfChild(row("A3")), -1);
+    EXPECT_EQ(port.GetGridServer(), tree->DataClient()) << "the port knows the tree that shows it";
+    EXPECT_FALSE(port.IsAutoDeleteing()) << "the tree keeps the port";
+}
+
+TEST_F(Gantt_tree_binding, ThePortSensorRebuildsKeepingRowsTheTemplateSensorRecreatesThem) {
+    bind("self.Duration = self.Duration + 1");
+    tree->Init();
+    const long made = tree->RowsCreated();
+    CGanttTreeRow* a1 = row("A1");
+    a1->selected = true;
+
+    // The kernel's first reading (code 1) changes nothing, not even the start script.
+    tree->DataClient()->SensorSetOnIdleInform(100, 1, 1, nullptr);
+    idle();
+    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(tree->RowsCreated(), made);
+
+    // An item goes: the others keep their rows (and selection), the start script runs first.
+    children[items["G1"]] = {items["A1"]};
+    port.RefreshTree();
+    tree->DataClient()->SensorSetOnIdleInform(100, 2, 1, nullptr);
+    idle();
+    EXPECT_EQ(runs(), 2);
+    EXPECT_EQ(row_names(), (std::vector<std::string>{"G1", "A1", "G2", "A3", "A4"}));
+    EXPECT_EQ(row("A1"), a1);
+    EXPECT_TRUE(a1->selected);
+    EXPECT_EQ(row("A2"), nullptr);
+    EXPECT_EQ(tree->RowsCreated(), made);
+
+    // The rows' template changed: no row survives.
+    tree->DataClient()->SensorSetOnIdleInform(110, 2, 1, nullptr);
+    idle();
+    EXPECT_EQ(runs(), 3);
+    EXPECT_EQ(tree->RowsCreated(), made + 5);
+    EXPECT_EQ(tree->Rows().size(), 5u);
+}
+
+TEST_F(Gantt_tree_binding, APortNumberNamingNoTreePortGivesNoRows) {
+    CVQCollectionDocPort list_port;
+    struct Case {
+        const char* what;
+        std::string number;
+    };
+    const Case cases[] = {
+        {"a number naming nothing", "123456789"},
+        {"no number", "\"testo\""},
+        {"a port that is no tree", ""},
+    };
+    for (const Case& c : cases) {
+        bind();
+        set(100, c.number.empty() ? std::to_string(list_port.get_fit_handle()) : c.number);
+        tree->Init();
+        EXPECT_TRUE(tree->Rows().empty()) << c.what;
+        EXPECT_EQ(tree->RowsCreated(), 0) << c.what;
+    }
+}
+
+TEST_F(Gantt_tree_binding, UnitsModesAndTheIgnoredCommand) {
+    bind();
+    EXPECT_EQ(tree->ScreenToDevice(19), tree->ToDevice(502));
+    EXPECT_EQ(tree->ScreenToDevice(19), 19);
+    struct Case {
+        const char* mode;
+        bool mode20, hides;
+    };
+    for (const Case& c : {Case{"0", false, true}, Case{"20", true, false}, Case{"3", false, false}}) {
+        set(310, c.mode);
+        EXPECT_EQ(tree->IsMode20(), c.mode20) << c.mode;
+        EXPECT_EQ(tree->HidesSummaryChildren(), c.hides) << c.mode;
+    }
+    tree->Init();
+    const std::size_t rows = tree->Rows().size();
+    EXPECT_EQ(tree->DataClient()->Run(0xC000, -1, nullptr, 0), 0);
+    EXPECT_EQ(tree->Rows().size(), rows);
+    EXPECT_EQ(tree->IconSize(), 19);
+}
+
+TEST_F(Gantt_tree_binding, TheColumnPortGivesTheColumnsAndTheKeyScriptsComeFromTheSensors) {
+    bind();
+    CVQCollectionDocPort columns;
+    qCollection* definitions = items["G1"]->get_collection(steps);
+    for (const char* n : {"Nome", "Codice"})
+        definitions->CreateNewElement(thread)->SetProperty(thread, "Name", variant(n));
+    columns.SetCollection(definitions);
+    set(300, std::to_string(columns.get_fit_handle()));
+    tree->Init();
+    ASSERT_EQ(tree->Columns().size(), 2u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(tree->Columns()[i]->Definition(), definitions->GetAt(i)) << i;
+
+    // Delete and F3 run the tree's own scripts for the selected row's item.
+    std::vector<std::pair<std::string, qItem*>> ran;
+    tree->SetRowScripts("pagina", "pagina", [&](const std::string& script, qItem* item) {
+        ran.emplace_back(script, item);
+        return true;
+    });
+    set(302, "self.Delete()");
+    set(322, "self.Find()");
+    tree->SelectRow(row("A2"), false);
+    EXPECT_TRUE(tree->OnKeyDown(VK_DELETE, 100));
+    EXPECT_TRUE(tree->OnKeyDown(VK_F3, 100));
+    const std::vector<std::pair<std::string, qItem*>> expected{{"self.Delete()", items["A2"]},
+                                                               {"self.Find()", items["A2"]}};
+    EXPECT_EQ(ran, expected);
+
+    // A row's cell text: its script over the row's item with the column's definition in "UserInput",
+    // which keeps its value around it; the row-number column and a row without item show nothing.
+    CGanttTreeRow* a2 = row("A2");
+    ASSERT_TRUE(
+        a2->SensorSetExpression(CGanttTreeRow::cell_text_sensor, "UserInput.Name & \":\" & self.Name"));
+    Qarta_vm_commander vm;
+    vm.set_value("UserInput", kernel::script::Value::from_long(77));
+    std::string text;
+    a2->GetCellText(text, tree->Columns()[1]);
+    EXPECT_EQ(text, "Codice:A2");
+    EXPECT_EQ(kernel::script::to_long(*vm.get_variable_ptr("UserInput")), 77);
+    tree->Root().GetCellText(text, tree->Columns()[1]);
+    EXPECT_EQ(text, "");
+}
+
+// ---- rows
+
+TEST_F(Gantt_tree_binding, TheRootIsBoundToNothingAndATemplatedRowWithoutServerToTheTree) {
+    bind();
+    CGanttTreeRow& root_row = tree->Root();
+    EXPECT_EQ(root_row.display_text, "VIRTUAL ROOT");
+    EXPECT_EQ(root_row.GetServer(0), nullptr);
+    EXPECT_LT(root_row.SensorIdToIdx(CGanttTreeRow::source_one), 0) << "the root has no sensors";
+
+    CGanttTreeRow loose(nullptr, *tree, nullptr, 917);
+    EXPECT_EQ(loose.GetServer(0), tree->DataClient());
+    EXPECT_TRUE(loose.display_text.empty());
+
+    // The visibility request answers one byte and 1; other requests go to the server's own answer.
+    for (const bool shown : {true, false}) {
+        loose.shown = shown;
+        unsigned char byte[sizeof(void*)] = {7};
+        EXPECT_EQ(loose.Get(CGanttTreeRow::visibility_code, 0, nullptr, reinterpret_cast<void**>(byte), 0),
+                  1);
+        EXPECT_EQ(byte[0], shown ? 1 : 0);
+    }
+    void* out = nullptr;
+    EXPECT_EQ(loose.Get(42, 0, nullptr, &out, 0), loose.CFitServer::Get(42, 0, nullptr, &out, 0));
+}
+
+TEST_F(Gantt_tree_binding, TheRowSensorClassHasItsEntriesInRegistrationOrder) {
+    const long ids[] = {100, 101, 102, 103, 104, 223, 150, 151, 152, 105, 200, 210, 221, 222,
+                        220, 320, 300, 310, 311, 312, 313, 252, 350, 330, 180, 181, 182, 360};
+    const auto& rows = CGanttTreeRow::sensor_class().rows();
+    ASSERT_EQ(rows.size(), std::size(ids));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].id, ids[i]) << i;
+    EXPECT_EQ(CGanttTree::sensor_class().rows().size(), 22u);
+}
+
+// ---- task shapes
+
+class Gantt_row_shapes : public Gantt_tree_binding {
+protected:
+    void SetUp() override {
+        Gantt_tree_binding::SetUp();
+        bind();
+        tree->task_shape_maker = [this](CGanttTreeRow&, qItem* item, long kind, const std::string&, long,
+                                        long) {
+            auto shape = std::make_unique<CGanttTaskDo>(nullptr, nullptr);
+            shape->AddItem(item->get_handle());
+            kinds.push_back(kind);
+            return shape;
+        };
+        tree->Init();
+        a1 = row("A1");
+        ASSERT_NE(a1, nullptr);
+    }
+    void tell(CGanttTreeRow* r, long sensor, long stage, long flags, qItem* item) {
+        r->SensorSetOnIdleInform(sensor, stage, flags,
+                                 item ? CEntityDocItem::CreateItemCommunicator(item) : nullptr);
+        idle();
+    }
+    CGanttTreeRow* a1 = nullptr;
+    std::vector<long> kinds;
+};
+
+TEST_F(Gantt_row_shapes, ItemsJoinAndLeaveASourceShapeByShape) {
+    ASSERT_TRUE(a1->SensorSetExpression(CGanttTreeRow::source_one_kind, "7"));
+    tell(a1, CGanttTreeRow::source_one, 2, CGanttTreeRow::item_joined, items["A1"]);
+    tell(a1, CGanttTreeRow::source_one, 2, CGanttTreeRow::item_joined, items["A2"]);
+    ASSERT_EQ(a1->GetShapeList(1).size(), 2u);
+    EXPECT_EQ(kinds, (std::vector<long>{7, 7}));
+    EXPECT_EQ(a1->GetShape(0)->GetRowList(), 1);
+    EXPECT_EQ(a1->GetShape(2), nullptr);
+    a1->GetShape(0)->AddItem(items["A3"]->get_handle()); // one shape for two items
+
+    // Nothing for an item no shape holds, for the kernel's first reading, for a subject that is none.
+    tell(a1, CGanttTreeRow::source_one, 2, CGanttTreeRow::item_left, items["A4"]);
+    tell(a1, CGanttTreeRow::source_one, 1, CGanttTreeRow::item_left, items["A2"]);
+    tell(a1, CGanttTreeRow::source_one, 2, CGanttTreeRow::item_left, nullptr);
+    EXPECT_EQ(a1->GetShapeList(1).size(), 2u);
+
+    tell(a1, CGanttTreeRow::source_one, 2, CGanttTreeRow::item_left, items["A3"]);
+    EXPECT_EQ(a1->GetShapeList(1).size(), 2u) << "the shape still stands for A1";
+    tell(a1, CGanttTreeRow::source_one, 2, CGanttTreeRow::item_left, items["A1"]);
+    ASSERT_EQ(a1->GetShapeList(1).size(), 1u);
+    EXPECT_TRUE(a1->GetShape(0)->ContainsItem(items["A2"]->get_handle()));
+    EXPECT_TRUE(a1->GetShapeList(2).empty()) << "source two is another list";
+}
+
+TEST_F(Gantt_row_shapes, TheSourcesValueMakesItsShapesAndTheRebuildSensorOnlyWhenAsked) {
+    // A source naming one item, then the value as a whole changing to another.
+    ASSERT_TRUE(a1->SensorSetExpression(
+        CGanttTreeRow::source_two,
+        std::to_string(CEntityDocItem::CreateItemCommunicator(items["A3"])->get_fit_handle())));
+    // A source naming a port makes a shape for each of its items.
+    CVQCollectionDocPort port_of_two;
+    qCollection* pair = items["A4"]->get_collection(steps);
+    for (const char* n : {"S1", "S2"})
+        pair->CreateNewElement(thread)->SetProperty(thread, "Name", variant(n));
+    port_of_two.SetCollection(pair);
+    ASSERT_TRUE(
+        a1->SensorSetExpression(CGanttTreeRow::source_one, std::to_string(port_of_two.get_fit_handle())));
+    tell(a1, CGanttTreeRow::source_one, 2, CGanttTreeRow::change_whole, nullptr);
+    ASSERT_EQ(a1->GetShapeList(1).size(), 2u);
+    EXPECT_TRUE(a1->GetShape(1)->ContainsItem(pair->GetAt(1)->get_handle()));
+
+    struct Case {
+        long stage, flags;
+        bool rebuilds;
+    };
+    const Case cases[] = {{1, 1, false}, {2, 2, false}, {2, 1, true}, {2, 0x801, true}};
+    for (const Case& c : cases) {
+        a1->DropShapeList(2);
+        tell(a1, CGanttTreeRow::source_two_rebuild, c.stage, c.flags, nullptr);
+        ASSERT_EQ(a1->GetShapeList(2).size(), c.rebuilds ? 1u : 0u) << c.stage << "/" << c.flags;
+        if (c.rebuilds) {
+            EXPECT_TRUE(a1->GetShapeList(2)[0]->ContainsItem(items["A3"]->get_handle()));
+        }
+    }
+}
+
+TEST_F(Gantt_row_shapes, BarLinesPutSourceTwoUnderSourceOneAndASummaryOnOneLine) {
+    for (const char* n : {"A1", "A2"})
+        tell(a1, CGanttTreeRow::source_one, 2, CGanttTreeRow::item_joined, items[n]);
+    a1->UpdateBarLines();
+    EXPECT_EQ(a1->line_count, 1);
+    EXPECT_EQ(a1->source_two_lines, 0);
+    tell(a1, CGanttTreeRow::source_two, 2, CGanttTreeRow::item_joined, items["A3"]);
+    a1->UpdateBarLines();
+    EXPECT_EQ(a1->line_count, 2);
+    EXPECT_EQ(a1->source_two_lines, 1);
+    EXPECT_EQ(a1->GetShape(0)->GetSubLine(), 0);
+    EXPECT_EQ(a1->GetShapeList(2)[0]->GetSubLine(), 1);
+
+    // Packed, bars of the same span share a line (each may start a unit before the last one ends).
+    ASSERT_TRUE(a1->SensorSetExpression(CGanttTreeRow::pack_sensor, "1"));
+    a1->DropShapeList(2);
+    a1->UpdateBarLines();
+    EXPECT_EQ(a1->line_count, 1);
+    EXPECT_EQ(a1->source_two_lines, 0);
+
+    // The summary switch: on, the summary item's shape takes the row's one line; off, it goes.
+    ASSERT_TRUE(a1->SensorSetExpression(
+        CGanttTreeRow::summary_item,
+        std::to_string(CEntityDocItem::CreateItemCommunicator(items["G1"])->get_fit_handle())));
+    ASSERT_TRUE(a1->SensorSetExpression(CGanttTreeRow::summary_switch, "1"));
+    a1->UpdateSummaryShape();
+    ASSERT_EQ(a1->GetShapeList(3).size(), 1u);
+    EXPECT_TRUE(a1->summary_requested);
+    a1->UpdateBarLines();
+    EXPECT_EQ(a1->line_count, 1);
+    ASSERT_TRUE(a1->SensorSetExpression(CGanttTreeRow::summary_switch, "0"));
+    a1->UpdateSummaryShape();
+    EXPECT_TRUE(a1->GetShapeList(3).empty());
+}
+
+TEST_F(Gantt_row_shapes, SelectionAnswersTheChangeAndHidingReachesTheSubtree) {
+    tell(a1, CGanttTreeRow::source_one, 2, CGanttTreeRow::item_joined, items["A1"]);
+    EXPECT_EQ(a1->SelectShapes(true, true), 1);
+    EXPECT_EQ(a1->SelectShapes(true, true), 0);
+    EXPECT_TRUE(a1->AreShapesSelected());
+    EXPECT_EQ(a1->SelectShapes(false, false), -1);
+    EXPECT_FALSE(a1->AreShapesSelected());
+    EXPECT_EQ(a1->SelectShapes(false, true), 0);
+
+    CGanttTreeRow* g1 = row("G1");
+    g1->ShowShapes(false);
+    EXPECT_FALSE(g1->shapes_shown);
+    EXPECT_FALSE(row("A1")->shapes_shown);
+    EXPECT_FALSE(row("A2")->shapes_shown);
+    EXPECT_TRUE(row("G2")->shapes_shown);
+    g1->ShowShapes(true);
+    EXPECT_TRUE(g1->shapes_shown);
+    EXPECT_FALSE(row("A1")->shapes_shown) << "showing a row shows only its own shapes";
+}
+
+TEST_F(Gantt_row_shapes, SortValuesDoubleClickAndCellTextRunOnTheRowsItem) {
+    // A key naming an empty item member orders by the empty text.
+    const std::vector<Sort_key> keys{{"Name", false, true}, {"Anything", false, true}, {"", false, true}};
+    a1->UpdateSortValues(keys);
+    ASSERT_EQ(a1->sort_values.size(), 3u);
+    EXPECT_EQ(a1->sort_values[0].text, "A1");
+    EXPECT_EQ(a1->sort_variants[1].IsEmpty(), true);
+
+    ASSERT_TRUE(a1->SensorSetExpression(CGanttTreeRow::double_click_sensor, "self.Duration = 40"));
+    a1->RunDoubleClickScript();
+    EXPECT_EQ(items["A1"]->get_property(duration).ToLong(), 40);
+
+    // The virtual root has no item: nothing runs, no values change.
+    tree->Root().sort_values.clear();
+    tree->Root().UpdateSortValues(keys);
+    EXPECT_TRUE(tree->Root().sort_values.empty());
+}
+
+} // namespace
