@@ -300,6 +300,8 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
             return true;
         }
         if (msg->message == WM_LBUTTONDOWN) {
+            // A click handed on from the popup: the table under it starts no delayed editor.
+            Ascii_editor_delayed_runner::instance().cancel();
             if (m_vertical.is_visible() && inside(m_vertical.get_rect(), p)) {
                 m_vertical.OnLButtonDown(0, p.x, p.y);
                 return true;
