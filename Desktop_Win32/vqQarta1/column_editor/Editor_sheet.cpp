@@ -318,6 +318,8 @@ bool Editor_sheet::on_message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CHAR:
         return m_table.on_char(static_cast<char32_t>(wp), key_state());
     case WM_KILLFOCUS:
+        // A click that was to start the editor starts none once the focus went.
+        Ascii_editor_delayed_runner::instance().cancel();
         // A typed value is kept when the user goes to another pane or a button.
         if (m_table.is_editing())
             m_table.commit_edit();

@@ -284,11 +284,16 @@ void Spreadsheet_table::set_client(const RECT& client) {
     m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
 }
 
-void Spreadsheet_table::set_zoom(std::int32_t zoom) {
+std::int32_t Spreadsheet_table::set_zoom(std::int32_t zoom) {
+    const std::int32_t before = m_zoom;
     m_zoom = zoom > 0 ? zoom : 10000;
+    // Fonts are sized at the zoom: both caches are made again, even when the zoom stays.
+    m_fonts.clear_row_fonts();
+    m_fonts.clear_column_fonts();
     m_graphics.set_zoom(m_zoom);
     set_client(m_client);
     changed();
+    return before;
 }
 
 Sheet_view_layout Spreadsheet_table::layout() const {
@@ -321,6 +326,11 @@ Sheet_view_geometry Spreadsheet_table::geometry() const {
                                himetric_ratio, himetric_ratio);
 }
 
+std::string& Spreadsheet_table::get_search_text(std::string& out) const {
+    out = m_active_search ? m_active_search->search_text : std::string();
+    return out;
+}
+
 void Spreadsheet_table::paint(HDC dc, const RECT& update) {
     const Sheet_rect client{m_client.left, m_client.top, m_client.right, m_client.bottom};
     if (!m_source) {
@@ -332,7 +342,8 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
         std::uint32_t flags = 0;
         if (m_active_search && m_presenter) {
             flags |= Spreadsheet_painter::flag_search_active;
-            m_source->mark_search(m_presenter->state().active_row, m_active_search->search_text);
+            std::string text;
+            m_source->mark_search(m_presenter->state().active_row, get_search_text(text));
         } else {
             m_source->mark_search(-1, {});
         }

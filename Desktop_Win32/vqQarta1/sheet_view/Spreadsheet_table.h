@@ -158,13 +158,16 @@ public:
     void set_client(const RECT& client);
     const RECT& client() const noexcept { return m_client; }
     std::int32_t zoom() const noexcept { return m_zoom; }
-    void set_zoom(std::int32_t zoom);
+    // The zoom in ten-thousandths; the one it had.
+    std::int32_t set_zoom(std::int32_t zoom);
     std::int32_t header_depth() const noexcept { return m_header; }
     std::int32_t footer_depth() const noexcept { return m_footer; }
     // The view layout of the sheet as it stands.
     Sheet_view_layout layout() const;
     Sheet_view_geometry geometry() const;
     void paint(HDC dc, const RECT& update);
+    // The text of the incremental search that runs, empty when none does; the out text is the answer.
+    std::string& get_search_text(std::string& out) const;
     // The drawings of the GRAPHICS columns and the footer, asked of the presenter again; they are
     // painted after the cells.
     void refresh_graphics_cells();

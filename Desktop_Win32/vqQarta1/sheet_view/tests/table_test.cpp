@@ -483,6 +483,20 @@ TEST_F(Table, ColumnsResizeDownToTwentyPixelsAtAnyZoomAndTheFrozenBandKeepsRoom)
     }
 }
 
+// A new zoom answers the one before and sizes every font afresh, even when the zoom stays.
+TEST_F(Table, AZoomAnswersThePreviousOneAndEmptiesTheFontCache) {
+    Column_definition bold(9, vq_string("Bold"), 1000, cell_text);
+    bold.add_expression_set(vq_string("self.Name"), 0, 1);
+    bold.add_expression_set(vq_string("1"), 0, 8);
+    ASSERT_GT(table->fonts().get_column_font_index(bold, 0, false), 0);
+    ASSERT_EQ(table->fonts().column_font_count(), 2u);
+    EXPECT_EQ(table->set_zoom(20000), 10000);
+    EXPECT_EQ(table->fonts().column_font_count(), 1u) << "only the default font is left";
+    ASSERT_GT(table->fonts().get_column_font_index(bold, 0, false), 0);
+    EXPECT_EQ(table->set_zoom(20000), 20000);
+    EXPECT_EQ(table->fonts().column_font_count(), 1u) << "emptied though the zoom stayed";
+}
+
 TEST_F(Table, HorizontalScrollPositionsInTenThousandths) {
     sheet.columns[3]->set_width(20000); // 26000 in all, 10583 in view
     table->set_client(RECT{0, 0, 400, 200});
