@@ -55,15 +55,16 @@ qItem* item_at(qThread* thread, qItem* item, const char* property) {
 }
 
 // The task bar a link may end on: asked by a window among its drawings, it answers 1 for the first
-// task under the point (in the drawing's own units) and keeps it.
+// task under the point and keeps it with the point in the window's pixels, where the bars are hit.
 class Task_target final : public Link_target_tool {
 public:
     long find_target(int x, int y, CGraphItemArea& area, long) override {
         CShapeManager* manager = area.GetGraphItem().get_shape_manager();
+        const POINT there = area.AreaLP2Medium(POINT{x, y});
         for (CShape* s = manager ? manager->get_last() : nullptr; s; s = manager->get_prev(s))
-            if (is_gantt_task(s) && s->HitTest(x, y, 0, 3, nullptr, nullptr)) {
+            if (is_gantt_task(s) && s->HitTest(there.x, there.y, 0, 3, nullptr, nullptr)) {
                 task = s;
-                at = POINT{x, y};
+                at = there;
                 return 1;
             }
         return 0;

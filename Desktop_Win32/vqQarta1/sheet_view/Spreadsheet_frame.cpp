@@ -1101,9 +1101,9 @@ Scrollbar* Spreadsheet_frame::bar_at(POINT client) {
         return b.is_visible() && client.x >= r.left && client.x < r.right && client.y >= r.top &&
                client.y < r.bottom;
     };
-    // A drawing's bar lies over the frame's own.
+    // A drawing's bar lies over the frame's own while its drawing has something to scroll.
     for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
-        if (under(*b))
+        if (b->IsEnabled() && under(*b))
             return b.get();
     for (Scrollbar* b : {&m_vertical, &m_horizontal})
         if (under(*b))
@@ -1179,8 +1179,10 @@ void Spreadsheet_frame::OnPaint() {
     m_horizontal.draw(back);
     if (m_scroll_bars) {
         place_drawing_bars();
+        // A drawing shown whole has nothing to scroll: the frame's own bar stays in view under it.
         for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
-            b->draw(back);
+            if (b->IsEnabled())
+                b->draw(back);
     }
     RECT corner{table.right, table.bottom, client.right, client.bottom};
     HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
