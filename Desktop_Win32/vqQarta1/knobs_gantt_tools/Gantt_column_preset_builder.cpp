@@ -57,12 +57,14 @@ std::optional<Column_fields> column_fields(const qType* type) {
 Column_definition text_column(qThread* thread, qItem* item, const Column_fields& f, std::int32_t id) {
     const bool tree = item->get_property_i32(thread, f.tree) != 0;
     Column_definition c(id, item->get_property_str(thread, f.name),
-                        kernel::script::to_long(run("self.GetHimetricWidth()", item)), tree ? tree_cell : text_cell);
+                        kernel::script::to_long(run("self.GetHimetricWidth()", item)),
+                        tree ? tree_cell : text_cell);
     c.set_visibility(item->get_property_i32(thread, f.hidden) == 0);
     const vq_string token = item->get_property_str(thread, f.token);
     if (!token.IsEmpty())
         c.add_expression_set(token, 0, source_expression);
-    const std::string settings = kernel::script::to_text(run("self.GetTextSettingsStdSenorMultiValue()", item));
+    const std::string settings =
+        kernel::script::to_text(run("self.GetTextSettingsStdSenorMultiValue()", item));
     for (int part = 0; part < font_parts; ++part) {
         const vq_string value = ExtractStrSubValue(settings.c_str(), part, ';');
         if (!value.IsEmpty())
@@ -73,8 +75,8 @@ Column_definition text_column(qThread* thread, qItem* item, const Column_fields&
 
 } // namespace gantt_preset_detail
 
-Gantt_preset_build build_gantt_column_preset(qItem* gantt_item, const vq_string& presentation, const RECT& view,
-                                             Column_preset_definition* preset) {
+Gantt_preset_build build_gantt_column_preset(qItem* gantt_item, const vq_string& presentation,
+                                             const RECT& view, Column_preset_definition* preset) {
     using namespace gantt_preset_detail;
     Gantt_preset_build out;
     qThread* thread = Qarta_server::get_current_calling_thread();
@@ -113,7 +115,8 @@ Gantt_preset_build build_gantt_column_preset(qItem* gantt_item, const vq_string&
     const bool tree_first = kernel::script::to_double(run("self.TreeAtBegin", settings)) != 0.0;
     const std::int32_t tree = static_cast<std::int32_t>(
         std::clamp(settings->get_property_num(thread, *tree_size).GetDouble() * 1000.0, -2.0e9, 2.0e9));
-    const std::int32_t default_width = std::max(view.right - view.left - tree, gantt_columns::min_gantt_width);
+    const std::int32_t default_width =
+        std::max(view.right - view.left - tree, gantt_columns::min_gantt_width);
     const bool special = kernel::script::to_bool(run("self.IsSpecialControlMode()", settings));
 
     // The preset: a new one, or the one handed over, emptied after its Gantt column's width is noted.
@@ -134,13 +137,15 @@ Gantt_preset_build build_gantt_column_preset(qItem* gantt_item, const vq_string&
     for (std::size_t i = 0; i < items.size(); ++i)
         preset->add_column(text_column(thread, items[i], fields[i], id++));
 
-    Column_definition gantt(id, vq_string(gantt_columns::graphics_caption), kept_width > 0 ? kept_width : default_width,
-                            graphics_cell);
+    Column_definition gantt(id, vq_string(gantt_columns::graphics_caption),
+                            kept_width > 0 ? kept_width : default_width, graphics_cell);
     gantt.set_visibility(true);
-    gantt.add_expression_set(vq_string(special ? "self.GetMainGanttCell().DrawAreaContent" : "self.DrawAreaContent"),
-                             0, source_expression);
+    gantt.add_expression_set(
+        vq_string(special ? "self.GetMainGanttCell().DrawAreaContent" : "self.DrawAreaContent"), 0,
+        source_expression);
     gantt.add_expression_set(vq_string(gantt_columns::shape_manager), 0, manager_expression);
-    gantt.add_expression_set(vq_string(gantt_columns::shape_manager_template), 0, manager_template_expression);
+    gantt.add_expression_set(vq_string(gantt_columns::shape_manager_template), 0,
+                             manager_template_expression);
     if (!text_panel) {
         preset->add_column(gantt);
     } else if (tree_first) {
@@ -160,9 +165,11 @@ Gantt_preset_build build_gantt_column_preset(qItem* gantt_item, const vq_string&
 }
 
 int put_gantt_column_preset(qItem* gantt_item, const vq_string& presentation, const RECT& view) {
-    Presentation_header* header = presentation_library.get_presentation(Presentation_signature_string(presentation));
+    Presentation_header* header =
+        presentation_library.get_presentation(Presentation_signature_string(presentation));
     using CPD = Column_preset_definition;
-    CPD* preset = header ? header->get_component<CPD>(CPD::type, Column_preset_key{0, presentation}) : nullptr;
+    CPD* preset =
+        header ? header->get_component<CPD>(CPD::type, Column_preset_key{0, presentation}) : nullptr;
     Gantt_preset_build build = build_gantt_column_preset(gantt_item, presentation, view, preset);
     if (build.made && header)
         header->put_component(build.made.release());

@@ -31,8 +31,8 @@ struct Gantt_preset_build {
 
 // Builds the columns in the calling thread's kernel context. The view rectangle's width, less the
 // tree's size, is the Gantt column's width unless the preset's last graphics column had one.
-Gantt_preset_build build_gantt_column_preset(qItem* gantt_item, const vq_string& presentation, const RECT& view,
-                                             Column_preset_definition* preset);
+Gantt_preset_build build_gantt_column_preset(qItem* gantt_item, const vq_string& presentation,
+                                             const RECT& view, Column_preset_definition* preset);
 
 // Builds the columns of the named presentation into its active preset (a default made active, or a
 // base repository's, when it has none active yet); a preset made anew goes into the presentation.

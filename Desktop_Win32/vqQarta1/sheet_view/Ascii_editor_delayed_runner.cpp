@@ -20,7 +20,9 @@ public:
                                std::shared_ptr<std::atomic<long>> active)
         : Asr_call_message(asr::member_call, 1 | asr::sender_bit(asr::ui), {}) {
         delay_ms = delay;
-        call = [target, request, active = std::move(active)] { target->perform_action(request, active->load()); };
+        call = [target, request, active = std::move(active)] {
+            target->perform_action(request, active->load());
+        };
     }
 };
 

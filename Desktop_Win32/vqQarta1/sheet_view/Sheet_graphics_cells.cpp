@@ -168,9 +168,9 @@ Graphics_cell_record* Sheet_graphics_cells::find_or_create_column(std::int32_t c
     record.bands = column_bands;
     record.kind = Graphics_cell_record::column_container | side;
     if (m_host->has_scroll_bars())
-        record.scroll_bar =
-            m_host->create_scroll_bar(id, m_fixed_orientation ? Scrollbar::horizontal
-                                                              : sheet_graphics_bar_orientation(sheet_orientation));
+        record.scroll_bar = m_host->create_scroll_bar(
+            id,
+            m_fixed_orientation ? Scrollbar::horizontal : sheet_graphics_bar_orientation(sheet_orientation));
     return insert(std::move(record));
 }
 

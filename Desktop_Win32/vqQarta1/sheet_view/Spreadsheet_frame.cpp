@@ -896,8 +896,8 @@ void Spreadsheet_frame::lay_out(int cx, int cy) {
 }
 
 Scrollbar* Spreadsheet_frame::create_scroll_bar(long id, int orientation) {
-    m_drawing_bars.push_back(
-        std::make_unique<Scrollbar>(this, id, orientation == 1 ? Scrollbar::vertical : Scrollbar::horizontal));
+    m_drawing_bars.push_back(std::make_unique<Scrollbar>(
+        this, id, orientation == 1 ? Scrollbar::vertical : Scrollbar::horizontal));
     m_drawing_bars.back()->set_state(m_vertical.get_state());
     return m_drawing_bars.back().get();
 }
@@ -933,12 +933,13 @@ void Spreadsheet_frame::place_drawing_bars() {
             continue;
         const RECT c = r.container->get_rect();
         if (r.scroll_bar->orientation() == Scrollbar::vertical)
-            r.scroll_bar->set_rect(RECT{right.left, std::max(c.top, table.top), right.right,
-                                        std::max(std::min(c.bottom, table.bottom), std::max(c.top, table.top))});
+            r.scroll_bar->set_rect(
+                RECT{right.left, std::max(c.top, table.top), right.right,
+                     std::max(std::min(c.bottom, table.bottom), std::max(c.top, table.top))});
         else
-            r.scroll_bar->set_rect(RECT{std::max(c.left, table.left), bottom.top,
-                                        std::max(std::min(c.right, table.right), std::max(c.left, table.left)),
-                                        bottom.bottom});
+            r.scroll_bar->set_rect(
+                RECT{std::max(c.left, table.left), bottom.top,
+                     std::max(std::min(c.right, table.right), std::max(c.left, table.left)), bottom.bottom});
     }
 }
 

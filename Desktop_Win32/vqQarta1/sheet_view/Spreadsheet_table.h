@@ -323,7 +323,9 @@ private:
     Scrollbar* create_scroll_bar(long id, int orientation) override {
         return m_bar_holder ? m_bar_holder->create_scroll_bar(id, orientation) : nullptr;
     }
-    Scrollbar* find_scroll_bar(long id) override { return m_bar_holder ? m_bar_holder->find_scroll_bar(id) : nullptr; }
+    Scrollbar* find_scroll_bar(long id) override {
+        return m_bar_holder ? m_bar_holder->find_scroll_bar(id) : nullptr;
+    }
     void remove_scroll_bar(long id) override {
         if (m_bar_holder)
             m_bar_holder->remove_scroll_bar(id);

@@ -8,7 +8,8 @@
 
 #include <cstring>
 
-Spredsheet_rect_do::Spredsheet_rect_do(CShapeManager* manager) : CEntityDrawObject(nullptr, data_layer, manager) {
+Spredsheet_rect_do::Spredsheet_rect_do(CShapeManager* manager)
+    : CEntityDrawObject(nullptr, data_layer, manager) {
     set_shape_kind(object_kind);
     SetShapeFlags(do_flag, true);
     SetZOrder(z_order);

@@ -209,8 +209,8 @@ struct Target_window : Link_tool_client {
 TEST_F(LinkBetweenWindows, ALinkToolFindsTheClientOfTheWindowUnderItOrOfItsParent) {
     Target_window client;
     Link_tool_client::register_window(second.wnd.m_hWnd, &client);
-    HWND child = CreateWindowExA(0, "FiguraLinkHost", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, second.wnd.m_hWnd,
-                                 nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "FiguraLinkHost", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20,
+                                 second.wnd.m_hWnd, nullptr, nullptr, nullptr);
     HWND found = nullptr;
     EXPECT_EQ(Link_tool_client::from_window(child, &found), &client);
     EXPECT_EQ(found, second.wnd.m_hWnd);

@@ -247,8 +247,8 @@ TEST_F(Knobs, MembersListedByWhatTheirValuesLeadTo) {
     template_knob->list_type_members(t, owner, 2);
     EXPECT_EQ(knob_texts(t, 0),
               (std::vector<std::string>{"Weight", "Due", "Done", "Lag", "Cost", "Part", "Ghost"}));
-    EXPECT_EQ(knob_texts(t, 1), (std::vector<std::string>{"variant", "date", "boolean", "timespan", "currency",
-                                                          "KnobPart", "item"}));
+    EXPECT_EQ(knob_texts(t, 1), (std::vector<std::string>{"variant", "date", "boolean", "timespan",
+                                                          "currency", "KnobPart", "item"}));
     ASSERT_EQ(t.get_table_columns_count(), 2);
     EXPECT_TRUE(t.get_column_preset().columns()[0].is_auto_isearch());
 

@@ -76,11 +76,32 @@ TEST_F(Gantt_column_preset, TheGanttColumnStandsBeforeOrAfterTheTextColumnsAsThe
         const char* area;
     };
     const Case cases[] = {
-        {"the tree first: the Gantt column last, on the right", 1, 0, 1, 0, {"Nome", "Inizio", "Graphics"}, 2,
-         Column_definition::flag_right_margin, "self.DrawAreaContent"},
-        {"the Gantt column first, on the left, before the line numbers", 1, 1, 0, 0,
-         {"Graphics", "N.", "Nome", "Inizio"}, 0, Column_definition::flag_left_margin, "self.DrawAreaContent"},
-        {"no text panel: the line numbers and the Gantt column", 0, 1, 0, 1, {"N.", "Graphics"}, 1, 0,
+        {"the tree first: the Gantt column last, on the right",
+         1,
+         0,
+         1,
+         0,
+         {"Nome", "Inizio", "Graphics"},
+         2,
+         Column_definition::flag_right_margin,
+         "self.DrawAreaContent"},
+        {"the Gantt column first, on the left, before the line numbers",
+         1,
+         1,
+         0,
+         0,
+         {"Graphics", "N.", "Nome", "Inizio"},
+         0,
+         Column_definition::flag_left_margin,
+         "self.DrawAreaContent"},
+        {"no text panel: the line numbers and the Gantt column",
+         0,
+         1,
+         0,
+         1,
+         {"N.", "Graphics"},
+         1,
+         0,
          "self.GetMainGanttCell().DrawAreaContent"},
     };
     for (const Case& c : cases) {
@@ -96,7 +117,8 @@ TEST_F(Gantt_column_preset, TheGanttColumnStandsBeforeOrAfterTheTextColumnsAsThe
         const Column_definition& g = b.preset->columns()[c.gantt_at];
         EXPECT_EQ(g.get_cell_type(), 7) << c.what;
         EXPECT_EQ(g.get_width(), 20000 - 4000) << c.what << ": the view less the tree";
-        EXPECT_EQ(g.get_flags() & (Column_definition::flag_left_margin | Column_definition::flag_right_margin),
+        EXPECT_EQ(g.get_flags() &
+                      (Column_definition::flag_left_margin | Column_definition::flag_right_margin),
                   c.side)
             << c.what;
         EXPECT_EQ(g.get_expression_def(0, 1), vq_string(c.area)) << c.what;
@@ -140,7 +162,8 @@ TEST_F(Gantt_column_preset, AHandedPresetIsRefilledKeepingItsGanttWidthOrLeftAsI
     qType* bare_data = qEngine_resources::instance().create_type(0x40400234, "GanttDataBare");
     bare_data->add_property("GanttInfo", variant::vt_item);
     qItem* bare_item = qEngine_resources::instance().create_item(thread, bare_data);
-    bare_item->SetProperty(thread, "GanttInfo", variant(qEngine_resources::instance().create_item(thread, bare)));
+    bare_item->SetProperty(thread, "GanttInfo",
+                           variant(qEngine_resources::instance().create_item(thread, bare)));
     EXPECT_EQ(build_gantt_column_preset(bare_item, vq_string("Gantt"), view, &preset).preset, nullptr);
     EXPECT_EQ(build_gantt_column_preset(nullptr, vq_string("Gantt"), view, &preset).preset, nullptr);
     EXPECT_EQ(captions(preset), (std::vector<std::string>{"Old", "Chart"}));
@@ -163,7 +186,8 @@ namespace {
 // The wrapper fills the presentation's active preset, or gives the presentation the one it made.
 TEST_F(Gantt_column_preset, ThePresentationTakesTheBuiltColumnsAsItsActivePreset) {
     const vq_string name("Gantt columns built");
-    Presentation_header* header = presentation_library.create_presentation(Presentation_signature_string(name));
+    Presentation_header* header =
+        presentation_library.create_presentation(Presentation_signature_string(name));
     ASSERT_NE(header, nullptr);
     using CPD = Column_preset_definition;
     EXPECT_EQ(put_gantt_column_preset(data, name, view), 0);

@@ -160,11 +160,13 @@ class Bar_host : public Recording_host, public IScrollbar_holder {
 public:
     bool has_scroll_bars() const override { return keeps_bars; }
     Scrollbar* create_scroll_bar(long id, int orientation) override {
-        bars.push_back(std::make_unique<Scrollbar>(this, id, static_cast<Scrollbar::Orientation>(orientation)));
+        bars.push_back(
+            std::make_unique<Scrollbar>(this, id, static_cast<Scrollbar::Orientation>(orientation)));
         return bars.back().get();
     }
     Scrollbar* find_scroll_bar(long id) override {
-        const auto it = std::find_if(bars.begin(), bars.end(), [id](const auto& b) { return b->get_id() == id; });
+        const auto it =
+            std::find_if(bars.begin(), bars.end(), [id](const auto& b) { return b->get_id() == id; });
         return it != bars.end() ? it->get() : nullptr;
     }
     void remove_scroll_bar(long id) override {
@@ -208,7 +210,9 @@ TEST_F(SheetGraphicsCells, AColumnsDrawingHasTheHoldersBarTurnedWithItAndTheFoot
         int sheet;
         bool fixed;
         Scrollbar::Orientation bar;
-    } cases[] = {{4, false, Scrollbar::vertical}, {5, false, Scrollbar::vertical}, {3, false, Scrollbar::horizontal},
+    } cases[] = {{4, false, Scrollbar::vertical},
+                 {5, false, Scrollbar::vertical},
+                 {3, false, Scrollbar::horizontal},
                  {4, true, Scrollbar::horizontal}};
     for (const Case& c : cases) {
         cells.set_fixed_orientation(c.fixed);

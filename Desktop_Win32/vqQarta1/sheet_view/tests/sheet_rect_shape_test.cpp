@@ -22,7 +22,8 @@ int count_inside(const sheet_test::Offscreen& o, const RECT& r, COLORREF colour)
 
 // Places the shape on the pixels of a drawing at zoom 1.
 void place(Spredsheet_rect_do& shape, const RECT& px) {
-    shape.set_position(static_cast<LONG>(convDP2Himetric(px.left)), static_cast<LONG>(convDP2Himetric(px.top)));
+    shape.set_position(static_cast<LONG>(convDP2Himetric(px.left)),
+                       static_cast<LONG>(convDP2Himetric(px.top)));
     shape.set_size(static_cast<LONG>(convDP2Himetric(px.right - px.left)),
                    static_cast<LONG>(convDP2Himetric(px.bottom - px.top)));
 }

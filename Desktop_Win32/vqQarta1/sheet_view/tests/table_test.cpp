@@ -628,7 +628,10 @@ TEST_F(Table, AClickOnTheCurrentCellStartsTheEditorLater) {
          [&] { table->on_left_button_down(centre(0, 0), {}); }, 2, true},
         {"a key press cancels the request", [&] { table->on_key_down(VK_DOWN, {}); }, 1, false},
         {"a press that moves on into a drag cancels it",
-         [&] { table->on_mouse_move(POINT{centre(0, 0).x + 20, centre(0, 0).y}, true); }, 1, false},
+         [&] {
+             table->on_mouse_move(POINT{centre(0, 0).x + 20, centre(0, 0).y}, true);
+         },
+         1, false},
     };
     for (const Case& c : cases) {
         presenter.st.active_row = 0;
