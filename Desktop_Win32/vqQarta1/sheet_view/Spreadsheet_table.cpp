@@ -339,7 +339,9 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
     }
     {
         // A running search marks what it matched in the current cell.
-        std::uint32_t flags = 0;
+        std::uint32_t flags = m_row_colour_focus ? Spreadsheet_painter::flag_row_colour_focus : 0u;
+        if (m_choice_list_mode)
+            flags |= Spreadsheet_painter::flag_list_highlight;
         if (m_active_search && m_presenter) {
             flags |= Spreadsheet_painter::flag_search_active;
             std::string text;

@@ -166,6 +166,11 @@ public:
     Sheet_view_layout layout() const;
     Sheet_view_geometry geometry() const;
     void paint(HDC dc, const RECT& update);
+    // A table shown inside a combo popup lists choices: its current row shows as a list's highlight.
+    void set_choice_list_mode(bool on) noexcept { m_choice_list_mode = on; }
+    bool is_choice_list_mode() const noexcept { return m_choice_list_mode; }
+    // Set by the combo popup around its own painting: the current row shows in its row colour.
+    void set_row_colour_focus(bool on) noexcept { m_row_colour_focus = on; }
     // The text of the incremental search that runs, empty when none does; the out text is the answer.
     std::string& get_search_text(std::string& out) const;
     // The drawings of the GRAPHICS columns and the footer, asked of the presenter again; they are
@@ -362,6 +367,8 @@ private:
     Sheet_graphics_cells m_graphics;
     Sheet_scroll_bar_holder* m_bar_holder = nullptr;
     bool m_drawing_press = false;
+    bool m_choice_list_mode = false;
+    bool m_row_colour_focus = false;
     // A press on a drawing's shape: whether the drag goes along time or moves the shape's row.
     std::unique_ptr<Drawing_drag_latch> m_drag_latch;
     std::int32_t m_latch_row = -1;

@@ -497,6 +497,28 @@ TEST_F(Table, AZoomAnswersThePreviousOneAndEmptiesTheFontCache) {
     EXPECT_EQ(table->fonts().column_font_count(), 1u) << "emptied though the zoom stayed";
 }
 
+// Inside a combo popup the table lists choices: its current row shows in the list's highlight. The
+// popup's row colour leaves the focus cell in the row's own colour instead of the selection's.
+TEST_F(Table, AChoiceListShowsItsCurrentRowHighlightedAsAList) {
+    presenter.st.active_row = 1;
+    presenter.st.active_column = 3;
+    const POINT name = centre(0, 1), notes = centre(3, 1);
+    const auto paint = [&](bool choices, bool row_colour) {
+        sheet_test::Offscreen o(400, 200);
+        table->set_choice_list_mode(choices);
+        table->set_row_colour_focus(row_colour);
+        table->paint(o.dc, RECT{0, 0, 400, 200});
+        table->set_row_colour_focus(false);
+        return std::pair<COLORREF, COLORREF>(o.pixel(name.x + 30, name.y - 4), o.pixel(notes.x + 30, notes.y - 4));
+    };
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    EXPECT_EQ(paint(true, false).first, highlight);
+    const auto plain = paint(false, false);
+    EXPECT_NE(plain.first, highlight) << "a sheet's current row is no list's";
+    EXPECT_EQ(paint(false, true).second, RGB(255, 255, 255)) << "the focus cell in the row's own colour";
+    EXPECT_NE(plain.second, RGB(255, 255, 255));
+}
+
 TEST_F(Table, HorizontalScrollPositionsInTenThousandths) {
     sheet.columns[3]->set_width(20000); // 26000 in all, 10583 in view
     table->set_client(RECT{0, 0, 400, 200});
