@@ -51,8 +51,8 @@ Link_tool_client::~Link_tool_client() = default;
 
 namespace {
 std::vector<std::pair<HWND, Link_tool_client*>>& link_clients() noexcept {
-    static auto* list = new std::vector<std::pair<HWND, Link_tool_client*>>;
-    return *list;
+    static std::vector<std::pair<HWND, Link_tool_client*>> list;
+    return list;
 }
 } // namespace
 

@@ -52,6 +52,7 @@ protected:
     void set(const char* name, const variant& v) { settings->SetProperty(thread, name, v); }
     static std::vector<std::string> captions(const Column_preset_definition& p) {
         std::vector<std::string> out;
+        out.reserve(static_cast<std::size_t>(p.columns().get_count()));
         for (int i = 0; i < p.columns().get_count(); ++i)
             out.push_back(p.columns()[i].get_caption().c_str());
         return out;

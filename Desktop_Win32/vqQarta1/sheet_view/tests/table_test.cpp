@@ -509,7 +509,8 @@ TEST_F(Table, AChoiceListShowsItsCurrentRowHighlightedAsAList) {
         table->set_row_colour_focus(row_colour);
         table->paint(o.dc, RECT{0, 0, 400, 200});
         table->set_row_colour_focus(false);
-        return std::pair<COLORREF, COLORREF>(o.pixel(name.x + 30, name.y - 4), o.pixel(notes.x + 30, notes.y - 4));
+        return std::pair<COLORREF, COLORREF>(o.pixel(name.x + 30, name.y - 4),
+                                             o.pixel(notes.x + 30, notes.y - 4));
     };
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     EXPECT_EQ(paint(true, false).first, highlight);
