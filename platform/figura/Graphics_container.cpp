@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 Graphics_container_holder::~Graphics_container_holder() = default;
 
@@ -45,6 +47,35 @@ POINT CGraphItemArea::AreaLP2Medium(POINT logical) const noexcept {
 // ---- container -----------------------------------------------------------------------------------------
 
 Link_target_tool::~Link_target_tool() = default;
+Link_tool_client::~Link_tool_client() = default;
+
+namespace {
+std::vector<std::pair<HWND, Link_tool_client*>>& link_clients() noexcept {
+    static std::vector<std::pair<HWND, Link_tool_client*>> list;
+    return list;
+}
+} // namespace
+
+void Link_tool_client::register_window(HWND window, Link_tool_client* client) {
+    unregister_window(window);
+    if (window && client)
+        link_clients().emplace_back(window, client);
+}
+
+void Link_tool_client::unregister_window(HWND window) {
+    std::erase_if(link_clients(), [window](const auto& entry) { return entry.first == window; });
+}
+
+Link_tool_client* Link_tool_client::from_window(HWND window, HWND* found) {
+    for (HWND w = window; w; w = ::GetParent(w))
+        for (const auto& [registered, client] : link_clients())
+            if (registered == w && ::IsWindow(w)) {
+                if (found)
+                    *found = w;
+                return client;
+            }
+    return nullptr;
+}
 
 Graphics_rows_painter::~Graphics_rows_painter() = default;
 

@@ -148,6 +148,20 @@ public:
     virtual long find_target(int x, int y, CGraphItemArea& area, long extra) = 0;
 };
 
+// A window whose drawings a linking tool may end on, though the link began in another window: it
+// finds, among its drawings, the target under a point of its client area (its answer, with the target's
+// area in `area`; 0 and null when none answers). Windows take part while registered.
+class Link_tool_client {
+public:
+    virtual ~Link_tool_client();
+    virtual long find_link_target(POINT point, Link_target_tool& tool, long extra, CGraphItemArea*& area) = 0;
+
+    static void register_window(HWND window, Link_tool_client* client);
+    static void unregister_window(HWND window);
+    // The client of the window, or of the nearest window holding it; null when none takes part.
+    static Link_tool_client* from_window(HWND window, HWND* found = nullptr);
+};
+
 namespace Link_calculator {
 // A host's device point in the logical units of the area, as the linking tools read it.
 inline void transform_to_relative_coords(POINT& out, int x, int y, const CGraphItemArea& area) noexcept {

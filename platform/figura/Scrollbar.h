@@ -50,6 +50,8 @@ public:
 
     long get_id() const noexcept { return m_nId; }
     Orientation orientation() const noexcept { return m_orientation; }
+    // A bar beside a drawing turns with the drawing.
+    void set_orientation(Orientation orientation) noexcept { m_orientation = orientation; }
     IScrollbar_holder* get_holder() const noexcept { return m_pHolder; }
 
     // The bar's rectangle: the one set, else its edge of the holder's frame (the vertical bar at the

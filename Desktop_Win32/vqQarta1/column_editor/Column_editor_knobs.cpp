@@ -697,7 +697,8 @@ std::vector<vq_string> Property_spreadsheet_knob::names_to_add() const {
 // ---- the templates table --------------------------------------------------------------------------------
 
 iData_set_spreadsheet* Template_spreadsheet_knob::create_data_sheet() {
-    return make_table(this);
+    m_data_sheet = make_table(this);
+    return m_data_sheet;
 }
 
 std::int32_t Template_spreadsheet_knob::update_content(std::uint32_t, Update_content_commands* commands,
@@ -729,9 +730,13 @@ void Template_spreadsheet_knob::refresh(const List_members_command& c, Editor_sh
 void Template_spreadsheet_knob::fill_templates_table(iTable_spreadsheet& t,
                                                      Column_templates_definition* templates,
                                                      std::uint32_t flags) {
-    t.remove_all();
-    t.add_column("col_caption", text_of("Caption"), 4000, text_cell);
-    (void)flags;
+    // Kept when asked to keep the position: the rows go, the column stays.
+    if (flags & 1) {
+        t.clear();
+    } else {
+        t.remove_all();
+        t.add_column("col_caption", text_of("Caption"), 4000, text_cell);
+    }
     std::vector<int>& sorted = m_owner.sorted_templates();
     sorted.clear();
     if (!templates)
@@ -759,10 +764,10 @@ void Template_spreadsheet_knob::fill_templates_table(iTable_spreadsheet& t,
 }
 
 vq_string Template_spreadsheet_knob::member_type_name(const qType* target, std::uint32_t value_type,
-                                                      bool collection) {
+                                                      bool reference) {
     if (target)
         return text_of(target->GetName());
-    if (collection)
+    if (reference)
         return text_of("item");
     switch (value_type & variant::type_mask) {
     case variant::vt_long:
@@ -770,7 +775,6 @@ vq_string Template_spreadsheet_knob::member_type_name(const qType* target, std::
     case variant::vt_string:
         return text_of("string");
     case variant::vt_currency:
-    case variant::vt_number:
         return text_of("currency");
     case variant::vt_date:
         return text_of("date");
@@ -785,15 +789,30 @@ vq_string Template_spreadsheet_knob::member_type_name(const qType* target, std::
     }
 }
 
+bool Template_spreadsheet_knob::is_item_reference(std::uint32_t value_type) noexcept {
+    // The variant types are codes of the form 0x00NN0000; anything else names a type of items.
+    return value_type == variant::vt_item || (value_type & 0xFF00FFFFu) != 0;
+}
+
 void Template_spreadsheet_knob::list_type_members(iTable_spreadsheet& t, qType* type, std::uint32_t flags) {
-    t.remove_all();
     const bool attributes = (flags & 2) != 0;
-    if (attributes) {
-        t.add_column("col_attr_name", text_of("Attribute"), 3000, text_cell);
-        t.add_column("col_attr_type", text_of("Type"), 3000, text_cell);
+    // The attribute columns are always made again; the association columns only when asked to, or when
+    // the table has none yet.
+    if (attributes || (flags & 4) || t.get_table_columns_count() == 0) {
+        t.remove_all();
+        if (attributes) {
+            t.add_column("col_attr_name", text_of("Attribute"), 3000, text_cell);
+            t.add_column("col_attr_type", text_of("Type"), 3000, text_cell);
+        } else {
+            t.add_column("col_assoc_name", text_of("Association"), 3000, tree_cell);
+            t.add_column("col_assoc_type", text_of("Type"), 3000, text_cell);
+        }
+        // A letter typed into either column searches it.
+        auto& columns = t.get_column_preset().columns();
+        for (int c = 0; c < columns.get_count(); ++c)
+            columns[c].set_flags(columns[c].get_flags() | Column_definition::flag_auto_isearch);
     } else {
-        t.add_column("col_assoc_name", text_of("Association"), 3000, tree_cell);
-        t.add_column("col_assoc_type", text_of("Type"), 3000, text_cell);
+        t.clear();
     }
     int rows = 0;
     // The kernel's types in code order, each member's type found by bisection.
@@ -804,15 +823,16 @@ void Template_spreadsheet_knob::list_type_members(iTable_spreadsheet& t, qType* 
         if (!m || m->kind == member_operation || m->kind == member_none)
             continue;
         const bool collection = m->kind == member_collection;
-        // An association leads to a type: a collection's elements or a property holding items of one.
-        const qType* target = find_sorted_type(types, m->value_type);
-        const bool leads_to_type = collection || target != nullptr;
-        // Attributes are the plain properties and the single references; associations what leads to a type.
-        if (attributes ? collection : !leads_to_type)
+        // A collection, or a property whose values are items: an association. Attributes are the
+        // plain properties and the single references.
+        const bool association = collection || is_item_reference(m->value_type);
+        if (attributes ? collection : !association)
             continue;
+        const qType* target =
+            association ? find_sorted_type(types, m->value_type & ~kernel::type_collection_bit) : nullptr;
         t.insert_row();
         t.set_value(0, rows, variant(text_of(m->name)));
-        t.set_value(1, rows, variant(member_type_name(target, m->value_type, collection)));
+        t.set_value(1, rows, variant(member_type_name(target, m->value_type, association)));
         ++rows;
     }
     if (rows > 0) {

@@ -167,10 +167,16 @@ public:
     void fill_templates_table(iTable_spreadsheet& table, Column_templates_definition* templates,
                               std::uint32_t flags);
     void list_type_members(iTable_spreadsheet& table, qType* type, std::uint32_t flags);
-    static vq_string member_type_name(const qType* target, std::uint32_t value_type, bool collection);
+    // The name of a member's value type: its target type's for a reference ("item" when the type is
+    // not registered), else the variant type's.
+    static vq_string member_type_name(const qType* target, std::uint32_t value_type, bool reference);
+    // Whether a property's values are items (of a type it names, or of any).
+    static bool is_item_reference(std::uint32_t value_type) noexcept;
+    iData_set_spreadsheet* data_sheet() const noexcept { return m_data_sheet; }
 
 private:
     void refresh(const column_knobs::List_members_command& command, Editor_sheet& pane);
 
     column_knobs::Owner& m_owner;
+    iData_set_spreadsheet* m_data_sheet = nullptr; // made by create_data_sheet, not owned
 };

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr UINT_PTR editor_timer = 1101;
-
 Sheet_key_state key_state() {
     return {(GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_CONTROL) & 0x8000) != 0,
             (GetKeyState(VK_MENU) & 0x8000) != 0};
@@ -50,12 +48,8 @@ bool Editor_sheet::create(HWND parent, const RECT& rect, int id) {
 }
 
 void Editor_sheet::destroy() {
-    if (m_hwnd && ::IsWindow(m_hwnd)) {
-        if (m_timer)
-            ::KillTimer(m_hwnd, editor_timer);
+    if (m_hwnd && ::IsWindow(m_hwnd))
         ::DestroyWindow(m_hwnd);
-    }
-    m_timer = false;
     m_hwnd = nullptr;
 }
 
@@ -305,18 +299,10 @@ void Editor_sheet::on_resize(const RECT& client) {
     m_table.set_client(client);
 }
 
-void Editor_sheet::arm_editor_timer() {
-    if (Delayed_editor_start::instance().is_armed() && !m_timer && m_hwnd) {
-        ::SetTimer(m_hwnd, editor_timer, 100, nullptr);
-        m_timer = true;
-    }
-}
-
 bool Editor_sheet::on_message(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_LBUTTONDOWN:
         m_table.on_left_button_down(point_of(lp), key_state());
-        arm_editor_timer();
         return true;
     case WM_LBUTTONUP:
         m_table.on_left_button_up(point_of(lp));
@@ -331,17 +317,9 @@ bool Editor_sheet::on_message(UINT msg, WPARAM wp, LPARAM lp) {
         return m_table.on_key_down(static_cast<unsigned>(wp), key_state());
     case WM_CHAR:
         return m_table.on_char(static_cast<char32_t>(wp), key_state());
-    case WM_TIMER:
-        if (wp == editor_timer) {
-            Delayed_editor_start& starter = Delayed_editor_start::instance();
-            starter.fire_if_due(::GetTickCount());
-            if (!starter.is_armed()) {
-                ::KillTimer(m_hwnd, editor_timer);
-                m_timer = false;
-            }
-        }
-        return true;
     case WM_KILLFOCUS:
+        // A click that was to start the editor starts none once the focus went.
+        Ascii_editor_delayed_runner::instance().cancel();
         // A typed value is kept when the user goes to another pane or a button.
         if (m_table.is_editing())
             m_table.commit_edit();

@@ -112,7 +112,6 @@ private:
     // Rows the room shows whole, at least one.
     std::int32_t rows_in_room() const;
     void move_to(std::int32_t column, std::int32_t table_row);
-    void arm_editor_timer();
 
     ipointer<iTable_spreadsheet> m_data;
     Spreadsheet_table m_table;
@@ -120,5 +119,4 @@ private:
     HWND m_hwnd = nullptr;
     std::int32_t m_first = 0; // the table row shown first
     std::int32_t m_row_room = 0;
-    bool m_timer = false;
 };

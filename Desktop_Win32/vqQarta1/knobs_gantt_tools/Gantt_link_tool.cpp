@@ -54,16 +54,50 @@ qItem* item_at(qThread* thread, qItem* item, const char* property) {
     return item->GetProperty(thread, property, v) ? v.GetItem() : nullptr;
 }
 
+// The task bar a link may end on: asked by a window among its drawings, it answers 1 for the first
+// task under the point and keeps it with the point in the window's pixels, where the bars are hit.
+class Task_target final : public Link_target_tool {
+public:
+    long find_target(int x, int y, CGraphItemArea& area, long) override {
+        CShapeManager* manager = area.GetGraphItem().get_shape_manager();
+        const POINT there = area.AreaLP2Medium(POINT{x, y});
+        for (CShape* s = manager ? manager->get_last() : nullptr; s; s = manager->get_prev(s))
+            if (is_gantt_task(s) && s->HitTest(there.x, there.y, 0, 3, nullptr, nullptr)) {
+                task = s;
+                at = there;
+                return 1;
+            }
+        return 0;
+    }
+    CShape* task = nullptr;
+    POINT at{0, 0};
+};
+
 // The task bar under the point `at` of `manager`'s drawing when that point lies over a Gantt chart of
 // another window (another view of the project): the bar, the point in its drawing's units and that
-// window.
+// window. A window that finds link targets among its drawings (a sheet with a Gantt column) is asked;
+// a chart of a window that does not is found among the live drawings.
 CShape* task_in_other_window(CShapeManager* manager, POINT at, POINT& there, HWND& window_there) {
     const Graphics_container* own = graphics_container_of(manager);
     HWND own_window = own ? own->get_window_handle() : nullptr;
     POINT screen = at, local{0, 0};
-    Graphics_container* c = own_window && ::ClientToScreen(own_window, &screen)
-                                ? graphics_container_in_other_window(own_window, screen, local)
-                                : nullptr;
+    if (!own_window || !::ClientToScreen(own_window, &screen))
+        return nullptr;
+    HWND client_window = nullptr;
+    if (Link_tool_client* client = Link_tool_client::from_window(::WindowFromPoint(screen), &client_window);
+        client && client_window != own_window) {
+        POINT point = screen;
+        Task_target tool;
+        CGraphItemArea* area = nullptr;
+        if (::ScreenToClient(client_window, &point) && client->find_link_target(point, tool, 0, area) != 0 &&
+            tool.task) {
+            there = tool.at;
+            window_there = area ? area->GetGraphItem().get_window_handle() : client_window;
+            return tool.task;
+        }
+        return nullptr;
+    }
+    Graphics_container* c = graphics_container_in_other_window(own_window, screen, local);
     CShapeManager* other = c ? c->get_shape_manager() : nullptr;
     for (CShape* s = other ? other->get_last() : nullptr; s; s = other->get_prev(s))
         if (is_gantt_task(s) && s->HitTest(local.x, local.y, 0, 3, nullptr, nullptr)) {

@@ -7,6 +7,7 @@
 #include "knobs_gantt_tools/Gantt_placement.h"
 #include "knobs_gantt_tools/Gantt_selector.h"
 #include "knobs_gantt_tools/Mover_task_tool.h"
+#include "knobs_gantt_tools/Spreadsheet_header_manipulator.h"
 
 #include "sheet_view/Spreadsheet_frame.h"
 
@@ -90,5 +91,9 @@ void install_gantt_tools() {
                                  []() -> Custom_tool* { return new (std::nothrow) Gantt_selector; });
         graphics.add_custom_tool(Gantt_task_arranger::tool_id,
                                  []() -> Custom_tool* { return new (std::nothrow) Gantt_task_arranger; });
+        // A chart ruler's value lays out the sheet that hosts the chart.
+        graphics.add_custom_tool(Spreadsheet_header_manipulator::tool_id, []() -> Custom_tool* {
+            return new (std::nothrow) Spreadsheet_header_manipulator;
+        });
     }
 }

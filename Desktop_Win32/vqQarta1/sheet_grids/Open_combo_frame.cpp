@@ -120,6 +120,7 @@ bool Open_combo_frame::build(Open_combo_request& request) {
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
     m_content = std::move(content);
     m_table.attach(m_content->source.get(), m_content->presenter);
+    m_table.set_choice_list_mode(true);
     m_table.settings().show_headlines = m_content->resolver->shows_headlines();
     lay_out();
     return true;
@@ -300,6 +301,8 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
             return true;
         }
         if (msg->message == WM_LBUTTONDOWN) {
+            // A click handed on from the popup: the table under it starts no delayed editor.
+            Ascii_editor_delayed_runner::instance().cancel();
             if (m_vertical.is_visible() && inside(m_vertical.get_rect(), p)) {
                 m_vertical.OnLButtonDown(0, p.x, p.y);
                 return true;
@@ -352,8 +355,11 @@ void Open_combo_frame::draw(HDC dc) {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     controls::fill(dc, client, RGB(255, 255, 255));
-    if (m_content && m_table.is_attached())
+    if (m_content && m_table.is_attached()) {
+        m_table.set_row_colour_focus(true);
         m_table.paint(dc, m_table.client());
+        m_table.set_row_colour_focus(false);
+    }
     if (m_vertical.is_visible())
         m_vertical.draw(dc);
     paint_border(dc, client);

@@ -2,6 +2,7 @@
 
 #include "figura/CShape.h"
 #include "figura/Gantt_row_keeper.h"
+#include "figura/Scrollbar.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -63,6 +64,10 @@ Orientation_info sheet_graphics_orientation(int sheet_orientation) {
     return o;
 }
 
+int sheet_graphics_bar_orientation(int sheet_orientation) noexcept {
+    return sheet_orientation == 4 || sheet_orientation == 5 ? Scrollbar::vertical : Scrollbar::horizontal;
+}
+
 Sheet_graphics_cells::~Sheet_graphics_cells() {
     set_row_keeper(nullptr);
 }
@@ -100,7 +105,25 @@ void Sheet_graphics_cells::orient(Graphics_cell_record& record, int sheet_orient
     if (m_fixed_orientation || record.orientation == sheet_orientation)
         return;
     record.container->change_orientation(sheet_graphics_orientation(sheet_orientation));
+    if (record.scroll_bar)
+        record.scroll_bar->set_orientation(
+            static_cast<Scrollbar::Orientation>(sheet_graphics_bar_orientation(sheet_orientation)));
     record.orientation = sheet_orientation;
+}
+
+void Sheet_graphics_cells::invalidate_container_scroll_bar(Graphics_container& container) {
+    for (const Graphics_cell_record& r : m_records)
+        if (r.container.get() == &container)
+            if (Scrollbar* bar = m_host->find_scroll_bar(container.get_id()))
+                bar->invalidate(0);
+}
+
+void Sheet_graphics_cells::remove_scroll_bars() {
+    for (Graphics_cell_record& r : m_records)
+        if (r.scroll_bar) {
+            r.scroll_bar = nullptr;
+            m_host->remove_scroll_bar(r.container->get_id());
+        }
 }
 
 Graphics_cell_record Sheet_graphics_cells::make_record(long id, h_target* item, const std::string& name,
@@ -144,6 +167,10 @@ Graphics_cell_record* Sheet_graphics_cells::find_or_create_column(std::int32_t c
     record.first_column = record.last_column = column;
     record.bands = column_bands;
     record.kind = Graphics_cell_record::column_container | side;
+    if (m_host->has_scroll_bars())
+        record.scroll_bar = m_host->create_scroll_bar(
+            id,
+            m_fixed_orientation ? Scrollbar::horizontal : sheet_graphics_bar_orientation(sheet_orientation));
     return insert(std::move(record));
 }
 
@@ -208,6 +235,8 @@ void Sheet_graphics_cells::refresh(const std::vector<Graphics_cell_want>& wants,
             continue;
         }
         release_from_keeper(*it);
+        if (it->scroll_bar)
+            m_host->remove_scroll_bar(it->container->get_id());
         it = m_records.erase(it);
     }
 }

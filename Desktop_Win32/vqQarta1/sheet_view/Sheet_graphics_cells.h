@@ -1,9 +1,9 @@
 // The drawings a sheet shows in its GRAPHICS columns and in its footer: one graphics container per
 // column (spanning all rows, scrolling with them) and at most one under the rows. The table rebuilds
 // the list from what its presenter asks for, keeps it sorted by container id, and places and paints
-// every container after the cells. A drawing fits its whole time span to its column (a planner widens
-// the column to see it closer), so it has no scroll bar of its own. The drawings hear the mouse and
-// keys before the sheet, and learn from it where its rows lie.
+// every container after the cells. A column's drawing gets a scroll bar of its own from the sheet's
+// holder, when the holder keeps scroll bars, turned along the drawing's axis; the footer has none. The
+// drawings hear the mouse and keys before the sheet, and learn from it where its rows lie.
 #pragma once
 
 #include "sheet_view/Sheet_view_geometry.h"
@@ -22,6 +22,8 @@
 
 class h_target;
 class Link_target_tool;
+class Scrollbar;
+class Spreadsheet_table;
 
 struct Graphics_cell_record {
     enum : std::uint32_t { stale = 1, column_container = 2, left_margin = 4, right_margin = 8, footer = 16 };
@@ -30,6 +32,9 @@ struct Graphics_cell_record {
     std::uint32_t bands = 0; // bands along the row axis the container covers
     std::uint32_t kind = 0;
     int orientation = 0; // the sheet orientation the container was set up for
+    // The holder's bar for the drawing, carrying the container's id (not owned; none for a footer or
+    // a holder without bars).
+    Scrollbar* scroll_bar = nullptr;
 };
 
 // The sheet's rows as its drawings lay their shapes along them: each row's item and where the row lies
@@ -37,8 +42,10 @@ struct Graphics_cell_record {
 using Graphics_cell_row = Graphics_row;
 using Graphics_cell_rows = Graphics_rows;
 
-// The orientation record a container gets for a sheet orientation (layout kind).
+// The orientation record a container gets for a sheet orientation (layout kind), and the orientation
+// of its scroll bar (0 horizontal, 1 vertical).
 Orientation_info sheet_graphics_orientation(int sheet_orientation);
+int sheet_graphics_bar_orientation(int sheet_orientation) noexcept;
 
 // What the container list asks of the sheet's holder and presentation: the room the drawings need
 // above and below the rows. The sheet's table is the host; without one the room is not kept.
@@ -50,6 +57,14 @@ public:
     virtual void set_margins(std::int32_t, std::int32_t) {}
     // The footer's drawing takes this depth below the rows, in the sheet's units.
     virtual void set_footer_height(std::int32_t) {}
+    // The holder's scroll bars: whether it keeps any, a new one for a drawing (id, orientation), the
+    // first with an id, and the removal of a drawing's bar when the drawing goes.
+    // The sheet that hosts the drawings; none for a host that is not one.
+    virtual Spreadsheet_table* hosting_table() noexcept { return nullptr; }
+    virtual bool has_scroll_bars() const { return false; }
+    virtual Scrollbar* create_scroll_bar(long, int) { return nullptr; }
+    virtual Scrollbar* find_scroll_bar(long) { return nullptr; }
+    virtual void remove_scroll_bar(long) {}
 };
 
 class Sheet_graphics_cells : public Graphics_container_holder {
@@ -60,6 +75,7 @@ public:
     Sheet_graphics_cells& operator=(const Sheet_graphics_cells&) = delete;
 
     void set_host(Graphics_cells_host* host) noexcept { m_host = host ? host : &m_none; }
+    Graphics_cells_host& host() const noexcept { return *m_host; }
     // While fixed, containers are made without an orientation and keep the one they have.
     void set_fixed_orientation(bool on) noexcept { m_fixed_orientation = on; }
     void set_window(CWnd* window) noexcept { m_window = window; }
@@ -120,8 +136,10 @@ public:
     void paint(HDC dc, const Sheet_view_geometry& geometry, const RECT& client, const RECT& update,
                bool non_screen, const std::function<void(const Graphics_cell_record&)>& after_each = {});
 
-    // A drawing's scroll position is the sheet's: it has no bar of its own to draw again.
-    void invalidate_container_scroll_bar(Graphics_container&) override {}
+    // The drawing's scroll position changed: the holder's bar with the container's id is drawn again.
+    void invalidate_container_scroll_bar(Graphics_container& container) override;
+    // Every drawing's bar goes back to the holder (the sheet closes).
+    void remove_scroll_bars();
 
     // Mouse and keys reach the drawings before the sheet. A press inside a drawing focuses it and ends
     // there; `unfocused_press` runs first when that drawing did not have the focus yet (the sheet drops

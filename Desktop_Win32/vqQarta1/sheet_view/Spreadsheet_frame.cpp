@@ -50,6 +50,7 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
 ON_WM_CHAR()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
@@ -615,6 +616,7 @@ Spreadsheet_frame::Spreadsheet_frame() {
     Sheet_followers::add(this);
     m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
     m_animator.set_content(this);
+    m_table.set_scroll_bar_holder(this);
     Spreadsheet_table::Hooks& h = m_table.hooks();
     auto repaint_parts = [this](const std::vector<RECT>& parts) {
         if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter(); p && p->take_resort())
@@ -632,6 +634,8 @@ Spreadsheet_frame::Spreadsheet_frame() {
         if (GetSafeHwnd())
             GetClientRect(&client);
         repaint_parts({client});
+        // An edit that the delayed start began shows its caret blinking.
+        follow_editor_caret();
     };
     h.message = [](const std::string& text) { AfxMessageBox(text.c_str(), MB_ICONWARNING | MB_OK); };
     h.incremental_search = [this](Spreadsheet_table&, std::int32_t column, char32_t seed) {
@@ -647,9 +651,13 @@ Spreadsheet_frame::Spreadsheet_frame() {
 }
 
 Spreadsheet_frame::~Spreadsheet_frame() {
+    // The drawings' bars go with the frame, before the table that points at them.
+    m_table.set_scroll_bar_holder(nullptr);
     Sheet_followers::remove(this);
-    if (m_hWnd)
+    if (m_hWnd) {
         IVQDragNdrop::unregister_window(m_hWnd);
+        Link_tool_client::unregister_window(m_hWnd);
+    }
     close();
     release_back_buffer();
     // A request still queued for this frame must not outlive it.
@@ -665,6 +673,7 @@ BOOL Spreadsheet_frame::CreateFrame(CWnd* parent, const RECT& rect, UINT id) {
     m_table.graphics_cells().set_window(this);
     m_drop_target = std::make_unique<Frame_row_drop_target>(*this);
     IVQDragNdrop::register_window(m_hWnd, m_drop_target.get());
+    Link_tool_client::register_window(m_hWnd, this);
     return TRUE;
 }
 
@@ -883,6 +892,55 @@ void Spreadsheet_frame::lay_out(int cx, int cy) {
     m_vertical.set_rect(RECT{right, 0, cx, bottom});
     m_horizontal.set_rect(RECT{0, bottom, right, cy});
     m_table.set_client(RECT{0, 0, right, bottom});
+    place_drawing_bars();
+}
+
+Scrollbar* Spreadsheet_frame::create_scroll_bar(long id, int orientation) {
+    m_drawing_bars.push_back(std::make_unique<Scrollbar>(
+        this, id, orientation == 1 ? Scrollbar::vertical : Scrollbar::horizontal));
+    m_drawing_bars.back()->set_state(m_vertical.get_state());
+    return m_drawing_bars.back().get();
+}
+
+Scrollbar* Spreadsheet_frame::find_scroll_bar(long id) {
+    for (Scrollbar* b : {&m_vertical, &m_horizontal})
+        if (b->get_id() == id)
+            return b;
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        if (b->get_id() == id)
+            return b.get();
+    return nullptr;
+}
+
+void Spreadsheet_frame::remove_scroll_bar(long id) {
+    const auto it = std::find_if(m_drawing_bars.begin(), m_drawing_bars.end(),
+                                 [id](const std::unique_ptr<Scrollbar>& b) { return b->get_id() == id; });
+    if (it == m_drawing_bars.end())
+        return;
+    const RECT r = (*it)->get_rect();
+    m_drawing_bars.erase(it);
+    if (GetSafeHwnd())
+        InvalidateRect(&r, FALSE);
+}
+
+void Spreadsheet_frame::place_drawing_bars() {
+    const RECT table = m_table.client();
+    const RECT bottom = m_horizontal.get_rect(), right = m_vertical.get_rect();
+    Sheet_graphics_cells& cells = m_table.graphics_cells();
+    for (int i = 0; i < cells.count(); ++i) {
+        const Graphics_cell_record& r = cells.at(i);
+        if (!r.scroll_bar)
+            continue;
+        const RECT c = r.container->get_rect();
+        if (r.scroll_bar->orientation() == Scrollbar::vertical)
+            r.scroll_bar->set_rect(
+                RECT{right.left, std::max(c.top, table.top), right.right,
+                     std::max(std::min(c.bottom, table.bottom), std::max(c.top, table.top))});
+        else
+            r.scroll_bar->set_rect(
+                RECT{std::max(c.left, table.left), bottom.top,
+                     std::max(std::min(c.right, table.right), std::max(c.left, table.left)), bottom.bottom});
+    }
 }
 
 long Spreadsheet_frame::GetScrollPosition(long nId) {
@@ -1002,6 +1060,8 @@ void Spreadsheet_frame::SetScrollbarsState(std::uint8_t level, bool redraw) {
     const bool changed = m_vertical.get_state() != level || m_horizontal.get_state() != level;
     m_vertical.set_state(level);
     m_horizontal.set_state(level);
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        b->set_state(level);
     // Unchanged, the bars show the level already; while a scroll runs, its steps draw them.
     if (changed && redraw)
         InvalidateScrollbars();
@@ -1010,6 +1070,8 @@ void Spreadsheet_frame::SetScrollbarsState(std::uint8_t level, bool redraw) {
 void Spreadsheet_frame::InvalidateScrollbars() {
     InvalidateScrollbar(m_vertical.get_id());
     InvalidateScrollbar(m_horizontal.get_id());
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        InvalidateScrollbar(b->get_id());
 }
 
 void Spreadsheet_frame::RedrawScrollbar(long nId, bool bNow) {
@@ -1027,24 +1089,33 @@ void Spreadsheet_frame::GetScrollbarFrame(RECT& rect, long) {
 void Spreadsheet_frame::InvalidateScrollbar(long nId) {
     if (!GetSafeHwnd())
         return;
-    const Scrollbar& b = nId == m_vertical.get_id() ? m_vertical : m_horizontal;
-    if (nId != b.get_id())
+    const Scrollbar* b = find_scroll_bar(nId);
+    if (!b)
         return;
-    RECT r = b.get_rect();
+    RECT r = b->get_rect();
     InvalidateRect(&r, FALSE);
 }
 
 Scrollbar* Spreadsheet_frame::bar_at(POINT client) {
-    for (Scrollbar* b : {&m_vertical, &m_horizontal}) {
-        const RECT r = b->get_rect();
-        if (b->is_visible() && client.x >= r.left && client.x < r.right && client.y >= r.top &&
-            client.y < r.bottom)
+    const auto under = [client](const Scrollbar& b) {
+        const RECT r = b.get_rect();
+        return b.is_visible() && client.x >= r.left && client.x < r.right && client.y >= r.top &&
+               client.y < r.bottom;
+    };
+    // A drawing's bar lies over the frame's own while its drawing has something to scroll.
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        if (b->IsEnabled() && under(*b))
+            return b.get();
+    for (Scrollbar* b : {&m_vertical, &m_horizontal})
+        if (under(*b))
             return b;
-    }
     return nullptr;
 }
 
 Scrollbar* Spreadsheet_frame::pressed_bar() {
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        if (b->is_pressed())
+            return b.get();
     return m_vertical.is_pressed() ? &m_vertical : m_horizontal.is_pressed() ? &m_horizontal : nullptr;
 }
 
@@ -1107,6 +1178,13 @@ void Spreadsheet_frame::OnPaint() {
             FillRect(back, &r, white);
     m_vertical.draw(back);
     m_horizontal.draw(back);
+    if (m_scroll_bars) {
+        place_drawing_bars();
+        // A drawing shown whole has nothing to scroll: the frame's own bar stays in view under it.
+        for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+            if (b->IsEnabled())
+                b->draw(back);
+    }
     RECT corner{table.right, table.bottom, client.right, client.bottom};
     HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     FillRect(back, &corner, face);
@@ -1144,13 +1222,6 @@ BOOL Spreadsheet_frame::OnEraseBkgnd(CDC*) {
 void Spreadsheet_frame::OnSize(UINT, int cx, int cy) {
     lay_out(cx, cy);
     Invalidate(FALSE);
-}
-
-void Spreadsheet_frame::arm_editor_timer() {
-    if (Delayed_editor_start::instance().is_armed() && !m_timer) {
-        SetTimer(editor_timer, 100);
-        m_timer = true;
-    }
 }
 
 void Spreadsheet_frame::follow_editor_caret() {
@@ -1205,15 +1276,6 @@ void Spreadsheet_frame::OnTimer(UINT_PTR id) {
         follow_editor_caret();
         return;
     }
-    if (id != editor_timer)
-        return;
-    Delayed_editor_start& starter = Delayed_editor_start::instance();
-    starter.fire_if_due(GetTickCount());
-    if (!starter.is_armed()) {
-        KillTimer(editor_timer);
-        m_timer = false;
-    }
-    follow_editor_caret();
 }
 
 void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
@@ -1233,6 +1295,11 @@ void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
     follow_editor_caret();
 }
 
+void Spreadsheet_frame::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    Ascii_editor_delayed_runner::instance().cancel();
+    CWnd::OnSysKeyDown(nChar, nRepCnt, nFlags);
+}
+
 void Spreadsheet_frame::OnChar(UINT nChar, UINT, UINT) {
     m_table.on_char(static_cast<char32_t>(nChar), sheet_key_state_now());
     follow_editor_caret();
@@ -1249,7 +1316,6 @@ void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
         return;
     }
     m_table.on_left_button_down(at, sheet_key_state_now());
-    arm_editor_timer();
     follow_editor_caret();
 }
 
@@ -1628,6 +1694,7 @@ BOOL Spreadsheet_frame::OnMouseWheel(UINT nFlags, short zDelta, CPoint point) {
 
 void Spreadsheet_frame::OnKillFocus(CWnd* pNewWnd) {
     CWnd::OnKillFocus(pNewWnd);
+    Ascii_editor_delayed_runner::instance().cancel();
     // The focus cell shows without its focus look now.
     Invalidate(FALSE);
 }
@@ -1642,9 +1709,7 @@ void Spreadsheet_frame::OnCaptureChanged(CWnd* pWnd) {
 
 void Spreadsheet_frame::OnDestroy() {
     IVQDragNdrop::unregister_window(m_hWnd);
-    if (m_timer)
-        KillTimer(editor_timer);
-    m_timer = false;
+    Link_tool_client::unregister_window(m_hWnd);
     if (m_caret_timer)
         KillTimer(caret_timer);
     m_caret_timer = false;

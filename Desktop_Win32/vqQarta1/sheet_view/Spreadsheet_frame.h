@@ -38,9 +38,11 @@ class Operation_menu;
 class Spreadsheet_frame : public CWnd,
                           public User_assistance_interface,
                           public IScrollbar_holder,
+                          public Sheet_scroll_bar_holder,
+                          public Link_tool_client,
                           public Group_attributes_source {
 public:
-    enum : UINT_PTR { editor_timer = 1101, caret_timer = 1001, autoscroll_timer = 1102, settle_timer = 1201 };
+    enum : UINT_PTR { caret_timer = 1001, autoscroll_timer = 1102, settle_timer = 1201 };
     static constexpr UINT autoscroll_tick_ms = 10;
     static constexpr UINT settle_ms = 150; // the scrolling rests when it stopped this long
     static constexpr int line_px = 17;     // one step of the wheel and of scrolling while rows are dragged
@@ -196,6 +198,7 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
@@ -226,8 +229,19 @@ private:
     // Widens a rectangle to paint to the edges of the rows it cuts.
     void widen_to_rows(RECT& r) const;
     Scrollbar* bar_at(POINT client);
+    // Link_tool_client: a link begun in another window may end on a drawing of the sheet.
+    long find_link_target(POINT point, Link_target_tool& tool, long extra, CGraphItemArea*& area) override {
+        return m_table.find_link_target(point, tool, extra, area);
+    }
+    // Sheet_scroll_bar_holder: the drawings' bars.
+    bool has_scroll_bars() const override { return m_scroll_bars; }
+    Scrollbar* create_scroll_bar(long id, int orientation) override;
+    Scrollbar* find_scroll_bar(long id) override;
+    void remove_scroll_bar(long id) override;
+    // Each drawing's bar along its drawing: a horizontal one in the frame's bottom strip under the
+    // drawing, a vertical one in the right strip beside it.
+    void place_drawing_bars();
     Scrollbar* pressed_bar();
-    void arm_editor_timer();
     // A drag that a drawing holds moved: near an edge of the rows the sheet scrolls on by itself.
     void autoscroll_drag(POINT client);
     // The caret of the cell editor blinks while an edit runs.
@@ -254,13 +268,15 @@ private:
     SIZE m_back_size{0, 0};
     Scrollbar m_vertical{this, Spreadsheet_table::vertical_bar, Scrollbar::vertical};
     Scrollbar m_horizontal{this, Spreadsheet_table::horizontal_bar, Scrollbar::horizontal};
+    // The bars of the drawings of GRAPHICS columns, in the order they were made; each carries its
+    // container's id and lies beside its drawing over the frame's own bar.
+    std::vector<std::unique_ptr<Scrollbar>> m_drawing_bars;
     std::unique_ptr<Open_sheet> m_open;
     qCollection* m_collection = nullptr;
     std::string m_presentation;
     std::unique_ptr<Row_drag_image> m_drag_image;
     std::unique_ptr<Frame_row_drop_target> m_drop_target;
     std::string m_error;
-    bool m_timer = false;
     bool m_releasing_capture = false; // the button came up: the frame lets the mouse go itself
     bool m_caret_timer = false;
     std::unique_ptr<Autoscroll_holder> m_autoscroll_holder;

@@ -6,6 +6,8 @@
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/utf8_text.h"
 
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
 #include "presentation/Presentation_contract.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
@@ -31,10 +33,6 @@ namespace {
 
 bool is_text_like(std::uint8_t t) noexcept {
     return t == cell_text || t == cell_tree || t == cell_icon || t == cell_ltree;
-}
-
-std::uint32_t tick_count() {
-    return GetTickCount();
 }
 
 // The hit code of the current cell whose click opens its popup; 0 for the other types.
@@ -70,41 +68,27 @@ UINT drawing_key_flags(Sheet_key_state mods, bool left_button) noexcept {
 
 } // namespace
 
-// ---- delayed editor start ------------------------------------------------------------------------------
-
-Delayed_editor_start& Delayed_editor_start::instance() {
-    static Delayed_editor_start starter;
-    return starter;
-}
-
-void Delayed_editor_start::arm(const std::weak_ptr<Spreadsheet_table*>& table, std::int32_t column,
-                               std::int32_t row, POINT point, std::uint32_t now) {
-    m_table = table;
-    m_column = column;
-    m_row = row;
-    m_point = point;
-    m_due = now + delay_ms;
-    m_armed = true;
-}
-
-bool Delayed_editor_start::fire_if_due(std::uint32_t now) {
-    if (!m_armed || static_cast<std::int32_t>(now - m_due) < 0)
-        return false;
-    m_armed = false;
-    const std::shared_ptr<Spreadsheet_table*> table = m_table.lock();
-    m_table.reset();
-    if (!table || !*table)
-        return false;
-    return (*table)->start_cell_edit(m_column, m_row, std::string(), 2, m_point);
-}
-
 // ---- table -------------------------------------------------------------------------------------------
 
 Spreadsheet_table::Spreadsheet_table() : m_self(std::make_shared<Spreadsheet_table*>(this)) {
     m_graphics.set_host(this);
 }
 
+Sheet_scroll_bar_holder::~Sheet_scroll_bar_holder() = default;
+
+Spreadsheet_table* Spreadsheet_table::hosting(const Graphics_container& container) {
+    auto* cells = dynamic_cast<Sheet_graphics_cells*>(container.get_host());
+    return cells ? cells->host().hosting_table() : nullptr;
+}
+
+void Spreadsheet_table::relayout_for_header(std::int32_t value) {
+    if (auto* presenter = dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(m_presenter))
+        presenter->set_row_header_size(value);
+}
+
 Spreadsheet_table::~Spreadsheet_table() {
+    // The drawings' bars go back to the holder before the drawings go.
+    m_graphics.remove_scroll_bars();
     // Whoever still holds the weak handle finds the table gone.
     *m_self = nullptr;
     m_self.reset();
@@ -300,11 +284,16 @@ void Spreadsheet_table::set_client(const RECT& client) {
     m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
 }
 
-void Spreadsheet_table::set_zoom(std::int32_t zoom) {
+std::int32_t Spreadsheet_table::set_zoom(std::int32_t zoom) {
+    const std::int32_t before = m_zoom;
     m_zoom = zoom > 0 ? zoom : 10000;
+    // Fonts are sized at the zoom: both caches are made again, even when the zoom stays.
+    m_fonts.clear_row_fonts();
+    m_fonts.clear_column_fonts();
     m_graphics.set_zoom(m_zoom);
     set_client(m_client);
     changed();
+    return before;
 }
 
 Sheet_view_layout Spreadsheet_table::layout() const {
@@ -337,6 +326,11 @@ Sheet_view_geometry Spreadsheet_table::geometry() const {
                                himetric_ratio, himetric_ratio);
 }
 
+std::string& Spreadsheet_table::get_search_text(std::string& out) const {
+    out = m_active_search ? m_active_search->search_text : std::string();
+    return out;
+}
+
 void Spreadsheet_table::paint(HDC dc, const RECT& update) {
     const Sheet_rect client{m_client.left, m_client.top, m_client.right, m_client.bottom};
     if (!m_source) {
@@ -345,10 +339,13 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
     }
     {
         // A running search marks what it matched in the current cell.
-        std::uint32_t flags = 0;
+        std::uint32_t flags = m_row_colour_focus ? Spreadsheet_painter::flag_row_colour_focus : 0u;
+        if (m_choice_list_mode)
+            flags |= Spreadsheet_painter::flag_list_highlight;
         if (m_active_search && m_presenter) {
             flags |= Spreadsheet_painter::flag_search_active;
-            m_source->mark_search(m_presenter->state().active_row, m_active_search->search_text);
+            std::string text;
+            m_source->mark_search(m_presenter->state().active_row, get_search_text(text));
         } else {
             m_source->mark_search(-1, {});
         }
@@ -506,6 +503,8 @@ Sheet_focus_cell Spreadsheet_table::focus_cell() const {
 }
 
 bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
+    // A key pressed before the delayed editor started keeps it from starting.
+    Ascii_editor_delayed_runner::instance().cancel();
     if (!m_presenter || !m_source)
         return false;
     if (m_editor.is_active()) {
@@ -683,7 +682,7 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
                                         int mode, POINT start_point) {
     if (!m_presenter || !m_source || m_editor.is_active())
         return false;
-    Delayed_editor_start::instance().disarm();
+    Ascii_editor_delayed_runner::instance().cancel();
     const std::uint8_t type = effective_cell_type(column);
     // A dictionary box without a list to pick from takes its text typed.
     if (!is_text_like(type) && type != cell_date && type != cell_dictionary_box)
@@ -739,7 +738,7 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
 bool Spreadsheet_table::open_cell_popup(std::int32_t column, std::int32_t row, char32_t seed) {
     if (!m_presenter || !m_source || m_editor.is_active())
         return false;
-    Delayed_editor_start::instance().disarm();
+    Ascii_editor_delayed_runner::instance().cancel();
     const Sheet_rect cell = cell_rect(column, row);
     if (m_hooks.popup)
         return m_hooks.popup(*this, column, row, cell, seed);
@@ -981,7 +980,7 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         if (!commit_edit())
             return; // refused: the edit stays open
     }
-    Delayed_editor_start::instance().disarm();
+    Ascii_editor_delayed_runner::instance().cancel();
     m_columns_resized = false;
     m_press_row = -1;
     m_header_press = -1;
@@ -1024,8 +1023,9 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         break;
     case sheet_hit_edit_cell:
         if (!mods.alt && !mods.shift && !mods.ctrl) {
-            Delayed_editor_start::instance().arm(m_self, hit.column, hit.row, point,
-                                                 m_hooks.now ? m_hooks.now() : tick_count());
+            Ascii_editor_delayed_runner::instance().arm(Ascii_editor_delayed_runner::click_delay_ms, m_self,
+                                                        hit.column, hit.row, vq_string(),
+                                                        Ascii_editor_delayed_runner::caret_at_point, point);
             return;
         }
         [[fallthrough]];
@@ -1124,7 +1124,7 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
                                  std::abs(point.y - m_press_point.y) > drag_px)) {
             const std::int32_t row = m_press_row;
             m_press_row = -1;
-            Delayed_editor_start::instance().disarm();
+            Ascii_editor_delayed_runner::instance().cancel();
             if (m_hooks.row_drag)
                 m_hooks.row_drag(*this, row, m_press_point);
         }
@@ -1157,7 +1157,7 @@ void Spreadsheet_table::drag_column_header(POINT point) {
             const Sheet_rect device = g.zone_rect_to_device(band);
             headers.push_back({device.left, device.right - device.left});
         }
-        Delayed_editor_start::instance().disarm();
+        Ascii_editor_delayed_runner::instance().cancel();
         m_column_drag = std::make_unique<Column_animator>();
         m_column_drag->begin_drag(
             column, std::move(headers), m_header_point.x,
@@ -1203,7 +1203,7 @@ void Spreadsheet_table::on_left_button_up(POINT point) {
 void Spreadsheet_table::on_left_double_click(POINT point, Sheet_key_state mods) {
     if (!m_presenter || !m_source)
         return;
-    Delayed_editor_start::instance().disarm();
+    Ascii_editor_delayed_runner::instance().cancel();
     const Sheet_hit hit = hit_test(point);
     // The second press of a double click on an expand mark opens or closes the row again.
     if (toggle_at_expand_mark(hit, point, mods))
@@ -1314,8 +1314,9 @@ std::int32_t Spreadsheet_table::get_scroll_page(int bar) const {
         return 0;
     if (bar == vertical_bar)
         return m_presenter->row_bar_page();
+    // A drawing's bar: the drawing shows whole in its column.
     if (bar != horizontal_bar)
-        return 0;
+        return 10000;
     const std::int32_t width = scrolling_width();
     if (width <= 0)
         return 10000;

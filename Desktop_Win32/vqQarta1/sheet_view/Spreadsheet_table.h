@@ -9,6 +9,7 @@
 // user's messages. The cell popups (choices, calendar, colours) are its own unless a hook replaces them.
 #pragma once
 
+#include "sheet_view/Ascii_editor_delayed_runner.h"
 #include "sheet_view/Cell_font_cache.h"
 #include "sheet_view/Sheet_cell_editor.h"
 #include "sheet_view/Sheet_graphics_cells.h"
@@ -73,25 +74,16 @@ struct Sheet_hit {
 class Spreadsheet_table;
 struct iSearch_request;
 
-// Starts the in-place editor a little after a click on the current cell, so that a double click can
-// still claim the press. It holds the table only weakly: a table closed in between is simply skipped.
-class Delayed_editor_start {
+// The window that carries the sheet's scroll bars, as the table's drawings ask for theirs: whether it
+// keeps bars at all, a new bar for a drawing (id, 0 horizontal or 1 vertical), the first bar with an
+// id, and the removal of a drawing's bar. The holder owns its bars.
+class Sheet_scroll_bar_holder {
 public:
-    static constexpr std::uint32_t delay_ms = 500;
-    static Delayed_editor_start& instance();
-    void arm(const std::weak_ptr<Spreadsheet_table*>& table, std::int32_t column, std::int32_t row,
-             POINT point, std::uint32_t now);
-    void disarm() noexcept { m_armed = false; }
-    bool is_armed() const noexcept { return m_armed; }
-    // Starts the edit when its time has come; true when an edit started.
-    bool fire_if_due(std::uint32_t now);
-
-private:
-    bool m_armed = false;
-    std::weak_ptr<Spreadsheet_table*> m_table;
-    std::int32_t m_column = -1, m_row = -1;
-    POINT m_point{0, 0};
-    std::uint32_t m_due = 0;
+    virtual ~Sheet_scroll_bar_holder();
+    virtual bool has_scroll_bars() const = 0;
+    virtual Scrollbar* create_scroll_bar(long id, int orientation) = 0;
+    virtual Scrollbar* find_scroll_bar(long id) = 0;
+    virtual void remove_scroll_bar(long id) = 0;
 };
 
 // The table is the data container of its sheet: the presentation registers it with the kernel, which
@@ -130,8 +122,6 @@ public:
         // Only these parts of the table changed (device rectangles): the holder repaints them. When
         // unset, the whole table is repainted instead.
         std::function<void(const std::vector<RECT>&)> invalidate_parts;
-        // The editor started: the holder may arm a timer for the delayed start, and so on.
-        std::function<std::uint32_t()> now;
     };
 
     Spreadsheet_table();
@@ -168,17 +158,35 @@ public:
     void set_client(const RECT& client);
     const RECT& client() const noexcept { return m_client; }
     std::int32_t zoom() const noexcept { return m_zoom; }
-    void set_zoom(std::int32_t zoom);
+    // The zoom in ten-thousandths; the one it had.
+    std::int32_t set_zoom(std::int32_t zoom);
     std::int32_t header_depth() const noexcept { return m_header; }
     std::int32_t footer_depth() const noexcept { return m_footer; }
     // The view layout of the sheet as it stands.
     Sheet_view_layout layout() const;
     Sheet_view_geometry geometry() const;
     void paint(HDC dc, const RECT& update);
+    // A table shown inside a combo popup lists choices: its current row shows as a list's highlight.
+    void set_choice_list_mode(bool on) noexcept { m_choice_list_mode = on; }
+    bool is_choice_list_mode() const noexcept { return m_choice_list_mode; }
+    // Set by the combo popup around its own painting: the current row shows in its row colour.
+    void set_row_colour_focus(bool on) noexcept { m_row_colour_focus = on; }
+    // The text of the incremental search that runs, empty when none does; the out text is the answer.
+    std::string& get_search_text(std::string& out) const;
     // The drawings of the GRAPHICS columns and the footer, asked of the presenter again; they are
     // painted after the cells.
     void refresh_graphics_cells();
     Sheet_graphics_cells& graphics_cells() noexcept { return m_graphics; }
+    // The sheet whose drawing the container is; null when no sheet holds it.
+    static Spreadsheet_table* hosting(const Graphics_container& container);
+    // A ruler of a drawing moved: the rows are laid out again below a header of that depth.
+    void relayout_for_header(std::int32_t value);
+    // Where the drawings' scroll bars come from (not owned); none: the drawings have none.
+    void set_scroll_bar_holder(Sheet_scroll_bar_holder* holder) noexcept { m_bar_holder = holder; }
+    // A drawing's scroll position changed: its bar is drawn again.
+    void invalidate_container_scroll_bar(Graphics_container& container) {
+        m_graphics.invalidate_container_scroll_bar(container);
+    }
     // Which drawing a link tool at the point links to (see Sheet_graphics_cells::find_link_target).
     long find_link_target(POINT point, Link_target_tool& tool, long extra, CGraphItemArea*& area) {
         return m_graphics.find_link_target(point, tool, extra, area);
@@ -314,6 +322,19 @@ private:
     // Graphics_cells_host: the drawings' room above and below the rows.
     void set_margins(std::int32_t top, std::int32_t bottom) override;
     void set_footer_height(std::int32_t height) override;
+    Spreadsheet_table* hosting_table() noexcept override { return this; }
+    // Graphics_cells_host: the drawings' scroll bars are the holder's.
+    bool has_scroll_bars() const override { return m_bar_holder && m_bar_holder->has_scroll_bars(); }
+    Scrollbar* create_scroll_bar(long id, int orientation) override {
+        return m_bar_holder ? m_bar_holder->create_scroll_bar(id, orientation) : nullptr;
+    }
+    Scrollbar* find_scroll_bar(long id) override {
+        return m_bar_holder ? m_bar_holder->find_scroll_bar(id) : nullptr;
+    }
+    void remove_scroll_bar(long id) override {
+        if (m_bar_holder)
+            m_bar_holder->remove_scroll_bar(id);
+    }
     // The header and footer depths (sheet units, -1 keeps one) go to the contract, and the bands take
     // what the contract then holds; the rows are laid out again when a depth changed.
     void take_margins(std::int32_t header, std::int32_t footer);
@@ -344,7 +365,10 @@ private:
     Sheet_cell_editor m_editor;
     const iSearch_request* m_active_search = nullptr;
     Sheet_graphics_cells m_graphics;
+    Sheet_scroll_bar_holder* m_bar_holder = nullptr;
     bool m_drawing_press = false;
+    bool m_choice_list_mode = false;
+    bool m_row_colour_focus = false;
     // A press on a drawing's shape: whether the drag goes along time or moves the shape's row.
     std::unique_ptr<Drawing_drag_latch> m_drag_latch;
     std::int32_t m_latch_row = -1;

@@ -191,3 +191,31 @@ TEST_F(LinkBetweenWindows, OnlyWindowsOfTheMainWindowShowTheLine) {
 }
 
 } // namespace
+
+namespace {
+
+// A window that finds link targets among its drawings.
+struct Target_window : Link_tool_client {
+    long find_link_target(POINT, Link_target_tool&, long, CGraphItemArea*& area) override {
+        area = nullptr;
+        return 0;
+    }
+};
+
+} // namespace
+
+// A link tool over a window asks the client of that window, or of the window holding it, and only
+// while it is registered.
+TEST_F(LinkBetweenWindows, ALinkToolFindsTheClientOfTheWindowUnderItOrOfItsParent) {
+    Target_window client;
+    Link_tool_client::register_window(second.wnd.m_hWnd, &client);
+    HWND child = CreateWindowExA(0, "FiguraLinkHost", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20,
+                                 second.wnd.m_hWnd, nullptr, nullptr, nullptr);
+    HWND found = nullptr;
+    EXPECT_EQ(Link_tool_client::from_window(child, &found), &client);
+    EXPECT_EQ(found, second.wnd.m_hWnd);
+    EXPECT_EQ(Link_tool_client::from_window(first.wnd.m_hWnd), nullptr) << "a window that takes no part";
+    Link_tool_client::unregister_window(second.wnd.m_hWnd);
+    EXPECT_EQ(Link_tool_client::from_window(child), nullptr);
+    DestroyWindow(child);
+}

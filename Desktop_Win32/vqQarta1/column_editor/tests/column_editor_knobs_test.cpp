@@ -206,10 +206,10 @@ TEST_F(Knobs, TemplatesComeByCaptionAndMembersBySort) {
     qEngine_resources& types = qEngine_resources::instance();
     qType* task = types.get_qtype(std::string_view("KnobTask"));
     if (!task)
-        task = types.create_type(0x7A0001, "KnobTask");
+        task = types.create_type(0x40487A01, "KnobTask");
     qType* crew = types.get_qtype(std::string_view("KnobCrew"));
     if (!crew)
-        crew = types.create_type(0x7A0002, "KnobCrew");
+        crew = types.create_type(0x40487A02, "KnobCrew");
     task->add_property("Name", variant::vt_string);
     task->add_property("Days", variant::vt_long);
     task->add_property("Crew", crew->get_type_code());
@@ -224,6 +224,49 @@ TEST_F(Knobs, TemplatesComeByCaptionAndMembersBySort) {
     template_knob->list_type_members(t, crew, 2);
     EXPECT_EQ(t.get_table_rows_count(), 0);
     EXPECT_EQ(content, column_knobs::content_nothing);
+}
+
+// What a member's values lead to decides the lists it shows in and the name of its type; the lists keep
+// or make their columns as the command asks.
+TEST_F(Knobs, MembersListedByWhatTheirValuesLeadTo) {
+    qEngine_resources& types = qEngine_resources::instance();
+    qType* owner = types.get_qtype(std::string_view("KnobOwner"));
+    if (!owner) {
+        owner = types.create_type(0x40487A05, "KnobOwner");
+        types.create_type(0x40487A06, "KnobPart");
+        owner->add_property("Weight", variant::vt_number);
+        owner->add_property("Due", variant::vt_date);
+        owner->add_property("Done", variant::vt_bool);
+        owner->add_property("Lag", variant::vt_span);
+        owner->add_property("Cost", variant::vt_currency);
+        owner->add_property("Part", 0x40487A06);
+        owner->add_property("Ghost", 0x40487A07); // a reference to a type not registered
+        owner->add_collection("Parts", 0x40487A06 | kernel::type_collection_bit);
+    }
+    iTable_spreadsheet& t = templates.data();
+    template_knob->list_type_members(t, owner, 2);
+    EXPECT_EQ(knob_texts(t, 0),
+              (std::vector<std::string>{"Weight", "Due", "Done", "Lag", "Cost", "Part", "Ghost"}));
+    EXPECT_EQ(knob_texts(t, 1), (std::vector<std::string>{"variant", "date", "boolean", "timespan",
+                                                          "currency", "KnobPart", "item"}));
+    ASSERT_EQ(t.get_table_columns_count(), 2);
+    EXPECT_TRUE(t.get_column_preset().columns()[0].is_auto_isearch());
+
+    // Without bit 2 the association list keeps the columns it finds.
+    template_knob->list_type_members(t, owner, 0);
+    EXPECT_EQ(knob_texts(t, 0), (std::vector<std::string>{"Part", "Ghost", "Parts"}));
+    EXPECT_EQ(knob_texts(t, 1), (std::vector<std::string>{"KnobPart", "item", "KnobPart"}));
+    EXPECT_GE(t.find_column("col_attr_name"), 0);
+    template_knob->list_type_members(t, owner, 4);
+    EXPECT_GE(t.find_column("col_assoc_name"), 0) << "bit 2 makes them again";
+    EXPECT_EQ(content, column_knobs::content_associations);
+
+    // A template list that keeps the position keeps the columns too.
+    template_knob->fill_templates_table(t, &ed.templates(), 1);
+    EXPECT_GE(t.find_column("col_assoc_name"), 0);
+    template_knob->fill_templates_table(t, &ed.templates(), 0);
+    EXPECT_GE(t.find_column("col_caption"), 0);
+    EXPECT_EQ(t.get_table_columns_count(), 1);
 }
 
 } // namespace

@@ -610,7 +610,7 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
     const LPARAM at = MAKELPARAM((first.left + first.right) / 2, (first.top + first.bottom) / 2);
     send(WM_LBUTTONDOWN, MK_LBUTTON, at);
     send(WM_LBUTTONUP, 0, at);
-    Delayed_editor_start::instance().disarm();
+    Ascii_editor_delayed_runner::instance().cancel();
 
     // The current cell's pixels in the selection colour, as the sheet paints them now.
     const RECT client = table.client();
@@ -682,7 +682,7 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     const POINT first = press(name, 0);
     send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.x, first.y));
     send(WM_LBUTTONUP, 0, MAKELPARAM(first.x, first.y));
-    Delayed_editor_start::instance().disarm();
+    Ascii_editor_delayed_runner::instance().cancel();
 
     // Ctrl+I searches the names while the user types; Escape ends the search.
     for (char ch : std::string("Activity 12"))
@@ -746,7 +746,7 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     win32::inject_mouse_button(1250, 50, win32::Button::left, false);
     send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(row4.x + 20, row4.y + 20));
     send(WM_LBUTTONUP, 0, MAKELPARAM(row4.x + 20, row4.y + 20));
-    Delayed_editor_start::instance().disarm();
+    Ascii_editor_delayed_runner::instance().cancel();
     ASSERT_EQ(drop.pasted.records.size(), 1u);
     EXPECT_EQ(drop.pasted.records[0].handle, dragged->get_handle());
     EXPECT_EQ(drop.pasted.records[0].type_key, dragged->get_type_code());

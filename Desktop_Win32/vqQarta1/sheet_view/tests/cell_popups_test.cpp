@@ -256,6 +256,7 @@ public:
     sheet_test::Memory_sheet sheet;
     Choice_presenter presenter{sheet};
     CWnd host;
+    sheet_test::Assistant_stand_in assistant; // a click that wrongly armed the editor shows
     std::unique_ptr<Spreadsheet_table> table;
     std::vector<std::string> messages;
 };
@@ -290,7 +291,7 @@ TEST_F(SheetPopupDropDown, AClickOnTheCurrentDateOpensTheCalendarNotTheTextEdito
     ASSERT_EQ(presenter.handed.size(), 1u);
     EXPECT_EQ(presenter.handed[0].GetType(), variant::vt_date);
     EXPECT_EQ(presenter.handed[0].GetDate().GetDatePart(), vq_date(2027, 3, 1).GetDatePart());
-    EXPECT_FALSE(Delayed_editor_start::instance().is_armed()) << "no text edit follows the pick";
+    EXPECT_FALSE(Ascii_editor_delayed_runner::instance().is_armed()) << "no text edit follows the pick";
     EXPECT_FALSE(table->is_editing());
 
     // A date that is not the current cell is only selected; a read-only one neither opens nor edits.
@@ -299,7 +300,7 @@ TEST_F(SheetPopupDropDown, AClickOnTheCurrentDateOpensTheCalendarNotTheTextEdito
     EXPECT_EQ(table->hit_test(centre(start, 1)).code, sheet_hit_cell);
     table->on_left_button_down(centre(start, 1), {});
     EXPECT_EQ(presenter.handed.size(), 1u);
-    EXPECT_FALSE(Delayed_editor_start::instance().is_armed());
+    EXPECT_FALSE(Ascii_editor_delayed_runner::instance().is_armed());
 }
 
 // A popup object of the test's own, so that the test can find the popup's window.

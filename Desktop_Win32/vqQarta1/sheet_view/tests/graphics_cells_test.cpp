@@ -10,6 +10,7 @@
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/Scrollbar.h"
 #include "figura/tests/block_manager.h"
 #include "vqcore/h_ptr.h"
 #include "win32/win32_gdi.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +152,83 @@ TEST_F(SheetGraphicsCells, AnotherSheetOrientationTurnsTheContainerUnlessFixed) 
 
     cells.set_zoom(20000);
     EXPECT_FLOAT_EQ(cells.find(40)->container->get_zoom(), 2.0f);
+}
+
+// A holder that keeps scroll bars, as the sheet's frame does: the drawings' bars are made, found and
+// removed through it, and a bar's request to be drawn again is noted by id.
+class Bar_host : public Recording_host, public IScrollbar_holder {
+public:
+    bool has_scroll_bars() const override { return keeps_bars; }
+    Scrollbar* create_scroll_bar(long id, int orientation) override {
+        bars.push_back(
+            std::make_unique<Scrollbar>(this, id, static_cast<Scrollbar::Orientation>(orientation)));
+        return bars.back().get();
+    }
+    Scrollbar* find_scroll_bar(long id) override {
+        const auto it =
+            std::find_if(bars.begin(), bars.end(), [id](const auto& b) { return b->get_id() == id; });
+        return it != bars.end() ? it->get() : nullptr;
+    }
+    void remove_scroll_bar(long id) override {
+        removed.push_back(id);
+        std::erase_if(bars, [id](const auto& b) { return b->get_id() == id; });
+    }
+    long GetScrollPosition(long) override { return 0; }
+    long GetScrollPage(long) override { return 10000; }
+    long Scroll(long, long, long) override { return 0; }
+    void RedrawScrollbar(long, bool) override {}
+    void GetScrollbarFrame(RECT& rect, long) override { rect = RECT{0, 0, 400, 300}; }
+    void InvalidateScrollbar(long id) override { invalidated.push_back(id); }
+
+    bool keeps_bars = true;
+    std::vector<std::unique_ptr<Scrollbar>> bars;
+    std::vector<long> removed, invalidated;
+};
+
+TEST_F(SheetGraphicsCells, AColumnsDrawingHasTheHoldersBarTurnedWithItAndTheFooterNone) {
+    Bar_host bars;
+    cells.set_host(&bars);
+    Graphics_cell_want footer;
+    footer.column = -1;
+    footer.container_id = 10;
+    footer.item = &item;
+    footer.name = "SheetBlockManager";
+    footer.template_text = "Footer";
+    footer.footer_height = 800;
+    cells.refresh({column_want(1, 40), footer}, 2, 10000);
+    ASSERT_NE(cells.find(40)->scroll_bar, nullptr);
+    EXPECT_EQ(cells.find(40)->scroll_bar->get_id(), 40) << "the bar carries the container's id";
+    EXPECT_EQ(cells.find(40)->scroll_bar->orientation(), Scrollbar::horizontal);
+    EXPECT_EQ(cells.find(10)->scroll_bar, nullptr) << "a footer has no bar";
+    EXPECT_EQ(bars.bars.size(), 1u);
+
+    // The drawing scrolled: its bar, and only its, is drawn again.
+    cells.find(40)->container->set_draw_origin(5, 0, 0);
+    EXPECT_EQ(bars.invalidated, std::vector<long>{40});
+
+    struct Case {
+        int sheet;
+        bool fixed;
+        Scrollbar::Orientation bar;
+    } cases[] = {{4, false, Scrollbar::vertical},
+                 {5, false, Scrollbar::vertical},
+                 {3, false, Scrollbar::horizontal},
+                 {4, true, Scrollbar::horizontal}};
+    for (const Case& c : cases) {
+        cells.set_fixed_orientation(c.fixed);
+        cells.refresh({column_want(1, 40)}, c.sheet, 10000);
+        EXPECT_EQ(cells.find(40)->scroll_bar->orientation(), c.bar) << c.sheet << (c.fixed ? " fixed" : "");
+    }
+    EXPECT_EQ(bars.bars.size(), 1u) << "a drawing asked for again keeps its bar";
+
+    // A drawing no longer asked for gives its bar back; a holder without bars gives none.
+    cells.refresh({}, 2, 10000);
+    EXPECT_EQ(bars.removed, std::vector<long>{40});
+    EXPECT_TRUE(bars.bars.empty());
+    bars.keeps_bars = false;
+    cells.refresh({column_want(1, 41)}, 2, 10000);
+    EXPECT_EQ(cells.find(41)->scroll_bar, nullptr);
+    cells.set_host(&host);
 }
 
 TEST_F(SheetGraphicsCells, LimitsReplaceTheSidesTheyHoldAtTheDevicesResolution) {

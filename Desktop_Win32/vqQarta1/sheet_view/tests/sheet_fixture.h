@@ -4,6 +4,10 @@
 
 #include "sheet_view/Spreadsheet_painter.h"
 
+#include "assistance/Animation_job.h"
+
+#include "vqcore/asr_message_list.h"
+
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
 
@@ -259,6 +263,33 @@ struct Activities {
         for (HICON i : owned)
             DestroyIcon(i);
     }
+};
+
+// The assistant thread's part in a delayed request, on the test's thread: it reads the assistant's
+// messages while it lives, and runs the calls queued so far as the user-interface thread runs them once
+// their delays have passed.
+class Assistant_stand_in {
+public:
+    Assistant_stand_in() { m_reader.attach(); }
+    ~Assistant_stand_in() { m_reader.detach(); }
+    Assistant_stand_in(const Assistant_stand_in&) = delete;
+    Assistant_stand_in& operator=(const Assistant_stand_in&) = delete;
+
+    // The delays of the calls run, oldest first.
+    std::vector<std::uint32_t> run_queued() {
+        std::vector<std::uint32_t> delays;
+        Asr_message_ptr m;
+        while (m_reader.take(m) == asr::found) {
+            delays.push_back(m->delay_ms);
+            if (auto* call = dynamic_cast<User_assistance::Asr_call_message*>(m.get()); call && call->call)
+                call->call();
+            m.reset();
+        }
+        return delays;
+    }
+
+private:
+    Asr_queue_reader m_reader{assistance_messages(), asr::assistant};
 };
 
 } // namespace sheet_test

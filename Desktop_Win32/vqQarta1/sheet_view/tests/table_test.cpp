@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -394,7 +395,6 @@ public:
         }
         table = std::make_unique<Spreadsheet_table>();
         table->hooks().message = [this](const std::string& m) { messages.push_back(m); };
-        table->hooks().now = [this] { return now; };
         table->set_client(RECT{0, 0, 400, 200});
         table->attach(&sheet, &presenter);
     }
@@ -414,7 +414,7 @@ public:
     Recording_presenter presenter{sheet};
     std::unique_ptr<Spreadsheet_table> table;
     std::vector<std::string> messages;
-    std::uint32_t now = 1000;
+    sheet_test::Assistant_stand_in assistant;
 };
 
 TEST_F(Table, HitCodesFollowWhatLiesUnderThePoint) {
@@ -481,6 +481,43 @@ TEST_F(Table, ColumnsResizeDownToTwentyPixelsAtAnyZoomAndTheFrozenBandKeepsRoom)
         EXPECT_NEAR(sheet.columns[0]->get_width(), expected, 1) << c.name;
         EXPECT_FALSE(table->is_resizing_column()) << c.name;
     }
+}
+
+// A new zoom answers the one before and sizes every font afresh, even when the zoom stays.
+TEST_F(Table, AZoomAnswersThePreviousOneAndEmptiesTheFontCache) {
+    Column_definition bold(9, vq_string("Bold"), 1000, cell_text);
+    bold.add_expression_set(vq_string("self.Name"), 0, 1);
+    bold.add_expression_set(vq_string("1"), 0, 8);
+    ASSERT_GT(table->fonts().get_column_font_index(bold, 0, false), 0);
+    ASSERT_EQ(table->fonts().column_font_count(), 2u);
+    EXPECT_EQ(table->set_zoom(20000), 10000);
+    EXPECT_EQ(table->fonts().column_font_count(), 1u) << "only the default font is left";
+    ASSERT_GT(table->fonts().get_column_font_index(bold, 0, false), 0);
+    EXPECT_EQ(table->set_zoom(20000), 20000);
+    EXPECT_EQ(table->fonts().column_font_count(), 1u) << "emptied though the zoom stayed";
+}
+
+// Inside a combo popup the table lists choices: its current row shows in the list's highlight. The
+// popup's row colour leaves the focus cell in the row's own colour instead of the selection's.
+TEST_F(Table, AChoiceListShowsItsCurrentRowHighlightedAsAList) {
+    presenter.st.active_row = 1;
+    presenter.st.active_column = 3;
+    const POINT name = centre(0, 1), notes = centre(3, 1);
+    const auto paint = [&](bool choices, bool row_colour) {
+        sheet_test::Offscreen o(400, 200);
+        table->set_choice_list_mode(choices);
+        table->set_row_colour_focus(row_colour);
+        table->paint(o.dc, RECT{0, 0, 400, 200});
+        table->set_row_colour_focus(false);
+        return std::pair<COLORREF, COLORREF>(o.pixel(name.x + 30, name.y - 4),
+                                             o.pixel(notes.x + 30, notes.y - 4));
+    };
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    EXPECT_EQ(paint(true, false).first, highlight);
+    const auto plain = paint(false, false);
+    EXPECT_NE(plain.first, highlight) << "a sheet's current row is no list's";
+    EXPECT_EQ(paint(false, true).second, RGB(255, 255, 255)) << "the focus cell in the row's own colour";
+    EXPECT_NE(plain.second, RGB(255, 255, 255));
 }
 
 TEST_F(Table, HorizontalScrollPositionsInTenThousandths) {
@@ -580,7 +617,7 @@ TEST_F(Table, ReadOnlyCellsTakeNoEditOnAnyPath) {
     EXPECT_FALSE(table->on_key_down(VK_F2, {}));
     EXPECT_FALSE(table->on_char('x', {}));
     table->on_left_button_down(centre(0, 0), {});
-    EXPECT_FALSE(Delayed_editor_start::instance().is_armed());
+    EXPECT_FALSE(Ascii_editor_delayed_runner::instance().is_armed());
     EXPECT_FALSE(table->start_cell_edit(0, 0, "x", 2));
     EXPECT_FALSE(table->is_editing());
     // A check box that may not change is only selected.
@@ -590,27 +627,68 @@ TEST_F(Table, ReadOnlyCellsTakeNoEditOnAnyPath) {
     EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "toggle"), 0);
 }
 
+// A click on the current cell queues a request that starts the editor once its delay has passed;
+// whatever comes in between (a second click, a key, a closed table) decides whether it still does.
 TEST_F(Table, AClickOnTheCurrentCellStartsTheEditorLater) {
-    Delayed_editor_start& starter = Delayed_editor_start::instance();
+    using Runner = Ascii_editor_delayed_runner;
+    Runner& runner = Runner::instance();
     table->on_left_button_down(centre(0, 0), {});
-    ASSERT_TRUE(starter.is_armed());
-    EXPECT_FALSE(starter.fire_if_due(now + Delayed_editor_start::delay_ms - 1));
-    EXPECT_FALSE(table->is_editing());
-    EXPECT_TRUE(starter.fire_if_due(now + Delayed_editor_start::delay_ms));
+    ASSERT_TRUE(runner.is_armed());
+    EXPECT_FALSE(table->is_editing()) << "nothing starts before the delay";
+    EXPECT_EQ(assistant.run_queued(), std::vector<std::uint32_t>{Runner::click_delay_ms});
     EXPECT_TRUE(table->is_editing());
+    EXPECT_FALSE(runner.is_armed());
     table->on_key_down(VK_ESCAPE, {});
+
+    struct Case {
+        const char* what;
+        std::function<void()> between;
+        std::size_t requests;
+        bool edits;
+    };
+    const Case cases[] = {
+        {"a second click replaces the first: only its request starts the editor",
+         [&] { table->on_left_button_down(centre(0, 0), {}); }, 2, true},
+        {"a key press cancels the request", [&] { table->on_key_down(VK_DOWN, {}); }, 1, false},
+        {"a press that moves on into a drag cancels it",
+         [&] {
+             table->on_mouse_move(POINT{centre(0, 0).x + 20, centre(0, 0).y}, true);
+         },
+         1, false},
+    };
+    for (const Case& c : cases) {
+        presenter.st.active_row = 0;
+        table->on_left_button_down(centre(0, 0), {});
+        c.between();
+        EXPECT_EQ(assistant.run_queued().size(), c.requests) << c.what;
+        EXPECT_EQ(table->is_editing(), c.edits) << c.what;
+        EXPECT_FALSE(runner.is_armed()) << c.what;
+        if (table->is_editing())
+            table->on_key_down(VK_ESCAPE, {});
+        table->on_left_button_up(centre(0, 0));
+    }
 
     // Ctrl+Shift+click selects instead.
     table->on_left_button_down(centre(0, 0), {true, true, false});
-    EXPECT_FALSE(starter.is_armed());
+    EXPECT_FALSE(runner.is_armed());
     EXPECT_EQ(presenter.calls.back(), "select");
 
     // A table closed before its time comes is left alone.
     table->on_left_button_down(centre(0, 0), {});
-    ASSERT_TRUE(starter.is_armed());
+    ASSERT_TRUE(runner.is_armed());
     table.reset();
-    EXPECT_FALSE(starter.fire_if_due(now + 10 * Delayed_editor_start::delay_ms));
-    EXPECT_FALSE(starter.is_armed());
+    EXPECT_EQ(assistant.run_queued().size(), 1u);
+    EXPECT_FALSE(runner.is_armed());
+}
+
+// Without an assistant thread to hold the request for its delay, a click never starts the editor.
+TEST(DelayedEditorStart, WithoutAnAssistantTheRequestIsDropped) {
+    Ascii_editor_delayed_runner& runner = Ascii_editor_delayed_runner::instance();
+    const std::uint32_t before = runner.request_count();
+    runner.arm(Ascii_editor_delayed_runner::click_delay_ms, {}, 0, 0, vq_string(), 8, POINT{1, 1});
+    EXPECT_EQ(runner.request_count(), before + 1);
+    EXPECT_FALSE(runner.is_armed());
+    EXPECT_EQ(assistance_messages().readers(asr::assistant), 0);
 }
 
 TEST_F(Table, APressThatMovesOnDragsItsRowOnce) {
@@ -626,9 +704,9 @@ TEST_F(Table, APressThatMovesOnDragsItsRowOnce) {
     table->on_left_button_up(POINT{start.x, start.y + 30});
     // A press on the current cell that turns into a drag starts no edit.
     table->on_left_button_down(centre(0, 3), {});
-    ASSERT_TRUE(Delayed_editor_start::instance().is_armed());
+    ASSERT_TRUE(Ascii_editor_delayed_runner::instance().is_armed());
     table->on_mouse_move(POINT{start.x + 20, start.y}, true);
-    EXPECT_FALSE(Delayed_editor_start::instance().is_armed());
+    EXPECT_FALSE(Ascii_editor_delayed_runner::instance().is_armed());
     EXPECT_EQ(dragged.size(), 2u);
 }
 
