@@ -66,6 +66,9 @@ BOOL CPageDesignDlg::OnInitDialog() {
     m_pages.SubclassDlgItem(page_list_id, this);
     const std::vector<qItem*> kept = KeptPages();
     FillPageList(kept.empty() ? nullptr : kept.front());
+    // A project whose model keeps no pages can have none made.
+    if (CWnd* make = GetDlgItem(new_page_button_id))
+        make->EnableWindow(kept_pages_collection() != nullptr);
     // The list has the focus: the page to design is chosen first.
     m_pages.SetFocus();
     return FALSE;

@@ -123,8 +123,8 @@ void CPageDesignControl::ShowControls() {
         shape->SetRect(RECT{static_cast<LONG>(x), static_cast<LONG>(y),
                             static_cast<LONG>(x + std::max(1L, control->getQLong("cx"))),
                             static_cast<LONG>(y + std::max(1L, control->getQLong("cy")))});
-        // Labels on the page's colour, data controls white.
-        shape->SetFillColor(control->getQLong("Kind") == 0 ? RGB(236, 236, 236) : RGB(255, 255, 255));
+        // Labels on a pale yellow, data controls white.
+        shape->SetFillColor(control->getQLong("Kind") == 0 ? RGB(255, 248, 220) : RGB(255, 255, 255));
         shape->SetText(Caption(control));
         shape->SetDocumentItem(control);
         manager->AddShape(std::move(shape));

@@ -195,3 +195,4 @@ TEST_F(Page_designer, TheDialogMakesAKeptPageAndPicksTheWizardOrThePointer) {
 }
 
 } // namespace
+
