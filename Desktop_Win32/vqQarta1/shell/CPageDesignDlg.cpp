@@ -15,13 +15,15 @@ std::string kept_page_text(qItem* item, const char* property) {
 }
 
 qCollection* kept_pages_collection() {
-    qType* type = qEngine_resources::instance().get_qtype(std::string_view(kernel::ui_source::template_type_name));
+    qType* type =
+        qEngine_resources::instance().get_qtype(std::string_view(kernel::ui_source::template_type_name));
     return type != nullptr ? type->GetQAllItemCollection() : nullptr;
 }
 
 } // namespace
 
-CPageDesignDlg::CPageDesignDlg(CRureVevDoc& document, CWnd* parent) : CVQDialog(IDD, parent), m_document(document) {}
+CPageDesignDlg::CPageDesignDlg(CRureVevDoc& document, CWnd* parent)
+    : CVQDialog(IDD, parent), m_document(document) {}
 
 CPageDesignDlg::~CPageDesignDlg() {
     m_drawing.reset();
@@ -123,7 +125,8 @@ BOOL CPageDesignDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case pointer_button_id:
     case wizard_button_id:
         if (m_drawing != nullptr)
-            m_drawing->SelectTool(id == wizard_button_id ? CPageWizardTool::tool_id : CDrawArea::pointer_tool_id);
+            m_drawing->SelectTool(id == wizard_button_id ? CPageWizardTool::tool_id
+                                                         : CDrawArea::pointer_tool_id);
         return TRUE;
     case new_page_button_id:
         if (qItem* page = NewKeptPage())

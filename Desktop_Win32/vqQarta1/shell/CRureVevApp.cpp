@@ -38,9 +38,9 @@
 #include "shell/Application_document_host.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CMainFrame.h"
+#include "shell/CPageDesignDlg.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
-#include "shell/CPageDesignDlg.h"
 #include "shell/Page_refresh.h"
 #include "shell/Program_assistance_host.h"
 #include "shell/about_box.h"
@@ -444,7 +444,8 @@ namespace {
 
 // The project the frame shows, else the first one open.
 CRureVevDoc* designed_project(const CRureVevApp& app) {
-    if (auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd); frame != nullptr && frame->GetProjectDocument())
+    if (auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+        frame != nullptr && frame->GetProjectDocument())
         return frame->GetProjectDocument();
     return app.GetFirstProjectDocument();
 }

@@ -121,7 +121,8 @@ TEST_F(Page_designer, AWizardClickOnTheDesignedPageLaysTheTypeOutAndTheDrawingSh
         long x, y, tab;
     };
     // The tab orders go on after the page's own; every new control belongs to the page.
-    const Want want[] = {{"Nome", 7, 7, 4}, {"EdtNome", 114, 7, 5}, {"Inizio", 7, 27, 6}, {"EdtInizio", 114, 27, 7}};
+    const Want want[] = {
+        {"Nome", 7, 7, 4}, {"EdtNome", 114, 7, 5}, {"Inizio", 7, 27, 6}, {"EdtInizio", 114, 27, 7}};
     for (int i = 0; i < 4; ++i) {
         qItem* c = controls->GetAt(i + 1);
         SCOPED_TRACE(want[i].caption);
@@ -195,4 +196,3 @@ TEST_F(Page_designer, TheDialogMakesAKeptPageAndPicksTheWizardOrThePointer) {
 }
 
 } // namespace
-
