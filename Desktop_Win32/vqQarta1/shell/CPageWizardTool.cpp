@@ -4,6 +4,7 @@
 #include "forms/CTypeSelectingDlg.h"
 #include "forms/page_templates.h"
 
+#include "figura/CDrawArea.h"
 #include "mfc/afx_app.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -40,6 +41,45 @@ qType* wizard_choose_type(CRureVevDoc* document) {
     return qEngine_resources::instance().get_qtype(static_cast<std::uint32_t>(dialog.m_nSelectedType));
 }
 
+// A drawing area seen through its data server's answers.
+class Draw_area_page_design : public Page_design_area {
+public:
+    explicit Draw_area_page_design(CDrawArea& area) : m_area(area) {}
+
+    CRureVevDoc* GetDocument() override {
+        long handle = 0;
+        if (m_area.GetLongData(handle, CPageWizardTool::query_document) == 0)
+            return nullptr;
+        auto* face = dynamic_cast<CPageWizardTool::Document_face*>(
+            CFitFace::from_fit_handle(static_cast<kernel::handle_t>(handle)));
+        return face != nullptr ? face->GetDocument() : nullptr;
+    }
+    bool GetPageId(long& id) override { return m_area.GetLongData(id, CPageWizardTool::query_page_id) != 0; }
+    qItem* GetPageDefinition() override {
+        long handle = 0;
+        if (m_area.GetLongData(handle, CPageWizardTool::query_page_definition) == 0)
+            return nullptr;
+        return qItem::from_handle(static_cast<kernel::handle_t>(handle));
+    }
+    RECT GetPageRect() override {
+        CPageWizardTool::Page_rect_record record;
+        if (m_area.Get(CPageWizardTool::query_page_rect, 0, &record, nullptr, 0) == 0)
+            return RECT{0, 0, 0, 0};
+        return record.rect;
+    }
+    bool GetFirstTabOrder(long& order) override {
+        return m_area.GetLongData(order, CPageWizardTool::query_first_tab_order) != 0;
+    }
+    void RefreshAll() override {
+        if (CFitServer* server = m_area.GetServer(m_area.GetDataServerSlot()))
+            server->Run(CPageWizardTool::refresh_everything, 0, nullptr, 0);
+    }
+    void UpdateGlobal() override { m_area.UpdateGlobal(1, 0, nullptr); }
+
+private:
+    CDrawArea& m_area;
+};
+
 } // namespace
 
 CPageWizardTool::CPageWizardTool(long nToolId) : CTool(nToolId), m_chooser(wizard_choose_type) {
@@ -52,6 +92,14 @@ std::vector<Page_wizard_property> CPageWizardTool::PropertiesOf(const qType& typ
         if (const qMember* m = type.get_member(i); m != nullptr && m->kind == member_property)
             out.push_back(Page_wizard_property{m, 0, Page_wizard_property::flag_laid_out});
     return out;
+}
+
+int CPageWizardTool::OnLButtonDown(int x, int y, int convert) {
+    CDrawArea* area = GetContext().area;
+    if (area == nullptr)
+        return 1;
+    Draw_area_page_design design(*area);
+    return OnLButtonDown(design, 0, Convert(x, y, convert));
 }
 
 int CPageWizardTool::OnLButtonDown(Page_design_area& area, UINT, POINT) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "figura/CTool.h"
+#include "vqkernel/fit_binding.h"
 
 #include <windows.h>
 
@@ -48,6 +49,38 @@ public:
         virtual void UpdateGlobal() = 0;
     };
 
+    // What the wizard asks of a drawing area's data server (GetLongData, but for the page rectangle).
+    enum Design_query : long {
+        // The document, as the checked handle of a Document_face.
+        query_document = 142200,
+        query_page_id = 140009,
+        // The page definition, as its item's handle.
+        query_page_definition = 140010,
+        // The page's rectangle: asked through Get with a Page_rect_record to fill, so that no address
+        // travels in a number.
+        query_page_rect = 160000,
+        query_first_tab_order = 160002,
+    };
+    // The data server's refresh of everything the page shows (Run with this code).
+    static constexpr long refresh_everything = 0xF0000000L;
+
+    // The record the page's rectangle is filled into: a first word, then left, top, right, bottom.
+    struct Page_rect_record {
+        long first = 0;
+        RECT rect{0, 0, 0, 0};
+    };
+
+    // Stands for the document of a page design; an area answers query_document with its handle.
+    class Document_face : public CFitFace {
+    public:
+        explicit Document_face(CRureVevDoc* document = nullptr) noexcept : m_pDocument(document) {}
+        CRureVevDoc* GetDocument() const noexcept { return m_pDocument; }
+        void SetDocument(CRureVevDoc* document) noexcept { m_pDocument = document; }
+
+    private:
+        CRureVevDoc* m_pDocument;
+    };
+
     static constexpr long tool_id = 61290;
     static constexpr long message_source = 253;
     // Asks the user for the type to lay out; null when cancelled. The type selection dialog asks unless
@@ -58,6 +91,9 @@ public:
     void OnSelect() override {}
 
     void SetTypeChooser(Type_chooser chooser) { m_chooser = std::move(chooser); }
+    // A click in the drawing area of the press's context, which answers the design queries; always
+    // consumed (1).
+    int OnLButtonDown(int x, int y, int convert) override;
     // A click in the area; always consumed (1). Nothing changes when no type is chosen or the area
     // designs no page.
     int OnLButtonDown(Page_design_area& area, UINT nFlags, POINT point);

@@ -40,6 +40,7 @@
 #include "shell/Application_document_host.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CMainFrame.h"
+#include "shell/CPageDesignDlg.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/Page_refresh.h"
@@ -194,6 +195,8 @@ ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 ON_COMMAND(ID_START_ONLINE_SUPPORT, OnStartOnlineSupport)
 ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
+ON_COMMAND(ID_DESIGN_PAGE, OnDesignPage)
+ON_UPDATE_COMMAND_UI(ID_DESIGN_PAGE, OnUpdateDesignPage)
 END_MESSAGE_MAP()
 
 CRureVevApp::CRureVevApp()
@@ -451,6 +454,29 @@ BOOL CRureVevApp::OnOpenRecentFile(UINT nID) {
 
 void CRureVevApp::OnAppAbout() {
     shell::show_about_box(about_box_open);
+}
+
+namespace {
+
+// The project the frame shows, else the first one open.
+CRureVevDoc* designed_project(const CRureVevApp& app) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+        frame != nullptr && frame->GetProjectDocument())
+        return frame->GetProjectDocument();
+    return app.GetFirstProjectDocument();
+}
+
+} // namespace
+
+void CRureVevApp::OnDesignPage() {
+    if (CRureVevDoc* project = designed_project(*this)) {
+        CPageDesignDlg dialog(*project, m_pMainWnd);
+        dialog.DoModal();
+    }
+}
+
+void CRureVevApp::OnUpdateDesignPage(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(designed_project(*this) != nullptr);
 }
 
 void CRureVevApp::OnHelpContents() {

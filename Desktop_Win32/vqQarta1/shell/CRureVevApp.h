@@ -189,6 +189,9 @@ public:
     afx_msg BOOL OnOpenRecentFile(UINT nID);
     afx_msg void OnAppAbout();
     afx_msg void OnHelpContents();
+    // The page designer for the active project.
+    afx_msg void OnDesignPage();
+    afx_msg void OnUpdateDesignPage(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 

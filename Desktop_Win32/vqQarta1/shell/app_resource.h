@@ -19,6 +19,7 @@ enum : unsigned {
     ID_CONNECT_TO_SERVER = 33020,
     ID_QUIET_MODE_NOTICE = 33036,
     ID_TOGGLE_PROCESS_MONITOR = 33188,
+    ID_DESIGN_PAGE = 33262,
     ID_HELP_CONTENTS = 62921,
 
     // Commands of the main frame.

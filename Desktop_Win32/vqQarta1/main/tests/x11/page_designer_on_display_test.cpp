@@ -1,0 +1,58 @@
+// The page designer on a real X server: the development menu opens it on a project, "Nuova pagina" makes
+// a page to design, and a click with the wizard asks for a type and draws its labels and data controls.
+#include "x_fixture.h"
+
+namespace x11test {
+namespace {
+
+// The fill of a label the designer draws.
+constexpr unsigned long label_fill = 0xFFF8DC;
+
+} // namespace
+
+TEST_P(OnDisplay, TheWizardOfThePageDesignerLaysATypeOutOnANewPage) {
+    // A new project: the kept pages are of the system repository it is built on.
+    start_program({"-new"});
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
+    point_at(*main);
+    std::set<Window> known = known_windows();
+    // "Svilu&ppo", then "Progetta pa&gina...".
+    input().key("alt+p");
+    input().key("g");
+    const std::optional<Top_window> designer = wait_new_window_titled(known, "Progettazione pagina");
+    ASSERT_TRUE(designer) << "the development menu did not open the page designer";
+    point_at(*designer);
+    const Box& c = designer->client;
+    EXPECT_EQ(colour_extent(dpy(), c, label_fill).count, 0) << "a page shows before one was made";
+
+    // The list has the focus; Tab goes on to "Nuova pagina", then past "Puntatore" to the wizard.
+    input().key("Tab");
+    input().key("space");
+    ASSERT_TRUE(wait_ready());
+    input().key("Tab");
+    input().key("Tab");
+    input().key("space");
+    ASSERT_TRUE(wait_ready());
+    shot("new-page");
+
+    known = known_windows();
+    input().click(c.x + c.w / 2, c.y + c.h / 2);
+    const std::optional<Top_window> types = wait_new_window_titled(known, "Select type");
+    ASSERT_TRUE(types) << "the wizard's click asked for no type";
+    point_at(*types);
+    ASSERT_TRUE(wait_ready()) << "the type choice did not settle";
+    input().key("Home");
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(types->id));
+    ASSERT_TRUE(wait_ready());
+    shot("laid-out");
+
+    // The labels stand in the page's first column, at its left edge.
+    const Extent labels = colour_extent(dpy(), c, label_fill);
+    EXPECT_GT(labels.count, 0) << "the drawing shows no label after the wizard ran";
+    EXPECT_LT(labels.left, c.x + c.w / 3) << "the labels are not in the page's first column";
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace x11test
