@@ -740,6 +740,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         m_table.graphics_cells().set_row_keeper(dynamic_cast<Gantt_row_keeper*>(knob));
         if (auto* user = dynamic_cast<Group_attributes_user*>(knob))
             user->set_group_attributes_source(this);
+        if (auto* user = dynamic_cast<Graphics_cells_user*>(knob))
+            user->set_graphics_cells(&m_table.graphics_cells());
     }
     // The sort callback hands the tools the shown presentation, as the sheet's other tool scripts do.
     presenter->set_script_presentation([this, alive = std::weak_ptr<char>(m_open->alive)] {
@@ -828,9 +830,12 @@ void Spreadsheet_frame::set_up_group_attributes() {
 void Spreadsheet_frame::close() {
     m_table.graphics_cells().set_row_keeper(nullptr);
     if (Spreadsheet_manipulator_knob* knob =
-            m_open && m_open->contract ? m_open->contract->get_knob() : nullptr)
+            m_open && m_open->contract ? m_open->contract->get_knob() : nullptr) {
         if (auto* user = dynamic_cast<Group_attributes_user*>(knob))
             user->set_group_attributes_source(nullptr);
+        if (auto* cells = dynamic_cast<Graphics_cells_user*>(knob))
+            cells->set_graphics_cells(nullptr);
+    }
     m_table.detach();
     m_table.set_contract(nullptr);
     m_collection = nullptr;
