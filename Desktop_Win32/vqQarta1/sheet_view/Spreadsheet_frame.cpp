@@ -1595,6 +1595,10 @@ void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
         bar->OnMouseMove(nFlags, point.x, point.y);
         return;
     }
+    if (m_table.right_drag_pending()) {
+        m_table.on_right_button_drag(POINT{point.x, point.y}, (nFlags & MK_RBUTTON) != 0);
+        return;
+    }
     m_table.on_mouse_move(POINT{point.x, point.y}, (nFlags & MK_LBUTTON) != 0);
     if ((nFlags & MK_LBUTTON) && m_table.drawing_holds_press())
         autoscroll_drag(POINT{point.x, point.y});
