@@ -543,3 +543,14 @@ bool CGanttTaskDo::getProperty(long nId, variant& out, const POINT* pPoint, CDra
         return CWFTaskDo::getProperty(nId, out, pPoint, pArea);
     }
 }
+
+std::size_t CGanttTaskDo::RemovePin(Pin_adapter* pin) {
+    if (auto it = std::find(m_pins.begin(), m_pins.end(), pin); it != m_pins.end())
+        m_pins.erase(it);
+    return m_pins.size();
+}
+
+long CGanttTaskDo::GetRowCenterDP() const {
+    const RECT r = GetRect();
+    return IsHorizontal() ? r.top + (r.bottom - r.top) / 2 : r.left + (r.right - r.left) / 2;
+}
