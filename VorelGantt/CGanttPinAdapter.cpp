@@ -9,6 +9,7 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/win32_user.h"
 
 #include <cmath>
 #include <exception>

@@ -9,6 +9,11 @@
 
 namespace {
 
+// The events carry the address of a record that lives for the call.
+template <class T> const T* event_record(long value) noexcept {
+    return reinterpret_cast<const T*>(value); // NOLINT(performance-no-int-to-ptr)
+}
+
 void on_repaint(CFitClient* client, long, long, long, void*) {
     if (auto* shape = dynamic_cast<Rows_separating_shape*>(client))
         if (CShapeManager* manager = shape->GetShapeManager())
@@ -88,7 +93,7 @@ bool Rows_separating_shape::OnEvent(long code, long a, long b) {
     switch (code) {
     case event_insert_front:
     case event_append: {
-        const auto* band = reinterpret_cast<const Band*>(a);
+        const auto* band = event_record<Band>(a);
         if (!band)
             return false;
         const Kept_band kept = make_band(*band);
@@ -129,7 +134,7 @@ bool Rows_separating_shape::OnEvent(long code, long a, long b) {
         } else if (code == event_resize) {
             end_of(r) = pos_of(r) + static_cast<LONG>(b);
         } else {
-            const auto* band = reinterpret_cast<const Band*>(b);
+            const auto* band = event_record<Band>(b);
             pos_of(r) = band->pos;
             end_of(r) = band->pos + band->size;
         }
@@ -137,7 +142,7 @@ bool Rows_separating_shape::OnEvent(long code, long a, long b) {
         return true;
     }
     case event_insert_at: {
-        const auto* band = reinterpret_cast<const Band*>(b);
+        const auto* band = event_record<Band>(b);
         if (!band)
             return false;
         if (a >= 0 && a < static_cast<long>(m_bands.size())) {
@@ -156,7 +161,7 @@ bool Rows_separating_shape::OnEvent(long code, long a, long b) {
         }
         return true;
     case event_style: {
-        const auto* style = reinterpret_cast<const Style_record*>(a);
+        const auto* style = event_record<Style_record>(a);
         if (style && (style->flags & 2)) {
             m_do_flags = style->visible ? (m_do_flags | do_flag_shown) : (m_do_flags & ~do_flag_shown);
             m_pen.lopnStyle = static_cast<UINT>(style->style);

@@ -22,7 +22,7 @@ public:
         event_append = 10601,       // a band
         event_remove_first = 10602,
         event_remove_last = 10603,
-        event_move = 10604,     // a live index, b the distance
+        event_move = 10604,      // a live index, b the distance
         event_insert_at = 10605, // a position, b a band
         event_remove_at = 10606, // a position, b flags (bit 1: at once)
         event_style = 10607,     // a style record or null

@@ -35,7 +35,9 @@ protected:
             (i ? b : a) = item;
         }
         show(site, {a, b});
-        table.hooks().row_drag = [this](Spreadsheet_table&, std::int32_t row, POINT) { dragged.push_back(row); };
+        table.hooks().row_drag = [this](Spreadsheet_table&, std::int32_t row, POINT) {
+            dragged.push_back(row);
+        };
         paint();
         ASSERT_NE(manager(), nullptr);
     }

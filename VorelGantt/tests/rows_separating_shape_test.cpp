@@ -45,7 +45,8 @@ TEST_F(Rows_separating_shape_test, TheStaticClassIsKnownByNameAndCannotBePickedO
     shape.SetDocumentItem(nullptr);
     EXPECT_EQ(shape.GetZOrder(), 1950);
     const RECT none = shape.GetRect(nullptr);
-    EXPECT_TRUE(none.left == 0 && none.top == 0 && none.right == 0 && none.bottom == 0) << "no area, no rectangle";
+    EXPECT_TRUE(none.left == 0 && none.top == 0 && none.right == 0 && none.bottom == 0)
+        << "no area, no rectangle";
 }
 
 TEST_F(Rows_separating_shape_test, EventsKeepTheBandsInStep) {
@@ -59,10 +60,25 @@ TEST_F(Rows_separating_shape_test, EventsKeepTheBandsInStep) {
         {"a null band", S::event_append, 0, 0, false, {}},
         {"appended", S::event_append, band(b), 0, true, {{150, 210}}},
         {"at the front", S::event_insert_front, band(a), 0, true, {{100, 150}, {150, 210}}},
-        {"inserted before position 1", S::event_insert_at, 1, band(c), true, {{100, 150}, {300, 310}, {150, 210}}},
-        {"inserted past the end: nothing", S::event_insert_at, 3, band(c), true, {{100, 150}, {300, 310}, {150, 210}}},
+        {"inserted before position 1",
+         S::event_insert_at,
+         1,
+         band(c),
+         true,
+         {{100, 150}, {300, 310}, {150, 210}}},
+        {"inserted past the end: nothing",
+         S::event_insert_at,
+         3,
+         band(c),
+         true,
+         {{100, 150}, {300, 310}, {150, 210}}},
         {"insert with a null band", S::event_insert_at, 0, 0, false, {{100, 150}, {300, 310}, {150, 210}}},
-        {"the first marked removed", S::event_remove_first, 0, 0, true, {{-100, 150}, {300, 310}, {150, 210}}},
+        {"the first marked removed",
+         S::event_remove_first,
+         0,
+         0,
+         true,
+         {{-100, 150}, {300, 310}, {150, 210}}},
         // Live index 0 is now the band at position 1.
         {"moved by a live index", S::event_move, 0, 20, true, {{-100, 150}, {320, 330}, {150, 210}}},
         {"resized", S::event_resize, 1, 40, true, {{-100, 150}, {320, 330}, {150, 190}}},

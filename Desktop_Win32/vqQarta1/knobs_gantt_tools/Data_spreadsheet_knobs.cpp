@@ -13,10 +13,10 @@
 #include "figura/graphics_containers.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
-#include "vqkernel/qType.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 
@@ -164,7 +164,8 @@ Tree_graphic_item_memo& Data_spreadsheet_container_knob::memo_of(Tree_data_item&
         *m_memos.attach(entry, std::make_unique<Tree_graphic_item_memo>()));
 }
 
-Tree_activity_graphics_info* Data_spreadsheet_container_knob::graphics_info(const Tree_data_item& entry) const noexcept {
+Tree_activity_graphics_info*
+Data_spreadsheet_container_knob::graphics_info(const Tree_data_item& entry) const noexcept {
     auto* memo = dynamic_cast<Tree_graphic_item_memo*>(m_memos.get(entry));
     return memo ? static_cast<Tree_activity_graphics_info*>(memo->graphics.get()) : nullptr;
 }
@@ -183,8 +184,7 @@ std::int32_t Data_spreadsheet_gantt_knob::prepare_presentation(std::int32_t, qIt
     // nothing is spliced into the texts.
     try {
         Qarta_vm_commander vm;
-        qItem* data_object =
-            item_of_value(vm.evaluate_ui(data_object_script, value_of(presented)));
+        qItem* data_object = item_of_value(vm.evaluate_ui(data_object_script, value_of(presented)));
         if (data_object)
             (void)vm.evaluate(columns_script, value_of(data_object), 0x21);
         m_error.clear();

@@ -96,7 +96,7 @@ protected:
 
 private:
     std::int32_t m_owner = 0;
-    h_ptr m_sheet;                           // not owned
+    h_ptr m_sheet;                              // not owned
     Sheet_graphics_cells* m_graphics = nullptr; // the table's; not owned
     Tree_data_memos m_memos;
 };
@@ -119,7 +119,8 @@ public:
     std::int32_t show_row_graphics(Tree_data_item& entry, std::int32_t y);
     std::int32_t hide_row_graphics(Tree_data_item& entry);
     std::int32_t move_row_graphics(Tree_data_item& entry, std::int32_t delta);
-    std::int32_t show_row_graphics_below(Tree_data_item& entry, const Tree_data_item& other, std::int32_t word);
+    std::int32_t show_row_graphics_below(Tree_data_item& entry, const Tree_data_item& other,
+                                         std::int32_t word);
     // The script's error of the last preparation; empty when it ran through.
     const std::string& last_error() const noexcept { return m_error; }
 
@@ -141,7 +142,8 @@ public:
     std::int32_t show_row_graphics(Tree_data_item& entry, std::int32_t y);
     std::int32_t hide_row_graphics(Tree_data_item& entry);
     std::int32_t move_row_graphics(Tree_data_item& entry, std::int32_t delta);
-    std::int32_t show_row_graphics_below(Tree_data_item& entry, const Tree_data_item& other, std::int32_t delta);
+    std::int32_t show_row_graphics_below(Tree_data_item& entry, const Tree_data_item& other,
+                                         std::int32_t delta);
 };
 
 // A "SpeedProfile" sheet's columns come from the presented object: its type's SetupInitialColumns()

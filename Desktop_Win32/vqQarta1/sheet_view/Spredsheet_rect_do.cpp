@@ -16,12 +16,14 @@ Spredsheet_rect_do::~Spredsheet_rect_do() = default;
 
 void Spredsheet_rect_do::set_size(long width, long height) {
     const RECT r = GetHimetricRect();
-    SetHimetricRect(RECT{r.left, r.top, static_cast<LONG>(r.left + width), static_cast<LONG>(r.top + height)});
+    SetHimetricRect(
+        RECT{r.left, r.top, static_cast<LONG>(r.left + width), static_cast<LONG>(r.top + height)});
 }
 
 void Spredsheet_rect_do::set_top(long top) {
     const RECT r = GetHimetricRect();
-    SetHimetricRect(RECT{r.left, static_cast<LONG>(top), r.right, static_cast<LONG>(top + (r.bottom - r.top))});
+    SetHimetricRect(
+        RECT{r.left, static_cast<LONG>(top), r.right, static_cast<LONG>(top + (r.bottom - r.top))});
 }
 
 void Spredsheet_rect_do::set_left(long left) {
@@ -50,7 +52,8 @@ void Spredsheet_rect_do::Draw(HDC dc, long, CDrawArea* area) {
     const UINT align = ::SetTextAlign(dc, 0);
     const int mode = ::SetBkMode(dc, TRANSPARENT);
     const std::string& text = m_caption.str();
-    ::ExtTextOut(dc, r.left + 5, r.top, ETO_CLIPPED, &r, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    ::ExtTextOut(dc, r.left + 5, r.top, ETO_CLIPPED, &r, text.c_str(), static_cast<UINT>(text.size()),
+                 nullptr);
     ::SetBkMode(dc, mode);
     ::SetTextAlign(dc, align);
     gdi.SetPen(dc, PS_SOLID, 1, darker);
