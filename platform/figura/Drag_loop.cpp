@@ -1,6 +1,9 @@
 #include "figura/Drag_loop.h"
 
-Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const MSG&)>& on_move) {
+Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const MSG&)>& on_move,
+                                    bool right_button) {
+    const UINT release = right_button ? WM_RBUTTONUP : WM_LBUTTONUP;
+    const UINT other_press = right_button ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
     Drag_loop_end end;
     bool over = false;
     MSG msg;
@@ -10,17 +13,18 @@ Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        switch (msg.message) {
+        if (msg.message == release) {
+            end.release = msg;
+            end.dropped = true;
+            over = true;
+        } else if (msg.message == other_press) {
+            over = true;
+        } else {
+            switch (msg.message) {
         case WM_MOUSEMOVE:
             if (on_move && !on_move(msg))
                 end.stopped = over = true;
             break;
-        case WM_LBUTTONUP:
-            end.release = msg;
-            end.dropped = true;
-            over = true;
-            break;
-        case WM_RBUTTONDOWN:
         case WM_CANCELMODE:
             over = true;
             break;
@@ -36,6 +40,7 @@ Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
             break;
+            }
         }
         if (!over && capture != nullptr && ::GetCapture() != capture)
             over = true;

@@ -317,7 +317,7 @@ Drag_and_drop_tool::Outcome Drag_and_drop_tool::run_drag(Drag_start_data& data) 
         if (const int status = get_autoscroll_status(cursor_position()))
             do_autoscroll(status, cursor_position());
         return true;
-    }).dropped;
+    }, m_data.right_button).dropped;
 
     if (m_image)
         m_image->Hide();

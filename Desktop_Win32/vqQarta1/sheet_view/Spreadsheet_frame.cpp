@@ -543,6 +543,7 @@ void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
     data.image_source = back;
     data.image_rect = RECT{client.left, cell.top, client.right, cell.bottom};
     data.source = &source;
+    data.right_button = m_table.row_drag_by_right_button();
     if (!m_drag_image)
         m_drag_image = std::make_unique<Drag_object_image>();
     Row_drop_peer_query peers;

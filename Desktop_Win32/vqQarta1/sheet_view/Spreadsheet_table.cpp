@@ -1287,8 +1287,13 @@ void Spreadsheet_table::on_right_button_drag(POINT point, bool right_button) {
         m_drag_latch.reset();
         m_right_latch = false;
         changed();
-        if (m_hooks.row_drag)
+        if (m_hooks.row_drag) {
+            m_row_drag_right = true;
+            const std::shared_ptr<Spreadsheet_table*> self = m_self;
             m_hooks.row_drag(*this, row, start);
+            if (*self)
+                m_row_drag_right = false;
+        }
         return;
     }
     }

@@ -228,6 +228,8 @@ public:
     void on_right_button_drag(POINT point, bool right_button);
     // A right press on a drawing's shape waits for the gesture to be known.
     bool right_drag_pending() const noexcept { return m_right_latch && m_drag_latch; }
+    // While the row drag hook runs: whether the right button drags the row.
+    bool row_drag_by_right_button() const noexcept { return m_row_drag_right; }
     // Shift and the wheel scroll the sheet across by 700 ten-thousandths of its width, towards the end
     // when the wheel turns towards the user; over a drawing the sheet stays (a zoomed drawing scrolls
     // itself, on_graphics_wheel).
@@ -355,6 +357,7 @@ private:
     std::int32_t m_latch_row = -1;
     POINT m_latch_point{0, 0};
     bool m_right_latch = false; // the latch follows a right press
+    bool m_row_drag_right = false;
     RECT m_client{0, 0, 0, 0};
     std::int32_t m_zoom = 10000;
     Presentation_contract* m_contract = nullptr;
