@@ -61,6 +61,15 @@ std::int32_t Data_spreadsheet_manipulator_knob::current_cell_changed(const Data_
     qItem* item = entry.item ? qItem::from_handle(entry.item) : nullptr;
     if (item && item->is_deleted())
         item = nullptr;
+    run_script_for(item);
+    return 0;
+}
+
+void Data_spreadsheet_manipulator_knob::run_script_for(qItem* item) {
+    if (m_script.IsEmpty())
+        return;
+    if (item && item->is_deleted())
+        item = nullptr;
     qItem* target = m_target.get();
     if (target && target->is_deleted())
         target = nullptr;
@@ -78,7 +87,6 @@ std::int32_t Data_spreadsheet_manipulator_knob::current_cell_changed(const Data_
     } catch (const std::exception& e) {
         m_error = e.what();
     }
-    return 0;
 }
 
 void Data_spreadsheet_manipulator_knob::set_target_item(qItem* item) {

@@ -31,6 +31,8 @@ public:
                                       std::int32_t row) override;
     void set_target_item(qItem* item) override;
     void set_script(const vq_string& text);
+    // Runs the script as for a row of this item (null: none): the selection on it, `self` the target.
+    void run_script_for(qItem* item);
 
     qItem* target_item() const noexcept { return m_target.get(); }
     const vq_string& script() const noexcept { return m_script; }
