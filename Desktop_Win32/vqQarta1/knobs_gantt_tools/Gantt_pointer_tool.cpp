@@ -3,6 +3,8 @@
 #include "figura/CDrawArea.h"
 #include "figura/CShape.h"
 
+Tool_choosing_manager::~Tool_choosing_manager() = default;
+
 Gantt_pointer_tool::Gantt_pointer_tool(long id) noexcept : CPointerTool(id) {
     SetToolFlags(GetToolFlags() | option_gantt);
 }
@@ -28,10 +30,14 @@ int Gantt_pointer_tool::TryRightButtonTool(int x, int y, CDrawArea* area, bool o
         return 2;
     if (only_plain && ((hit.tool->GetToolFlags() & flag_not_plain) || hit.code == hit_not_plain))
         return 2;
-    const int r = RunToolRight(x, y, hit.tool, hit.tracker, shape);
+    CTool* tool = hit.tool;
+    if (auto* chooser = dynamic_cast<Tool_choosing_manager*>(area->GetShapeManager());
+        chooser && chooser->ChoosesTools())
+        tool = chooser->ChooseTool(tool, area);
+    const int r = RunToolRight(x, y, tool, hit.tracker, shape);
     switch (r) {
     case 0:
-        hit.tool->RunMessageLoop();
+        tool->RunMessageLoop();
         return 0;
     case 1:
         return 1;

@@ -10,6 +10,15 @@
 
 class CDrawArea;
 
+// A shape manager that chooses the tool a press on its shapes runs: when it asks to, the tool a hit
+// named goes through its choice first.
+class Tool_choosing_manager {
+public:
+    virtual ~Tool_choosing_manager();
+    virtual bool ChoosesTools() const noexcept = 0;
+    virtual CTool* ChooseTool(CTool* tool, CDrawArea* area) = 0;
+};
+
 class Gantt_pointer_tool : public CPointerTool {
 public:
     static constexpr long tool_id = 60508;

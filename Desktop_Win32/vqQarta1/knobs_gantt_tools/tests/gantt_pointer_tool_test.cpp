@@ -55,6 +55,15 @@ public:
     bool needs_selection = false;
 };
 
+// A manager that chooses its shapes' tools itself, when told to.
+class Choosing_manager : public CShapeManager, public Tool_choosing_manager {
+public:
+    bool ChoosesTools() const noexcept override { return choose; }
+    CTool* ChooseTool(CTool*, CDrawArea*) override { return chosen; }
+    bool choose = false;
+    CTool* chosen = nullptr;
+};
+
 class Gantt_pointer_right : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,7 +75,7 @@ protected:
         bar = static_cast<Bar*>(manager.AddShape(std::move(owned)));
         pointer.InitContext(SToolInitInfo{nullptr, &area, nullptr, nullptr, nullptr});
     }
-    CShapeManager manager;
+    Choosing_manager manager;
     CWinArea area;
     Bar* bar = nullptr;
     Right_tool tool;
@@ -91,6 +100,18 @@ TEST_F(Gantt_pointer_right, TheBarsToolRunsWithTheRightButtonAndItsAnswerDecides
         EXPECT_EQ(tool.converted, 0) << "the point goes on converted";
         EXPECT_TRUE(area.IsFocused());
     }
+}
+
+TEST_F(Gantt_pointer_right, AManagerThatChoosesToolsRunsItsChoice) {
+    Right_tool chosen;
+    manager.chosen = &chosen;
+    EXPECT_EQ(pointer.TryRightButtonTool(30, 30, &area, false), 1);
+    EXPECT_EQ(tool.presses, 1) << "the manager does not ask to choose";
+    manager.choose = true;
+    EXPECT_EQ(pointer.TryRightButtonTool(30, 30, &area, false), 1);
+    EXPECT_EQ(chosen.presses, 1);
+    EXPECT_EQ(tool.presses, 1);
+    EXPECT_EQ(chosen.shape, bar);
 }
 
 TEST_F(Gantt_pointer_right, APlainTryPassesOverToolsAndPartsThatAreNotForIt) {
