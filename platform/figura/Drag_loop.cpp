@@ -21,25 +21,25 @@ Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const
             over = true;
         } else {
             switch (msg.message) {
-        case WM_MOUSEMOVE:
-            if (on_move && !on_move(msg))
-                end.stopped = over = true;
-            break;
-        case WM_CANCELMODE:
-            over = true;
-            break;
-        case WM_KEYDOWN:
-            if (msg.wParam == VK_ESCAPE)
+            case WM_MOUSEMOVE:
+                if (on_move && !on_move(msg))
+                    end.stopped = over = true;
+                break;
+            case WM_CANCELMODE:
                 over = true;
-            break;
-        case WM_CAPTURECHANGED:
-            if (capture != nullptr && reinterpret_cast<HWND>(msg.lParam) != capture)
-                over = true;
-            break;
-        default:
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-            break;
+                break;
+            case WM_KEYDOWN:
+                if (msg.wParam == VK_ESCAPE)
+                    over = true;
+                break;
+            case WM_CAPTURECHANGED:
+                if (capture != nullptr && reinterpret_cast<HWND>(msg.lParam) != capture)
+                    over = true;
+                break;
+            default:
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+                break;
             }
         }
         if (!over && capture != nullptr && ::GetCapture() != capture)
