@@ -33,7 +33,9 @@ Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const
                     over = true;
                 break;
             case WM_CAPTURECHANGED:
-                if (capture != nullptr && reinterpret_cast<HWND>(msg.lParam) != capture)
+                // The message names the window taking the capture by its handle.
+                if (capture != nullptr &&
+                    reinterpret_cast<HWND>(msg.lParam) != capture) // NOLINT(performance-no-int-to-ptr)
                     over = true;
                 break;
             default:
