@@ -200,6 +200,15 @@ public:
     // The Gantt page's chart the manager draws for, when it draws for one (null in a sheet's column):
     // its rows' bands and lines are then painted by the row grid, a shape of the manager.
     void attach_chart(CGanttChart* chart) noexcept { m_chart = chart; }
+    // The pinned shapes whose master has no task shape here, each with its master's item.
+    void add_unmastered_pin(const CShape* shape, kernel::handle_t item) {
+        if (shape)
+            m_unmastered_pins[shape] = item;
+    }
+    void remove_unmastered_pin(const CShape* shape) noexcept { m_unmastered_pins.erase(shape); }
+    const std::unordered_map<const CShape*, kernel::handle_t>& unmastered_pins() const noexcept {
+        return m_unmastered_pins;
+    }
     CGanttChart* chart() const noexcept { return m_chart; }
     CGanttRowGridDo* row_grid() const noexcept { return m_row_grid; }
 
@@ -562,6 +571,7 @@ private:
     CProgressLineDo* m_progress_line = nullptr; // a shape of the manager
     CGanttRowGridDo* m_row_grid = nullptr;      // a shape of the manager
     CGanttChart* m_chart = nullptr;             // not owned
+    std::unordered_map<const CShape*, kernel::handle_t> m_unmastered_pins;
     void lay_out_progress_line(const Graphics_rows& rows, const RECT& visible);
     const qItem* m_calendar_project = nullptr;
     std::uint64_t m_calendar_stamp = 0;

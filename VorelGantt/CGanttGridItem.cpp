@@ -183,6 +183,7 @@ public:
             return DLGC_WANTALLKEYS | DLGC_WANTARROWS;
         case WM_LBUTTONDOWN:
             ::SetFocus(m_hWnd);
+            m_item.SetPressed(true);
             chart.OnLButtonDown(static_cast<unsigned>(wParam), pt);
             return 0;
         case WM_LBUTTONDBLCLK:
@@ -202,6 +203,7 @@ public:
                 return 0;
             break;
         case WM_LBUTTONUP:
+            m_item.SetPressed(false);
             chart.OnLButtonUp(static_cast<unsigned>(wParam), pt);
             m_item.SaveExpandState();
             return 0;
@@ -277,6 +279,7 @@ iSensor_class& CGanttGridItem::sensors_class() {
 
 CGanttGridItem::CGanttGridItem() : CVQGrabedGridItem(nullptr, make_rect(0, 0, 0, 0)) {
     sensor_set_sensor_class(&gantt_item_sensors);
+    m_chart.SetHostItem(this);
 }
 
 CGanttGridItem::~CGanttGridItem() {

@@ -73,6 +73,10 @@ public:
     void OnGridMessage(long code) override;
 
     CGanttChart& Chart() noexcept { return m_chart; }
+    // Set by a left press on the cell before the chart takes it; a tool that takes the press over
+    // clears it.
+    bool IsPressed() const noexcept { return m_pressed; }
+    void SetPressed(bool pressed) noexcept { m_pressed = pressed; }
     // The project the cell shows; null before the grid links it.
     qItem* Project() const;
     // Reads the sensors and builds the chart once the cell has a window and a project.
@@ -91,6 +95,7 @@ private:
     bool run_row_script(const std::string& script, qItem* item);
 
     CGanttChart m_chart;
+    bool m_pressed = false;
     std::unique_ptr<CGanttPageWindow> m_window;
     std::vector<std::int32_t> m_saved_states;
     kernel::handle_t m_project = 0;

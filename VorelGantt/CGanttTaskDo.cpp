@@ -560,3 +560,14 @@ bool CGanttTaskDo::NeedsManagerRefresh() {
 bool CGanttTaskDo::HasTopBrackets() {
     return bound_whole_number(sensor_value(10101)) != 0;
 }
+
+std::size_t CGanttTaskDo::RemovePin(Pin_adapter* pin) {
+    if (auto it = std::find(m_pins.begin(), m_pins.end(), pin); it != m_pins.end())
+        m_pins.erase(it);
+    return m_pins.size();
+}
+
+long CGanttTaskDo::GetRowCenterDP() const {
+    const RECT r = GetRect();
+    return IsHorizontal() ? r.top + (r.bottom - r.top) / 2 : r.left + (r.right - r.left) / 2;
+}

@@ -20,6 +20,7 @@
 class CTaskDescription;
 class CVQCollectionDocPort;
 class CGanttTaskDo;
+class Pin_adapter;
 
 // How a Gantt task's steps reach the task: its shape, and the middle of its row.
 class GanttActivityConnector : public ActivityConnector {
@@ -78,6 +79,14 @@ public:
     // `cross_extent` (pixels, 0 the bar's own) stands for its thickness meanwhile.
     void MeasureSpan(long cross_extent);
     std::int32_t span_start() const noexcept { return m_span_start; }
+
+    // The adapters of the shapes pinned to the bar (not owned): appended, and the first one found
+    // taken out again (the count left).
+    void AddPin(Pin_adapter* pin) { m_pins.push_back(pin); }
+    std::size_t RemovePin(Pin_adapter* pin);
+    const std::vector<Pin_adapter*>& pins() const noexcept { return m_pins; }
+    // The middle of the bar across the rows (its bar line), in device units.
+    virtual long GetRowCenterDP() const;
     std::int32_t span_end() const noexcept { return m_span_end; }
     // The items the task also stands for (a summary of several), by handle; a handle that names no
     // item is refused.
@@ -126,6 +135,7 @@ protected:
     COLORREF frame_colour() const override;
 
 private:
+    std::vector<Pin_adapter*> m_pins;
     // Sets the bar's extent across the rows, keeping it along time; tells the links.
     void set_row_extent(long first, long last);
 

@@ -18,6 +18,7 @@
 
 class CGanttDrawManager;
 struct Gantt_group_row;
+class CGanttGridItem;
 class CGanttRowPresentation;
 class qItem;
 class CWnd;
@@ -51,6 +52,9 @@ public:
     void Init(CWnd* window, const Settings& settings);
     bool IsInitialised() const noexcept { return m_initialised; }
     CGanttTree& Tree() noexcept { return m_tree; }
+    // The grid item that hosts the chart (null: none), not owned.
+    CGanttGridItem* HostItem() const noexcept { return m_host_item; }
+    void SetHostItem(CGanttGridItem* item) noexcept { m_host_item = item; }
     Graphics_container& Container() noexcept { return m_container; }
     CGanttDrawManager* Manager() const;
     const Settings& settings() const noexcept { return m_settings; }
@@ -157,6 +161,7 @@ public:
     std::function<void()> on_rows_changed;
 
 private:
+    CGanttGridItem* m_host_item = nullptr;
     enum class Drag { none, splitter, bars };
     void lay_out_rows();
     void end_drag(bool keep);

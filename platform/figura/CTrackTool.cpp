@@ -10,6 +10,8 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -396,4 +398,98 @@ void CLinkTool::NofifyObjectsOnEndTracking() {
     CShapeManager* manager = track.area->GetShapeManager();
     if (target && manager)
         manager->CreateLink(track.shape, target, m_nLinkCode);
+}
+
+// ---- figure insertion tool ---------------------------------------------------------------------------
+
+CInsertFigureTool::~CInsertFigureTool() = default;
+
+RECT CInsertFigureTool::GetInsertRect() const noexcept {
+    return track_tool_normalised(m_start, m_end);
+}
+
+int CInsertFigureTool::ResetTracking() {
+    m_nTrackingValue = 0;
+    return 0;
+}
+
+int CInsertFigureTool::OnBeginTracking(int x, int y, int) {
+    ResetTracking();
+    m_start = m_end = POINT{x, y};
+    m_pInserted = nullptr;
+    m_bFeedback = false;
+    return 0;
+}
+
+void CInsertFigureTool::draw_feedback() const {
+    const SToolInitInfo& context = GetContext();
+    const RECT logical = GetInsertRect();
+    if (!context.window || !context.area || logical.right == logical.left || logical.bottom == logical.top)
+        return;
+    HDC dc = ::GetDC(context.window);
+    if (!dc)
+        return;
+    const RECT r = context.area->AreaLP2Medium(logical);
+    HPEN pen = ::CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    HGDIOBJ old_pen = ::SelectObject(dc, pen);
+    HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    const int rop = ::SetROP2(dc, R2_NOTXORPEN);
+    // Drawn twice, the rectangle is gone.
+    ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    ::SetROP2(dc, rop);
+    ::SelectObject(dc, old_brush);
+    ::SelectObject(dc, old_pen);
+    ::DeleteObject(pen);
+    ::ReleaseDC(context.window, dc);
+}
+
+void CInsertFigureTool::NofifyObjectsOnBeginTracking() {
+    InitPrimitives();
+    const STrackContext& track = GetTrackContext();
+    OnBeginTracking(track.start.x, track.start.y, 0);
+}
+
+void CInsertFigureTool::DoMove() {
+    if (m_bFeedback)
+        draw_feedback();
+    m_end = GetTrackContext().current;
+    m_nTrackingValue = std::max(std::labs(m_end.x - m_start.x), std::labs(m_end.y - m_start.y));
+    draw_feedback();
+    m_bFeedback = true;
+}
+
+void CInsertFigureTool::NofifyObjectsOnEndTracking() {
+    if (m_bFeedback)
+        draw_feedback();
+    m_bFeedback = false;
+    // Taking a drag back moves the end home again first: the rectangle is gone by then.
+    if (IsCommitting())
+        OnEndTracking();
+    else
+        OnCancelTracking();
+}
+
+CShape* CInsertFigureTool::OnEndTracking() {
+    m_pInserted = nullptr;
+    CDrawArea* area = GetTrackContext().area;
+    CShapeManager* manager = area ? area->GetShapeManager() : nullptr;
+    const RECT r = GetInsertRect();
+    if (!manager || r.right == r.left || r.bottom == r.top)
+        return nullptr;
+    std::unique_ptr<CShape> figure = CreateRegisteredDrawObject(GetTemplate(), manager);
+    if (!figure)
+        return nullptr;
+    figure->SetRect(r, area);
+    m_pInserted = manager->AddShape(std::move(figure));
+    if (m_pInserted) {
+        area->SelectShape(m_pInserted, true, false);
+        CShapeUpdateInfo damage(m_pInserted);
+        area->UpdateGlobal(0, 2, &damage);
+    }
+    return m_pInserted;
+}
+
+void CInsertFigureTool::OnCancelTracking() {
+    ResetTracking();
+    m_start = m_end;
 }

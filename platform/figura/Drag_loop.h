@@ -49,4 +49,6 @@ struct Drag_loop_end {
 // answers whether the loop goes on, and other messages are dispatched. `capture` is the window that
 // holds the mouse (none: no capture is watched); it is released at the end unless the move handler
 // stopped the loop. WM_QUIT ends the loop and is posted again for the outer loop.
-Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const MSG&)>& on_move);
+// With `right_button` the drag is one of the right button: its release drops and a left press ends it.
+Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const MSG&)>& on_move,
+                                    bool right_button = false);

@@ -6,6 +6,8 @@
 #include "figura/CTool.h"
 #include "figura/CTrackTool.h"
 
+#include <vector>
+
 // Moves the selected shapes: the track tool under the id the library's pointer asks for.
 class CMoverTool : public CTrackTool {
 public:
@@ -13,10 +15,52 @@ public:
     explicit CMoverTool(long nToolId = default_id) noexcept : CTrackTool(nToolId) {}
 };
 
-// Sizes one shape by its handles.
-class CSizerTool : public CTool {
+// Sizes one shape by its handles: the track tool on the handle pressed.
+class CSizerTool : public CTrackTool {
 public:
-    explicit CSizerTool(long nToolId) noexcept : CTool(nToolId) {}
+    explicit CSizerTool(long nToolId) noexcept : CTrackTool(nToolId) {}
+};
+
+// Inserts a figure of its template (the draw object registered under that id): a drag in the area
+// shows the figure's rectangle as it grows, the release makes the figure there and selects it, Escape
+// or a lost capture makes none. A click without a drag makes nothing either.
+class CInsertFigureTool : public CSizerTool {
+public:
+    explicit CInsertFigureTool(long nToolId) noexcept : CSizerTool(nToolId) {}
+    ~CInsertFigureTool() override;
+
+    // The drag begins at (x, y) (logical units); the flags are the press's keys.
+    virtual int OnBeginTracking(int x, int y, int nFlags);
+    // The drag ended with the release: the figure is made over the rectangle dragged (null: none).
+    virtual CShape* OnEndTracking();
+    // Forgets what the drag reached so far; answers 0.
+    virtual int ResetTracking();
+    // The drag was given up: the feedback goes, nothing is made.
+    virtual void OnCancelTracking();
+    // Whether the tool keeps the shapes' own tracking; the base answers 0 (it moves none).
+    virtual int TracksShapes() const { return 0; }
+
+    // The rectangle dragged so far (logical units, normalised), and how far the mouse went.
+    RECT GetInsertRect() const noexcept;
+    long GetTrackingValue() const noexcept { return m_nTrackingValue; }
+    // The figure the last release made (null: none); it belongs to the area's manager.
+    CShape* GetInsertedFigure() const noexcept { return m_pInserted; }
+
+    void NofifyObjectsOnBeginTracking() override;
+    void DoMove() override;
+    void NofifyObjectsOnEndTracking() override;
+
+protected:
+    std::vector<CShape*> tracked_shapes() const override { return {}; }
+
+private:
+    void draw_feedback() const;
+
+    POINT m_start{0, 0};
+    POINT m_end{0, 0};
+    long m_nTrackingValue = 0;
+    bool m_bFeedback = false;
+    CShape* m_pInserted = nullptr;
 };
 
 // Sizes every selected shape together.

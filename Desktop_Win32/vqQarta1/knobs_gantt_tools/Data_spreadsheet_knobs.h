@@ -6,12 +6,22 @@
 
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
+#include "sheet_view/Sheet_graphics_cells.h"
+
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/dataset/tree_data_iterator.h"
+
 #include "vqcore/h_ptr.h"
 #include "vqcore/vq_string.h"
 #include "vqkernel/qItem.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class CShape;
+class Graphics_container;
+class Shape_adapter;
 
 // The default knob: a script run with `self` = the target item and the selection on the current row's
 // item whenever the current cell changes. Both start empty, so it does nothing until given them.
@@ -21,6 +31,8 @@ public:
                                       std::int32_t row) override;
     void set_target_item(qItem* item) override;
     void set_script(const vq_string& text);
+    // Runs the script as for a row of this item (null: none): the selection on it, `self` the target.
+    void run_script_for(qItem* item);
 
     qItem* target_item() const noexcept { return m_target.get(); }
     const vq_string& script() const noexcept { return m_script; }
@@ -35,34 +47,105 @@ private:
     std::string m_error;
 };
 
+// What a row of a "Gantt" or "Sample" sheet keeps of its drawing: one shape, or a shape adapter that
+// shows the row item's shapes. A shape in a drawing is the drawing's; out of one, it is kept here.
+struct Tree_activity_graphics_info : Tree_graphic_item_memo::Part {
+    Tree_activity_graphics_info() = default;
+    ~Tree_activity_graphics_info() override;
+    Tree_activity_graphics_info(const Tree_activity_graphics_info&) = delete;
+    Tree_activity_graphics_info& operator=(const Tree_activity_graphics_info&) = delete;
+
+    // The drawing the shape is in now (null: none, or it went).
+    Graphics_container* placed_in() const noexcept;
+    // Puts the shape into the drawing (out of the one it was in first), and takes it out, keeping it.
+    void place(Graphics_container& container);
+    void take_out();
+
+    Tree_graphic_item_memo* memo = nullptr; // not owned
+    std::uint32_t stamp = 0;
+    CShape* shape = nullptr;
+    std::unique_ptr<CShape> kept; // the shape while it is in no drawing
+    Graphics_container* container = nullptr;
+    std::unique_ptr<Shape_adapter> extra;
+    std::uint32_t row_stamp = 0;
+    std::uint32_t end_stamp = 0;
+};
+
 // The knobs of "Gantt" and "Sample" sheets: the table's graphics-container word and the data sheet as
-// the contract held them when the knob was made; the sheet follows a contract attached later.
-class Data_spreadsheet_container_knob : public Spreadsheet_manipulator_knob {
+// the contract held them when the knob was made; the sheet follows a contract attached later. They
+// show their rows' graphics in the first of the table's drawings, which the table hands them when it
+// takes up the presentation, and hold its drawing while they change it. The rows' graphics records
+// hang on the rows' memos, kept here.
+class Data_spreadsheet_container_knob : public Spreadsheet_manipulator_knob, public Graphics_cells_user {
 public:
     Data_spreadsheet_container_knob(std::int32_t owner, iData_set_spreadsheet* sheet);
+    ~Data_spreadsheet_container_knob() override;
     void set_owner(std::int32_t owner) override { m_owner = owner; }
     void attach_contract(Presentation_contract* contract) override;
+    void set_graphics_cells(Sheet_graphics_cells* cells) noexcept override { m_graphics = cells; }
 
     std::int32_t owner() const noexcept { return m_owner; }
     iData_set_spreadsheet* data_sheet() const noexcept;
+    Sheet_graphics_cells* graphics_cells() const noexcept { return m_graphics; }
+    // The first of the table's drawings (null: none).
+    Graphics_container* first_container() const noexcept;
+    // The row's graphics record (null: none yet).
+    Tree_activity_graphics_info* graphics_info(const Tree_data_item& entry) const noexcept;
+
+protected:
+    // The row's memo, made when it has none.
+    Tree_graphic_item_memo& memo_of(Tree_data_item& entry);
 
 private:
     std::int32_t m_owner = 0;
-    h_ptr m_sheet; // not owned
+    h_ptr m_sheet;                              // not owned
+    Sheet_graphics_cells* m_graphics = nullptr; // the table's; not owned
+    Tree_data_memos m_memos;
 };
 
+// A "Gantt" sheet shows each row's item through a shape adapter: an activity's bar, any other item's
+// band. Nothing of the sheet calls the row operations; they are the knob's to offer.
 class Data_spreadsheet_gantt_knob final : public Data_spreadsheet_container_knob {
 public:
     static constexpr const char* extension_class = "Gantt";
+    static constexpr const char* data_object_script = "self.GetGanttDAC()";
+    static constexpr const char* columns_script = "self.SetupInitialColumns()";
+    static constexpr const char* activity_type = "ActivityShape";
     using Data_spreadsheet_container_knob::Data_spreadsheet_container_knob;
     static Spreadsheet_manipulator_knob* make(Presentation_contract& contract, iData_set_spreadsheet* sheet);
+
+    // A presentation missing from the library gets its columns from the presented item's Gantt data
+    // object.
+    std::int32_t prepare_presentation(std::int32_t word, qItem* presented, const vq_string& name) override;
+    // The depth the row's shapes take: the row's least height for a group row or a row without an item.
+    std::int32_t show_row_graphics(Tree_data_item& entry, std::int32_t y);
+    std::int32_t hide_row_graphics(Tree_data_item& entry);
+    std::int32_t move_row_graphics(Tree_data_item& entry, std::int32_t delta);
+    std::int32_t show_row_graphics_below(Tree_data_item& entry, const Tree_data_item& other,
+                                         std::int32_t word);
+    // The script's error of the last preparation; empty when it ran through.
+    const std::string& last_error() const noexcept { return m_error; }
+
+private:
+    std::string m_error;
 };
 
+// A "Sample" sheet shows a coloured rectangle per row, captioned with the row item's display text.
 class Data_spreadsheet_graphic_knob final : public Data_spreadsheet_container_knob {
 public:
     static constexpr const char* extension_class = "Sample";
+    static constexpr const char* caption_script = "self.getDisplayText";
+    static constexpr const char* no_item_caption = "nop";
+    static constexpr long rect_width = 15000;
+    static constexpr long rect_height = 400;
     using Data_spreadsheet_container_knob::Data_spreadsheet_container_knob;
     static Spreadsheet_manipulator_knob* make(Presentation_contract& contract, iData_set_spreadsheet* sheet);
+
+    std::int32_t show_row_graphics(Tree_data_item& entry, std::int32_t y);
+    std::int32_t hide_row_graphics(Tree_data_item& entry);
+    std::int32_t move_row_graphics(Tree_data_item& entry, std::int32_t delta);
+    std::int32_t show_row_graphics_below(Tree_data_item& entry, const Tree_data_item& other,
+                                         std::int32_t delta);
 };
 
 // A "SpeedProfile" sheet's columns come from the presented object: its type's SetupInitialColumns()

@@ -5,6 +5,7 @@
 #include "knobs_gantt_tools/Data_spreadsheet_knobs.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "knobs_gantt_tools/Gantt_placement.h"
+#include "knobs_gantt_tools/Gantt_pointer_tool.h"
 #include "knobs_gantt_tools/Gantt_selector.h"
 #include "knobs_gantt_tools/Mover_task_tool.h"
 #include "knobs_gantt_tools/Spreadsheet_header_manipulator.h"
@@ -78,6 +79,10 @@ void install_gantt_tools() {
         });
         graphics.add_tool_creator(Gantt_link_tool::end_relink_id, []() -> CTool* {
             return new Gantt_link_tool(Gantt_link_tool::end_relink_id);
+        });
+        // The default tool of a Gantt chart drawn in an area of its own.
+        graphics.add_tool_creator(Gantt_pointer_tool::tool_id, []() -> CTool* {
+            return new (std::nothrow) Gantt_pointer_tool(Gantt_pointer_tool::tool_id);
         });
         // The description tools.
         graphics.add_tool_creator(Gantt_description_insert_tool::tool_id,

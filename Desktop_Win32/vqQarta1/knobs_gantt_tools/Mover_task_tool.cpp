@@ -25,14 +25,35 @@ Drawing_drag_latch::Direction Mover_task_tool::move(POINT at) {
     return m_direction;
 }
 
-long Mover_task_tool::press_code(int x, int y) {
+bool Mover_task_tool::shape_across() const {
     // The bar's own axis decides which way is time: a bar along y stands in a transposed sheet.
-    bool horizontal = true;
-    if (auto* shape = dynamic_cast<CEntityDrawObject*>(this->shape())) {
+    CShape* pressed = this->shape() ? this->shape() : GetContext().shape;
+    if (auto* bar = dynamic_cast<CEntityDrawObject*>(pressed)) {
         variant v;
-        if (shape->getProperty(gantt_property::horizontal, v, nullptr, nullptr))
-            horizontal = v.ToLong() != 0;
+        if (bar->getProperty(gantt_property::horizontal, v, nullptr, nullptr))
+            return v.ToLong() == 0;
     }
-    press(POINT{x, y}, !horizontal);
+    return false;
+}
+
+long Mover_task_tool::press_code(int x, int y) {
+    press(POINT{x, y}, shape_across());
     return shape_hit::body;
+}
+
+int Mover_task_tool::OnLButtonDown(int x, int y, int convert) {
+    m_buttons |= button_left;
+    return Task_track_tool::OnLButtonDown(x, y, convert);
+}
+
+int Mover_task_tool::OnRButtonDown(int x, int y, int convert) {
+    m_buttons |= button_right;
+    press(Convert(x, y, convert), shape_across());
+    return 2;
+}
+
+void Mover_task_tool::OnInitContext() {
+    m_direction = undecided;
+    m_buttons = 0;
+    Task_track_tool::OnInitContext();
 }

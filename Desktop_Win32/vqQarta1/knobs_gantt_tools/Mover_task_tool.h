@@ -19,7 +19,17 @@ public:
 
     Mover_task_tool() noexcept : Task_track_tool(tool_id) {}
 
+    // Bits of the buttons a gesture began with.
+    enum : unsigned { button_left = 1, button_right = 2 };
+
     void press(POINT at, bool rows_across) override;
+    int OnLButtonDown(int x, int y, int convert) override;
+    // A right press on the bar: the gesture is latched from here, and the host's moves with the right
+    // button decide it (across the rows the sheet drags the row; along time nothing moves). Answers 2:
+    // nothing done yet.
+    int OnRButtonDown(int x, int y, int convert) override;
+    void OnInitContext() override;
+    unsigned buttons() const noexcept { return m_buttons; }
     Direction move(POINT at) override;
     Direction direction() const noexcept { return m_direction; }
 
@@ -31,4 +41,7 @@ private:
     POINT m_press{0, 0};
     bool m_rows_across = false;
     Direction m_direction = undecided;
+    unsigned m_buttons = 0;
+    // Whether the pressed bar lies across the sheet (time along y).
+    bool shape_across() const;
 };

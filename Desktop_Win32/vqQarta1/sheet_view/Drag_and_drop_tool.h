@@ -142,6 +142,8 @@ struct Drag_start_data {
     RECT image_rect{};  // the dragged row on that surface
     IVQDragNdrop* source{};
     Row_drag_contract contract{};
+    // The drag is one of the right button: its release drops.
+    bool right_button = false;
     // Filled by the tool.
     POINT grab_offset{};
     bool several_items = false;

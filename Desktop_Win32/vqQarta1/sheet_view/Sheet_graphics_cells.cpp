@@ -12,6 +12,7 @@
 #include <utility>
 
 Graphics_cells_host::~Graphics_cells_host() = default;
+Graphics_cells_user::~Graphics_cells_user() = default;
 
 namespace {
 

@@ -67,6 +67,16 @@ public:
     virtual void remove_scroll_bar(long) {}
 };
 
+class Sheet_graphics_cells;
+
+// A knob that shows its rows' graphics in the sheet's drawings: the table hands it its list when it
+// takes up the presentation, and null when it lets go.
+class Graphics_cells_user {
+public:
+    virtual ~Graphics_cells_user();
+    virtual void set_graphics_cells(Sheet_graphics_cells* cells) noexcept = 0;
+};
+
 class Sheet_graphics_cells : public Graphics_container_holder {
 public:
     explicit Sheet_graphics_cells(Graphics_cells_host* host = nullptr) : m_host(host ? host : &m_none) {}

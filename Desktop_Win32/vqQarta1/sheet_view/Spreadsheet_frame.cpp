@@ -544,6 +544,7 @@ void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
     data.image_source = back;
     data.image_rect = RECT{client.left, cell.top, client.right, cell.bottom};
     data.source = &source;
+    data.right_button = m_table.row_drag_by_right_button();
     if (!m_drag_image)
         m_drag_image = std::make_unique<Drag_object_image>();
     Row_drop_peer_query peers;
@@ -749,6 +750,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         m_table.graphics_cells().set_row_keeper(dynamic_cast<Gantt_row_keeper*>(knob));
         if (auto* user = dynamic_cast<Group_attributes_user*>(knob))
             user->set_group_attributes_source(this);
+        if (auto* user = dynamic_cast<Graphics_cells_user*>(knob))
+            user->set_graphics_cells(&m_table.graphics_cells());
     }
     // The sort callback hands the tools the shown presentation, as the sheet's other tool scripts do.
     presenter->set_script_presentation([this, alive = std::weak_ptr<char>(m_open->alive)] {
@@ -837,9 +840,12 @@ void Spreadsheet_frame::set_up_group_attributes() {
 void Spreadsheet_frame::close() {
     m_table.graphics_cells().set_row_keeper(nullptr);
     if (Spreadsheet_manipulator_knob* knob =
-            m_open && m_open->contract ? m_open->contract->get_knob() : nullptr)
+            m_open && m_open->contract ? m_open->contract->get_knob() : nullptr) {
         if (auto* user = dynamic_cast<Group_attributes_user*>(knob))
             user->set_group_attributes_source(nullptr);
+        if (auto* cells = dynamic_cast<Graphics_cells_user*>(knob))
+            cells->set_graphics_cells(nullptr);
+    }
     m_table.detach();
     m_table.set_contract(nullptr);
     m_collection = nullptr;
@@ -1654,6 +1660,10 @@ void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
     }
     if (Scrollbar* bar = pressed_bar()) {
         bar->OnMouseMove(nFlags, point.x, point.y);
+        return;
+    }
+    if (m_table.right_drag_pending()) {
+        m_table.on_right_button_drag(POINT{point.x, point.y}, (nFlags & MK_RBUTTON) != 0);
         return;
     }
     m_table.on_mouse_move(POINT{point.x, point.y}, (nFlags & MK_LBUTTON) != 0);

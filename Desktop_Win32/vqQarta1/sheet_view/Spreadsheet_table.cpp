@@ -985,6 +985,7 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     m_press_row = -1;
     m_header_press = -1;
     m_drawing_press = false;
+    m_right_latch = false;
     const Sheet_hit hit = hit_test(point);
     // A drawing under the press takes it, unless the press grabs a column edge.
     if (hit.code != sheet_hit_column_edge &&
@@ -1243,8 +1244,17 @@ bool Spreadsheet_table::on_right_button_down(POINT point) {
     if (m_editor.is_active() && !commit_edit())
         return false;
     const Sheet_hit hit = hit_test(point);
+    m_right_latch = false;
     if (hit.code != sheet_hit_column_edge &&
         m_graphics.right_button_down(point, MK_RBUTTON, [this] { m_presenter->clear_selection(); })) {
+        m_drag_latch.reset();
+        const Drawing_drag_latch_maker latch = drawing_drag_latch_maker();
+        if (latch && hit.row >= 0 && m_graphics.shape_under(point) && (m_drag_latch = latch())) {
+            m_drag_latch->press(point, geometry().is_transposed());
+            m_latch_row = hit.row;
+            m_latch_point = point;
+            m_right_latch = true;
+        }
         changed();
         return true;
     }
@@ -1253,6 +1263,40 @@ bool Spreadsheet_table::on_right_button_down(POINT point) {
         changed();
     }
     return false;
+}
+
+void Spreadsheet_table::on_right_button_drag(POINT point, bool right_button) {
+    if (!right_drag_pending())
+        return;
+    if (!right_button) { // the button came up: the press was a click
+        m_drag_latch.reset();
+        m_right_latch = false;
+        return;
+    }
+    switch (m_drag_latch->move(point)) {
+    case Drawing_drag_latch::undecided:
+        return;
+    case Drawing_drag_latch::along_time:
+        // A right-button drag never moves a task in time.
+        m_drag_latch.reset();
+        m_right_latch = false;
+        return;
+    case Drawing_drag_latch::across_rows: {
+        const std::int32_t row = m_latch_row;
+        const POINT start = m_latch_point;
+        m_drag_latch.reset();
+        m_right_latch = false;
+        changed();
+        if (m_hooks.row_drag) {
+            m_row_drag_right = true;
+            const std::shared_ptr<Spreadsheet_table*> self = m_self;
+            m_hooks.row_drag(*this, row, start);
+            if (*self)
+                m_row_drag_right = false;
+        }
+        return;
+    }
+    }
 }
 
 bool Spreadsheet_table::on_graphics_wheel(POINT point, UINT keys, short delta) {

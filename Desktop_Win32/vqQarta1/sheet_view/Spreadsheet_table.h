@@ -229,8 +229,15 @@ public:
     // Another window took the mouse before the button came up: a drawing's press is given up.
     void on_capture_lost();
     void on_left_double_click(POINT point, Sheet_key_state mods);
-    // True when a drawing of the sheet took the press: the sheet's own menu is not for it.
+    // True when a drawing of the sheet took the press: the sheet's own menu is not for it. A right
+    // press on a shape of a drawing (a task bar) may go on as a drag of the shape's row: moved across
+    // the rows with the right button held, the row is dragged; along the drawing's time nothing moves.
     bool on_right_button_down(POINT point);
+    void on_right_button_drag(POINT point, bool right_button);
+    // A right press on a drawing's shape waits for the gesture to be known.
+    bool right_drag_pending() const noexcept { return m_right_latch && m_drag_latch; }
+    // While the row drag hook runs: whether the right button drags the row.
+    bool row_drag_by_right_button() const noexcept { return m_row_drag_right; }
     // Shift and the wheel scroll the sheet across by 700 ten-thousandths of its width, towards the end
     // when the wheel turns towards the user; over a drawing the sheet stays (a zoomed drawing scrolls
     // itself, on_graphics_wheel).
@@ -373,6 +380,8 @@ private:
     std::unique_ptr<Drawing_drag_latch> m_drag_latch;
     std::int32_t m_latch_row = -1;
     POINT m_latch_point{0, 0};
+    bool m_right_latch = false; // the latch follows a right press
+    bool m_row_drag_right = false;
     RECT m_client{0, 0, 0, 0};
     std::int32_t m_zoom = 10000;
     Presentation_contract* m_contract = nullptr;

@@ -111,6 +111,9 @@ TEST_F(Data_spreadsheet_knobs_test, TheDefaultKnobRunsItsScriptForTheRowThatBeco
         EXPECT_EQ(target->getQString("Name").str(), std::string(c.name_after));
     }
     EXPECT_TRUE(knob.last_error().empty()) << knob.last_error();
+    // The same run for an item given, without a row.
+    knob.run_script_for(add_activity("Q1", "Other"));
+    EXPECT_EQ(target->getQString("Name").str(), "Q1/Other");
 
     knob.set_script(vq_string("self.NoSuchMember = 1"));
     knob.current_cell_changed(&row, 0, 0);
