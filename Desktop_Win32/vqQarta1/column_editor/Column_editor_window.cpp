@@ -756,12 +756,18 @@ void Column_editor_window::save_preset() {
         save_preset_as();
         return;
     }
-    m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
+    read_panes_back();
     m_editor.save_preset_under(m_preset_name);
 }
 
-void Column_editor_window::save_preset_as() {
+void Column_editor_window::read_panes_back() {
     m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
+    if (m_editor.get_layout() == 2 && m_editor.has_tree_preview())
+        m_editor.read_tree_from_table(m_columns.data());
+}
+
+void Column_editor_window::save_preset_as() {
+    read_panes_back();
     vq_string name(presentation_names::default_preset_name);
     int answer = IDCANCEL;
     if (m_prompts.name_preset) {

@@ -143,6 +143,8 @@ private:
     void add_navigation_level();
     void retarget_level();
 
+    // The column pane into the working preset and, in the tree layout, into the levels.
+    void read_panes_back();
     // Commands.
     void choose_preset();
     void save_preset();

@@ -151,12 +151,22 @@ bool Column_editor::select_preset(const vq_string& name) {
 void Column_editor::save_preset_under(const vq_string& name) {
     if (!m_pHeader)
         return;
+    // The levels as edited go with the preset: instructions compiled from them.
+    std::unique_ptr<Auto_collector_instructions> compiled;
+    if (m_pInstructions) {
+        ensure_tree_preview();
+        compiled = compile_collector_instructions(nullptr);
+    }
     if (vq_string_eq_cstr(name, presentation_names::default_preset_name)) {
         m_pHeader->save_as_default(m_preset, name);
         m_pHeader->save_as_default(settings(), name);
+        if (compiled)
+            m_pHeader->save_as_default(*compiled, name);
     } else {
         m_pHeader->save_as_preset(m_preset, name);
         m_pHeader->save_as_preset(settings(), name);
+        if (compiled)
+            m_pHeader->save_as_preset(*compiled, name);
     }
 }
 

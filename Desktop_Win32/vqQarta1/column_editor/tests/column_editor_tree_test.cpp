@@ -164,6 +164,27 @@ TEST_F(ColumnEditorTree, LevelButtonsWorkOnTheSelectedLevelOnly) {
     EXPECT_EQ(editor->get_expression_set_count(), 2);
 }
 
+TEST_F(ColumnEditorTree, APresetSavedKeepsTheLevelsAsEdited) {
+    columns().select_cell(1, 0, false);
+    templates().select_cell(0, template_row("Resources"), false);
+    click(W::id_from_template);
+    window->prompts().name_preset = [](vq_string& name) {
+        name = column_preset_test::S("Piano");
+        return IDOK;
+    };
+    click(W::id_save_as);
+    const Auto_collector_instructions* saved = nullptr;
+    const Component_content_array& base = header.get_base_content_array();
+    for (int i = 0; i < base.get_count(); ++i)
+        if (auto* c = dynamic_cast<const Auto_collector_instructions*>(base.get_at(i));
+            c && c != instructions && std::string(c->preset_name.c_str()) == "Piano")
+            saved = c;
+    ASSERT_NE(saved, nullptr) << "no instructions saved with the preset";
+    ASSERT_EQ(saved->get_tree_levels().size(), 2u);
+    EXPECT_EQ(saved->get_tree_levels()[1].caption, "Resources : Resource");
+    EXPECT_TRUE(instructions->get_tree_levels().empty()) << "the instructions in use change only with OK";
+}
+
 TEST_F(ColumnEditorTree, TheSourceTypeIsTheOwnersWhileItsRowsAreTyped) {
     window.reset();
     EXPECT_EQ(editor->get_source_item_type(), project);
