@@ -221,6 +221,7 @@ private:
     Auto_collector_instructions* m_pInstructions = nullptr;
     // What the presentation had when the editor opened, for change detection and "Annulla".
     std::unique_ptr<Column_preset_definition> m_startPreset;
+    std::unique_ptr<Auto_collector_instructions> m_startInstructions;
     std::unique_ptr<General_spreadsheet_presentation_settings> m_startSettings;
     std::unique_ptr<Column_templates_definition> m_startTemplates;
     bool m_bPresetReplaced = false;

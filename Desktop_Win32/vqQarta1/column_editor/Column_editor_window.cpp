@@ -429,6 +429,19 @@ qType* Column_editor_window::root_type() {
     return m_editor.get_source_item_type();
 }
 
+void Column_editor_window::insert_selected_template() {
+    const int t = selected_template_index();
+    if (t < 0)
+        return;
+    const iTable_spreadsheet& columns = m_columns.data();
+    const int selected = m_editor.get_selected_column_index(columns);
+    // After the selected column, else after the last one; the selection moves onto the new column.
+    const int position = selected >= 0 ? selected : m_editor.preset().get_columns_count() - 1;
+    m_editor.insert_template_column(position, t);
+    fill_column_pane(std::max(columns.get_selected_col_index(), 0), position + 1);
+    report_current_cell();
+}
+
 bool Column_editor_window::selected_member(vq_string& name, vq_string& type_name) const {
     const iTable_spreadsheet& t = m_templates.data();
     const int row = m_templates.selected_row();
@@ -650,7 +663,10 @@ void Column_editor_window::on_command(int id) {
             if (m_editor.delete_level(columns.get_selected_row_index() - 1))
                 refill_columns_keeping(0);
         } else if (m_editor.delete_column(selected)) {
-            refill_columns_keeping(0);
+            if (layout == 1)
+                refill_columns_keeping(0);
+            else
+                fill_column_pane(-1, -1);
         }
         break;
     case id_up:
@@ -693,13 +709,7 @@ void Column_editor_window::on_command(int id) {
                 add_navigation_level();
             break;
         }
-        const int t = selected_template_index();
-        if (t < 0)
-            break;
-        const int position = selected >= 0 ? selected : m_editor.preset().get_columns_count() - 1;
-        m_editor.insert_template_column(position, t);
-        fill_column_pane(std::max(columns.get_selected_col_index(), 0), position + 1);
-        report_current_cell();
+        insert_selected_template();
         break;
     }
     case id_all_from_templates:
@@ -745,10 +755,9 @@ void Column_editor_window::choose_preset() {
     m_preset_name = names[static_cast<std::size_t>(chosen)];
     m_preset_combo->set_caption(m_preset_name);
     repaint_control(m_preset_combo);
-    if (m_editor.get_layout() == 1) {
-        fill_column_pane(0, m_editor.preset().get_columns_count() > 0 ? 0 : -1);
-        report_current_cell();
-    }
+    // The tree layout shows the levels of the preset's instructions.
+    fill_column_pane(0, m_editor.get_layout() == 1 && m_editor.preset().get_columns_count() > 0 ? 0 : -1);
+    report_current_cell();
 }
 
 void Column_editor_window::save_preset() {

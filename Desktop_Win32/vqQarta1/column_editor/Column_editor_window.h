@@ -138,6 +138,8 @@ private:
     vq_string get_property_name_of_row(int row) const;
     // The member and its type name in the template pane's selected row; false without one.
     bool selected_member(vq_string& name, vq_string& type_name) const;
+    // Layout 1, ">": the template pane's selected template after the selected column.
+    void insert_selected_template();
     // Layout 2: ">" with attributes listed, ">" and ">>" with associations listed.
     void insert_attribute_reference();
     void add_navigation_level();

@@ -85,6 +85,7 @@ bool Column_editor::open(Presentation_header* header, int source_kind, const Sou
     m_pSettings = active_or_new<Settings>(*header, settings_type, m_bMadeSettings);
     m_pTemplates = active_or_new<Column_templates_definition>(*header, templates_type, m_bMadeTemplates);
     m_startPreset = clone_as(*active);
+    m_startInstructions = instructions ? clone_as(*instructions) : nullptr;
     m_startSettings = clone_as(*m_pSettings);
     m_startTemplates = clone_as(*m_pTemplates);
     m_bPresetReplaced = false;
@@ -127,6 +128,8 @@ static void assign_keeping_head(Settings& to, const Settings& from) {
     to.preset_name = name;
 }
 
+static void put_instructions(Auto_collector_instructions& in_use, const Auto_collector_instructions& made);
+
 // The components in use take the saved ones' values in place, so that no sheet showing the presentation
 // is left with one that went.
 bool Column_editor::select_preset(const vq_string& name) {
@@ -140,9 +143,17 @@ bool Column_editor::select_preset(const vq_string& name) {
         assign_keeping_head(*m_pSettings, *settings);
     const int sets_before = m_nExpressionSets;
     m_preset.copy_from(*saved);
-    // The levels are built again from the instructions when next needed.
+    // The levels are built again from the instructions when next needed: those saved with the preset
+    // when it has them.
     m_levels.remove_all();
     m_bHasTree = false;
+    if (m_pInstructions)
+        if (const Auto_collector_instructions* ins = find_saved<Auto_collector_instructions>(
+                *m_pHeader, m_pInstructions->type_id, m_pInstructions->get_key(), name);
+            ins && ins->is_usable()) {
+            put_instructions(*m_pInstructions, *ins);
+            m_bDataChanged = true;
+        }
     m_nExpressionSets = std::max(sets_before, expression_sets_of(m_preset));
     m_bPresetReplaced = true;
     return true;
@@ -306,7 +317,10 @@ void Column_editor::cancel() {
     if (m_bPresetReplaced) {
         if (Column_preset_definition* active = get_active_preset())
             active->copy_from(*m_startPreset);
+        if (m_bDataChanged && m_pInstructions && m_startInstructions)
+            put_instructions(*m_pInstructions, *m_startInstructions);
         m_bPresetReplaced = false;
+        m_bDataChanged = false;
     }
     if (m_bMadeSettings) {
         remove_made(*m_pHeader, m_pSettings);

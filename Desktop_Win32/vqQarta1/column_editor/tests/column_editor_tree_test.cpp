@@ -183,6 +183,20 @@ TEST_F(ColumnEditorTree, APresetSavedKeepsTheLevelsAsEdited) {
     ASSERT_EQ(saved->get_tree_levels().size(), 2u);
     EXPECT_EQ(saved->get_tree_levels()[1].caption, "Resources : Resource");
     EXPECT_TRUE(instructions->get_tree_levels().empty()) << "the instructions in use change only with OK";
+
+    // Chosen again, the preset brings its levels; "Annulla" puts the instructions back.
+    open_window();
+    window->prompts().choose_preset = [](const std::vector<vq_string>& names, POINT) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (std::string(names[i].c_str()) == "Piano")
+                return static_cast<int>(i);
+        return -1;
+    };
+    click(W::id_preset_combo);
+    EXPECT_EQ(pane_texts(columns(), 1),
+              (std::vector<std::string>{"", "Activities : Activity", "Resources : Resource"}));
+    click(W::id_cancel);
+    EXPECT_TRUE(instructions->get_tree_levels().empty()) << "Annulla left the preset's instructions in use";
 }
 
 TEST_F(ColumnEditorTree, TheSourceTypeIsTheOwnersWhileItsRowsAreTyped) {
