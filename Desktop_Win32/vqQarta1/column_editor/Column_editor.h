@@ -37,8 +37,9 @@ public:
     // Binds the editor to a presentation: a copy of its active column preset becomes the working preset,
     // and its general settings and column templates (made when it has none) are edited in place. A
     // source other than source_none collects its rows by the presentation's active collector instructions
-    // of that kind (of that descriptor when one is given). False, with the editor left invalid, without a
-    // presentation, without any column preset to edit, or without the instructions a source needs.
+    // of that kind (of that descriptor when one is given; without such, by the first it has; without any,
+    // the editor has no data levels). False, with the editor left invalid, without a presentation or
+    // without any column preset to edit.
     bool open(Presentation_header* header, int source_kind = source_none,
               const Source_descriptor* descriptor = nullptr);
     bool is_valid() const noexcept { return m_pHeader != nullptr; }

@@ -63,12 +63,10 @@ bool Column_editor::open(Presentation_header* header, int source_kind, const Sou
     m_bHasTree = false;
     if (!header)
         return false;
-    Auto_collector_instructions* instructions = nullptr;
-    if (source_kind != source_none) {
-        instructions = active_instructions(*header, source_kind, descriptor);
-        if (!instructions)
-            return false;
-    }
+    // A presentation that files no instructions (a histogram's, whose rows its tool collects) is edited
+    // all the same, without data levels.
+    Auto_collector_instructions* instructions =
+        source_kind != source_none ? active_instructions(*header, source_kind, descriptor) : nullptr;
     // Presets are filed under the presentation's name, as the sheets that show them look them up.
     m_presetKey = Column_preset_key{0, header->get_signature().get_name()};
     Column_preset_definition* active =

@@ -215,8 +215,10 @@ TEST_F(ColumnEditorTree, TheSourceTypeIsTheOwnersWhileItsRowsAreTyped) {
     EXPECT_EQ(other.get_source_item_type(), nullptr) << "a source kind without owner";
     Presentation_header bare{Presentation_signature_id(4713), 0};
     bare.put_component(new Column_preset_definition());
-    EXPECT_FALSE(other.open(&bare, 4)) << "no instructions to collect by";
-    EXPECT_TRUE(other.open(&bare, Column_editor::source_none));
+    ASSERT_TRUE(other.open(&bare, 4)) << "a presentation without instructions is edited all the same";
+    EXPECT_EQ(other.get_collector_instructions(), nullptr);
+    other.ensure_tree_preview();
+    EXPECT_EQ(other.tree_levels().get_count(), 0) << "no levels without instructions";
 }
 
 } // namespace
