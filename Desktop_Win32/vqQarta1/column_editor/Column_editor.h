@@ -105,7 +105,8 @@ public:
     // collect them.
     bool apply_data_collection_changes(const iTable_spreadsheet* table = nullptr);
     // Instructions compiled from the levels (read back from the table in layout 2); null without levels.
-    std::unique_ptr<Auto_collector_instructions> compile_collector_instructions(const iTable_spreadsheet* table);
+    std::unique_ptr<Auto_collector_instructions>
+    compile_collector_instructions(const iTable_spreadsheet* table);
     // The message a refused operation shows; the default shows nothing.
     void set_message_sink(void (*sink)(const char* text)) noexcept { m_pMessage = sink; }
 
@@ -140,7 +141,7 @@ public:
     // selected), a column's properties (all of them with an expression set, else the six of the column
     // itself), or a level's data options. In the value column (1): the choices of the named property.
     static Choice_list fill_choice_list(int pane_column, const vq_string& row_property, bool header_selected,
-                                   bool column_selected, bool set_selected, bool level_selected);
+                                        bool column_selected, bool set_selected, bool level_selected);
 
     // ---- saved presets ----
 

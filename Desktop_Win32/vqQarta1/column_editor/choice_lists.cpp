@@ -44,8 +44,8 @@ Column_editor::Choice_list Column_editor::fill_cell_type_list() {
 }
 
 Column_editor::Choice_list Column_editor::fill_choice_list(int pane_column, const vq_string& row_property,
-                                                      bool header_selected, bool column_selected,
-                                                      bool set_selected, bool level_selected) {
+                                                           bool header_selected, bool column_selected,
+                                                           bool set_selected, bool level_selected) {
     Choice_list list;
     if (pane_column == 0) {
         list.caption = vq_string("Property");

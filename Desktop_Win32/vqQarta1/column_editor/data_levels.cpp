@@ -170,7 +170,8 @@ int Column_editor::copy_level_expressions(std::uint32_t type_id, int set) {
 }
 
 // The new level comes right after its parent; the sets and links behind the parent make room for it.
-bool Column_editor::add_navigation_level(int parent, const vq_string& association, const vq_string& type_name) {
+bool Column_editor::add_navigation_level(int parent, const vq_string& association,
+                                         const vq_string& type_name) {
     if (parent >= m_levels.get_count() || parent < -1)
         return false;
     const int count = m_levels.get_count();
@@ -240,8 +241,8 @@ qType* Column_editor::get_source_item_type() const {
         return nullptr;
     const Source_descriptor& d = m_pInstructions->get_source_descriptor();
     // The descriptor's first word: its size, version and flags; bit 25 is the flag of untyped rows.
-    const std::uint32_t first = d.size | (static_cast<std::uint32_t>(d.version) << 16) |
-                                (static_cast<std::uint32_t>(d.flags) << 24);
+    const std::uint32_t first =
+        d.size | (static_cast<std::uint32_t>(d.version) << 16) | (static_cast<std::uint32_t>(d.flags) << 24);
     if (first & (1u << 25))
         return nullptr;
     std::uint32_t id = d.type_id;

@@ -39,9 +39,10 @@ Column_editor::~Column_editor() = default;
 
 // The presentation's active instructions for the source: by its descriptor, else the first of the kind.
 static Auto_collector_instructions* active_instructions(Presentation_header& header, int kind,
-                                                       const Source_descriptor* descriptor) {
+                                                        const Source_descriptor* descriptor) {
     if (descriptor)
-        return header.get_component<Auto_collector_instructions>(static_cast<std::uint16_t>(kind), *descriptor);
+        return header.get_component<Auto_collector_instructions>(static_cast<std::uint16_t>(kind),
+                                                                 *descriptor);
     header.fill_current_content_array_if_needed();
     const Component_content_array& current = *header.get_current_content_array();
     // A presentation shown over another source than those it files instructions for collects as its

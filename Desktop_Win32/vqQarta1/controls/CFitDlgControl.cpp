@@ -485,7 +485,8 @@ bool CFitDlgControl::RunWithUserInput(const std::string& statement, const kernel
     return run_on(vm, GetEvaluatorItem(), result, statement, VM_EXECUTE);
 }
 
-bool CFitDlgControl::RunOnWithUserInput(qItem* self, const std::string& statement, const std::string& user_text) {
+bool CFitDlgControl::RunOnWithUserInput(qItem* self, const std::string& statement,
+                                        const std::string& user_text) {
     Qvm_interpreter local;
     Qvm_interpreter& vm = m_pDocument != nullptr ? *m_pDocument->GetBasicInterpreter() : local;
     vm.SetUserInputVal(kernel::script::Value::from_text(user_text));

@@ -7,12 +7,12 @@
 
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/grid_type_def.h"
-#include "vqkernel/ui_storage.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "vqkernel/ui_storage.h"
 
 #include <algorithm>
 
@@ -118,7 +118,8 @@ void Data_grid::rebuild() {
             // "self" is the item of the page or dialog the grid is on.
             qItem* self = GetEvaluatorItem();
             const Value value =
-                code ? machine.run(*code, self ? Value::from_object(kernel::binding::item_object(self)) : Value())
+                code ? machine.run(*code,
+                                   self ? Value::from_object(kernel::binding::item_object(self)) : Value())
                      : Value();
             if (kernel::script::Script_object* list = value.object(); list && list->is_collection())
                 for (std::size_t i = 0; i < list->size(); ++i)
@@ -132,8 +133,9 @@ void Data_grid::rebuild() {
     // A fresh sheet, so that no cell of a longer earlier list stays behind.
     m_own = new iSpreadsheet(static_cast<int>(columns.size()), static_cast<int>(items.size()) + 1);
     // Only the cells of columns with a destination take typing, and only in a data entry mode.
-    const bool typed = GetDataEntryMode() != 0 &&
-                       std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !c.destination.empty(); });
+    const bool typed =
+        GetDataEntryMode() != 0 &&
+        std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !c.destination.empty(); });
     m_own->SetReadOnly(!typed);
     m_own->SetFrozen(0, 1);
     m_own->SetActiveRange(1, 1, static_cast<int>(columns.size()), static_cast<int>(items.size()) + 1);
@@ -158,7 +160,8 @@ void Data_grid::rebuild() {
             cell->SetExpression(columns[c].expression);
             m_own->SetCellValue(static_cast<int>(c), static_cast<int>(r) + 1, cell->GetValue());
             if (typed && columns[c].destination.empty())
-                m_own->AccessCellAttribs(static_cast<int>(c), static_cast<int>(r) + 1, true)->SetReadOnly(true);
+                m_own->AccessCellAttribs(static_cast<int>(c), static_cast<int>(r) + 1, true)
+                    ->SetReadOnly(true);
             row->cells.push_back(std::move(cell));
         }
         m_rows.push_back(std::move(row));
@@ -204,7 +207,8 @@ Grid_control make_data_grid(CWnd* host, const RECT& rect, const CControlDef& def
     grid->m_pEntityType = entity_type;
     // The columns of the grid type the control names, else of its own grid type definition.
     std::shared_ptr<CGridTypeDef> shared =
-        def.grid_type_id != 0 ? CUIStorage::instance().findGridTypeDef(def.grid_type_id, std::string()) : nullptr;
+        def.grid_type_id != 0 ? CUIStorage::instance().findGridTypeDef(def.grid_type_id, std::string())
+                              : nullptr;
     if (const CGridTypeDef* types = shared ? shared.get() : def.grid_type.get())
         grid->add_columns_of(*types);
     grid->set_presentation_text(vq_string(def.presentation)); // evaluated above; the grid has no use for it

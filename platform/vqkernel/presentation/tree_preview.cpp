@@ -23,8 +23,9 @@ std::int32_t direction_of(Collector_sort_direction d) {
 }
 
 Collector_sort_direction sort_direction_of(std::int32_t d) {
-    return d < 0 ? Collector_sort_direction::descending
-                 : d > 0 ? Collector_sort_direction::ascending : Collector_sort_direction::none;
+    return d < 0   ? Collector_sort_direction::descending
+           : d > 0 ? Collector_sort_direction::ascending
+                   : Collector_sort_direction::none;
 }
 
 // The association path the instructions' source reaches the rows by: an owner's collection by its name,
@@ -45,7 +46,8 @@ Tree_preview_item root_level(const Auto_collector_instructions& ins) {
     const std::uint32_t row_type =
         ins.get_row_type_id() ? ins.get_row_type_id() : ins.get_source_descriptor().type_id;
     root.item_type = qEngine_resources::instance().get_qtype(row_type);
-    root.caption = text_of(source_path(ins) + " : " + (root.item_type ? root.item_type->GetName() : std::string()));
+    root.caption =
+        text_of(source_path(ins) + " : " + (root.item_type ? root.item_type->GetName() : std::string()));
     if (!ins.get_sort_keys().empty()) {
         root.order_by = text_of(ins.get_sort_keys().front().expression);
         root.order_direction = direction_of(ins.get_sort_keys().front().direction);
@@ -99,7 +101,8 @@ vq_string Tree_preview_item::get_assoc_path() const {
     return vq_string(std::string(text.substr(0, colon)).c_str());
 }
 
-void Tree_preview_builder::build_tree_preview(const Auto_collector_instructions& instructions, Tree_preview& out) {
+void Tree_preview_builder::build_tree_preview(const Auto_collector_instructions& instructions,
+                                              Tree_preview& out) {
     out.remove_all();
     if (instructions.get_tree_levels().empty())
         out.insert_at(root_level(instructions), -1);
@@ -145,7 +148,8 @@ Tree_preview_compiler::compile_tree_preview(const Auto_collector_instructions& c
             if (!keys.empty())
                 keys.erase(keys.begin());
         } else {
-            const Collector_sort_key key{std::string(view_of(root.order_by)), sort_direction_of(root.order_direction)};
+            const Collector_sort_key key{std::string(view_of(root.order_by)),
+                                         sort_direction_of(root.order_direction)};
             if (keys.empty())
                 keys.push_back(key);
             else
@@ -158,8 +162,8 @@ Tree_preview_compiler::compile_tree_preview(const Auto_collector_instructions& c
             if (!groups.empty())
                 groups.erase(groups.begin());
         } else if (groups.empty()) {
-            groups.push_back(Collector_group_level{std::string(view_of(root.group_by)),
-                                                   Collector_sort_direction::ascending, {}});
+            groups.push_back(Collector_group_level{
+                std::string(view_of(root.group_by)), Collector_sort_direction::ascending, {}});
         } else {
             groups.front().group_expression = std::string(view_of(root.group_by));
             groups.front().display_expression.clear();

@@ -61,8 +61,8 @@ class Tree_preview_compiler {
 public:
     void set_preview_items(const Tree_preview* levels) noexcept { m_pLevels = levels; }
     // Null without levels.
-    std::unique_ptr<Auto_collector_instructions> compile_tree_preview(const Auto_collector_instructions& current,
-                                                                      const vq_string& options_item) const;
+    std::unique_ptr<Auto_collector_instructions>
+    compile_tree_preview(const Auto_collector_instructions& current, const vq_string& options_item) const;
     // Whether two trees collect the same rows: the same levels with the same links, types, sets and
     // data options.
     static bool compare_tree_definitions(const Tree_preview& a, const Tree_preview& b);

@@ -76,7 +76,8 @@ TEST_F(Tree_preview_test, CompiledLevelsAreReadBackAsTheyWereEdited) {
 
     Tree_preview_compiler compiler;
     compiler.set_preview_items(&levels);
-    const std::unique_ptr<Auto_collector_instructions> made = compiler.compile_tree_preview(current, "Options");
+    const std::unique_ptr<Auto_collector_instructions> made =
+        compiler.compile_tree_preview(current, "Options");
     ASSERT_TRUE(made);
     EXPECT_EQ(made->type_id, 4);
     EXPECT_EQ(made->get_options_item_name(), "Options");
@@ -112,7 +113,11 @@ TEST_F(Tree_preview_test, TheFirstLevelsOptionsChangeHowTheRowsAreCollected) {
         void (*edit)(Tree_preview_item&);
         void (*check)(const Auto_collector_instructions&);
     } cases[] = {
-        {"order", [](Tree_preview_item& t) { t.order_by = "self.Cost"; t.order_direction = 1; },
+        {"order",
+         [](Tree_preview_item& t) {
+             t.order_by = "self.Cost";
+             t.order_direction = 1;
+         },
          [](const Auto_collector_instructions& m) {
              ASSERT_EQ(m.get_sort_keys().size(), 2u);
              EXPECT_EQ(m.get_sort_keys()[0].expression, "self.Cost");

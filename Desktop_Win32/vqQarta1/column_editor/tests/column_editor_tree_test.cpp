@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ using W = Column_editor_window;
 
 std::vector<std::string> pane_texts(Editor_sheet& pane, int column) {
     std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(std::max(pane.data().get_table_rows_count(), 0)));
     for (int r = 0; r < pane.data().get_table_rows_count(); ++r)
         out.push_back(pane.data().get_value(column, r).ToString().c_str());
     return out;
@@ -140,9 +142,9 @@ TEST_F(ColumnEditorTree, LevelButtonsWorkOnTheSelectedLevelOnly) {
     // "Up" on the last level: it changes places with the one above, and the selection follows it.
     columns().select_cell(1, 3, false);
     click(W::id_up);
-    EXPECT_EQ(pane_texts(columns(), 1), (std::vector<std::string>{"", "Activities : Activity",
-                                                                   "Activities : Activity",
-                                                                   "Resources : Resource"}));
+    EXPECT_EQ(pane_texts(columns(), 1),
+              (std::vector<std::string>{"", "Activities : Activity", "Activities : Activity",
+                                        "Resources : Resource"}));
     EXPECT_EQ(columns().selected_row(), 2);
 
     // ">>" on a level: it lists another type through the association.

@@ -105,7 +105,8 @@ TEST_F(ListsTest, ADataGridRunsAColumnsDestinationWithTheTextTypedIntoItsCell) {
         grid->SetDataEntryMode(c.entry_mode);
         grid->add_column("Code", "self.Code");
         grid->add_column("Name", "self.Name", "self.Name = UserInput & \"!\"");
-        ASSERT_TRUE(grid->Create(nullptr, "grid", WS_VISIBLE, RECT{0, 0, 400, 200}, CWnd::FromHandle(host), 7));
+        ASSERT_TRUE(
+            grid->Create(nullptr, "grid", WS_VISIBLE, RECT{0, 0, 400, 200}, CWnd::FromHandle(host), 7));
         grid->set_tag_string(vq_string("listActivities"));
         grid->SetFocusCell(c.column, c.row);
         ASSERT_EQ(grid->StartTextCellEdit(), c.starts);

@@ -19,7 +19,8 @@ int text_bands(Display* d, const Box& strip) {
     for (int y = 0; y < strip.h && !grey.empty(); ++y) {
         bool dark = false;
         for (int x = 0; x < strip.w && !dark; ++x)
-            dark = grey[static_cast<std::size_t>(y * strip.w + x)] < 120;
+            dark = grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(strip.w) +
+                        static_cast<std::size_t>(x)] < 120;
         if (dark && !inside)
             ++bands;
         inside = dark;
@@ -67,7 +68,8 @@ TEST_P(ColumnLevelsOnDisplay, TheLevelsShowTheCollectionAndALevelAddedStaysAfter
     Box e = editor_client(*editor);
     EXPECT_GE(e.w, 900) << "not the full editor";
     // The header's caption and the presentation's one level.
-    EXPECT_EQ(text_bands(dpy(), tree_strip(e)), 2) << "the level of the presentation's collection is not shown";
+    EXPECT_EQ(text_bands(dpy(), tree_strip(e)), 2)
+        << "the level of the presentation's collection is not shown";
 
     // The header cell: the template pane lists what the source reaches; its first association and ">"
     // add a level at the end.

@@ -12,7 +12,8 @@ namespace {
 class StartLocationOnDisplay : public OnDisplay {};
 
 TEST_P(StartLocationOnDisplay, ALocationsNameTypedIntoTheFieldMovesTheActivity) {
-    const std::optional<Top_window> main = open_project_window(make_project("places.qvp", two_place_activities));
+    const std::optional<Top_window> main =
+        open_project_window(make_project("places.qvp", two_place_activities));
     ASSERT_TRUE(main);
     ASSERT_TRUE(show_page(*main, 1)) << "the activities' entry was not chosen";
     const Box band = sheet_name_band(main->client);
