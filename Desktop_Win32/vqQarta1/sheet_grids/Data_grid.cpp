@@ -209,8 +209,13 @@ Grid_control make_data_grid(CWnd* host, const RECT& rect, const CControlDef& def
     std::shared_ptr<CGridTypeDef> shared =
         def.grid_type_id != 0 ? CUIStorage::instance().findGridTypeDef(def.grid_type_id, std::string())
                               : nullptr;
-    if (const CGridTypeDef* types = shared ? shared.get() : def.grid_type.get())
-        grid->add_columns_of(*types);
+    if (const CGridTypeDef* source = shared ? shared.get() : def.grid_type.get()) {
+        // A definition reads its columns from its item when first asked.
+        CGridTypeDef types(*source);
+        if (types.GetColumnCount() == 0)
+            types.ReadDefaultPresetFromDef();
+        grid->add_columns_of(types);
+    }
     grid->set_presentation_text(vq_string(def.presentation)); // evaluated above; the grid has no use for it
     grid->m_pGridTypeDef = def.grid_type.get();
     grid->set_tag_string(vq_string(def.data_expression));
