@@ -4,6 +4,7 @@
 // text, it never compiles it.
 #pragma once
 
+#include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/presentation/tree_preview.h"
 
@@ -17,6 +18,7 @@
 
 class Presentation_header;
 class iTable_spreadsheet;
+class qType;
 
 class Column_editor {
 public:
@@ -33,9 +35,13 @@ public:
     Column_editor& operator=(const Column_editor&) = delete;
 
     // Binds the editor to a presentation: a copy of its active column preset becomes the working preset,
-    // and its general settings and column templates (made when it has none) are edited in place. False,
-    // with the editor left invalid, without a presentation or without any column preset to edit.
-    bool open(Presentation_header* header, int source_kind = source_none);
+    // and its general settings and column templates (made when it has none) are edited in place. A
+    // source other than source_none collects its rows by the presentation's active collector instructions
+    // of that kind (of that descriptor when one is given; without such, by the first it has; without any,
+    // the editor has no data levels). False, with the editor left invalid, without a presentation or
+    // without any column preset to edit.
+    bool open(Presentation_header* header, int source_kind = source_none,
+              const Source_descriptor* descriptor = nullptr);
     bool is_valid() const noexcept { return m_pHeader != nullptr; }
     int get_source_kind() const noexcept { return m_nSourceKind; }
 
@@ -91,9 +97,16 @@ public:
     // "OK": what changed, written into the presentation's active preset. "Annulla": the general settings
     // and templates go back to what they were when the editor opened, and the components that choosing
     // a saved preset replaced are put back; presets saved or deleted meanwhile stay so.
-    int apply();
+    // The column table, when given, is read into the working preset (and the levels) first.
+    int apply(const iTable_spreadsheet* table = nullptr);
     void cancel();
     bool display_settings_changed() const;
+    // Whether the rows are collected otherwise now: new instructions, compiled from the levels, then
+    // collect them.
+    bool apply_data_collection_changes(const iTable_spreadsheet* table = nullptr);
+    // Instructions compiled from the levels (read back from the table in layout 2); null without levels.
+    std::unique_ptr<Auto_collector_instructions>
+    compile_collector_instructions(const iTable_spreadsheet* table);
     // The message a refused operation shows; the default shows nothing.
     void set_message_sink(void (*sink)(const char* text)) noexcept { m_pMessage = sink; }
 
@@ -123,12 +136,12 @@ public:
         bool changed = false; // false: the list stays as it was
     };
     // The 21 cell types, "TEXT" to "CONDITIONAL CIRCLE".
-    static Choice_list cell_type_list();
+    static Choice_list fill_cell_type_list();
     // The names a property-pane cell offers. In the name column (0): the general settings (header cell
     // selected), a column's properties (all of them with an expression set, else the six of the column
     // itself), or a level's data options. In the value column (1): the choices of the named property.
-    static Choice_list choice_list(int pane_column, const vq_string& row_property, bool header_selected,
-                                   bool column_selected, bool set_selected, bool level_selected);
+    static Choice_list fill_choice_list(int pane_column, const vq_string& row_property, bool header_selected,
+                                        bool column_selected, bool set_selected, bool level_selected);
 
     // ---- saved presets ----
 
@@ -146,6 +159,22 @@ public:
     bool is_preset_replaced() const noexcept { return m_bPresetReplaced; }
 
     // ---- data levels: the tree preview, one expression set per level ----
+
+    // The instructions the presentation collects its rows by; null for a source of its own.
+    Auto_collector_instructions* get_collector_instructions() const noexcept { return m_pInstructions; }
+    // The levels as the instructions give them become the editor's.
+    void build_tree_preview(const Auto_collector_instructions* instructions);
+    bool has_tree_preview() const noexcept { return m_bHasTree; }
+    // Builds the levels from the editor's instructions unless it has them (or has no instructions).
+    void ensure_tree_preview();
+    // The type the presentation's source lists items of (sources owned by an item and tree definitions
+    // with typed rows); null otherwise.
+    qType* get_source_item_type() const;
+    // Layout 2, the level of a selected tree-definition row: "Up" (1) or "Down" (2). The rows the
+    // selection moves, negative upwards; 0 when nothing moved.
+    int move_level(const iTable_spreadsheet& table, int direction);
+    // "Delete" on a level: refused for level 0 and levels without a type.
+    bool delete_level(int level);
 
     int get_expression_set_count() const noexcept { return m_nExpressionSets; }
     void set_expression_set_count(int count) noexcept { m_nExpressionSets = count; }
@@ -165,8 +194,8 @@ public:
     // that lists the type, 0 when none does.
     int copy_level_expressions(std::uint32_t type_id, int set);
     // A new level reached from a parent level through an association (parent -1: a top level at the
-    // end), listing the named type.
-    void add_navigation_level(int parent, const vq_string& association, const vq_string& type_name);
+    // end), listing the named type; false when the parent does not exist.
+    bool add_navigation_level(int parent, const vq_string& association, const vq_string& type_name);
     // The level lists another type, reached through the association.
     void retarget_level(int level, const vq_string& association, const vq_string& type_name);
 
@@ -189,9 +218,12 @@ private:
     General_spreadsheet_presentation_settings* m_pSettings = &m_ownSettings;
     Column_templates_definition* m_pTemplates = &m_ownTemplates;
     dynamic_array<Tree_preview_item> m_levels{3};
+    bool m_bHasTree = false;
     int m_nExpressionSets = 0;
+    Auto_collector_instructions* m_pInstructions = nullptr;
     // What the presentation had when the editor opened, for change detection and "Annulla".
     std::unique_ptr<Column_preset_definition> m_startPreset;
+    std::unique_ptr<Auto_collector_instructions> m_startInstructions;
     std::unique_ptr<General_spreadsheet_presentation_settings> m_startSettings;
     std::unique_ptr<Column_templates_definition> m_startTemplates;
     bool m_bPresetReplaced = false;

@@ -164,14 +164,18 @@ void Column_spreadsheet_knob::fill_tree_table(iTable_spreadsheet& t, Column_pres
     }
     t.insert_row();
     Column_editor& editor = m_owner.editor();
+    // The levels come from the collector instructions until the editor has its own.
+    editor.ensure_tree_preview();
     const auto& levels = editor.tree_levels();
     const int L = levels.get_count();
     if (L != editor.get_expression_set_count())
         editor.set_expression_set_count(L);
     for (int i = 1; i <= L; ++i) {
         const Tree_preview_item& level = levels[i - 1];
-        if (Tree_data_item* entry = t.insert_row())
+        if (Tree_data_item* entry = t.insert_row()) {
             entry->level = std::max<std::uint16_t>(level.depth, 1);
+            entry->item = level.item;
+        }
         std::string tree = level.caption.c_str();
         // The parent is named by its number in the first column.
         if (level.reference)

@@ -388,11 +388,11 @@ void Column_editor_window::fill_template_pane() {
     m_templates_content = column_knobs::content_nothing;
     m_template_rows.clear();
     auto list = std::make_unique<column_knobs::List_members_command>();
-    // The tree definition starts with an empty list of associations.
+    // The tree definition starts with an empty list of attributes.
     if (m_editor.get_layout() == 1)
         list->templates = &m_editor.templates();
     else
-        list->flags = 4;
+        list->flags = 2;
     run_at_once(m_templates, std::move(list));
 }
 
@@ -426,8 +426,81 @@ void Column_editor_window::run_posted_commands() {
 }
 
 qType* Column_editor_window::root_type() {
-    const auto& levels = m_editor.tree_levels();
-    return levels.get_count() > 0 ? levels[0].item_type : nullptr;
+    return m_editor.get_source_item_type();
+}
+
+void Column_editor_window::insert_selected_template() {
+    const int t = selected_template_index();
+    if (t < 0)
+        return;
+    const iTable_spreadsheet& columns = m_columns.data();
+    const int selected = m_editor.get_selected_column_index(columns);
+    // After the selected column, else after the last one; the selection moves onto the new column.
+    const int position = selected >= 0 ? selected : m_editor.preset().get_columns_count() - 1;
+    m_editor.insert_template_column(position, t);
+    fill_column_pane(std::max(columns.get_selected_col_index(), 0), position + 1);
+    report_current_cell();
+}
+
+bool Column_editor_window::selected_member(vq_string& name, vq_string& type_name) const {
+    const iTable_spreadsheet& t = m_templates.data();
+    const int row = m_templates.selected_row();
+    if (row < 0 || row >= t.get_table_rows_count())
+        return false;
+    name = t.get_value(0, row).ToString();
+    type_name = t.get_value(1, row).ToString();
+    return !name.IsEmpty();
+}
+
+void Column_editor_window::insert_attribute_reference() {
+    vq_string member, type_name;
+    iTable_spreadsheet& t = m_columns.data();
+    const int column = t.get_selected_col_index(), row = t.get_selected_row_index();
+    if (!selected_member(member, type_name) || row < 0 || column < 0)
+        return;
+    const variant value(vq_string(("self." + std::string(member.c_str())).c_str()));
+    t.set_value(column, row, value);
+    m_editor.commit_table_edits(t, m_editor.preset());
+    // The property pane shows the expression set's properties of the column the reference went into.
+    auto list = std::make_unique<column_knobs::List_properties_command>();
+    list->column = m_editor.preset().get_column(m_editor.get_selected_column_index(t));
+    list->expression_set = m_editor.get_selected_property_index(t);
+    list->refresh_flags = 16;
+    run_at_once(m_properties, std::move(list));
+    m_columns.repaint();
+}
+
+void Column_editor_window::add_navigation_level() {
+    vq_string association, type_name;
+    const iTable_spreadsheet& t = m_columns.data();
+    if (!selected_member(association, type_name))
+        return;
+    const int parent = m_editor.is_header_type_cell_selected(t) ? -1 : t.get_selected_row_index() - 1;
+    if (parent < -1 || (parent == -1 && !m_editor.is_header_type_cell_selected(t)))
+        return;
+    m_editor.read_tree_from_table(t);
+    if (m_editor.add_navigation_level(parent, association, type_name))
+        refill_columns_keeping(0);
+}
+
+void Column_editor_window::retarget_level() {
+    vq_string association, type_name;
+    const iTable_spreadsheet& t = m_columns.data();
+    const int level = t.get_selected_row_index() - 1;
+    if (level < 0 || !selected_member(association, type_name))
+        return;
+    m_editor.read_tree_from_table(t);
+    m_editor.retarget_level(level, association, type_name);
+    refill_columns_keeping(0);
+    // The template pane lists the associations of the level's new type.
+    auto list = std::make_unique<column_knobs::List_members_command>();
+    list->type = m_editor.tree_levels()[level].item_type;
+    list->flags = 4;
+    run_at_once(m_templates, std::move(list));
+}
+
+vq_string Column_editor_window::get_property_name_of_row(int row) const {
+    return m_properties.data().get_value(0, row).ToString();
 }
 
 int Column_editor_window::selected_template_index() const {
@@ -519,7 +592,7 @@ void offer(const std::vector<vq_string>& rows, const variant& current, Sheet_cho
 bool Column_editor_window::column_choices(int column, int row, Sheet_choice_request& request) {
     if (m_editor.get_layout() != 1 || column != m_editor.get_expression_set_count() + 2)
         return false;
-    offer(Column_editor::cell_type_list().rows, m_columns.data().get_value(column, row), request);
+    offer(Column_editor::fill_cell_type_list().rows, m_columns.data().get_value(column, row), request);
     return true;
 }
 
@@ -534,8 +607,8 @@ bool Column_editor_window::property_choices(int column, int row, Sheet_choice_re
         offer(m_property_knob->names_to_add(), t.get_value(0, row), request);
         return !request.choices.empty();
     }
-    const Column_editor::Choice_list list = Column_editor::choice_list(
-        column, t.get_value(0, row).ToString(), listing == L::settings, listing == L::column,
+    const Column_editor::Choice_list list = Column_editor::fill_choice_list(
+        column, get_property_name_of_row(row), listing == L::settings, listing == L::column,
         m_property_knob->listed_set() >= 0, listing == L::level);
     if (column != 1 || !list.changed)
         return false;
@@ -585,20 +658,24 @@ void Column_editor_window::on_command(int id) {
         break;
     }
     case id_delete:
-        if (level_cell && columns.get_selected_row_index() > 0) {
-            m_editor.remove_level(columns.get_selected_row_index() - 1);
-            fill_column_pane(-1, -1);
+        if (level_cell) {
+            // The level of the selected row goes with its sub-levels; the pane shows the rest.
+            if (m_editor.delete_level(columns.get_selected_row_index() - 1))
+                refill_columns_keeping(0);
         } else if (m_editor.delete_column(selected)) {
-            refill_columns_keeping(0);
+            if (layout == 1)
+                refill_columns_keeping(0);
+            else
+                fill_column_pane(-1, -1);
         }
         break;
     case id_up:
     case id_down: {
         const int direction = id == id_up ? 1 : 2;
-        if (level_cell && columns.get_selected_row_index() > 0) {
-            const int level = columns.get_selected_row_index() - 1;
-            if ((direction == 1 ? m_editor.move_level_up(level) : m_editor.move_level_down(level)) != 0)
-                fill_column_pane(-1, -1);
+        if (level_cell) {
+            // The selection follows the level's block.
+            if (const int moved = m_editor.move_level(columns, direction); moved != 0)
+                refill_columns_keeping(moved);
         } else if (m_editor.move_column(selected, direction)) {
             if (layout == 1)
                 refill_columns_keeping(direction == 1 ? -1 : 1);
@@ -625,17 +702,23 @@ void Column_editor_window::on_command(int id) {
         fill_template_pane();
         break;
     case id_from_template: {
-        const int t = selected_template_index();
-        if (layout != 1 || t < 0)
+        if (layout == 2) {
+            if (m_templates_content == column_knobs::content_attributes)
+                insert_attribute_reference();
+            else if (m_templates_content == column_knobs::content_associations)
+                add_navigation_level();
             break;
-        const int position = selected >= 0 ? selected : m_editor.preset().get_columns_count() - 1;
-        m_editor.insert_template_column(position, t);
-        fill_column_pane(std::max(columns.get_selected_col_index(), 0), position + 1);
-        report_current_cell();
+        }
+        insert_selected_template();
         break;
     }
     case id_all_from_templates:
-        if (layout != 1 || m_editor.templates().columns().get_count() == 0)
+        if (layout == 2) {
+            if (m_templates_content == column_knobs::content_associations && level_cell)
+                retarget_level();
+            break;
+        }
+        if (m_editor.templates().columns().get_count() == 0)
             break;
         m_editor.insert_all_templates(selected);
         refill_columns_keeping(0);
@@ -672,10 +755,9 @@ void Column_editor_window::choose_preset() {
     m_preset_name = names[static_cast<std::size_t>(chosen)];
     m_preset_combo->set_caption(m_preset_name);
     repaint_control(m_preset_combo);
-    if (m_editor.get_layout() == 1) {
-        fill_column_pane(0, m_editor.preset().get_columns_count() > 0 ? 0 : -1);
-        report_current_cell();
-    }
+    // The tree layout shows the levels of the preset's instructions.
+    fill_column_pane(0, m_editor.get_layout() == 1 && m_editor.preset().get_columns_count() > 0 ? 0 : -1);
+    report_current_cell();
 }
 
 void Column_editor_window::save_preset() {
@@ -683,12 +765,18 @@ void Column_editor_window::save_preset() {
         save_preset_as();
         return;
     }
-    m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
+    read_panes_back();
     m_editor.save_preset_under(m_preset_name);
 }
 
-void Column_editor_window::save_preset_as() {
+void Column_editor_window::read_panes_back() {
     m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
+    if (m_editor.get_layout() == 2 && m_editor.has_tree_preview())
+        m_editor.read_tree_from_table(m_columns.data());
+}
+
+void Column_editor_window::save_preset_as() {
+    read_panes_back();
     vq_string name(presentation_names::default_preset_name);
     int answer = IDCANCEL;
     if (m_prompts.name_preset) {
@@ -723,10 +811,7 @@ void Column_editor_window::delete_preset() {
 }
 
 void Column_editor_window::apply() {
-    m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
-    if (m_editor.get_layout() == 2)
-        m_editor.read_tree_from_table(m_columns.data());
-    m_result = m_editor.apply();
+    m_result = m_editor.apply(&m_columns.data());
     m_ended = true;
     EndModalLoop(1);
 }

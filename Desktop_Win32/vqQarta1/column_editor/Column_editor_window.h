@@ -134,7 +134,19 @@ private:
     bool column_choices(int column, int row, Sheet_choice_request& request);
     bool property_choices(int column, int row, Sheet_choice_request& request);
     int selected_template_index() const;
+    // The property the property pane's row names (its first column).
+    vq_string get_property_name_of_row(int row) const;
+    // The member and its type name in the template pane's selected row; false without one.
+    bool selected_member(vq_string& name, vq_string& type_name) const;
+    // Layout 1, ">": the template pane's selected template after the selected column.
+    void insert_selected_template();
+    // Layout 2: ">" with attributes listed, ">" and ">>" with associations listed.
+    void insert_attribute_reference();
+    void add_navigation_level();
+    void retarget_level();
 
+    // The column pane into the working preset and, in the tree layout, into the levels.
+    void read_panes_back();
     // Commands.
     void choose_preset();
     void save_preset();

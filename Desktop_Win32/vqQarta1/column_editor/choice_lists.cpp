@@ -37,15 +37,15 @@ template <class Table> void add_all(std::vector<vq_string>& rows, const Table& t
 
 } // namespace
 
-Column_editor::Choice_list Column_editor::cell_type_list() {
+Column_editor::Choice_list Column_editor::fill_cell_type_list() {
     Choice_list list{vq_string("Type"), {}, true};
     add_all(list.rows, names::cell_type_names, 1);
     return list;
 }
 
-Column_editor::Choice_list Column_editor::choice_list(int pane_column, const vq_string& row_property,
-                                                      bool header_selected, bool column_selected,
-                                                      bool set_selected, bool level_selected) {
+Column_editor::Choice_list Column_editor::fill_choice_list(int pane_column, const vq_string& row_property,
+                                                           bool header_selected, bool column_selected,
+                                                           bool set_selected, bool level_selected) {
     Choice_list list;
     if (pane_column == 0) {
         list.caption = vq_string("Property");
@@ -69,7 +69,7 @@ Column_editor::Choice_list Column_editor::choice_list(int pane_column, const vq_
         list = {vq_string("Combo none forcing"), {}, true};
         add_all(list.rows, names::none_display_names);
     } else if (vq_string_eq_cstr(row_property, "Type") || vq_string_eq_cstr(row_property, "Cell type")) {
-        list = cell_type_list();
+        list = fill_cell_type_list();
     }
     return list;
 }

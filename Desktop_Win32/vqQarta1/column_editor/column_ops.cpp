@@ -92,6 +92,7 @@ void Column_editor::insert_template_column(int position, int template_index) {
         return;
     Column_definition column = list[template_index];
     column.update_column_id(next_column_id(m_preset));
+    ensure_tree_preview();
     for (int level = 0; level < m_levels.get_count(); ++level) {
         const qType* type = m_levels[level].item_type;
         if (!type)

@@ -1,5 +1,6 @@
 #include "column_editor/Column_editor.h"
 
+#include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qType.h"
 
@@ -125,6 +126,7 @@ void Column_editor::swap_blocks(int a_first, int a_last, int b_first, int b_last
         moved.push_back(m_levels[k]);
     for (int k = a_first; k <= b_last; ++k)
         m_levels[k] = moved[static_cast<std::size_t>(k - a_first)];
+    Tree_preview_builder::update_navigation_lines(m_levels);
 }
 
 int Column_editor::move_level_up(int level) {
@@ -167,33 +169,36 @@ int Column_editor::copy_level_expressions(std::uint32_t type_id, int set) {
     return 0;
 }
 
-// The new level evaluates its own new expression set, right after its parent's, filled with the
-// columns' expressions written for its type.
-void Column_editor::add_navigation_level(int parent, const vq_string& association,
+// The new level comes right after its parent; the sets and links behind the parent make room for it.
+bool Column_editor::add_navigation_level(int parent, const vq_string& association,
                                          const vq_string& type_name) {
-    if (parent >= m_levels.get_count())
-        return;
-    const int at = parent >= 0 ? parent + 1 : m_levels.get_count();
-    const int set = parent >= 0 ? m_levels[parent].expression_set + 1 : m_nExpressionSets;
-    for (Column_definition& c : m_preset.columns())
-        c.remap_expression_sets([set](int s) { return s >= set ? s + 1 : s; });
-    for (Tree_preview_item& t : m_levels) {
-        if (t.expression_set >= set)
-            ++t.expression_set;
-        if (t.reference > at)
-            ++t.reference;
-    }
+    if (parent >= m_levels.get_count() || parent < -1)
+        return false;
+    const int count = m_levels.get_count();
+    // Without a parent the level goes to the end: nothing is behind it.
+    const int after = parent >= 0 ? parent : count - 1;
+    const int at = std::min(after + 1, count);
     ++m_nExpressionSets;
+    for (Column_definition& c : m_preset.columns())
+        c.remap_expression_sets([after](int s) { return s > after ? s + 1 : s; });
 
     Tree_preview_item level;
     level.caption =
         vq_string((std::string(view_of(association)) + " : " + std::string(view_of(type_name))).c_str());
     level.item_type = type_named(type_name);
     level.depth = static_cast<std::uint16_t>(parent >= 0 ? m_levels[parent].depth + 1 : 1);
-    level.expression_set = static_cast<std::uint16_t>(set);
-    if (level.item_type)
-        copy_level_expressions(level.item_type->get_type_code(), set);
+    level.reference = 0;
+    level.expression_set = static_cast<std::uint16_t>(
+        level.item_type ? copy_level_expressions(level.item_type->get_type_code(), at) : 0);
     m_levels.insert_at(level, at);
+    Tree_preview_builder::update_navigation_lines(m_levels);
+    for (Tree_preview_item& t : m_levels) {
+        if (t.expression_set > after)
+            ++t.expression_set;
+        if (t.reference != 0 && t.reference > at)
+            ++t.reference;
+    }
+    return true;
 }
 
 void Column_editor::retarget_level(int level, const vq_string& association, const vq_string& type_name) {
@@ -202,4 +207,54 @@ void Column_editor::retarget_level(int level, const vq_string& association, cons
     Tree_preview_item& t = m_levels[level];
     t.item_type = type_named(type_name);
     t.caption = caption_for(t.get_assoc_path(), association, type_name);
+    Tree_preview_builder::update_navigation_lines(m_levels);
+}
+
+int Column_editor::move_level(const iTable_spreadsheet& table, int direction) {
+    const int level = table.get_selected_row_index() - 1;
+    const int moved = direction == 1 ? -move_level_up(level) : direction == 2 ? move_level_down(level) : 0;
+    return moved;
+}
+
+bool Column_editor::delete_level(int level) {
+    if (level <= 0 || level >= m_levels.get_count() || !m_levels[level].item_type)
+        return false;
+    remove_level(level);
+    Tree_preview_builder::update_navigation_lines(m_levels);
+    return true;
+}
+
+void Column_editor::build_tree_preview(const Auto_collector_instructions* instructions) {
+    m_levels.remove_all();
+    if (instructions)
+        Tree_preview_builder::build_tree_preview(*instructions, m_levels);
+    m_bHasTree = true;
+}
+
+void Column_editor::ensure_tree_preview() {
+    if (!m_bHasTree && m_pInstructions)
+        build_tree_preview(m_pInstructions);
+}
+
+qType* Column_editor::get_source_item_type() const {
+    if (m_nSourceKind < 4 || m_nSourceKind > 6 || !m_pInstructions)
+        return nullptr;
+    const Source_descriptor& d = m_pInstructions->get_source_descriptor();
+    // The descriptor's first word: its size, version and flags; bit 25 is the flag of untyped rows.
+    const std::uint32_t first =
+        d.size | (static_cast<std::uint32_t>(d.version) << 16) | (static_cast<std::uint32_t>(d.flags) << 24);
+    if (first & (1u << 25))
+        return nullptr;
+    std::uint32_t id = d.type_id;
+    const std::uint32_t type_class = (id >> 18) & 0xF;
+    if (type_class == 2)
+        id &= 0x7FC1FFFF;
+    else if (type_class != 0)
+        id = 0;
+    if (id == 0)
+        return nullptr;
+    const auto& engine = qEngine_resources::instance();
+    // Our repository types keep their class bits in their own code: the descriptor's id as it stands.
+    qType* type = engine.get_qtype(id);
+    return type ? type : engine.get_qtype(d.type_id);
 }

@@ -4,6 +4,8 @@
 #include "vqkernel/presentation/presentation_names.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 using Settings = General_spreadsheet_presentation_settings;
 
@@ -35,10 +37,37 @@ template <class T> T* active_or_new(Presentation_header& header, std::uint16_t t
 Column_editor::Column_editor() = default;
 Column_editor::~Column_editor() = default;
 
-bool Column_editor::open(Presentation_header* header, int source_kind) {
+// The presentation's active instructions for the source: by its descriptor, else the first of the kind.
+static Auto_collector_instructions* active_instructions(Presentation_header& header, int kind,
+                                                        const Source_descriptor* descriptor) {
+    if (descriptor)
+        return header.get_component<Auto_collector_instructions>(static_cast<std::uint16_t>(kind),
+                                                                 *descriptor);
+    header.fill_current_content_array_if_needed();
+    const Component_content_array& current = *header.get_current_content_array();
+    // A presentation shown over another source than those it files instructions for collects as its
+    // sheets do: by the first instructions it has.
+    for (const bool same_kind : {true, false})
+        for (int i = 0; i < current.get_count(); ++i) {
+            Presentation_component* c = current.get_at(i);
+            if ((c->type_id == kind || !same_kind) && c->is_active())
+                if (auto* found = dynamic_cast<Auto_collector_instructions*>(c))
+                    return found;
+        }
+    return nullptr;
+}
+
+bool Column_editor::open(Presentation_header* header, int source_kind, const Source_descriptor* descriptor) {
     m_pHeader = nullptr;
+    m_pInstructions = nullptr;
+    m_levels.remove_all();
+    m_bHasTree = false;
     if (!header)
         return false;
+    // A presentation that files no instructions (a histogram's, whose rows its tool collects) is edited
+    // all the same, without data levels.
+    Auto_collector_instructions* instructions =
+        source_kind != source_none ? active_instructions(*header, source_kind, descriptor) : nullptr;
     // Presets are filed under the presentation's name, as the sheets that show them look them up.
     m_presetKey = Column_preset_key{0, header->get_signature().get_name()};
     Column_preset_definition* active =
@@ -47,6 +76,7 @@ bool Column_editor::open(Presentation_header* header, int source_kind) {
         return false;
     m_pHeader = header;
     m_nSourceKind = source_kind;
+    m_pInstructions = instructions;
     m_preset.copy_from(*active);
     m_preset.set_key(m_presetKey);
     m_nLayout = source_kind == source_none || active->get_orientation() != 2 ? 1 : 2;
@@ -54,6 +84,7 @@ bool Column_editor::open(Presentation_header* header, int source_kind) {
     m_pSettings = active_or_new<Settings>(*header, settings_type, m_bMadeSettings);
     m_pTemplates = active_or_new<Column_templates_definition>(*header, templates_type, m_bMadeTemplates);
     m_startPreset = clone_as(*active);
+    m_startInstructions = instructions ? clone_as(*instructions) : nullptr;
     m_startSettings = clone_as(*m_pSettings);
     m_startTemplates = clone_as(*m_pTemplates);
     m_bPresetReplaced = false;
@@ -96,6 +127,8 @@ static void assign_keeping_head(Settings& to, const Settings& from) {
     to.preset_name = name;
 }
 
+static void put_instructions(Auto_collector_instructions& in_use, const Auto_collector_instructions& made);
+
 // The components in use take the saved ones' values in place, so that no sheet showing the presentation
 // is left with one that went.
 bool Column_editor::select_preset(const vq_string& name) {
@@ -109,6 +142,17 @@ bool Column_editor::select_preset(const vq_string& name) {
         assign_keeping_head(*m_pSettings, *settings);
     const int sets_before = m_nExpressionSets;
     m_preset.copy_from(*saved);
+    // The levels are built again from the instructions when next needed: those saved with the preset
+    // when it has them.
+    m_levels.remove_all();
+    m_bHasTree = false;
+    if (m_pInstructions)
+        if (const Auto_collector_instructions* ins = find_saved<Auto_collector_instructions>(
+                *m_pHeader, m_pInstructions->type_id, m_pInstructions->get_key(), name);
+            ins && ins->is_usable()) {
+            put_instructions(*m_pInstructions, *ins);
+            m_bDataChanged = true;
+        }
     m_nExpressionSets = std::max(sets_before, expression_sets_of(m_preset));
     m_bPresetReplaced = true;
     return true;
@@ -117,12 +161,22 @@ bool Column_editor::select_preset(const vq_string& name) {
 void Column_editor::save_preset_under(const vq_string& name) {
     if (!m_pHeader)
         return;
+    // The levels as edited go with the preset: instructions compiled from them.
+    std::unique_ptr<Auto_collector_instructions> compiled;
+    if (m_pInstructions) {
+        ensure_tree_preview();
+        compiled = compile_collector_instructions(nullptr);
+    }
     if (vq_string_eq_cstr(name, presentation_names::default_preset_name)) {
         m_pHeader->save_as_default(m_preset, name);
         m_pHeader->save_as_default(settings(), name);
+        if (compiled)
+            m_pHeader->save_as_default(*compiled, name);
     } else {
         m_pHeader->save_as_preset(m_preset, name);
         m_pHeader->save_as_preset(settings(), name);
+        if (compiled)
+            m_pHeader->save_as_preset(*compiled, name);
     }
 }
 
@@ -144,31 +198,100 @@ bool Column_editor::display_settings_changed() const {
            now.is_draw_not_editable_mark_disabled() != was.is_draw_not_editable_mark_disabled();
 }
 
-int Column_editor::apply() {
-    if (!m_pHeader)
-        return result_nothing;
+// Splits "Name.Member(" off an options item source: the leading name.
+static vq_string options_item_name(const vq_string& source) {
+    const std::string text = source.c_str();
+    const auto ident = [&](std::size_t from) {
+        std::size_t k = from;
+        while (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_'))
+            ++k;
+        return k;
+    };
+    const std::size_t first = ident(0);
+    if (first == 0 || first >= text.size() || text[first] != '.')
+        return vq_string();
+    const std::size_t second = ident(first + 1);
+    if (second == first + 1 || second >= text.size() || text[second] != '(')
+        return vq_string();
+    return vq_string(text.substr(0, first).c_str());
+}
+
+std::unique_ptr<Auto_collector_instructions>
+Column_editor::compile_collector_instructions(const iTable_spreadsheet* table) {
+    if (m_nLayout == 2 && table)
+        read_tree_from_table(*table);
+    if (!m_bHasTree || !m_pInstructions)
+        return nullptr;
+    Tree_preview_compiler compiler;
+    compiler.set_preview_items(&m_levels);
+    auto made = compiler.compile_tree_preview(*m_pInstructions,
+                                              options_item_name(m_pSettings->get_expression_def(0, 11)));
+    if (made)
+        made->type_id = m_pInstructions->type_id;
+    return made;
+}
+
+// The instructions in use take the new ones' values in place: the sheets that collect by them hold on
+// to them, and the header's base content holds the same component unless it is kept in the current
+// content only.
+static void put_instructions(Auto_collector_instructions& in_use, const Auto_collector_instructions& made) {
+    const std::uint16_t flags = in_use.flags;
+    const vq_string name = in_use.preset_name;
+    in_use = made;
+    in_use.flags = flags;
+    in_use.preset_name = name;
+}
+
+bool Column_editor::apply_data_collection_changes(const iTable_spreadsheet* table) {
     const Settings& now = *m_pSettings;
     const Settings& was = *m_startSettings;
     Expression_definition extension_now, extension_was;
     const bool has_now = now.get_expression_def(0, Settings::setting_extension_class, extension_now);
     const bool has_was = was.get_expression_def(0, Settings::setting_extension_class, extension_was);
-    const bool data_changed =
+    const bool changed =
         m_bDataChanged || (has_now ? extension_now.value16 : 0) != (has_was ? extension_was.value16 : 0) ||
         !vq_string_eq_vq_string(now.get_expression_def(0, 11), was.get_expression_def(0, 11));
+    if (!changed) {
+        if (!m_bHasTree || !m_pInstructions)
+            return false;
+        Tree_preview fresh{3};
+        Tree_preview_builder::build_tree_preview(*m_pInstructions, fresh);
+        if (m_nLayout == 2 && table)
+            read_tree_from_table(*table);
+        if (Tree_preview_compiler::compare_tree_definitions(fresh, m_levels))
+            return false;
+    } else {
+        ensure_tree_preview();
+    }
+    // Without new instructions the ones in force stay.
+    if (std::unique_ptr<Auto_collector_instructions> made = compile_collector_instructions(table))
+        put_instructions(*m_pInstructions, *made);
+    return true;
+}
+
+int Column_editor::apply(const iTable_spreadsheet* table) {
+    if (!m_pHeader)
+        return result_nothing;
+    if (table)
+        commit_table_edits(*table, m_preset);
+    const Settings& now = *m_pSettings;
+    const Settings& was = *m_startSettings;
 
     int result = result_nothing;
-    Column_preset_definition* active = get_active_preset();
-    if (data_changed)
+    if (apply_data_collection_changes(table))
         result = result_data;
     else if (m_bPresetReplaced)
         result = result_presentation;
-    else if (!active || !(*active == m_preset) ||
-             now.get_expression_long(0, Settings::setting_orientation) !=
-                 was.get_expression_long(0, Settings::setting_orientation) ||
-             display_settings_changed())
-        result = result_presentation;
+    else {
+        Column_preset_definition* active = get_active_preset();
+        if (!active || !(*active == m_preset) ||
+            now.get_expression_long(0, Settings::setting_orientation) !=
+                was.get_expression_long(0, Settings::setting_orientation) ||
+            display_settings_changed())
+            result = result_presentation;
+    }
 
-    if (active) {
+    if (Column_preset_definition* active = get_active_preset()) {
         if (result != result_nothing) {
             active->copy_from(m_preset);
             active->set_column_order_direction(-1, 0);
@@ -193,7 +316,10 @@ void Column_editor::cancel() {
     if (m_bPresetReplaced) {
         if (Column_preset_definition* active = get_active_preset())
             active->copy_from(*m_startPreset);
+        if (m_bDataChanged && m_pInstructions && m_startInstructions)
+            put_instructions(*m_pInstructions, *m_startInstructions);
         m_bPresetReplaced = false;
+        m_bDataChanged = false;
     }
     if (m_bMadeSettings) {
         remove_made(*m_pHeader, m_pSettings);

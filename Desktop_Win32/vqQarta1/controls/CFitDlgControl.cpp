@@ -485,6 +485,15 @@ bool CFitDlgControl::RunWithUserInput(const std::string& statement, const kernel
     return run_on(vm, GetEvaluatorItem(), result, statement, VM_EXECUTE);
 }
 
+bool CFitDlgControl::RunOnWithUserInput(qItem* self, const std::string& statement,
+                                        const std::string& user_text) {
+    Qvm_interpreter local;
+    Qvm_interpreter& vm = m_pDocument != nullptr ? *m_pDocument->GetBasicInterpreter() : local;
+    vm.SetUserInputVal(kernel::script::Value::from_text(user_text));
+    kernel::script::Value result;
+    return run_on(vm, self, result, statement, VM_EXECUTE);
+}
+
 std::string choose_user_input_statement(const std::string& action_code, bool action_uses_input,
                                         const std::string& default_action,
                                         const std::string& data_expression) {

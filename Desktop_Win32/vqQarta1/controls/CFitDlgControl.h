@@ -83,6 +83,8 @@ public:
     // part of the statement.
     bool RunWithUserInput(const std::string& statement, const std::string& user_text);
     bool RunWithUserInput(const std::string& statement, const kernel::script::Value& user_input);
+    // The same with `self` being the given item.
+    bool RunOnWithUserInput(qItem* self, const std::string& statement, const std::string& user_text);
 
     // ---- The program-wide registry of controls by control id (plain pointers, never owning).
     static CFitDlgControl* FindControl(long id);

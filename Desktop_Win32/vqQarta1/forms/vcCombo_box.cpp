@@ -233,6 +233,8 @@ void vcCombo_box::edit_in_place(const vq_string& start) {
         request.rect = r;
         request.new_text = start;
         request.current_text = before;
+        // Without a typed start the caret goes to the end of the field's text.
+        request.at_end = start.IsEmpty();
         Ascii_editor_tool tool;
         m_pEditor = &tool;
         tool.run(request);

@@ -2,6 +2,7 @@
 
 #include "figura/gdi_objects.h"
 #include "mfc/afx_gdi.h"
+#include "vqkernel/qThread.h"
 
 #include <algorithm>
 
@@ -76,6 +77,9 @@ int Ascii_editor_tool::run(Ascii_editor_request& r) {
     m_viewer.SetMsgInterface(this);
     m_editor.observer = this;
     m_editor.set_viewer(&m_viewer);
+    // The document of the script machine the calling thread runs.
+    if (qThread* thread = Qarta_server::get_current_calling_thread())
+        m_editor.set_document(thread->m_pDocument);
     m_editor.SetEditorKind(2);
     m_editor.set_accepts_tab(true);
     m_editor.set_write_back(true);
@@ -205,7 +209,7 @@ bool Ascii_editor_tool::filter_key(UINT key, UINT, UINT) {
 }
 
 void Ascii_editor_tool::finish(Ascii_editor_request& r) {
-    if (m_bEnd)
+    if (m_bEnd || !m_editor.get_viewer())
         return;
     if (m_nTimerId) {
         KillTimer(r.window, m_nTimerId);
@@ -226,7 +230,8 @@ void Ascii_editor_tool::finish(Ascii_editor_request& r) {
     m_viewer.frame = m_viewer.previous_frame = empty_marker;
     m_viewer.frame_changed = false;
     m_editor.load_text("", {}, "", "", true, true, false);
-    if (r.window)
+    // The owner shows again what the editor covered.
+    if (r.owner && r.window)
         InvalidateRect(r.window, &was, TRUE);
     m_bEnd = true;
 }

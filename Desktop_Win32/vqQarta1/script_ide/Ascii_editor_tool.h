@@ -19,6 +19,11 @@ public:
     virtual bool line_count_changed(int, int, int) { return false; }
     virtual void view_scrolled(CDC*, int, int) {}
     virtual bool filter_key(UINT, UINT, UINT) { return false; }
+    // Further reports of one word each; no editor sends them yet.
+    virtual void notify_7(int) {}
+    virtual void notify_8(int) {}
+    virtual void notify_9(int) {}
+    virtual void notify_10(int) {}
 };
 
 struct Ascii_editor_request {

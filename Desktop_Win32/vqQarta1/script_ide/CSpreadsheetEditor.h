@@ -75,6 +75,8 @@ public:
     void redo(CDC* dc) override;
 
     // The grid sends typed characters and key presses here.
+    // A slot kept for the grid: it does nothing.
+    virtual void on_grid_notice(int) {}
     virtual void on_char_reported(CDC* dc, UINT ch, UINT repeat, UINT flags);
     virtual void on_key_down_reported(CDC* dc, UINT key, UINT repeat, UINT flags);
     virtual void browse_symbol_reported(CDC* dc);

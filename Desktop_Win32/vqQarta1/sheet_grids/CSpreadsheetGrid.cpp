@@ -587,7 +587,8 @@ void CSpreadsheetGrid::CommitCellEdit() {
     const variant& current = m_sheet->GetCellValue(m_editColumn - 1, m_editRow - 1);
     if (value == GetDisplayText(m_editColumn, m_editRow))
         return;
-    m_sheet->SetCellValue(m_editColumn - 1, m_editRow - 1, value_for_text(current, value));
+    if (m_sheet->SetCellValue(m_editColumn - 1, m_editRow - 1, value_for_text(current, value)))
+        OnCellTextCommitted(m_editColumn - 1, m_editRow - 1, value);
 }
 
 void CSpreadsheetGrid::EndCellEdit(int how) {

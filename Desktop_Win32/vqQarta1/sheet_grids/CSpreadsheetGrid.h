@@ -148,6 +148,8 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override {}
+    // A text edit gave the cell (sheet column and row, from 0) a new value; the text as typed.
+    virtual void OnCellTextCommitted(int, int, const std::string&) {}
 
 private:
     struct Strip {

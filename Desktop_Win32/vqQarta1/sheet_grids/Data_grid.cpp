@@ -6,11 +6,15 @@
 #include "forms/CDynControlsBuilder.h"
 
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/grid_type_def.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "vqkernel/ui_storage.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -56,8 +60,26 @@ void Data_grid::clear_columns() {
     m_columns.clear();
 }
 
-void Data_grid::add_column(const std::string& title, const std::string& expression) {
-    m_columns.push_back({title, expression});
+void Data_grid::add_column(const std::string& title, const std::string& expression,
+                           const std::string& destination) {
+    m_columns.push_back({title, expression, destination});
+}
+
+void Data_grid::add_columns_of(const CGridTypeDef& grid_type) {
+    for (int pos = 0; pos < grid_type.GetColumnCount(); ++pos)
+        if (const CGridColumnDef* c = grid_type._getColumnInfoByPos(pos))
+            add_column(c->getCaption(), c->getSourceExpr(), c->getDestExpr());
+}
+
+void Data_grid::OnCellTextCommitted(int column, int row, const std::string& text) {
+    if (row < 1 || row > static_cast<int>(m_rows.size()) || column < 0 ||
+        column >= static_cast<int>(m_columns.size()))
+        return;
+    const std::string& destination = m_columns[static_cast<std::size_t>(column)].destination;
+    qItem* item = m_rows[static_cast<std::size_t>(row - 1)]->server.GetServerItem();
+    if (destination.empty() || item == nullptr || GetDataEntryMode() == 0)
+        return;
+    RunOnWithUserInput(item, destination, text);
 }
 
 void Data_grid::columns_changed() {
@@ -80,7 +102,7 @@ void Data_grid::rebuild() {
     const bool display_texts = m_columns.empty();
     std::vector<Column> columns = m_columns;
     if (display_texts)
-        columns.push_back({"name", {}});
+        columns.push_back({"name", {}, {}});
 
     std::vector<qItem*> items;
     if (m_pSet != nullptr) {
@@ -93,7 +115,12 @@ void Data_grid::rebuild() {
         try {
             const auto code =
                 kernel::script::compile_cached(machine.ns(), m_tag, kernel::script::Parse_mode::expression);
-            const Value value = code ? machine.run(*code, Value()) : Value();
+            // "self" is the item of the page or dialog the grid is on.
+            qItem* self = GetEvaluatorItem();
+            const Value value =
+                code ? machine.run(*code,
+                                   self ? Value::from_object(kernel::binding::item_object(self)) : Value())
+                     : Value();
             if (kernel::script::Script_object* list = value.object(); list && list->is_collection())
                 for (std::size_t i = 0; i < list->size(); ++i)
                     if (qItem* item = kernel::binding::object_item(list->at(i).object()))
@@ -105,12 +132,18 @@ void Data_grid::rebuild() {
 
     // A fresh sheet, so that no cell of a longer earlier list stays behind.
     m_own = new iSpreadsheet(static_cast<int>(columns.size()), static_cast<int>(items.size()) + 1);
-    m_own->SetReadOnly(true);
+    // Only the cells of columns with a destination take typing, and only in a data entry mode.
+    const bool typed =
+        GetDataEntryMode() != 0 &&
+        std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !c.destination.empty(); });
+    m_own->SetReadOnly(!typed);
     m_own->SetFrozen(0, 1);
     m_own->SetActiveRange(1, 1, static_cast<int>(columns.size()), static_cast<int>(items.size()) + 1);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         m_own->SetCellValue(static_cast<int>(c), 0, variant(columns[c].title.c_str()));
-        m_own->AccessCellAttribs(static_cast<int>(c), 0, true)->SetBackColor(title_colour);
+        iSpreadsheet_attr_data* title = m_own->AccessCellAttribs(static_cast<int>(c), 0, true);
+        title->SetBackColor(title_colour);
+        title->SetReadOnly(true);
         m_own->SetColumnWidth(static_cast<int>(c) + 1, 120);
     }
     for (std::size_t r = 0; r < items.size(); ++r) {
@@ -126,6 +159,9 @@ void Data_grid::rebuild() {
             cell->SetRowServer(&row->server);
             cell->SetExpression(columns[c].expression);
             m_own->SetCellValue(static_cast<int>(c), static_cast<int>(r) + 1, cell->GetValue());
+            if (typed && columns[c].destination.empty())
+                m_own->AccessCellAttribs(static_cast<int>(c), static_cast<int>(r) + 1, true)
+                    ->SetReadOnly(true);
             row->cells.push_back(std::move(cell));
         }
         m_rows.push_back(std::move(row));
@@ -133,6 +169,13 @@ void Data_grid::rebuild() {
     SetSpreadsheet(m_own.get());
     if (GetSafeHwnd() != nullptr)
         Invalidate(FALSE);
+}
+
+void Data_grid::on_data_server_changed(CFitServer* server, long a, long b) {
+    CSpreadsheetGrid::on_data_server_changed(server, a, b);
+    // The page shows another item: its elements.
+    if (!m_tag.empty())
+        rebuild();
 }
 
 void Data_grid::on_cell_changed(long row, long column) {
@@ -162,6 +205,17 @@ Grid_control make_data_grid(CWnd* host, const RECT& rect, const CControlDef& def
     }
     grid->SetDataEntryMode((def.style & 0x1000) ? 2 : (def.style & 0x800) ? 1 : 0);
     grid->m_pEntityType = entity_type;
+    // The columns of the grid type the control names, else of its own grid type definition.
+    std::shared_ptr<CGridTypeDef> shared =
+        def.grid_type_id != 0 ? CUIStorage::instance().findGridTypeDef(def.grid_type_id, std::string())
+                              : nullptr;
+    if (const CGridTypeDef* source = shared ? shared.get() : def.grid_type.get()) {
+        // A definition reads its columns from its item when first asked.
+        CGridTypeDef types(*source);
+        if (types.GetColumnCount() == 0)
+            types.ReadDefaultPresetFromDef();
+        grid->add_columns_of(types);
+    }
     grid->set_presentation_text(vq_string(def.presentation)); // evaluated above; the grid has no use for it
     grid->m_pGridTypeDef = def.grid_type.get();
     grid->set_tag_string(vq_string(def.data_expression));

@@ -22,6 +22,9 @@ public:
     struct Column {
         std::string title;
         std::string expression;
+        // What a value typed into the column's cells runs on the row's element, the text as UserInput;
+        // empty: the column's cells are not typed into.
+        std::string destination;
     };
 
     Data_grid(iSensor_class* sensor_class, CVQSuperDoc* document);
@@ -44,14 +47,25 @@ public:
     void set_presentation_text(const vq_string&) {}
 
     void clear_columns();
-    void add_column(const std::string& title, const std::string& expression);
+    void add_column(const std::string& title, const std::string& expression,
+                    const std::string& destination = std::string());
+    // The columns of a grid type, each with its caption, value and destination expressions.
+    void add_columns_of(const CGridTypeDef& grid_type);
     // Rebuilds the rows after the columns changed.
     void columns_changed();
     const std::vector<Column>& columns() const noexcept { return m_columns; }
     int get_rows_count() const noexcept { return static_cast<int>(m_rows.size()); }
 
+    // The tag's collection is the page's item's: a new item gives new rows.
+    void on_data_server_changed(CFitServer* server, long a, long b) override;
+
     // Data_grid_sensor_listener: a cell's data changed.
     void on_cell_changed(long row, long column) override;
+
+protected:
+    // A value typed into a cell of a column with a destination runs it on the row's element; the data
+    // entry mode must allow typing (not 0).
+    void OnCellTextCommitted(int column, int row, const std::string& text) override;
 
 private:
     struct Row;

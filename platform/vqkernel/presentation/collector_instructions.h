@@ -27,6 +27,24 @@ struct Collector_sort_key {
     friend bool operator==(const Collector_sort_key&, const Collector_sort_key&) = default;
 };
 
+// One data level of the collection's tree as the column editor shows it: the items of one type, reached
+// from the parent level through an association, evaluating the columns' expressions of its own set.
+struct Collector_tree_level {
+    std::uint16_t reference = 0; // the parent level's index plus 1; 0 for none
+    std::uint16_t depth = 1;
+    std::string caption; // "allInstances : Activity", "Resources : Resource"
+    std::uint32_t type_id = 0;
+    std::uint16_t expression_set = 0;
+    std::string order_by;
+    std::string group_by;
+    std::string filter;
+    std::int32_t order_direction = 0;
+    std::uint16_t display_to_level = 0;
+    std::uint32_t flags = 0;
+    std::uint8_t user_tag = 0;
+    friend bool operator==(const Collector_tree_level&, const Collector_tree_level&) = default;
+};
+
 class Auto_collector_instructions : public Presentation_component {
 public:
     static constexpr std::uint16_t current_version = 1010;
@@ -87,6 +105,13 @@ public:
     const std::string& get_filter_expression() const noexcept { return m_filter; }
     void set_filter_expression(std::string text) { m_filter = std::move(text); }
 
+    // The data levels of the tree; empty: one level of the row type, as the fields above collect it.
+    const std::vector<Collector_tree_level>& get_tree_levels() const noexcept { return m_tree; }
+    std::vector<Collector_tree_level>& tree_levels() noexcept { return m_tree; }
+    // The name of the item whose options the collection reads; empty for none.
+    const std::string& get_options_item_name() const noexcept { return m_options_item; }
+    void set_options_item_name(std::string name) { m_options_item = std::move(name); }
+
     // Bytes of the stored block (head, descriptor and payload).
     std::uint32_t get_size() const;
     // A copy of the whole block with an empty preset name.
@@ -113,4 +138,6 @@ private:
     std::vector<Collector_group_level> m_levels;
     std::vector<Collector_sort_key> m_sort_keys;
     std::string m_filter;
+    std::vector<Collector_tree_level> m_tree;
+    std::string m_options_item;
 };

@@ -125,29 +125,46 @@ TEST_F(ColumnEditorLevels, LevelsWithoutTypeStayWhereTheyAre) {
     EXPECT_EQ(levels()[3], "Resources : Resource@3");
 }
 
-TEST_F(ColumnEditorLevels, AddingALevelOpensAnExpressionSetForIt) {
+TEST_F(ColumnEditorLevels, AddingALevelOpensAnExpressionSetBehindItsParent) {
     Expression_definition for_steps;
     for_steps.set = 90;
     for_steps.id = 1;
     for_steps.type_id = step->get_type_code();
     for_steps.text = S("self.Name");
     put_expression(editor.preset().get_column(0)->expressions(), for_steps);
-    editor.add_navigation_level(1, S("Steps"), S("Step"));
+    editor.tree_levels()[3].reference = 3; // Resource names Step's row, which moves one down
+    ASSERT_TRUE(editor.add_navigation_level(1, S("Steps"), S("Step")));
+    // The new level evaluates the set of the level that lists its type already, which moved up with the
+    // other sets behind the parent.
     EXPECT_EQ(levels(), (std::vector<std::string>{"allInstances : Project@0", "Activities : Activity@1",
-                                                  "Steps : Step@2", "Activities.Steps : Step@3",
+                                                  "Steps : Step@3", "Activities.Steps : Step@3",
                                                   "Resources : Resource@4"}));
     EXPECT_EQ(editor.tree_levels()[2].depth, 3);
+    EXPECT_EQ(editor.tree_levels()[2].reference, 0);
     EXPECT_EQ(editor.tree_levels()[2].item_type, step);
+    EXPECT_EQ(editor.tree_levels()[4].reference, 4);
     EXPECT_EQ(editor.get_expression_set_count(), 5);
     EXPECT_EQ(sets_of(1), (std::vector<std::string>{"c1s0", "c1s1", "", "c1s2", "c1s3"}));
-    EXPECT_EQ(sets_of(0)[3], "c0s2");
     EXPECT_STREQ(editor.preset().get_column(0)->get_expression_def(2, 1).c_str(), "self.Name")
         << "the new set gets the column's expression written for its type";
+    EXPECT_STREQ(editor.tree_levels()[2].navigation.c_str(), "allInstances.Activities.Steps");
 
-    editor.add_navigation_level(-1, S("allInstances"), S("Calendar"));
-    EXPECT_EQ(levels().back(), "allInstances : Calendar@5");
+    ASSERT_TRUE(editor.add_navigation_level(-1, S("allInstances"), S("Calendar")));
+    EXPECT_EQ(levels().back(), "allInstances : Calendar@0") << "no level lists its type";
     EXPECT_EQ(editor.tree_levels()[5].depth, 1);
     EXPECT_EQ(editor.tree_levels()[5].item_type, nullptr) << "a type the kernel does not know";
+    EXPECT_EQ(editor.get_expression_set_count(), 6);
+    EXPECT_FALSE(editor.add_navigation_level(6, S("x"), S("Step"))) << "no such parent";
+}
+
+TEST_F(ColumnEditorLevels, DeletingRefusesTheRootAndLevelsWithoutType) {
+    editor.tree_levels()[3].item_type = nullptr;
+    EXPECT_FALSE(editor.delete_level(0));
+    EXPECT_FALSE(editor.delete_level(3));
+    EXPECT_EQ(editor.tree_levels().get_count(), 4);
+    EXPECT_TRUE(editor.delete_level(1));
+    EXPECT_EQ(levels(), (std::vector<std::string>{"allInstances : Project@0", "Resources : Resource@1"}));
+    EXPECT_EQ(editor.get_expression_set_count(), 2);
 }
 
 TEST_F(ColumnEditorLevels, RetargetingKeepsTheAssociationPath) {

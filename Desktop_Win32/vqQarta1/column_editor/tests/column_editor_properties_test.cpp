@@ -249,7 +249,7 @@ std::vector<std::string> texts(const std::vector<vq_string>& rows) {
 TEST(ColumnEditorChoiceLists, NamesAndValuesOffered) {
     using E = Column_editor;
     auto names_of = [](bool header, bool column, bool set, bool level) {
-        return E::choice_list(0, vq_string(), header, column, set, level);
+        return E::fill_choice_list(0, vq_string(), header, column, set, level);
     };
     auto all_settings = names_of(true, false, false, false);
     ASSERT_EQ(all_settings.rows.size(), 119u);
@@ -264,12 +264,12 @@ TEST(ColumnEditorChoiceLists, NamesAndValuesOffered) {
     EXPECT_EQ(names_of(false, true, false, false).rows.size(), 6u);
     EXPECT_EQ(names_of(false, false, false, true).rows.size(), 9u);
 
-    auto none = E::choice_list(1, vq_string("Combo force none"), false, true, true, false);
+    auto none = E::fill_choice_list(1, vq_string("Combo force none"), false, true, true, false);
     EXPECT_STREQ(none.caption.c_str(), "Combo none forcing");
     EXPECT_EQ(texts(none.rows),
               (std::vector<std::string>{"Default", "Always show <none>", "Never show <none>"}));
-    EXPECT_EQ(E::choice_list(1, vq_string("Cell type"), false, true, true, false).rows.size(), 21u);
-    EXPECT_FALSE(E::choice_list(1, vq_string("Width"), false, true, true, false).changed);
+    EXPECT_EQ(E::fill_choice_list(1, vq_string("Cell type"), false, true, true, false).rows.size(), 21u);
+    EXPECT_FALSE(E::fill_choice_list(1, vq_string("Width"), false, true, true, false).changed);
 }
 
 } // namespace

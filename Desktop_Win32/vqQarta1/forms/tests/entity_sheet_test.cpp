@@ -110,7 +110,8 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
             char close[32] = {};
             ::GetDlgItemTextA(sheet->GetSafeHwnd(), IDOK, close, sizeof close);
             EXPECT_STREQ(close, "Chiudi") << "an empty close text reads Chiudi";
-            EXPECT_EQ(sheet->GetTabCtrl()->GetPageCount(), 1);
+            // The activity's page and the page of its steps.
+            EXPECT_EQ(sheet->GetTabCtrl()->GetPageCount(), 2);
             // The modal sheet's pages are made by the dynamic page creator: not permanent, their user
             // gate open, away from the user-interface server.
             ASSERT_NE(front_page(), nullptr);

@@ -1,6 +1,7 @@
 // The pieces of the drop-down lists: the data grid that lists a collection and follows its data, and the
 // open-combo popup that shows a collection, sizes itself, gives the chosen row back and runs one at a
 // time.
+#include "sheet_grids/CSheetCellEdit.h"
 #include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Open_combo_frame.h"
 
@@ -79,6 +80,51 @@ TEST_F(ListsTest, ADataGridListsTheCollectionAndFollowsItsData) {
 
     grid.set_tag_string(vq_string("no such collection +"));
     EXPECT_EQ(grid.get_rows_count(), 0) << "a tag that does not evaluate leaves the titles only";
+}
+
+// In a data entry mode the cells of a column with a destination are typed into: the text typed runs the
+// destination on the row's item as UserInput; the other cells and the titles take no typing.
+TEST_F(ListsTest, ADataGridRunsAColumnsDestinationWithTheTextTypedIntoItsCell) {
+    HWND host = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr,
+                                  nullptr, nullptr);
+    struct Case {
+        const char* what;
+        long entry_mode;
+        int column; // grid column of the edit, from 1
+        int row;    // grid row, the titles' row 1
+        bool starts;
+    } cases[] = {
+        {"name cell", 1, 2, 3, true},
+        {"no destination", 1, 1, 3, false},
+        {"title row", 1, 2, 1, false},
+        {"no data entry", 0, 2, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto grid = std::make_unique<Data_grid>(nullptr, nullptr);
+        grid->SetDataEntryMode(c.entry_mode);
+        grid->add_column("Code", "self.Code");
+        grid->add_column("Name", "self.Name", "self.Name = UserInput & \"!\"");
+        ASSERT_TRUE(
+            grid->Create(nullptr, "grid", WS_VISIBLE, RECT{0, 0, 400, 200}, CWnd::FromHandle(host), 7));
+        grid->set_tag_string(vq_string("listActivities"));
+        grid->SetFocusCell(c.column, c.row);
+        ASSERT_EQ(grid->StartTextCellEdit(), c.starts);
+        if (!c.starts)
+            continue;
+        for (char ch : std::string(" new"))
+            grid->GetCellEdit()->HandleChar(static_cast<unsigned char>(ch), 1, 0);
+        grid->EndCellEdit(CSpreadsheetGrid::end_write);
+        thread->commit_transaction();
+        idle();
+        variant name;
+        ASSERT_TRUE(items[1]->GetProperty(thread, "Name", name));
+        EXPECT_EQ(std::string(name.ToString().c_str()), "Task A2 new!");
+        EXPECT_EQ(grid->GetSpreadsheet()->GetCellText(1, 2), "Task A2 new!") << "the cell follows the item";
+        items[1]->SetProperty(thread, "Name", variant("Task A2"));
+        thread->commit_transaction();
+    }
+    ::DestroyWindow(host);
 }
 
 // Given a set, the grid lists the set's items in the set's order, one row per order value when the set
