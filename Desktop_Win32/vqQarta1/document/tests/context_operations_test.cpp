@@ -75,11 +75,11 @@ protected:
 
 TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033,
-                                              1034, 1220, 9274, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
+                                              1034, 1220, 9274, 9275, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
                                               1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     EXPECT_EQ(m_ops.back()->origin, User_operation_info::origin_context);
     EXPECT_EQ(collect(m_pour, m_project), (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033,
-                                               1034, 1220, 9274, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
+                                               1034, 1220, 9274, 9275, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
                                                1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     // The sheet's operations are the project's: a group row, which focuses no activity, offers them.
     const Ids project_own{2001, 2003, 2002, 9162, 9400, 9401, 1020, 1025, 9165,
@@ -103,7 +103,7 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
     focus_activator.set_activated(true);
     EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033,
-                                              1034, 1220, 9274, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
+                                              1034, 1220, 9274, 9275, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
                                               1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     const Ids always{2001, 2003, 2002, 9162, 9400, 9401, 1020, 1025, 9165,
                      1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
@@ -115,7 +115,7 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
     focus_activator.set_focus(m_dig, nullptr, 0);
     focus_activator.set_focus(m_pour, nullptr, uiFocus_activator::focus_move_previous);
     EXPECT_EQ(collect(nullptr, m_project, context_ops_focused_item),
-              (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 2001, 2003, 2002,
+              (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275, 2001, 2003, 2002,
                    9162, 9400, 9401, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     const Multicontext_evaluator* red = m_ids.look_up(1012);
     ASSERT_NE(red, nullptr);
@@ -133,11 +133,11 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
 TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) {
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 25);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 26);
     EXPECT_EQ(menu_text(popup),
               "Segna come completata"
               "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
-              "quelle salvate|Dettagli...|Apri|Aggiungi un passo|-|"
+              "quelle salvate|Dettagli...|Apri|Aggiungi un passo|Passi...|-|"
               "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
               "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi "
               "per luogo di fine|Nessun "
@@ -158,25 +158,25 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     EXPECT_FALSE(menu.Run(complete)) << "no longer offered for a complete activity";
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 25);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 26);
     EXPECT_EQ(menu_text(popup),
               "Azzera l'avanzamento"
               "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
-              "quelle salvate|Dettagli...|Apri|Aggiungi un passo|-|"
+              "quelle salvate|Dettagli...|Apri|Aggiungi un passo|Passi...|-|"
               "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
               "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi "
               "per luogo di fine|Nessun "
               "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
               "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
     const std::size_t before = activity_names().size();
-    EXPECT_TRUE(menu.Run(Operation_menu::first_command + 9));
+    EXPECT_TRUE(menu.Run(Operation_menu::first_command + 10));
     EXPECT_EQ(activity_names().size(), before + 1);
     // The command answers the activity it made.
     qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
     ASSERT_NE(menu.GetLastResult(), nullptr);
     EXPECT_EQ(menu.GetLastResult(), all->GetAt(all->GetElementsNo() - 1));
     EXPECT_EQ(menu.GetLastResult()->getQString("Name").str(), "Nuova attività");
-    EXPECT_FALSE(menu.Run(Operation_menu::first_command + 22)) << "not an entry";
+    EXPECT_FALSE(menu.Run(Operation_menu::first_command + 23)) << "not an entry";
 
     EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 16);
     EXPECT_EQ(menu_text(popup),
@@ -218,11 +218,11 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     quoted->setQString("IconExpr", vq_string("self.Progress + 40"));
     quoted->setQLong("IconKey", 7);
     UOKernel::instance().InvalidateMenus();
-    EXPECT_EQ(build_operation_status_items(m_doc), 11) << "1001, 1011, 1012, 1013, 1031, 1032, 1033, 1034, "
-                                                          "1220, 9274, 9100; headers get none, and the sheet's are "
-                                                          "the project's";
+    EXPECT_EQ(build_operation_status_items(m_doc), 12) << "1001, 1011, 1012, 1013, 1031, 1032, 1033, 1034, "
+                                                          "1220, 9274, 9275, 9100; headers get none, and the sheet's "
+                                                          "are the project's";
     qCollection* all = status_type->GetQAllItemCollection();
-    ASSERT_EQ(all->GetElementsNo(), 11);
+    ASSERT_EQ(all->GetElementsNo(), 12);
     std::map<long, qItem*> by_id;
     for (int i = 0; i < all->GetElementsNo(); ++i)
         by_id[all->GetAt(i)->getQLong("OperationId")] = all->GetAt(i);
@@ -239,7 +239,7 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     by_id[1012]->setQLong("StatusKey", 1);
     by_id[1013]->setQLong("StatusKey", 2);
     by_id[1001]->setQLong("StatusKey", 0x31);
-    EXPECT_EQ(apply_operation_status_items(m_doc), 10) << "all but the forged one";
+    EXPECT_EQ(apply_operation_status_items(m_doc), 11) << "all but the forged one";
     SOperationStat s;
     stats.GetOperationStat(1012, s);
     EXPECT_EQ(s.state, 1);

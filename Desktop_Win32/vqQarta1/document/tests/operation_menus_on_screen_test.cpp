@@ -146,11 +146,11 @@ TEST_F(Operation_menus_on_screen, MenuBarOffersTheFocusedItemsOperationsAndRunsT
 TEST_F(Operation_menus_on_screen, ContextMenuOffersTheSameAndReturnsTheChoice) {
     HMENU popup = ::CreatePopupMenu();
     Operation_menu& menu = program_operation_menu();
-    ASSERT_EQ(menu.Fill(popup, m_doc, nullptr, nullptr), 25);
-    // Down nine times: Mark as complete, Colour, Copy name, Remind me, Compare notes with saved,
-    // Details..., Open, Add step, Add activity.
-    when_open("operations-context-menu.png",
-              {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    ASSERT_EQ(menu.Fill(popup, m_doc, nullptr, nullptr), 26);
+    // Down ten times: Mark as complete, Colour, Copy name, Remind me, Compare notes with saved,
+    // Details..., Open, Add step, Steps..., Add activity.
+    when_open("operations-context-menu.png", {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN,
+                                              VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
     const std::size_t before = activity_names().size();
     const UINT id = static_cast<UINT>(
         ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, 120, 120, 0, m_owner, nullptr));
