@@ -53,7 +53,7 @@ TEST_P(GanttPlacement, AnActivityMadeFromARowsMenuStandsRightAfterThatRow) {
     auto rows = rows_when([](const auto& r) { return r.size() == 6; });
     ASSERT_EQ(rows.size(), 6u);
 
-    // The third row current; the menu key opens its menu, whose eleventh entry is the project's
+    // The third row current; the menu key opens its menu, whose twelfth entry is the project's
     // "Add activity" (after the row's own commands).
     input().key("ctrl+Home");
     input().key("Down");
@@ -62,7 +62,7 @@ TEST_P(GanttPlacement, AnActivityMadeFromARowsMenuStandsRightAfterThatRow) {
     input().key("Menu");
     const std::optional<Top_window> menu = wait_new_window(known);
     ASSERT_TRUE(menu) << "the menu key on a row brought no menu";
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 12; ++i)
         input().key("Down");
     shot("row-menu-add-activity");
     input().key("Return");

@@ -87,8 +87,9 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const int flat = rows();
     shot("flat");
 
-    // "Export activities..." of the project, on the menu of an activity (the tenth entry, after the
-    // activity's Open and Add step), asks for a file in the save dialog and writes the activities there.
+    // "Export activities..." of the project, on the menu of an activity (the eleventh entry, after the
+    // activity's Open, Add step and Steps...), asks for a file in the save dialog and writes the
+    // activities there.
     const std::filesystem::path exported = project.parent_path() / "exported-activities.txt";
     const std::optional<int> second_row = sheet_row_middle(band, 1);
     ASSERT_TRUE(second_row) << "no second row";
@@ -97,7 +98,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     input().key("alt+o");
     const std::optional<Top_window> menu = wait_new_window(known);
     ASSERT_TRUE(menu);
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 10; ++i)
         input().key("Down");
     shot("export-chosen");
     known = known_windows();
