@@ -38,6 +38,23 @@ int CVQExplorerServer::CallServer(long code, long id, void* arg, void** out, lon
         return 1;
     case CVQPropertyExplorer::call_explore_item:
         return m_owner.ExploreChosenItem(static_cast<qItem*>(arg)) ? 1 : 0;
+    case CVQPropertyExplorer::call_show_properties:
+    case CVQPropertyExplorer::call_show_properties | 1:
+        m_owner.ShowItemProperties(static_cast<qItem*>(arg));
+        return 1;
+    case CVQPropertyExplorer::call_document:
+    case CVQPropertyExplorer::call_explorer:
+    case CVQPropertyExplorer::call_explorer_too:
+    case CVQPropertyExplorer::call_doc_port:
+        if (out == nullptr)
+            return 0;
+        if (code == CVQPropertyExplorer::call_document)
+            *out = m_owner.GetDocument();
+        else if (code == CVQPropertyExplorer::call_doc_port)
+            *out = m_owner.GetDocPort();
+        else
+            *out = &m_owner;
+        return 1;
     case CVQPropertyExplorer::call_find_visible_page: {
         const auto* name = static_cast<const std::string*>(arg);
         CVQExplorerPage* page = name != nullptr ? m_owner.FindVisiblePage(*name) : nullptr;
@@ -293,6 +310,39 @@ bool CVQPropertyExplorer::OnSplitterMouse(UINT message, WPARAM, LPARAM lParam) {
 }
 
 LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_KICKIDLE:
+        // Idle work goes on while a modal loop runs in the bar.
+        if (CWinApp* app = AfxGetApp())
+            app->OnIdle(0);
+        return 0;
+    case msg_ignored:
+        return 0;
+    case msg_update_context_toolbar:
+        if (CFormsExplorer* forms = GetFormsExplorer())
+            forms->UpdateContextToolbar(true);
+        return 1;
+    case WM_SETFOCUS:
+        CVQBar::WindowProc(message, wParam, lParam);
+        FocusActivePage();
+        return 0;
+    case WM_LBUTTONDOWN: {
+        // Ctrl+click goes forward through the history, Ctrl+Shift+click back; the splitter comes first.
+        // A plain click elsewhere does nothing, but on the bar's grip, which drags the bar.
+        const CPoint at(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        if (GetSplitterRect().PtInRect(at))
+            break;
+        if ((wParam & MK_CONTROL) != 0) {
+            m_server.SetData((wParam & MK_SHIFT) != 0 ? data_go_back : data_go_forward, variant(1L));
+            return 0;
+        }
+        if (!IsDragArea(at))
+            return 0;
+        break;
+    }
+    default:
+        break;
+    }
     if (m_treeControl.GetSafeHwnd() != nullptr) {
         switch (message) {
         case WM_COMMAND:
@@ -351,7 +401,7 @@ void CVQPropertyExplorer::AttachItemTree() {
     }
     if (m_treeFactory->GetDocPort() != m_docPort.get())
         m_treeFactory->SetDocPort(m_docPort.get());
-    m_docPort->SetGridServer(m_treeGrid.get());
+    m_treeFactory->OnDocPortChange(true, nullptr);
     m_treeGrid->RereadRows(-1, 1, 1);
 }
 
@@ -428,7 +478,11 @@ void CVQPropertyExplorer::Serialize(CArchive& ar) {
 }
 
 CVQExplorerPage& CVQPropertyExplorer::AddPage(const std::string& name) {
-    m_pages.push_back(std::make_unique<CVQExplorerPage>(name));
+    return AddPage(std::make_unique<CVQExplorerPage>(name));
+}
+
+CVQExplorerPage& CVQPropertyExplorer::AddPage(std::unique_ptr<CVQExplorerPage> page) {
+    m_pages.push_back(std::move(page));
     if (m_nActivePage < 0)
         m_nActivePage = 0;
     return *m_pages.back();

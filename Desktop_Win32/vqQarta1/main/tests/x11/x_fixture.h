@@ -103,6 +103,24 @@ protected:
     void shot(const std::string& step);
     // Moves the pointer over the window, where a person's hand would be when typing into it.
     void point_at(const Top_window& w);
+    // The program's shown windows and controls as it reports them, asked through the window w; empty
+    // when it did not answer.
+    std::vector<Reported_window> reported(const Top_window& w) const {
+        return reported_windows(dpy(), w.id, wait_limit);
+    }
+    // Where the first shown control of the class with the id stands inside the top window, as the program
+    // reports it; nullopt when it shows none. An empty class is any; a text given must be the control's own.
+    // The same as lines of text (class, id, place, text), for a test's failure message.
+    std::string describe_reported(const Top_window& w) const;
+    std::optional<Box> control_box(const Top_window& w, const std::string& cls, int id,
+                                   const std::string& text = {}) const;
+    // The control ids of the project window's explorer: the list of the repository's pages, and the
+    // tree of the project's items beside it.
+    static constexpr int page_list_id = 0xE8F1;
+    static constexpr int item_tree_id = 0xFFFF;
+    // Where the project window's pages start: the right edge of the explorer's list of pages, as the
+    // program reports it (whatever stands left of the list); a failure of the test without one.
+    int page_left(const Top_window& main);
     // The project window's page tree, left of the page: where its first entry starts (the project's,
     // chosen on opening) and how high an entry is; none while no entry shows chosen.
     struct Page_tree {
