@@ -182,9 +182,18 @@ void CVQPropertyExplorer::ShowItemTree(bool bShow) {
         m_bShowItemTree = false;
         return;
     }
+    const bool was = (m_treeControl.GetStyle() & WS_VISIBLE) != 0;
     m_bShowItemTree = bShow;
     m_treeControl.ShowWindow(bShow ? SW_SHOW : SW_HIDE);
-    // The bar keeps its width: the tree takes its part of it from the pages.
+    if (was != bShow && !IsFloating()) {
+        // The bar grows by the tree's room, or gives it back: the pages keep their width.
+        const int room = m_nTreeWidth + tree_gap;
+        const CSize docked = GetDockedSize(FALSE);
+        SetDockedSize(FALSE, CSize(std::max(0, static_cast<int>(docked.cx) + (bShow ? room : -room)), docked.cy),
+                      TRUE);
+        if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+            frame->RecalcLayout();
+    }
     PlaceChildren();
     Invalidate();
 }

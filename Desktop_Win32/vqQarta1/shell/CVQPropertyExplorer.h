@@ -174,6 +174,9 @@ public:
     CSuperGrid& GetItemTreeGrid() noexcept { return *m_treeGrid; }
     CSuperDocPort* GetDocPort() const noexcept { return m_docPort.get(); }
     int GetTreeWidth() const noexcept { return m_nTreeWidth; }
+    // The room the shown tree takes beside the pages (its width and the gap), 0 while it is hidden: the
+    // bar is that much wider, so the pages keep theirs.
+    int GetTreeRoom() const noexcept { return m_bShowItemTree ? m_nTreeWidth + tree_gap : 0; }
     // The splitter between the tree and the pages (client coordinates); empty while the tree is hidden.
     CRect GetSplitterRect() const;
     // Lays the tree, the list and the pages out in the bar.

@@ -445,6 +445,16 @@ std::string OnDisplay::describe_reported(const Top_window& w) const {
     return out.empty() ? "the program reports no windows\n" : out;
 }
 
+Box OnDisplay::sheet_name_band(const Box& c) {
+    // The explorer's bar is docked at the left of the project window; without a report of it, the two
+    // fifths of the window it takes beside the sheet.
+    int right = c.x + c.w * 2 / 5;
+    if (const std::optional<Top_window> main = again(m_main))
+        if (const std::optional<Box> bar = control_box(*main, {}, explorer_bar_id, "Property Explorer"))
+            right = bar->right();
+    return {right + c.w * 3 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
+}
+
 int OnDisplay::page_left(const Top_window& main) {
     std::optional<Box> list;
     if (!wait_until([&] { return (list = control_box(main, "ListBox", page_list_id)).has_value(); })) {

@@ -114,10 +114,11 @@ protected:
     std::string describe_reported(const Top_window& w) const;
     std::optional<Box> control_box(const Top_window& w, const std::string& cls, int id,
                                    const std::string& text = {}) const;
-    // The control ids of the project window's explorer: the list of the repository's pages, and the
-    // tree of the project's items beside it.
+    // The control ids of the project window's explorer: the list of the repository's pages, the tree of
+    // the project's items beside it, and the bar that holds them.
     static constexpr int page_list_id = 0xE8F1;
     static constexpr int item_tree_id = 0xFFFF;
+    static constexpr int explorer_bar_id = 0xE8F1;
     // Where the project window's pages start: the right edge of the explorer's list of pages, as the
     // program reports it (whatever stands left of the list); a failure of the test without one.
     int page_left(const Top_window& main);
@@ -133,10 +134,8 @@ protected:
     // Finds the project window's page tree and chooses its entry; false when either fails.
     bool show_page(const Top_window& main, int entry);
     // The band of the activities sheet's code and name columns in the project window's client c: right of
-    // the explorer and above the scroll bar.
-    static Box sheet_name_band(const Box& c) {
-        return {c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
-    }
+    // the explorer (where the program reports the bar's edge) and above the scroll bar.
+    Box sheet_name_band(const Box& c);
     // A project script: six activities A1 to A6 at two places, "Pier" and "Portal", alternating.
     static constexpr const char* two_place_activities = "dim i, a, pier, portal\n"
                                                         "pier = self.Locations.CreateNewElement()\n"
