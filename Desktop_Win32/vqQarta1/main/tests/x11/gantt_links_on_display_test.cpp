@@ -324,7 +324,7 @@ TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
     ASSERT_EQ(upper_before.size(), 3u);
     ASSERT_EQ(lower_before.size(), 3u);
     // The lines of the lower window's sheet, in its code and name columns.
-    const Box lower_names{c.x + c.w * 43 / 100, c.y + lower_before[0].second - 4, c.w * 12 / 100,
+    const Box lower_names{sheet_name_band(c).x, c.y + lower_before[0].second - 4, c.w * 12 / 100,
                           c.h - 30 - (lower_before[0].second - 4)};
     const auto lower_lines = [&] {
         return text_lines(grey_levels(dpy(), lower_names), lower_names.w, lower_names.h);

@@ -455,6 +455,15 @@ Box OnDisplay::sheet_name_band(const Box& c) {
     return {right + c.w * 3 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
 }
 
+int OnDisplay::explorer_right(const Top_window& main) {
+    std::optional<Box> bar;
+    if (!wait_until([&] { return (bar = control_box(main, {}, explorer_bar_id, "Property Explorer")).has_value(); })) {
+        ADD_FAILURE() << "the project window shows no explorer";
+        return main.client.x + main.client.w * 2 / 5;
+    }
+    return bar->right();
+}
+
 int OnDisplay::page_left(const Top_window& main) {
     std::optional<Box> list;
     if (!wait_until([&] { return (list = control_box(main, "ListBox", page_list_id)).has_value(); })) {

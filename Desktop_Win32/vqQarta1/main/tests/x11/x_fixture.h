@@ -122,6 +122,9 @@ protected:
     // Where the project window's pages start: the right edge of the explorer's list of pages, as the
     // program reports it (whatever stands left of the list); a failure of the test without one.
     int page_left(const Top_window& main);
+    // The right edge of the project window's explorer bar, as the program reports it; a failure of the
+    // test without one.
+    int explorer_right(const Top_window& main);
     // The project window's page tree, left of the page: where its first entry starts (the project's,
     // chosen on opening) and how high an entry is; none while no entry shows chosen.
     struct Page_tree {
