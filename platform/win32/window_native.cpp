@@ -287,17 +287,19 @@ void report_window(HWND hwnd, HWND parent, std::string& out) {
     char text[256] = {};
     ::GetWindowTextA(hwnd, text, static_cast<int>(sizeof text));
     std::string line_text(text);
-    std::replace_if(line_text.begin(), line_text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
-                    ' ');
+    std::replace_if(
+        line_text.begin(), line_text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     RECT r{};
     ::GetWindowRect(hwnd, &r);
     char head[160];
-    std::snprintf(head, sizeof head, "%lx\t%lx\t", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(hwnd)),
+    std::snprintf(head, sizeof head, "%lx\t%lx\t",
+                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(hwnd)),
                   static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parent)));
     out += head;
     out += cls;
-    std::snprintf(head, sizeof head, "\t%d\t%ld %ld %ld %ld\t", ::GetDlgCtrlID(hwnd), static_cast<long>(r.left),
-                  static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom));
+    std::snprintf(head, sizeof head, "\t%d\t%ld %ld %ld %ld\t", ::GetDlgCtrlID(hwnd),
+                  static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
+                  static_cast<long>(r.bottom));
     out += head;
     out += line_text;
     out += '\n';

@@ -189,8 +189,8 @@ void CVQPropertyExplorer::ShowItemTree(bool bShow) {
         // The bar grows by the tree's room, or gives it back: the pages keep their width.
         const int room = m_nTreeWidth + tree_gap;
         const CSize docked = GetDockedSize(FALSE);
-        SetDockedSize(FALSE, CSize(std::max(0, static_cast<int>(docked.cx) + (bShow ? room : -room)), docked.cy),
-                      TRUE);
+        SetDockedSize(
+            FALSE, CSize(std::max(0, static_cast<int>(docked.cx) + (bShow ? room : -room)), docked.cy), TRUE);
         if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
             frame->RecalcLayout();
     }

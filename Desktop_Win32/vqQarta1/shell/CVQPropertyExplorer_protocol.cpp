@@ -130,7 +130,8 @@ void CVQPropertyExplorer::FocusActivePage() {
     if (m_bCheckingPages)
         return;
     if (CFormsExplorer* forms = GetFormsExplorer())
-        if (CDynPropertyPage* page = forms->GetActivePage(); page != nullptr && page->GetSafeHwnd() != nullptr)
+        if (CDynPropertyPage* page = forms->GetActivePage();
+            page != nullptr && page->GetSafeHwnd() != nullptr)
             page->SetFocus();
 }
 

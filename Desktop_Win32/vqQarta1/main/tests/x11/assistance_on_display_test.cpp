@@ -118,8 +118,9 @@ TEST_P(OnDisplay, TheLessonShowsTheAddActivityButtonPressesItAndWaitsForF2) {
     };
     std::optional<Box> button;
     std::vector<int> lines;
-    ASSERT_TRUE(wait_until([&] { return (button = lesson_button()) && !(lines = text_lines_in(*button)).empty(); }))
-        << "no lesson button over the project's page";
+    ASSERT_TRUE(wait_until([&] {
+        return (button = lesson_button()) && !(lines = text_lines_in(*button)).empty();
+    })) << "no lesson button over the project's page";
     input().click(button->x + button->w / 2, lines.front());
     // A bubble points at the button from below it.
     const std::optional<Top_window> bubble = wait_window([&](const Top_window& w) {

@@ -146,7 +146,8 @@ TEST_P(OnDisplay, AGanttBarDraggedWithAltHeldStaysWhereItWas) {
     const int row_top = band.top + row_h; // the first activity's row
     // The page's own chart only (the sheet beside it has a Gantt column too).
     const auto bar = [&] {
-        return colour_extent(dpy(), Box{c.x, row_top + 2, explorer_right(*main) - c.x, row_h - 4}, bar_colour);
+        return colour_extent(dpy(), Box{c.x, row_top + 2, explorer_right(*main) - c.x, row_h - 4},
+                             bar_colour);
     };
     Extent at_start;
     ASSERT_TRUE(wait_until([&] { return (at_start = bar()).count > 20; }))

@@ -99,7 +99,8 @@ TEST_P(OnDisplay, OverlappingBarsOfOneGanttRowLieInLanesAndADroppedBarTakesANewO
     ASSERT_TRUE(wait_until([&] {
         return colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band).count > 100;
     })) << "no group row";
-    const int group_top = colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band).top;
+    const int group_top =
+        colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band).top;
     const Box chart{c.x, group_top + row_h, explorer_right(*main) - c.x, c.y + c.h - group_top - row_h};
     Stack three;
     ASSERT_TRUE(wait_until([&] { return (three = tallest_stack(dpy(), chart)).runs.size() == 3; }))

@@ -23,10 +23,11 @@ TEST_P(OnDisplay, TheItemTreeBesideThePagesShowsTheClickedItemsPage) {
                (pages = control_box(*main, "ListBox", page_list_id)).has_value();
     })) << "no item tree beside the pages on a fresh installation; the program shows:\n"
         << describe_reported(*main);
-    EXPECT_GE(pages->x, tree->right()) << "the pages' list " << to_string(*pages) << " overlaps the tree "
-                                       << to_string(*tree);
-    EXPECT_TRUE(wait_until([&] { return highlighted_run(dpy(), *pages, std::max(0, pages->w - 40)).has_value(); }))
-        << "no chosen page right of the tree";
+    EXPECT_GE(pages->x, tree->right())
+        << "the pages' list " << to_string(*pages) << " overlaps the tree " << to_string(*tree);
+    EXPECT_TRUE(wait_until([&] {
+        return highlighted_run(dpy(), *pages, std::max(0, pages->w - 40)).has_value();
+    })) << "no chosen page right of the tree";
     constexpr int row_h = 15;
     // The row of the tree that shows the focus frame, from the tree's top; -1 when none does. The frame
     // is the selection blue while the tree has the keyboard focus, the shadow grey after: a line of the
@@ -49,7 +50,8 @@ TEST_P(OnDisplay, TheItemTreeBesideThePagesShowsTheClickedItemsPage) {
     };
     // The tree starts on the project: its first row, right under the title row, is framed.
     int first_row = -1;
-    EXPECT_TRUE(wait_until([&] { return (first_row = framed_row()) >= 0; })) << "no row of the tree is framed";
+    EXPECT_TRUE(wait_until([&] { return (first_row = framed_row()) >= 0; }))
+        << "no row of the tree is framed";
     EXPECT_LE(first_row, 2 * row_h + 4) << "the tree does not start on the project";
     shot("tree-beside-pages");
 
@@ -59,8 +61,9 @@ TEST_P(OnDisplay, TheItemTreeBesideThePagesShowsTheClickedItemsPage) {
     input().click(tree->x + 60, tree->y + pier + row_h / 2);
     ASSERT_TRUE(wait_until([&] { return std::abs(framed_row() - pier) <= 2; }))
         << "the clicked place is not chosen in the tree: frame at " << framed_row() << ", place at " << pier;
-    EXPECT_TRUE(wait_until([&] { return !highlighted_run(dpy(), *pages, std::max(0, pages->w - 40)).has_value(); }))
-        << "the pages still show the project's entry";
+    EXPECT_TRUE(wait_until([&] {
+        return !highlighted_run(dpy(), *pages, std::max(0, pages->w - 40)).has_value();
+    })) << "the pages still show the project's entry";
     shot("place-shown");
 
     // The View menu's toggle hides the tree: the program no longer shows it and the pages take its room;

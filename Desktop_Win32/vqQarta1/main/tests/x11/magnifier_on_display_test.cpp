@@ -78,7 +78,8 @@ TEST_P(OnDisplay, TheMagnifierPageShowsTheChartUnderTheMouseEnlargedAtTheFactorI
     ASSERT_GT(colour_extent(dpy(), page, blue).count, 20) << "no blue line on the page";
     // The magnifier lies under the chart, left of the sheet; nothing red shows there before the mouse
     // has been over the chart.
-    const Box under_chart{page_left(*main), r.bottom + 30, c.x + c.w / 2 - page_left(*main), c.y + c.h - (r.bottom + 30)};
+    const Box under_chart{page_left(*main), r.bottom + 30, c.x + c.w / 2 - page_left(*main),
+                          c.y + c.h - (r.bottom + 30)};
     EXPECT_EQ(colour_extent(dpy(), under_chart, red).count, 0);
 
     // Over the middle of the red line: the magnifier shows it as a band eight pixels for each of its own.

@@ -432,8 +432,8 @@ std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& ba
 std::optional<Box> OnDisplay::control_box(const Top_window& w, const std::string& cls, int id,
                                           const std::string& text) const {
     for (const Reported_window& r : reported(w))
-        if ((cls.empty() || r.cls == cls) && r.id == id && (text.empty() || r.text == text) && r.box.w > 0 && r.box.h > 0 &&
-            r.box.inside(w.outer))
+        if ((cls.empty() || r.cls == cls) && r.id == id && (text.empty() || r.text == text) && r.box.w > 0 &&
+            r.box.h > 0 && r.box.inside(w.outer))
             return r.box;
     return std::nullopt;
 }
@@ -457,7 +457,9 @@ Box OnDisplay::sheet_name_band(const Box& c) {
 
 int OnDisplay::explorer_right(const Top_window& main) {
     std::optional<Box> bar;
-    if (!wait_until([&] { return (bar = control_box(main, {}, explorer_bar_id, "Property Explorer")).has_value(); })) {
+    if (!wait_until([&] {
+            return (bar = control_box(main, {}, explorer_bar_id, "Property Explorer")).has_value();
+        })) {
         ADD_FAILURE() << "the project window shows no explorer";
         return main.client.x + main.client.w * 2 / 5;
     }

@@ -326,8 +326,8 @@ std::vector<Reported_window> reported_windows(Display* d, Window w, std::chrono:
     XDeleteProperty(d, w, answer);
     static long asked = 0;
     const long number = ++asked;
-    XChangeProperty(d, w, ask, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&number),
-                    1);
+    XChangeProperty(d, w, ask, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&number), 1);
     XFlush(d);
     for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
          sleep_ms(10)) {
@@ -348,8 +348,8 @@ std::vector<Reported_window> reported_windows(Display* d, Window w, std::chrono:
         for (std::size_t at = 0, next = 0; (next = all.find('\n', at)) != std::string::npos; at = next + 1) {
             std::vector<std::string> fields;
             const std::string line = all.substr(at, next - at);
-            for (std::size_t f = 0, tab = 0; fields.size() < 5 && (tab = line.find('\t', f)) != std::string::npos;
-                 f = tab + 1) {
+            for (std::size_t f = 0, tab = 0;
+                 fields.size() < 5 && (tab = line.find('\t', f)) != std::string::npos; f = tab + 1) {
                 fields.push_back(line.substr(f, tab - f));
                 if (fields.size() == 5)
                     fields.push_back(line.substr(tab + 1));
