@@ -307,14 +307,19 @@ void report_window(HWND hwnd, HWND parent, std::string& out) {
         report_window(child, hwnd, out);
 }
 
+// The report being made by report_windows (only the thread that runs the message pump makes one).
+std::string* g_report = nullptr;
+
 std::string report_windows() {
     std::string out;
+    g_report = &out;
     ::EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            report_window(hwnd, nullptr, *reinterpret_cast<std::string*>(param));
+        [](HWND hwnd, LPARAM) -> BOOL {
+            report_window(hwnd, nullptr, *g_report);
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&out));
+        0);
+    g_report = nullptr;
     return out;
 }
 

@@ -39,7 +39,11 @@ TEST_P(OnDisplay, TheItemTreeBesideThePagesShowsTheClickedItemsPage) {
         const auto edge = [&](int y, unsigned long colour) {
             int run = 0;
             for (int x = 0; x < rows.w && run < 100; ++x)
-                run = (px[static_cast<std::size_t>(y * rows.w + x)] & 0xFFFFFF) == colour ? run + 1 : 0;
+                run = (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(rows.w) +
+                          static_cast<std::size_t>(x)] &
+                       0xFFFFFF) == colour
+                          ? run + 1
+                          : 0;
             return run >= 100;
         };
         for (int y = 0; y + row_h < rows.h && !px.empty(); ++y)
