@@ -3,6 +3,7 @@
 #include "shell/CDesktopManager.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/pending_edits.h"
 #include "entity_grids/CSuperExplorerIF.h"
 #include "forms/CFormsExplorer.h"
 #include "shell/CRureVevView.h"
@@ -394,6 +395,8 @@ void CVQPropertyExplorer::OnInit(int, int) {
         return;
     m_bInitialised = TRUE;
     FillTree();
+    if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+        frame->OnUpdateFrameTitle(TRUE);
 }
 
 void CVQPropertyExplorer::AttachItemTree() {
@@ -415,16 +418,24 @@ void CVQPropertyExplorer::AttachItemTree() {
 }
 
 void CVQPropertyExplorer::ExploreItem(int, qItem* pItem, int bAddToHistory) {
+    // The user stays on a page that may not be left.
+    if (!CanLeavePages())
+        return;
+    if (bAddToHistory && pItem != nullptr)
+        m_history.Visit(pItem, GetActivePageId(), false);
+    // What is typed in the pages reaches the kernel before they show another item.
+    flush_all_edited_data(8);
     m_server.SetServerItem(pItem);
-    if (bAddToHistory)
-        m_history.Visit(pItem, 0, false);
     for (const auto& page : m_pages)
         page->SetSinglePageServer(pItem);
     m_strCaption = pItem != nullptr && pItem->get_type() != nullptr
                        ? CString(pItem->get_type()->GetName().c_str())
                        : CString();
-    // The pages show the new item: every client of the explorer refreshes.
+    // The pages show the new item: every client of the explorer refreshes; the context toolbar shows
+    // the item's operations.
     m_server.refresh_clients(-1, &m_server);
+    if (CFormsExplorer* forms = GetFormsExplorer())
+        forms->UpdateContextToolbar(true);
     if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
         frame->OnUpdateFrameTitle(TRUE);
 }

@@ -94,7 +94,11 @@ TEST_F(Explorer_protocol, APageThatMayNotBeLeftKeepsTheHistoryWhereItIs) {
     EXPECT_FALSE(explorer()->IsCheckingPages()); // cleared on the way out
     explorer()->GoBack();
     EXPECT_EQ(explorer()->GetExploredItem(), second);
-    EXPECT_GE(page->asked, 2);
+    // Nor is another item explored: no new step either.
+    explorer()->ExploreItem(0, new_item(), 1);
+    EXPECT_EQ(explorer()->GetExploredItem(), second);
+    EXPECT_EQ(explorer()->GetHistory().GetCount(), 2);
+    EXPECT_GE(page->asked, 3);
 }
 
 TEST_F(Explorer_protocol, TheExplorerAnswersWithItsDocumentItselfAndItsPortAndEndsSystemCalls) {

@@ -74,7 +74,7 @@ TEST_P(OnDisplay, TheGanttPageShowsItsDragCursorsOverSelectedActivities) {
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     Extent band;
     ASSERT_TRUE(wait_until([&] {
-        band = colour_extent(dpy(), Box{c.x, c.y, c.w / 3, c.h}, group_band);
+        band = colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band);
         return band.count > 100;
     })) << "no group row";
     const int first_top = band.top;
@@ -140,7 +140,7 @@ TEST_P(OnDisplay, AGanttBarDraggedWithAltHeldStaysWhereItWas) {
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     Extent band;
     ASSERT_TRUE(wait_until([&] {
-        band = colour_extent(dpy(), Box{c.x, c.y, c.w / 3, c.h}, group_band);
+        band = colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band);
         return band.count > 100;
     })) << "no group row";
     const int row_top = band.top + row_h; // the first activity's row

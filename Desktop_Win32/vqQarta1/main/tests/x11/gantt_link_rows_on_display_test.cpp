@@ -72,7 +72,7 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
                    px[static_cast<std::size_t>(ly * c.w + lx)] == link_pixel;
         };
         for (int ly = tops[0].second + 4; ly + 2 < c.h && !on_link; ++ly)
-            for (int lx = c.w / 2; lx < c.w && !on_link; ++lx)
+            for (int lx = explorer_right(*main) - c.x; lx < c.w && !on_link; ++lx)
                 if (at(lx, ly - 2) && at(lx, ly - 1) && at(lx, ly) && at(lx, ly + 1) && at(lx, ly + 2) &&
                     !at(lx - 1, ly) && !at(lx + 1, ly))
                     on_link = std::pair{lx, ly};

@@ -29,7 +29,7 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
     const unsigned long plain = row_ground(dpy(), c, mid_of(6));
 
     // The third row picked in the sheet: its bar carries the handles.
-    input().click(c.x + c.w * 47 / 100, c.y + mid_of(2));
+    input().click(sheet_x(*main, 47), c.y + mid_of(2));
     ASSERT_TRUE(wait_until([&] { return has_handles(dpy(), c, tops[2].second, tops[2].first - 40, c.w); }))
         << "the row's bar is not marked";
     const unsigned long selected = row_ground(dpy(), c, mid_of(2));

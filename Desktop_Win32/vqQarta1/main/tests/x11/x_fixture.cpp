@@ -466,6 +466,11 @@ int OnDisplay::explorer_right(const Top_window& main) {
     return bar->right();
 }
 
+int OnDisplay::sheet_x(const Top_window& main, int percent) {
+    const int left = explorer_right(main);
+    return left + (main.client.right() - left) * (percent - 40) / 60;
+}
+
 int OnDisplay::page_left(const Top_window& main) {
     std::optional<Box> list;
     if (!wait_until([&] { return (list = control_box(main, "ListBox", page_list_id)).has_value(); })) {

@@ -125,6 +125,10 @@ protected:
     // The right edge of the project window's explorer bar, as the program reports it; a failure of the
     // test without one.
     int explorer_right(const Top_window& main);
+    // A place across the activities sheet beside the explorer, in screen pixels: `percent` of the way
+    // across the project window as the sheet stood right of an explorer two fifths of the window wide
+    // (40 its left edge, 100 its right), wherever the program now reports the explorer's edge.
+    int sheet_x(const Top_window& main, int percent);
     // The project window's page tree, left of the page: where its first entry starts (the project's,
     // chosen on opening) and how high an entry is; none while no entry shows chosen.
     struct Page_tree {
