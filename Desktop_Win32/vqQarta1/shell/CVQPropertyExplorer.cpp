@@ -332,10 +332,6 @@ LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         if (CFormsExplorer* forms = GetFormsExplorer())
             forms->UpdateContextToolbar(true);
         return 1;
-    case WM_SETFOCUS:
-        CVQBar::WindowProc(message, wParam, lParam);
-        FocusActivePage();
-        return 0;
     case WM_LBUTTONDOWN: {
         // Ctrl+click goes forward through the history, Ctrl+Shift+click back; the splitter comes first.
         // A plain click elsewhere does nothing, but on the bar's grip, which drags the bar.
