@@ -217,8 +217,8 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
     shot("escaped");
 
     // Let go on nothing: below the rows in the chart, and beside the chart over the sheet's names.
-    for (const std::pair<int, int>& nowhere :
-         {std::pair{onto.first, tops[2].second + 4 * row_h}, std::pair{sheet_x(*main, 50) - c.x, tops[1].second + 3}}) {
+    for (const std::pair<int, int>& nowhere : {std::pair{onto.first, tops[2].second + 4 * row_h},
+                                               std::pair{sheet_x(*main, 50) - c.x, tops[1].second + 3}}) {
         std::this_thread::sleep_for(800ms);
         input().press(c.x + handle->first, c.y + handle->second);
         input().move(c.x + handle->first + 4, c.y + handle->second + 1);
