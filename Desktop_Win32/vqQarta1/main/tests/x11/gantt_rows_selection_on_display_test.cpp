@@ -12,15 +12,6 @@
 #include <vector>
 
 namespace x11test {
-namespace {
-
-// The sheet stands right of the explorer and its page: its frozen Name column lies from about 44 to 55
-// hundredths of the window's width, whatever frame the window manager puts round it.
-int name_cell_x(const Box& client) {
-    return client.w * 47 / 100;
-}
-
-} // namespace
 
 TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
     const std::filesystem::path project =
@@ -37,6 +28,8 @@ TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
     const Box& c = main->client;
     // Right of the names' text in the sheet beside the explorer.
     const auto ground_x = [&] { return sheet_x(*main, 52); };
+    // The sheet's frozen Name column, right of the explorer.
+    const auto name_cell_x = [&] { return sheet_x(*main, 47); };
     std::vector<std::pair<int, int>> tops;
     EXPECT_TRUE(gantt_column_bars(c, 8, tops)) << "no bars in view";
     shot("bars-in-view");
@@ -45,7 +38,7 @@ TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
     const unsigned long plain = row_ground(dpy(), ground_x(), c, mid_of(6));
 
     // A row clicked in the sheet (its code cell, frozen at the left): its bar carries the handles.
-    input().click(c.x + name_cell_x(c), c.y + mid_of(2));
+    input().click(name_cell_x(), c.y + mid_of(2));
     EXPECT_TRUE(wait_until([&] { return has_handles(dpy(), c, tops[2].second, tops[2].first - 40, c.w); }))
         << "the row's bar is not marked";
     shot("row-marks-its-bar");
@@ -94,7 +87,7 @@ TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
         return after.size() > 4 && std::abs(after[4].first - (tops[4].first + day)) <= 2;
     })) << "the selected activity was not deleted";
     shot("deleted-in-the-chart");
-    input().click(c.x + name_cell_x(c), c.y + mid_of(7)); // the sheet takes the keys
+    input().click(name_cell_x(), c.y + mid_of(7)); // the sheet takes the keys
     input().key("ctrl+z");
     EXPECT_TRUE(wait_until([&] {
         after = bar_tops(dpy(), c);
