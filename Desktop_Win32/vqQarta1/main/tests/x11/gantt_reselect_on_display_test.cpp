@@ -61,6 +61,9 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
     input().type("2027-03-01");
     shot("start-typed");
     input().key("Tab");
+    // Where the sheet is too narrow to show the Start column and the chart together, the edit scrolled
+    // the chart away: End goes back to it on the same row.
+    input().key("End");
     // Now two days before A2.
     EXPECT_TRUE(wait_until([&] {
         const int above = bar_left(1), moved = bar_left(2);
