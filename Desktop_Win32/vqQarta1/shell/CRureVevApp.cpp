@@ -1,5 +1,4 @@
 #include "shell/CRureVevApp.h"
-#include "shell/CVQPropertyExplorer.h"
 #include "shell/CWatchPage.h"
 #include "shell/plugin_libraries.h"
 
@@ -606,10 +605,6 @@ BOOL CRureVevApp::InitInstance() {
     qarta_archive::remove_files_of_ended_runs();
 
     SetRegistryKey(registry_key);
-    // The installation's profile: the explorer shows the project's items in a tree beside the pages. A
-    // value the user or an administrator put there stays.
-    if (static_cast<int>(GetProfileInt("", CVQPropertyExplorer::tree_allowed_setting, -1)) == -1)
-        WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1);
     g_GDIObjects.Init();
 
     if (!AfxOleInit())
