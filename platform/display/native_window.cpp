@@ -314,6 +314,11 @@ std::set<QtWindow*>& unpainted() {
     return windows;
 }
 
+std::function<std::string()>& controls_report() {
+    static std::function<std::string()> report;
+    return report;
+}
+
 class ReadyQuestions : public QAbstractNativeEventFilter {
 public:
     explicit ReadyQuestions(xcb_connection_t* c) : c_(c) {
@@ -321,6 +326,8 @@ public:
         answer_ = intern("_VQ_READY");
         texts_ask_ = intern("_VQ_TEXTS_ASK");
         texts_ = intern("_VQ_TEXTS");
+        controls_ask_ = intern("_VQ_CONTROLS_ASK");
+        controls_ = intern("_VQ_CONTROLS");
         utf8_ = intern("UTF8_STRING");
     }
     // Sees every X event before Qt does; lets each through.
@@ -335,6 +342,10 @@ public:
             texts_asked_.insert(p->window);
             return false;
         }
+        if (p->atom == controls_ask_ && controls_ask_ != XCB_NONE && p->state == XCB_PROPERTY_NEW_VALUE) {
+            controls_asked_.insert(p->window);
+            return false;
+        }
         if (p->atom != ask_ || p->state != XCB_PROPERTY_NEW_VALUE)
             return false;
         xcb_get_property_reply_t* r = xcb_get_property_reply(
@@ -346,6 +357,7 @@ public:
     }
     void answer() {
         answer_texts();
+        answer_controls();
         if (asked_.empty())
             return;
         for (const auto& [window, number] : asked_)
@@ -374,6 +386,19 @@ private:
         texts_asked_.clear();
         xcb_flush(c_);
     }
+    // A question about where the program's windows stand (_VQ_CONTROLS_ASK) is answered with what the
+    // window system's report gives, in _VQ_CONTROLS on the same window.
+    void answer_controls() {
+        if (controls_asked_.empty() || controls_ == XCB_NONE || utf8_ == XCB_NONE)
+            return;
+        const std::function<std::string()>& report = controls_report();
+        const std::string all = report ? report() : std::string();
+        for (const xcb_window_t window : controls_asked_)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, controls_, utf8_, 8,
+                                static_cast<std::uint32_t>(all.size()), all.data());
+        controls_asked_.clear();
+        xcb_flush(c_);
+    }
     xcb_atom_t intern(const char* name) {
         xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
             c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
@@ -384,8 +409,9 @@ private:
     xcb_connection_t* c_;
     xcb_atom_t ask_ = XCB_NONE, answer_ = XCB_NONE;
     xcb_atom_t texts_ask_ = XCB_NONE, texts_ = XCB_NONE, utf8_ = XCB_NONE;
+    xcb_atom_t controls_ask_ = XCB_NONE, controls_ = XCB_NONE;
     std::map<xcb_window_t, std::uint32_t> asked_;
-    std::set<xcb_window_t> texts_asked_;
+    std::set<xcb_window_t> texts_asked_, controls_asked_;
 };
 
 // Made with the first window on the display; null without an X display.
@@ -816,6 +842,10 @@ void report_idle() {
         if (w->isExposed())
             return;
     questions->answer();
+}
+
+void set_controls_report(std::function<std::string()> report) {
+    controls_report() = std::move(report);
 }
 
 void wake_native_events() {

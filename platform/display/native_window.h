@@ -223,6 +223,11 @@ void show_presented();
 // window shows what was last presented to it: by then all that input has been handled and painted.
 void report_idle();
 
+// Where the program's windows and controls stand, for a test or an automation that asks by setting
+// _VQ_CONTROLS_ASK on one of the program's windows: once the program is ready (as for _VQ_READY) the
+// report's text (UTF-8) is written in _VQ_CONTROLS on that window. The window system sets the report.
+void set_controls_report(std::function<std::string()> report);
+
 // Offers the text (UTF-8) to the other programs of the display as the desktop's clipboard, so that
 // what the program copies can be pasted elsewhere. Nothing happens without a display or off the
 // main thread.

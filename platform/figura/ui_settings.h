@@ -23,6 +23,9 @@ public:
     // Whether page identifiers take the nesting level as their context.
     bool nesting_level_as_page_identifier_context() const noexcept { return m_bNestingLevelContext; }
     void set_nesting_level_as_page_identifier_context(bool bOn) noexcept { m_bNestingLevelContext = bOn; }
+    // Whether palette combos show the tip their form gives them.
+    bool show_palette_combo_tooltip() const noexcept { return m_bPaletteComboTooltip; }
+    void set_show_palette_combo_tooltip(bool bShow) noexcept { m_bPaletteComboTooltip = bShow; }
 
 private:
     User_interface_settings() = default;
@@ -30,4 +33,5 @@ private:
     int m_nPositionIndicatorWidth = 160;
     bool m_bShowMenuPropertiesItem = true;
     bool m_bNestingLevelContext = false;
+    bool m_bPaletteComboTooltip = true;
 };

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -274,6 +276,53 @@ display::NativeWindow* native_of_owner(const Window& w) {
     return o ? o->native.get() : nullptr;
 }
 
+// One line a shown window, top-level windows and their children depth first: its handle, its parent's
+// (0 for a top-level window), class, control id, window rectangle on the screen (left top right bottom)
+// and text, separated by tabs.
+void report_window(HWND hwnd, HWND parent, std::string& out) {
+    if (!::IsWindowVisible(hwnd))
+        return;
+    char cls[128] = {};
+    ::GetClassNameA(hwnd, cls, static_cast<int>(sizeof cls));
+    char text[256] = {};
+    ::GetWindowTextA(hwnd, text, static_cast<int>(sizeof text));
+    std::string line_text(text);
+    std::replace_if(
+        line_text.begin(), line_text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    char head[160];
+    std::snprintf(head, sizeof head, "%lx\t%lx\t",
+                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(hwnd)),
+                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parent)));
+    out += head;
+    out += cls;
+    std::snprintf(head, sizeof head, "\t%d\t%ld %ld %ld %ld\t", ::GetDlgCtrlID(hwnd),
+                  static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
+                  static_cast<long>(r.bottom));
+    out += head;
+    out += line_text;
+    out += '\n';
+    for (HWND child = ::GetWindow(hwnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+        report_window(child, hwnd, out);
+}
+
+// The report being made by report_windows (only the thread that runs the message pump makes one).
+std::string* g_report = nullptr;
+
+std::string report_windows() {
+    std::string out;
+    g_report = &out;
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM) -> BOOL {
+            report_window(hwnd, nullptr, *g_report);
+            return TRUE;
+        },
+        0);
+    g_report = nullptr;
+    return out;
+}
+
 } // namespace
 
 void ensure_native(Window& top) {
@@ -288,6 +337,7 @@ void ensure_native(Window& top) {
     sync_native_look(top);
     if (top.native->on_screen() && !top.queue->owns_native && top.thread_id == GetCurrentThreadId()) {
         top.queue->owns_native = true;
+        display::set_controls_report(&report_windows);
         // CAP and NUM show what the keyboard has from the start, not from the first key.
         adopt_lock_keys(*top.queue, display::current_lock_keys());
         std::lock_guard<std::mutex> lk(top.queue->host->m);

@@ -5,6 +5,10 @@
 #include "entity_grids/CVQOneItemFactory.h"
 #include "entity_grids/entity_cells.h"
 
+#include "vqkernel/script_value.h"
+#include "win32/win32_controls.h"
+#include "win32/win32_user.h"
+
 CPaletteCombo::CPaletteCombo()
     : CPaletteCombo(new CEntityPaletteGridItem(nullptr, nullptr, 0, RECT{}, 0xFFFFFF)) {}
 
@@ -42,6 +46,29 @@ void CPaletteCombo::UpdateCell() {
         return;
     // The cell shows and writes the item this control's server shows.
     show_row_item(cell, GetEvaluatorItem());
+}
+
+std::string CPaletteCombo::GetTooltipText() {
+    if (m_tooltipExpr.empty())
+        return std::string();
+    kernel::script::Value v;
+    if (!Evaluate(v, m_tooltipExpr, 0x20))
+        return std::string();
+    return kernel::script::to_text(v);
+}
+
+INT_PTR CPaletteCombo::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const {
+    m_tipText = const_cast<CPaletteCombo*>(this)->GetTooltipText();
+    if (m_tipText.empty())
+        return -1;
+    if (pTI != nullptr) {
+        pTI->hwnd = m_hWnd;
+        pTI->uId = reinterpret_cast<UINT_PTR>(m_hWnd);
+        pTI->uFlags |= TTF_IDISHWND;
+        ::GetClientRect(m_hWnd, &pTI->rect);
+        pTI->lpszText = m_tipText.data();
+    }
+    return point.x;
 }
 
 long CPaletteCombo::Run(long code) {

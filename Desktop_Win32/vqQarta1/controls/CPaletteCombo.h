@@ -27,6 +27,12 @@ public:
     // The factory's cell as a palette cell; null when it is of another kind.
     CEntityPaletteGridItem* GetPaletteItem() const;
     bool WasUpdatedOnce() const { return m_bUpdatedOnce; }
+    // The script expression whose value, as text, is the combo's tip; empty for none.
+    void SetTooltipExpression(const std::string& expression) { m_tooltipExpr = expression; }
+    const std::string& GetTooltipExpression() const noexcept { return m_tooltipExpr; }
+    std::string GetTooltipText();
+    // The whole combo is the tool while its expression gives a text.
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const override;
 
     using CFitClient::Run;
     // The host's run; a state refresh (8) reads the cell again.
@@ -45,4 +51,6 @@ private:
     void UpdateCell();
 
     bool m_bUpdatedOnce = false;
+    std::string m_tooltipExpr;
+    mutable std::string m_tipText;
 };

@@ -9,6 +9,9 @@
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
+#include "win32/win32_user.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -126,4 +129,66 @@ void CSuperExplorerIF::RefreshGridContents(int now, long row) {
     CPostFocusSruct request;
     request.code = CPostFocusSruct::code_refresh_at;
     fit->PostFocus(request, 0);
+}
+
+bool CSuperExplorerIF::OnDocPortChange(bool bNew, CVQDocPort* port) {
+    // The factory's own port (the one given, when there is none yet) re-reads this grid.
+    if (port != nullptr && GetDocPort() == nullptr)
+        SetDocPort(port);
+    if (bNew)
+        if (auto* super = dynamic_cast<CSuperDocPort*>(GetDocPort()))
+            super->SetGridServer(dynamic_cast<CFitServer*>(GetGrid()));
+    return GetDocPort() != nullptr;
+}
+
+Doc_item* CSuperExplorerIF::GetTopRowDocItem() {
+    CVQGrid* grid = GetGrid();
+    if (grid == nullptr)
+        return nullptr;
+    const long data = grid->GridRowToDataRow(grid->GetHeaderRowsNo() - grid->GetFooterRowsNo());
+    return data >= 0 && !IsPlaceholderRow(data) ? GetRowDocItem(data) : nullptr;
+}
+
+void CSuperExplorerIF::SetupScrollers() {
+    CVQPortItemFactory::SetupScrollers();
+    CVQGrid* grid = GetGrid();
+    CVQDocPort* port = GetDocPort();
+    long first = 0;
+    long last = -1;
+    if (grid == nullptr || grid->m_hWnd == nullptr || !::IsWindow(grid->m_hWnd) || port == nullptr ||
+        !port->GetScrollRange(GetContext(), first, last))
+        return;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    si.nMin = static_cast<int>(first);
+    si.nMax = static_cast<int>(last);
+    si.nPage = static_cast<UINT>(std::max(0, grid->GetRowNo() - grid->GetHeaderRowsNo() - 1));
+    si.nPos = 0;
+    if (Doc_item* top = GetTopRowDocItem()) {
+        const long position = port->GetScrollPosition(top, GetContext());
+        si.nPos = static_cast<int>(std::max(0L, position));
+    }
+    ::SetScrollInfo(grid->m_hWnd, SB_VERT, &si, TRUE);
+}
+
+bool CSuperExplorerIF::ScrollVTo(long position, int bar) {
+    auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
+    CVQDocPort* port = GetDocPort();
+    if (fit != nullptr && fit->m_hWnd != nullptr && port != nullptr)
+        if (Doc_item* target = port->GetItemAtScrollPosition(position, GetContext())) {
+            // The rows are read again from the node at the new place, which comes on top.
+            fit->PostFocus(CPostFocusSruct::RefreshAt(target), 0);
+            fit->OnRun(CFitGrid::run_post_focus_now, 0, nullptr, 0);
+            SCROLLINFO si{};
+            si.cbSize = sizeof si;
+            si.fMask = SIF_ALL;
+            if (::GetScrollInfo(fit->m_hWnd, SB_VERT, &si)) {
+                si.nPos = static_cast<int>(position);
+                ::SetScrollInfo(fit->m_hWnd, SB_VERT, &si, TRUE);
+            }
+            // Places of the whole tree are no rows of the grid's: the grid does not scroll by them too.
+            return true;
+        }
+    return CVQPortItemFactory::ScrollVTo(position, bar);
 }

@@ -47,7 +47,18 @@ public:
     void RefreshGridContents(int now, long row);
     long GetRefreshRow() const noexcept { return m_refreshRow; }
 
+    // The factory's port changed (the port given is taken when it has none): with bNew the port re-reads
+    // this factory's grid when its nodes change. Answers whether the factory has a port.
+    bool OnDocPortChange(bool bNew, CVQDocPort* port);
+    // Over a port that lists a window onto a longer tree the vertical bar spans the whole tree:
+    // scrolling reads the rows again from the node at the new place.
+    void SetupScrollers() override;
+    bool ScrollVTo(long position, int bar) override;
+
 private:
+    // The port's node in the grid's first data cell; null without one.
+    Doc_item* GetTopRowDocItem();
+
     CFitClient m_portUser;
     unsigned long m_options = 0;
     long m_refreshRow = -1;

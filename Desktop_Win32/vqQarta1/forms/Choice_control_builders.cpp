@@ -14,6 +14,7 @@
 #include "controls/qCombo_box.h"
 #include "entity_grids/CVQOneItemFactory.h"
 #include "entity_grids/entity_cells.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "vqkernel/CVQSuperDoc.h"
 
@@ -125,6 +126,8 @@ CFitDlgControl* CDynControlsBuilder::CreatePaletteComboGrid(const RECT& rect, co
     }
     combo->SetPaletteExpression(def.data_expression, def.action_code);
     combo->SetColorSource(m_document);
+    if (User_interface_settings::instance().show_palette_combo_tooltip())
+        combo->SetTooltipExpression(GetPresentationText("_ppTooltipExpr"));
     if (CEntityPaletteGridItem* cell = combo->GetPaletteItem(); cell != nullptr) {
         cell->SetUserPaletteMode(GetPresentationLong("_ppUserPaletteMode") != 0);
         cell->SetLockPaletteMode(GetPresentationLong("_ppLockPaletteMode") != 0);

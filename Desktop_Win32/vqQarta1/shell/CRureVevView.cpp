@@ -246,7 +246,8 @@ void CRureVevView::OpenActivitiesSheet() {
         CRect room;
         if (frame != nullptr && frame->GetSafeHwnd() != nullptr)
             frame->GetClientRect(&room);
-        explorer->SetDockedSize(FALSE, CSize(explorer_width_beside_sheet(room.Width()), 0), TRUE);
+        explorer->SetDockedSize(
+            FALSE, CSize(explorer_width_beside_sheet(room.Width()) + explorer->GetTreeRoom(), 0), TRUE);
         if (frame != nullptr && frame->GetSafeHwnd() != nullptr)
             frame->RecalcLayout();
     }

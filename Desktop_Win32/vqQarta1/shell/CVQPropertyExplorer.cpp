@@ -3,6 +3,7 @@
 #include "shell/CDesktopManager.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/pending_edits.h"
 #include "entity_grids/CSuperExplorerIF.h"
 #include "forms/CFormsExplorer.h"
 #include "shell/CRureVevView.h"
@@ -38,6 +39,23 @@ int CVQExplorerServer::CallServer(long code, long id, void* arg, void** out, lon
         return 1;
     case CVQPropertyExplorer::call_explore_item:
         return m_owner.ExploreChosenItem(static_cast<qItem*>(arg)) ? 1 : 0;
+    case CVQPropertyExplorer::call_show_properties:
+    case CVQPropertyExplorer::call_show_properties | 1:
+        m_owner.ShowItemProperties(static_cast<qItem*>(arg));
+        return 1;
+    case CVQPropertyExplorer::call_document:
+    case CVQPropertyExplorer::call_explorer:
+    case CVQPropertyExplorer::call_explorer_too:
+    case CVQPropertyExplorer::call_doc_port:
+        if (out == nullptr)
+            return 0;
+        if (code == CVQPropertyExplorer::call_document)
+            *out = m_owner.GetDocument();
+        else if (code == CVQPropertyExplorer::call_doc_port)
+            *out = m_owner.GetDocPort();
+        else
+            *out = &m_owner;
+        return 1;
     case CVQPropertyExplorer::call_find_visible_page: {
         const auto* name = static_cast<const std::string*>(arg);
         CVQExplorerPage* page = name != nullptr ? m_owner.FindVisiblePage(*name) : nullptr;
@@ -165,9 +183,18 @@ void CVQPropertyExplorer::ShowItemTree(bool bShow) {
         m_bShowItemTree = false;
         return;
     }
+    const bool was = (m_treeControl.GetStyle() & WS_VISIBLE) != 0;
     m_bShowItemTree = bShow;
     m_treeControl.ShowWindow(bShow ? SW_SHOW : SW_HIDE);
-    // The bar keeps its width: the tree takes its part of it from the pages.
+    if (was != bShow && !IsFloating()) {
+        // The bar grows by the tree's room, or gives it back: the pages keep their width.
+        const int room = m_nTreeWidth + tree_gap;
+        const CSize docked = GetDockedSize(FALSE);
+        SetDockedSize(
+            FALSE, CSize(std::max(0, static_cast<int>(docked.cx) + (bShow ? room : -room)), docked.cy), TRUE);
+        if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+            frame->RecalcLayout();
+    }
     PlaceChildren();
     Invalidate();
 }
@@ -293,6 +320,35 @@ bool CVQPropertyExplorer::OnSplitterMouse(UINT message, WPARAM, LPARAM lParam) {
 }
 
 LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_KICKIDLE:
+        // Idle work goes on while a modal loop runs in the bar.
+        if (CWinApp* app = AfxGetApp())
+            app->OnIdle(0);
+        return 0;
+    case msg_ignored:
+        return 0;
+    case msg_update_context_toolbar:
+        if (CFormsExplorer* forms = GetFormsExplorer())
+            forms->UpdateContextToolbar(true);
+        return 1;
+    case WM_LBUTTONDOWN: {
+        // Ctrl+click goes forward through the history, Ctrl+Shift+click back; the splitter comes first.
+        // A plain click elsewhere does nothing, but on the bar's grip, which drags the bar.
+        const CPoint at(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        if (GetSplitterRect().PtInRect(at))
+            break;
+        if ((wParam & MK_CONTROL) != 0) {
+            m_server.SetData((wParam & MK_SHIFT) != 0 ? data_go_back : data_go_forward, variant(1L));
+            return 0;
+        }
+        if (!IsDragArea(at))
+            return 0;
+        break;
+    }
+    default:
+        break;
+    }
     if (m_treeControl.GetSafeHwnd() != nullptr) {
         switch (message) {
         case WM_COMMAND:
@@ -335,6 +391,8 @@ void CVQPropertyExplorer::OnInit(int, int) {
         return;
     m_bInitialised = TRUE;
     FillTree();
+    if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+        frame->OnUpdateFrameTitle(TRUE);
 }
 
 void CVQPropertyExplorer::AttachItemTree() {
@@ -351,21 +409,29 @@ void CVQPropertyExplorer::AttachItemTree() {
     }
     if (m_treeFactory->GetDocPort() != m_docPort.get())
         m_treeFactory->SetDocPort(m_docPort.get());
-    m_docPort->SetGridServer(m_treeGrid.get());
+    m_treeFactory->OnDocPortChange(true, nullptr);
     m_treeGrid->RereadRows(-1, 1, 1);
 }
 
 void CVQPropertyExplorer::ExploreItem(int, qItem* pItem, int bAddToHistory) {
+    // The user stays on a page that may not be left.
+    if (!CanLeavePages())
+        return;
+    if (bAddToHistory && pItem != nullptr)
+        m_history.Visit(pItem, GetActivePageId(), false);
+    // What is typed in the pages reaches the kernel before they show another item.
+    flush_all_edited_data(8);
     m_server.SetServerItem(pItem);
-    if (bAddToHistory)
-        m_history.Visit(pItem, 0, false);
     for (const auto& page : m_pages)
         page->SetSinglePageServer(pItem);
     m_strCaption = pItem != nullptr && pItem->get_type() != nullptr
                        ? CString(pItem->get_type()->GetName().c_str())
                        : CString();
-    // The pages show the new item: every client of the explorer refreshes.
+    // The pages show the new item: every client of the explorer refreshes; the context toolbar shows
+    // the item's operations.
     m_server.refresh_clients(-1, &m_server);
+    if (CFormsExplorer* forms = GetFormsExplorer())
+        forms->UpdateContextToolbar(true);
     if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
         frame->OnUpdateFrameTitle(TRUE);
 }
@@ -428,7 +494,11 @@ void CVQPropertyExplorer::Serialize(CArchive& ar) {
 }
 
 CVQExplorerPage& CVQPropertyExplorer::AddPage(const std::string& name) {
-    m_pages.push_back(std::make_unique<CVQExplorerPage>(name));
+    return AddPage(std::make_unique<CVQExplorerPage>(name));
+}
+
+CVQExplorerPage& CVQPropertyExplorer::AddPage(std::unique_ptr<CVQExplorerPage> page) {
+    m_pages.push_back(std::move(page));
     if (m_nActivePage < 0)
         m_nActivePage = 0;
     return *m_pages.back();

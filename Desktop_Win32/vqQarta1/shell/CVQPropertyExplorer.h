@@ -28,7 +28,10 @@ class qItem;
 class CVQExplorerPage : public CFitServer {
 public:
     explicit CVQExplorerPage(std::string name) : m_strName(std::move(name)) {}
+    ~CVQExplorerPage() override = default;
     const std::string& GetName() const noexcept { return m_strName; }
+    // Whether the user may leave the page now (an edit it cannot take back refuses).
+    virtual bool CanUnlink() { return true; }
     BOOL IsVisible() const noexcept { return m_bVisible; }
     void SetVisible(BOOL bVisible) noexcept { m_bVisible = bVisible; }
 
@@ -55,6 +58,10 @@ public:
     public:
         explicit CVQExplorerServer(class CVQPropertyExplorer& owner) : m_owner(owner) {}
         int CallServer(long code, long id, void* arg, void** out, long stamp, long, long) override;
+        int OnRun(long code, long index, CFitFace* sender, long extra) override;
+        int SetData(long id, const variant& value) override;
+        int GetDataInfo(CFitDataInfo& info, long index) override;
+        int SysCallServer(long code, long arg) override;
         CVQPropertyExplorer& GetExplorer() const noexcept { return m_owner; }
 
     private:
@@ -68,8 +75,25 @@ public:
         call_find_visible_page = 0x10000009,
         call_active_page = 0x1000000a,
         // Explores the item given as the argument (the item tree hands the user's choice so).
-        call_explore_item = CSuperGrid::call_explore_item
+        call_explore_item = CSuperGrid::call_explore_item,
+        // Shows the item given in a modal sheet of its pages (the lowest bit of the code is not looked at).
+        call_show_properties = 0xB000000,
+        // The document, the explorer and the tree's port, as pointers in the answer.
+        call_document = 142200,
+        call_explorer = 143000,
+        call_explorer_too = 180000,
+        call_doc_port = 125071
     };
+    // Run codes: focus the active page; the refresh of a page, which the explorer itself does not take
+    // when the second argument is 2.
+    enum : long { run_focus_page = 0x2000, run_refresh = 0x1000 };
+    // SetData and GetDataInfo codes: back and forward in the history; the tree reads its rows again (and
+    // with a value the explorer shows it).
+    enum : long { data_go_back = 141071, data_go_forward = 142072, data_reread_tree = 125072 };
+    // Messages the bar answers: one it lets pass with 0, and a context toolbar's request to be shown or
+    // hidden again.
+    enum : UINT { msg_ignored = 2007, msg_update_context_toolbar = 2024 };
+    static constexpr const char* properties_caption = "Properties";
     // The list of the document tree inside the bar.
     enum : UINT { IDC_DOCUMENT_TREE = 0xE8F0 };
     // The item tree beside the pages: its host window's id and name, its first width and row height,
@@ -122,10 +146,37 @@ public:
     // The tree toggle (command 33014).
     void OnToggleTree();
     bool IsItemTreeShown() const noexcept { return m_bShowItemTree; }
+    // Whether the explorer has its own tree and shows it.
+    bool IsTreeShown() const noexcept { return m_bShowItemTree; }
+    // The size the bar asks for: the tree and the pages beside it, at least 400 pixels high.
+    CSize GetOptimalSize() const;
+
+    // ---- Title, pages and history.
+    // The frame's title part: the explored item's text on one line (a line break and the blank next to
+    // it become one blank), after the path of the tree's port when there is one.
+    void GetTitle(CString& out) const;
+    static std::string OneLineTitle(std::string text);
+    // Asks every page whether it may be left; false at the first that refuses. Focus requests are not
+    // taken meanwhile.
+    virtual bool CanLeavePages();
+    bool IsCheckingPages() const noexcept { return m_bCheckingPages; }
+    // The identifier of the active page (1 the first), 0 without one.
+    std::int64_t GetActivePageId() const;
+    // Back and forward through the history; nothing happens when the history-move handler takes the
+    // move over or a page may not be left. With desktops on the desktop manager makes the move.
+    void GoBack();
+    void GoForward();
+    // Shows the item in a modal sheet of its pages.
+    void ShowItemProperties(qItem* pItem);
+    // Focuses the active page unless the pages are being asked whether they may be left.
+    void FocusActivePage();
     CVQGridControl& GetItemTreeControl() noexcept { return m_treeControl; }
     CSuperGrid& GetItemTreeGrid() noexcept { return *m_treeGrid; }
     CSuperDocPort* GetDocPort() const noexcept { return m_docPort.get(); }
     int GetTreeWidth() const noexcept { return m_nTreeWidth; }
+    // The room the shown tree takes beside the pages (its width and the gap), 0 while it is hidden: the
+    // bar is that much wider, so the pages keep theirs.
+    int GetTreeRoom() const noexcept { return m_bShowItemTree ? m_nTreeWidth + tree_gap : 0; }
     // The splitter between the tree and the pages (client coordinates); empty while the tree is hidden.
     CRect GetSplitterRect() const;
     // Lays the tree, the list and the pages out in the bar.
@@ -134,6 +185,8 @@ public:
     bool ExploreChosenItem(qItem* pItem);
     void ActualizeBar(int nFlags) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Escape pressed in a page is the window's own, never the pages'.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // What the frame's title shows after the document's title: the explored item's type, else empty.
     CString GetCaption() const { return m_strCaption; }
@@ -147,6 +200,7 @@ public:
 
     // ---- Pages.
     CVQExplorerPage& AddPage(const std::string& name);
+    CVQExplorerPage& AddPage(std::unique_ptr<CVQExplorerPage> page);
     int GetPageCount() const noexcept { return static_cast<int>(m_pages.size()); }
     CVQExplorerPage* GetPage(int nIndex) const;
     CVQExplorerPage* GetActivePage() const { return GetPage(m_nActivePage); }
@@ -167,6 +221,8 @@ protected:
     bool OnSplitterMouse(UINT message, WPARAM wParam, LPARAM lParam);
     // Points the item tree's port at the document's project.
     void AttachItemTree();
+    // Shows an item the history moved to, on the page it was left on.
+    void LandOn(qItem* pItem, std::int64_t nPageId);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -189,6 +245,7 @@ private:
     int m_nActivePage = -1;
     std::vector<std::string> m_rootPath;
     CString m_strCaption;
+    bool m_bCheckingPages = false;
     BOOL m_bInitialised = FALSE;
     BOOL m_bTreeEnabled = TRUE;
     BOOL m_bTreeShown = TRUE;

@@ -80,3 +80,18 @@ TEST_F(PaletteComboTest, PictureShowsTheBoundColour) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PaletteComboTest, TheTipIsTheTextOfItsExpressionOnTheItem) {
+    EXPECT_EQ(combo.OnToolHitTest(CPoint(5, 5), nullptr), -1) << "no expression, no tip";
+    combo.SetTooltipExpression("self.Name");
+    TOOLINFOA info{};
+    EXPECT_EQ(combo.OnToolHitTest(CPoint(5, 5), &info), 5);
+    EXPECT_STREQ(info.lpszText, "A");
+    EXPECT_EQ(info.hwnd, combo.m_hWnd);
+    combo.SetTooltipExpression("\"\"");
+    EXPECT_EQ(combo.OnToolHitTest(CPoint(5, 5), &info), -1) << "an empty text shows no tip";
+}
+
+} // namespace

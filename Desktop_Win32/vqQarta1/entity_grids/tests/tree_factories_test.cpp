@@ -206,6 +206,58 @@ TEST_F(Tree_factory, RefreshWaitsForIdleUnlessAskedNow) {
               std::string::npos);
 }
 
+// Over a port that lists a window of 12 nodes onto a tree of 40, the explorer's bar spans the whole tree
+// and scrolling reads the rows again from the node at the new place.
+TEST_F(Tree_factory, ExplorerScrollsAWindowedPortOverTheWholeTree) {
+    constexpr int nodes = 40;
+    while (activities->GetElementsNo() < nodes)
+        activities->CreateNewElement(thread);
+    CSuperDocPort port;
+    port.SetRootItem(project, false);
+    port.SetChildrenRule([this](qItem* item) {
+        std::vector<qItem*> rows;
+        if (item == project)
+            for (int i = 0; i < activities->GetElementsNo(); ++i)
+                rows.push_back(activities->GetAt(i));
+        return rows;
+    });
+    port.SetWindowRows(12);
+    CSuperExplorerIF f;
+    f.SetPlaceholderRow(false);
+    show(f, nullptr, 160);
+    f.SetDocPort(&port);
+    EXPECT_TRUE(f.OnDocPortChange(true, nullptr));
+    EXPECT_EQ(port.GetGridServer(), tree.get()) << "the port re-reads the grid that shows it";
+    tree->RereadRows(-1, 1, 1);
+    const auto bar = [&] {
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_ALL;
+        EXPECT_TRUE(::GetScrollInfo(tree->m_hWnd, SB_VERT, &si));
+        return si;
+    };
+    const auto top_place = [&] {
+        Doc_item* top = f.GetRowDocItem(tree->GetTopRow());
+        return top != nullptr ? port.GetScrollPosition(top, 0) : -1;
+    };
+    f.SetupScrollers();
+    SCROLLINFO start = bar();
+    EXPECT_EQ(start.nMin, 0);
+    EXPECT_EQ(start.nMax, nodes - 1);
+    EXPECT_EQ(start.nPos, 0);
+    EXPECT_EQ(static_cast<int>(start.nPage), tree->GetRowNo() - tree->GetHeaderRowsNo() - 1);
+
+    // Far past the window: the rows come from there and the bar shows the place.
+    EXPECT_TRUE(f.ScrollVTo(25, SB_VERT));
+    EXPECT_EQ(bar().nPos, 25);
+    EXPECT_EQ(top_place(), 25);
+    // Back to the top.
+    EXPECT_TRUE(f.ScrollVTo(0, SB_VERT));
+    EXPECT_EQ(top_place(), 0);
+    // No node there: the factory leaves the scroll to the grid.
+    EXPECT_FALSE(f.ScrollVTo(nodes + 5, SB_VERT));
+}
+
 TEST_F(Tree_factory, AnAutoDeletingPortGoesOnceAfterTheFactory) {
     auto* port = new CVQCollectionDocPort(activities);
     port->SetAutoDelete(true);

@@ -23,6 +23,7 @@
 #include "forms/Combo_box_ctrl.h"
 
 #include "controls/CFitColorControll.h"
+#include "controls/CPaletteCombo.h"
 #include "controls/CPaletteControl.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/CVQEditTextCtrl.h"
@@ -31,6 +32,7 @@
 #include "controls/qCombo_box.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
+#include "figura/ui_settings.h"
 #include "script_ide/Ascii_editor.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Data_grid.h"
@@ -309,6 +311,24 @@ TEST_F(Builder, ChoiceControlsTakeTheirListsAndModes) {
     ASSERT_TRUE(hatched && plain);
     EXPECT_EQ(hatched->Presenter().combo_type(), 8);
     EXPECT_EQ(plain->Presenter().combo_type(), 0);
+}
+
+// The palette combo takes its tip from the presentation data, only while palette combos show tips.
+TEST_F(Builder, APaletteComboTakesItsTipWhereTheSettingsShowTips) {
+    User_interface_settings& settings = User_interface_settings::instance();
+    const bool before = settings.show_palette_combo_tooltip();
+    CControlDef def;
+    def.id = 5;
+    def.data_expression = "self.Name";
+    for (const bool shown : {true, false}) {
+        settings.set_show_palette_combo_tooltip(shown);
+        builder.EvaluatePresentationData("_ppTooltipExpr = \"self.Name\"", true);
+        auto* combo = dynamic_cast<CPaletteCombo*>(builder.CreatePaletteComboGrid(RECT{0, 0, 120, 20}, def));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->GetTooltipExpression(), shown ? "self.Name" : "") << shown;
+        builder.DestroyControls();
+    }
+    settings.set_show_palette_combo_tooltip(before);
 }
 
 TEST_F(Builder, TextEditorsTakeTheirOptionsAndPairInCreationOrder) {

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -97,16 +98,30 @@ TEST_P(OnDisplay, TheLessonShowsTheAddActivityButtonPressesItAndWaitsForF2) {
     // activity": "Mostrami: aggiungi un'attività". (The operations menu offers it too, but only until the
     // sheet's focused row is activated, half a second after it was focused: a click on the bar's button
     // is what a planner does.)
-    const Box& c = main->client;
     const std::optional<Page_tree> tree = page_tree(*main);
     ASSERT_TRUE(tree) << "no page tree";
-    // The button's text is the first line of text in a band right of "Add activity", just under the top
-    // of the page's info bar (its title is drawn light on dark and makes no line).
+    // The button is the context toolbar's first button right of "Add activity" (its first), where the
+    // program reports them; its text is the first line of text on it.
+    const auto lesson_button = [&]() -> std::optional<Box> {
+        const std::optional<Box> bar = control_box(*main, "ContextToolbarWnd", 100);
+        if (!bar)
+            return std::nullopt;
+        std::vector<Box> buttons;
+        for (const Reported_window& r : reported(*main))
+            if (r.cls == "VQPushButton" && r.box.inside(*bar))
+                buttons.push_back(r.box);
+        std::sort(buttons.begin(), buttons.end(),
+                  [](const Box& a, const Box& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        if (buttons.size() < 2 || buttons[1].y != buttons[0].y)
+            return std::nullopt;
+        return buttons[1];
+    };
+    std::optional<Box> button;
     std::vector<int> lines;
     ASSERT_TRUE(wait_until([&] {
-        return !(lines = text_lines_in(Box{c.x + 250, tree->box.y + tree->top + 8, 100, 40})).empty();
+        return (button = lesson_button()) && !(lines = text_lines_in(*button)).empty();
     })) << "no lesson button over the project's page";
-    input().click(c.x + 305, lines.front());
+    input().click(button->x + button->w / 2, lines.front());
     // A bubble points at the button from below it.
     const std::optional<Top_window> bubble = wait_window([&](const Top_window& w) {
         return w.id != main->id && w.client.w > 60 && w.client.h > 40 && w.client.w < 500;

@@ -99,7 +99,7 @@ TEST_P(ChartPagesOnDisplay, TheValueChartsShowTheirPointsWhereTheirValuesSay) {
     ASSERT_TRUE(main);
     const Box& c = main->client;
     // The page's pane between the explorer and the activities sheet, and what stands beside it.
-    const Box page{c.x + 150, c.y + 70, c.w / 2, c.h - 70};
+    const Box page{page_left(*main), c.y + 70, c.w / 2, c.h - 70};
     const std::optional<Page_tree> tree = page_tree(*main);
     ASSERT_TRUE(tree) << "no chosen entry in the tree";
 
@@ -179,7 +179,7 @@ TEST_P(ChartPagesOnDisplay, TheTimeLocationChartsMenuOpensItsColumnEditors) {
     const Box& c = main->client;
     // "Tempo-luogo" is the eighth entry of the tree.
     ASSERT_TRUE(show_page(*main, 7));
-    const Box page{c.x + 150, c.y + 70, c.w / 2, c.h - 70};
+    const Box page{page_left(*main), c.y + 70, c.w / 2, c.h - 70};
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), page, red).count > 50; })) << "no red line";
     shot("chart");
 

@@ -91,9 +91,9 @@ TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnnull
     ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
     // The header band across the whole sheet, right of the explorer: the sheet's grey header runs left
     // up to the explorer's coloured caption bar.
-    int sheet_left = c.w / 2;
+    int sheet_left = explorer_right(*main) - c.x + 10;
     {
-        const std::vector<unsigned long> line = screen_pixels(dpy(), Box{c.x, c.y + rows_top - 8, c.w / 2, 1});
+        const std::vector<unsigned long> line = screen_pixels(dpy(), Box{c.x, c.y + rows_top - 8, c.w, 1});
         const auto grey = [](unsigned long p) {
             return ((p >> 16) & 0xFF) == ((p >> 8) & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF);
         };
@@ -166,8 +166,8 @@ TEST_P(ColumnEditorOnDisplay, ThePropertyTableListsWhatTheCurrentCellOfTheColumn
         return settled;
     });
     ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3);
-    const std::optional<Top_window> editor =
-        open_editor(Box{c.x + c.w / 2, c.y + rows_top - 14, c.w / 2 - 40, 12});
+    const std::optional<Top_window> editor = open_editor(
+        Box{explorer_right(*main), c.y + rows_top - 14, c.right() - explorer_right(*main) - 40, 12});
     ASSERT_TRUE(editor) << "the header menu's last entry opened no editor";
     const Box e = editor_client(*editor);
     // The start of the property table's names, from the middle of the editor down past its last row; the

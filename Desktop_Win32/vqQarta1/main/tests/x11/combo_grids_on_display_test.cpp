@@ -98,7 +98,8 @@ TEST_P(OnDisplay, ALinksPageGeneratedFromItsTypePicksItsCalendarInAComboGrid) {
     ASSERT_TRUE(shown) << "the link's page shows " << fields.size() << " fields";
     const int pitch = fields[1].y - fields[0].y;
     ASSERT_GT(pitch, fields[0].h) << "the kind and the lag stand one under the other";
-    const Box calendar{fields[1].x, fields[1].y + pitch, fields[1].w, fields[1].h};
+    // The combo's text, left of its drop-down button (as wide as the field is high).
+    const Box calendar{fields[1].x, fields[1].y + pitch, fields[1].w - fields[1].h, fields[1].h};
     EXPECT_TRUE(text_lines_in(calendar).empty()) << "the link has no calendar yet";
 
     // F4 in the combo drops the project's calendars down; Enter picks the one there is.

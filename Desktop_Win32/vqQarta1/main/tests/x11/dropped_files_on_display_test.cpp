@@ -167,30 +167,6 @@ private:
     std::string m_data;
 };
 
-// The chosen entry of the explorer's tree: the first line of the window's left half that is mostly the
-// highlight colour, with where that run ends; y < 0 when none.
-struct Dropped_files_entry {
-    int x = -1, y = -1, w = 0;
-};
-
-Dropped_files_entry dropped_files_chosen_entry(const std::vector<int>& grey, int width, int height) {
-    for (int y = 0; y < height; ++y) {
-        int run_start = -1;
-        for (int x = 0; x < width / 2; ++x) {
-            const bool lit = grey[static_cast<std::size_t>(y * width + x)] >= 105 &&
-                             grey[static_cast<std::size_t>(y * width + x)] <= 118;
-            if (lit && run_start < 0)
-                run_start = x;
-            if (!lit && run_start >= 0) {
-                if (x - run_start >= 80)
-                    return {run_start, y, x - run_start};
-                run_start = -1;
-            }
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 TEST_P(OnDisplay, AFileDroppedOnAnActivityReachesTheSheetsDropHandler) {
@@ -208,18 +184,15 @@ TEST_P(OnDisplay, AFileDroppedOnAnActivityReachesTheSheetsDropHandler) {
     start_program({project.string(), "-e", script});
     const std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
-    const Box c = main->client;
-    Dropped_files_entry first;
-    ASSERT_TRUE(wait_until([&] {
-        first = dropped_files_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
-        return first.y >= 0;
-    })) << "the explorer's tree shows no chosen entry";
+    // The explorer's list of pages, where the program reports it, with the project's entry chosen.
+    const std::optional<Page_tree> pages = page_tree(*main);
+    ASSERT_TRUE(pages) << "the explorer's list of pages shows no chosen entry";
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(listing); }))
         << "the activities are not listed";
     EXPECT_EQ(dropped_file_text_of(listing).find(file.string()), std::string::npos);
 
-    // Down from the project's entry shows the activities page beside the tree.
-    input().click(c.x + first.x + 20, c.y + first.y + 5);
+    // Down from the project's entry shows the activities page beside the list.
+    input().click(pages->box.x + 20, pages->box.y + pages->top + pages->entry_h / 2);
     input().key("Down");
     ASSERT_TRUE(wait_ready());
     shot("activities-page");
@@ -232,7 +205,7 @@ TEST_P(OnDisplay, AFileDroppedOnAnActivityReachesTheSheetsDropHandler) {
     ASSERT_EQ(rows.size(), 1u) << "the page's sheet shows no activity";
     Xdnd_source source(dpy());
     std::string why;
-    const int drop_x = c.x + first.x + first.w + 40;
+    const int drop_x = tree->box.right() + 40;
     const int drop_y = rows.front();
     ASSERT_TRUE(source.drop(file, drop_x, drop_y, why)) << why;
     ASSERT_TRUE(wait_ready());

@@ -99,10 +99,10 @@ inline bool wait_bars_still(Display* d, const Box& box, std::size_t at_least,
     });
 }
 
-// The colour most of a short strip of the row's Name cell has, right of its text (its ground).
-inline unsigned long row_ground(Display* d, const Box& client, int y) {
-    const std::vector<unsigned long> px =
-        screen_pixels(d, Box{client.x + client.w * 52 / 100, client.y + y, 20, 1});
+// The colour most of a short strip of the row's Name cell has, right of its text (its ground): the strip
+// from the screen's x on the row at y in the client.
+inline unsigned long row_ground(Display* d, int x, const Box& client, int y) {
+    const std::vector<unsigned long> px = screen_pixels(d, Box{x, client.y + y, 20, 1});
     std::map<unsigned long, int> counts;
     for (const unsigned long p : px)
         ++counts[p];

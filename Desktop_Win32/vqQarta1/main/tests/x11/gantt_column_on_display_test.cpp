@@ -602,7 +602,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
         };
         // The middle of a stretch of link down the rows: five link pixels one above the other.
         for (int ly = 2; ly + 2 < c.h && !on_link && !px.empty(); ++ly)
-            for (int lx = c.w / 2; lx < c.w && !on_link; ++lx)
+            for (int lx = explorer_right(*main) - c.x; lx < c.w && !on_link; ++lx)
                 if (link_at(lx, ly - 2) && link_at(lx, ly - 1) && link_at(lx, ly) && link_at(lx, ly + 1) &&
                     link_at(lx, ly + 2) && !link_at(lx - 1, ly) && !link_at(lx + 1, ly))
                     on_link = std::pair{lx, ly};
@@ -647,15 +647,25 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     // which lies under the chart once the sheet is at End. The thumb is found by its raised frame: a
     // light edge over a white one at its top, a grey edge over a dark one at its bottom, a bar's
     // thickness apart. (Its inside is lit while the pointer is near and fades at rest: no guide.)
-    const std::vector<unsigned long> column = screen_pixels(dpy(), Box{c.x + mid, c.y, 1, c.h});
-    const auto at = [&](int i) { return column[static_cast<std::size_t>(i)]; };
+    // The thumb is looked for under the bar first, then along the sheet right of the explorer: how far
+    // along it lies depends on how wide the sheet is.
     int thumb_top = -1;
-    for (int i = c.h - 1; i > y + 20 && thumb_top < 0 && !column.empty(); --i) {
-        if (at(i) != 0x696969u || at(i - 1) != 0xA0A0A0u) // RGB(105,105,105) under RGB(160,160,160)
-            continue;
-        for (int top = i - 12; top >= i - 20 && top > y && thumb_top < 0; --top)
-            if (at(top) == 0xE3E3E3u && at(top + 1) == 0xFFFFFFu) // RGB(227,227,227) over white
-                thumb_top = top;
+    const int sheet_left = explorer_right(*main) - c.x;
+    std::vector<int> xs{mid};
+    for (int x = sheet_left + 4; x < c.w - 20; x += 4)
+        xs.push_back(x);
+    for (const int x : xs) {
+        if (thumb_top >= 0)
+            break;
+        const std::vector<unsigned long> column = screen_pixels(dpy(), Box{c.x + x, c.y, 1, c.h});
+        const auto at = [&](int i) { return column[static_cast<std::size_t>(i)]; };
+        for (int i = c.h - 1; i > y + 20 && thumb_top < 0 && !column.empty(); --i) {
+            if (at(i) != 0x696969u || at(i - 1) != 0xA0A0A0u) // RGB(105,105,105) under RGB(160,160,160)
+                continue;
+            for (int top = i - 12; top >= i - 20 && top > y && thumb_top < 0; --top)
+                if (at(top) == 0xE3E3E3u && at(top + 1) == 0xFFFFFFu) // RGB(227,227,227) over white
+                    thumb_top = top;
+        }
     }
     ASSERT_GT(thumb_top, y + 40) << "no horizontal scroll bar below the rows";
     const int band_y = thumb_top - 8;
@@ -729,7 +739,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     ASSERT_TRUE(wait_ready()) << "the program did not take the wheel";
     EXPECT_FALSE(bars_moved()) << "the bars moved";
     EXPECT_FALSE(wait_until(bars_moved, std::chrono::milliseconds(400))) << "the bars moved";
-    input().shift_wheel(c.x + c.w * 58 / 100, c.y + y, false);
+    input().shift_wheel(sheet_x(*main, 58), c.y + y, false);
     EXPECT_TRUE(wait_until(bars_moved)) << "the sheet did not scroll";
     shot("scrolled-across");
     EXPECT_TRUE(program_running());

@@ -74,7 +74,7 @@ TEST_P(OnDisplay, TheGanttPageShowsItsDragCursorsOverSelectedActivities) {
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     Extent band;
     ASSERT_TRUE(wait_until([&] {
-        band = colour_extent(dpy(), Box{c.x, c.y, c.w / 3, c.h}, group_band);
+        band = colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band);
         return band.count > 100;
     })) << "no group row";
     const int first_top = band.top;
@@ -140,13 +140,14 @@ TEST_P(OnDisplay, AGanttBarDraggedWithAltHeldStaysWhereItWas) {
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     Extent band;
     ASSERT_TRUE(wait_until([&] {
-        band = colour_extent(dpy(), Box{c.x, c.y, c.w / 3, c.h}, group_band);
+        band = colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band);
         return band.count > 100;
     })) << "no group row";
     const int row_top = band.top + row_h; // the first activity's row
     // The page's own chart only (the sheet beside it has a Gantt column too).
     const auto bar = [&] {
-        return colour_extent(dpy(), Box{c.x, row_top + 2, c.w * 2 / 5, row_h - 4}, bar_colour);
+        return colour_extent(dpy(), Box{c.x, row_top + 2, explorer_right(*main) - c.x, row_h - 4},
+                             bar_colour);
     };
     Extent at_start;
     ASSERT_TRUE(wait_until([&] { return (at_start = bar()).count > 20; }))

@@ -97,7 +97,7 @@ TEST_P(OnDisplay, GanttBarsCarryTheirActivitysNameAfterTheirEnd) {
     // The Gantt page draws its bars the same way.
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     // The page stands left of the sheet, which stays beside it.
-    const Box chart{c.x, c.y, c.w * 38 / 100, c.h};
+    const Box chart{c.x, c.y, explorer_right(*main) - c.x - c.w * 2 / 100, c.h};
     EXPECT_TRUE(bars_shown(chart, 4)) << "no bars on the Gantt page";
     shot("page-descriptions");
     ASSERT_GE(bars.size(), 4u);

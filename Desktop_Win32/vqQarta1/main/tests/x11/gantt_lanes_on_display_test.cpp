@@ -97,10 +97,11 @@ TEST_P(OnDisplay, OverlappingBarsOfOneGanttRowLieInLanesAndADroppedBarTakesANewO
     // The page's own chart only (the sheet beside it has a Gantt column too), under the group's row,
     // whose summary bar spans the activities of the group.
     ASSERT_TRUE(wait_until([&] {
-        return colour_extent(dpy(), Box{c.x, c.y, c.w * 2 / 5, c.h}, group_band).count > 100;
+        return colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band).count > 100;
     })) << "no group row";
-    const int group_top = colour_extent(dpy(), Box{c.x, c.y, c.w * 2 / 5, c.h}, group_band).top;
-    const Box chart{c.x, group_top + row_h, c.w * 2 / 5, c.y + c.h - group_top - row_h};
+    const int group_top =
+        colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band).top;
+    const Box chart{c.x, group_top + row_h, explorer_right(*main) - c.x, c.y + c.h - group_top - row_h};
     Stack three;
     ASSERT_TRUE(wait_until([&] { return (three = tallest_stack(dpy(), chart)).runs.size() == 3; }))
         << "no three lanes in the host's row (most seen: " << three.runs.size() << ")";

@@ -22,6 +22,8 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
+    // Right of the names' text in the sheet beside the explorer.
+    const auto ground_x = [&] { return sheet_x(*main, 52); };
     std::vector<std::pair<int, int>> tops;
     ASSERT_TRUE(gantt_column_bars(c, 4, tops)) << "no bars in view";
     shot("unlinked");
@@ -63,7 +65,7 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     // A click on the link's line down between the bars selects its two rows: both take the
     // selection's ground, the rows of the bars do not.
     const int row1 = tops[0].second + row_h + row_h / 3, row2 = tops[0].second + 3 * row_h + row_h / 3;
-    const unsigned long plain = row_ground(dpy(), c, row1);
+    const unsigned long plain = row_ground(dpy(), ground_x(), c, row1);
     std::optional<std::pair<int, int>> on_link;
     {
         const std::vector<unsigned long> px = screen_pixels(dpy(), c);
@@ -72,7 +74,7 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
                    px[static_cast<std::size_t>(ly * c.w + lx)] == link_pixel;
         };
         for (int ly = tops[0].second + 4; ly + 2 < c.h && !on_link; ++ly)
-            for (int lx = c.w / 2; lx < c.w && !on_link; ++lx)
+            for (int lx = explorer_right(*main) - c.x; lx < c.w && !on_link; ++lx)
                 if (at(lx, ly - 2) && at(lx, ly - 1) && at(lx, ly) && at(lx, ly + 1) && at(lx, ly + 2) &&
                     !at(lx - 1, ly) && !at(lx + 1, ly))
                     on_link = std::pair{lx, ly};
@@ -81,9 +83,11 @@ TEST_P(OnDisplay, ALinkDrawnBetweenTwoBarsShowsItsRowUnderEachAndCtrlZTakesThemB
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     input().click(c.x + on_link->first, c.y + on_link->second);
     EXPECT_TRUE(wait_until([&] {
-        return row_ground(dpy(), c, row1) != plain && row_ground(dpy(), c, row2) != plain;
+        return row_ground(dpy(), ground_x(), c, row1) != plain &&
+               row_ground(dpy(), ground_x(), c, row2) != plain;
     })) << "the link's rows are not selected";
-    EXPECT_EQ(row_ground(dpy(), c, tops[0].second + row_h / 3), plain) << "the first activity's row";
+    EXPECT_EQ(row_ground(dpy(), ground_x(), c, tops[0].second + row_h / 3), plain)
+        << "the first activity's row";
     shot("link-picked");
 
     const auto rows_closed = [&] {

@@ -217,8 +217,8 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
     shot("escaped");
 
     // Let go on nothing: below the rows in the chart, and beside the chart over the sheet's names.
-    for (const std::pair<int, int>& nowhere :
-         {std::pair{onto.first, tops[2].second + 4 * row_h}, std::pair{c.w / 2, tops[1].second + 3}}) {
+    for (const std::pair<int, int>& nowhere : {std::pair{onto.first, tops[2].second + 4 * row_h},
+                                               std::pair{sheet_x(*main, 50) - c.x, tops[1].second + 3}}) {
         std::this_thread::sleep_for(800ms);
         input().press(c.x + handle->first, c.y + handle->second);
         input().move(c.x + handle->first + 4, c.y + handle->second + 1);
@@ -324,7 +324,7 @@ TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
     ASSERT_EQ(upper_before.size(), 3u);
     ASSERT_EQ(lower_before.size(), 3u);
     // The lines of the lower window's sheet, in its code and name columns.
-    const Box lower_names{c.x + c.w * 43 / 100, c.y + lower_before[0].second - 4, c.w * 12 / 100,
+    const Box lower_names{sheet_name_band(c).x, c.y + lower_before[0].second - 4, c.w * 12 / 100,
                           c.h - 30 - (lower_before[0].second - 4)};
     const auto lower_lines = [&] {
         return text_lines(grey_levels(dpy(), lower_names), lower_names.w, lower_names.h);

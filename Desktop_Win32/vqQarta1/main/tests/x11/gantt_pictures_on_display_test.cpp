@@ -37,7 +37,7 @@ TEST_P(OnDisplay, ACompletedActivityShowsTheCompletedPictureBeforeItsBarOnTheGan
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
     ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     // The page's own chart only (the sheet beside it has a Gantt column too).
-    const Box page{c.x, c.y, c.w * 2 / 5, c.h};
+    const Box page{c.x, c.y, explorer_right(*main) - c.x, c.h};
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), page, bar_colour).count > 100; }))
         << "no bars on the page";
     ASSERT_TRUE(wait_ready());

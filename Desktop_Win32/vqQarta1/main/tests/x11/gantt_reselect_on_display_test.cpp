@@ -22,17 +22,19 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
+    // Right of the names' text in the sheet beside the explorer.
+    const auto ground_x = [&] { return sheet_x(*main, 52); };
     std::vector<std::pair<int, int>> tops;
     EXPECT_TRUE(gantt_column_bars(c, 8, tops)) << "no bars in view";
     ASSERT_GE(tops.size(), 8u);
     const auto mid_of = [&](std::size_t i) { return tops[i].second + 7; };
-    const unsigned long plain = row_ground(dpy(), c, mid_of(6));
+    const unsigned long plain = row_ground(dpy(), ground_x(), c, mid_of(6));
 
     // The third row picked in the sheet: its bar carries the handles.
-    input().click(c.x + c.w * 47 / 100, c.y + mid_of(2));
+    input().click(sheet_x(*main, 47), c.y + mid_of(2));
     ASSERT_TRUE(wait_until([&] { return has_handles(dpy(), c, tops[2].second, tops[2].first - 40, c.w); }))
         << "the row's bar is not marked";
-    const unsigned long selected = row_ground(dpy(), c, mid_of(2));
+    const unsigned long selected = row_ground(dpy(), ground_x(), c, mid_of(2));
     ASSERT_NE(selected, plain);
     shot("row-picked");
 
@@ -59,6 +61,9 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
     input().type("2027-03-01");
     shot("start-typed");
     input().key("Tab");
+    // Where the sheet is too narrow to show the Start column and the chart together, the edit scrolled
+    // the chart away: End goes back to it on the same row.
+    input().key("End");
     // Now two days before A2.
     EXPECT_TRUE(wait_until([&] {
         const int above = bar_left(1), moved = bar_left(2);
@@ -69,8 +74,8 @@ TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
         << "the moved bar lost its mark";
     ASSERT_TRUE(wait_ready());
     EXPECT_FALSE(has_handles(dpy(), c, tops[3].second, tops[3].first - 60, c.w));
-    EXPECT_EQ(row_ground(dpy(), c, mid_of(2)), selected) << "the edited row lost its selection";
-    EXPECT_NE(row_ground(dpy(), c, mid_of(3)), selected);
+    EXPECT_EQ(row_ground(dpy(), ground_x(), c, mid_of(2)), selected) << "the edited row lost its selection";
+    EXPECT_NE(row_ground(dpy(), ground_x(), c, mid_of(3)), selected);
     EXPECT_TRUE(program_running());
 }
 

@@ -60,7 +60,7 @@ TEST_P(OnDisplay, TheCostHistogramShowsTheCriticalActivitiesCostsItsScriptGives)
     const std::optional<Page_tree> tree = page_tree(*main);
     ASSERT_TRUE(tree) << "no chosen entry in the tree";
     EXPECT_TRUE(choose_page(*tree, 8)) << "the histograms' entry was not chosen";
-    const Box page{c.x + 150, c.y + 40, c.w - 150, c.h - 60};
+    const Box page{page_left(*main), c.y + 40, c.right() - page_left(*main), c.h - 60};
     ASSERT_TRUE(wait_until([&] { return pixels_of(dpy(), page, planned_cost) > 0; })) << "no planned costs";
     ASSERT_TRUE(wait_ready());
     shot("critical-costs");

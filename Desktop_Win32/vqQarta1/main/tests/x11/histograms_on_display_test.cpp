@@ -125,7 +125,7 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     ASSERT_GT(tree->entry_h, 8);
     // The histograms are the tree's ninth entry, after "Time-location".
     EXPECT_TRUE(choose_page(*tree, 8)) << "the histograms' entry was not chosen";
-    const Box page{c.x + 150, c.y + 40, c.w - 150, c.h - 60};
+    const Box page{page_left(*main), c.y + 40, c.right() - page_left(*main), c.h - 60};
     Colour_rows red, full, light;
     ASSERT_TRUE(wait_until([&] {
         red = rows_of(dpy(), page, overloaded);
@@ -232,7 +232,7 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     // The time-location chart's line beneath its locations shows the same loads at the chart's own
     // dates: Crew A's overload begins with the second week, a week's width after the first bar.
     EXPECT_TRUE(choose_page(*tree, 7)) << "the time-location entry was not chosen";
-    const Box chart{c.x + 150, c.y + 40, std::min(c.w - 150, 300), c.h - 60};
+    const Box chart{page_left(*main), c.y + 40, std::min(c.right() - page_left(*main), 300), c.h - 60};
     Colour_rows band;
     ASSERT_TRUE(wait_until([&] {
         band = rows_of(dpy(), chart, overloaded);
@@ -260,7 +260,7 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
 
     // A click selects the line's histogram: corner marks and a "Refresh" button at its top-left corner;
     // a click on the button computes it again, and it stays selected and unchanged.
-    const Box chart_all{c.x + 150, c.y + 40, c.w - 150, c.h - 60};
+    const Box chart_all{page_left(*main), c.y + 40, c.right() - page_left(*main), c.h - 60};
     input().click(chart.x + first_full + 3, chart.y + (band.first + band.last) / 2);
     Extent marks;
     ASSERT_TRUE(wait_until([&] {
@@ -329,7 +329,7 @@ TEST_P(OnDisplay, TheSiteHistogramsPageShowsLoadsAndCostsAlongTheLocations) {
     ASSERT_TRUE(tree) << "no chosen entry in the tree";
     // "Site histograms" is the eleventh entry, after "Labels".
     ASSERT_TRUE(choose_page(*tree, 10)) << "the site histograms' entry was not chosen";
-    const Box page{c.x + 150, c.y + 40, c.w - 150, c.h - 60};
+    const Box page{page_left(*main), c.y + 40, c.right() - page_left(*main), c.h - 60};
     Colour_rows red;
     ASSERT_TRUE(wait_until([&] {
         red = rows_of(dpy(), page, overloaded);

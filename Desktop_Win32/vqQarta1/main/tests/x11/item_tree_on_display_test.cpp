@@ -1,6 +1,7 @@
 // The property explorer's item tree on a real X server: with the "xtree" setting the project window shows
 // the project's items in a tree left of the pages, a click on an item brings its page, and the View
-// menu's toggle hides the tree and gives its room back to the pages.
+// menu's toggle hides the tree and gives its room back to the pages. Where the tree and the pages stand
+// is read from the program's own report of its controls.
 #include "x_fixture.h"
 
 #include <cstdlib>
@@ -32,48 +33,62 @@ TEST_P(OnDisplay, TheItemTreeBesideThePagesShowsTheClickedItemsPage) {
     ASSERT_TRUE(wait_ready());
     main = again(main->id);
     ASSERT_TRUE(main);
-    const Box& c = main->client;
-    // The pages' list starts right of the tree (250 pixels and the splitter's gap), its first entry
-    // chosen; where it starts without the tree, the tree's rows stand.
-    const Box pages{c.x + 262, c.y + 30, 140, c.h - 60};
-    std::optional<std::pair<int, int>> chosen_page;
-    ASSERT_TRUE(wait_until([&] { return (chosen_page = highlighted_run(dpy(), pages, 20)).has_value(); }))
-        << "no chosen page right of the tree";
-    const Box tree{c.x + 2, pages.y, 240, pages.h};
+    // The tree and the pages' list as the program places them: the list right of the tree.
+    std::optional<Box> tree, pages;
+    ASSERT_TRUE(wait_until([&] {
+        return (tree = control_box(*main, {}, item_tree_id, "Tree")).has_value() &&
+               (pages = control_box(*main, "ListBox", page_list_id)).has_value();
+    })) << "no item tree beside the pages; the program shows:\n"
+        << describe_reported(*main);
+    EXPECT_GE(pages->x, tree->right())
+        << "the pages' list " << to_string(*pages) << " overlaps the tree " << to_string(*tree);
+    EXPECT_TRUE(wait_until([&] {
+        return highlighted_run(dpy(), *pages, std::max(0, pages->w - 40)).has_value();
+    })) << "no chosen page right of the tree";
     constexpr int row_h = 15;
-    const int first_row = chosen_page->first + row_h;
     // The row of the tree that shows the focus frame, from the tree's top; -1 when none does. The frame
-    // is the selection blue while the tree has the keyboard focus, the shadow grey after: its top edge is
-    // the first line of the rows' inner part (clear of the tree's border, branch lines and title row) that
-    // holds a long run of either colour.
-    const auto framed_row = [&](const Box& box) {
-        const Box rows{box.x + 60, box.y + first_row, 150, 20 * row_h};
+    // is the selection blue while the tree has the keyboard focus, the shadow grey after: a line of the
+    // rows' part (below the tree's border and title row, clear of the branch lines) that holds a long run
+    // of either colour, with another such line a row lower, its bottom edge.
+    const auto framed_row = [&] {
+        const Box rows{tree->x + 60, tree->y + row_h, std::min(150, tree->w - 70), tree->h - row_h};
         const std::vector<unsigned long> px = screen_pixels(dpy(), rows);
-        for (int y = 0; y < rows.h && !px.empty(); ++y)
-            for (const unsigned long colour : {0x0078D7UL, 0xA0A0A0UL}) {
-                int run = 0;
-                for (int x = 0; x < rows.w && run < 100; ++x)
-                    run = (px[static_cast<std::size_t>(y * rows.w + x)] & 0xFFFFFF) == colour ? run + 1 : 0;
-                if (run >= 100)
-                    return first_row + y;
-            }
+        const auto edge = [&](int y, unsigned long colour) {
+            int run = 0;
+            for (int x = 0; x < rows.w && run < 100; ++x)
+                run = (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(rows.w) +
+                          static_cast<std::size_t>(x)] &
+                       0xFFFFFF) == colour
+                          ? run + 1
+                          : 0;
+            return run >= 100;
+        };
+        for (int y = 0; y + row_h < rows.h && !px.empty(); ++y)
+            for (const unsigned long colour : {0x0078D7UL, 0xA0A0A0UL})
+                if (edge(y, colour) && (edge(y + row_h - 1, colour) || edge(y + row_h - 2, colour)))
+                    return row_h + y;
         return -1;
     };
-    EXPECT_TRUE(wait_until([&] { return std::abs(framed_row(tree) - first_row) <= 2; }))
-        << "the tree does not start on the project: frame at " << framed_row(tree) << ", project at " << first_row;
+    // The tree starts on the project: its first row, right under the title row, is framed.
+    int first_row = -1;
+    EXPECT_TRUE(wait_until([&] { return (first_row = framed_row()) >= 0; }))
+        << "no row of the tree is framed";
+    EXPECT_LE(first_row, 2 * row_h + 4) << "the tree does not start on the project";
     shot("tree-beside-pages");
 
-    // The tree lists the project (under a title row), its six activities, then its two places: a click on
-    // the first place chooses it in the tree, and the pages show its own page, no entry of their list.
+    // The tree lists the project, its six activities, then its two places: a click on the first place
+    // chooses it in the tree, and the pages show its own page, no entry of their list.
     const int pier = first_row + 7 * row_h;
-    input().click(tree.x + 60, tree.y + pier + row_h / 2);
-    ASSERT_TRUE(wait_until([&] { return std::abs(framed_row(tree) - pier) <= 2; }))
-        << "the clicked place is not chosen in the tree: frame at " << framed_row(tree) << ", place at " << pier;
-    EXPECT_TRUE(wait_until([&] { return !highlighted_run(dpy(), pages, 20).has_value(); }))
-        << "the pages still show the project's entry";
+    input().click(tree->x + 60, tree->y + pier + row_h / 2);
+    ASSERT_TRUE(wait_until([&] { return std::abs(framed_row() - pier) <= 2; }))
+        << "the clicked place is not chosen in the tree: frame at " << framed_row() << ", place at " << pier;
+    EXPECT_TRUE(wait_until([&] {
+        return !highlighted_run(dpy(), *pages, std::max(0, pages->w - 40)).has_value();
+    })) << "the pages still show the project's entry";
     shot("place-shown");
 
-    // The View menu's toggle hides the tree: the pages take its room; again, and it is back as it was.
+    // The View menu's toggle hides the tree: the program no longer shows it and the pages take its room;
+    // again, and it is back as it was.
     const auto toggle_tree = [&] {
         input().key("alt+v");
         ASSERT_TRUE(wait_ready());
@@ -81,11 +96,18 @@ TEST_P(OnDisplay, TheItemTreeBesideThePagesShowsTheClickedItemsPage) {
         ASSERT_TRUE(wait_ready());
     };
     toggle_tree();
-    EXPECT_TRUE(wait_until([&] { return framed_row(tree) < 0; })) << "the tree is still shown";
+    std::optional<Box> wider;
+    EXPECT_TRUE(wait_until([&] {
+        return !control_box(*main, {}, item_tree_id, "Tree") &&
+               (wider = control_box(*main, "ListBox", page_list_id)).has_value() && wider->x < pages->x;
+    })) << "the tree is still shown, or the pages did not take its room";
+    EXPECT_EQ(framed_row(), -1);
     shot("tree-hidden");
     toggle_tree();
-    EXPECT_TRUE(wait_until([&] { return std::abs(framed_row(tree) - pier) <= 2; }))
-        << "the tree did not come back with its chosen place: frame at " << framed_row(tree) << ", place at "
+    EXPECT_TRUE(wait_until([&] { return control_box(*main, {}, item_tree_id, "Tree") == tree; }))
+        << "the tree did not come back where it was";
+    EXPECT_TRUE(wait_until([&] { return std::abs(framed_row() - pier) <= 2; }))
+        << "the tree did not come back with its chosen place: frame at " << framed_row() << ", place at "
         << pier;
     shot("tree-again");
 }

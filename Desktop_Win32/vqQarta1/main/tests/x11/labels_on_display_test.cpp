@@ -79,7 +79,7 @@ TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerRea
     ASSERT_TRUE(tree) << "no chosen entry in the tree";
     // "Labels" is the tenth entry.
     ASSERT_TRUE(choose_page(*tree, 9)) << "the labels entry was not chosen";
-    const Box page{c.x + 150, c.y + 30, c.w - 150, c.h - 30};
+    const Box page{page_left(*main), c.y + 30, c.right() - page_left(*main), c.h - 30};
     Extent ruler;
     ASSERT_TRUE(wait_until([&] {
         ruler = colour_extent(dpy(), page, ruler_colour);
@@ -191,7 +191,7 @@ TEST_P(OnDisplay, TheProcedurePageShowsItsBoxesWithLinkHandlesSavesADragWhenItEn
     ASSERT_TRUE(tree) << "no chosen entry in the tree";
     // "Procedure" is the twelfth entry.
     ASSERT_TRUE(choose_page(*tree, 11)) << "the procedure entry was not chosen";
-    const Box page{c.x + 150, c.y + 30, c.w - 150, c.h - 30};
+    const Box page{page_left(*main), c.y + 30, c.right() - page_left(*main), c.h - 30};
     Extent document, responsible;
     ASSERT_TRUE(wait_until([&] {
         document = colour_extent(dpy(), page, document_ground);

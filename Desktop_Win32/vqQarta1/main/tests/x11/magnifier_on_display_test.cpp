@@ -65,7 +65,7 @@ TEST_P(OnDisplay, TheMagnifierPageShowsTheChartUnderTheMouseEnlargedAtTheFactorI
     ASSERT_TRUE(tree) << "no chosen entry in the tree";
     // "Magnifier" is the fourteenth entry, after "Gantt".
     EXPECT_TRUE(choose_page(*tree, 13)) << "the magnifier entry was not chosen";
-    const Box page{c.x + 150, c.y + 30, c.w - 150, c.h - 30};
+    const Box page{page_left(*main), c.y + 30, c.right() - page_left(*main), c.h - 30};
     Extent r;
     ASSERT_TRUE(wait_until([&] {
         r = colour_extent(dpy(), page, red);
@@ -78,7 +78,8 @@ TEST_P(OnDisplay, TheMagnifierPageShowsTheChartUnderTheMouseEnlargedAtTheFactorI
     ASSERT_GT(colour_extent(dpy(), page, blue).count, 20) << "no blue line on the page";
     // The magnifier lies under the chart, left of the sheet; nothing red shows there before the mouse
     // has been over the chart.
-    const Box under_chart{c.x + 150, r.bottom + 30, c.w / 2 - 150, c.y + c.h - (r.bottom + 30)};
+    const Box under_chart{page_left(*main), r.bottom + 30, c.x + c.w / 2 - page_left(*main),
+                          c.y + c.h - (r.bottom + 30)};
     EXPECT_EQ(colour_extent(dpy(), under_chart, red).count, 0);
 
     // Over the middle of the red line: the magnifier shows it as a band eight pixels for each of its own.

@@ -64,7 +64,7 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
     shot("overview");
     // The page right of the tree shows the sheet: a line under each of the twelve activities, the first
     // row marked as the current one.
-    const Box page{c.x + 165, c.y + 60, 190, c.h - 120};
+    const Box page{page_left(*main) + 15, c.y + 60, 190, c.h - 120};
     std::vector<int> lines;
     ASSERT_TRUE(wait_until([&] {
         lines = overview_grid_lines(dpy(), page, 5, 150);

@@ -509,7 +509,7 @@ TEST_P(PlannerJourney, TheExampleRoadsBarsCoverTheirDaysAndABarDraggedThreeDaysK
     shot("markings-dragged");
 
     // The sheet tells the same: 9 to 13 April, three working days.
-    input().click(c.x + c.w * 46 / 100, c.y + tops[markings].second + 2); // its Name cell
+    input().click(sheet_x(*main, 46), c.y + tops[markings].second + 2); // its Name cell
     const auto rows = rows_when([&](const auto& r) {
         return r.size() > markings && cell(r, markings, c_code) == "40.1" &&
                cell(r, markings, c_duration) == "3";

@@ -22,12 +22,14 @@ struct Project_pages_spot {
     int x = -1, y = -1, w = 0;
 };
 
-// The chosen entry of the explorer's tree: the first line of the window's left part that is mostly the
-// highlight colour (a grey level near 111), with where that run of highlight ends.
-Project_pages_spot project_pages_chosen_entry(const std::vector<int>& grey, int width, int height) {
+// The chosen entry of the explorer's list of pages: the first line of the window's left part, from the
+// list's left edge at from_x, that is mostly the highlight colour (a grey level near 111), with where that
+// run of highlight ends.
+Project_pages_spot project_pages_chosen_entry(const std::vector<int>& grey, int width, int height,
+                                              int from_x) {
     for (int y = 0; y < height; ++y) {
         int run_start = -1;
-        for (int x = 0; x < width / 2; ++x) {
+        for (int x = std::max(0, from_x); x < std::min(width, from_x + width / 2); ++x) {
             const int g = grey[static_cast<std::size_t>(y * width + x)];
             const bool lit = g >= 105 && g <= 118;
             if (lit && run_start < 0)
@@ -113,7 +115,8 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     // The tree shows its first entry, the project, chosen.
     Project_pages_spot first;
     ASSERT_TRUE(wait_until([&] {
-        first = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        first = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h,
+                                           control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
         return first.y >= 0;
     })) << "the explorer's tree shows no chosen entry";
     const int tree_right = first.x + first.w;
@@ -137,7 +140,8 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     ASSERT_TRUE(wait_ready());
     Project_pages_spot chosen;
     ASSERT_TRUE(wait_until([&] {
-        chosen = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        chosen = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h,
+                                            control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
         return chosen.y > first.y;
     })) << "Down did not move the tree's choice";
     expect_new_page("activities");
@@ -197,7 +201,8 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     c = main->client;
     Project_pages_spot again_first;
     ASSERT_TRUE(wait_until([&] {
-        again_first = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        again_first = project_pages_chosen_entry(
+            grey_levels(dpy(), c), c.w, c.h, control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
         return again_first.y >= 0;
     }));
     Project_pages_spot again_box;
@@ -221,7 +226,8 @@ TEST_P(OnDisplay, ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
     const Box c = main->client;
     Project_pages_spot first;
     ASSERT_TRUE(wait_until([&] {
-        first = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
+        first = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h,
+                                           control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
         return first.y >= 0;
     })) << "the explorer's tree shows no chosen entry";
     const Box pages{c.x + first.x + first.w + 4, c.y + first.y, 200, c.h - first.y - 40};
@@ -362,7 +368,8 @@ TEST_P(OnDisplay, TheProjectPageOfTheExampleRoadShowsTheProjectsOperationsOnce) 
     // explorer's bar of operations; the first line of text above it (left of the settings' frame) is
     // that bar's first button, "Add activity".
     const std::vector<int> grey = grey_levels(dpy(), c);
-    const Project_pages_spot chosen = project_pages_chosen_entry(grey, c.w, c.h);
+    const Project_pages_spot chosen = project_pages_chosen_entry(
+        grey, c.w, c.h, control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
     ASSERT_GE(chosen.y, 0) << "the explorer's tree shows no chosen entry";
     const int page_left = chosen.x + chosen.w + 4;
     const Project_pages_spot name = project_pages_first_box(grey, c.w, c.h, page_left + 60, page_left + 400);
@@ -437,7 +444,8 @@ TEST_P(OnDisplay, TheProjectPagesActivityIconsOpenTheirActivityOnADoubleClickAnd
     };
     std::optional<std::vector<int>> grey = project_page("project-page");
     ASSERT_TRUE(grey);
-    const Project_pages_spot chosen = project_pages_chosen_entry(*grey, c.w, c.h);
+    const Project_pages_spot chosen = project_pages_chosen_entry(
+        *grey, c.w, c.h, control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
     ASSERT_GE(chosen.y, 0) << "the explorer's tree shows no chosen entry";
     const int page_left = chosen.x + chosen.w + 4;
     const Project_pages_spot name = project_pages_first_box(*grey, c.w, c.h, page_left + 60, page_left + 400);
@@ -451,7 +459,8 @@ TEST_P(OnDisplay, TheProjectPagesActivityIconsOpenTheirActivityOnADoubleClickAnd
     const auto activity_page_shown = [&] {
         return wait_until([&] {
             const std::vector<int> now = grey_levels(dpy(), c);
-            const Project_pages_spot entry = project_pages_chosen_entry(now, c.w, c.h);
+            const Project_pages_spot entry = project_pages_chosen_entry(
+                now, c.w, c.h, control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
             return entry.y != chosen.y && text_lines_in(icons).size() != lines.size();
         });
     };

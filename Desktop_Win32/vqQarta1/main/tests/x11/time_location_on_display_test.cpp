@@ -100,7 +100,7 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     ASSERT_GT(tree->entry_h, 8);
     // "Time-location" is the eighth entry, after "Overview".
     EXPECT_TRUE(choose_page(*tree, 7)) << "the time-location entry was not chosen";
-    const Box page{c.x + 150, c.y + 30, c.w - 150, c.h - 30};
+    const Box page{page_left(*main), c.y + 30, c.right() - page_left(*main), c.h - 30};
     Extent r, g, b;
     ASSERT_TRUE(wait_until([&] {
         r = colour_extent(dpy(), page, red);
@@ -127,7 +127,7 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     // Shift and the wheel scroll the chart and its axis a notch later and back, once a click on an
     // empty spot has given the chart the keyboard (the wheel goes where the keyboard is).
     input().click(b.right + 40, r.bottom - 6);
-    const Box axis{c.x + 155, r.top - 58, 250, 16};
+    const Box axis{page_left(*main) + 5, r.top - 58, 250, 16};
     const std::vector<unsigned long> axis_before = screen_pixels(dpy(), axis);
     input().shift_wheel(r.left + 20, r.top + 20, true);
     EXPECT_TRUE(wait_until([&] { return colour_extent(dpy(), page, red).left < r.left - 10; }))

@@ -307,8 +307,9 @@ TEST_P(OnDisplay, TheTimeLocationChartSpreadsItsLocationsOverThePanesHeightAndFo
     // "Time-location" is the eighth entry, after "Overview".
     ASSERT_TRUE(show_page(*main, 7)) << "the time-location entry was not chosen";
     const auto red_line = [&](const Box& client) {
-        return colour_extent(dpy(), Box{client.x + 150, client.y + 30, client.w - 150, client.h - 30},
-                             0xFF0000);
+        return colour_extent(
+            dpy(), Box{page_left(*main), client.y + 30, client.right() - page_left(*main), client.h - 30},
+            0xFF0000);
     };
     Extent r;
     ASSERT_TRUE(wait_until([&] {

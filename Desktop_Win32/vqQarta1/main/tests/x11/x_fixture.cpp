@@ -429,12 +429,68 @@ std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& ba
     return wait_new_window(known);
 }
 
+std::optional<Box> OnDisplay::control_box(const Top_window& w, const std::string& cls, int id,
+                                          const std::string& text) const {
+    for (const Reported_window& r : reported(w))
+        if ((cls.empty() || r.cls == cls) && r.id == id && (text.empty() || r.text == text) && r.box.w > 0 &&
+            r.box.h > 0 && r.box.inside(w.outer))
+            return r.box;
+    return std::nullopt;
+}
+
+std::string OnDisplay::describe_reported(const Top_window& w) const {
+    std::string out;
+    for (const Reported_window& r : reported(w))
+        out += r.cls + " " + std::to_string(r.id) + " " + to_string(r.box) + " \"" + r.text + "\"\n";
+    return out.empty() ? "the program reports no windows\n" : out;
+}
+
+Box OnDisplay::sheet_name_band(const Box& c) {
+    // The explorer's bar is docked at the left of the project window; without a report of it, the two
+    // fifths of the window it takes beside the sheet.
+    int right = c.x + c.w * 2 / 5;
+    if (const std::optional<Top_window> main = again(m_main))
+        if (const std::optional<Box> bar = control_box(*main, {}, explorer_bar_id, "Property Explorer"))
+            right = bar->right();
+    return {right + c.w * 3 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
+}
+
+int OnDisplay::explorer_right(const Top_window& main) {
+    std::optional<Box> bar;
+    if (!wait_until([&] {
+            return (bar = control_box(main, {}, explorer_bar_id, "Property Explorer")).has_value();
+        })) {
+        ADD_FAILURE() << "the project window shows no explorer";
+        return main.client.x + main.client.w * 2 / 5;
+    }
+    return bar->right();
+}
+
+int OnDisplay::sheet_x(const Top_window& main, int percent) {
+    const int left = explorer_right(main);
+    return left + (main.client.right() - left) * (percent - 40) / 60;
+}
+
+int OnDisplay::page_left(const Top_window& main) {
+    std::optional<Box> list;
+    if (!wait_until([&] { return (list = control_box(main, "ListBox", page_list_id)).has_value(); })) {
+        ADD_FAILURE() << "the project window shows no list of pages";
+        return main.client.x;
+    }
+    return list->right();
+}
+
 std::optional<OnDisplay::Page_tree> OnDisplay::page_tree(const Top_window& main) {
-    const Box& c = main.client;
-    Page_tree tree{{c.x, c.y + 30, 140, c.h - 30}};
+    // Where the program shows the list of pages, whatever stands left of it.
+    std::optional<Box> list;
+    if (!wait_until([&] { return (list = control_box(main, "ListBox", page_list_id)).has_value(); }))
+        return std::nullopt;
+    Page_tree tree{*list};
     std::optional<std::pair<int, int>> first;
-    // The tree may be drawn a moment after the rest of the window.
-    if (!wait_until([&] { return (first = highlighted_run(dpy(), tree.box, 110)).has_value(); }))
+    // The tree may be drawn a moment after the rest of the window; its chosen entry is looked for right
+    // of the entries' texts.
+    const int x = std::max(0, list->w - 40);
+    if (!wait_until([&] { return (first = highlighted_run(dpy(), tree.box, x)).has_value(); }))
         return std::nullopt;
     tree.top = first->first;
     tree.entry_h = first->second;
@@ -450,7 +506,7 @@ bool OnDisplay::choose_page(const Page_tree& tree, int entry) {
     const int top = tree.top + entry * tree.entry_h;
     input().click(tree.box.x + 30, tree.box.y + top + tree.entry_h / 2);
     return wait_until([&] {
-        const auto now = highlighted_run(dpy(), tree.box, 110);
+        const auto now = highlighted_run(dpy(), tree.box, std::max(0, tree.box.w - 40));
         return now && now->first == top;
     });
 }

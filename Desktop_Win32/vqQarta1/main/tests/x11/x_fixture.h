@@ -103,6 +103,32 @@ protected:
     void shot(const std::string& step);
     // Moves the pointer over the window, where a person's hand would be when typing into it.
     void point_at(const Top_window& w);
+    // The program's shown windows and controls as it reports them, asked through the window w; empty
+    // when it did not answer.
+    std::vector<Reported_window> reported(const Top_window& w) const {
+        return reported_windows(dpy(), w.id, wait_limit);
+    }
+    // Where the first shown control of the class with the id stands inside the top window, as the program
+    // reports it; nullopt when it shows none. An empty class is any; a text given must be the control's own.
+    // The same as lines of text (class, id, place, text), for a test's failure message.
+    std::string describe_reported(const Top_window& w) const;
+    std::optional<Box> control_box(const Top_window& w, const std::string& cls, int id,
+                                   const std::string& text = {}) const;
+    // The control ids of the project window's explorer: the list of the repository's pages, the tree of
+    // the project's items beside it, and the bar that holds them.
+    static constexpr int page_list_id = 0xE8F1;
+    static constexpr int item_tree_id = 0xFFFF;
+    static constexpr int explorer_bar_id = 0xE8F1;
+    // Where the project window's pages start: the right edge of the explorer's list of pages, as the
+    // program reports it (whatever stands left of the list); a failure of the test without one.
+    int page_left(const Top_window& main);
+    // The right edge of the project window's explorer bar, as the program reports it; a failure of the
+    // test without one.
+    int explorer_right(const Top_window& main);
+    // A place across the activities sheet beside the explorer, in screen pixels: `percent` of the way
+    // across the project window as the sheet stood right of an explorer two fifths of the window wide
+    // (40 its left edge, 100 its right), wherever the program now reports the explorer's edge.
+    int sheet_x(const Top_window& main, int percent);
     // The project window's page tree, left of the page: where its first entry starts (the project's,
     // chosen on opening) and how high an entry is; none while no entry shows chosen.
     struct Page_tree {
@@ -115,10 +141,8 @@ protected:
     // Finds the project window's page tree and chooses its entry; false when either fails.
     bool show_page(const Top_window& main, int entry);
     // The band of the activities sheet's code and name columns in the project window's client c: right of
-    // the explorer and above the scroll bar.
-    static Box sheet_name_band(const Box& c) {
-        return {c.x + c.w * 43 / 100, c.y + 10, c.w * 12 / 100, c.h * 3 / 4};
-    }
+    // the explorer (where the program reports the bar's edge) and above the scroll bar.
+    Box sheet_name_band(const Box& c);
     // A project script: six activities A1 to A6 at two places, "Pier" and "Portal", alternating.
     static constexpr const char* two_place_activities = "dim i, a, pier, portal\n"
                                                         "pier = self.Locations.CreateNewElement()\n"

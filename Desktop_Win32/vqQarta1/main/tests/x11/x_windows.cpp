@@ -319,6 +319,60 @@ bool ask_ready(Display* d, Window w, std::chrono::milliseconds limit) {
     }
 }
 
+std::vector<Reported_window> reported_windows(Display* d, Window w, std::chrono::milliseconds limit) {
+    const Atom ask = atom(d, "_VQ_CONTROLS_ASK");
+    const Atom answer = atom(d, "_VQ_CONTROLS");
+    const Atom utf8 = atom(d, "UTF8_STRING");
+    XDeleteProperty(d, w, answer);
+    static long asked = 0;
+    const long number = ++asked;
+    XChangeProperty(d, w, ask, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&number), 1);
+    XFlush(d);
+    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+         sleep_ms(10)) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int got =
+            XGetWindowProperty(d, w, answer, 0, 1L << 22, False, utf8, &type, &format, &count, &after, &data);
+        if (got != Success || type != utf8 || data == nullptr) {
+            if (data != nullptr)
+                XFree(data);
+            continue;
+        }
+        const std::string all(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+        std::vector<Reported_window> found;
+        for (std::size_t at = 0, next = 0; (next = all.find('\n', at)) != std::string::npos; at = next + 1) {
+            std::vector<std::string> fields;
+            const std::string line = all.substr(at, next - at);
+            for (std::size_t f = 0, tab = 0;
+                 fields.size() < 5 && (tab = line.find('\t', f)) != std::string::npos; f = tab + 1) {
+                fields.push_back(line.substr(f, tab - f));
+                if (fields.size() == 5)
+                    fields.push_back(line.substr(tab + 1));
+            }
+            if (fields.size() < 6)
+                continue;
+            Reported_window r;
+            r.handle = std::stoul(fields[0], nullptr, 16);
+            r.parent = std::stoul(fields[1], nullptr, 16);
+            r.cls = fields[2];
+            r.id = std::stoi(fields[3]);
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (std::sscanf(fields[4].c_str(), "%d %d %d %d", &left, &top, &right, &bottom) != 4)
+                continue;
+            r.box = Box{left, top, right - left, bottom - top};
+            r.text = fields[5];
+            found.push_back(std::move(r));
+        }
+        return found;
+    }
+    return {};
+}
+
 bool sync_window_manager(Display* d, std::chrono::milliseconds limit) {
     const Window root = DefaultRootWindow(d);
     const Atom request = atom(d, "_NET_REQUEST_FRAME_EXTENTS");

@@ -72,6 +72,19 @@ Window manager_active_window(Display* d);
 // window went, or no answer came within the limit.
 bool ask_ready(Display* d, Window w, std::chrono::milliseconds limit);
 
+// A window or control of the program as the program itself reports it (_VQ_CONTROLS_ASK, answered in
+// _VQ_CONTROLS once it is ready): its handle and its parent's (0 for a top-level window), window class,
+// control id, place on the screen and text. Only shown windows are reported.
+struct Reported_window {
+    unsigned long handle = 0, parent = 0;
+    std::string cls;
+    int id = 0;
+    Box box;
+    std::string text;
+};
+// Asks the program through one of its windows; empty when it did not answer within the limit.
+std::vector<Reported_window> reported_windows(Display* d, Window w, std::chrono::milliseconds limit);
+
 // Waits until the window manager has handled every event the server gave it before now. A manager
 // that focuses windows on a click holds the pointer's events until it has done so, while keys and
 // properties go on past them; so a test syncs with it before asking the program. True at once

@@ -1,0 +1,200 @@
+// The property explorer's data-server answers, its title and its moves through the history.
+#include "shell/CVQPropertyExplorer.h"
+
+#include "shell/CDesktopManager.h"
+
+#include "entity_grids/CSuperExplorerIF.h"
+#include "forms/CEntityModalSheet.h"
+#include "forms/CFormsExplorer.h"
+
+#include "mfc/afx_app.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
+#include "vqkernel/qItem.h"
+#include "win32/win32_user.h"
+
+#include <string>
+
+using CVQExplorerServer = CVQPropertyExplorer::CVQExplorerServer;
+
+int CVQExplorerServer::OnRun(long code, long index, CFitFace* sender, long extra) {
+    if ((code & ~1L) == CVQPropertyExplorer::call_show_properties) {
+        m_owner.ShowItemProperties(dynamic_cast<qItem*>(sender));
+        return 1;
+    }
+    switch (code) {
+    case CVQPropertyExplorer::call_explore_item:
+        m_owner.ExploreChosenItem(dynamic_cast<qItem*>(sender));
+        return 1;
+    case CVQPropertyExplorer::run_focus_page:
+        m_owner.FocusActivePage();
+        return 1;
+    case CVQPropertyExplorer::run_refresh:
+        if (index == 2)
+            return 0;
+        break;
+    default:
+        break;
+    }
+    return CFitServer::OnRun(code, index, sender, extra);
+}
+
+int CVQExplorerServer::SetData(long id, const variant& value) {
+    switch (id) {
+    case CVQPropertyExplorer::data_go_back:
+        m_owner.GoBack();
+        return 1;
+    case CVQPropertyExplorer::data_go_forward:
+        m_owner.GoForward();
+        return 1;
+    case CVQPropertyExplorer::data_reread_tree: {
+        m_owner.GetItemTreeGrid().RereadRows(-1, 1, 1);
+        // With a value the explorer shows that item, and its clients hear so.
+        qItem* item = value.GetItem();
+        if (item != nullptr && !item->is_deleted()) {
+            m_owner.ExploreChosenItem(item);
+            Run(2, -1, this, 0);
+        }
+        return 1;
+    }
+    default:
+        return CFitServer::SetData(id, value);
+    }
+}
+
+int CVQExplorerServer::GetDataInfo(CFitDataInfo& info, long index) {
+    switch (index) {
+    case CVQPropertyExplorer::data_go_back:
+        info.m_bEnabled = m_owner.GetHistory().CanGoBack();
+        return 1;
+    case CVQPropertyExplorer::data_go_forward:
+        info.m_bEnabled = m_owner.GetHistory().CanGoForward();
+        return 1;
+    default:
+        return CFitServer::GetDataInfo(info, index);
+    }
+}
+
+int CVQExplorerServer::SysCallServer(long code, long arg) {
+    // The explorer is the end of these calls: nobody behind it hears them.
+    if (code >= 1 && code <= 3)
+        return 1;
+    return CFitServer::SysCallServer(code, arg);
+}
+
+std::string CVQPropertyExplorer::OneLineTitle(std::string text) {
+    const auto replace_all = [&text](const std::string& what) {
+        for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at)
+            text.replace(at, what.size(), " ");
+    };
+    replace_all(" \r\n");
+    replace_all("\r\n ");
+    replace_all("\r\n");
+    return text;
+}
+
+void CVQPropertyExplorer::GetTitle(CString& out) const {
+    qItem* item = GetExploredItem();
+    std::string text = item != nullptr && !item->is_deleted() ? item->GetDisplayText().str() : std::string();
+    text = OneLineTitle(std::move(text));
+    if (m_docPort != nullptr) {
+        // The names from the port's root down, each after a backslash.
+        std::string path;
+        for (const std::string& name : m_rootPath)
+            path += "\\" + name;
+        if (!path.empty())
+            text = path + " " + text;
+    }
+    out = text.c_str();
+}
+
+bool CVQPropertyExplorer::CanLeavePages() {
+    m_bCheckingPages = true;
+    bool may = true;
+    for (const auto& page : m_pages)
+        if (!page->CanUnlink()) {
+            may = false;
+            break;
+        }
+    m_bCheckingPages = false;
+    return may;
+}
+
+std::int64_t CVQPropertyExplorer::GetActivePageId() const {
+    if (CFormsExplorer* forms = GetFormsExplorer())
+        return forms->GetActivePage() != nullptr ? forms->GetActivePageIndex() + 1 : 0;
+    return GetActivePage() != nullptr ? m_nActivePage + 1 : 0;
+}
+
+void CVQPropertyExplorer::FocusActivePage() {
+    if (m_bCheckingPages)
+        return;
+    if (CFormsExplorer* forms = GetFormsExplorer())
+        if (CDynPropertyPage* page = forms->GetActivePage();
+            page != nullptr && page->GetSafeHwnd() != nullptr)
+            page->SetFocus();
+}
+
+void CVQPropertyExplorer::GoBack() {
+    const bool can = m_history.CanGoBack();
+    // The document's handler may take the move over; it runs even with nothing to go back to.
+    if (m_history.RunHistoryMoveHandler(true) != 0)
+        return;
+    if (!can || !CanLeavePages())
+        return;
+    if (g_DesktopManager.IsEnabled()) {
+        const long id = m_history.FindPreviousVisitedId(static_cast<long>(m_history.GetCurrentEntryId()));
+        if (id != -1)
+            g_DesktopManager.ActivateHistoryEntry(id, false);
+        return;
+    }
+    m_history.SetCurrentEntryPage(GetActivePageId());
+    std::int64_t page = 0;
+    if (qItem* item = m_history.GoBack(page))
+        LandOn(item, page);
+}
+
+void CVQPropertyExplorer::GoForward() {
+    if (m_history.RunHistoryMoveHandler(false) != 0)
+        return;
+    if (!m_history.CanGoForward() || !CanLeavePages())
+        return;
+    if (g_DesktopManager.IsEnabled()) {
+        const long id = m_history.FindNextVisitedId(static_cast<long>(m_history.GetCurrentEntryId()));
+        if (id != -1)
+            g_DesktopManager.ActivateHistoryEntry(id, false);
+        return;
+    }
+    m_history.SetCurrentEntryPage(GetActivePageId());
+    std::int64_t page = 0;
+    if (qItem* item = m_history.GoForward(page))
+        LandOn(item, page);
+}
+
+void CVQPropertyExplorer::LandOn(qItem* pItem, std::int64_t nPageId) {
+    m_bNavigating = true;
+    ExploreItem(0, pItem, 0);
+    if (CFormsExplorer* forms = GetFormsExplorer();
+        forms != nullptr && (nPageId <= 0 || !forms->ShowPage(static_cast<int>(nPageId - 1), pItem, true)))
+        forms->ShowItem(pItem, true);
+    m_bNavigating = false;
+    FocusActivePage();
+}
+
+void CVQPropertyExplorer::ShowItemProperties(qItem* pItem) {
+    if (pItem == nullptr || pItem->is_deleted())
+        return;
+    CFitServer shown;
+    shown.SetServerItem(pItem);
+    show_entity_modal_sheet(&shown, properties_caption, CString(), CString(), false, 0, -1, false, 0);
+}
+
+CSize CVQPropertyExplorer::GetOptimalSize() const {
+    return CSize(m_nTreeWidth + 460, 400);
+}
+
+BOOL CVQPropertyExplorer::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg != nullptr && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE)
+        return CWnd::PreTranslateMessage(pMsg);
+    return CVQBar::PreTranslateMessage(pMsg);
+}
