@@ -906,7 +906,10 @@ bool ChangePassword(Database_session& session, const std::string& old_password,
         show(ui, "Password was changed", mb_ok);
         return true;
     case 2:
-        show(ui, "Password errata", mb_iconhand);
+        show(ui, "Incorect password", mb_iconhand);
+        return false;
+    case 3:
+        show(ui, "Cambiamento password non consentito.", mb_iconhand);
         return false;
     default:
         show(ui, "Password was not changed", mb_iconhand);

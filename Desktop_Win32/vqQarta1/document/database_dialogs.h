@@ -61,7 +61,7 @@ private:
 // The old password, the new one and its repetition.
 class CModifyPassDlg : public CVQDialog {
 public:
-    enum { IDD = 523, IDC_OLD = 1005, IDC_NEW = 1006, IDC_REPEATED = 1007 };
+    enum { IDD = 354, IDC_OLD = 1170, IDC_NEW = 1296, IDC_REPEATED = 1297 };
     explicit CModifyPassDlg(CWnd* parent = nullptr);
     ~CModifyPassDlg() override;
     const std::string& old_password() const noexcept { return m_strOld; }

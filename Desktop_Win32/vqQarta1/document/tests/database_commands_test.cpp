@@ -840,7 +840,7 @@ TEST_F(Database_commands, OnlineSwitchGoesOfflineAndBackOnlyWithTheRightPassword
     vqdoc::OnToggleOnline(*session, ui);
     EXPECT_TRUE(vqdoc::online_switch_checked()) << "still offline";
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back(), "Password errata");
+    EXPECT_EQ(boxes.back(), "Incorect password");
 
     password = "Secret#1";
     vqdoc::OnToggleOnline(*session, ui);
@@ -879,7 +879,7 @@ TEST_F(Database_commands, NewPasswordRulesAreCheckedInOrder) {
     bound_project(session, false);
     boxes.clear();
     EXPECT_FALSE(vqdoc::ChangePassword(*session, "Wrong#123", "Better#234", "Better#234", ui));
-    EXPECT_EQ(boxes.back(), "Password errata");
+    EXPECT_EQ(boxes.back(), "Incorect password");
     EXPECT_TRUE(vqdoc::ChangePassword(*session, "Secret#1", "Better#234", "Better#234", ui));
     EXPECT_EQ(boxes.back(), "Password was changed");
 }
