@@ -15,4 +15,6 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    afx_msg LRESULT OnKickIdle(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
 };

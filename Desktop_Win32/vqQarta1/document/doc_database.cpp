@@ -96,8 +96,12 @@ void CRureVevDoc::OnUpdateRelogin(CCmdUI* pCmdUI) {
 
 void CRureVevDoc::OnDatabaseSettings() {
     commit_open_transaction();
+    vqdoc::EditDatabaseSettings(GetDatabaseSession(), AfxGetMainWnd());
+}
+
+void CRureVevDoc::ShowUserDatabaseSettings() {
     HKEY key = options_key();
-    vqdoc::EditDatabaseSettings(GetDatabaseSession(), key, AfxGetMainWnd());
+    vqdoc::EditUserDatabaseSettings(GetDatabaseSession(), key, AfxGetMainWnd());
     if (key != nullptr)
         RegCloseKey(key);
 }

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace login_dialogs_test {
 
 bool eventually(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -47,7 +47,7 @@ void type_into(HWND edit, const std::string& keys) {
 TEST(Login_dialog, AnswersTheEntriesOnOkAndLeavesThemOnCancel) {
     struct Case {
         const char* what;
-        const char* user;      // given to the prompt
+        const char* user;       // given to the prompt
         const char* typed_user; // typed over it (nullptr: left)
         int button;
         int answer;
@@ -63,8 +63,10 @@ TEST(Login_dialog, AnswersTheEntriesOnOkAndLeavesThemOnCancel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vq_string user(c.user), password("kept");
-        auto asked = std::async(std::launch::async, [&] { return screen.show_login_msg_box(user, password); });
-        ASSERT_TRUE(eventually([&] { return login.window() != nullptr && ::IsWindowVisible(login.window()); }));
+        auto asked =
+            std::async(std::launch::async, [&] { return screen.show_login_msg_box(user, password); });
+        ASSERT_TRUE(
+            eventually([&] { return login.window() != nullptr && ::IsWindowVisible(login.window()); }));
         HWND w = login.window();
         HWND userEdit = ::GetDlgItem(w, CLoginDlg::user_id);
         HWND passwordEdit = ::GetDlgItem(w, CLoginDlg::password_id);
@@ -134,8 +136,8 @@ TEST(Repository_number, OkTakesTwoToTwoHundredFiftyFiveOnly) {
             title = text_of(w);
             ::SetDlgItemTextA(w, CRepositoryNumber::number_id, c.typed);
             ::SendMessageA(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            // A refused number leaves the dialog open.
-            if (::IsWindow(w) && ::IsWindowVisible(w))
+            // A refused number is told and leaves the dialog open, for the user to give up.
+            if (!app->prompts.empty())
                 ::SendMessageA(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         };
         const INT_PTR answer = dialog.DoModal();
@@ -147,4 +149,4 @@ TEST(Repository_number, OkTakesTwoToTwoHundredFiftyFiveOnly) {
     }
 }
 
-} // namespace
+} // namespace login_dialogs_test
