@@ -21,12 +21,13 @@ namespace fs = std::filesystem;
 // Answers one request with `answer`, then holds the connection for `hold_ms`.
 class One_answer_server {
 public:
-    One_answer_server(std::string answer, int hold_ms) {
+    One_answer_server(const std::string& answer, int hold_ms) {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ADD_FAILURE() << "no port on the loopback";
         ::listen(m_socket, 1);
         socklen_t length = sizeof address;
         ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);

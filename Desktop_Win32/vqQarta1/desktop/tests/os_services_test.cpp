@@ -35,7 +35,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         int on = 1;
         ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ADD_FAILURE() << "no port on the loopback";
         ::listen(m_socket, 8);
         socklen_t length = sizeof address;
         ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);

@@ -11,6 +11,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_cmdtarget.h"
 #include "vqcore/bug_info.h"
+#include "vqkernel/database/project_database.h"
 #include "win32/win32_user.h"
 
 #include "document/CAppIniSettings.h"
