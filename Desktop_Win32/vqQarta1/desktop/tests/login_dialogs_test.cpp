@@ -144,8 +144,9 @@ TEST(Repository_number, OkTakesTwoToTwoHundredFiftyFiveOnly) {
         EXPECT_EQ(title, "New repository number");
         EXPECT_EQ(answer, c.taken ? IDOK : IDCANCEL);
         EXPECT_EQ(app->prompts.empty(), c.taken);
-        if (c.taken)
+        if (c.taken) {
             EXPECT_EQ(dialog.m_nNumber, static_cast<UINT>(std::stoul(c.typed)));
+        }
     }
 }
 

@@ -213,10 +213,11 @@ TEST_F(Os_services, AProgramRunsToItsEndInTheFolderAsked) {
         fs::remove(m_dir / "ran_in");
         EXPECT_EQ(m_os.start_process(vq_string(c.program), vq_string(c.directory), c.flags), c.answer);
         // Waited for: what it did is there when the call returns.
-        if (c.answer == 0)
+        if (c.answer == 0) {
             EXPECT_EQ(read(m_dir / "ran_in"), fs::canonical(c.ran_in).string() + "\n");
-        else
+        } else {
             EXPECT_FALSE(fs::exists(m_dir / "ran_in"));
+        }
     }
 }
 

@@ -333,8 +333,9 @@ TEST_F(Database_commands, ARepositorysItemIsCheckedOutBeforeItChanges) {
         EXPECT_EQ(c.item->setQString("Name", "Changed"), c.changed);
         EXPECT_EQ(c.item->getQString("Name").str(), c.changed ? "Changed" : before);
         EXPECT_EQ(held(c.item), c.held_after);
-        if (c.changed)
+        if (c.changed) {
             ASSERT_TRUE(c.item->setQString("Name", before));
+        }
     }
     EXPECT_EQ(m_app->boxes,
               std::vector<std::string>{"L'elemento è preso in carico da bruno: resta in sola lettura."});

@@ -192,8 +192,9 @@ TEST_F(Database_options_dialogs, TheAccessModeFollowsTheDatabaseAndRulesCheckIn)
         EXPECT_EQ(enabled_item(w, CDbSettingDialog::IDC_MODE_NO_LOCKING), c.first_two_enabled);
         EXPECT_EQ(enabled_item(w, CDbSettingDialog::IDC_MODE_LOCK_ON_EDIT), c.first_two_enabled);
         EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(w, CDbSettingDialog::IDC_MODE_3)));
-        if (c.status != nullptr)
+        if (c.status != nullptr) {
             EXPECT_EQ(text_of(w, CDbSettingDialog::IDC_STATUS), c.status);
+        }
         const bool local_file = c.radio == CDbSettingDialog::IDC_MODE_LOCAL_FILE;
         EXPECT_EQ(checked(w, CDbSettingDialog::IDC_CHECK_IN_DISABLED), !local_file);
         EXPECT_EQ(enabled_item(w, CDbSettingDialog::IDC_CHECK_IN_DISABLED), local_file);
