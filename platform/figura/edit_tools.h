@@ -14,9 +14,10 @@ public:
 };
 
 // Sizes one shape by its handles.
-class CSizerTool : public CTool {
+class CSizerTool : public CTrackTool {
 public:
-    explicit CSizerTool(long nToolId) noexcept : CTool(nToolId) {}
+    static constexpr long default_id = 60002;
+    explicit CSizerTool(long nToolId = default_id) noexcept : CTrackTool(nToolId) {}
 };
 
 // Sizes every selected shape together.
