@@ -54,7 +54,8 @@ private:
 // A step between two layers that leaves the point as it is; the base of the transitions.
 class CBaseTransition : public CCalcFunction {
 public:
-    explicit CBaseTransition(long nFromLayer = 0, long nToLayer = 0) noexcept : CCalcFunction(nFromLayer, nToLayer) {}
+    explicit CBaseTransition(long nFromLayer = 0, long nToLayer = 0) noexcept
+        : CCalcFunction(nFromLayer, nToLayer) {}
     void Calculate(double& x, double& y) const override {
         (void)x;
         (void)y;
@@ -64,7 +65,8 @@ public:
 // The transition of two layers with the same units.
 class CEmptyTrans : public CBaseTransition {
 public:
-    explicit CEmptyTrans(long nFromLayer = 0, long nToLayer = 0) noexcept : CBaseTransition(nFromLayer, nToLayer) {}
+    explicit CEmptyTrans(long nFromLayer = 0, long nToLayer = 0) noexcept
+        : CBaseTransition(nFromLayer, nToLayer) {}
 };
 
 // x' = x * scale + offset, each axis on its own.

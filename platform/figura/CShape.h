@@ -270,7 +270,9 @@ public:
     const Pointer_set<CShape>* get_index() const noexcept { return &m_held; }
     // Bits of the manager's state word: set_state_flag sets the mask's bits or clears them;
     // is_state_flag answers whether any of them is set.
-    void set_state_flag(std::uint32_t nMask, bool bOn) noexcept { m_nState = bOn ? m_nState | nMask : m_nState & ~nMask; }
+    void set_state_flag(std::uint32_t nMask, bool bOn) noexcept {
+        m_nState = bOn ? m_nState | nMask : m_nState & ~nMask;
+    }
     bool is_state_flag(std::uint32_t nMask) const noexcept { return (m_nState & nMask) != 0; }
     // Whether the tools raise their errors instead of reporting them; the library's managers do not.
     bool are_tool_exceptions_enabled() const noexcept { return m_bToolExceptions; }

@@ -1023,7 +1023,8 @@ void CWnd::UpdateWindow() {
 }
 void CWnd::Print(CDC* pDC, DWORD dwFlags) const {
     if (m_hWnd && pDC)
-        ::SendMessageA(m_hWnd, WM_PRINT, reinterpret_cast<WPARAM>(pDC->GetSafeHdc()), static_cast<LPARAM>(dwFlags));
+        ::SendMessageA(m_hWnd, WM_PRINT, reinterpret_cast<WPARAM>(pDC->GetSafeHdc()),
+                       static_cast<LPARAM>(dwFlags));
 }
 void CWnd::PrintClient(CDC* pDC, DWORD dwFlags) const {
     if (m_hWnd && pDC)

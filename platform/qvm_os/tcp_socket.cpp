@@ -31,7 +31,8 @@ using socket_clock = std::chrono::steady_clock;
 int time_left(const Time_value* timeout, socket_clock::time_point start) {
     if (!timeout)
         return -1;
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(socket_clock::now() - start).count();
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(socket_clock::now() - start).count();
     const std::int64_t left = static_cast<std::int64_t>(timeout->msec()) - spent;
     return left > 0 ? static_cast<int>(left) : 0;
 }

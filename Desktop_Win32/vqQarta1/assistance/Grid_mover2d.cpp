@@ -29,7 +29,8 @@ Grid_cell Grid_mover2d::cell_of(float x, float y) const noexcept {
 }
 
 Vector2 Grid_mover2d::centre_of(Grid_cell cell) const noexcept {
-    return {(static_cast<float>(cell.i) + 0.5f) * m_cell_size.x, (static_cast<float>(cell.j) + 0.5f) * m_cell_size.y};
+    return {(static_cast<float>(cell.i) + 0.5f) * m_cell_size.x,
+            (static_cast<float>(cell.j) + 0.5f) * m_cell_size.y};
 }
 
 void Grid_mover2d::step(float dt) {

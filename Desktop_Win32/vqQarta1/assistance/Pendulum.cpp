@@ -28,7 +28,8 @@ void Pendulum::step(float dt) {
             m_angular_speed = 0.0f;
             m_torque = 0.0f;
         } else {
-            m_torque = p.stiffness * d - 2.0f * p.damping_ratio * std::sqrt(p.stiffness * p.mass) * m_angular_speed;
+            m_torque =
+                p.stiffness * d - 2.0f * p.damping_ratio * std::sqrt(p.stiffness * p.mass) * m_angular_speed;
         }
     } else {
         m_torque -= p.friction * m_angular_speed;

@@ -93,8 +93,8 @@ void Qarta_access_rights_function_matrix::realloc_functions_buff(int group) {
     set_user_group_memory(group, grown, true);
 }
 
-bool Qarta_access_rights_function_matrix::add_access_right_function(int group,
-                                                                   const Qarta_access_right_function& entry) {
+bool Qarta_access_rights_function_matrix::add_access_right_function(
+    int group, const Qarta_access_right_function& entry) {
     if (!is_group(group))
         return false;
     if (!m_array[group])
@@ -105,13 +105,14 @@ bool Qarta_access_rights_function_matrix::add_access_right_function(int group,
     return true;
 }
 
-std::uint32_t Qarta_access_rights_function_matrix::get_access_functions_count_for_user_group(int group) const noexcept {
+std::uint32_t
+Qarta_access_rights_function_matrix::get_access_functions_count_for_user_group(int group) const noexcept {
     const Header* block = get_user_group_memory(group);
     return block ? block->count() : 0;
 }
 
-const Qarta_access_right_function* Qarta_access_rights_function_matrix::get_access_function(int group,
-                                                                                          int index) const noexcept {
+const Qarta_access_right_function*
+Qarta_access_rights_function_matrix::get_access_function(int group, int index) const noexcept {
     Header* block = get_user_group_memory(group);
     if (!block || index < 0 || static_cast<std::uint32_t>(index) >= block->count())
         return nullptr;
@@ -120,8 +121,8 @@ const Qarta_access_right_function* Qarta_access_rights_function_matrix::get_acce
 
 // ---- the walk -------------------------------------------------------------------------------------
 
-Qarta_access_functions_iterator::Qarta_access_functions_iterator(const Qarta_access_rights_function_matrix* matrix,
-                                                                 int group)
+Qarta_access_functions_iterator::Qarta_access_functions_iterator(
+    const Qarta_access_rights_function_matrix* matrix, int group)
     : m_block(matrix ? matrix->get_user_group_memory(group) : nullptr) {}
 
 void Qarta_access_functions_iterator::reset() noexcept {

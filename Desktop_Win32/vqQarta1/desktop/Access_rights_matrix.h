@@ -18,7 +18,7 @@ public:
     static constexpr std::size_t entry_size = sizeof(Qarta_access_right_function);
     static constexpr std::uint32_t growth_entries = 8;
     static constexpr std::size_t growth_size = growth_entries * entry_size; // 128
-    static constexpr std::size_t initial_size = count_size + growth_size;    // 132
+    static constexpr std::size_t initial_size = count_size + growth_size;   // 132
 
     Qarta_access_right_functions_header() = default;
     Qarta_access_right_functions_header(const Qarta_access_right_functions_header&) = delete;
@@ -104,7 +104,8 @@ public:
     Qarta_access_right_functions_redirections() = default;
     ~Qarta_access_right_functions_redirections();
     Qarta_access_right_functions_redirections(const Qarta_access_right_functions_redirections&) = delete;
-    Qarta_access_right_functions_redirections& operator=(const Qarta_access_right_functions_redirections&) = delete;
+    Qarta_access_right_functions_redirections&
+    operator=(const Qarta_access_right_functions_redirections&) = delete;
 
     // n zeroed slots for n > 0; none otherwise. Slots held before are given back.
     void init(int n);

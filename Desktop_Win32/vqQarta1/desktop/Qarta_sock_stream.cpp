@@ -83,31 +83,41 @@ void Qarta_package_transmitter::finish(Tcp_stream& stream, const Time_value& tim
 
 void Qarta_package_receiver::receive(Tcp_stream& stream, char* buffer, int n, const Time_value& timeout) {
     if (end_of_transmission)
-        throw_qvm_os_exception(error_end, "Qarta_package_receiver::receive - User is not allowed to read more data! "
-                                          "All allowed data has been read!");
+        throw_qvm_os_exception(error_end,
+                               "Qarta_package_receiver::receive - User is not allowed to read more data! "
+                               "All allowed data has been read!");
     if (stream.recv_n(buffer, static_cast<std::size_t>(n), &timeout) < n)
         throw_qvm_os_exception(error_usage, "Qarta_package_receiver::receive - Could not receive bytes!");
 }
 
-int Qarta_package_receiver::read_package(Tcp_stream& stream, char* buffer, int wanted, const Time_value& timeout) {
+int Qarta_package_receiver::read_package(Tcp_stream& stream, char* buffer, int wanted,
+                                         const Time_value& timeout) {
     if (end_of_transmission)
-        throw_qvm_os_exception(error_end, "Qarta_package_receiver::read_package - User is not allowed to read more "
-                                          "data! All allowed data has been read!");
+        throw_qvm_os_exception(error_end,
+                               "Qarta_package_receiver::read_package - User is not allowed to read more "
+                               "data! All allowed data has been read!");
     if (package_size < 1)
         throw_qvm_os_exception(error_usage, "Qarta_package_receiver::read - Invalid package size!");
     const int k = std::min(package_size - received_in_package, wanted);
     receive(stream, buffer, k, timeout);
     received_in_package += k;
     if (received_in_package >= package_size) {
+        // A control code that cannot be read, or is none of the two, leaves the reader out of step
+        // with the packages: the transmission ends there, so that nothing reads on as if in step.
+        received_in_package = 0;
         char code[4];
-        receive(stream, code, 4, timeout);
-        const auto c = static_cast<std::uint32_t>(get_le(code, 4));
-        if (c == end_code)
+        if (stream.recv_n(code, 4, &timeout) < 4) {
             end_of_transmission = true;
-        else if (c != package_code)
+            throw_qvm_os_exception(error_usage, "Qarta_package_receiver::receive - Could not receive bytes!");
+        }
+        const auto c = static_cast<std::uint32_t>(get_le(code, 4));
+        if (c == end_code) {
+            end_of_transmission = true;
+        } else if (c != package_code) {
+            end_of_transmission = true;
             throw_qvm_os_exception(error_usage,
                                    "Qarta_package_receiver::read_package - Invalid transmission control code!");
-        received_in_package = 0;
+        }
     }
     return k;
 }
@@ -117,8 +127,9 @@ int Qarta_package_receiver::read(Tcp_stream& stream, char* buffer, int n, const 
         throw_qvm_os_exception(error_usage,
                                "Qarta_package_receiver::read - Data lenght to read should be grater than 0!");
     if (end_of_transmission)
-        throw_qvm_os_exception(error_end, "Qarta_package_receiver::read - User is not allowed to read more data! All "
-                                          "allowed data has been read!");
+        throw_qvm_os_exception(error_end,
+                               "Qarta_package_receiver::read - User is not allowed to read more data! All "
+                               "allowed data has been read!");
     int count = 0;
     while (count < n)
         count += read_package(stream, buffer + count, n - count, timeout);
@@ -207,7 +218,8 @@ bool Qarta_sock_stream::open(const Qarta_uri& address) {
     if (m_connected || !m_connector || !m_stream)
         return false;
     for (int attempt = 1; attempt <= m_attempts; ++attempt) {
-        if (m_connector->connect(*m_stream, address.get_address(), address.get_port(), &m_connection_timeout)) {
+        if (m_connector->connect(*m_stream, address.get_address(), address.get_port(),
+                                 &m_connection_timeout)) {
             m_connected = true;
             return true;
         }
@@ -268,17 +280,20 @@ int Qarta_sock_stream::write(const char* data, int n) {
         throw_qvm_os_exception(error_usage, "Qarta_sock_stream::write - WRITE state is not set!");
     int count = 0;
     if (transmission_type == transmission_raw) {
-        count = n > 0 ? static_cast<int>(socket().send_n(data, static_cast<std::size_t>(n), &m_send_timeout)) : 0;
+        count =
+            n > 0 ? static_cast<int>(socket().send_n(data, static_cast<std::size_t>(n), &m_send_timeout)) : 0;
     } else if (transmission_type == transmission_packaged) {
         count = m_transmitter->write(socket(), data, n, m_send_timeout);
     } else {
-        throw_qvm_os_exception(error_usage, "Qarta_sock_stream::write - Not supported sock transmission type!");
+        throw_qvm_os_exception(error_usage,
+                               "Qarta_sock_stream::write - Not supported sock transmission type!");
     }
     m_written += static_cast<std::uint32_t>(count);
     m_read = 0;
     if (count < n)
-        throw_qvm_os_exception(error_short,
-                               short_text("Qarta_sock_stream::read - Could not send data! Data sent / to send: ", count, n));
+        throw_qvm_os_exception(
+            error_short,
+            short_text("Qarta_sock_stream::read - Could not send data! Data sent / to send: ", count, n));
     return count;
 }
 
@@ -287,18 +302,22 @@ int Qarta_sock_stream::read(char* buffer, int n) {
         throw_qvm_os_exception(error_usage, "Qarta_sock_stream::read - READ state is not set!");
     int count = 0;
     if (transmission_type == transmission_raw) {
-        count = n > 0 ? static_cast<int>(socket().recv_n(buffer, static_cast<std::size_t>(n), &m_receive_timeout)) : 0;
+        count =
+            n > 0 ? static_cast<int>(socket().recv_n(buffer, static_cast<std::size_t>(n), &m_receive_timeout))
+                  : 0;
     } else if (transmission_type == transmission_packaged) {
         count = m_receiver->read(socket(), buffer, n, m_receive_timeout);
     } else {
-        throw_qvm_os_exception(error_usage, "Qarta_sock_stream::read - Not supported sock transmission type!");
+        throw_qvm_os_exception(error_usage,
+                               "Qarta_sock_stream::read - Not supported sock transmission type!");
     }
     m_read += static_cast<std::uint32_t>(count);
     m_written = 0;
     if (count < n)
         throw_qvm_os_exception(
             error_short,
-            short_text("Qarta_sock_stream::read - Could not read data! Data received / to receive: ", count, n));
+            short_text("Qarta_sock_stream::read - Could not read data! Data received / to receive: ", count,
+                       n));
     return count;
 }
 
@@ -446,7 +465,8 @@ std::uint32_t Qarta_sock_stream::read_text_length(int& count) {
     // The length comes from the peer: a text longer than any the program sends is refused before a
     // byte is allocated for it.
     if (length > max_text_length)
-        throw_qvm_os_exception(error_usage, "Qarta_sock_stream::read - Invalid text length: " + std::to_string(length));
+        throw_qvm_os_exception(error_usage,
+                               "Qarta_sock_stream::read - Invalid text length: " + std::to_string(length));
     return length;
 }
 

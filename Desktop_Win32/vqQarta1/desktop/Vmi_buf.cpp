@@ -5,13 +5,15 @@
 Vmi_buf::Vmi_buf(int registers) : m_registers(static_cast<std::size_t>(std::max(0, registers))) {}
 
 Vmi_buf::Register* Vmi_buf::at(short r) noexcept {
-    return r >= 0 && static_cast<std::size_t>(r) < m_registers.size() ? &m_registers[static_cast<std::size_t>(r)]
-                                                                        : nullptr;
+    return r >= 0 && static_cast<std::size_t>(r) < m_registers.size()
+               ? &m_registers[static_cast<std::size_t>(r)]
+               : nullptr;
 }
 
 const Vmi_buf::Register* Vmi_buf::at(short r) const noexcept {
-    return r >= 0 && static_cast<std::size_t>(r) < m_registers.size() ? &m_registers[static_cast<std::size_t>(r)]
-                                                                        : nullptr;
+    return r >= 0 && static_cast<std::size_t>(r) < m_registers.size()
+               ? &m_registers[static_cast<std::size_t>(r)]
+               : nullptr;
 }
 
 void Vmi_buf::mark_temporary(const Register& reg) {
@@ -40,7 +42,8 @@ void Vmi_buf::set_reg_state_unsafe(short r, std::uint8_t source, char type, std:
     set(r, source, type, type_code, variable);
 }
 
-void Vmi_buf::set_reg_state(short r, std::uint8_t source, char type, std::uint32_t type_code, const char* lex_src) {
+void Vmi_buf::set_reg_state(short r, std::uint8_t source, char type, std::uint32_t type_code,
+                            const char* lex_src) {
     set(r, source, type, type_code, lex_src);
 }
 
@@ -54,8 +57,8 @@ void Vmi_buf::mov_reg_state(short destination, short source) {
     *from = Register{};
 }
 
-void Vmi_buf::setup_reg_memo_state(Vmi_reg_memo& memo, std::uint8_t source, char type, std::uint32_t type_code,
-                                   const Symbol_info* variable) {
+void Vmi_buf::setup_reg_memo_state(Vmi_reg_memo& memo, std::uint8_t source, char type,
+                                   std::uint32_t type_code, const Symbol_info* variable) {
     memo.source = source;
     memo.type = type;
     memo.value = variable;

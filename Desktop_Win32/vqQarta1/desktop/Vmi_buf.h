@@ -36,17 +36,20 @@ public:
     // Appends an instruction word; it becomes the last instruction.
     void emit(std::uint32_t word) { m_code.push_back(word); }
     // The last instruction's word, null when none was emitted.
-    const std::uint32_t* last_instruction() const noexcept { return m_code.empty() ? nullptr : &m_code.back(); }
+    const std::uint32_t* last_instruction() const noexcept {
+        return m_code.empty() ? nullptr : &m_code.back();
+    }
 
-    void set_reg_state(short r, std::uint8_t source, char type, std::uint32_t type_code, const Symbol_info* variable);
+    void set_reg_state(short r, std::uint8_t source, char type, std::uint32_t type_code,
+                       const Symbol_info* variable);
     void set_reg_state_unsafe(short r, std::uint8_t source, char type, std::uint32_t type_code,
                               const Symbol_info* variable);
     // Sets a literal register: its value is the literal's text.
     void set_reg_state(short r, std::uint8_t source, char type, std::uint32_t type_code, const char* lex_src);
     // The destination takes everything of the source register, which is left empty.
     void mov_reg_state(short destination, short source);
-    static void setup_reg_memo_state(Vmi_reg_memo& memo, std::uint8_t source, char type, std::uint32_t type_code,
-                                     const Symbol_info* variable);
+    static void setup_reg_memo_state(Vmi_reg_memo& memo, std::uint8_t source, char type,
+                                     std::uint32_t type_code, const Symbol_info* variable);
     void store_reg_state(short r, reg_state& state) const;
     void restore_reg_state(short r, const reg_state& state);
     std::uint8_t get_reg_state(short r, char& type) const;

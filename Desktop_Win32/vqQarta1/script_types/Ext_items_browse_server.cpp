@@ -12,19 +12,19 @@ struct Member {
 };
 
 constexpr Member printer_operations[] = {
-    {"Circle", 3000},   {"Ellipse", 4000}, {"EndDoc", 0},     {"EndPage", 0},     {"KillDoc", 0},
-    {"Line", 4000},     {"PaintPicture", 5000},               {"Print", 1002},    {"Rect", 4000},
-    {"Scale", 4},       {"StartDoc", 0},   {"StartPage", 0},  {"TextHeight", 1},  {"TextWidth", 1},
+    {"Circle", 3000}, {"Ellipse", 4000},      {"EndDoc", 0},     {"EndPage", 0},   {"KillDoc", 0},
+    {"Line", 4000},   {"PaintPicture", 5000}, {"Print", 1002},   {"Rect", 4000},   {"Scale", 4},
+    {"StartDoc", 0},  {"StartPage", 0},       {"TextHeight", 1}, {"TextWidth", 1},
 };
 
 constexpr const char* printer_properties[] = {
-    "ColorMode",     "Copies",          "CurrentX",       "CurrentY",      "DeviceName",   "DrawMode",
-    "DrawStyle",     "DrawWidth",       "DriverName",     "Duplex",        "FillColor",    "FillStyle",
-    "FontBold",      "FontCharset",     "FontColor",      "FontCount",     "FontEscapement", "FontItalic",
-    "FontName",      "FontOrientation", "FontSize",       "FontStrikethru", "FontTransparent", "FontUnderline",
-    "ForeColor",     "Height",          "Orientation",    "Page",          "PaperBin",     "PaperSize",
-    "Port",          "PrintQuality",    "RightToLeft",    "ScaleHeight",   "ScaleLeft",    "ScaleMode",
-    "ScaleTop",      "ScaleWidth",      "TrackDefault",   "TwipsPerPixelX", "TwipsPerPixelY", "Width",
+    "ColorMode", "Copies",          "CurrentX",     "CurrentY",       "DeviceName",      "DrawMode",
+    "DrawStyle", "DrawWidth",       "DriverName",   "Duplex",         "FillColor",       "FillStyle",
+    "FontBold",  "FontCharset",     "FontColor",    "FontCount",      "FontEscapement",  "FontItalic",
+    "FontName",  "FontOrientation", "FontSize",     "FontStrikethru", "FontTransparent", "FontUnderline",
+    "ForeColor", "Height",          "Orientation",  "Page",           "PaperBin",        "PaperSize",
+    "Port",      "PrintQuality",    "RightToLeft",  "ScaleHeight",    "ScaleLeft",       "ScaleMode",
+    "ScaleTop",  "ScaleWidth",      "TrackDefault", "TwipsPerPixelX", "TwipsPerPixelY",  "Width",
     "Zoom",
 };
 static_assert(std::size(printer_operations) == 14 && std::size(printer_properties) == 43);
@@ -141,8 +141,8 @@ int CExtItemsBrowseServer::GetVData(variant&, const char*, variant_array*, long,
     return 1;
 }
 
-int CExtItemsBrowseServer::GetVData(variant& out, long data_index, variant_array*, long entry, void*, variant*,
-                                    int) {
+int CExtItemsBrowseServer::GetVData(variant& out, long data_index, variant_array*, long entry, void*,
+                                    variant*, int) {
     if (!is_entry(entry))
         return 0;
     switch (data_index) {

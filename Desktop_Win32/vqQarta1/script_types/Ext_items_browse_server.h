@@ -45,8 +45,8 @@ public:
                  variant* extra, int flags);
     // The entry's display text (data indexes 115000 and 115100) or member kind (200060); 0 for an
     // entry outside the list or another data index, leaving the value alone.
-    int GetVData(variant& out, long data_index, variant_array* args, long entry, void* context, variant* extra,
-                 int flags);
+    int GetVData(variant& out, long data_index, variant_array* args, long entry, void* context,
+                 variant* extra, int flags);
     long GetPropertiesCount(long reserved, void* context);
     // The entry's name into the value; the flags become 2; answers the entry.
     long GetProperty(long entry, variant& out, long& flags, long reserved, void* context);

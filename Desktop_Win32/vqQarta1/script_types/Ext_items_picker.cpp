@@ -83,8 +83,9 @@ public:
 
 private:
     Doc_item* at(long position) const {
-        return position >= 0 && position < static_cast<long>(m_rows.size()) ? m_rows[static_cast<std::size_t>(position)].get()
-                                                                             : nullptr;
+        return position >= 0 && position < static_cast<long>(m_rows.size())
+                   ? m_rows[static_cast<std::size_t>(position)].get()
+                   : nullptr;
     }
 
     std::vector<std::unique_ptr<Ext_member_item>> m_rows;
@@ -152,8 +153,8 @@ void CExtItemsPicker::PickItem(CWnd* parent, const RECT& cell, CDocument* docume
     m_path = LastPathPart(m_path);
 }
 
-void CExtItemsPicker::pick(CWnd* parent, const RECT& cell, CDocument* document, qItem* root, CFitServer* server,
-                           Mode mode) {
+void CExtItemsPicker::pick(CWnd* parent, const RECT& cell, CDocument* document, qItem* root,
+                           CFitServer* server, Mode mode) {
     // The port: the members of a browse server, else the tree under the root (or the server's item).
     CSuperDocPort* port = nullptr;
     if (auto* members = dynamic_cast<CExtItemsBrowseServer*>(server)) {

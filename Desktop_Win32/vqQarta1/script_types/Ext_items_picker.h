@@ -24,8 +24,8 @@ public:
 
     // The members of an external object of the kind, or with a root item the items under it; the
     // modal counter of the main window is raised while the drop-down runs. `value` goes to the server.
-    void PickExternalItem(CWnd* parent, const RECT& cell, CDocument* document, qItem* root, std::uint32_t kind,
-                          std::uint32_t value);
+    void PickExternalItem(CWnd* parent, const RECT& cell, CDocument* document, qItem* root,
+                          std::uint32_t kind, std::uint32_t value);
     // The items of a data server; the path kept is the last dotted part of the picked item's.
     void PickItem(CWnd* parent, const RECT& cell, CDocument* document, CFitServer* server);
     vq_string GetPickedPath() const { return m_path; }
@@ -39,7 +39,8 @@ public:
 
 private:
     enum class Mode { external, item };
-    void pick(CWnd* parent, const RECT& cell, CDocument* document, qItem* root, CFitServer* server, Mode mode);
+    void pick(CWnd* parent, const RECT& cell, CDocument* document, qItem* root, CFitServer* server,
+              Mode mode);
 
     CExtItemsBrowseServer* m_server = nullptr;
     vq_string m_path;

@@ -38,7 +38,8 @@ TEST(Library_members, AManagersStateWordAndIndexAndItsDefaults) {
     for (const Step s : {Step{0x5, true, 0x1, true}, Step{0x5, true, 0x4, true}, Step{0x1, false, 0x1, false},
                          Step{0x1, false, 0x5, true}, Step{0x4, false, 0x5, false}}) {
         manager.set_state_flag(s.mask, s.on);
-        EXPECT_EQ(manager.is_state_flag(s.asked), s.answer) << std::hex << s.mask << " " << s.on << " " << s.asked;
+        EXPECT_EQ(manager.is_state_flag(s.asked), s.answer)
+            << std::hex << s.mask << " " << s.on << " " << s.asked;
     }
 
     CShape* shape = manager.AddShape(std::make_unique<CShape>());
@@ -111,7 +112,8 @@ TEST(Library_members, TrackerCopiesHoldTheirOwnHandlesAndAContextReAimsTheTracke
     assigned = tracker;
     tracker.RemoveAllTrackItems();
     EXPECT_EQ(copy.GetActiveTrackItemSet(nullptr).size(), 1U);
-    EXPECT_EQ(assigned.GetActiveTrackItemSet(nullptr).size(), 1U) << "an assigned tracker keeps its own handles";
+    EXPECT_EQ(assigned.GetActiveTrackItemSet(nullptr).size(), 1U)
+        << "an assigned tracker keeps its own handles";
     EXPECT_EQ(assigned.GetTrackerKind(), 3);
 
     CShape mine, other;
@@ -155,7 +157,8 @@ TEST(Library_members, ToolsAreasAndComponentsAsTheLibraryMakesThem) {
         std::unique_ptr<CTool> tool;
         long id;
     };
-    Case cases[] = {{"track", std::make_unique<CTrackTool>(), 60001}, {"sizer", std::make_unique<CSizerTool>(), 60002}};
+    Case cases[] = {{"track", std::make_unique<CTrackTool>(), 60001},
+                    {"sizer", std::make_unique<CSizerTool>(), 60002}};
     for (Case& c : cases) {
         EXPECT_EQ(c.tool->GetToolId(), c.id) << c.name;
         EXPECT_NE(dynamic_cast<CTrackTool*>(c.tool.get()), nullptr) << c.name << " drags as a track tool";
@@ -200,8 +203,8 @@ TEST(Library_members, WindowMembersReachTheWindowSystemAndADcStateIsGivenBackOnc
     wc.lpszClassName = "FiguraPrintRecorder";
     RegisterClassA(&wc);
     CWnd wnd;
-    wnd.Attach(CreateWindowExA(0, "FiguraPrintRecorder", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                               nullptr));
+    wnd.Attach(CreateWindowExA(0, "FiguraPrintRecorder", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr));
     ASSERT_NE(wnd.GetSafeHwnd(), nullptr);
     CDC dc;
     dc.CreateCompatibleDC(nullptr);

@@ -19,8 +19,7 @@ physics::Mover2d_params wide_area() {
     return p;
 }
 
-template <class Body>
-int run_to_rest(Body& body, int limit = 1000) {
+template <class Body> int run_to_rest(Body& body, int limit = 1000) {
     int steps = 0;
     while (!body.is_paused() && steps < limit) {
         body.step(body_step_ms);

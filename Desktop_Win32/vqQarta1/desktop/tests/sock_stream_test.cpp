@@ -27,7 +27,8 @@ struct Sock_pair : testing::Test {
         client.direction = Qarta_sock_stream::direction_both;
     }
     void send_raw(const Bytes& bytes) {
-        ASSERT_EQ(server.send_n(bytes.data(), bytes.size(), &two_seconds), static_cast<std::ptrdiff_t>(bytes.size()));
+        ASSERT_EQ(server.send_n(bytes.data(), bytes.size(), &two_seconds),
+                  static_cast<std::ptrdiff_t>(bytes.size()));
     }
     Bytes receive_raw(std::size_t n) {
         Bytes bytes(n);
@@ -77,7 +78,8 @@ TEST_F(Sock_pair, ValuesComeBackAsTheyWereSentAndTheEndCodeEndsTheReading) {
     Bytes wire;
     auto frame = [&](const Bytes& body) {
         for (std::size_t i = 0; i < body.size(); i += 5) {
-            Bytes piece(body.begin() + static_cast<long>(i), body.begin() + static_cast<long>(std::min(i + 5, body.size())));
+            Bytes piece(body.begin() + static_cast<long>(i),
+                        body.begin() + static_cast<long>(std::min(i + 5, body.size())));
             piece.resize(5, 0);
             wire.insert(wire.end(), piece.begin(), piece.end());
             const bool last = i + 5 >= body.size();
@@ -85,8 +87,8 @@ TEST_F(Sock_pair, ValuesComeBackAsTheyWereSentAndTheEndCodeEndsTheReading) {
             wire.insert(wire.end(), code.begin(), code.end());
         }
     };
-    frame({0x01, 0xFE, 0xFF, 0x78, 0x56, 0x34, 0x12, 0x03, 0, 0, 0, 'a', 'b', 'c', 0x02, 0, 0, 0, 'x', 'y',
-           0, 0, 0, 0, 0, 0, 0xF8, 0x3F});
+    frame({0x01, 0xFE, 0xFF, 0x78, 0x56, 0x34, 0x12, 0x03, 0, 0, 0, 'a', 'b',  'c',
+           0x02, 0,    0,    0,    'x',  'y',  0,    0,    0, 0, 0, 0,   0xF8, 0x3F});
     send_raw(wire);
     packaged(5);
 
@@ -125,8 +127,10 @@ TEST_F(Sock_pair, TheStreamRefusesWhatItCannotCarry) {
         const char* text;
     };
     const Case cases[] = {
-        {"write without the write state", Qarta_sock_stream::direction_read, 0, true, 1, 0, "WRITE state is not set!"},
-        {"read without the read state", Qarta_sock_stream::direction_write, 0, false, 1, 0, "READ state is not set!"},
+        {"write without the write state", Qarta_sock_stream::direction_read, 0, true, 1, 0,
+         "WRITE state is not set!"},
+        {"read without the read state", Qarta_sock_stream::direction_write, 0, false, 1, 0,
+         "READ state is not set!"},
         {"unknown transmission type", Qarta_sock_stream::direction_both, 7, true, 1, 0,
          "Not supported sock transmission type!"},
         {"nothing to write packaged", Qarta_sock_stream::direction_both, 1, true, 0, 0, "No data to write!"},
@@ -138,7 +142,8 @@ TEST_F(Sock_pair, TheStreamRefusesWhatItCannotCarry) {
         SCOPED_TRACE(c.name);
         client.direction = c.direction;
         client.transmission_type = c.type;
-        expect_os_error([&] { c.writing ? client.write(buffer, c.n) : client.read(buffer, c.n); }, c.code, c.text);
+        expect_os_error([&] { c.writing ? client.write(buffer, c.n) : client.read(buffer, c.n); }, c.code,
+                        c.text);
     }
     client.direction = Qarta_sock_stream::direction_both;
     client.transmission_type = Qarta_sock_stream::transmission_raw;
@@ -169,6 +174,16 @@ TEST_F(Sock_pair, ABadControlCodeOrAShortReadStopsTheReading) {
     client.reset_read_transmission();
     char buffer[4];
     expect_os_error([&] { client.read(buffer, 2); }, 0, "Invalid transmission control code!");
+    // Out of step with the packages, the reader reads no further: finishing ends at once.
+    EXPECT_TRUE(client.were_all_data_read());
+    client.read_until_transmission_terminator();
+    expect_os_error([&] { client.read(buffer, 1); }, 1, "User is not allowed to read more data!");
+
+    // A package whose control code never comes ends the transmission the same way.
+    client.reset_read_transmission();
+    send_raw({'c', 'd', 0x5D});
+    expect_os_error([&] { client.read(buffer, 2); }, 0, "Could not receive bytes!");
+    EXPECT_TRUE(client.were_all_data_read());
 
     client.transmission_type = Qarta_sock_stream::transmission_raw;
     send_raw({1, 2});

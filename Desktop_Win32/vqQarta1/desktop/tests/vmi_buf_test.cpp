@@ -46,8 +46,10 @@ TEST(Vmi_buf, ATemporaryObjectMarksTheLastInstruction) {
         bool marked;
     };
     const Case cases[] = {
-        {"temporary of type 2", 4, 2, true},  {"temporary of type 3", 4, 3, true},
-        {"source 4, type 1", 4, 1, false},    {"source 3, type 2", 3, 2, false},
+        {"temporary of type 2", 4, 2, true},
+        {"temporary of type 3", 4, 3, true},
+        {"source 4, type 1", 4, 1, false},
+        {"source 3, type 2", 3, 2, false},
     };
     enum Way { set, restore, move };
     for (const Case& c : cases)
@@ -84,9 +86,9 @@ TEST(Vmi_buf, TheLengthFieldCarriesIntoTheExtraLengthBitThatStaysSet) {
         std::uint32_t want;
     };
     const Case cases[] = {
-        {0x00000042, 3, 0x00300042}, // bits outside the field are kept
-        {0x00700000, 1, 0x00800000}, // 7 + 1: the field is 0, the extra bit set
-        {0x00500000, 6, 0x00B00000}, // 5 + 6 = 11
+        {0x00000042, 3, 0x00300042},  // bits outside the field are kept
+        {0x00700000, 1, 0x00800000},  // 7 + 1: the field is 0, the extra bit set
+        {0x00500000, 6, 0x00B00000},  // 5 + 6 = 11
         {0x00900000, -1, 0x00800000}, // a set extra bit is never cleared here
     };
     for (const Case& c : cases) {

@@ -46,9 +46,10 @@ TEST(Ext_items_browse_server, EachKindListsItsMembersWithTheirSlotsAndKinds) {
         const char* text;
         long kind;
     };
-    for (const Case& c : {Case{0, "Circle( , , )", 5}, Case{2, "EndDoc", 5}, Case{6, "PaintPicture( , , , , )", 5},
-                          Case{7, "Print([, , ])", 5}, Case{9, "Scale([, , , ])", 5}, Case{13, "TextWidth([])", 5},
-                          Case{14, "ColorMode", 6}, Case{56, "Zoom", 6}}) {
+    for (const Case& c :
+         {Case{0, "Circle( , , )", 5}, Case{2, "EndDoc", 5}, Case{6, "PaintPicture( , , , , )", 5},
+          Case{7, "Print([, , ])", 5}, Case{9, "Scale([, , , ])", 5}, Case{13, "TextWidth([])", 5},
+          Case{14, "ColorMode", 6}, Case{56, "Zoom", 6}}) {
         EXPECT_EQ(data_text(printer, CExtItemsBrowseServer::data_display_text, c.entry), c.text) << c.entry;
         EXPECT_EQ(data_text(printer, CExtItemsBrowseServer::data_display_text_2, c.entry), c.text) << c.entry;
         EXPECT_EQ(member_kind(printer, c.entry), c.kind) << c.entry;
@@ -81,7 +82,8 @@ TEST(Ext_items_browse_server, RequestsOutsideTheListAnswerNothingAndLeaveTheValu
     };
     for (const Case c : {Case{115000, 57}, Case{115000, -1}, Case{200060, 57}, Case{115001, 3}, Case{0, 0}}) {
         variant v(vq_string("kept"));
-        EXPECT_EQ(printer.GetVData(v, c.index, nullptr, c.entry, nullptr, nullptr, 0), 0) << c.index << " " << c.entry;
+        EXPECT_EQ(printer.GetVData(v, c.index, nullptr, c.entry, nullptr, nullptr, 0), 0)
+            << c.index << " " << c.entry;
         EXPECT_EQ(v.ToString().str(), "kept");
     }
     variant v(vq_string("kept"));
@@ -96,8 +98,9 @@ TEST(Ext_items_browse_server, ASignatureShowsItsRequiredAndOptionalSlots) {
         long code;
         const char* text;
     };
-    for (const Case c : {Case{0, "F"}, Case{2003, "F( ,[, , , ])"}, Case{101002, "F([, , ...])"}, Case{100000, "F()"},
-                         Case{1000, "F( )"}, Case{3000, "F( , , )"}, Case{1, "F([])"}, Case{100001, "F([...])"}}) {
+    for (const Case c :
+         {Case{0, "F"}, Case{2003, "F( ,[, , , ])"}, Case{101002, "F([, , ...])"}, Case{100000, "F()"},
+          Case{1000, "F( )"}, Case{3000, "F( , , )"}, Case{1, "F([])"}, Case{100001, "F([...])"}}) {
         EXPECT_EQ(CExtItemsBrowseServer::FormatSignature(vq_string("F"), c.code).str(), c.text) << c.code;
     }
 }
@@ -107,7 +110,8 @@ TEST(Ext_items_picker, AnItemPickKeepsTheLastPartOfThePath) {
         const char* path;
         const char* kept;
     };
-    for (const Case c : {Case{"a.b.c", "c"}, Case{"a.b.", "a.b"}, Case{"abc", "abc"}, Case{"", ""}, Case{".", ""}}) {
+    for (const Case c :
+         {Case{"a.b.c", "c"}, Case{"a.b.", "a.b"}, Case{"abc", "abc"}, Case{"", ""}, Case{".", ""}}) {
         EXPECT_EQ(CExtItemsPicker::LastPathPart(vq_string(c.path)).str(), c.kept) << c.path;
     }
 }
