@@ -4,6 +4,7 @@
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_chart.h"
 
+#include "mfc/afx_resource.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_memory.h"
@@ -13,7 +14,6 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
-#include "mfc/afx_resource.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>

@@ -115,8 +115,8 @@ int Qarta_package_receiver::read_package(Tcp_stream& stream, char* buffer, int w
             end_of_transmission = true;
         } else if (c != package_code) {
             end_of_transmission = true;
-            throw_qvm_os_exception(error_usage,
-                                   "Qarta_package_receiver::read_package - Invalid transmission control code!");
+            throw_qvm_os_exception(
+                error_usage, "Qarta_package_receiver::read_package - Invalid transmission control code!");
         }
     }
     return k;

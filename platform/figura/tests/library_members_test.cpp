@@ -146,8 +146,12 @@ TEST(Library_members, TheBaseMessageHandlerHasNoSourceAndRecordsStartZero) {
     const SCompPosInfo position;
     EXPECT_EQ(position.component, 0);
     EXPECT_EQ(position.rect.right, 0);
-    const SToolInitInfo context;
+    SToolInitInfo context;
     EXPECT_EQ(context.area, nullptr);
+    EXPECT_EQ(context.shape, nullptr);
+    CShape pressed;
+    context.shape = &pressed;
+    context.Reset();
     EXPECT_EQ(context.shape, nullptr);
 }
 
