@@ -186,8 +186,10 @@ TEST(Library_members, ToolsAreasAndComponentsAsTheLibraryMakesThem) {
     EXPECT_EQ(container.GetSensorClass(), nullptr);
     CShapeManager manager;
     CComponentDo component(&manager);
-    const CComponentDo component_copy(component);
+    CComponentDo component_copy(component);
+    component_copy.set_shape_kind(4);
     EXPECT_EQ(component_copy.GetShapeManager(), &manager);
+    EXPECT_EQ(component.GetShapeKind(), 0) << "the copy is a shape of its own";
     EXPECT_EQ(CShapeDrawer().GetKind(), 0);
 }
 
