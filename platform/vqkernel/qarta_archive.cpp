@@ -960,7 +960,8 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& named, bool co
             }
             if (c->tag != bound_repositories_content_tag || c->version > bound_repositories_version)
                 return fail(result_refused, path + ": content " + c->tag + " version " +
-                                                std::to_string(c->version) + " is not one this program reads");
+                                                std::to_string(c->version) +
+                                                " is not one this program reads");
             try {
                 bound = decode_bound_repositories(c->data);
             } catch (const format_error& e) {
@@ -1082,8 +1083,8 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& named, bool co
         m_nDocumentState = (m_nDocumentState | doc_loaded) & ~doc_closed;
         ++m_stamp;
         opened.kept = true;
-        m_last_error = missing.empty() ? std::string()
-                                       : path + ": the repositories it uses were not found: " + missing;
+        m_last_error =
+            missing.empty() ? std::string() : path + ": the repositories it uses were not found: " + missing;
         return converted ? result_converted : result_loaded;
     } catch (const format_error& e) {
         return fail(result_refused, path + ": damaged archive (" + e.what() + ")");

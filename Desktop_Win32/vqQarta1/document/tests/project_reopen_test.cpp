@@ -184,7 +184,8 @@ protected:
         qType* extra = qEngine_resources::instance().create_type(0x4048F001, "Cantiere", scratch_origin);
         ASSERT_NE(extra, nullptr);
         extra->add_property("Nome", variant::vt_string);
-        ASSERT_EQ(qarta_archive::instance().save_repository(scratch_origin, file), qarta_archive::result_loaded);
+        ASSERT_EQ(qarta_archive::instance().save_repository(scratch_origin, file),
+                  qarta_archive::result_loaded);
         qEngine_resources::instance().unload(scratch_origin);
     }
     static bool loaded(const std::string& name) {
@@ -256,14 +257,17 @@ TEST_F(Project_reopen, ABoundRepositoryIsFoundWhereItWasOrBesideTheProjectAndAMi
         restart();
         ASSERT_NE(open_project(), nullptr) << c.what << ": " << qarta_archive::instance().last_error();
         EXPECT_EQ(loaded("Cantiere.qvr"), c.file_there) << c.what;
-        EXPECT_EQ(qEngine_resources::instance().get_qtype(std::string_view("Cantiere")) != nullptr, c.file_there)
+        EXPECT_EQ(qEngine_resources::instance().get_qtype(std::string_view("Cantiere")) != nullptr,
+                  c.file_there)
             << c.what;
         // The project opens on what there is; the user hears what is missing.
         ASSERT_EQ(m_informer.boxes.size(), c.file_there ? 0u : 1u) << c.what;
         if (!c.file_there)
-            EXPECT_NE(m_informer.boxes.front().find("Cantiere.qvr"), std::string::npos) << m_informer.boxes.front();
+            EXPECT_NE(m_informer.boxes.front().find("Cantiere.qvr"), std::string::npos)
+                << m_informer.boxes.front();
         for (const std::string& type : m_newTypes)
-            EXPECT_NE(qEngine_resources::instance().get_qtype(std::string_view(type)), nullptr) << c.what << ": " << type;
+            EXPECT_NE(qEngine_resources::instance().get_qtype(std::string_view(type)), nullptr)
+                << c.what << ": " << type;
     }
 }
 
