@@ -328,7 +328,7 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         // keeps itself: the user hears which are missing.
         if (const std::string& why = archive.last_error();
             !why.empty() && !(m_nOpenMode & open_mode_background) && informer != nullptr)
-            informer->MessageBoxA(CString("Il progetto e' stato aperto senza alcuni archivi che usa:\n") +
+            informer->MessageBoxA(CString("Il progetto è stato aperto senza alcuni archivi che usa:\n") +
                                       CString(why.c_str()),
                                   MB_OK | MB_ICONEXCLAMATION);
         return TRUE;
