@@ -262,9 +262,10 @@ TEST_F(Project_reopen, ABoundRepositoryIsFoundWhereItWasOrBesideTheProjectAndAMi
             << c.what;
         // The project opens on what there is; the user hears what is missing.
         ASSERT_EQ(m_informer.boxes.size(), c.file_there ? 0u : 1u) << c.what;
-        if (!c.file_there)
+        if (!c.file_there) {
             EXPECT_NE(m_informer.boxes.front().find("Cantiere.qvr"), std::string::npos)
                 << m_informer.boxes.front();
+        }
         for (const std::string& type : m_newTypes)
             EXPECT_NE(qEngine_resources::instance().get_qtype(std::string_view(type)), nullptr)
                 << c.what << ": " << type;
