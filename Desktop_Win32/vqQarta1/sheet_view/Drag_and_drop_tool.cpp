@@ -313,11 +313,11 @@ Drag_and_drop_tool::Outcome Drag_and_drop_tool::run_drag(Drag_start_data& data) 
     if (m_window)
         ::SetCapture(m_window);
     const bool dropped = run_drag_message_loop(m_window, [&](const MSG&) {
-                             on_drag(cursor_position());
-                             if (const int status = get_autoscroll_status(cursor_position()))
-                                 do_autoscroll(status, cursor_position());
-                             return true;
-                         }).dropped;
+        on_drag(cursor_position());
+        if (const int status = get_autoscroll_status(cursor_position()))
+            do_autoscroll(status, cursor_position());
+        return true;
+    }).dropped;
 
     if (m_image)
         m_image->Hide();
