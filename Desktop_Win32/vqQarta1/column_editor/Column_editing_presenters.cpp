@@ -231,6 +231,19 @@ void Column_editor_presenter::toggle_cell_value(int column, int row_offset) {
     put_sensor_value(column, row_offset, value);
 }
 
+bool Column_editor_presenter::prepare_combo(int column, int row, Sheet_choice_request& request) {
+    if (!m_pOwner)
+        return false;
+    switch (table()) {
+    case Column_editor_interface::table_property:
+        return m_pOwner->fill_type_choices(column, row, request);
+    case Column_editor_interface::table_name_value:
+        return m_pOwner->fill_property_choices(column, row, request);
+    default:
+        return false;
+    }
+}
+
 bool Column_editor_presenter::apply_combo_choice(const variant& choice) {
     if (!m_pOwner)
         return false;
@@ -319,6 +332,10 @@ bool Simple_column_editor_presenter::support_team_action() {
     m_pOwner->set_flag_word(1);
     m_pOwner->post_update_content(0, 0x40, 0, 0);
     return true;
+}
+
+bool Preset_combobox_presenter::prepare_combo(int, int, Sheet_choice_request& request) {
+    return m_pOwner && m_pOwner->fill_preset_choices(request);
 }
 
 bool Preset_combobox_presenter::apply_combo_choice(const variant& choice) {

@@ -16,6 +16,7 @@
 class Column_definition;
 class Column_preset_definition;
 class iTable_spreadsheet;
+struct Sheet_choice_request;
 
 // What the presenters ask of their editor; the column editor implements it.
 class Column_editor_interface {
@@ -69,6 +70,11 @@ public:
     // A new column after the selected one; the selected column goes.
     virtual void add_column() = 0;
     virtual void delete_column_command() = 0;
+    // The drop-down lists of a cell: the cell types (property table), the property names and values
+    // (name/value table), the saved presets. False: the cell has none.
+    virtual bool fill_type_choices(int column, int row, Sheet_choice_request& request) = 0;
+    virtual bool fill_property_choices(int column, int row, Sheet_choice_request& request) = 0;
+    virtual bool fill_preset_choices(Sheet_choice_request& request) = 0;
 };
 
 class Column_editor_presenter : public h_target {
@@ -99,6 +105,8 @@ public:
     virtual void commit_cell_value(int column, int row_offset, const variant& value);
     // Flips a check-box cell: 1 when it was not set, else 0.
     virtual void toggle_cell_value(int column, int row_offset);
+    // The cell's drop-down list, filled by the editor; false when the table offers none there.
+    virtual bool prepare_combo(int column, int row, Sheet_choice_request& request);
     // A row of a combo list was picked; its first value is the choice.
     virtual bool apply_combo_choice(const variant& choice);
     virtual void delete_column();
@@ -155,6 +163,7 @@ public:
     bool is_cell_editable(int, int) const override { return false; }
     void commit_cell_value(int, int, const variant&) override {}
     void toggle_cell_value(int, int) override {}
+    bool prepare_combo(int column, int row, Sheet_choice_request& request) override;
     bool apply_combo_choice(const variant& choice) override;
     void apply_command(long, long) override {}
     void insert_command(long) override {}

@@ -71,12 +71,6 @@ Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(edi
     m_template_knob = new Template_spreadsheet_knob(*this);
     m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_data_sheet()));
     m_columns.handlers().selected = [this](int c, int r) { on_column_selected(c, r); };
-    m_columns.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
-        return column_choices(c, r, q);
-    };
-    m_properties.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
-        return property_choices(c, r, q);
-    };
     attach_presenters();
 }
 

@@ -103,6 +103,17 @@ public:
     void apply_edited_preset(long, long) override { w.apply(); }
     void add_column() override { w.on_command(Column_editor_window::id_new); }
     void delete_column_command() override { w.on_command(Column_editor_window::id_delete); }
+    bool fill_type_choices(int column, int row, Sheet_choice_request& request) override {
+        return w.column_choices(column, row, request);
+    }
+    bool fill_property_choices(int column, int row, Sheet_choice_request& request) override {
+        return w.property_choices(column, row, request);
+    }
+    bool fill_preset_choices(Sheet_choice_request& request) override {
+        for (const vq_string& name : w.m_editor.fill_preset_list())
+            request.choices.emplace_back(name.c_str());
+        return !request.choices.empty();
+    }
 
 private:
     Column_editor_window& w;
@@ -166,6 +177,12 @@ void Column_editor_window::attach_presenters() {
     };
     m_properties.handlers().toggled = [this](int c, int r) {
         m_property_presenter->toggle_cell_value(c, r - m_properties.first_row());
+    };
+    m_columns.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
+        return m_column_presenter->prepare_combo(c, r, q);
+    };
+    m_properties.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
+        return m_property_presenter->prepare_combo(c, r, q);
     };
     m_templates.handlers().editable = [this](int c, int r) {
         return m_template_presenter->is_cell_editable(c, r - m_templates.first_row());

@@ -1,6 +1,7 @@
 // The column editor's presenters write cell edits, toggles and combo choices back into the edited
 // preset's columns.
 #include "column_editor/Column_editing_presenters.h"
+#include "sheet_presenter/Sheet_table_presenter.h"
 
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/presentation_components.h"
@@ -99,6 +100,13 @@ public:
     void apply_edited_preset(long a, long b) override { applied.push_back({a, b}); }
     void add_column() override { ++added; }
     void delete_column_command() override { ++deleted; }
+    bool fill_type_choices(int, int, Sheet_choice_request& r) override { return offer(r, "TEXT"); }
+    bool fill_property_choices(int, int, Sheet_choice_request& r) override { return offer(r, "Caption"); }
+    bool fill_preset_choices(Sheet_choice_request& r) override { return offer(r, "Schedule"); }
+    static bool offer(Sheet_choice_request& r, const char* text) {
+        r.choices.emplace_back(text);
+        return true;
+    }
 
     Column_preset_definition preset;
     long flag_word = 0;
@@ -253,6 +261,33 @@ TEST(Column_editor_presenter, CommandsGoToTheTableTheyAreFor) {
     EXPECT_FALSE(columns->is_cell_editable(0, 0));
     EXPECT_TRUE(columns->is_cell_editable(1, 0));
     EXPECT_FALSE(list->is_cell_editable(1, 0));
+}
+
+// Each table's drop-down list comes from the editor's list for that table; the column list has none.
+TEST(Column_editor_presenter, EachTableOffersItsOwnList) {
+    Small_editor editor;
+    ipointer<Column_editor_presenter> names(Column_editor_presenter::create(editor.name_value, &editor));
+    ipointer<Column_editor_presenter> columns(Column_editor_presenter::create(editor.property, &editor));
+    ipointer<Column_editor_presenter> list(Column_editor_presenter::create(editor.column_list, &editor));
+    ipointer<Preset_combobox_presenter> presets(
+        Preset_combobox_presenter::create(editor.column_list, &editor));
+    ipointer<Column_editor_presenter> orphan(Column_editor_presenter::create(editor.property, nullptr));
+    const struct {
+        Column_editor_presenter* presenter;
+        bool offered;
+        const char* first;
+    } cases[] = {
+        {names.get(), true, "Caption"}, {columns.get(), true, "TEXT"},   {list.get(), false, ""},
+        {presets.get(), true, "Schedule"}, {orphan.get(), false, ""},
+    };
+    for (const auto& c : cases) {
+        Sheet_choice_request request;
+        EXPECT_EQ(c.presenter->prepare_combo(0, 0, request), c.offered) << c.first;
+        if (c.offered) {
+            ASSERT_FALSE(request.choices.empty());
+            EXPECT_EQ(request.choices.front(), c.first);
+        }
+    }
 }
 
 // With no preset column and no tree level selected, a value picked in column 1 stays in the table.
