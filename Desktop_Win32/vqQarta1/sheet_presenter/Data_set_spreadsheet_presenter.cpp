@@ -29,11 +29,11 @@
 #include "vqcore/update_request.h"
 
 #include <algorithm>
-#include <optional>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_set>

@@ -277,7 +277,7 @@ TEST(Column_editor_presenter, EachTableOffersItsOwnList) {
         bool offered;
         const char* first;
     } cases[] = {
-        {names.get(), true, "Caption"}, {columns.get(), true, "TEXT"},   {list.get(), false, ""},
+        {names.get(), true, "Caption"},    {columns.get(), true, "TEXT"}, {list.get(), false, ""},
         {presets.get(), true, "Schedule"}, {orphan.get(), false, ""},
     };
     for (const auto& c : cases) {
