@@ -57,6 +57,7 @@ ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_WM_CLOSE()
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
+ON_MESSAGE(WM_ENTERIDLE, OnKickIdle)
 END_MESSAGE_MAP()
 
 // ---- the window -----------------------------------------------------------------------------------------
@@ -69,36 +70,8 @@ Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(edi
     m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->create_data_sheet()));
     m_template_knob = new Template_spreadsheet_knob(*this);
     m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_data_sheet()));
-    m_columns.handlers().committed = [this](int c, int r, const variant& v) {
-        return on_column_committed(c, r, v);
-    };
     m_columns.handlers().selected = [this](int c, int r) { on_column_selected(c, r); };
-    m_columns.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
-        return column_choices(c, r, q);
-    };
-    // Layout 2: the level numbers are the editor's own.
-    m_columns.handlers().editable = [this](int c, int r) {
-        return m_editor.get_layout() == 1 || (c != 0 && c != 2 && !(r == 0 && c < 3));
-    };
-    // The support action reloads the columns from the edited preset, the current cell kept.
-    m_columns.handlers().support = [this] {
-        const int column = m_columns.selected_column(), row = m_columns.selected_row();
-        fill_column_pane(std::max(column, 0), row);
-        return true;
-    };
-    m_properties.handlers().committed = [this](int c, int r, const variant& v) {
-        return on_property_committed(c, r, v);
-    };
-    // Values are typed; a name is chosen only in the empty row at the end, to add a property.
-    m_properties.handlers().editable = [this](int c, int r) {
-        const iTable_spreadsheet& t = m_properties.data();
-        const bool blank = t.get_value(0, r).ToString().IsEmpty();
-        return c == 0 ? blank && r == t.get_table_rows_count() - 1 : !blank;
-    };
-    m_properties.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
-        return property_choices(c, r, q);
-    };
-    m_templates.handlers().editable = [](int, int) { return false; };
+    attach_presenters();
 }
 
 Column_editor_window::~Column_editor_window() {
@@ -523,60 +496,6 @@ void Column_editor_window::report_current_cell() {
     run_posted_commands();
 }
 
-bool Column_editor_window::on_column_committed(int, int, const variant&) {
-    // The table and the working preset stay one: every value goes in at once.
-    m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
-    if (m_editor.get_layout() == 2)
-        m_editor.read_tree_from_table(m_columns.data());
-    relist_properties();
-    return true;
-}
-
-bool Column_editor_window::on_property_committed(int column, int row, const variant& value) {
-    iTable_spreadsheet& t = m_properties.data();
-    using L = Property_spreadsheet_knob::Listing;
-    const L listing = m_property_knob->listing();
-    const int c = m_property_knob->listed_column(), set = m_property_knob->listed_set();
-    const int level = m_property_knob->listed_level();
-    if (column == 0) {
-        // A name chosen in the empty row: the row shows that property's value, ready to be typed.
-        const vq_string name = value.ToString();
-        variant current;
-        if (listing == L::settings)
-            current = m_editor.get_general_setting_by_name(name, nullptr);
-        else if (listing == L::level)
-            current = m_editor.get_column_data_option_by_name(name, level);
-        else if (listing == L::column)
-            current = m_editor.get_column_property_by_name(name, c, set, nullptr);
-        else
-            return false;
-        t.set_value(1, row, current.IsEmpty() ? variant(vq_string()) : current);
-        return true;
-    }
-    if (column != 1)
-        return false;
-    const vq_string name = t.get_value(0, row).ToString();
-    switch (listing) {
-    case L::settings:
-        m_editor.set_general_setting_by_name(name, value);
-        break;
-    case L::level:
-        m_editor.set_column_data_option_by_name(name, value, level);
-        break;
-    case L::column:
-        if (!m_editor.set_column_property_by_name(name, value, c, set))
-            return false;
-        // The column pane shows the caption, width, type and flags too.
-        refill_columns_keeping(0);
-        relist_properties();
-        return true;
-    case L::nothing:
-        return false;
-    }
-    relist_properties();
-    return true;
-}
-
 namespace {
 
 void offer(const std::vector<vq_string>& rows, const variant& current, Sheet_choice_request& request) {
@@ -750,9 +669,19 @@ void Column_editor_window::choose_preset() {
     }
     if (chosen < 0 || chosen >= static_cast<int>(names.size()))
         return;
-    if (!m_editor.select_preset(names[static_cast<std::size_t>(chosen)]))
+    // The preset list's presenter hands the chosen row's name to the editor.
+    m_preset_list->clear();
+    for (const vq_string& name : names)
+        if (m_preset_list->insert_row())
+            m_preset_list->set_value(0, m_preset_list->get_table_rows_count() - 1, variant(name));
+    m_preset_list->set_selected_cell(0, chosen);
+    m_preset_presenter->apply_combo_choice(m_preset_list->get_value(0, chosen));
+}
+
+void Column_editor_window::preset_chosen(const vq_string& name) {
+    if (!m_editor.select_preset(name))
         return;
-    m_preset_name = names[static_cast<std::size_t>(chosen)];
+    m_preset_name = name;
     m_preset_combo->set_caption(m_preset_name);
     repaint_control(m_preset_combo);
     // The tree layout shows the levels of the preset's instructions.

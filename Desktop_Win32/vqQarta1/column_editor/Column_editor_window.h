@@ -4,6 +4,7 @@
 // upper panes and the property pane moves the boundary between them.
 #pragma once
 
+#include "column_editor/Column_editing_presenters.h"
 #include "column_editor/Column_editor.h"
 #include "column_editor/Column_editor_knobs.h"
 #include "column_editor/Editor_sheet.h"
@@ -13,10 +14,12 @@
 #include "mfc/afx_wnd.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class vcButton;
+class Column_editor_window_link;
 
 class Column_editor_window : public CWnd, public vcSplitter_host, public column_knobs::Owner {
 public:
@@ -111,6 +114,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    friend class Column_editor_window_link;
+    // The panes' presenters over the editor, their edits routed to them.
+    void attach_presenters();
+
     void create_controls();
     vcButton* add_button(int id, const char* caption, const RECT& r, unsigned long style);
     void paint_background(HDC dc, const RECT& client);
@@ -128,8 +135,6 @@ private:
     // The column pane's knob hears of the current cell again (after a refill) and the panes follow.
     void report_current_cell();
     void refill_columns_keeping(int row_delta);
-    bool on_column_committed(int column, int row, const variant& value);
-    bool on_property_committed(int column, int row, const variant& value);
     void on_column_selected(int column, int row);
     bool column_choices(int column, int row, Sheet_choice_request& request);
     bool property_choices(int column, int row, Sheet_choice_request& request);
@@ -149,6 +154,7 @@ private:
     void read_panes_back();
     // Commands.
     void choose_preset();
+    void preset_chosen(const vq_string& name);
     void save_preset();
     void save_preset_as();
     void delete_preset();
@@ -173,4 +179,10 @@ private:
     int m_templates_content = column_knobs::content_nothing;
     int m_result = 0;
     bool m_ended = false;
+    std::unique_ptr<Column_editor_interface> m_link;
+    ipointer<Column_editor_presenter> m_column_presenter, m_property_presenter, m_template_presenter;
+    // The saved presets' names, the rows the preset list offers.
+    ipointer<iTable_spreadsheet> m_preset_list;
+    ipointer<Preset_combobox_presenter> m_preset_presenter;
+    long m_flag_word = 0;
 };

@@ -231,8 +231,14 @@ bool Editor_sheet::is_cell_editable(std::int32_t column, std::int32_t row) {
 
 void Editor_sheet::toggle_check_cell(std::int32_t column, std::int32_t row) {
     select_cell(column, row, false);
-    if (is_cell_editable(column, row))
+    if (!is_cell_editable(column, row))
+        return;
+    if (m_handlers.toggled) {
+        m_handlers.toggled(column, m_first + row);
+        repaint();
+    } else {
         set_cell_value(column, row, variant(cell_value(column, row).ToLong() != 0 ? 0L : 1L));
+    }
 }
 
 void Editor_sheet::select_cell(std::int32_t column, std::int32_t row, bool) {

@@ -30,6 +30,8 @@ public:
         std::function<void(int column, int row)> selected;
         // A value went into the cell; false puts the old one back.
         std::function<bool(int column, int row, const variant& value)> committed;
+        // A check-box cell flips; without it the cell takes 1 or 0 as a typed value.
+        std::function<void(int column, int row)> toggled;
         // Whether the cell takes edits; every cell does without it.
         std::function<bool(int column, int row)> editable;
         // The cell's drop-down list; false: it has none.

@@ -33,6 +33,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_set>
@@ -3065,18 +3066,38 @@ void Data_set_spreadsheet_presenter_with_sensors::show_row_action_results(int ru
     copy_window_to_sheet();
 }
 
+namespace {
+Selection_script_repaint selection_script_repaint = nullptr;
+} // namespace
+
+void set_selection_script_repaint(Selection_script_repaint repaint) noexcept {
+    selection_script_repaint = repaint;
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::run_tree_selection_script(qItem* target,
                                                                             const std::string& text) {
     if (row_count() == 0 || !m_sheet)
         return false;
-    const Item* e = record_of(m_sheet->get_selected_index_entry());
-    qItem* item = live_item(e);
-    if (!item || e->is_hidden())
+    qItem* item = nullptr;
+    {
+        // Only the selected entry is read under the guard: the script may change the data set.
+        std::optional<tIndex_guard<Tree_data_item>> guard;
+        if (m_active_set)
+            guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+        const Item* e = record_of(m_sheet->get_selected_index_entry());
+        if (!e || (m_active_set && m_active_set->skips_hidden() && e->is_hidden()))
+            return false;
+        item = live_item(e);
+    }
+    if (!item)
         return false;
     Qarta_vm_commander vm;
     vm.set_item("treeselecton", kernel::binding::item_object(item).get());
     variant ignored;
-    return run_script(item, text, nullptr, &ignored, false, nullptr, target);
+    const bool ran = run_script(item, text, nullptr, &ignored, false, nullptr, target);
+    if (selection_script_repaint)
+        selection_script_repaint(Qarta_server::get_current_calling_thread() == nullptr);
+    return ran;
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::goto_selected_item() {

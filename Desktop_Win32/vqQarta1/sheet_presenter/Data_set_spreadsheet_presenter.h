@@ -108,6 +108,12 @@ public:
 // item alone.
 void set_selection_variables(qThread* thread, qItem* item);
 
+// What the program repaints after a selection script ran: the info bar of the calling script
+// document's property explorer, the whole bar erased when `erase` (the calling thread runs no kernel
+// thread). Installed by the application; without it nothing is repainted.
+using Selection_script_repaint = void (*)(bool erase);
+void set_selection_script_repaint(Selection_script_repaint repaint) noexcept;
+
 class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Sheet_presenter_hooks,
                                                     public Multiselection_container,
@@ -306,7 +312,9 @@ public:
     // The rows show what the actions changed; nothing after no run.
     void show_row_action_results(int runs);
     void set_action_holder(Sheet_action_holder* holder) noexcept { m_action_holder = holder; }
-    // Evaluates the text on the selected entry's item with "Target" and "treeselecton" bound.
+    // Evaluates the text on the selected entry's item with "Target" and "treeselecton" bound, then
+    // repaints the script document's info bar. Nothing runs without rows or a selected entry, nor on an
+    // entry filtered out of a set that skips such entries.
     bool run_tree_selection_script(qItem* target, const std::string& text);
     // Shows the selected entry's item in the project (through the program's navigation); false when
     // nothing is selected or the program does not navigate.

@@ -3,7 +3,12 @@
 #include "document/CRureVevDoc.h"
 #include "figura/CEntityDocItem.h"
 #include "forms/CEntityModalSheet.h"
+#include "forms/CFormsExplorer.h"
 #include "mfc/afx_wnd.h"
+#include "script_types/Project_messages.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
 #include "vqframe/CVQDialog.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/qItem.h"
@@ -49,8 +54,29 @@ int Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::popup_item(qItem* item, const
                                    options);
 }
 
+namespace {
+
+// After a selection script: the info bar of the calling document's property explorer shows what the
+// script changed.
+void repaint_script_info_bar(bool erase) {
+    CRureVevDoc* doc = script_types::calling_project_document();
+    if (doc == nullptr)
+        return;
+    for (POSITION pos = doc->GetFirstViewPosition(); pos != nullptr;) {
+        CVQPropertyExplorer* explorer = property_explorer_of_window(doc->GetNextView(pos));
+        CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr;
+        if (forms != nullptr && forms->GetInfoBar().m_hWnd != nullptr) {
+            ::InvalidateRect(forms->GetInfoBar().m_hWnd, nullptr, erase ? TRUE : FALSE);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void install_kernel_bridges() {
     static const bool installed = [] {
+        set_selection_script_repaint(&repaint_script_info_bar);
         do_wyrzucenia_przelotka_do_qartaa = new (std::nothrow) Do_wyrzucenia_przelotka_do_qartaa_qkernel;
         do_wyrzucenia_przelotka_qkernel_qarta =
             new (std::nothrow) Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta;

@@ -835,8 +835,25 @@ TEST_F(Data_set_presenter, RowActionsRunOnTheSelectedEntryForEveryTarget) {
         EXPECT_EQ(presenter->apply_row_choice(c.targets, c.on_choice, c.on_select), c.runs);
         EXPECT_EQ(selected_item->get_property(duration).GetLong(), c.duration);
     }
-    EXPECT_TRUE(
-        presenter->run_tree_selection_script(find("A004"), "treeselecton.Duration + Target.Duration"));
+    static int repaints = 0;
+    set_selection_script_repaint([](bool) { ++repaints; });
+    const std::string script = "treeselecton.Duration + Target.Duration";
+    EXPECT_TRUE(presenter->run_tree_selection_script(find("A004"), script));
+    EXPECT_EQ(repaints, 1) << "the info bar follows the script";
+    // A filtered-out entry stops the script only where the set skips such entries.
+    auto* entry = static_cast<Tree_data_item*>(sheet->get_selected_index_entry().entry());
+    ASSERT_NE(entry, nullptr);
+    entry->flags |= Tree_data_item::flag_hidden;
+    Tree_data_index_set* rows = presenter->active_set();
+    const std::uint8_t kept = rows->flags();
+    rows->set_flags(kept & ~tIndex_base::flag_hidden_entries);
+    EXPECT_TRUE(presenter->run_tree_selection_script(find("A004"), script));
+    rows->set_flags(kept | tIndex_base::flag_hidden_entries);
+    EXPECT_FALSE(presenter->run_tree_selection_script(find("A004"), script));
+    EXPECT_EQ(repaints, 2) << "a script that did not run repaints nothing";
+    rows->set_flags(kept);
+    entry->flags &= ~Tree_data_item::flag_hidden;
+    set_selection_script_repaint(nullptr);
     sheet->clear_selected_index_entry();
     EXPECT_FALSE(presenter->run_action_on_selected_entry(nullptr, add)) << "nothing selected";
 }

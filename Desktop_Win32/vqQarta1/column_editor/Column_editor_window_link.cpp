@@ -1,0 +1,190 @@
+// The column editor's window as the owner its panes' presenters ask: the editor's selection is read on
+// the column pane, properties go through the editor by name, and the updates the presenters post are
+// carried out on the panes at once, as the window does with its knobs' commands.
+#include "column_editor/Column_editor_window.h"
+
+#include <algorithm>
+
+class Column_editor_window_link : public Column_editor_interface {
+public:
+    explicit Column_editor_window_link(Column_editor_window& window) : w(window) {}
+
+    Table table_of(const iTable_spreadsheet* sheet) const override {
+        if (sheet == &w.m_columns.data())
+            return table_property;
+        if (sheet == &w.m_properties.data())
+            return table_name_value;
+        if (sheet == &w.m_templates.data())
+            return table_column_list;
+        if (sheet == w.m_preset_list.get())
+            return table_preset_list;
+        return table_none;
+    }
+    int get_selected_column_index() const override {
+        return w.m_editor.get_selected_column_index(w.m_columns.data());
+    }
+    int get_selected_property_index() const override {
+        return w.m_editor.get_selected_property_index(w.m_columns.data());
+    }
+    bool is_header_type_cell_selected() const override {
+        return w.m_editor.is_header_type_cell_selected(w.m_columns.data());
+    }
+    int get_tree_levels_count() const override { return w.m_editor.tree_levels().get_count(); }
+    int get_layout() const override { return w.m_editor.get_layout(); }
+    int get_list_mode() const override { return w.m_templates_content; }
+    long get_layout_word() const override { return w.m_flag_word; }
+    Column_preset_definition* get_edited_preset() override { return &w.m_editor.preset(); }
+    std::int32_t get_column_id_of_row(int row) const override {
+        const auto& templates = w.m_editor.templates().columns();
+        if (row < 0 || row >= static_cast<int>(w.m_template_rows.size()))
+            return -1;
+        const int index = w.m_template_rows[static_cast<std::size_t>(row)];
+        return index >= 0 && index < templates.get_count() ? templates[index].get_column_id() : -1;
+    }
+
+    int get_general_setting_by_name(const vq_string& name, variant& out) override {
+        int kind = 0;
+        out = w.m_editor.get_general_setting_by_name(name, &kind);
+        return kind == Column_editor::value_true_false ? 1 : 0;
+    }
+    int get_column_property_by_name(const vq_string& name, int column, int property, variant& out) override {
+        int kind = 0;
+        out = w.m_editor.get_column_property_by_name(name, column, property, &kind);
+        return kind == Column_editor::value_true_false ? 1 : 0;
+    }
+    int get_tree_level_property_by_name(const vq_string& name, int level, variant& out) override {
+        out = w.m_editor.get_column_data_option_by_name(name, level);
+        return 0;
+    }
+    bool set_general_setting_by_name(const vq_string& name, const variant& value) override {
+        w.m_editor.set_general_setting_by_name(name, value);
+        return true;
+    }
+    bool set_column_property_by_name(const vq_string& name, const variant& value, int column,
+                                     int property) override {
+        return w.m_editor.set_column_property_by_name(name, value, column, property);
+    }
+    bool set_column_data_option_by_name(const vq_string& name, const variant& value, int level) override {
+        w.m_editor.set_column_data_option_by_name(name, value, level);
+        return true;
+    }
+    void read_property_table() override {
+        w.m_editor.commit_table_edits(w.m_columns.data(), w.m_editor.preset());
+        if (w.m_editor.get_layout() == 2)
+            w.m_editor.read_tree_from_table(w.m_columns.data());
+    }
+    void refresh_tree_levels() override { w.m_editor.read_tree_from_table(w.m_columns.data()); }
+    void refresh_tables(int, Column_preset_definition*, int) override {
+        w.fill_template_pane();
+        w.refill_columns_keeping(0);
+    }
+    // A column's values changed (code 1) or the rows were read back (0x40, 0x41): the column pane shows
+    // them again, and the property pane what it lists.
+    void post_update_content(long, long code, long, long) override {
+        if (code == 1 || code == 0x40 || code == 0x41) {
+            w.refill_columns_keeping(0);
+            w.relist_properties();
+        }
+    }
+    // A name picked or a row inserted leaves the property pane as it is, being edited.
+    void post_property_changed(int, const Column_definition*, int, std::uint32_t flags) override {
+        if (flags != changed_name && flags != changed_rows)
+            w.relist_properties();
+    }
+    bool maps_rows_to_visible_columns() const override { return false; }
+    Column_definition* get_visible_column(int index) override {
+        return w.m_editor.preset().get_column(index);
+    }
+    void read_row_into_column(int, Column_definition*) override {
+        w.m_editor.commit_table_edits(w.m_columns.data(), w.m_editor.preset());
+    }
+    void set_flag_word(long word) override { w.m_flag_word = word; }
+    void select_preset(const vq_string& name) override { w.preset_chosen(name); }
+    void apply_edited_preset(long, long) override { w.apply(); }
+    void add_column() override { w.on_command(Column_editor_window::id_new); }
+    void delete_column_command() override { w.on_command(Column_editor_window::id_delete); }
+    bool fill_type_choices(int column, int row, Sheet_choice_request& request) override {
+        return w.column_choices(column, row, request);
+    }
+    bool fill_property_choices(int column, int row, Sheet_choice_request& request) override {
+        return w.property_choices(column, row, request);
+    }
+    bool fill_preset_choices(Sheet_choice_request& request) override {
+        for (const vq_string& name : w.m_editor.fill_preset_list())
+            request.choices.emplace_back(name.c_str());
+        return !request.choices.empty();
+    }
+
+private:
+    Column_editor_window& w;
+};
+
+void Column_editor_window::attach_presenters() {
+    m_link = std::make_unique<Column_editor_window_link>(*this);
+    if (m_editor.is_simple())
+        m_column_presenter = Simple_column_editor_presenter::create(&m_columns.data(), m_link.get());
+    else
+        m_column_presenter = Column_editor_presenter::create(&m_columns.data(), m_link.get());
+    m_property_presenter = Column_editor_presenter::create(&m_properties.data(), m_link.get());
+    m_template_presenter = Column_editor_presenter::create(&m_templates.data(), m_link.get());
+    m_preset_list = new iTable_spreadsheet();
+    m_preset_list->add_column("name", vq_string("Nome"), 3000, 1);
+    m_preset_presenter = Preset_combobox_presenter::create(m_preset_list.get(), m_link.get());
+
+    // The column pane: its own rule for the level numbers of layout 2 and the presenter's; the cell-type
+    // list is a choice, every other cell a typed value.
+    // The presenters work on the table's selected cell: the cell a value goes into is the current one.
+    m_columns.handlers().committed = [this](int c, int r, const variant& v) {
+        m_columns.data().set_selected_cell(c, r);
+        if (m_editor.get_layout() == 1 && c == m_editor.get_expression_set_count() + 2)
+            m_column_presenter->apply_combo_choice(v);
+        else
+            m_column_presenter->commit_cell_value(c, r - m_columns.first_row(), v);
+        return true;
+    };
+    m_columns.handlers().editable = [this](int c, int r) {
+        const bool own = m_editor.get_layout() == 1 || (c != 0 && c != 2 && !(r == 0 && c < 3));
+        return own && m_column_presenter->is_cell_editable(c, r - m_columns.first_row());
+    };
+    m_columns.handlers().toggled = [this](int c, int r) {
+        m_column_presenter->toggle_cell_value(c, r - m_columns.first_row());
+    };
+    // The support action reloads the columns from the edited preset, the current cell kept, unless the
+    // presenter has one of its own.
+    m_columns.handlers().support = [this] {
+        if (m_column_presenter->support_team_action())
+            return true;
+        const int column = m_columns.selected_column(), row = m_columns.selected_row();
+        fill_column_pane(std::max(column, 0), row);
+        return true;
+    };
+
+    // The property pane: a name chosen in column 0 brings that property's value, a value in column 1
+    // goes into what is listed.
+    m_properties.handlers().committed = [this](int c, int r, const variant& v) {
+        m_properties.data().set_selected_cell(c, r);
+        if (c == 0)
+            return m_property_presenter->apply_combo_choice(v);
+        m_property_presenter->commit_cell_value(c, r - m_properties.first_row(), v);
+        return true;
+    };
+    // Values are typed; a name is chosen only in the empty row at the end, to add a property.
+    m_properties.handlers().editable = [this](int c, int r) {
+        const iTable_spreadsheet& t = m_properties.data();
+        const bool blank = t.get_value(0, r).ToString().IsEmpty();
+        const bool own = c == 0 ? blank && r == t.get_table_rows_count() - 1 : !blank;
+        return own && m_property_presenter->is_cell_editable(c, r - m_properties.first_row());
+    };
+    m_properties.handlers().toggled = [this](int c, int r) {
+        m_property_presenter->toggle_cell_value(c, r - m_properties.first_row());
+    };
+    m_columns.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
+        return m_column_presenter->prepare_combo(c, r, q);
+    };
+    m_properties.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
+        return m_property_presenter->prepare_combo(c, r, q);
+    };
+    m_templates.handlers().editable = [this](int c, int r) {
+        return m_template_presenter->is_cell_editable(c, r - m_templates.first_row());
+    };
+}
