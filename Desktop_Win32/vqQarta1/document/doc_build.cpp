@@ -151,13 +151,10 @@ void CRureVevDoc::OnUpdateBaseSwitch(CCmdUI* pCmdUI) {
 }
 
 void CRureVevDoc::OnApplicationSettings() {
-    vqdoc::OnApplicationSettings(*this, [this](long& type_id) {
-        CAppSettingsDlg dialog(AfxGetMainWnd());
-        dialog.m_nDataType = type_id;
-        dialog.m_pDocument = this;
-        dialog.m_repositories = CAppSettingsDlg::repositories_list();
+    vqdoc::OnApplicationSettings(*this, [](long& type_id) {
+        CAppSettingsDlg dialog(type_id, AfxGetMainWnd());
         const int answer = static_cast<int>(dialog.DoModal());
-        type_id = dialog.m_nDataType;
+        type_id = dialog.document_type_id();
         return answer;
     });
 }

@@ -1,3 +1,0 @@
-#include "vqcore/bug_info.h"
-
-int CBugInfo::m_nSystemWarningLevel = 1;
