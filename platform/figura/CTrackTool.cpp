@@ -206,8 +206,11 @@ RECT CPointerTool::GetBandRect() const noexcept {
     return track_tool_normalised(m_bandStart, m_bandEnd);
 }
 
-void CPointerTool::draw_band(const RECT& logical) const {
-    const SToolInitInfo& context = GetContext();
+namespace {
+
+// A dotted rectangle over the logical one, drawn in the tool's window by inverting what is there:
+// drawn twice, it is gone.
+void draw_inverted_rect(const SToolInitInfo& context, const RECT& logical) {
     if (!context.window || !context.area || logical.right == logical.left || logical.bottom == logical.top)
         return;
     HDC dc = ::GetDC(context.window);
@@ -218,13 +221,18 @@ void CPointerTool::draw_band(const RECT& logical) const {
     HGDIOBJ old_pen = ::SelectObject(dc, pen);
     HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
     const int rop = ::SetROP2(dc, R2_NOTXORPEN);
-    // Drawn twice, the band is gone.
     ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
     ::SetROP2(dc, rop);
     ::SelectObject(dc, old_brush);
     ::SelectObject(dc, old_pen);
     ::DeleteObject(pen);
     ::ReleaseDC(context.window, dc);
+}
+
+} // namespace
+
+void CPointerTool::draw_band(const RECT& logical) const {
+    draw_inverted_rect(GetContext(), logical);
 }
 
 int CPointerTool::RunTool(int x, int y, CTool* pTool, CTracker* pTracker, CShape* pShape) {
@@ -422,25 +430,7 @@ int CInsertFigureTool::OnBeginTracking(int x, int y, int) {
 }
 
 void CInsertFigureTool::draw_feedback() const {
-    const SToolInitInfo& context = GetContext();
-    const RECT logical = GetInsertRect();
-    if (!context.window || !context.area || logical.right == logical.left || logical.bottom == logical.top)
-        return;
-    HDC dc = ::GetDC(context.window);
-    if (!dc)
-        return;
-    const RECT r = context.area->AreaLP2Medium(logical);
-    HPEN pen = ::CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
-    HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-    const int rop = ::SetROP2(dc, R2_NOTXORPEN);
-    // Drawn twice, the rectangle is gone.
-    ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
-    ::SetROP2(dc, rop);
-    ::SelectObject(dc, old_brush);
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(pen);
-    ::ReleaseDC(context.window, dc);
+    draw_inverted_rect(GetContext(), GetInsertRect());
 }
 
 void CInsertFigureTool::NofifyObjectsOnBeginTracking() {
