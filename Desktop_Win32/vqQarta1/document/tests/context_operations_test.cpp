@@ -74,13 +74,15 @@ protected:
 };
 
 TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
-    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033,
-                                              1034, 1220, 9274, 9275, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
-                                              1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(
+        collect(m_dig, m_project),
+        (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275, 2001, 2003,
+             2002, 9162, 9400, 9401, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     EXPECT_EQ(m_ops.back()->origin, User_operation_info::origin_context);
-    EXPECT_EQ(collect(m_pour, m_project), (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033,
-                                               1034, 1220, 9274, 9275, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
-                                               1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(
+        collect(m_pour, m_project),
+        (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275, 2001, 2003,
+             2002, 9162, 9400, 9401, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     // The sheet's operations are the project's: a group row, which focuses no activity, offers them.
     const Ids project_own{2001, 2003, 2002, 9162, 9400, 9401, 1020, 1025, 9165,
                           1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
@@ -102,9 +104,10 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     UOKernel::instance().InvalidateMenus();
     EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
     focus_activator.set_activated(true);
-    EXPECT_EQ(collect(m_dig, m_project), (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033,
-                                              1034, 1220, 9274, 9275, 2001, 2003, 2002, 9162, 9400, 9401, 1020,
-                                              1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(
+        collect(m_dig, m_project),
+        (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275, 2001, 2003,
+             2002, 9162, 9400, 9401, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     const Ids always{2001, 2003, 2002, 9162, 9400, 9401, 1020, 1025, 9165,
                      1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
     EXPECT_EQ(collect(nullptr, m_project), always);
@@ -114,9 +117,10 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
     // Dig is selected with Pour focused: "Mark as complete" and "Reset progress" each suit only one.
     focus_activator.set_focus(m_dig, nullptr, 0);
     focus_activator.set_focus(m_pour, nullptr, uiFocus_activator::focus_move_previous);
-    EXPECT_EQ(collect(nullptr, m_project, context_ops_focused_item),
-              (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275, 2001, 2003, 2002,
-                   9162, 9400, 9401, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(
+        collect(nullptr, m_project, context_ops_focused_item),
+        (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275, 2001, 2003,
+             2002, 9162, 9400, 9401, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     const Multicontext_evaluator* red = m_ids.look_up(1012);
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(red->get_items(), (std::vector<qItem*>{m_pour, m_dig})) << "bound to both";
@@ -218,9 +222,10 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     quoted->setQString("IconExpr", vq_string("self.Progress + 40"));
     quoted->setQLong("IconKey", 7);
     UOKernel::instance().InvalidateMenus();
-    EXPECT_EQ(build_operation_status_items(m_doc), 12) << "1001, 1011, 1012, 1013, 1031, 1032, 1033, 1034, "
-                                                          "1220, 9274, 9275, 9100; headers get none, and the sheet's "
-                                                          "are the project's";
+    EXPECT_EQ(build_operation_status_items(m_doc), 12)
+        << "1001, 1011, 1012, 1013, 1031, 1032, 1033, 1034, "
+           "1220, 9274, 9275, 9100; headers get none, and the sheet's "
+           "are the project's";
     qCollection* all = status_type->GetQAllItemCollection();
     ASSERT_EQ(all->GetElementsNo(), 12);
     std::map<long, qItem*> by_id;
