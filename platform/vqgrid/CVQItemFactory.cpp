@@ -558,6 +558,14 @@ long CVQPortItemFactory::FindRow(Doc_item* item) {
     return position < 0 ? -1 : position - first;
 }
 
+Doc_item* CVQPortItemFactory::GetTopRowDocItem() {
+    CVQGrid* grid = GetGrid();
+    if (grid == nullptr)
+        return nullptr;
+    const long data = grid->GridRowToDataRow(grid->GetHeaderRowsNo() - grid->GetFooterRowsNo());
+    return data >= 0 && !IsPlaceholderRow(data) ? GetRowDocItem(data) : nullptr;
+}
+
 bool CVQPortItemFactory::IsPlaceholderRow(long row) {
     return row == ItemCount() && HasPlaceholderRow();
 }

@@ -263,6 +263,8 @@ public:
     Doc_item* GetRowDocItem(long row) override;
     long FindRow(Doc_item* item) override;
     bool IsPlaceholderRow(long row) override;
+    // The document item of the top data row shown (null for none or the placeholder row).
+    Doc_item* GetTopRowDocItem();
 
     // The cell of a document item's row, and the same for an item kept from another row.
     virtual CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) = 0;

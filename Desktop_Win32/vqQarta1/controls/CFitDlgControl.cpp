@@ -460,6 +460,15 @@ bool run_on(Qvm_interpreter& vm, qItem* item, kernel::script::Value& result, con
 
 } // namespace
 
+std::string CFitDlgControl::EvaluateText(const std::string& expression) {
+    if (expression.empty())
+        return std::string();
+    kernel::script::Value v;
+    if (!Evaluate(v, expression, 0x20))
+        return std::string();
+    return kernel::script::to_text(v);
+}
+
 bool CFitDlgControl::Evaluate(kernel::script::Value& result, const std::string& text, int flags) {
     Qvm_interpreter local;
     Qvm_interpreter& vm = m_pDocument != nullptr ? *m_pDocument->GetBasicInterpreter() : local;

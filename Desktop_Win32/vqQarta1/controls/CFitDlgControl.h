@@ -77,6 +77,9 @@ public:
     // Runs a statement (flags 0x10) or reads a value (0x20) through the document's interpreter, self
     // being the control's item. False when it failed; the interpreter keeps the error.
     virtual bool Evaluate(kernel::script::Value& result, const std::string& text, int flags);
+    // The value of an expression over the control's item as text (a tip, a caption); empty without an
+    // expression or when it fails.
+    std::string EvaluateText(const std::string& expression);
     // The same with `self` being the given item (none for null).
     bool EvaluateOn(qItem* self, kernel::script::Value& result, const std::string& text, int flags);
     // Runs `statement` with the user's text bound as the variable UserInput: the text is data, never

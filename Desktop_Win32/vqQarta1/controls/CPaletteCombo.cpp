@@ -49,26 +49,12 @@ void CPaletteCombo::UpdateCell() {
 }
 
 std::string CPaletteCombo::GetTooltipText() {
-    if (m_tooltipExpr.empty())
-        return std::string();
-    kernel::script::Value v;
-    if (!Evaluate(v, m_tooltipExpr, 0x20))
-        return std::string();
-    return kernel::script::to_text(v);
+    return EvaluateText(m_tooltipExpr);
 }
 
 INT_PTR CPaletteCombo::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const {
     m_tipText = const_cast<CPaletteCombo*>(this)->GetTooltipText();
-    if (m_tipText.empty())
-        return -1;
-    if (pTI != nullptr) {
-        pTI->hwnd = m_hWnd;
-        pTI->uId = reinterpret_cast<UINT_PTR>(m_hWnd);
-        pTI->uFlags |= TTF_IDISHWND;
-        ::GetClientRect(m_hWnd, &pTI->rect);
-        pTI->lpszText = m_tipText.data();
-    }
-    return point.x;
+    return controls::whole_window_tool(m_hWnd, m_tipText, point, pTI);
 }
 
 long CPaletteCombo::Run(long code) {

@@ -101,26 +101,12 @@ void Color_combo_ctrl::commit_color(COLORREF colour) {
 }
 
 std::string Color_combo_ctrl::GetTooltipText() {
-    if (m_tooltipExpr.empty())
-        return std::string();
-    kernel::script::Value v;
-    if (!Evaluate(v, m_tooltipExpr, 0x20))
-        return std::string();
-    return kernel::script::to_text(v);
+    return EvaluateText(m_tooltipExpr);
 }
 
 INT_PTR Color_combo_ctrl::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const {
     m_tipText = const_cast<Color_combo_ctrl*>(this)->GetTooltipText();
-    if (m_tipText.empty())
-        return -1;
-    if (pTI != nullptr) {
-        pTI->hwnd = m_hWnd;
-        pTI->uId = reinterpret_cast<UINT_PTR>(m_hWnd);
-        pTI->uFlags |= TTF_IDISHWND;
-        ::GetClientRect(m_hWnd, &pTI->rect);
-        pTI->lpszText = m_tipText.data();
-    }
-    return point.x;
+    return controls::whole_window_tool(m_hWnd, m_tipText, point, pTI);
 }
 
 void Color_combo_ctrl::paint() {

@@ -2,8 +2,11 @@
 // procedure is the default one) and a solid fill.
 #pragma once
 
+#include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
+
+#include <string>
 
 namespace controls {
 
@@ -19,6 +22,21 @@ inline void register_control_class(const char* name, UINT style, int background_
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background_colour_index));
     wc.lpszClassName = name;
     ::RegisterClassA(&wc);
+}
+
+// A tool hit-test answer that makes the whole window the tool, with `tip` (kept by the caller for as
+// long as the tip shows) as its text; -1, no tool, without a tip.
+inline INT_PTR whole_window_tool(HWND wnd, std::string& tip, POINT point, TOOLINFOA* info) {
+    if (tip.empty())
+        return -1;
+    if (info != nullptr) {
+        info->hwnd = wnd;
+        info->uId = reinterpret_cast<UINT_PTR>(wnd);
+        info->uFlags |= TTF_IDISHWND;
+        ::GetClientRect(wnd, &info->rect);
+        info->lpszText = tip.data();
+    }
+    return point.x;
 }
 
 inline void fill(HDC dc, const RECT& r, COLORREF c) {

@@ -312,14 +312,6 @@ int CEntityItemFactory::GetDocPortMode() const {
     return mode == -1 ? 3 : mode;
 }
 
-Doc_item* CEntityItemFactory::GetTopRowDocItem() {
-    CVQGrid* grid = GetGrid();
-    if (grid == nullptr)
-        return nullptr;
-    const long data = grid->GridRowToDataRow(grid->GetHeaderRowsNo() - grid->GetFooterRowsNo());
-    return data >= 0 && !IsPlaceholderRow(data) ? GetRowDocItem(data) : nullptr;
-}
-
 void CEntityItemFactory::SetupScrollers() {
     CVQPortItemFactory::SetupScrollers();
     CVQGrid* grid = GetGrid();

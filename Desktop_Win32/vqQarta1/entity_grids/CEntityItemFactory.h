@@ -503,8 +503,6 @@ private:
     void OnDocPortChange(CVQDocPort* port);
     // Keeps a column arrangement the user made in the saved layout.
     void SaveUserLayout();
-    // The document item of the top data row shown (null for none or the placeholder row).
-    Doc_item* GetTopRowDocItem();
     std::string GetHeaderCaption(int all) const;
     void SpecialRowsChanged();
     void ReplaceColumns(std::vector<Entity_column> columns);

@@ -141,14 +141,6 @@ bool CSuperExplorerIF::OnDocPortChange(bool bNew, CVQDocPort* port) {
     return GetDocPort() != nullptr;
 }
 
-Doc_item* CSuperExplorerIF::GetTopRowDocItem() {
-    CVQGrid* grid = GetGrid();
-    if (grid == nullptr)
-        return nullptr;
-    const long data = grid->GridRowToDataRow(grid->GetHeaderRowsNo() - grid->GetFooterRowsNo());
-    return data >= 0 && !IsPlaceholderRow(data) ? GetRowDocItem(data) : nullptr;
-}
-
 void CSuperExplorerIF::SetupScrollers() {
     CVQPortItemFactory::SetupScrollers();
     CVQGrid* grid = GetGrid();

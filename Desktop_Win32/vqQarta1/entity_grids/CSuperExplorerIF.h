@@ -56,9 +56,6 @@ public:
     bool ScrollVTo(long position, int bar) override;
 
 private:
-    // The port's node in the grid's first data cell; null without one.
-    Doc_item* GetTopRowDocItem();
-
     CFitClient m_portUser;
     unsigned long m_options = 0;
     long m_refreshRow = -1;
