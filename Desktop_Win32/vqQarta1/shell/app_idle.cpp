@@ -190,7 +190,8 @@ bool CRureVevApp::RunIdleStep(LONG lCount) {
             {
                 Sync_list_lock_guard guard(gate.m_lock);
                 go = gate.m_nSaved >= gate.m_nRequested;
-                gate.m_nState = go ? 2 : 1;
+                gate.m_nState =
+                    go ? Qarta_archive_save_gate::state_saving : Qarta_archive_save_gate::state_wanted;
             }
             if (!go) {
                 // Tried again in a later pass.
@@ -216,7 +217,7 @@ bool CRureVevApp::RunIdleStep(LONG lCount) {
                 timer.m_bPending = false;
                 gate.document_saved();
                 Sync_list_lock_guard guard(gate.m_lock);
-                gate.m_nState = 0;
+                gate.m_nState = Qarta_archive_save_gate::state_idle;
             }
         }
     }
