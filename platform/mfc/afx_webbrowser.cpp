@@ -191,6 +191,7 @@ public:
         s.page_height = page_.height();
         s.history = history_;
         s.history_index = index_;
+        s.focused_link = focused_;
         s.links.clear();
         for (const auto& l : page_.links())
             s.links.push_back({l.href, RECT{l.box.left, l.box.top - scroll_, l.box.right, l.box.bottom - scroll_}});
@@ -212,7 +213,8 @@ protected:
             lay_out();
             return 0;
         case WM_GETDLGCODE:
-            return DLGC_WANTARROWS;
+            // Tab goes from link to link while the page has any.
+            return DLGC_WANTARROWS | (page_.links().empty() ? 0 : DLGC_WANTTAB);
         case WM_LBUTTONDOWN:
             ::SetFocus(m_hWnd);
             pressed_ = page_.link_at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) + scroll_);
@@ -482,6 +484,7 @@ private:
         else
             page_.set_plain_text(content, address);
         page_loaded_ = true;
+        focused_ = -1;
         title_ = page_.title();
         ::SetWindowTextA(m_hWnd, title_.c_str());
         std::vector<VARIANT> t{bstr_arg(title_.empty() ? address_ : title_)};
@@ -568,6 +571,19 @@ private:
         if (const std::string f = display::address_fragment(fetch_address_); !f.empty())
             address = display::address_without_fragment(address) + "#" + f;
         show(kind, reply.body, address);
+    }
+
+    // ---- The focused link, which Tab moves and Enter follows.
+    void focus_next_link(bool backwards) {
+        const auto links = page_.links();
+        if (links.empty())
+            return;
+        const int n = static_cast<int>(links.size());
+        focused_ = focused_ < 0 ? (backwards ? n - 1 : 0) : (focused_ + (backwards ? n - 1 : 1)) % n;
+        const display::Rect& box = links[static_cast<std::size_t>(focused_)].box;
+        if (box.top < scroll_ || box.bottom > scroll_ + page_area_height())
+            scroll_to(box.top - line());
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
     }
 
     // ---- Layout, scrolling and painting.
@@ -676,6 +692,17 @@ private:
         case VK_BACK:
             GoBack();
             return true;
+        case VK_TAB:
+            focus_next_link((::GetKeyState(VK_SHIFT) & 0x8000) != 0);
+            return true;
+        case VK_RETURN:
+            if (focused_ >= 0) {
+                const auto links = page_.links();
+                if (focused_ < static_cast<int>(links.size()))
+                    follow_link(links[static_cast<std::size_t>(focused_)].href);
+                return true;
+            }
+            return false;
         case VK_F5:
             Refresh();
             return true;
@@ -708,6 +735,11 @@ private:
                 ::DeleteObject(bitmap);
             }
         }
+        if (const auto links = page_.links(); focused_ >= 0 && focused_ < static_cast<int>(links.size())) {
+            const display::Rect& b = links[static_cast<std::size_t>(focused_)].box;
+            RECT focus{b.left - 1, b.top - scroll_, b.right + 1, b.bottom - scroll_};
+            ::DrawFocusRect(dc, &focus);
+        }
         if (!status_.empty()) {
             RECT bar{r.left, r.bottom - status_height, r.right, r.bottom};
             ::FillRect(dc, &bar, ::GetSysColorBrush(COLOR_BTNFACE));
@@ -730,6 +762,7 @@ private:
     std::string title_;
     std::string status_;
     std::string pressed_;
+    int focused_ = -1; // the link Tab reached, -1 for none
     std::vector<std::string> history_;
     int index_ = -1;
     int scroll_ = 0;

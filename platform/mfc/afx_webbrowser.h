@@ -85,6 +85,7 @@ struct Web_browser_state {
         RECT box;         // in the window's client coordinates, scrolling counted
     };
     std::vector<Link> links;
+    int focused_link = -1; // the one Tab reached and Enter follows
 };
 bool web_browser_state(HWND browser, Web_browser_state& out);
 // The limits on pages from the network for this browser window (size, time, redirects).

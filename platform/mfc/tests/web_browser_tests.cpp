@@ -156,6 +156,20 @@ TEST_F(WebBrowser, LinksAndHistoryMoveBetweenLocalPages) {
     EXPECT_EQ(state().text, "<b>not bold</b>") << "a text file shows as it reads";
     EXPECT_EQ(state().history, (std::vector<std::string>{url("index.html"), url("notes.txt")}));
 
+    // Tab goes from link to link, Shift+Tab back, Enter follows the one reached.
+    go(url("index.html"));
+    EXPECT_EQ(::SendMessageA(control.m_hWnd, WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB, DLGC_WANTTAB);
+    ::SendMessageA(control.m_hWnd, WM_KEYDOWN, VK_TAB, 0);
+    ::SendMessageA(control.m_hWnd, WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(state().focused_link, 1);
+    ::SendMessageA(control.m_hWnd, WM_KEYDOWN, VK_TAB, 0);
+    ::SendMessageA(control.m_hWnd, WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(state().focused_link, 0) << "after the last link the first";
+    ::SendMessageA(control.m_hWnd, WM_KEYDOWN, VK_RETURN, 0);
+    wait_idle();
+    EXPECT_EQ(location(), url("second.html"));
+    EXPECT_EQ(state().focused_link, -1) << "a new page has no link reached";
+
     // A jump within the page scrolls to its anchor and is a step of the history.
     go(url("index.html"));
     ASSERT_EQ(state().scroll, 0);
