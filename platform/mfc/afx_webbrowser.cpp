@@ -690,7 +690,11 @@ private:
             on_vscroll(SB_BOTTOM);
             return true;
         case VK_BACK:
-            GoBack();
+            // Backspace goes back, with Shift forward.
+            if ((::GetKeyState(VK_SHIFT) & 0x8000) != 0)
+                GoForward();
+            else
+                GoBack();
             return true;
         case VK_TAB:
             focus_next_link((::GetKeyState(VK_SHIFT) & 0x8000) != 0);

@@ -55,7 +55,7 @@ protected:
                             "<p><a href=\"javascript:alert(1)\">Script</a></p>"
                             "<p><a href=\"#fondo\">Fondo</a></p>" +
                                 std::string(60, '\n') + std::string(40 * 1, ' ') + filler() +
-                                "<h2><a name=\"fondo\">Fondo</a></h2><p>fine</p></body></html>");
+                                "<h2 id=\"fondo\">Fondo</h2><p>fine</p></body></html>");
         write("second.html", "<html><head><title>Seconda</title></head><body><p>Seconda pagina</p>"
                              "<p><a href=\"index.html\">Indietro</a></p></body></html>");
         write("notes.txt", "<b>not bold</b>");
@@ -148,7 +148,13 @@ TEST_F(WebBrowser, LinksAndHistoryMoveBetweenLocalPages) {
     ASSERT_EQ(browser->GoForward(), S_OK);
     EXPECT_EQ(location(), url("second.html"));
     EXPECT_EQ(browser->GoForward(), E_FAIL);
-    // Alt+Left is back; a new page from there drops what lay ahead.
+    // Backspace and Alt+Left are back, Alt+Right forward; a new page from there drops what lay ahead.
+    ::SendMessageA(control.m_hWnd, WM_KEYDOWN, VK_BACK, 0);
+    wait_idle();
+    EXPECT_EQ(location(), url("index.html"));
+    ::SendMessageA(control.m_hWnd, WM_SYSKEYDOWN, VK_RIGHT, 0);
+    wait_idle();
+    EXPECT_EQ(location(), url("second.html"));
     ::SendMessageA(control.m_hWnd, WM_SYSKEYDOWN, VK_LEFT, 0);
     wait_idle();
     EXPECT_EQ(location(), url("index.html"));

@@ -1,5 +1,6 @@
 // The project window's quick guide page on a real X server: its web view shows the help folder's guide,
-// Tab and Enter follow a link to the full guide, and Alt+Left and Alt+Right move back and forward.
+// Tab and Enter follow a link to the full guide, and Backspace and Shift+Backspace move back and
+// forward.
 #include "x_fixture.h"
 
 #include <optional>
@@ -40,13 +41,13 @@ TEST_P(OnDisplay, TheQuickGuidePageShowsTheGuideAndFollowsItsLinksBackAndForth) 
         << describe_reported(*main);
     shot("full-guide");
 
-    input().key("alt+Left");
+    input().key("BackSpace");
     EXPECT_TRUE(wait_until([&] { return control_box(*main, {}, browser_id, guide_title).has_value(); }))
-        << "Alt+Left did not go back\n"
+        << "Backspace did not go back\n"
         << describe_reported(*main);
-    input().key("alt+Right");
+    input().key("shift+BackSpace");
     EXPECT_TRUE(wait_until([&] { return control_box(*main, {}, browser_id, full_guide_title).has_value(); }))
-        << "Alt+Right did not go forward\n"
+        << "Shift+Backspace did not go forward\n"
         << describe_reported(*main);
     shot("forward-again");
 }
