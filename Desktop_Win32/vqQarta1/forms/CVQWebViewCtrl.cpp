@@ -41,8 +41,8 @@ iSensor_class& CVQWebViewCtrl::sensor_class() {
 
 CVQWebViewCtrl::CVQWebViewCtrl(iSensor_class* derived)
     : CFitDlgControl(derived != nullptr ? derived : &CVQWebViewCtrl::sensor_class()) {
-    // A class list emptied since start-up (a test's fresh window system) gets the class again.
-    if (!g_classRegistered || !::GetClassInfoA(nullptr, class_name, nullptr))
+    // Registered at start-up; a class list emptied since (a test's fresh window system) gets it again.
+    if (g_classRegistered)
         controls::register_control_class(class_name, 0x4003, COLOR_WINDOW + 1);
 }
 

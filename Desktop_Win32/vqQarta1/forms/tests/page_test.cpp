@@ -396,9 +396,10 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
                                          "    Quantità nel tempo",
                                          "    Profilo altimetrico",
                                          "    Grafica delle righe",
-                                         "    Profilo di velocità"};
+                                         "    Profilo di velocità",
+                                         "    Guida rapida"};
     EXPECT_EQ(explorer->GetTreeTexts(), pages);
-    EXPECT_EQ(explorer->GetTree().GetCount(), 20);
+    EXPECT_EQ(explorer->GetTree().GetCount(), 21);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Progetto: Ring road");
