@@ -149,7 +149,8 @@ int Html_page::anchor_top(const std::string& name) const {
             if (it.fragment().charFormat().anchorNames().contains(wanted)) {
                 double top = layout->blockBoundingRect(b).top();
                 if (const QTextLayout* lines = b.layout())
-                    if (const QTextLine line = lines->lineForTextPosition(it.fragment().position() - b.position());
+                    if (const QTextLine line =
+                            lines->lineForTextPosition(it.fragment().position() - b.position());
                         line.isValid())
                         top += line.y();
                 return static_cast<int>(top);

@@ -7,7 +7,7 @@
 
 // What a press and the moves after it tell the manipulator's user.
 struct Mouse_manipulator_data {
-    int kind = 0; // 1 the press, 2 a move, 3 the release
+    int kind = 0;      // 1 the press, 2 a move, 3 the release
     POINT point{0, 0}; // screen
     UINT buttons = 0;  // MK_* of the message
     HDC dc = nullptr;  // the pressed window's device context, where the caller has one

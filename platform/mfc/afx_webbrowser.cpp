@@ -167,7 +167,9 @@ public:
     HRESULT get_LocationName(BSTR* out) override { return give(out, title_.empty() ? address_ : title_); }
     HRESULT get_StatusText(BSTR* out) override { return give(out, status_); }
     HRESULT get_Busy(VARIANT_BOOL* out) override { return give(out, busy_); }
-    HRESULT get_Visible(VARIANT_BOOL* out) override { return give(out, m_hWnd != nullptr && ::IsWindowVisible(m_hWnd)); }
+    HRESULT get_Visible(VARIANT_BOOL* out) override {
+        return give(out, m_hWnd != nullptr && ::IsWindowVisible(m_hWnd));
+    }
     HRESULT put_Visible(VARIANT_BOOL value) override {
         if (m_hWnd == nullptr)
             return E_FAIL;
@@ -194,7 +196,8 @@ public:
         s.focused_link = focused_;
         s.links.clear();
         for (const auto& l : page_.links())
-            s.links.push_back({l.href, RECT{l.box.left, l.box.top - scroll_, l.box.right, l.box.bottom - scroll_}});
+            s.links.push_back(
+                {l.href, RECT{l.box.left, l.box.top - scroll_, l.box.right, l.box.bottom - scroll_}});
     }
     void set_limits(const win32::Web_limits& limits) { limits_ = limits; }
 
@@ -330,7 +333,8 @@ private:
         fire(id, none);
     }
     bool fire_before_navigate(const std::string& address) {
-        std::vector<VARIANT> a{self_arg(), bstr_arg(address), long_arg(0), bstr_arg(""), bstr_arg(""), bstr_arg("")};
+        std::vector<VARIANT> a{self_arg(),   bstr_arg(address), long_arg(0),
+                               bstr_arg(""), bstr_arg(""),      bstr_arg("")};
         return fire(DISPID_BEFORENAVIGATE2, a);
     }
     void fire_navigate_error(const std::string& address, long code) {
@@ -344,8 +348,9 @@ private:
         fire(DISPID_DOCUMENTCOMPLETE, b);
     }
     void fire_command_states() {
-        for (const auto& [command, enabled] : {std::pair{CSC_NAVIGATEBACK, index_ > 0},
-                                               std::pair{CSC_NAVIGATEFORWARD, index_ + 1 < static_cast<int>(history_.size())}}) {
+        for (const auto& [command, enabled] :
+             {std::pair{CSC_NAVIGATEBACK, index_ > 0},
+              std::pair{CSC_NAVIGATEFORWARD, index_ + 1 < static_cast<int>(history_.size())}}) {
             VARIANT on;
             VariantInit(&on);
             on.vt = VT_BOOL;
@@ -383,8 +388,9 @@ private:
                              (scheme == "file" && display::address_scheme(address_) == "file");
         if (target.empty() || !allowed) {
             // The page stays; the status line says why the link went nowhere.
-            set_status(scheme == "file" ? "Collegamento rifiutato: una pagina della rete non apre file locali"
-                                        : "Collegamento rifiutato: si aprono solo indirizzi file:, http: e https:");
+            set_status(scheme == "file"
+                           ? "Collegamento rifiutato: una pagina della rete non apre file locali"
+                           : "Collegamento rifiutato: si aprono solo indirizzi file:, http: e https:");
             fire_navigate_error(target.empty() ? href : target, access_denied);
             return;
         }
@@ -424,8 +430,8 @@ private:
             start_fetch(address);
             return true;
         }
-        show_error(address, "Indirizzo rifiutato: si aprono solo indirizzi file:, http: e https:",
-                   access_denied);
+        show_error(address,
+                   "Indirizzo rifiutato: si aprono solo indirizzi file:, http: e https:", access_denied);
         return true;
     }
 
@@ -452,12 +458,15 @@ private:
             return;
         }
         if (std::filesystem::is_directory(path, ec)) {
-            show_error(address, "L'indirizzo è una cartella, non una pagina: " + path, static_cast<long>(E_FAIL));
+            show_error(address, "L'indirizzo è una cartella, non una pagina: " + path,
+                       static_cast<long>(E_FAIL));
             return;
         }
         const auto size = std::filesystem::file_size(path, ec);
         if (ec || size > limits_.max_bytes) {
-            show_error(address, ec ? "Il file non si può leggere: " + path : "Il file è troppo grande per essere mostrato",
+            show_error(address,
+                       ec ? "Il file non si può leggere: " + path
+                          : "Il file è troppo grande per essere mostrato",
                        static_cast<long>(E_FAIL));
             return;
         }
@@ -471,7 +480,8 @@ private:
         if (kind == Kind::image)
             bytes = "<html><body><img src=\"" + escape_html(address) + "\"></body></html>";
         if (kind == Kind::other) {
-            show_error(address, "Il file non è una pagina che si possa mostrare: " + path, static_cast<long>(E_FAIL));
+            show_error(address, "Il file non è una pagina che si possa mostrare: " + path,
+                       static_cast<long>(E_FAIL));
             return;
         }
         show(kind == Kind::text ? Kind::text : Kind::html, bytes, address);
@@ -501,7 +511,8 @@ private:
         fire_navigate_error(address, code);
         const std::string html = "<html><head><title>Pagina non disponibile</title></head><body>"
                                  "<h2>Pagina non disponibile</h2><p>" +
-                                 escape_html(why) + "</p><p><small>" + escape_html(address) + "</small></p></body></html>";
+                                 escape_html(why) + "</p><p><small>" + escape_html(address) +
+                                 "</small></p></body></html>";
         // The error page is not a local page: it reads no file.
         show(Kind::html, html, address);
         page_.set_html(html, blank_address);
@@ -554,7 +565,8 @@ private:
         busy_ = false;
         fire_simple(DISPID_DOWNLOADCOMPLETE);
         if (reply.status != win32::Web_reply::Status::ok) {
-            show_error(reply.address.empty() ? fetch_address_ : reply.address, "La pagina non si può aprire: " + reply.error,
+            show_error(reply.address.empty() ? fetch_address_ : reply.address,
+                       "La pagina non si può aprire: " + reply.error,
                        reply.http_status != 0 ? reply.http_status : static_cast<long>(E_FAIL));
             return;
         }
@@ -752,7 +764,8 @@ private:
             ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
             RECT text = bar;
             text.left += 4;
-            ::DrawText(dc, status_.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            ::DrawText(dc, status_.c_str(), -1, &text,
+                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
             ::SetBkMode(dc, mode);
             ::SelectObject(dc, font);
         }

@@ -284,7 +284,8 @@ bool copy_image(HIMAGELIST list, int index, Image& out, int& cx, int& cy) {
 void paint_picture(HDC dc, const Image& img, int cx, int cy, int ox, int oy) {
     for (int j = 0; j < cy; ++j)
         for (int i = 0; i < cx; ++i) {
-            const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(cx) + static_cast<std::size_t>(i);
+            const std::size_t k =
+                static_cast<std::size_t>(j) * static_cast<std::size_t>(cx) + static_cast<std::size_t>(i);
             if (!img.transparent[k])
                 SetPixelV(dc, ox + i, oy + j, img.pixels[k]);
         }
@@ -315,8 +316,8 @@ void place_drag_window() {
         return;
     RECT w{};
     GetWindowRect(d.lock, &w);
-    SetWindowPos(d.window, HWND_TOPMOST, w.left + d.at.x - d.hotspot.x, w.top + d.at.y - d.hotspot.y, d.cx, d.cy,
-                 SWP_NOACTIVATE);
+    SetWindowPos(d.window, HWND_TOPMOST, w.left + d.at.x - d.hotspot.x, w.top + d.at.y - d.hotspot.y, d.cx,
+                 d.cy, SWP_NOACTIVATE);
 }
 
 } // namespace

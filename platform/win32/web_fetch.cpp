@@ -11,11 +11,11 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 namespace win32 {
 namespace {
@@ -61,7 +61,8 @@ SSL_CTX* tls_context() {
 // One connection to one host, plain or with TLS, every wait bounded by the deadline and the cancel flag.
 class Connection {
 public:
-    Connection(Clock::time_point deadline, const std::atomic<bool>* cancel) : deadline_(deadline), cancel_(cancel) {}
+    Connection(Clock::time_point deadline, const std::atomic<bool>* cancel)
+        : deadline_(deadline), cancel_(cancel) {}
     ~Connection() {
         if (ssl_ != nullptr)
             SSL_free(ssl_);
@@ -87,8 +88,8 @@ public:
             fd_ = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
             if (fd_ < 0)
                 continue;
-            if (::connect(fd_, ai->ai_addr, ai->ai_addrlen) == 0 || (errno == EINPROGRESS && wait(POLLOUT) &&
-                                                                    socket_error() == 0))
+            if (::connect(fd_, ai->ai_addr, ai->ai_addrlen) == 0 ||
+                (errno == EINPROGRESS && wait(POLLOUT) && socket_error() == 0))
                 connected = true;
             else {
                 ::close(fd_);
@@ -99,9 +100,9 @@ public:
         }
         ::freeaddrinfo(found);
         if (!connected)
-            return error.empty() ? fail(Web_reply::Status::unreachable,
-                                        "il server \"" + a.host + "\" non risponde")
-                                 : false;
+            return error.empty()
+                       ? fail(Web_reply::Status::unreachable, "il server \"" + a.host + "\" non risponde")
+                       : false;
         if (!a.https)
             return true;
         SSL_CTX* ctx = tls_context();
@@ -134,10 +135,13 @@ public:
                 const int r = SSL_write(ssl_, data.data() + sent, static_cast<int>(data.size() - sent));
                 if (r <= 0) {
                     const int e = SSL_get_error(ssl_, r);
-                    if (e == SSL_ERROR_WANT_READ ? wait(POLLIN) : e == SSL_ERROR_WANT_WRITE ? wait(POLLOUT) : false)
+                    if (e == SSL_ERROR_WANT_READ    ? wait(POLLIN)
+                        : e == SSL_ERROR_WANT_WRITE ? wait(POLLOUT)
+                                                    : false)
                         continue;
-                    return error.empty() ? fail(Web_reply::Status::unreachable, "la richiesta non si può inviare")
-                                         : false;
+                    return error.empty()
+                               ? fail(Web_reply::Status::unreachable, "la richiesta non si può inviare")
+                               : false;
                 }
                 n = r;
             } else {
@@ -145,8 +149,9 @@ public:
                 if (n < 0) {
                     if ((errno == EAGAIN || errno == EINTR) && wait(POLLOUT))
                         continue;
-                    return error.empty() ? fail(Web_reply::Status::unreachable, "la richiesta non si può inviare")
-                                         : false;
+                    return error.empty()
+                               ? fail(Web_reply::Status::unreachable, "la richiesta non si può inviare")
+                               : false;
                 }
             }
             sent += static_cast<std::size_t>(n);
@@ -165,12 +170,16 @@ public:
                     const int e = SSL_get_error(ssl_, r);
                     if (e == SSL_ERROR_ZERO_RETURN)
                         return 0;
-                    if (e == SSL_ERROR_WANT_READ ? wait(POLLIN) : e == SSL_ERROR_WANT_WRITE ? wait(POLLOUT) : false)
+                    if (e == SSL_ERROR_WANT_READ    ? wait(POLLIN)
+                        : e == SSL_ERROR_WANT_WRITE ? wait(POLLOUT)
+                                                    : false)
                         continue;
                     if (!error.empty())
                         return -1;
                     // A server that closes without the closing notice has still sent its page.
-                    return e == SSL_ERROR_SYSCALL ? 0 : (fail(Web_reply::Status::bad_reply, "la risposta si è interrotta"), -1);
+                    return e == SSL_ERROR_SYSCALL
+                               ? 0
+                               : (fail(Web_reply::Status::bad_reply, "la risposta si è interrotta"), -1);
                 }
                 n = r;
             } else {
@@ -178,7 +187,9 @@ public:
                 if (n < 0) {
                     if ((errno == EAGAIN || errno == EINTR) && wait(POLLIN))
                         continue;
-                    return error.empty() ? (fail(Web_reply::Status::bad_reply, "la risposta si è interrotta"), -1) : -1;
+                    return error.empty()
+                               ? (fail(Web_reply::Status::bad_reply, "la risposta si è interrotta"), -1)
+                               : -1;
                 }
             }
             out.append(buffer, static_cast<std::size_t>(n));
@@ -254,8 +265,8 @@ std::string resolve_location(const Web_address& from, const std::string& locatio
     if (colon != std::string::npos && (slash == std::string::npos || colon < slash))
         return location; // has its own scheme
     std::string origin = std::string(from.https ? "https://" : "http://") +
-                         (from.host.find(':') != std::string::npos ? "[" + from.host + "]" : from.host) + ":" +
-                         std::to_string(from.port);
+                         (from.host.find(':') != std::string::npos ? "[" + from.host + "]" : from.host) +
+                         ":" + std::to_string(from.port);
     if (location.rfind("//", 0) == 0)
         return std::string(from.https ? "https:" : "http:") + location;
     if (!location.empty() && location[0] == '/')
@@ -331,7 +342,8 @@ bool parse_web_address(const std::string& address, Web_address& out) {
         return false;
     out.port = out.https ? 443 : 80;
     if (!port.empty()) {
-        if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (port.size() > 5 ||
+            !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return false;
         out.port = std::stoi(port);
         if (out.port < 1 || out.port > 65535)
@@ -340,9 +352,11 @@ bool parse_web_address(const std::string& address, Web_address& out) {
     return true;
 }
 
-Web_reply fetch_web_page(const std::string& address, const Web_limits& limits, const std::atomic<bool>* cancel) {
+Web_reply fetch_web_page(const std::string& address, const Web_limits& limits,
+                         const std::atomic<bool>* cancel) {
     const Sigpipe_block no_sigpipe;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(limits.timeout_ms, 1));
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(std::max(limits.timeout_ms, 1));
     Web_reply reply;
     reply.address = address;
     for (int hop = 0;; ++hop) {
@@ -457,8 +471,9 @@ Web_reply fetch_web_page(const std::string& address, const Web_limits& limits, c
                 break;
             }
         }
-        const bool redirect = reply.http_status == 301 || reply.http_status == 302 || reply.http_status == 303 ||
-                              reply.http_status == 307 || reply.http_status == 308;
+        const bool redirect = reply.http_status == 301 || reply.http_status == 302 ||
+                              reply.http_status == 303 || reply.http_status == 307 ||
+                              reply.http_status == 308;
         if (redirect && !location.empty()) {
             if (hop >= limits.max_redirects) {
                 reply.status = Web_reply::Status::bad_reply;
@@ -482,7 +497,7 @@ Web_reply fetch_web_page(const std::string& address, const Web_limits& limits, c
             return reply;
         } else {
             reply.body = raw.substr(header_end, content_length >= 0 ? static_cast<std::size_t>(content_length)
-                                                                     : std::string::npos);
+                                                                    : std::string::npos);
         }
         if (reply.http_status < 200 || reply.http_status >= 300) {
             reply.status = Web_reply::Status::http_error;

@@ -16,8 +16,17 @@ struct Web_limits {
 };
 
 struct Web_reply {
-    enum class Status { ok, refused_scheme, bad_address, unreachable, timed_out, too_large, http_error, bad_reply,
-                        cancelled };
+    enum class Status {
+        ok,
+        refused_scheme,
+        bad_address,
+        unreachable,
+        timed_out,
+        too_large,
+        http_error,
+        bad_reply,
+        cancelled
+    };
     Status status = Status::bad_address;
     int http_status = 0;      // of the last answer
     std::string content_type; // lower case, without parameters ("text/html")

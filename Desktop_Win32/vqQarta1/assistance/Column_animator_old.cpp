@@ -31,8 +31,8 @@ physics::Mover2d_params Column_animator_old::move_params() {
     return p;
 }
 
-int Column_animator_old::start_drag(Mouse_manipulator_data& data, const std::array<std::int32_t, 12>& geometry,
-                                    int column, CWnd* host) {
+int Column_animator_old::start_drag(Mouse_manipulator_data& data,
+                                    const std::array<std::int32_t, 12>& geometry, int column, CWnd* host) {
     m_geometry = geometry;
     m_column = column;
     m_host = host;

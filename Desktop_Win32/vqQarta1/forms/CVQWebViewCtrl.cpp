@@ -64,13 +64,15 @@ BOOL CVQWebViewCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id
     AfxEnableControlContainer();
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    if (!m_browserWnd.CreateControl(CLSID_WebBrowser, nullptr, WS_CHILD | WS_VISIBLE, client, this, browser_id)) {
+    if (!m_browserWnd.CreateControl(CLSID_WebBrowser, nullptr, WS_CHILD | WS_VISIBLE, client, this,
+                                    browser_id)) {
         DestroyWindow();
         return FALSE;
     }
     IUnknown* unknown = m_browserWnd.GetControlUnknown();
     void* browser = nullptr;
-    if (unknown == nullptr || unknown->QueryInterface(IID_IWebBrowser2, &browser) != S_OK || browser == nullptr) {
+    if (unknown == nullptr || unknown->QueryInterface(IID_IWebBrowser2, &browser) != S_OK ||
+        browser == nullptr) {
         m_browser = nullptr;
         m_browserWnd.DestroyWindow();
         DestroyWindow();

@@ -26,7 +26,8 @@ public:
             if (e->m_dispid == DISPID_BEFORENAVIGATE2) {
                 DISPPARAMS* p = e->m_pDispParams;
                 const VARIANT& url = p->rgvarg[p->cArgs - 2];
-                asked.push_back(mfc::detail::utf16_to_utf8(std::u16string(url.bstrVal, SysStringLen(url.bstrVal))));
+                asked.push_back(
+                    mfc::detail::utf16_to_utf8(std::u16string(url.bstrVal, SysStringLen(url.bstrVal))));
                 if (!refuse.empty() && asked.back().find(refuse) != std::string::npos)
                     p->rgvarg[0].pvarVal->boolVal = VARIANT_TRUE;
             }
@@ -43,10 +44,10 @@ class WebBrowser : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        ASSERT_TRUE(container.CreateEx(0, nullptr, "container", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr,
-                                       nullptr));
-        ASSERT_TRUE(control.CreateControl(CLSID_WebBrowser, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 500, 400},
-                                          &container, 0xE900));
+        ASSERT_TRUE(container.CreateEx(0, nullptr, "container", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400,
+                                       nullptr, nullptr));
+        ASSERT_TRUE(control.CreateControl(CLSID_WebBrowser, nullptr, WS_CHILD | WS_VISIBLE,
+                                          RECT{0, 0, 500, 400}, &container, 0xE900));
         void* p = nullptr;
         ASSERT_EQ(control.GetControlUnknown()->QueryInterface(IID_IWebBrowser2, &p), S_OK);
         browser = static_cast<IWebBrowser2*>(p);

@@ -75,7 +75,8 @@ private:
             std::string request;
             char buffer[4096];
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (request.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < until) {
+            while (request.find("\r\n\r\n") == std::string::npos &&
+                   std::chrono::steady_clock::now() < until) {
                 pollfd q{c, POLLIN, 0};
                 if (::poll(&q, 1, 50) <= 0)
                     continue;
@@ -97,7 +98,8 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::size_t sent = 0;
             while (sent < answer.bytes.size()) {
-                const long n = ::send(c, answer.bytes.data() + sent, answer.bytes.size() - sent, MSG_NOSIGNAL);
+                const long n =
+                    ::send(c, answer.bytes.data() + sent, answer.bytes.size() - sent, MSG_NOSIGNAL);
                 if (n <= 0)
                     break;
                 sent += static_cast<std::size_t>(n);

@@ -57,14 +57,16 @@ TEST(WebFetch, ServerAnswersBecomeRepliesOrClearErrors) {
     Loopback_server server;
     const std::string big(3000, 'x');
     server.set("/page", {Loopback_server::page("text/html; charset=ISO-8859-1", "<p>Ciao</p>"), 0});
-    server.set("/chunked", {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
-                            "4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n",
-                            0});
+    server.set("/chunked",
+               {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
+                "4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n",
+                0});
     server.set("/moved", {Loopback_server::redirect("/page"), 0});
     server.set("/away", {Loopback_server::redirect("ftp://example.org/file"), 0});
     server.set("/loop", {Loopback_server::redirect("/loop"), 0});
     server.set("/big", {Loopback_server::page("text/plain", big), 0});
-    server.set("/bigchunks", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nBB8\r\n" + big + "\r\n0\r\n\r\n", 0});
+    server.set("/bigchunks",
+               {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nBB8\r\n" + big + "\r\n0\r\n\r\n", 0});
     server.set("/endless", {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + big, 0});
     server.set("/short", {"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nonly this", 0});
     server.set("/garbage", {"SSH-2.0-OpenSSH\r\n\r\n", 0});
@@ -111,7 +113,8 @@ TEST(WebFetch, ServerAnswersBecomeRepliesOrClearErrors) {
     }
 
     std::atomic<bool> cancel{true};
-    EXPECT_EQ(win32::fetch_web_page(server.url("/slow"), win32::Web_limits{}, &cancel).status, Status::cancelled);
+    EXPECT_EQ(win32::fetch_web_page(server.url("/slow"), win32::Web_limits{}, &cancel).status,
+              Status::cancelled);
 }
 
 TEST(WebFetch, AClosedPortIsUnreachable) {

@@ -59,8 +59,8 @@ protected:
         wc.lpfnWndProc = columns_proc;
         wc.lpszClassName = "VQOldColumnsHost";
         ::RegisterClassA(&wc);
-        host.Attach(::CreateWindowExA(0, "VQOldColumnsHost", "", WS_POPUP | WS_VISIBLE, 100, 100, 250, 40, nullptr,
-                                      nullptr, nullptr, nullptr));
+        host.Attach(::CreateWindowExA(0, "VQOldColumnsHost", "", WS_POPUP | WS_VISIBLE, 100, 100, 250, 40,
+                                      nullptr, nullptr, nullptr, nullptr));
         ::UpdateWindow(host);
     }
     void TearDown() override { ::DestroyWindow(host.Detach()); }
@@ -94,11 +94,10 @@ TEST_F(Old_column_animator, TheFirstCrossingIntoAnotherPlaceStartsOneJobAndThePi
         int last_distance;
         int recorded_place;
     } const cases[] = {
-        {{75, 80}, 0, 0, -1},           // within its own place
-        {{75, 125}, 1, 1, 2},           // one place to the right
-        {{75, 25, 175}, 1, -1, 0},      // left first; once a move is started nothing more
-        {{125, 175, 225}, 1, 1, 2},
-        {{75, 300}, 0, 0, -1},          // over no column
+        {{75, 80}, 0, 0, -1},                              // within its own place
+        {{75, 125}, 1, 1, 2},                              // one place to the right
+        {{75, 25, 175}, 1, -1, 0},                         // left first; once a move is started nothing more
+        {{125, 175, 225}, 1, 1, 2}, {{75, 300}, 0, 0, -1}, // over no column
     };
     for (const Case& c : cases) {
         Recording_animator animator(place_of);
@@ -117,7 +116,8 @@ TEST_F(Old_column_animator, TheFirstCrossingIntoAnotherPlaceStartsOneJobAndThePi
         EXPECT_EQ(animator.get_kind(), 7);
         if (!jobs.empty()) {
             EXPECT_EQ(jobs.front(), animator.job());
-            const physics::Mover2d_params p = animator.job()->with_mover([](physics::Mover2d& m) { return m.params(); });
+            const physics::Mover2d_params p =
+                animator.job()->with_mover([](physics::Mover2d& m) { return m.params(); });
             EXPECT_FALSE(p.bounce_low);
             EXPECT_FALSE(p.bounce_high);
         }

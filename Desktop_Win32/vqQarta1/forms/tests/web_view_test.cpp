@@ -30,7 +30,8 @@ protected:
         std::filesystem::create_directories(dir);
         for (const char* name : {"uno", "due"})
             std::ofstream(dir / (std::string(name) + ".html"))
-                << "<html><head><title>Pagina " << name << "</title></head><body><p>" << name << "</p></body></html>";
+                << "<html><head><title>Pagina " << name << "</title></head><body><p>" << name
+                << "</p></body></html>";
     }
     void TearDown() override {
         builder.DestroyControls();
@@ -38,7 +39,9 @@ protected:
         std::filesystem::remove_all(dir);
         Planning_forms::TearDown();
     }
-    std::string page(const char* name) const { return display::address_of_file((dir / (std::string(name) + ".html")).string()); }
+    std::string page(const char* name) const {
+        return display::address_of_file((dir / (std::string(name) + ".html")).string());
+    }
     void set_name(const std::string& value) {
         project->SetProperty(thread, "Name", variant(value.c_str()));
         thread->commit_transaction();
@@ -117,7 +120,8 @@ TEST_F(Web_view, TheBrowsersRequestToNavigateIsAnsweredAndGoesNoFurther) {
 class Menu_server : public CFitServer {
 public:
     int CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) override {
-        if (static_cast<unsigned long>(code) == type_folders::request_fill_menu && id == 1 && arg != nullptr) {
+        if (static_cast<unsigned long>(code) == type_folders::request_fill_menu && id == 1 &&
+            arg != nullptr) {
             HMENU menu = static_cast<type_folders::Menu_record*>(arg)->menu;
             for (UINT command : entries)
                 ::AppendMenuA(menu, command == 0 ? MF_SEPARATOR : MF_STRING, command,

@@ -25,8 +25,9 @@ TEST_P(OnDisplay, TheQuickGuidePageShowsTheGuideAndFollowsItsLinksBackAndForth) 
     // "Guida rapida", the twenty-first entry.
     ASSERT_TRUE(choose_page(*tree, 20)) << "the quick guide's entry was not chosen";
     std::optional<Box> view;
-    ASSERT_TRUE(wait_until([&] { return (view = control_box(*main, {}, browser_id, guide_title)).has_value(); }))
-        << describe_reported(*main);
+    ASSERT_TRUE(wait_until([&] {
+        return (view = control_box(*main, {}, browser_id, guide_title)).has_value();
+    })) << describe_reported(*main);
     ASSERT_TRUE(wait_ready());
     shot("guide");
     EXPECT_GT(distinct_colours(dpy(), *view), 2) << "the page shows its text";
