@@ -105,8 +105,9 @@ TEST(WebFetch, ServerAnswersBecomeRepliesOrClearErrors) {
         EXPECT_EQ(r.status, c.status) << c.path << ": " << r.error;
         EXPECT_EQ(r.http_status, c.http_status) << c.path;
         EXPECT_EQ(r.content_type, c.type) << c.path;
-        if (c.status == Status::ok || c.status == Status::http_error)
+        if (c.status == Status::ok || c.status == Status::http_error) {
             EXPECT_EQ(r.body, c.body) << c.path;
+        }
         EXPECT_EQ(r.error.empty(), c.status == Status::ok) << c.path;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1200))
             << c.path << ": the time limit holds";

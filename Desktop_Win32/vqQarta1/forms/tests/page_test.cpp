@@ -429,7 +429,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(20));
+    EXPECT_FALSE(explorer->ShowPage(21));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {
