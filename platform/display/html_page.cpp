@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace display {
 namespace detail {
@@ -83,7 +84,7 @@ void Html_page::set_width(int width) {
 }
 
 int Html_page::height() const {
-    return static_cast<int>(impl_->doc.size().height() + 0.5);
+    return static_cast<int>(std::lround(impl_->doc.size().height()));
 }
 
 std::string Html_page::title() const {
@@ -129,8 +130,8 @@ std::vector<Html_page::Link> Html_page::links() const {
             const int end = std::min(start + f.length(), line.textStart() + line.textLength());
             const double x1 = line.cursorToX(start), x2 = line.cursorToX(end);
             Rect box{static_cast<int>(block.left() + x1), static_cast<int>(block.top() + line.y()),
-                     static_cast<int>(block.left() + x2 + 0.5),
-                     static_cast<int>(block.top() + line.y() + line.height() + 0.5)};
+                     static_cast<int>(std::lround(block.left() + x2)),
+                     static_cast<int>(std::lround(block.top() + line.y() + line.height()))};
             if (!out.empty() && out.back().href == href.toStdString() && out.back().box.top == box.top &&
                 out.back().box.right >= box.left)
                 out.back().box.right = box.right; // one link written in several formats

@@ -235,6 +235,7 @@ protected:
                 ::GetCursorPos(&p);
                 ::ScreenToClient(m_hWnd, &p);
                 const bool link = !page_.link_at(p.x, p.y + scroll_).empty();
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): the system cursors are named by number
                 ::SetCursor(::LoadCursorA(nullptr, link ? IDC_HAND : IDC_ARROW));
                 return TRUE;
             }
@@ -444,7 +445,7 @@ private:
         if (index_ >= 0 && index_ < static_cast<int>(history_.size()) &&
             history_[static_cast<std::size_t>(index_)] == address_)
             return;
-        history_.resize(static_cast<std::size_t>(index_ + 1));
+        history_.resize(static_cast<std::size_t>(index_) + 1);
         history_.push_back(address_);
         index_ = static_cast<int>(history_.size()) - 1;
         fire_command_states();
@@ -805,6 +806,7 @@ BOOL CWnd::CreateControl(const GUID& clsid, LPCTSTR lpszWindowName, DWORD dwStyl
     if (!IsEqualCLSID(clsid, CLSID_WebBrowser) || m_hWnd != nullptr)
         return FALSE;
     auto* browser = new Web_browser;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system cursors are named by number
     LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW));
     if (!browser->Create(cls, lpszWindowName, dwStyle | WS_VSCROLL, rect, pParentWnd, nID)) {
         browser->Release();

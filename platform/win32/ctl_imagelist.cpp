@@ -316,6 +316,7 @@ void place_drag_window() {
         return;
     RECT w{};
     GetWindowRect(d.lock, &w);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the place above all others is named by number
     SetWindowPos(d.window, HWND_TOPMOST, w.left + d.at.x - d.hotspot.x, w.top + d.at.y - d.hotspot.y, d.cx,
                  d.cy, SWP_NOACTIVATE);
 }

@@ -28,8 +28,8 @@ const bool g_classRegistered = [] {
 
 BEGIN_MESSAGE_MAP(CVQWebViewCtrl, Common_wnd)
 ON_WM_DESTROY()
-ON_WM_WINDOWPOSCHANGED()
-ON_WM_CONTEXTMENU()
+ON_WM_WINDOWPOSCHANGED() // NOLINT(performance-no-int-to-ptr): the message carries a window or device handle
+ON_WM_CONTEXTMENU()      // NOLINT(performance-no-int-to-ptr): the message carries a window or device handle
 ON_WM_SIZE()
 END_MESSAGE_MAP()
 
@@ -184,13 +184,13 @@ void CVQWebViewCtrl::OnContextMenu(CWnd*, CPoint pos) {
 LRESULT CVQWebViewCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_MEASUREITEM: {
-        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam); // NOLINT(performance-no-int-to-ptr)
         if (mi != nullptr && mi->CtlType == ODT_MENU && menu_manager.MeasureItem(mi))
             return TRUE;
         break;
     }
     case WM_DRAWITEM: {
-        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam); // NOLINT(performance-no-int-to-ptr)
         if (di != nullptr && di->CtlType == ODT_MENU && menu_manager.DrawItem(di))
             return TRUE;
         break;

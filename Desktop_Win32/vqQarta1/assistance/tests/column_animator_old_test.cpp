@@ -135,7 +135,7 @@ TEST_F(Old_column_animator, TheFirstCrossingIntoAnotherPlaceStartsOneJobAndThePi
 
 TEST_F(Old_column_animator, ThePictureIsTheColumnsAndOnlyAMoveStartsTheDrag) {
     Recording_animator animator(place_of);
-    animator.set_job_sink([](Job_ptr) { return true; });
+    animator.set_job_sink([](const Job_ptr&) { return true; });
     Mouse_manipulator_data press;
     press.kind = 1;
     EXPECT_FALSE(animator.on_drag(press));
@@ -143,7 +143,7 @@ TEST_F(Old_column_animator, ThePictureIsTheColumnsAndOnlyAMoveStartsTheDrag) {
 
     // While the drag runs its picture shows the red column.
     COLORREF seen = 0;
-    animator.set_job_sink([&](Job_ptr) {
+    animator.set_job_sink([&](const Job_ptr&) {
         HWND picture = win32::image_list_drag_window();
         ::UpdateWindow(picture);
         HDC dc = ::GetDC(picture);
@@ -159,7 +159,7 @@ TEST_F(Old_column_animator, ThePictureIsTheColumnsAndOnlyAMoveStartsTheDrag) {
 
     // Escape ends a drag as cancelled, its picture gone too.
     Recording_animator other(place_of);
-    other.set_job_sink([](Job_ptr) { return true; });
+    other.set_job_sink([](const Job_ptr&) { return true; });
     Mouse_manipulator_data cancelled;
     EXPECT_EQ(drag(other, {75}, cancelled, true), 0);
     EXPECT_EQ(win32::image_list_drag_window(), nullptr);

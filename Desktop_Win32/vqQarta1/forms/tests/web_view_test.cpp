@@ -140,7 +140,7 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_INITMENUPOPUP)
-            shown_menus.push_back(menu_texts(reinterpret_cast<HMENU>(wParam)));
+            shown_menus.push_back(menu_texts(reinterpret_cast<HMENU>(wParam))); // NOLINT(performance-no-int-to-ptr)
         return CVQWebViewCtrl::WindowProc(message, wParam, lParam);
     }
 };
