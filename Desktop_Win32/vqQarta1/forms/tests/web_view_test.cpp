@@ -139,8 +139,10 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_INITMENUPOPUP)
-            shown_menus.push_back(menu_texts(reinterpret_cast<HMENU>(wParam))); // NOLINT(performance-no-int-to-ptr)
+        if (message == WM_INITMENUPOPUP) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the menu's handle
+            shown_menus.push_back(menu_texts(reinterpret_cast<HMENU>(wParam)));
+        }
         return CVQWebViewCtrl::WindowProc(message, wParam, lParam);
     }
 };
