@@ -1,0 +1,30 @@
+#include "sheet_view/Row_number_animation.h"
+
+#include "assistance/User_assistance_center.h"
+
+Row_number_animation_job::Row_number_animation_job(const ipointer<Row_number_job>& job)
+    : Data_set_worker_actor_job(job->job.get(), 1), m_check(job) {
+    actor = this;
+    report_interval_ms = static_cast<int>(job->animation_settings[1]);
+}
+
+void Row_number_animation_job::animation_step(User_assistance::Animation_job&) {
+    if (!m_check->is_done()) {
+        // The presenter that went leaves no one to tell.
+        if (Row_number_job_actor* presenter = m_check->actor)
+            presenter->animation_step(*m_check.get());
+        else
+            m_check->mark_done();
+    }
+    if (m_check->is_done())
+        close();
+}
+
+bool post_row_number_animation(const ipointer<Row_number_job>& job) {
+    User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
+    return job && job->job && centre && centre->add_job(std::make_shared<Row_number_animation_job>(job));
+}
+
+void install_row_number_animation() {
+    set_row_number_job_poster(&post_row_number_animation);
+}
