@@ -326,7 +326,8 @@ void report_drawn_controls(std::string& out) {
         std::replace_if(
             text.begin(), text.end(), [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; }, ' ');
         char line[200];
-        std::snprintf(line, sizeof line, "0\t%lx\t", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(c.parent)));
+        std::snprintf(line, sizeof line, "0\t%lx\t",
+                      static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(c.parent)));
         out += line;
         out += c.cls;
         std::snprintf(line, sizeof line, "\t%d\t%ld %ld %ld %ld\t", c.id, static_cast<long>(c.screen.left),
@@ -623,7 +624,7 @@ display::NativeWindow* native_window_of(HWND hwnd) {
 } // namespace win32
 
 void win32::set_drawn_controls_report(Drawn_controls_report report) {
-    drawn_controls_report() = std::move(report);
+    detail::drawn_controls_report() = std::move(report);
 }
 
 void win32::set_pending_work_probe(std::function<bool()> probe) {

@@ -3223,7 +3223,8 @@ void Data_set_spreadsheet_presenter_with_sensors::note_window_start(Context& c) 
         first ? std::max(0, static_cast<const tIndex_entry&>(first->position).get_row_number()) : 0;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::restart_window_at(Context& c, const tIndex_position& entry) {
+void Data_set_spreadsheet_presenter_with_sensors::restart_window_at(Context& c,
+                                                                    const tIndex_position& entry) {
     drop_all_rows(c);
     if (!record_of(entry))
         return;
@@ -3284,7 +3285,8 @@ void fill_row_number_job(Row_number_job& job, Tree_data_index_set* index, iData_
 
 } // namespace
 
-void Data_set_spreadsheet_presenter_with_sensors::verify_row_numbers_now(Context& c, const tIndex_position& entry,
+void Data_set_spreadsheet_presenter_with_sensors::verify_row_numbers_now(Context& c,
+                                                                         const tIndex_position& entry,
                                                                          int hint) {
     if (!m_active_set || !m_observed_set)
         return;
@@ -3298,7 +3300,8 @@ void Data_set_spreadsheet_presenter_with_sensors::verify_row_numbers_now(Context
     take_row_number(c, *job.get());
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::start_row_number_job(const tIndex_position& entry, int hint) {
+void Data_set_spreadsheet_presenter_with_sensors::start_row_number_job(const tIndex_position& entry,
+                                                                       int hint) {
     if (!m_active_set || !m_observed_set || !record_of(entry))
         return;
     ++m_row_number_checks;

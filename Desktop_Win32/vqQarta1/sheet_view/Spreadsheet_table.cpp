@@ -1404,9 +1404,10 @@ std::int32_t Spreadsheet_table::scroll_horizontal_bar(int bar, int action, std::
     // Columns scroll by a pixel offset: no row goes, the edit moves with its cell.
     Edit_place place;
     if (m_editor.is_active())
-        place = Edit_place{true, m_source->row_record(m_editor.request().row)
-                                     ? m_source->row_record(m_editor.request().row)->identity()
-                                     : decltype(place.row){},
+        place = Edit_place{true,
+                           m_source->row_record(m_editor.request().row)
+                               ? m_source->row_record(m_editor.request().row)->identity()
+                               : decltype(place.row){},
                            cell_place(m_editor.request().column, m_editor.request().row)};
     scroll_columns(action, value);
     follow_edit(place);
@@ -1470,7 +1471,8 @@ bool Spreadsheet_table::keep_edit_over_scroll(int action, std::int32_t delta, Ed
     const Sheet_rect cell = cell_place(q.column, q.row);
     // The rows that stay loaded are those the room still shows after the move.
     const Sheet_view_geometry g = geometry();
-    const Sheet_rect rows = g.zone_rect_to_device({0, m_header, g.layout().column_extent, g.layout().row_extent});
+    const Sheet_rect rows =
+        g.zone_rect_to_device({0, m_header, g.layout().column_extent, g.layout().row_extent});
     const std::int32_t move = action == 0 ? to_pixels(delta) : 0;
     const bool stays = rec && action == 0 && cell.top - move >= rows.top && cell.bottom - move <= rows.bottom;
     if (!stays)

@@ -1269,11 +1269,13 @@ TEST_F(Row_numbers, TheNumberShownAfterPagingJumpingAndRefillingIsTheRowsAbsolut
     };
     const std::vector<Case> cases = {
         {"Page Down", [&](P& p) { p.execute_navigation_command(page_down); }},
-        {"three Page Downs", [&](P& p) {
+        {"three Page Downs",
+         [&](P& p) {
              for (int i = 0; i < 3; ++i)
                  p.execute_navigation_command(page_down);
          }},
-        {"Page Up after the last row", [&](P& p) {
+        {"Page Up after the last row",
+         [&](P& p) {
              p.execute_navigation_command(last_row);
              p.execute_navigation_command(page_up);
          }},
@@ -1283,7 +1285,8 @@ TEST_F(Row_numbers, TheNumberShownAfterPagingJumpingAndRefillingIsTheRowsAbsolut
     };
     for (const bool by_animation : {true, false}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (by_animation ? ", answer by the animator" : ", counted at once"));
+            SCOPED_TRACE(std::string(c.what) +
+                         (by_animation ? ", answer by the animator" : ", counted at once"));
             TearDown();
             SetUp();
             if (!by_animation)

@@ -39,13 +39,13 @@ bool same_box(const Box& a, const Box& b) {
 }
 
 TEST_P(CellEditorScrollOnDisplay, TheEditorMovesWithItsCellAndKeepsTheText) {
-    const std::optional<Top_window> main = open_project_window(make_project("edit-scroll.qvp",
-                                                                            "dim i, a\n"
-                                                                            "for i = 1 to 120\n"
-                                                                            "  a = self.Activities.CreateNewElement()\n"
-                                                                            "  a.Code = \"C\" & i\n"
-                                                                            "  a.Name = \"Attività \" & i\n"
-                                                                            "next"));
+    const std::optional<Top_window> main =
+        open_project_window(make_project("edit-scroll.qvp", "dim i, a\n"
+                                                            "for i = 1 to 120\n"
+                                                            "  a = self.Activities.CreateNewElement()\n"
+                                                            "  a.Code = \"C\" & i\n"
+                                                            "  a.Name = \"Attività \" & i\n"
+                                                            "next"));
     ASSERT_TRUE(main);
     const Box& c = main->client;
     // A row halfway down the sheet; its code cell is edited.
@@ -65,7 +65,8 @@ TEST_P(CellEditorScrollOnDisplay, TheEditorMovesWithItsCellAndKeepsTheText) {
         std::function<void()> scroll;
     };
     const std::vector<Step> steps = {
-        {"a notch of the wheel towards the user", [&] { input().wheel(c.x + c.w * 3 / 4, c.y + c.h / 2, true); }},
+        {"a notch of the wheel towards the user",
+         [&] { input().wheel(c.x + c.w * 3 / 4, c.y + c.h / 2, true); }},
         {"two notches away from the user",
          [&] {
              input().wheel(c.x + c.w * 3 / 4, c.y + c.h / 2, false);
