@@ -40,6 +40,7 @@
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
 #include "win32/ctl_common.h"
+#include "win32/drawn_controls.h"
 
 #include "vqcore/counted_ptr.h"
 
@@ -613,7 +614,39 @@ const std::vector<Spreadsheet_frame*>& Spreadsheet_frame::frames_of_thread() {
     return Sheet_followers::views();
 }
 
+namespace {
+
+// A running cell edit is drawn by the sheet itself: the program's report of its windows shows the
+// editor, with its text, and the cell it edits, both where they stand on the screen now.
+void report_cell_editors(std::vector<win32::Drawn_control>& out) {
+    for (Spreadsheet_frame* frame : Spreadsheet_frame::frames_of_thread()) {
+        const HWND hwnd = frame->GetSafeHwnd();
+        Spreadsheet_table& table = frame->table();
+        if (!hwnd || !IsWindowVisible(hwnd) || !table.is_editing())
+            continue;
+        const Sheet_cell_editor::Request& q = table.editor().request();
+        const Sheet_rect cell = table.cell_rect(q.column, q.row);
+        RECT editor = q.rect;
+        RECT at{cell.left, cell.top, cell.right, cell.bottom};
+        for (RECT* r : {&editor, &at}) {
+            POINT corners[2] = {{r->left, r->top}, {r->right, r->bottom}};
+            ClientToScreen(hwnd, &corners[0]);
+            ClientToScreen(hwnd, &corners[1]);
+            *r = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+        }
+        out.push_back(win32::Drawn_control{hwnd, "SheetCellEditor", 1, editor, table.editor().text()});
+        out.push_back(win32::Drawn_control{hwnd, "SheetEditedCell", 2, at, {}});
+    }
+}
+
+} // namespace
+
 Spreadsheet_frame::Spreadsheet_frame() {
+    static const bool reporting = [] {
+        win32::set_drawn_controls_report(&report_cell_editors);
+        return true;
+    }();
+    (void)reporting;
     Sheet_followers::add(this);
     m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
     m_animator.set_content(this);

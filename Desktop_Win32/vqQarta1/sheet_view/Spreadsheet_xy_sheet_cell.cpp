@@ -560,7 +560,7 @@ std::int32_t Spreadsheet_xy_sheet_cell::get_header_height() {
 bool Spreadsheet_xy_sheet_cell::shift_rows(std::int32_t amount) {
     if (!sheet_open())
         return false;
-    m_frame.table().presenter()->scroll_rows(0, amount);
+    m_frame.table().scroll_rows(0, amount);
     redraw();
     return true;
 }

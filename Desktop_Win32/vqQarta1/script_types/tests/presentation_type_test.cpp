@@ -314,7 +314,7 @@ TEST_F(Presentation_type, ColumnsAreSavedAsAPresetAndLoadedBack) {
     EXPECT_EQ(to_long(run("LoadColumnsFromPreset", {Value::from_text("No such preset")})), 0);
     EXPECT_EQ(to_long(run("LoadColumnsFromPreset", {Value::from_text("Schedule")})), 1)
         << "a preset of the repository";
-    EXPECT_EQ(Presentation_resolver(contract.get()).get_column_preset()->get_columns_count(), 4);
+    EXPECT_EQ(Presentation_resolver(contract.get()).get_column_preset()->get_columns_count(), 5);
 
     // Without a view to refresh, nothing is changed.
     object = make(false);
