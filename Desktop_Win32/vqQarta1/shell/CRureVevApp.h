@@ -14,6 +14,9 @@
 #include <vector>
 
 class CDocument;
+class CNewDocPage;
+class COpenDocPage;
+class OpenRecentProjectPage;
 class CMainFrame;
 class CRureVevDoc;
 class CCmdUI;
@@ -155,6 +158,14 @@ public:
     void ShowStartSheet(int nFirstPage, int nForce);
     // The locked-file message.
     void ReportFileLocked(LPCTSTR lpszPathName);
+    // What the start sheet's pages lead to, each handed its page: a new project from the chosen
+    // template, the chosen project, repository or recent project opened.
+    void NewFromSheetTemplate(const CNewDocPage& page);
+    void OpenFromSheetProject(const COpenDocPage& page);
+    void OpenFromSheetRepository(const COpenDocPage& page);
+    void OpenFromSheetRecent(const OpenRecentProjectPage& page);
+    // Opening with Shift held: every repository of the project is rewritten first, then it opens.
+    CDocument* UpgradeRepositoriesAndOpen(LPCTSTR lpszPathName);
     // Why start-up stopped, and the text that says so (empty when it did not).
     Startup_failure GetStartupFailure() const noexcept { return m_nStartupFailure; }
     const std::string& GetStartupFailureText() const noexcept { return m_strStartupFailure; }

@@ -157,16 +157,16 @@ INT_PTR run_start_sheet(CRureVevApp& app, int nFirstPage) {
 bool carry_out_start_sheet_choice(CRureVevApp& app, CStartSheet& sheet) {
     switch (sheet.GetLastActivatedPage()) {
     case start_page_new:
-        new_from_sheet_template(app, sheet.GetNewPage());
+        app.NewFromSheetTemplate(sheet.GetNewPage());
         return true;
     case start_page_open_project:
-        open_from_sheet_project(app, sheet.GetProjectPage());
+        app.OpenFromSheetProject(sheet.GetProjectPage());
         return true;
     case start_page_open_archive:
-        open_from_sheet_repository(app, sheet.GetArchivePage());
+        app.OpenFromSheetRepository(sheet.GetArchivePage());
         return true;
     case start_page_recent:
-        open_from_sheet_recent(app, sheet.GetRecentPage());
+        app.OpenFromSheetRecent(sheet.GetRecentPage());
         return true;
     default:
         return false;
@@ -175,6 +175,22 @@ bool carry_out_start_sheet_choice(CRureVevApp& app, CStartSheet& sheet) {
 
 // ---- Actions of the pages
 // ----------------------------------------------------------------------------------
+
+void CRureVevApp::NewFromSheetTemplate(const CNewDocPage& page) {
+    new_from_sheet_template(*this, page);
+}
+
+void CRureVevApp::OpenFromSheetProject(const COpenDocPage& page) {
+    open_from_sheet_project(*this, page);
+}
+
+void CRureVevApp::OpenFromSheetRepository(const COpenDocPage& page) {
+    open_from_sheet_repository(*this, page);
+}
+
+void CRureVevApp::OpenFromSheetRecent(const OpenRecentProjectPage& page) {
+    open_from_sheet_recent(*this, page);
+}
 
 void new_from_sheet_template(CRureVevApp& app, const CNewDocPage& page) {
     if (page.selection == start_sheet_empty_template) {
