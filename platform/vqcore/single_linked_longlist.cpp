@@ -4,18 +4,18 @@
 #include <new>
 
 void* single_linked_longlist::operator new(std::size_t) noexcept {
-    void* p = single_linked_longlist__MemoryCache::GetNew();
+    void* p = single_linked_longlist_MemoryCache::GetNew();
     if (p)
         std::memset(p, 0, sizeof(single_linked_longlist)); // the three words start cleared
     return p;
 }
 
 void single_linked_longlist::operator delete(void* p) noexcept {
-    single_linked_longlist__MemoryCache::Free(p);
+    single_linked_longlist_MemoryCache::Free(p);
 }
 
 bool single_linked_longlist::AddTail(long value) {
-    auto* node = static_cast<Node*>(single_linked_longlist_node__MemoryCache::GetNew());
+    auto* node = static_cast<Node*>(single_linked_longlist_node_MemoryCache::GetNew());
     if (!node)
         return false;
     node->next = nullptr;
@@ -30,7 +30,7 @@ bool single_linked_longlist::AddTail(long value) {
 }
 
 bool single_linked_longlist::AddHead(long value) {
-    auto* node = static_cast<Node*>(single_linked_longlist_node__MemoryCache::GetNew());
+    auto* node = static_cast<Node*>(single_linked_longlist_node_MemoryCache::GetNew());
     if (!node)
         return false;
     node->next = m_pFirst;
@@ -51,14 +51,14 @@ bool single_linked_longlist::RemoveHead(long& value) {
     if (!m_pFirst)
         m_pLast = nullptr;
     --m_nCount;
-    single_linked_longlist_node__MemoryCache::Free(node);
+    single_linked_longlist_node_MemoryCache::Free(node);
     return true;
 }
 
 void single_linked_longlist::RemoveAll() noexcept {
     for (Node* node = m_pFirst; node;) {
         Node* next = node->next;
-        single_linked_longlist_node__MemoryCache::Free(node);
+        single_linked_longlist_node_MemoryCache::Free(node);
         node = next;
     }
     m_pFirst = m_pLast = nullptr;

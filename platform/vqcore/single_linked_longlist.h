@@ -41,9 +41,9 @@ private:
     long m_nCount = 0;
 };
 
-using single_linked_longlist__MemoryCache =
+using single_linked_longlist_MemoryCache =
     Memory_cache<"single_linked_longlist", sizeof(single_linked_longlist)>;
-using single_linked_longlist_node__MemoryCache =
+using single_linked_longlist_node_MemoryCache =
     Memory_cache<"single_linked_longlist node", sizeof(single_linked_longlist::Node)>;
 
 // N lists taken from the list cache at construction, each with a counter of 0, in two arrays that grow

@@ -7,7 +7,7 @@
 namespace {
 
 long lists_in_use() {
-    const auto* cache = single_linked_longlist__MemoryCache::instance();
+    const auto* cache = single_linked_longlist_MemoryCache::instance();
     return cache ? cache->in_use() : 0;
 }
 
@@ -27,10 +27,10 @@ TEST(SingleLinkedLonglist, KeepsOrderAndGivesItsNodesBack) {
     EXPECT_FALSE(list.RemoveHead(v));
     EXPECT_TRUE(list.AddTail(7)) << "a list emptied by RemoveHead takes values again";
     EXPECT_EQ(list.first()->value, 7);
-    const long nodes = single_linked_longlist_node__MemoryCache::instance()->in_use();
+    const long nodes = single_linked_longlist_node_MemoryCache::instance()->in_use();
     list.RemoveAll();
     EXPECT_TRUE(list.IsEmpty());
-    EXPECT_EQ(single_linked_longlist_node__MemoryCache::instance()->in_use(), nodes - 1);
+    EXPECT_EQ(single_linked_longlist_node_MemoryCache::instance()->in_use(), nodes - 1);
 }
 
 // One test, because the cache's shutdown is for the rest of the process.
@@ -63,7 +63,7 @@ TEST(SingleLinkedLonglistTable, ListsComeFromTheCacheAndGoBackToIt) {
     }
     EXPECT_EQ(lists_in_use(), before) << "the table gives every list back";
 
-    single_linked_longlist__MemoryCache::shut_down();
+    single_linked_longlist_MemoryCache::shut_down();
     EXPECT_EQ(new single_linked_longlist, nullptr);
     single_linked_longlist_table gone(3);
     EXPECT_EQ(gone.get_count(), 3);
