@@ -455,7 +455,7 @@ Table_tool_scripts::Call Spreadsheet_frame::tool_call() {
 
 // ---- assistance ----------------------------------------------------------------------------------------
 
-long Spreadsheet_frame::get_presentation_info(Presentation_info_record* record) {
+long Spreadsheet_frame::get_assistance_target(Presentation_info_record* record) {
     if (!m_open || !record)
         return 0;
     record->contract = m_open->contract.get();
@@ -475,14 +475,14 @@ void Spreadsheet_frame::fill_rect(const RECT& rect, std::uint32_t colour) {
     ::ReleaseDC(m_hWnd, dc);
 }
 
-void Spreadsheet_frame::blit_band(const RECT& band, const RECT& source, const POINT& destination,
-                                  std::uint32_t colour) {
+void Spreadsheet_frame::scroll_band(const RECT& band, const RECT& source, const POINT& destination,
+                                    std::uint32_t colour) {
     if (!GetSafeHwnd())
         return;
     const int width = source.right - source.left, height = source.bottom - source.top;
     const RECT left{band.left, band.top, destination.x, band.bottom};
     const RECT right{destination.x + width, band.top, band.right, band.bottom};
-    HDC back = get_back_buffer_dc();
+    HDC back = get_drawing_surface();
     HDC dc = ::GetDC(m_hWnd);
     HBRUSH brush = ::CreateSolidBrush(colour);
     if (left.right > left.left)
@@ -495,23 +495,23 @@ void Spreadsheet_frame::blit_band(const RECT& band, const RECT& source, const PO
     ::ReleaseDC(m_hWnd, dc);
 }
 
-bool Spreadsheet_frame::get_view_area(RECT& out) {
+bool Spreadsheet_frame::copy_rect(RECT& out) {
     if (!m_open)
         return false;
     out = m_table.client();
     return true;
 }
 
-CWnd* Spreadsheet_frame::get_parent_window() {
-    return m_owner_assistance ? m_owner_assistance->get_parent_window() : nullptr;
+CWnd* Spreadsheet_frame::get_host_window() {
+    return m_owner_assistance ? m_owner_assistance->get_host_window() : nullptr;
 }
 
-void Spreadsheet_frame::undo_callback() {
+void Spreadsheet_frame::undo() {
     run_tool_script(11);
     resort_later();
 }
 
-void Spreadsheet_frame::redo_callback() {
+void Spreadsheet_frame::redo() {
     run_tool_script(12);
     resort_later();
 }

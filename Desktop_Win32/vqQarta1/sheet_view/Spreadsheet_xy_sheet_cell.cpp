@@ -471,7 +471,7 @@ bool Spreadsheet_xy_sheet_cell::OnCommand(int id) {
     }
 }
 
-long Spreadsheet_xy_sheet_cell::on_update_code(long code) {
+long Spreadsheet_xy_sheet_cell::on_command(long code) {
     if (!xy_cell_refits_on(static_cast<std::uint32_t>(code)))
         return 0;
     m_fitted_extent = 0;

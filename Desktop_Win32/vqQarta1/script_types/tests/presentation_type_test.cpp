@@ -32,7 +32,7 @@ using namespace kernel::script;
 // A view that shows a presentation and takes refreshes.
 class Fake_view : public User_assistance_interface {
 public:
-    long get_presentation_info(Presentation_info_record*) override { return shows ? 1 : 0; }
+    long get_assistance_target(Presentation_info_record*) override { return shows ? 1 : 0; }
     bool shows = true;
 };
 
@@ -413,6 +413,21 @@ TEST_F(Presentation_type, ATreeDefinitionComesOutChangesAndGoesBack) {
     EXPECT_NE(run("GetTreeDefinitionForSource", {Value::from_object(kernel::binding::collection_object(activities))})
                   .object(),
               nullptr);
+}
+
+// Two copies of one presentation's tree definition are distinct objects that stand for one source: a
+// text evaluated on several items merges them into the first.
+TEST_F(Presentation_type, CopiesOfOneTreeDefinitionMergeAsOne) {
+    object = make();
+    const Value first = run("GetTreeDefinition"), second = run("GetTreeDefinition"),
+                columns = run("GetColumnsSet");
+    ASSERT_NE(first.object(), nullptr);
+    ASSERT_NE(second.object(), nullptr);
+    ASSERT_NE(first.object(), second.object());
+    EXPECT_TRUE(first.object()->is_tree_definition());
+    EXPECT_FALSE(columns.object()->is_tree_definition());
+    EXPECT_FALSE(first.object()->tree_definition_keys_differ(*second.object()));
+    EXPECT_TRUE(first.object()->tree_definition_keys_differ(*columns.object()));
 }
 
 TEST_F(Presentation_type, SettingsFilterAndRootItemReachThePresentation) {
