@@ -1203,6 +1203,9 @@ public:
         set_row_number_job_poster(nullptr);
         posted().clear();
         Data_set_presenter::TearDown();
+        // A count the worker still runs is ended and its answer taken here: left in the queue, it
+        // would let its data set go at the end of the process, after the thread's lock state.
+        data_set_worker.stop();
         data_set_worker.process_main_thread_idle_actions();
     }
 
