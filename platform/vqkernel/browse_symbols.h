@@ -62,8 +62,8 @@ private:
 class Data_impact_info : public Tree_data_item_memo {
 public:
     Data_impact_info() = default;
-    Data_impact_info(int kind, Symbol_info* symbol, std::uint32_t value_type = 0, std::uint32_t owner_type = 0,
-                     int link = Dependency_info::link_none);
+    Data_impact_info(int kind, Symbol_info* symbol, std::uint32_t value_type = 0,
+                     std::uint32_t owner_type = 0, int link = Dependency_info::link_none);
     // The record of a dependency: its kind, and the symbol and codes of its last element.
     Data_impact_info(const Dependency& dependency, const Dependency_info& last);
     Data_impact_info(const Data_impact_info&) = default;
@@ -76,15 +76,17 @@ public:
     int link_kind = Dependency_info::link_none;
 
     bool operator==(const Data_impact_info& o) const {
-        return kind == o.kind && value_type_code == o.value_type_code && owner_type_code == o.owner_type_code &&
-               symbol == o.symbol && link_kind == o.link_kind;
+        return kind == o.kind && value_type_code == o.value_type_code &&
+               owner_type_code == o.owner_type_code && symbol == o.symbol && link_kind == o.link_kind;
     }
 };
 
 class Data_impact_storage {
 public:
     int get_elements_no() const { return static_cast<int>(m_elements.size()); }
-    const Data_impact_info& operator[](int index) const { return m_elements.at(static_cast<std::size_t>(index)); }
+    const Data_impact_info& operator[](int index) const {
+        return m_elements.at(static_cast<std::size_t>(index));
+    }
     void add(const Data_impact_info& d) { m_elements.push_back(d); }
 
 private:

@@ -258,7 +258,8 @@ struct Group {
     const char* text;
     int kind;
 };
-constexpr Group groups[] = {{"READ:", Dependency::read}, {"WRITE:", Dependency::write}, {"CALLS:", Dependency::call}};
+constexpr Group groups[] = {
+    {"READ:", Dependency::read}, {"WRITE:", Dependency::write}, {"CALLS:", Dependency::call}};
 
 void close_heading(Browse_row& heading, bool made_rows) {
     if (made_rows)
@@ -333,8 +334,8 @@ int Browse_info_window::add_impact_row(const Data_impact_info& record) {
         return 0;
     m_listedImpacts.push_back(record);
     Browse_row row;
-    row.columns[0] = m_pSymbols ? m_pSymbols->owner_qualified_name(record.symbol, record.owner_type_code)
-                                : std::string();
+    row.columns[0] =
+        m_pSymbols ? m_pSymbols->owner_qualified_name(record.symbol, record.owner_type_code) : std::string();
     int w = 0;
     if (record.kind == Dependency::call) {
         if (record.symbol) {
@@ -530,7 +531,8 @@ std::vector<std::string> Browse_info_window::tree_texts() const {
     std::vector<std::string> out;
     for (const Browse_row& row : m_tree) {
         std::string text = std::string(static_cast<std::size_t>(row.level) * 2, ' ') + row.columns[0];
-        if (row.level == 2 && (m_nMode == Browse_request::dependencies || m_nMode == Browse_request::linked_calls))
+        if (row.level == 2 &&
+            (m_nMode == Browse_request::dependencies || m_nMode == Browse_request::linked_calls))
             text += " | " + row.columns[1];
         if (row.level == 2 && m_nMode == Browse_request::linked_calls)
             text += " | " + row.columns[2];
@@ -549,8 +551,9 @@ void Browse_info_window::show_rows() {
     ::SendMessageA(m_hList, LB_SETCURSEL, 0, 0);
 }
 
-bool Browse_info_window::open_data_view(const Browse_request& request, std::shared_ptr<Browse_symbols> symbols,
-                                        const std::string& routine, POINT at, HWND owner) {
+bool Browse_info_window::open_data_view(const Browse_request& request,
+                                        std::shared_ptr<Browse_symbols> symbols, const std::string& routine,
+                                        POINT at, HWND owner) {
     set_symbols(std::move(symbols));
     Symbol_info* found = routine.empty() ? nullptr : m_pSymbols->find_routine(routine);
     bool made = false;

@@ -877,8 +877,9 @@ int CDebuggerWnd::RunCommandLoop() {
             ::DispatchMessageA(&msg);
             break;
         default:
-            if (msg.hwnd && (msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd) ||
-                             (m_hBreakInput && (msg.hwnd == m_hBreakInput || ::IsChild(m_hBreakInput, msg.hwnd)))))
+            if (msg.hwnd &&
+                (msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd) ||
+                 (m_hBreakInput && (msg.hwnd == m_hBreakInput || ::IsChild(m_hBreakInput, msg.hwnd)))))
                 ::DispatchMessageA(&msg);
             break;
         }

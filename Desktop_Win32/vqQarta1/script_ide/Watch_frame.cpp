@@ -10,8 +10,6 @@
 #include "vqkernel/script_machine.h"
 #include "win32/win32_user.h"
 
-#include <cstdio>
-
 namespace {
 
 constexpr UINT icon_resource_type = 3;
@@ -237,24 +235,18 @@ bool CWatchFrameWnd::CreateWatchWindow() {
         // NOLINTEND(performance-no-int-to-ptr)
         wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
         wc.lpszClassName = class_name;
-        if (!::RegisterClassA(&wc)) {
-            fprintf(stderr, "DBG register\n");
+        if (!::RegisterClassA(&wc))
             return false;
-        }
     }
     CCreateContext context;
     if (!Create(class_name, "Context watch",
                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                CRect(300, 200, 800, 550), CWnd::FromHandle(::GetDesktopWindow()), nullptr, 0, &context)) {
-        fprintf(stderr, "DBG create\n");
+                CRect(300, 200, 800, 550), CWnd::FromHandle(::GetDesktopWindow()), nullptr, 0, &context))
         return false;
-    }
     CRect client;
     GetClientRect(&client);
-    if (!m_tabs.Create(this, client, 1)) {
-        fprintf(stderr, "DBG tabs\n");
+    if (!m_tabs.Create(this, client, 1))
         return false;
-    }
     m_tabs.InsertTab(0, "Context Watch");
     m_tabs.ActivateTab(0, FALSE);
     if (!m_grid.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL, m_tabs.GetPageRect(), &m_tabs, 1302))

@@ -1,17 +1,17 @@
 #include "script_ide/Watch_list.h"
 
-#include "vqcore/string_collate.h"
-#include "vqkernel/script_error.h"
-#include "vqkernel/script_machine.h"
-#include "vqkernel/script_object.h"
-#include "vqkernel/script_parser.h"
 #include "figura/CEntityDocItem.h"
+#include "vqcore/string_collate.h"
 #include "vqcore/vq_exception.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/grid_items.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
+#include "vqkernel/script_parser.h"
 
 #include <cstdio>
 

@@ -229,7 +229,8 @@ std::vector<std::vector<std::string>> Watch_variable_grid::take_rows() {
     return rows;
 }
 
-CCallStackPage::CCallStackPage(kernel::script::Script_machine& machine) : Watch_variable_grid(machine, "_call_stack") {
+CCallStackPage::CCallStackPage(kernel::script::Script_machine& machine)
+    : Watch_variable_grid(machine, "_call_stack") {
     columns = {{"Call", 400}};
     track_changes = false;
 }

@@ -20,9 +20,9 @@
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
+#include "vqkernel/browse_symbols.h"
 #include "vqkernel/tests/default_repository_fixture.h"
 #include "vqkernel/tests/kernel_fixture.h"
-#include "vqkernel/browse_symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -446,19 +446,19 @@ protected:
     void SetUp() override {
         Kernel_fixture::SetUp();
         ns = std::make_shared<Script_namespace>();
-        ns->add_module("V", "method Activity::Check()\n"                 // 1
-                            "begin\n"                                     // 2
-                            "  self.Name = self.Steps.Name\n"             // 3
-                            "  x = self.Duration + self.Start\n"          // 4
-                            "  self.Refresh()\n"                          // 5
-                            "  Down(3)\n"                                 // 6
-                            "end method\n"                                // 7
-                            "function Down(n)\n"                          // 8
-                            "  if n > 0 then\n"                           // 9
-                            "    return Down(n - 1)\n"                    // 10
-                            "  end if\n"                                  // 11
-                            "  return Total\n"                            // 12
-                            "end function\n");                            // 13
+        ns->add_module("V", "method Activity::Check()\n"         // 1
+                            "begin\n"                            // 2
+                            "  self.Name = self.Steps.Name\n"    // 3
+                            "  x = self.Duration + self.Start\n" // 4
+                            "  self.Refresh()\n"                 // 5
+                            "  Down(3)\n"                        // 6
+                            "end method\n"                       // 7
+                            "function Down(n)\n"                 // 8
+                            "  if n > 0 then\n"                  // 9
+                            "    return Down(n - 1)\n"           // 10
+                            "  end if\n"                         // 11
+                            "  return Total\n"                   // 12
+                            "end function\n");                   // 13
         symbols = std::make_shared<Browse_symbols>(*ns);
     }
     std::shared_ptr<Script_namespace> ns;
@@ -521,7 +521,8 @@ TEST_F(DataViews, TreesGroupReadsWritesAndCallsWithTheirIcons) {
     request.text = "function Down(n)";
     ASSERT_TRUE(w.fill_impact_from_request(request, down));
     const Names texts = w.tree_texts();
-    EXPECT_EQ(texts, (Names{"Data Impact for: Down", "  READ:", "    Total", "  WRITE:", "  CALLS:", "    Down"}));
+    EXPECT_EQ(texts,
+              (Names{"Data Impact for: Down", "  READ:", "    Total", "  WRITE:", "  CALLS:", "    Down"}));
     EXPECT_EQ(w.tree_rows()[3].state, Browse_row::state_closed) << "a group without rows keeps its state";
 }
 
@@ -532,7 +533,8 @@ TEST_F(DataViews, WeightsAndTheirIcons) {
     struct Case {
         int weight;
         int icon;
-    } icons[] = {{0, 132}, {5, 132}, {6, 131}, {10, 131}, {11, 133}, {15, 133}, {16, 134}, {20, 134}, {21, 135}};
+    } icons[] = {{0, 132},  {5, 132},  {6, 131},  {10, 131}, {11, 133},
+                 {15, 133}, {16, 134}, {20, 134}, {21, 135}};
     Symbol_info* down = symbols->find_routine("Down");
     for (const Case& c : icons)
         EXPECT_EQ(Browse_info_window::weight_icon(down, c.weight), c.icon) << c.weight;
@@ -582,9 +584,27 @@ TEST_F(DataViews, OnlyShownDependenciesMakeRowsAndEachOncePerGroup) {
     } cases[] = {
         {"a plain read", d, true},
         {"the same again", d, false},
-        {"another category", [&] { Dependency x = d; x.category = 0x1000; return x; }(), false},
-        {"a target neither read nor written", [&] { Dependency x = d; x.target_access = 3; return x; }(), false},
-        {"an element with a further word", [&] { Dependency x = d; x.path[1].further = 0; return x; }(), false},
+        {"another category",
+         [&] {
+             Dependency x = d;
+             x.category = 0x1000;
+             return x;
+         }(),
+         false},
+        {"a target neither read nor written",
+         [&] {
+             Dependency x = d;
+             x.target_access = 3;
+             return x;
+         }(),
+         false},
+        {"an element with a further word",
+         [&] {
+             Dependency x = d;
+             x.path[1].further = 0;
+             return x;
+         }(),
+         false},
     };
     w.add_title_row(down);
     for (const Case& c : cases) {

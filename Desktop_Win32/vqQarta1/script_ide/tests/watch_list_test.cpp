@@ -76,14 +76,16 @@ TEST(WatchList, CellsAnswerInTheReceivingKind) {
          variant::vt_string, ""},
         {"the header's colour", CFitBasicWatchSetServer::data_colour, -1, variant(1), variant::vt_long, "0"},
         {"nine as a number", CFitBasicWatchSetServer::data_nine, 0, variant(0), variant::vt_long, "9"},
-        {"nine as a boolean", CFitBasicWatchSetServer::data_nine, 0, variant(false), variant::vt_bool, nullptr},
+        {"nine as a boolean", CFitBasicWatchSetServer::data_nine, 0, variant(false), variant::vt_bool,
+         nullptr},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(set.GetVData(c.receiver, c.index, c.row));
         EXPECT_EQ(c.receiver.GetType(), c.kind);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(text_of(c.receiver), c.shown);
+        }
     }
     variant date(vq_date::FromData(0));
     set.GetVData(date, CFitBasicWatchSetServer::data_expression, 0);

@@ -117,7 +117,8 @@ int main() {
                 for (long r = 0; r < grid->GetRowsTotal(); ++r) {
                     const std::vector<std::string> row = grid->row_texts(r);
                     if (row.size() == 2)
-                        title += " | " + row[0] + "=" + row[1] + (grid->row_colour(r) == RGB(255, 0, 0) ? " red" : "");
+                        title += " | " + row[0] + "=" + row[1] +
+                                 (grid->row_colour(r) == RGB(255, 0, 0) ? " red" : "");
                 }
         tell(host, title);
     };
