@@ -228,12 +228,12 @@ bool CWatchFrameWnd::CreateWatchWindow() {
         WNDCLASSA wc{};
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
         wc.lpfnWndProc = ::DefWindowProcA;
-        // NOLINTBEGIN(performance-no-int-to-ptr): resources and system cursors are named by number
+        // NOLINTBEGIN(performance-no-int-to-ptr): resources, system cursors and colours are named by number
         LPCSTR icon = MAKEINTRESOURCE(icon_id);
         wc.hIcon = ::LoadIconA(AfxFindResourceHandle(icon, MAKEINTRESOURCE(icon_resource_type)), icon);
         wc.hCursor = ::LoadCursorA(nullptr, IDC_IBEAM);
-        // NOLINTEND(performance-no-int-to-ptr)
         wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+        // NOLINTEND(performance-no-int-to-ptr)
         wc.lpszClassName = class_name;
         if (!::RegisterClassA(&wc))
             return false;
