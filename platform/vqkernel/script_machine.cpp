@@ -1,5 +1,7 @@
 #include "vqkernel/script_machine.h"
 
+#include "vqkernel/browse_symbols.h"
+
 #include "vqcore/lex_auto.h"
 #include "vqkernel/kernel_internal.h"
 #include "vqkernel/qThread.h"
@@ -909,6 +911,16 @@ Value Script_machine::call_routine(const Routine& r, const Value& self, Args arg
     push_frame(&r, r.local_count, &r.local_names, self, r.module, r.line);
     for (std::size_t i = 0; i < args.size(); ++i)
         top_->locals[i + 1] = args[i];
+    // The time of each run goes to the routine's measured time, however the run ends.
+    struct Timed {
+        const Routine* routine;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        ~Timed() {
+            record_routine_timing(routine, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count());
+        }
+    } timed{&r};
     Value result;
     try {
         for (const Node* pre : r.pre)

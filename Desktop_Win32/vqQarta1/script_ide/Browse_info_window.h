@@ -4,8 +4,11 @@
 #pragma once
 
 #include "script_ide/Browse_request.h"
+#include "vqkernel/browse_symbols.h"
 #include "win32/win32_user.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,23 @@ std::vector<std::string> completion_candidates(const Browse_request& r,
 // "READ ", "WRITE " or "CALLS " before each name. The routine is the one the caret stands in, or the
 // name at the caret when that is a routine.
 std::vector<std::string> browse_rows(const Browse_request& r, const kernel::script::Script_namespace& ns,
-                                     int module, std::string* routine = nullptr);
+                                     int module, std::string* routine = nullptr, bool rows = true);
+// The routine the rows are of: "Name" or "Type::Name", empty for none.
+std::string browse_routine(const Browse_request& r, const kernel::script::Script_namespace& ns, int module);
+
+// A row of the data views: a title row (level 0), the group headings (level 1) and their items
+// (level 2), with an icon, flags, a state word, up to three columns and the record the row stands for.
+struct Browse_row {
+    static constexpr unsigned flag_tree = 0x20;
+    // A heading's state before its group made rows.
+    static constexpr unsigned state_closed = 0x100;
+    int level = 0;
+    int icon = 0;
+    unsigned flags = 0;
+    unsigned state = state_closed;
+    std::string columns[3];
+    std::shared_ptr<Data_impact_info> memo;
+};
 
 class Browse_info_window {
 public:
@@ -39,6 +58,10 @@ public:
 
     // Shows the rows at a screen point; an empty list closes the popup instead.
     bool open(const Browse_request& request, std::vector<std::string> rows, POINT at, HWND owner);
+    // The data view of a request (modes 4 to 7) of the routine found, in the popup; closes it when the
+    // view has no rows.
+    bool open_data_view(const Browse_request& request, std::shared_ptr<Browse_symbols> symbols,
+                        const std::string& routine, POINT at, HWND owner);
     void close();
     bool is_open() const { return m_hWnd != nullptr; }
     HWND hwnd() const { return m_hWnd; }
@@ -52,8 +75,55 @@ public:
     // Enter or a double click: a completion goes into the text; the popup closes.
     void choose();
 
+    // ---- The data views (modes 4 to 7) of one routine, the window's symbol.
+    // The symbols the views read; the window keeps them while it shows rows of theirs.
+    void set_symbols(std::shared_ptr<Browse_symbols> symbols) { m_pSymbols = std::move(symbols); }
+    const Browse_symbols* symbols() const { return m_pSymbols.get(); }
+    int mode() const { return m_nMode; }
+    void set_mode(int mode) { m_nMode = mode; }
+    Symbol_info* symbol() const { return m_pSymbol; }
+    void clear_rows();
+    const std::vector<Browse_row>& tree_rows() const { return m_tree; }
+    // Mode 4 from a request: the routine found (null for none) becomes the window's symbol when the
+    // request names nothing more than it; false, with no rows, otherwise.
+    bool fill_impact_from_request(const Browse_request& request, Symbol_info* found);
+    bool show_dependency_impact(Symbol_info* symbol);
+    bool show_collected_impact(Symbol_info* symbol);
+    bool show_dependencies(Symbol_info* symbol);
+    bool show_linked_invariant_calls(Symbol_info* symbol);
+    bool fill_impact_tree(Symbol_info* symbol, const Data_impact_storage& storage);
+    bool fill_dependency_tree(Symbol_info* symbol, const Dependency_storage* storage);
+    void add_title_row(Symbol_info* symbol);
+    int add_heading_row(const std::string& text);
+    int add_impact_row(const Data_impact_info& record);
+    int add_dependency_row(const Dependency& dependency);
+    // The weight of a routine: call depth, fan-out, the owners of the data it touches, and its time.
+    std::int32_t symbol_weight(Symbol_info* s);
+    std::int32_t call_depth(Symbol_info* s);
+    std::int32_t max_fan_out(Symbol_info* s);
+    std::int32_t fan_out(Symbol_info* s);
+    std::int32_t impact_count(Symbol_info* s);
+    std::int32_t time_weight(Symbol_info* s);
+    static int weight_icon(const Symbol_info* s, int weight);
+    static int type_icon(std::uint32_t value_type, int link_kind);
+    // Tab in a data view: 4, 6, 5, 7 and back to 4, on the same symbol; the popup shows the new rows.
+    bool switch_view();
+    // What the popup's list shows of the tree rows: indented by level, with the "Owner type" column in
+    // modes 6 and 7 and "Called in" in mode 7.
+    std::vector<std::string> tree_texts() const;
+
 private:
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    void show_rows();
+    bool visited(Symbol_info* s) const;
+
+    int m_nMode = Browse_request::completion;
+    std::shared_ptr<Browse_symbols> m_pSymbols;
+    Symbol_info* m_pSymbol = nullptr;
+    std::vector<Browse_row> m_tree;
+    std::vector<Data_impact_info> m_listedImpacts;
+    std::vector<Dependency> m_listedDependencies;
+    std::vector<Symbol_info*> m_listedSymbols;
 
     CBasicEditor& m_editor;
     HWND m_hWnd = nullptr;

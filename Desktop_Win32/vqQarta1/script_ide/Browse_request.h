@@ -6,7 +6,16 @@
 #include <string>
 
 struct Browse_request {
-    enum Mode { completion = 0, calls = 1, callers = 2, close = 3, data_impact = 4 };
+    enum Mode {
+        completion = 0,
+        calls = 1,
+        callers = 2,
+        close = 3,
+        data_impact = 4,
+        dependency_impact = 5,
+        dependencies = 6,
+        linked_calls = 7
+    };
     enum Flags : unsigned {
         scan = 1,
         console = 2,

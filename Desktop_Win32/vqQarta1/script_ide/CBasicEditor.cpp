@@ -510,17 +510,25 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
         (mode == 0 ? Browse_request::copy_for_completion : Browse_request::copy_for_symbol);
     if (!scan_to_caret(get_text().str(), m_caret.position, request, flags))
         return;
+    const POINT at = popup_point(popup_owner);
+    request.caret_x = at.x;
+    request.caret_y = at.y;
+    if (!m_pBrowser)
+        m_pBrowser = std::make_unique<Browse_info_window>(*this);
+    if (mode >= Browse_request::data_impact && mode <= Browse_request::linked_calls) {
+        if (!m_pInterpreter)
+            return;
+        const auto& ns = m_pInterpreter->machine().ns();
+        m_pBrowser->open_data_view(request, std::make_shared<Browse_symbols>(ns),
+                                   browse_routine(request, ns, breakpoint_module()), at, popup_owner);
+        return;
+    }
     std::vector<std::string> rows;
     if (m_pInterpreter) {
         const auto& ns = m_pInterpreter->machine().ns();
         rows = mode == 0 ? completion_candidates(request, ns, self_type)
                          : browse_rows(request, ns, breakpoint_module());
     }
-    const POINT at = popup_point(popup_owner);
-    request.caret_x = at.x;
-    request.caret_y = at.y;
-    if (!m_pBrowser)
-        m_pBrowser = std::make_unique<Browse_info_window>(*this);
     m_pBrowser->open(request, std::move(rows), at, popup_owner);
 }
 
@@ -611,6 +619,9 @@ bool CBasicEditor::pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags,
     case VK_UP:
         m_pBrowser->select(m_pBrowser->selection() + (key == VK_DOWN ? 1 : -1));
         return true;
+    case VK_TAB:
+        // A data view switches to the next view of the same routine.
+        return m_pBrowser->switch_view();
     case VK_BACK:
     case VK_RIGHT:
     case VK_LEFT:

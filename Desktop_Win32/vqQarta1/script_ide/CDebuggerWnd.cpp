@@ -1,4 +1,5 @@
 #include "script_ide/CDebuggerWnd.h"
+#include "script_ide/Watch_frame.h"
 
 #include "mfc/afx_gdi.h"
 #include "script_ide/debugger_pages.h"
@@ -419,7 +420,7 @@ bool CDebuggerWnd::CreatePanes() {
         m_pBreakpoints = std::make_unique<CBreakpointsGrid>(*m_pBreakpointsServer);
         for (int sheet = 0; sheet < 2; ++sheet)
             for (int page = 0; page < (sheet == 0 ? 3 : 1); ++page)
-                m_pWatch[sheet][page] = std::make_unique<CWatchGrid>(
+                m_pWatch[sheet][page] = std::make_unique<Watch_variable_grid>(
                     machine, "_watch" + std::to_string(sheet) + std::to_string(page + 1));
     } catch (const std::bad_alloc&) {
         m_strError = "Debugger window - not enough memory for its panes";
@@ -465,11 +466,11 @@ CVQPage* CDebuggerWnd::watch_page(int sheet, int page) const {
 HWND CDebuggerWnd::watch_window(int sheet, int page) const {
     if (CVQPage* shown = watch_page(sheet, page))
         return shown->GetSafeHwnd();
-    CWatchGrid* grid = watch(sheet, page);
+    Watch_variable_grid* grid = watch(sheet, page);
     return grid != nullptr ? grid->hwnd() : nullptr;
 }
 
-CWatchGrid* CDebuggerWnd::watch(int sheet, int page) const {
+Watch_variable_grid* CDebuggerWnd::watch(int sheet, int page) const {
     if (sheet < 0 || sheet > 1 || page < 0 || page > 2)
         return nullptr;
     return m_pWatch[sheet][page].get();
@@ -876,7 +877,9 @@ int CDebuggerWnd::RunCommandLoop() {
             ::DispatchMessageA(&msg);
             break;
         default:
-            if (msg.hwnd && (msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd)))
+            if (msg.hwnd &&
+                (msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd) ||
+                 (m_hBreakInput && (msg.hwnd == m_hBreakInput || ::IsChild(m_hBreakInput, msg.hwnd)))))
                 ::DispatchMessageA(&msg);
             break;
         }
@@ -972,56 +975,34 @@ void CDebuggerWnd::LoadText(const vq_string& text, const kernel::script::Value& 
 CDbgWndManager::CDbgWndManager(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter)
     : m_pDocument(doc), m_pDebugger(debugger), m_pInterpreter(interpreter) {}
 
-CDbgWndManager::~CDbgWndManager() {
-    m_pContextWatch.reset();
-    if (m_hContextWatch && ::IsWindow(m_hContextWatch)) {
-        ::SetWindowLongPtrA(m_hContextWatch, GWLP_USERDATA, 0);
-        ::DestroyWindow(m_hContextWatch);
-    }
+CDbgWndManager::~CDbgWndManager() = default;
+
+kernel::script::Script_machine* CDbgWndManager::machine() const {
+    return m_pDebugger ? &m_pDebugger->machine() : &kernel::script::Script_machine::current();
 }
 
-LRESULT CALLBACK CDbgWndManager::context_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<CDbgWndManager*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self && msg == WM_SIZE && self->m_pContextWatch)
-        self->m_pContextWatch->Move(RECT{0, 0, LOWORD(lp), HIWORD(lp)});
-    if (self && msg == WM_CLOSE) {
-        self->m_bContextWatchShown = false;
-        ::ShowWindow(hwnd, SW_HIDE);
-        return 0;
-    }
-    return ::DefWindowProcA(hwnd, msg, wp, lp);
+HWND CDbgWndManager::context_watch_window() const {
+    return m_pContextWatch ? m_pContextWatch->GetSafeHwnd() : nullptr;
+}
+
+CWatchGrid* CDbgWndManager::context_watch() const {
+    return m_pContextWatch ? &m_pContextWatch->grid() : nullptr;
 }
 
 void CDbgWndManager::ShowContextWatch(bool show) {
     m_bContextWatchShown = show;
-    if (!m_hContextWatch && show) {
-        // NOLINTBEGIN(performance-no-int-to-ptr): system cursors are named by number
-        const bool registered =
-            register_class("VQWatchWnd", &CDbgWndManager::context_proc,
-                           CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW, IDC_IBEAM);
-        // NOLINTEND(performance-no-int-to-ptr)
-        if (!registered)
-            return;
-        m_hContextWatch = ::CreateWindowExA(0, "VQWatchWnd", "Context watch",
-                                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                                                WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                                            300, 200, 500, 350, nullptr, nullptr, nullptr, nullptr);
-        if (!m_hContextWatch)
-            return;
-        ::SetWindowLongPtrA(m_hContextWatch, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        m_pContextWatch = std::make_unique<CWatchGrid>(
-            m_pDebugger ? m_pDebugger->machine() : kernel::script::Script_machine::current(), "_watch03");
-        RECT rc{};
-        ::GetClientRect(m_hContextWatch, &rc);
-        if (!m_pContextWatch->Create(m_hContextWatch, 1, rc)) {
-            m_pContextWatch.reset();
+    if (!m_pContextWatch && show) {
+        auto frame = std::make_unique<CWatchFrameWnd>(nullptr, m_pDocument, this);
+        if (!frame->CreateWatchWindow()) {
+            CToFileReporter().report_text("Context watch - the window cannot be made");
             return;
         }
+        m_pContextWatch = std::move(frame);
     }
-    if (m_hContextWatch) {
-        if (show && m_pContextWatch)
+    if (m_pContextWatch) {
+        if (show)
             m_pContextWatch->refresh();
-        ::ShowWindow(m_hContextWatch, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+        m_pContextWatch->Show(show);
     }
 }
 
@@ -1066,6 +1047,7 @@ bool CDbgWndManager::ActivateForBreak(int reason) {
     if (!viewer)
         return true;
     m_pWindow->BeginBreak(reason);
+    m_pWindow->SetBreakInputWindow(m_bContextWatchShown ? context_watch_window() : nullptr);
     if (m_bContextWatchShown && m_pContextWatch)
         m_pContextWatch->refresh();
     return true;

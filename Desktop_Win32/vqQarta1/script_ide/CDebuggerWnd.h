@@ -15,6 +15,8 @@
 
 class CVQSuperDoc;
 class Qvm_interpreter;
+class Watch_variable_grid;
+class CWatchFrameWnd;
 class CWatchGrid;
 class CVQPage;
 class CCallStackPage;
@@ -140,7 +142,7 @@ public:
     bool is_stopped() const { return m_bStopped; }
     bool keep_visible() const { return m_bKeepVisible; }
     Script_source_view& source() { return m_source; }
-    CWatchGrid* watch(int sheet, int page) const;
+    Watch_variable_grid* watch(int sheet, int page) const;
     // What makes the watch sheets' pages in the program: a page that shows the named script variable of
     // the document. Windows made while one is set show their watches on its pages; without one each
     // watch is shown in a grid of the window's own.
@@ -164,6 +166,9 @@ public:
     void RecalcLayout();
     // Told each time the command loop starts waiting, the panes refreshed (status displays follow it).
     std::function<void()> break_shown;
+    // Another of the debugger's windows (the context watch) that takes the mouse and typing while a
+    // break waits, as the window itself does; null for none.
+    void SetBreakInputWindow(HWND window) { m_hBreakInput = window; }
 
 private:
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -196,13 +201,14 @@ private:
     std::unique_ptr<CCallStackPage> m_pCallStack;
     std::unique_ptr<CFitBasicModuleBreakpointsServer> m_pBreakpointsServer;
     std::unique_ptr<CBreakpointsGrid> m_pBreakpoints;
-    std::unique_ptr<CWatchGrid> m_pWatch[2][3];
+    std::unique_ptr<Watch_variable_grid> m_pWatch[2][3];
     std::unique_ptr<CVQPage> m_pWatchPages[2][3];
     // The window that shows the watch: its page when it has one, else its grid.
     HWND watch_window(int sheet, int page) const;
     int m_nWatchPage[2] = {0, 0};
     bool m_bSheetVisible[2] = {true, false};
     HWND m_hOutput = nullptr;
+    HWND m_hBreakInput = nullptr;
     std::string m_strError; // why the window could not be built
 };
 
@@ -222,18 +228,21 @@ public:
     // (-1). Answers 1, 0 when the window cannot be made.
     int Show(int how);
 
-    // The context watch: a window of its own that shows self, element, choice, Target and UserInput
-    // where the script stands; it follows every stop.
+    // The context watch: a window of its own with a watch list of self, element, choice, Target and
+    // UserInput where the script stands; it follows every stop.
     void ShowContextWatch(bool show);
     bool IsContextWatchShown() const { return m_bContextWatchShown; }
-    HWND context_watch_window() const { return m_hContextWatch; }
-    CWatchGrid* context_watch() const { return m_pContextWatch.get(); }
+    // The window tells that the user closed it (it hides).
+    void ContextWatchClosed() { m_bContextWatchShown = false; }
+    HWND context_watch_window() const;
+    CWatchFrameWnd* context_watch_frame() const { return m_pContextWatch.get(); }
+    CWatchGrid* context_watch() const;
+    // The machine the debugger follows.
+    kernel::script::Script_machine* machine() const;
 
 private:
-    static LRESULT CALLBACK context_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     bool m_bContextWatchShown = false;
-    HWND m_hContextWatch = nullptr;
-    std::unique_ptr<CWatchGrid> m_pContextWatch;
+    std::unique_ptr<CWatchFrameWnd> m_pContextWatch;
     int m_nKernelNumber = 0;
     bool m_bKernelFlag = false;
     std::unique_ptr<CDebuggerWnd> m_pWindow;

@@ -1,11 +1,17 @@
 #include "script_ide/Watch_list.h"
 
+#include "figura/CEntityDocItem.h"
 #include "vqcore/string_collate.h"
+#include "vqcore/vq_exception.h"
+#include "vqgrid/CVQGrid.h"
+#include "vqgrid/grid_items.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 #include "vqkernel/script_parser.h"
-#include "win32/win32_user.h"
 
 #include <cstdio>
 
@@ -36,43 +42,66 @@ std::string date_text(std::int64_t m) {
     return buf;
 }
 
-// A text answer in the kind of the receiving value; a kind a text cannot become raises error 50.
-void text_into(Value& receiver, const std::string& text) {
-    switch (receiver.type()) {
-    case Vt::empty:
-    case Vt::null:
-    case Vt::text:
-        receiver = Value::from_text(text);
+// A text answer in the kind of the receiving value: texts, dates, time spans, numbers and memory take
+// it converted; any other kind raises the variant error 50.
+void text_into(variant& receiver, const std::string& text) {
+    const variant source{vq_string(std::string_view(text))};
+    switch (receiver.GetType()) {
+    case variant::vt_empty:
+    case variant::vt_null:
+    case variant::vt_string:
+        receiver = source;
         return;
-    case Vt::long_:
-        receiver = Value::from_long(kernel::script::to_long(Value::from_text(text)));
+    case variant::vt_date:
+    case variant::vt_span:
+    case variant::vt_number:
+    case variant::vt_currency:
+        receiver.AssignKeepType(source);
         return;
-    case Vt::number:
-        receiver = Value::from_number(kernel::script::to_double(Value::from_text(text)));
+    case variant::vt_memory:
+        receiver.SetMemory(vq_memory(text.data(), text.size(), vq_memory::type_text));
         return;
     default:
-        throw_basic_exeption(kernel::script::err_type, "Type mismatch");
+        source._Throw(variant_error::type_mismatch);
     }
 }
 
+// A value answer: a text goes into the kind of the receiving value, every other value as it is.
+void value_into(variant& receiver, const variant& value) {
+    if (value.GetType() == variant::vt_string)
+        text_into(receiver, std::string(value.GetString().view()));
+    else
+        receiver = value;
+}
+
 // A number answer in the kind of the receiving value (true for a boolean).
-void number_into(Value& receiver, int number) {
-    switch (receiver.type()) {
-    case Vt::boolean:
-        receiver = Value::from_bool(number != 0);
+void number_into(variant& receiver, int number) {
+    switch (receiver.GetType()) {
+    case variant::vt_bool:
+        receiver.SetBool(number != 0);
         return;
-    case Vt::number:
-        receiver = Value::from_number(number);
-        return;
-    case Vt::text:
-        receiver = Value::from_text(std::to_string(number));
+    case variant::vt_empty:
+    case variant::vt_null:
+        receiver = variant(number);
         return;
     default:
-        receiver = Value::from_long(number);
+        receiver.AssignKeepType(variant(number));
     }
 }
 
 } // namespace
+
+CFitBasicWatchServer::CFitBasicWatchServer(CFitBasicWatchSetServer* set,
+                                           kernel::script::Script_machine* interpreter, int row,
+                                           std::string expression)
+    : CFitServer(1, -1, 0, 0, 0), m_nRow(row), m_pInterpreter(interpreter), m_pSet(set),
+      m_strExpression(std::move(expression)) {}
+
+CFitBasicWatchServer::~CFitBasicWatchServer() {
+    m_current = Value();
+    m_previous = Value();
+    m_strExpression.clear();
+}
 
 void CFitBasicWatchServer::SetValue(const Value& v) {
     m_previous = m_current;
@@ -95,41 +124,80 @@ int CFitBasicWatchServer::GetChangeColour() const {
     }
 }
 
-std::string CFitBasicWatchServer::value_text() const {
+variant CFitBasicWatchServer::shown_value() const {
+    const auto text = [](const std::string& t) { return variant(vq_string(std::string_view(t))); };
     switch (m_current.type()) {
     case Vt::item: {
         kernel::script::Script_object* o = m_current.object();
         if (!o)
-            return "NULL";
+            return text("NULL");
+        if (qItem* item = kernel::binding::object_item(o)) {
+            if (!CEntityDocItem::CreateItemCommunicator(item) || !item->get_type())
+                return text("{...}");
+            return text(item->get_type()->GetName());
+        }
+        // A script's own object (a name table, an object of a script type) shows its type's name.
         const std::string type = o->type_name();
-        return type.empty() ? "{...}" : type;
+        return text(type.empty() ? "{...}" : type);
     }
     case Vt::null:
-        return "NULL";
+        return text("NULL");
     case Vt::date:
-        return date_text(m_current.raw_minutes());
+        return text(date_text(m_current.raw_minutes()));
     default:
-        return kernel::script::to_text(m_current);
+        try {
+            return kernel::binding::to_variant(m_current);
+        } catch (const basic_exeption&) {
+            return text(kernel::script::to_text(m_current));
+        }
     }
 }
 
-Watch_access CFitBasicWatchServer::GetDataInfo(int data_index) {
-    switch (data_index) {
+int CFitBasicWatchServer::GetDataInfo(CFitDataInfo& info, long index) {
+    switch (index) {
     case CFitBasicWatchSetServer::data_expression:
     case CFitBasicWatchSetServer::data_title:
     case CFitBasicWatchSetServer::data_value:
-        return Watch_access::writable;
+        info.m_bEnabled = true;
+        info.m_bReadOnly = false;
+        return 1;
     default:
-        return Watch_access::base;
+        return CFitServer::GetDataInfo(info, index);
     }
 }
 
-bool CFitBasicWatchServer::SetVData(const Value& value, int data_index, int row) {
+bool CFitBasicWatchServer::SetVData(const variant& value, long data_index, long row) {
     if (row == -1 || (data_index != CFitBasicWatchSetServer::data_expression &&
                       data_index != CFitBasicWatchSetServer::data_title))
         return false;
-    m_strExpression = kernel::script::to_text(value);
+    m_strExpression = std::string(value.ToString().view());
     return true;
+}
+
+CEntityDocItem* CFitBasicWatchServer::expanded_item() const {
+    if (m_current.type() != Vt::item || m_current.is_invalid() || !m_current.object())
+        return nullptr;
+    qItem* item = kernel::binding::object_item(m_current.object());
+    return item ? CEntityDocItem::CreateItemCommunicator(item) : nullptr;
+}
+
+int CFitBasicWatchServer::GetPropertiesCount() {
+    CEntityDocItem* c = expanded_item();
+    qItem* item = c ? c->GetQItem() : nullptr;
+    return item && item->get_type() ? item->get_type()->get_members_count() : 0;
+}
+
+long CFitBasicWatchServer::GetProperty(int index) {
+    return index >= 0 && index < GetPropertiesCount() ? index : -1;
+}
+
+int CFitBasicWatchServer::GetVData(variant& out, long index) {
+    CEntityDocItem* c = expanded_item();
+    if (!c)
+        return 0;
+    if (index == CFitBasicWatchSetServer::data_expression)
+        index = CFitBasicWatchSetServer::data_title;
+    return c->GetVData(out, index);
 }
 
 bool CFitBasicWatchServer::OnPageRequest(unsigned kind, int level, std::vector<long long>& pages) {
@@ -139,6 +207,15 @@ bool CFitBasicWatchServer::OnPageRequest(unsigned kind, int level, std::vector<l
         return false;
     pages.push_back(CFitBasicWatchSetServer::watch_page);
     return true;
+}
+
+CFitBasicWatchSetServer::CFitBasicWatchSetServer(kernel::script::Script_machine* interpreter, long value)
+    : CFitServer(1, -1, 0, 0, 0), m_pInterpreter(interpreter), m_nValue(value) {
+    m_watches.reserve(8);
+}
+
+CFitBasicWatchSetServer::~CFitBasicWatchSetServer() {
+    m_watches.clear();
 }
 
 void CFitBasicWatchSetServer::SetInterpreter(kernel::script::Script_machine* interpreter) {
@@ -179,29 +256,34 @@ int CFitBasicWatchSetServer::FindWatch(const std::string& expression) const {
     return -1;
 }
 
-CFitBasicWatchServer* CFitBasicWatchSetServer::GetProperty(int index) const {
-    return index >= 0 && index < GetPropertiesCount() ? m_watches[static_cast<std::size_t>(index)].get()
-                                                      : nullptr;
+CFitBasicWatchServer* CFitBasicWatchSetServer::watch(int index) const {
+    return index >= 0 && index < static_cast<int>(m_watches.size())
+               ? m_watches[static_cast<std::size_t>(index)].get()
+               : nullptr;
 }
 
-Watch_access CFitBasicWatchSetServer::GetDataInfo(int data_index) {
-    switch (data_index) {
+int CFitBasicWatchSetServer::GetDataInfo(CFitDataInfo& info, long index) {
+    switch (index) {
     case data_expression:
     case data_title:
-        return Watch_access::writable;
+        info.m_bEnabled = true;
+        info.m_bReadOnly = false;
+        return 1;
     case data_value:
-        return Watch_access::read_only;
+        info.m_bEnabled = true;
+        info.m_bReadOnly = true;
+        return 1;
     default:
-        return Watch_access::base;
+        return CFitServer::GetDataInfo(info, index);
     }
 }
 
-bool CFitBasicWatchSetServer::SetVData(const Value& value, int data_index, int row) {
+bool CFitBasicWatchSetServer::SetVData(const variant& value, long data_index, long row) {
     if (data_index != data_expression && data_index != data_title)
         return false;
     if (row == -1)
         return true;
-    CFitBasicWatchServer* w = GetProperty(row);
+    CFitBasicWatchServer* w = watch(static_cast<int>(row));
     return w && w->SetVData(value, data_index, row);
 }
 
@@ -223,8 +305,8 @@ void CFitBasicWatchSetServer::Evaluate() {
     }
 }
 
-bool CFitBasicWatchSetServer::GetVData(Value& value, int data_index, int row) const {
-    const CFitBasicWatchServer* w = row >= 0 ? GetProperty(row) : nullptr;
+bool CFitBasicWatchSetServer::GetVData(variant& value, long data_index, long row) const {
+    const CFitBasicWatchServer* w = row >= 0 ? watch(static_cast<int>(row)) : nullptr;
     if (row != -1 && !w && data_index != data_nine)
         return false;
     switch (data_index) {
@@ -233,7 +315,10 @@ bool CFitBasicWatchSetServer::GetVData(Value& value, int data_index, int row) co
         text_into(value, row == -1 ? std::string("Watches") : w->GetExpression());
         return true;
     case data_value:
-        text_into(value, row == -1 ? std::string() : w->value_text());
+        if (row == -1)
+            text_into(value, std::string());
+        else
+            value_into(value, w->shown_value());
         return true;
     case data_colour:
         number_into(value, row == -1 ? 0 : w->GetChangeColour());
@@ -252,16 +337,50 @@ bool CFitBasicWatchSetServer::OnPageRequest(unsigned kind, int level, std::vecto
         return level == 1;
     if (kind != 0xE00000 && kind != 0xE00001)
         return false;
-    if (CFitBasicWatchServer* w = GetProperty(selected_row))
+    if (CFitBasicWatchServer* w = watch(selected_row))
         return w->OnPageRequest(kind, level, pages);
     pages.push_back(watch_page);
     return true;
 }
 
-bool CFitBasicWatchSetServer::OnKeyDown(unsigned key, int focused_row) {
-    if (key == VK_DELETE)
-        return RemoveWatch(focused_row + 1);
-    if (key == VK_F3)
-        return AddWatch(std::string(), true, focused_row);
-    return false;
+// --- the call stack's columns
+
+CCallStackFactory::CCallStackFactory() {
+    InitCustomColumns(2, 0);
+    SetDocPortMode(0);
+}
+
+void CCallStackFactory::Init(CVQGrid* grid) {
+    CVQPortItemFactory::Init(grid);
+    if (!grid)
+        return;
+    grid->SetHeaderColumnsNo(0);
+    grid->SetHeaderRowsNo(0);
+    ShowColumn(0, 3000, true);
+    ShowColumn(1, 0, false);
+    grid->RereadRows();
+    grid->InvalidateGrid();
+}
+
+std::string CCallStackFactory::GetColumnTitle(int column) const {
+    return column == 0 ? "Call Stack" : std::string();
+}
+
+CVQGridItem* CCallStackFactory::CreateCellItem(int shown, long, Doc_item* item) {
+    const int column = ColumnsShownToAll(shown);
+    if (column != 0 && column != 1)
+        return nullptr;
+    auto* cell = new CFitTextGridItem(GetGrid(), RECT{});
+    cell->link(dynamic_cast<CFitServer*>(item), 0, 0);
+    cell->SetLinkMode(link_mode);
+    cell->SetDataIndex(GetColumnData(column));
+    return cell;
+}
+
+bool CCallStackFactory::UpdateCellItem(int, CVQGridItem* cell, Doc_item* item) {
+    auto* text = dynamic_cast<CFitTextGridItem*>(cell);
+    if (!text)
+        return false;
+    text->link(dynamic_cast<CFitServer*>(item), 0, 0);
+    return true;
 }

@@ -1,10 +1,14 @@
-// A watch list of script expressions: each watch keeps its value at the last stop and the one before,
-// so that a changed value can be shown in red; values are shown as the list shows them (items by their
-// type name, dates as "yyyy.mm.dd  hh:nn").
+// A watch list of script expressions: a data server of the list that owns one data server per watch.
+// Each watch keeps its value at the last stop and the one before, so that a changed value can be shown
+// in red; values are shown as the list shows them (items by their type name, dates as
+// "yyyy.mm.dd  hh:nn"), and a watch whose value is a kernel item lists the item's own properties.
 #pragma once
 
+#include "vqgrid/CVQItemFactory.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/script_value.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,16 +17,14 @@ namespace kernel::script {
 class Script_machine;
 }
 
+class CEntityDocItem;
 class CFitBasicWatchSetServer;
 
-// What a cell of the list may do with a data index.
-enum class Watch_access { base, read_only, writable };
-
-class CFitBasicWatchServer {
+class CFitBasicWatchServer : public CFitServer {
 public:
     CFitBasicWatchServer(CFitBasicWatchSetServer* set, kernel::script::Script_machine* interpreter, int row,
-                         std::string expression)
-        : m_nRow(row), m_pInterpreter(interpreter), m_pSet(set), m_strExpression(std::move(expression)) {}
+                         std::string expression);
+    ~CFitBasicWatchServer() override;
 
     int row() const { return m_nRow; }
     void set_row(int row) { m_nRow = row; }
@@ -31,22 +33,34 @@ public:
     const std::string& GetExpression() const { return m_strExpression; }
     void SetExpression(std::string e) { m_strExpression = std::move(e); }
     const kernel::script::Value& GetValue() const { return m_current; }
+    const kernel::script::Value& GetPreviousValue() const { return m_previous; }
     // The current value becomes the previous one.
     void SetValue(const kernel::script::Value& v);
     // 255 when the value differs from the one before, else 0.
     int GetChangeColour() const;
-    std::string value_text() const;
+    // The value as the list shows it: items by their type's name, dates with two blanks before the
+    // time, everything else as it is.
+    variant shown_value() const;
     std::int16_t GetShortValue() const { return m_nShort; }
     void SetShortValue(std::int16_t v) { m_nShort = v; }
     std::int32_t GetLongValue() const { return m_nLong; }
 
-    static int GetClassId() { return 0xF0008; }
-    int GetObjectId() const { return m_nRow; }
-    static Watch_access GetDataInfo(int data_index);
-    static bool GetVData(const std::string&, kernel::script::Value&) { return false; }
-    static bool SetVData(const std::string&, const kernel::script::Value&) { return false; }
+    long GetClassId() override { return 0xF0008; }
+    long GetObjectId() override { return m_nRow; }
+    // The expression and the value take edits; the rest is the base's.
+    int GetDataInfo(CFitDataInfo& info, long index) override;
+    static bool GetVData(const std::string&, variant&) { return false; }
+    static bool SetVData(const std::string&, const variant&) { return false; }
     // 115000 and 115101 of a row take the value's text as the expression.
-    bool SetVData(const kernel::script::Value& value, int data_index, int row);
+    bool SetVData(const variant& value, long data_index, long row);
+    // The expansion of an item-valued watch: what the item's communicator answers (the members of the
+    // item's type, each known by its member number; 115000 and 115101 ask it for 115101); nothing for
+    // any other value.
+    int GetPropertiesCount();
+    long GetProperty(int index);
+    int GetVData(variant& out, long index) override;
+    // The communicator of the item the watch's value is, or null.
+    CEntityDocItem* expanded_item() const;
     // 0xB0000000: whether the level is 1 or 2; 0xE00000 and 0xE00001 add the watch page.
     bool OnPageRequest(unsigned kind, int level, std::vector<long long>& pages);
 
@@ -61,7 +75,7 @@ private:
     std::int32_t m_nLong = 0;
 };
 
-class CFitBasicWatchSetServer {
+class CFitBasicWatchSetServer : public CFitServer {
 public:
     enum : int {
         data_expression = 115000,
@@ -74,10 +88,11 @@ public:
     static constexpr long long watch_page = -25;
     static constexpr unsigned request_level = 0xB0000000;
 
-    CFitBasicWatchSetServer(kernel::script::Script_machine* interpreter, long value = 0)
-        : m_pInterpreter(interpreter), m_nValue(value) {}
+    explicit CFitBasicWatchSetServer(kernel::script::Script_machine* interpreter, long value = 0);
+    ~CFitBasicWatchSetServer() override;
 
     void SetInterpreter(kernel::script::Script_machine* interpreter);
+    kernel::script::Script_machine* GetInterpreter() const { return m_pInterpreter; }
     long GetValue() const { return m_nValue; }
     void SetFlag(bool flag) { m_bFlag = flag; }
 
@@ -88,26 +103,26 @@ public:
     // The position of the first watch of the same expression (same length, collating equal), or -1.
     int FindWatch(const std::string& expression) const;
     int GetPropertiesCount() const { return static_cast<int>(m_watches.size()); }
-    CFitBasicWatchServer* GetProperty(int index) const;
-    CFitBasicWatchServer* watch(int index) const { return GetProperty(index); }
-    static int GetClassId() { return 0xF0007; }
-    static int GetObjectId() { return 1; }
-    static Watch_access GetDataInfo(int data_index);
-    static bool GetVData(const std::string&, kernel::script::Value&) { return true; }
-    static bool SetVData(const std::string&, const kernel::script::Value&) { return false; }
+    static long GetProperty(int index) { return index; }
+    CFitBasicWatchServer* watch(int index) const;
+    long GetClassId() override { return 0xF0007; }
+    long GetObjectId() override { return 1; }
+    // The expression takes edits, the value is read-only; the rest is the base's.
+    int GetDataInfo(CFitDataInfo& info, long index) override;
+    static bool GetVData(const std::string&, variant&) { return true; }
+    static bool SetVData(const std::string&, const variant&) { return false; }
     // The expression of a zero-based row (115000, 115101) goes to that watch; row -1 answers true.
-    bool SetVData(const kernel::script::Value& value, int data_index, int row);
+    bool SetVData(const variant& value, long data_index, long row);
     // Evaluates every watch where the machine stands now (at a break): errors show as their text.
     void Evaluate();
     // What a cell of a zero-based row shows (row -1 is the header), converted into the kind `value`
-    // has on entry: the expression, the value text, its colour, or 9.
-    bool GetVData(kernel::script::Value& value, int data_index, int row) const;
+    // has on entry: the expression, the value, its colour, or 9. A text that cannot take the kind
+    // raises the variant error 50.
+    bool GetVData(variant& value, long data_index, long row) const;
+    using CFitServer::GetVData;
     // 0xB0000000: whether the level is 1; 0xE00000 and 0xE00001: the selected row's watch answers,
     // or the set adds the watch page.
     bool OnPageRequest(unsigned kind, int level, std::vector<long long>& pages, int selected_row);
-    // The list's keys at a focused zero-based row (-1 for none): Delete removes that watch, F3 adds an
-    // empty one there. False for any other key.
-    bool OnKeyDown(unsigned key, int focused_row);
 
 private:
     void renumber();
@@ -117,34 +132,39 @@ private:
     long m_nValue;
 };
 
-// The layout of a grid of the call stack: the calls in one wide column, the row server's second value
+// The columns of a grid of the call stack: the calls in one wide column, the row server's second value
 // in a hidden one, both as text items linked to the row's server.
-class CCallStackFactory {
+class CCallStackFactory : public CVQPortItemFactory {
 public:
     static constexpr int link_mode = 4;
+    CCallStackFactory();
+    // No header columns or rows, column 0 3000 wide, column 1 hidden; the grid reads its rows again.
+    void Init(CVQGrid* grid) override;
     static const char* GetProfileKeyName() { return "CallStack"; }
-    static std::string GetColumnTitle(int column) { return column == 0 ? "Call Stack" : std::string(); }
-    static int GetDocPortMode() { return 0; }
-    static int GetHeaderColumns() { return 0; }
-    static int GetHeaderRows() { return 0; }
-    // Column 0 is 3000 wide; column 1 is hidden (0).
-    static int GetColumnWidth(int column) { return column == 0 ? 3000 : 0; }
+    std::string GetColumnTitle(int column) const override;
+    int GetDocPortMode() const override { return 0; }
+    long QueryColumnOption(long) const override { return 0; }
+    // The dialog of the factory's columns.
+    static long GetColumnsDialogId() { return 5020; }
     // The data index a column's cells are bound to.
-    static int GetColumnData(int column) { return column == 0 ? 115000 : 115200; }
+    static long GetColumnData(int column) { return column == 0 ? 115000 : 115200; }
+    CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) override;
+    bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) override;
 };
 
 // A client link to the script editor: two values it is made with and a third, each with its setter;
 // running it does nothing.
-class CBasicEditorConnection {
+class CBasicEditorConnection : public CFitClient {
 public:
-    CBasicEditorConnection(void* first, void* second) : m_pFirst(first), m_pSecond(second) {}
+    CBasicEditorConnection(void* first, void* second)
+        : CFitClient(1, -1, 0, 0), m_pFirst(first), m_pSecond(second) {}
     void SetFirst(void* v) { m_pFirst = v; }
     void SetSecond(void* v) { m_pSecond = v; }
     void SetThird(void* v) { m_pThird = v; }
     void* GetFirst() const { return m_pFirst; }
     void* GetSecond() const { return m_pSecond; }
     void* GetThird() const { return m_pThird; }
-    void Run() {}
+    int OnRun(long, long, CFitFace*, long) override { return 0; }
 
 private:
     void* m_pFirst;

@@ -200,13 +200,13 @@ LRESULT Pane_grid::handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 // --- watches
 
-CWatchGrid::CWatchGrid(kernel::script::Script_machine& machine, std::string variable)
+Watch_variable_grid::Watch_variable_grid(kernel::script::Script_machine& machine, std::string variable)
     : m_machine(machine), m_strVariable(std::move(variable)) {
     columns = {{"Name", 110}, {"Value", 400}};
     track_changes = true;
 }
 
-std::vector<std::vector<std::string>> CWatchGrid::take_rows() {
+std::vector<std::vector<std::string>> Watch_variable_grid::take_rows() {
     std::vector<std::vector<std::string>> rows;
     Value* slot = m_machine.global_slot(m_strVariable, false);
     Script_object* o = slot ? slot->object() : nullptr;
@@ -229,14 +229,15 @@ std::vector<std::vector<std::string>> CWatchGrid::take_rows() {
     return rows;
 }
 
-CCallStackPage::CCallStackPage(kernel::script::Script_machine& machine) : CWatchGrid(machine, "_call_stack") {
+CCallStackPage::CCallStackPage(kernel::script::Script_machine& machine)
+    : Watch_variable_grid(machine, "_call_stack") {
     columns = {{"Call", 400}};
     track_changes = false;
 }
 
 std::vector<std::vector<std::string>> CCallStackPage::take_rows() {
     std::vector<std::vector<std::string>> rows;
-    for (auto& r : CWatchGrid::take_rows())
+    for (auto& r : Watch_variable_grid::take_rows())
         rows.push_back({r.size() >= 2 ? r[1] : std::string()});
     return rows;
 }

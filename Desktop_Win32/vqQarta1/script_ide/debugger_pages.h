@@ -73,9 +73,9 @@ private:
 
 // A watch page: the value the machine keeps in a watch variable (_watch01 ... _watch11) as name and
 // value rows; a value that differs from the last stop is painted red.
-class CWatchGrid : public Pane_grid {
+class Watch_variable_grid : public Pane_grid {
 public:
-    CWatchGrid(kernel::script::Script_machine& machine, std::string variable);
+    Watch_variable_grid(kernel::script::Script_machine& machine, std::string variable);
     const std::string& variable() const { return m_strVariable; }
 
 protected:
@@ -87,7 +87,7 @@ private:
 };
 
 // The call stack from "_call_stack", innermost call first; a double click shows that call's line.
-class CCallStackPage : public CWatchGrid {
+class CCallStackPage : public Watch_variable_grid {
 public:
     explicit CCallStackPage(kernel::script::Script_machine& machine);
     std::function<void(const std::string& row)> show_row;

@@ -30,6 +30,7 @@
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "print/CMFCPrintingDevice.h"
 #include "script_ide/Script_outline.h"
+#include "script_ide/Watch_frame.h"
 #include "script_types/Script_types.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
@@ -683,6 +684,7 @@ BOOL CRureVevApp::InitInstance() {
     set_pending_edits_committer(&flush_all_edited_data);
     CBaseGrid::SetPropertiesHandler([](CBaseGrid*) { show_current_desktop_sheet(); });
     CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) { show_current_desktop_sheet(); });
+    Debugger_grid_menu::show_properties = [] { show_current_desktop_sheet(); };
 
     AddDocTemplate(new CMultiDocTemplate(IDR_PROJECT_TYPE, RUNTIME_CLASS(CRureVevDoc),
                                          RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));

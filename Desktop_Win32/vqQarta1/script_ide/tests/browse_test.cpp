@@ -20,7 +20,9 @@
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
+#include "vqkernel/browse_symbols.h"
 #include "vqkernel/tests/default_repository_fixture.h"
+#include "vqkernel/tests/kernel_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -301,9 +303,23 @@ TEST_F(DefaultRepository, F12ListsCallsAndCallersOfTheRoutineAtTheCaret) {
     r.ed.browse_symbol(nullptr, Browse_request::data_impact);
     ASSERT_TRUE(r.ed.browser()->is_open());
     const Names impact = r.ed.browser()->rows();
-    EXPECT_NE(std::find(impact.begin(), impact.end(), "READ Activities"), impact.end());
-    EXPECT_NE(std::find(impact.begin(), impact.end(), "CALLS ActivityDays"), impact.end());
-    EXPECT_NE(std::find(impact.begin(), impact.end(), "  CALLS DaysBetween"), impact.end());
+    const auto listed = [](const Names& rows, const std::string& row) {
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    };
+    EXPECT_TRUE(listed(impact, "Data Impact for: TotalDays")) << ::testing::PrintToString(impact);
+    EXPECT_EQ(impact[1], "  READ:");
+    EXPECT_EQ(impact[2], "  WRITE:") << "p.Activities is the argument's, not data of the routine's own";
+    EXPECT_TRUE(listed(impact, "    ActivityDays")) << "called under CALLS:";
+    EXPECT_FALSE(listed(impact, "    DaysBetween")) << "what a called routine calls is not its own";
+    // Tab: dependencies (6), their impact (5), the linked calls (7), where what the routines called
+    // depend on shows with the routine it is in.
+    for (int tab = 0; tab < 3; ++tab)
+        EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_TAB, 1, 0, 0));
+    ASSERT_EQ(r.ed.browser()->mode(), Browse_request::linked_calls);
+    const Names linked = r.ed.browser()->rows();
+    EXPECT_TRUE(listed(linked, "    self.DaysBetween |  | ActivityDays::DaysBetween") ||
+                listed(linked, "    self.DaysBetween |  | DaysBetween"))
+        << ::testing::PrintToString(linked);
 }
 
 TEST(Completion, ReplaceRangeIsOneUndoStepAndKeepsTheTextWhole) {
@@ -418,6 +434,186 @@ TEST(SymbolList, CtrlShiftSpaceListsTheNamesAndEnterPutsTheChosenOneInPlace) {
     r.type_text("x = Qz");
     r.viewer.OnKeyDown(nullptr, VK_SPACE, 1, 0, ctrl_shift);
     EXPECT_FALSE(list->is_shown());
+}
+
+} // namespace
+
+namespace {
+
+// A method of a kernel type, a routine calling itself and a routine calling one that does not exist.
+class DataViews : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        ns = std::make_shared<Script_namespace>();
+        ns->add_module("V", "method Activity::Check()\n"         // 1
+                            "begin\n"                            // 2
+                            "  self.Name = self.Steps.Name\n"    // 3
+                            "  x = self.Duration + self.Start\n" // 4
+                            "  self.Refresh()\n"                 // 5
+                            "  Down(3)\n"                        // 6
+                            "end method\n"                       // 7
+                            "function Down(n)\n"                 // 8
+                            "  if n > 0 then\n"                  // 9
+                            "    return Down(n - 1)\n"           // 10
+                            "  end if\n"                         // 11
+                            "  return Total\n"                   // 12
+                            "end function\n");                   // 13
+        symbols = std::make_shared<Browse_symbols>(*ns);
+    }
+    std::shared_ptr<Script_namespace> ns;
+    std::shared_ptr<Browse_symbols> symbols;
+};
+
+const Browse_row* row_of(const Browse_info_window& w, const std::string& text) {
+    for (const Browse_row& r : w.tree_rows())
+        if (r.columns[0] == text)
+            return &r;
+    return nullptr;
+}
+
+TEST_F(DataViews, TreesGroupReadsWritesAndCallsWithTheirIcons) {
+    CBasicEditor ed;
+    Browse_info_window w(ed);
+    w.set_symbols(symbols);
+    Symbol_info* check = symbols->find_routine("Activity::Check");
+    ASSERT_NE(check, nullptr);
+
+    // Mode 6: the dependency paths, each with the type of its last element's owner.
+    w.set_mode(Browse_request::dependencies);
+    ASSERT_TRUE(w.show_dependencies(check));
+    struct Path {
+        const char* text;
+        const char* owner;
+        int icon;
+    } paths[] = {
+        {"self.Steps||Name", "Step", 3000},  // through a collection: "||"; a text member
+        {"self.Duration", "Activity", 3001}, // a whole number
+        {"self.Start", "Activity", 3004},    // a date
+        {"self.Name", "Activity", 3000},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.text);
+        const Browse_row* r = row_of(w, p.text);
+        ASSERT_NE(r, nullptr) << ::testing::PrintToString(w.tree_texts());
+        EXPECT_EQ(r->level, 2);
+        EXPECT_EQ(r->flags, Browse_row::flag_tree);
+        EXPECT_EQ(r->columns[1], p.owner);
+        EXPECT_EQ(r->icon, p.icon);
+        ASSERT_TRUE(r->memo);
+    }
+    const Browse_row* refresh = row_of(w, "self.Refresh");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->icon, 132) << "a call of no routine";
+    EXPECT_EQ(refresh->memo->kind, 5);
+    const std::vector<Browse_row>& rows = w.tree_rows();
+    EXPECT_EQ(rows[0].columns[0], "Data Impact for: Activity::Check");
+    EXPECT_EQ(rows[0].memo->kind, 5);
+    EXPECT_EQ(rows[0].memo->symbol, check) << "the title stands for a call of the routine itself";
+    EXPECT_EQ(rows[1].columns[0], "READ:");
+    EXPECT_EQ(rows[1].icon, 137);
+    EXPECT_EQ(rows[1].state, 0xA0u) << "a heading with rows is open";
+
+    // Mode 4 of Down: it reads Total and calls itself; it writes nothing, but the heading stays.
+    Symbol_info* down = symbols->find_routine("Down");
+    Browse_request request;
+    request.mode = Browse_request::data_impact;
+    request.text = "function Down(n)";
+    ASSERT_TRUE(w.fill_impact_from_request(request, down));
+    const Names texts = w.tree_texts();
+    EXPECT_EQ(texts,
+              (Names{"Data Impact for: Down", "  READ:", "    Total", "  WRITE:", "  CALLS:", "    Down"}));
+    EXPECT_EQ(w.tree_rows()[3].state, Browse_row::state_closed) << "a group without rows keeps its state";
+}
+
+TEST_F(DataViews, WeightsAndTheirIcons) {
+    CBasicEditor ed;
+    Browse_info_window w(ed);
+    w.set_symbols(symbols);
+    struct Case {
+        int weight;
+        int icon;
+    } icons[] = {{0, 132},  {5, 132},  {6, 131},  {10, 131}, {11, 133},
+                 {15, 133}, {16, 134}, {20, 134}, {21, 135}};
+    Symbol_info* down = symbols->find_routine("Down");
+    for (const Case& c : icons)
+        EXPECT_EQ(Browse_info_window::weight_icon(down, c.weight), c.icon) << c.weight;
+    EXPECT_EQ(Browse_info_window::weight_icon(nullptr, 30), 132) << "no routine";
+
+    Symbol_info* check = symbols->find_routine("Activity::Check");
+    EXPECT_EQ(w.fan_out(check), 1) << "Down; Refresh names no routine";
+    // Each walk on a window of its own: the walks share the window's visited set.
+    const auto depth = [&](Symbol_info* s) { return Browse_info_window(ed).call_depth(s); };
+    EXPECT_EQ(depth(down), 2) << "the recursive call counts 1, and the walk ends";
+    EXPECT_EQ(depth(check), 3) << "Check, Down, and Down again";
+    const int before = w.symbol_weight(down);
+    // 900 ms of measured time is worth 2 (ticks / ticks per ms / 400).
+    record_routine_timing(down->get_routine(), 900 * ticks_per_milisecond());
+    EXPECT_EQ(w.time_weight(down), 2);
+    EXPECT_EQ(w.symbol_weight(down), before + 2);
+}
+
+TEST_F(DataViews, ARequestForMoreThanTheRoutineMakesNoRows) {
+    CBasicEditor ed;
+    Browse_info_window w(ed);
+    w.set_symbols(symbols);
+    Browse_request r;
+    r.mode = Browse_request::data_impact;
+    r.text = "x = self.Steps.";
+    r.path = "self.Steps";
+    EXPECT_FALSE(w.fill_impact_from_request(r, symbols->find_routine("Down")));
+    EXPECT_TRUE(w.tree_rows().empty());
+    r.path.clear();
+    EXPECT_FALSE(w.fill_impact_from_request(r, nullptr)) << "no routine";
+    r.text.clear();
+    EXPECT_FALSE(w.fill_impact_from_request(r, symbols->find_routine("Down"))) << "no text";
+}
+
+TEST_F(DataViews, OnlyShownDependenciesMakeRowsAndEachOncePerGroup) {
+    CBasicEditor ed;
+    Browse_info_window w(ed);
+    w.set_symbols(symbols);
+    Symbol_info* down = symbols->find_routine("Down");
+    Dependency d;
+    d.path.push_back(Dependency_info{down, 0, 0, Dependency_info::link_collection, -1});
+    d.path.push_back(Dependency_info{down, 0, 0, Dependency_info::link_none, -1});
+    struct Case {
+        const char* name;
+        Dependency dependency;
+        bool shown;
+    } cases[] = {
+        {"a plain read", d, true},
+        {"the same again", d, false},
+        {"another category",
+         [&] {
+             Dependency x = d;
+             x.category = 0x1000;
+             return x;
+         }(),
+         false},
+        {"a target neither read nor written",
+         [&] {
+             Dependency x = d;
+             x.target_access = 3;
+             return x;
+         }(),
+         false},
+        {"an element with a further word",
+         [&] {
+             Dependency x = d;
+             x.path[1].further = 0;
+             return x;
+         }(),
+         false},
+    };
+    w.add_title_row(down);
+    for (const Case& c : cases) {
+        const std::size_t before = w.tree_rows().size();
+        w.add_dependency_row(c.dependency);
+        EXPECT_EQ(w.tree_rows().size() > before, c.shown) << c.name;
+    }
+    EXPECT_EQ(w.tree_rows().back().columns[0], "self.Down||Down");
+    EXPECT_EQ(w.tree_rows().back().icon, 127) << "no type and no link";
 }
 
 } // namespace

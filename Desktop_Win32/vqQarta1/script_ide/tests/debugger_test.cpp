@@ -4,7 +4,10 @@
 #include "editor_fixture.h"
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CDebuggerWnd.h"
+#include "script_ide/Watch_frame.h"
+#include "script_ide/Watch_list.h"
 #include "script_ide/debugger_pages.h"
+#include "vqgrid/grid_items.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_parser.h"
@@ -224,28 +227,73 @@ TEST(DebuggerSession, AStepThatEndsTheScriptEndsTheBreakOnceTheScriptIsDone) {
     EXPECT_FALSE(s.manager.window()->is_stopped());
 }
 
-TEST(DebuggerSession, TheContextWatchFollowsEveryStop) {
+TEST(DebuggerSession, TheContextWatchFollowsEveryStopAndEditsItsList) {
     Session s;
     s.manager.ShowContextWatch(true);
     ASSERT_NE(s.manager.context_watch_window(), nullptr);
-    char title[40] = {};
-    GetWindowTextA(s.manager.context_watch_window(), title, sizeof title);
-    EXPECT_STREQ(title, "Context watch");
+    HWND frame = s.manager.context_watch_window();
+    char text[40] = {};
+    GetWindowTextA(frame, text, sizeof text);
+    EXPECT_STREQ(text, "Context watch");
+    GetClassNameA(frame, text, sizeof text);
+    EXPECT_STREQ(text, "VQWatchWnd");
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(nullptr, "VQWatchWnd", &wc));
+    EXPECT_NE(wc.hIcon, nullptr) << "the window's icon is resource 291";
+    RECT at{};
+    GetWindowRect(frame, &at);
+    EXPECT_EQ(at.left, 300);
+    EXPECT_EQ(at.top, 200);
+    EXPECT_EQ(at.right - at.left, 500);
+    EXPECT_EQ(at.bottom - at.top, 350);
+
+    CWatchGrid& grid = *s.manager.context_watch();
+    s.debugger.hooks().set_breakpoint(s.module, 8);
     s.debugger.hooks().set_breakpoint(s.module, 9);
     *s.machine.global_slot("UserInput") = Value::from_text("typed");
-    std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<std::vector<std::string>>> stops;
+    std::vector<COLORREF> shown_colour;
     s.on_stop = [&](CDebuggerWnd&) {
-        for (int i = 0; i < s.manager.context_watch()->row_count(); ++i)
-            rows.push_back(s.manager.context_watch()->row(i));
+        std::vector<std::vector<std::string>> rows;
+        for (long r = 0; r < grid.GetRowsTotal(); ++r)
+            rows.push_back(grid.row_texts(r));
+        stops.push_back(rows);
+        shown_colour.push_back(grid.row_colour(0));
+        if (stops.size() == 1) {
+            // F3 adds an empty watch at the focused row (the first); typing "shown" into it watches that.
+            SendMessageA(grid.GetSafeHwnd(), WM_KEYDOWN, VK_F3, 0);
+            ASSERT_EQ(grid.GetRowsTotal(), 6);
+            EXPECT_EQ(grid.row_texts(0), (std::vector<std::string>{"", ""}));
+            auto* cell = dynamic_cast<CVQTextGridItem*>(grid.GetGridItem(0, grid.DataRowToGridRow(0)));
+            ASSERT_NE(cell, nullptr);
+            const std::string typed = "shown";
+            ASSERT_TRUE(cell->BeginEdit(&typed));
+            cell->GetTextObject().EndEdit(true);
+            EXPECT_EQ(grid.row_texts(0)[0], "shown");
+        }
     };
-    s.answer({F5});
+    s.answer({F5, F5});
     s.run("Report(5)");
-    EXPECT_NE(std::find(rows.begin(), rows.end(), std::vector<std::string>{"UserInput", "typed"}),
-              rows.end());
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_NE(std::find(stops[0].begin(), stops[0].end(), std::vector<std::string>{"UserInput", "typed"}),
+              stops[0].end());
+    ASSERT_EQ(stops[1].size(), 6u) << "the five context names and the watch added at the first stop";
+    EXPECT_EQ(stops[1][0], (std::vector<std::string>{"shown", "10"}));
+    EXPECT_EQ(shown_colour[1], RGB(255, 0, 0)) << "the watch's value changed since the first stop";
+
+    // Delete removes the focused row's watch; the rows follow.
+    ASSERT_TRUE(grid.SetFocusToData(0, 1));
+    SendMessageA(grid.GetSafeHwnd(), WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(grid.GetRowsTotal(), 5);
+    EXPECT_EQ(s.manager.context_watch_frame()->watches().watch(1)->GetExpression(), "element");
+    EXPECT_EQ(grid.row_texts(1)[0], "element");
+    EXPECT_EQ(s.manager.context_watch_frame()->watches().watch(1)->row(), 2);
+
     // Closing it only hides it.
-    SendMessageA(s.manager.context_watch_window(), WM_CLOSE, 0, 0);
+    SendMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_FALSE(s.manager.IsContextWatchShown());
-    EXPECT_TRUE(IsWindow(s.manager.context_watch_window()));
+    EXPECT_TRUE(IsWindow(frame));
+    EXPECT_FALSE(IsWindowVisible(frame));
 }
 
 TEST(DebuggerSession, PauseStopsTheScript) {

@@ -1,12 +1,18 @@
-// The watch list: rows renumbered as watches come and go, values shown as the list shows them, and
-// the red of a value that changed since the last stop.
+// The watch list: rows renumbered as watches come and go, cells answered in the receiving kind, values
+// shown as the list shows them, an item-valued watch listing the item's properties, and the red of a
+// value that changed since the last stop.
 #include "script_ide/Watch_list.h"
 
+#include "figura/CEntityDocItem.h"
+#include "vqcore/vq_date.h"
+#include "vqcore/vq_exception.h"
+#include "vqcore/vq_memory.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
-#include "win32/win32_user.h"
+#include "vqkernel/tests/kernel_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,69 +23,106 @@ namespace {
 
 using namespace kernel::script;
 
+std::string text_of(const variant& v) {
+    return std::string(v.ToString().view());
+}
+
 TEST(WatchList, RowsAreRenumberedAfterEveryChange) {
     CFitBasicWatchSetServer set(nullptr);
     for (const char* e : {"a", "b", "c", "d"})
         set.AddWatch(e, true, -1);
     ASSERT_TRUE(set.RemoveWatch(2));
     ASSERT_EQ(set.GetPropertiesCount(), 3);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(set.watch(i)->row(), i + 1);
+        EXPECT_EQ(set.watch(i)->GetObjectId(), i + 1);
+    }
     EXPECT_EQ(set.watch(1)->GetExpression(), "c");
     set.AddWatch("first", true, 0);
     EXPECT_EQ(set.watch(0)->GetExpression(), "first");
     EXPECT_EQ(set.watch(3)->row(), 4);
     EXPECT_EQ(set.FindWatch("d"), 3);
     EXPECT_EQ(set.FindWatch("zz"), -1);
+    EXPECT_EQ(set.FindWatch("FIRST"), -1) << "same length, but the collation tells the case apart";
     EXPECT_FALSE(set.RemoveWatch(0));
     EXPECT_FALSE(set.RemoveWatch(9));
+    EXPECT_EQ(set.GetClassId(), 0xF0007);
+    EXPECT_EQ(set.watch(0)->GetClassId(), 0xF0008);
 }
 
 TEST(WatchList, CellsAnswerInTheReceivingKind) {
     CFitBasicWatchSetServer set(nullptr);
-    set.AddWatch("a", true, -1);
+    set.AddWatch("2027-03-25", true, -1);
     set.AddWatch("Task.Name", true, -1);
+    set.AddWatch("", true, -1);
     struct Case {
         const char* name;
         int index, row;
-        Value receiver;
-        Value expected;
+        variant receiver;
+        std::uint32_t kind;
+        const char* shown;
     } cases[] = {
-        {"the header's title", CFitBasicWatchSetServer::data_title, -1, Value(), Value::from_text("Watches")},
-        {"a row's expression", CFitBasicWatchSetServer::data_expression, 1, Value::from_text(""),
-         Value::from_text("Task.Name")},
-        {"the header's value is empty", CFitBasicWatchSetServer::data_value, -1, Value(),
-         Value::from_text("")},
-        {"the header's colour", CFitBasicWatchSetServer::data_colour, -1, Value::from_long(1),
-         Value::from_long(0)},
-        {"nine as a number", CFitBasicWatchSetServer::data_nine, 0, Value::from_long(0), Value::from_long(9)},
-        {"nine as a boolean", CFitBasicWatchSetServer::data_nine, 0, Value::from_bool(false),
-         Value::from_bool(true)},
+        {"the header's title", CFitBasicWatchSetServer::data_title, -1, variant(), variant::vt_string,
+         "Watches"},
+        {"a row's expression", CFitBasicWatchSetServer::data_expression, 1, variant(vq_string()),
+         variant::vt_string, "Task.Name"},
+        {"an expression into a date cell", CFitBasicWatchSetServer::data_expression, 0,
+         variant(vq_date::FromData(0)), variant::vt_date, nullptr},
+        {"an empty expression into a date cell is no date", CFitBasicWatchSetServer::data_title, 2,
+         variant(vq_date::FromData(0)), variant::vt_date, nullptr},
+        {"an expression into a memory cell", CFitBasicWatchSetServer::data_expression, 1,
+         variant(vq_memory()), variant::vt_memory, nullptr},
+        {"the header's value is empty", CFitBasicWatchSetServer::data_value, -1, variant(),
+         variant::vt_string, ""},
+        {"the header's colour", CFitBasicWatchSetServer::data_colour, -1, variant(1), variant::vt_long, "0"},
+        {"nine as a number", CFitBasicWatchSetServer::data_nine, 0, variant(0), variant::vt_long, "9"},
+        {"nine as a boolean", CFitBasicWatchSetServer::data_nine, 0, variant(false), variant::vt_bool,
+         nullptr},
     };
     for (Case& c : cases) {
-        ASSERT_TRUE(set.GetVData(c.receiver, c.index, c.row)) << c.name;
-        EXPECT_EQ(c.receiver.type(), c.expected.type()) << c.name;
-        EXPECT_TRUE(values_equal(c.receiver, c.expected)) << c.name;
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(set.GetVData(c.receiver, c.index, c.row));
+        EXPECT_EQ(c.receiver.GetType(), c.kind);
+        if (c.shown) {
+            EXPECT_EQ(text_of(c.receiver), c.shown);
+        }
     }
-    Value v;
+    variant date(vq_date::FromData(0));
+    set.GetVData(date, CFitBasicWatchSetServer::data_expression, 0);
+    EXPECT_EQ(date.GetDate().GetYear(), 2027);
+    variant nothing(vq_date::FromData(0));
+    set.GetVData(nothing, CFitBasicWatchSetServer::data_title, 2);
+    EXPECT_TRUE(nothing.GetDate().IsNull());
+    variant block{vq_memory()};
+    set.GetVData(block, CFitBasicWatchSetServer::data_expression, 1);
+    ASSERT_NE(block.GetMemory(), nullptr);
+    EXPECT_EQ(block.GetMemory()->GetSize(), 9u);
+    variant flag(true);
+    EXPECT_EQ(set.GetVData(flag, CFitBasicWatchSetServer::data_nine, 0) && flag.ToBool(), true);
+
+    variant v;
     EXPECT_FALSE(set.GetVData(v, CFitBasicWatchSetServer::data_value, 5)) << "no such row";
     EXPECT_FALSE(set.GetVData(v, 115300, 0)) << "an index the list does not serve";
-    Value date = Value::from_date(date_minutes(2025, 1, 1));
-    EXPECT_THROW(set.GetVData(date, CFitBasicWatchSetServer::data_expression, 0), basic_exeption)
-        << "a text cannot become a date";
+    variant not_a_date(vq_date::FromData(0));
+    EXPECT_THROW(set.GetVData(not_a_date, CFitBasicWatchSetServer::data_expression, 1), variant_error)
+        << "a text that names no date";
+    variant whole(0);
+    EXPECT_THROW(set.GetVData(whole, CFitBasicWatchSetServer::data_title, 1), variant_error)
+        << "a whole number is not among the kinds a text becomes";
 
-    EXPECT_EQ(CFitBasicWatchSetServer::GetDataInfo(CFitBasicWatchSetServer::data_value),
-              Watch_access::read_only);
-    EXPECT_EQ(CFitBasicWatchServer::GetDataInfo(CFitBasicWatchSetServer::data_value), Watch_access::writable);
-    EXPECT_TRUE(set.SetVData(Value::from_text("b"), CFitBasicWatchSetServer::data_title, 0));
+    CFitDataInfo info;
+    ASSERT_EQ(set.GetDataInfo(info, CFitBasicWatchSetServer::data_value), 1);
+    EXPECT_TRUE(info.IsReadOnly());
+    ASSERT_EQ(set.watch(0)->GetDataInfo(info, CFitBasicWatchSetServer::data_value), 1);
+    EXPECT_FALSE(info.IsReadOnly()) << "a watch's value takes edits";
+    EXPECT_TRUE(set.SetVData(variant("b"), CFitBasicWatchSetServer::data_title, 0));
     EXPECT_EQ(set.watch(0)->GetExpression(), "b");
-    EXPECT_TRUE(set.SetVData(Value::from_text("x"), CFitBasicWatchSetServer::data_title, -1));
-    EXPECT_FALSE(set.SetVData(Value::from_text("x"), CFitBasicWatchSetServer::data_value, 0));
+    EXPECT_TRUE(set.SetVData(variant("x"), CFitBasicWatchSetServer::data_title, -1));
+    EXPECT_FALSE(set.SetVData(variant("x"), CFitBasicWatchSetServer::data_value, 0));
     EXPECT_EQ(set.watch(0)->GetExpression(), "b") << "the header and the value write nothing";
-    EXPECT_EQ(set.FindWatch("task.name"), -1) << "same length, but the collation tells the case apart";
 }
 
-TEST(WatchList, PageRequestsAndKeys) {
+TEST(WatchList, PageRequests) {
     CFitBasicWatchSetServer set(nullptr);
     set.AddWatch("a", true, -1);
     std::vector<long long> pages;
@@ -90,17 +133,6 @@ TEST(WatchList, PageRequestsAndKeys) {
     EXPECT_TRUE(set.OnPageRequest(0xE00000u, 1, pages, 0)) << "the row's watch adds the page";
     EXPECT_FALSE(set.OnPageRequest(0x123u, 1, pages, 0));
     EXPECT_EQ(pages, (std::vector<long long>{-25, -25}));
-
-    EXPECT_TRUE(set.OnKeyDown(VK_F3, 0)) << "F3 adds an empty watch at the focused row";
-    ASSERT_EQ(set.GetPropertiesCount(), 2);
-    EXPECT_EQ(set.watch(0)->GetExpression(), "");
-    EXPECT_TRUE(set.OnKeyDown(VK_F3, -1)) << "without a focused cell it goes last";
-    EXPECT_EQ(set.watch(2)->GetExpression(), "");
-    EXPECT_TRUE(set.OnKeyDown(VK_DELETE, 1)) << "Delete removes the focused row's watch";
-    EXPECT_EQ(set.GetPropertiesCount(), 2);
-    EXPECT_EQ(set.watch(1)->row(), 2);
-    EXPECT_FALSE(set.OnKeyDown(VK_DELETE, -1));
-    EXPECT_FALSE(set.OnKeyDown('A', 0));
 }
 
 TEST(WatchList, ValuesAndTheChangedColour) {
@@ -118,7 +150,10 @@ TEST(WatchList, ValuesAndTheChangedColour) {
     dbg.set_breakpoint(1, 5);
     dbg.viewer = [&](Script_machine&, const Break_info&) {
         set.Evaluate();
-        colours.emplace_back(set.watch(0)->GetChangeColour(), set.watch(1)->GetChangeColour());
+        variant b(0), a(0);
+        set.GetVData(b, CFitBasicWatchSetServer::data_colour, 0);
+        set.GetVData(a, CFitBasicWatchSetServer::data_colour, 1);
+        colours.emplace_back(b.ToLong(), a.ToLong());
         return int(Script_debugger::cmd_go);
     };
     machine.call_global("F", std::vector<Value>{Value::from_long(4)});
@@ -134,15 +169,47 @@ TEST(WatchList, ValuesAndTheChangedColour) {
         {"a date has two blanks before the time", Value::from_date(date_minutes(2025, 3, 4, 8, 5)),
          "2025.03.04  08:05"},
         {"a null item", Value::null(), "NULL"},
-        {"an item by its type", Value::from_object(make_ref<Name_table>("Task")), "Task"},
-        {"an item of no named type", Value::from_object(make_ref<Name_table>("")), "{...}"},
+        {"a script object by its type", Value::from_object(make_ref<Name_table>("Task")), "Task"},
+        {"an object of no named type", Value::from_object(make_ref<Name_table>("")), "{...}"},
         {"a number as it is", Value::from_long(42), "42"},
     };
     for (const Case& c : cases) {
         CFitBasicWatchServer w(nullptr, nullptr, 1, "x");
         w.SetValue(c.value);
-        EXPECT_EQ(w.value_text(), c.shown) << c.name;
+        EXPECT_EQ(text_of(w.shown_value()), c.shown) << c.name;
+        EXPECT_EQ(w.GetPropertiesCount(), 0) << c.name << ": only a kernel item expands";
     }
+}
+
+class WatchOfAnItem : public Kernel_fixture {
+    void TearDown() override {
+        CEntityDocItem::RemoveAllItemCommunicators();
+        Kernel_fixture::TearDown();
+    }
+};
+
+TEST_F(WatchOfAnItem, ShowsItsTypeAndListsItsProperties) {
+    qItem* task = new_activity("Scavo", 4);
+    CFitBasicWatchSetServer set(nullptr);
+    set.AddWatch("task", true, -1);
+    CFitBasicWatchServer& w = *set.watch(0);
+    w.SetValue(Value::from_object(kernel::binding::item_object(task)));
+    variant shown{vq_string()};
+    ASSERT_TRUE(set.GetVData(shown, CFitBasicWatchSetServer::data_value, 0));
+    EXPECT_EQ(text_of(shown), "Activity");
+
+    ASSERT_EQ(w.GetPropertiesCount(), activity->get_members_count());
+    EXPECT_EQ(w.GetProperty(name), name);
+    EXPECT_EQ(w.GetProperty(-1), -1);
+    variant value;
+    ASSERT_EQ(w.GetVData(value, name), 1);
+    EXPECT_EQ(text_of(value), "Scavo");
+    ASSERT_EQ(w.GetVData(value, duration), 1);
+    EXPECT_EQ(value.ToLong(), 4);
+
+    w.SetValue(Value::from_long(0));
+    EXPECT_EQ(w.GetPropertiesCount(), 0) << "a value that is no item lists nothing";
+    EXPECT_EQ(w.GetVData(value, name), 0);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 // A script module in its editor window, with the debugger behind it, for the on-display test: the arrow
 // keys move the caret, F9 switches a breakpoint on its line, F5 runs "Report(5)" (the user's command),
 // and the debugger window takes F10, F11 and F5 while the script stands; Ctrl+Shift+Space shows the
-// symbol list. The editor's title tells the test what happened: "breakpoint N", "stopped at N",
-// "result R", and after an edit "typed " with the caret's line.
+// symbol list; F6 shows the context watch. The editor's title tells the test what happened:
+// "breakpoint N", "stopped at N" (followed, while the context watch shows, by its rows as
+// "| expression=value" with " red" for a value that changed), "result R", and after an edit "typed "
+// with the caret's line.
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CDebuggerWnd.h"
 #include "script_ide/Symbol_list_popup.h"
+#include "script_ide/Watch_frame.h"
+#include "script_ide/Watch_list.h"
 #include "sheet_grids/Browse_info_frame.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -107,7 +111,16 @@ int main() {
     };
     manager.GetViewer();
     manager.window()->break_shown = [&] {
-        tell(host, "stopped at " + std::to_string(debugger.current_line));
+        std::string title = "stopped at " + std::to_string(debugger.current_line);
+        if (manager.IsContextWatchShown())
+            if (CWatchGrid* grid = manager.context_watch())
+                for (long r = 0; r < grid->GetRowsTotal(); ++r) {
+                    const std::vector<std::string> row = grid->row_texts(r);
+                    if (row.size() == 2)
+                        title += " | " + row[0] + "=" + row[1] +
+                                 (grid->row_colour(r) == RGB(255, 0, 0) ? " red" : "");
+                }
+        tell(host, title);
     };
     ::ShowWindow(host, SW_SHOWNORMAL);
     ::SetFocus(view.hwnd());
@@ -124,6 +137,15 @@ int main() {
             } catch (const basic_exeption& e) {
                 tell(host, std::string("stopped: ") + e.what());
             }
+            continue;
+        }
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F6 &&
+            (msg.hwnd == host || msg.hwnd == view.hwnd())) {
+            manager.ShowContextWatch(true);
+            // Beside the editor and the debugger, as a user would put it, so that neither hides it.
+            if (HWND watch = manager.context_watch_window())
+                ::SetWindowPos(watch, nullptr, 850, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            tell(host, manager.context_watch_window() ? "context watch shown" : "no context watch");
             continue;
         }
         ::TranslateMessage(&msg);
