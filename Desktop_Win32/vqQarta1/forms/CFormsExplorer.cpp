@@ -482,21 +482,22 @@ BOOL CFormsExplorer::Create(CWnd* parent, const RECT& rect, UINT id) {
     if (!CWnd::Create(explorer_class, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id))
         return FALSE;
     if (!m_tree.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                       RECT{0, 0, tree_width, rect.bottom - rect.top}, this, IDC_PAGE_TREE) ||
-        (!HasOuterParts() &&
+                       RECT{0, 0, tree_width, rect.bottom - rect.top},
+                       m_outer.list_parent != nullptr ? m_outer.list_parent : this, IDC_PAGE_TREE) ||
+        (!HasOwnerPanes() &&
          !m_infoBar.Create(this, RECT{tree_width, 0, rect.right - rect.left, info_bar_height}, IDC_INFO_BAR))) {
         DestroyWindow();
         return FALSE;
     }
     m_tree.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    if (const long id = CInfoBarCtrl::GetDocumentSensorTemplate(m_document); id != 0 && !HasOuterParts())
+    if (const long id = CInfoBarCtrl::GetDocumentSensorTemplate(m_document); id != 0 && !HasOwnerPanes())
         m_infoBar.ApplySensorTemplate(id);
     Place();
     return TRUE;
 }
 
-void CFormsExplorer::UseOuterParts(Outer_parts parts) {
-    m_outer = std::move(parts);
+void CFormsExplorer::UseOwnerPanes(Owner_panes panes) {
+    m_outer = std::move(panes);
     m_pInfoBar = m_outer.info_bar != nullptr ? m_outer.info_bar : &m_infoBar;
     m_pInfoBar->SetDocument(m_document);
 }
@@ -717,14 +718,15 @@ RECT CFormsExplorer::GetPageRect() const {
     RECT client{};
     if (GetSafeHwnd() != nullptr)
         ::GetClientRect(m_hWnd, &client);
-    // A hidden info bar leaves its height to the page; the owner's parts stand outside this window.
-    const HWND bar = HasOuterParts() ? nullptr : m_infoBar.GetSafeHwnd();
-    LONG top = HasOuterParts() || (bar != nullptr && (::GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE) == 0)
+    // A hidden info bar leaves its height to the page; the owner's panes stand outside this window.
+    const HWND bar = HasOwnerPanes() ? nullptr : m_infoBar.GetSafeHwnd();
+    LONG top = HasOwnerPanes() || (bar != nullptr && (::GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE) == 0)
                    ? 0
                    : info_bar_height + 2;
-    if (!HasOuterParts())
+    if (!HasOwnerPanes())
         top += ContextToolbarHeight();
-    return RECT{tree_width + 2, top, std::max<LONG>(client.right, tree_width + 2),
+    const LONG left = m_outer.list_parent != nullptr ? 0 : tree_width + 2;
+    return RECT{left, top, std::max<LONG>(client.right, left),
                 std::max<LONG>(client.bottom, top)};
 }
 
@@ -838,13 +840,13 @@ BOOL CFormsExplorer::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CFormsExplorer::Place() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    if (m_tree.GetSafeHwnd() != nullptr)
+    if (m_tree.GetSafeHwnd() != nullptr && m_outer.list_parent == nullptr)
         ::MoveWindow(m_tree.GetSafeHwnd(), 0, 0, tree_width, client.bottom, TRUE);
-    if (!HasOuterParts() && m_infoBar.GetSafeHwnd() != nullptr)
+    if (!HasOwnerPanes() && m_infoBar.GetSafeHwnd() != nullptr)
         ::MoveWindow(m_infoBar.GetSafeHwnd(), tree_width + 2, 0,
                      std::max<LONG>(0, client.right - tree_width - 2), info_bar_height, TRUE);
     // The context toolbar stands right under the info bar, as wide as it.
-    if (const int height = HasOuterParts() ? 0 : ContextToolbarHeight(); height > 0) {
+    if (const int height = HasOwnerPanes() ? 0 : ContextToolbarHeight(); height > 0) {
         const HWND bar = m_infoBar.GetSafeHwnd();
         const LONG top = bar != nullptr && (::GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE) == 0
                              ? 0
@@ -869,7 +871,7 @@ int CFormsExplorer::ContextToolbarHeight() const {
 void CFormsExplorer::RefreshContextToolbar() {
     if (m_hWnd == nullptr || !CInfoBarButton::DesktopsEnabled())
         return;
-    if (m_pToolbar == nullptr && HasOuterParts()) {
+    if (m_pToolbar == nullptr && HasOwnerPanes()) {
         // The owner makes it, and hands it over.
         if (m_outer.make_toolbar)
             m_outer.make_toolbar();
@@ -904,8 +906,8 @@ void CFormsExplorer::UpdateContextToolbar(bool relayout) {
     } else {
         // Laid out at its width before it rebuilds, so that its rows break where they will show.
         RECT client{};
-        ::GetClientRect(HasOuterParts() ? ::GetParent(m_hWnd) : m_hWnd, &client);
-        ::SetWindowPos(toolbar, nullptr, 0, 0, std::max<LONG>(0, client.right - (HasOuterParts() ? 0 : tree_width + 2)),
+        ::GetClientRect(HasOwnerPanes() ? ::GetParent(m_hWnd) : m_hWnd, &client);
+        ::SetWindowPos(toolbar, nullptr, 0, 0, std::max<LONG>(0, client.right - tree_width - 2),
                        context_toolbar_etched_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         m_pToolbar->Rebuild(true, false);
         ::ShowWindow(toolbar, m_pToolbar->GetButtonCount() > 0 ? SW_SHOW : SW_HIDE);
@@ -929,7 +931,7 @@ LRESULT CFormsExplorer::OnUpdateContextToolbar(WPARAM, LPARAM) {
 
 void CFormsExplorer::Relayout() {
     Place();
-    if (HasOuterParts() && m_outer.relayout)
+    if (HasOwnerPanes() && m_outer.relayout)
         m_outer.relayout();
 }
 

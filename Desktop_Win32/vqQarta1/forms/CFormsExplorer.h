@@ -77,6 +77,8 @@ public:
     static void ForgetDocument(const CVQSuperDoc* document);
     static std::size_t DocumentTemplateCount();
     void SetDocument(const CVQSuperDoc* document) noexcept { m_document = document; }
+    // The strip's sensors evaluate on what that server stands for (null: on the item shown).
+    void LinkToServer(CFitServer* server) { link(server != nullptr ? server : &m_shown, 0, 0); }
     // The desktop buttons, made by the first template applied while the desktops are on: kinds 0
     // (close), 1 (hide) and 9 (hide all); null before.
     CInfoBarButton* GetButton(int kind) const;
@@ -179,13 +181,15 @@ public:
     // The info bar and the context toolbar may stand in the window that holds this one: its owner makes
     // and places them, this one fills them. Given before Create; the toolbar is made when `make_toolbar`
     // hands it over (SetContextToolbar), and `relayout` is told whenever the toolbar shows or hides.
-    struct Outer_parts {
+    // The list of pages then stands in the owner too, left of the info bar, and the owner places it.
+    struct Owner_panes {
         CInfoBarCtrl* info_bar = nullptr;
+        CWnd* list_parent = nullptr;
         std::function<void()> make_toolbar;
         std::function<void()> relayout;
     };
-    void UseOuterParts(Outer_parts parts);
-    bool HasOuterParts() const noexcept { return m_outer.info_bar != nullptr; }
+    void UseOwnerPanes(Owner_panes panes);
+    bool HasOwnerPanes() const noexcept { return m_outer.info_bar != nullptr; }
     // The owner's context toolbar (not owned): linked to the shown item.
     void SetContextToolbar(CContextToolbarWnd* toolbar);
     CListBox& GetTree() noexcept { return m_tree; }
@@ -243,7 +247,7 @@ private:
         int type = -1;
     };
     void Place();
-    // Places the parts again, the owner's too.
+    // Places the panes again, the owner's too.
     void Relayout();
     int ContextToolbarHeight() const;
     void FillTree();
@@ -259,7 +263,7 @@ private:
     CListBox m_tree;
     CInfoBarCtrl m_infoBar;
     CInfoBarCtrl* m_pInfoBar = &m_infoBar;
-    Outer_parts m_outer;
+    Owner_panes m_outer;
     std::vector<CPageTemplate> m_templates;
     std::map<std::string, std::unique_ptr<CDynPropertyPage>> m_pages;
     CDynPropertyPage* m_active = nullptr;

@@ -241,6 +241,7 @@ BOOL CVQPropertyExplorer::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, 
         return FALSE;
     }
     m_infoBar.ShowWindow(SW_HIDE);
+    m_infoBar.LinkToServer(&m_server);
     PlaceChildren();
     return TRUE;
 }
@@ -279,8 +280,8 @@ void CVQPropertyExplorer::OnToggleTree() {
 bool CVQPropertyExplorer::ExploreChosenItem(qItem* pItem) {
     if (pItem == nullptr || pItem->is_deleted())
         return false;
-    // The item on show is not explored again.
-    if (pItem == GetExploredItem())
+    // The item on show is not explored again, unless the interface mode asks for every exploration.
+    if (pItem == GetExploredItem() && (GetUIMode() & 2) == 0)
         return true;
     ExploreItem(explore_step, pItem, 0);
     // The pages show the item; the step is the one just recorded.
@@ -325,6 +326,11 @@ void CVQPropertyExplorer::SetChildPosition(bool bNoZOrder) {
         // The tree's one column fills the tree beside the scroll bar.
         m_treeGrid->SetColSize(0, std::max(20, m_nTreeWidth - ::GetSystemMetrics(SM_CXVSCROLL) - 4));
         x0 = m_nTreeWidth + tree_gap;
+    }
+    // The list of the repository's pages stands at the left of the pages, as their tabs, from the top.
+    if (CFormsExplorer* forms = GetFormsExplorer(); forms != nullptr && forms->GetTree().GetSafeHwnd() != nullptr) {
+        place(forms->GetTree(), left + x0, bar.top, CFormsExplorer::tree_width, bottom - bar.top);
+        x0 += CFormsExplorer::tree_width + 2;
     }
     const int width = right - x0 - left;
     int y = 0;
@@ -473,7 +479,10 @@ LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         // The cursor chosen on the last mouse move stays.
         return 0;
     case WM_CONTEXTMENU:
-        // The bar offers no menu of its own; the pages have theirs.
+        // The bar offers no menu of its own; the list of pages has the forms' menus.
+        if (CFormsExplorer* forms = GetFormsExplorer();
+            forms != nullptr && reinterpret_cast<HWND>(wParam) == forms->GetTree().GetSafeHwnd())
+            return forms->SendMessage(WM_CONTEXTMENU, wParam, lParam);
         return 0;
     case msg_update_context_toolbar:
         UpdateContextToolbar(true);
@@ -488,6 +497,10 @@ LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             OnEditPageType();
             return 0;
         }
+        // The list of pages tells the forms of the user's choice.
+        if (CFormsExplorer* forms = GetFormsExplorer();
+            forms != nullptr && lParam != 0 && reinterpret_cast<HWND>(lParam) == forms->GetTree().GetSafeHwnd())
+            return forms->SendMessage(WM_COMMAND, wParam, lParam);
         break;
     case WM_LBUTTONDOWN: {
         // Ctrl+click goes forward through the history, Ctrl+Shift+click back; the splitter comes first.
@@ -627,6 +640,16 @@ void CVQPropertyExplorer::UpdateFrameTitle() {
 void CVQPropertyExplorer::OnItemShown(qItem* pItem, int nTreeIndex) {
     if (m_bNavigating || pItem == nullptr)
         return;
+    // The pages show another item of their own accord (a row's item on its own page): the explorer is
+    // linked to what they show.
+    if (pItem != GetExploredItem()) {
+        m_server.SetServerItem(pItem);
+        for (const auto& page : m_pages)
+            page->SetSinglePageServer(pItem);
+        m_strCaption = pItem->get_type() != nullptr ? CString(pItem->get_type()->GetName().c_str()) : CString();
+        LinkActivePageItem();
+        UpdateFrameTitle();
+    }
     const CHistory::CHistoryState* current = m_history.FindEntryById(m_history.GetCurrentEntryId());
     // Another page of the item on screen is no new step: the entry only remembers the page.
     if (current == nullptr || current->GetKernelItem() != pItem)
@@ -831,7 +854,8 @@ void CVQPropertyExplorer::FillTree() {
             m_forms = std::make_unique<CFormsExplorer>(m_pDocument);
             m_forms->SetShownHandler([this](qItem* item, int tree_index) { OnItemShown(item, tree_index); });
             m_forms->SetContextToolbarGate([this] { return GetContextToolbarState() != 0; });
-            m_forms->UseOuterParts({&m_infoBar, [this] { CreateContextToolbar(); }, [this] { SetChildPosition(true); }});
+            m_forms->UseOwnerPanes(
+                {&m_infoBar, this, [this] { CreateContextToolbar(); }, [this] { SetChildPosition(true); }});
             if (!m_forms->Create(this, GetInsideRect(), IDC_DOCUMENT_TREE + 1))
                 m_forms.reset();
         }

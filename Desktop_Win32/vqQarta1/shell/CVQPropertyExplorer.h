@@ -201,7 +201,7 @@ public:
     static constexpr int compact_info_bar_height = 16;
     static constexpr int context_toolbar_height = 22;
     static constexpr int etched_context_toolbar_height = 28;
-    // The bar's client rectangle the parts are laid out in (narrower where the interface mode docks
+    // The bar's client rectangle the panes are laid out in (narrower where the interface mode docks
     // pinnable panels).
     CRect GetBarClientRect() const;
     // Lays out the tree, the info bar, the context toolbar and the pages.

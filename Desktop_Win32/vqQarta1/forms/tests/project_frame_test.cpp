@@ -139,9 +139,10 @@ TEST_F(Project_frame, TheItemTreeStandsBesideThePagesOnlyWhereTheSettingAllowsIt
         explorer->OnInit(0, 0);
         CFormsExplorer* pages = explorer->GetFormsExplorer();
         ASSERT_NE(pages, nullptr);
+        // The pages start with their list, at the left of the info bar and of the page shown.
         const auto pages_left = [&] {
             CRect r;
-            pages->GetWindowRect(&r);
+            pages->GetTree().GetWindowRect(&r);
             explorer->ScreenToClient(&r);
             return static_cast<int>(r.left);
         };

@@ -1,5 +1,5 @@
 // The property explorer's ways of going to an item, its sensors (title and context toolbar), the link
-// that follows the active page's item, the layout of its parts and the splitter between the item tree
+// that follows the active page's item, the layout of its panes and the splitter between the item tree
 // and the pages.
 #include "frame_test_support.h"
 
@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
-class Explorer_parts : public Explored_window_test {
+class Explorer_panes : public Explored_window_test {
 protected:
     void SetUp() override {
         Explored_window_test::SetUp();
@@ -52,7 +53,7 @@ public:
     int asked = 0;
 };
 
-TEST_F(Explorer_parts, EachWayOfGoingToAnItemKeepsTheHistoryAsItSays) {
+TEST_F(Explorer_panes, EachWayOfGoingToAnItemKeepsTheHistoryAsItSays) {
     ASSERT_NE(explorer(), nullptr);
     struct Case {
         const char* what;
@@ -83,7 +84,7 @@ TEST_F(Explorer_parts, EachWayOfGoingToAnItemKeepsTheHistoryAsItSays) {
     }
 }
 
-TEST_F(Explorer_parts, TheShownItemIsExploredAgainOnlyWhereTheInterfaceModeAsks) {
+TEST_F(Explorer_panes, TheShownItemIsExploredAgainOnlyWhereTheInterfaceModeAsks) {
     ASSERT_NE(explorer(), nullptr);
     auto owned = std::make_unique<Counting_page>();
     Counting_page* page = owned.get();
@@ -101,7 +102,7 @@ TEST_F(Explorer_parts, TheShownItemIsExploredAgainOnlyWhereTheInterfaceModeAsks)
     EXPECT_GT(page->asked, asked) << "with bit 1 of the interface mode it is";
 }
 
-TEST_F(Explorer_parts, TheTitleSensorAndThePageItemLinkFollowTheExploredItem) {
+TEST_F(Explorer_panes, TheTitleSensorAndThePageItemLinkFollowTheExploredItem) {
     ASSERT_NE(explorer(), nullptr);
     explorer()->AddPage("Generale");
     qItem* item = new_item();
@@ -113,13 +114,37 @@ TEST_F(Explorer_parts, TheTitleSensorAndThePageItemLinkFollowTheExploredItem) {
     EXPECT_TRUE(explorer()->LinkActivePageItem());
     EXPECT_EQ(static_cast<Doc_item*>(dynamic_cast<CVQDocItem*>(explorer()->GetPageItemLink().GetServer(0))),
               CVQDocItem::GetItemCommunicator(item));
+    // The info bar's sensors read the explored item too.
+    EXPECT_EQ(explorer()->GetInfoBar()->GetServer(0), &explorer()->GetDataServer());
+    // The pages show another item of their own accord: the explorer follows them.
+    qItem* shown = new_item();
+    explorer()->OnItemShown(shown, -1);
+    EXPECT_EQ(explorer()->GetExploredItem(), shown);
+    EXPECT_EQ(explorer()->GetHistory().GetCount(), 2);
     // Nothing explored: an empty title.
     explorer()->ExploreItem(CVQPropertyExplorer::explore_step, nullptr, 0);
     explorer()->GetTitle(title);
     EXPECT_STREQ(title, "");
 }
 
-TEST_F(Explorer_parts, TheContextToolbarStateIsTheExpressionsNumber) {
+// The port's root path, set through the data server, comes before the explored item in the title.
+TEST_F(Explorer_panes, TheRootPathSetThroughTheServerLeadsTheTitle) {
+    ASSERT_NE(explorer(), nullptr);
+    ASSERT_NE(explorer()->GetDocPort(), nullptr);
+    qItem* item = new_item();
+    explorer()->ExploreItem(CVQPropertyExplorer::explore_step, item, 0);
+    CVQPropertyExplorer::CVQExplorerServer& server = explorer()->GetDataServer();
+    EXPECT_EQ(server.SetData(CVQPropertyExplorer::data_root_path, variant("Cantiere\\Nord")), 1);
+    EXPECT_EQ(explorer()->GetRootPath(), (std::vector<std::string>{"Cantiere", "Nord"}));
+    void* answer = nullptr;
+    EXPECT_EQ(server.CallServer(CVQPropertyExplorer::data_root_path, 0, nullptr, &answer, 0, 0, 0), 1);
+    EXPECT_EQ(answer, &explorer()->GetRootPath());
+    CString title;
+    explorer()->GetTitle(title);
+    EXPECT_EQ(std::string(title), "\\Cantiere\\Nord " + CVQPropertyExplorer::OneLineTitle(item->GetDisplayText().str()));
+}
+
+TEST_F(Explorer_panes, TheContextToolbarStateIsTheExpressionsNumber) {
     ASSERT_NE(explorer(), nullptr);
     explorer()->ExploreItem(CVQPropertyExplorer::explore_step, new_item(), 0);
     struct Case {
@@ -135,7 +160,7 @@ TEST_F(Explorer_parts, TheContextToolbarStateIsTheExpressionsNumber) {
     }
 }
 
-TEST_F(Explorer_parts, WithDesktopsTheExplorerMakesItsContextToolbarAndAZeroStateHidesIt) {
+TEST_F(Explorer_panes, WithDesktopsTheExplorerMakesItsContextToolbarAndAZeroStateHidesIt) {
     ASSERT_NE(explorer(), nullptr);
     explorer()->RefreshFromDocument(true);
     EXPECT_EQ(explorer()->GetContextToolbar(), nullptr) << "no toolbar while desktops are off";
@@ -156,7 +181,7 @@ TEST_F(Explorer_parts, WithDesktopsTheExplorerMakesItsContextToolbarAndAZeroStat
 }
 
 // An explorer over an outside data server shows what that server links it to and has no tree to toggle.
-TEST_F(Explorer_parts, AnExplorerOverAnOutsideServerHasNoTreeOfItsOwn) {
+TEST_F(Explorer_panes, AnExplorerOverAnOutsideServerHasNoTreeOfItsOwn) {
     CFitServer outside;
     CVQPropertyExplorer over(m_doc, &outside);
     EXPECT_FALSE(over.HasOwnTree());
@@ -170,7 +195,7 @@ TEST_F(Explorer_parts, AnExplorerOverAnOutsideServerHasNoTreeOfItsOwn) {
 
 // The info bar on top (22 pixels, 16 in the compact mode), the pages under it; a shown context toolbar
 // (etched: 28 pixels) between them.
-TEST_F(Explorer_parts, ThePartsStandOneUnderTheOther) {
+TEST_F(Explorer_panes, ThePanesStandOneUnderTheOther) {
     ASSERT_NE(explorer(), nullptr);
     desktops::set_enabled(true);
     explorer()->RefreshFromDocument(true);
@@ -215,7 +240,7 @@ TEST_F(Explorer_parts, ThePartsStandOneUnderTheOther) {
 
 // Dragging the splitter gives the item tree the width where it was let go; past either edge it stops 5
 // pixels inside the client area.
-TEST_F(Explorer_parts, TheSplitterSetsTheTreesWidthAtButtonUp) {
+TEST_F(Explorer_panes, TheSplitterSetsTheTreesWidthAtButtonUp) {
     m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1);
     ASSERT_NE(explorer(), nullptr);
     explorer()->ShowItemTree(true);
