@@ -134,7 +134,9 @@ public:
     // The expression whose value, on the explored item, tells the explorer's context toolbar to show
     // (nonzero) or to hide and empty itself; "1" unless the project sets another.
     const std::string& GetContextToolbarStateExpr() const noexcept { return m_contextToolbarStateExpr; }
-    void SetContextToolbarStateExpr(std::string expression) { m_contextToolbarStateExpr = std::move(expression); }
+    void SetContextToolbarStateExpr(std::string expression) {
+        m_contextToolbarStateExpr = std::move(expression);
+    }
     // Runs statements as the project's own programs run: on the document's interpreter with `self` the
     // project item, what they changed committed. False with the script's error text.
     bool RunProjectText(const std::string& text, std::string& error);

@@ -485,7 +485,8 @@ BOOL CFormsExplorer::Create(CWnd* parent, const RECT& rect, UINT id) {
                        RECT{0, 0, tree_width, rect.bottom - rect.top},
                        m_outer.list_parent != nullptr ? m_outer.list_parent : this, IDC_PAGE_TREE) ||
         (!HasOwnerPanes() &&
-         !m_infoBar.Create(this, RECT{tree_width, 0, rect.right - rect.left, info_bar_height}, IDC_INFO_BAR))) {
+         !m_infoBar.Create(this, RECT{tree_width, 0, rect.right - rect.left, info_bar_height},
+                           IDC_INFO_BAR))) {
         DestroyWindow();
         return FALSE;
     }
@@ -726,8 +727,7 @@ RECT CFormsExplorer::GetPageRect() const {
     if (!HasOwnerPanes())
         top += ContextToolbarHeight();
     const LONG left = m_outer.list_parent != nullptr ? 0 : tree_width + 2;
-    return RECT{left, top, std::max<LONG>(client.right, left),
-                std::max<LONG>(client.bottom, top)};
+    return RECT{left, top, std::max<LONG>(client.right, left), std::max<LONG>(client.bottom, top)};
 }
 
 CDynPropertyPage* CFormsExplorer::GetPage(const std::string& name) const {
@@ -865,7 +865,7 @@ int CFormsExplorer::ContextToolbarHeight() const {
     if (toolbar == nullptr || (::GetWindowLongPtrA(toolbar, GWL_STYLE) & WS_VISIBLE) == 0)
         return 0;
     return m_pToolbar->GetStyleEx() & CContextToolbarWnd::style_etched ? context_toolbar_etched_height
-                                                                             : context_toolbar_height;
+                                                                       : context_toolbar_height;
 }
 
 void CFormsExplorer::RefreshContextToolbar() {
@@ -922,9 +922,8 @@ LRESULT CFormsExplorer::OnUpdateContextToolbar(WPARAM, LPARAM) {
     const bool open = !m_toolbarGate || m_toolbarGate();
     if (m_pToolbar != nullptr && m_pToolbar->GetSafeHwnd() != nullptr)
         ::ShowWindow(m_pToolbar->GetSafeHwnd(),
-                     open && CInfoBarButton::DesktopsEnabled() && m_pToolbar->GetButtonCount() > 0
-                         ? SW_SHOW
-                         : SW_HIDE);
+                     open && CInfoBarButton::DesktopsEnabled() && m_pToolbar->GetButtonCount() > 0 ? SW_SHOW
+                                                                                                   : SW_HIDE);
     Relayout();
     return 1;
 }

@@ -230,7 +230,8 @@ void CRureVevView::OpenActivitiesSheet() {
         const HWND focus = ::GetFocus();
         const CVQPropertyExplorer* explorer = GetExplorer();
         const HWND bar = explorer != nullptr ? explorer->GetSafeHwnd() : nullptr;
-        if (focus != nullptr && (focus == m_hWnd || (bar != nullptr && (focus == bar || ::IsChild(bar, focus)))))
+        if (focus != nullptr &&
+            (focus == m_hWnd || (bar != nullptr && (focus == bar || ::IsChild(bar, focus)))))
             m_pSheet->SetFocus();
     }
     // A repository without the presentation leaves the view empty, as before.

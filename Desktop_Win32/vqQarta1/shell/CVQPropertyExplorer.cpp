@@ -18,11 +18,11 @@
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
-#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qType.h"
-#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
@@ -141,14 +141,16 @@ iSensor_class& CVQPropertyExplorer::sensor_class() {
         else if (sensor == sensor_context_toolbar)
             sensors->m_owner.UpdateContextToolbar(true);
     };
-    static iSensor_class c("CVQPropertyExplorer", nullptr,
-                           {{sensor_title, &ids[0], 0x448, changed}, {sensor_context_toolbar, &ids[1], 0x408, changed}});
+    static iSensor_class c(
+        "CVQPropertyExplorer", nullptr,
+        {{sensor_title, &ids[0], 0x448, changed}, {sensor_context_toolbar, &ids[1], 0x408, changed}});
     return c;
 }
 
 CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument, CFitServer* pDataServer)
     : m_pDocument(pDocument), m_server(*this), m_treeGrid(std::make_unique<CSuperGrid>()),
-      m_treeFactory(std::make_unique<CSuperExplorerIF>()), m_sensors(std::make_unique<Explorer_sensors>(*this)) {
+      m_treeFactory(std::make_unique<CSuperExplorerIF>()),
+      m_sensors(std::make_unique<Explorer_sensors>(*this)) {
     m_sensors->sensor_set_sensor_class(&sensor_class());
     m_sensors->link(&m_server, 0, 0);
     m_sensors->SensorSetExpression(sensor_title, "self");
@@ -230,9 +232,10 @@ BOOL CVQPropertyExplorer::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, 
         m_treeGrid->SetOwnerServer(&m_server, true);
         CWinApp* app = AfxGetApp();
         auto* project = dynamic_cast<CRureVevDoc*>(m_pDocument);
-        m_bShowItemTree = project != nullptr ? project->IsViewTreeAvailble()
-                                             : app == nullptr ||
-                                                   app->GetProfileInt(tree_shown_section, tree_shown_setting, 1) != 0;
+        m_bShowItemTree =
+            project != nullptr
+                ? project->IsViewTreeAvailble()
+                : app == nullptr || app->GetProfileInt(tree_shown_section, tree_shown_setting, 1) != 0;
         ShowItemTree(m_bShowItemTree);
     }
     // The info bar shows with the pages, and follows the document's template.
@@ -316,7 +319,9 @@ void CVQPropertyExplorer::SetChildPosition(bool bNoZOrder) {
     const int left = bar.left + 2, top = bar.top + 2, right = bar.right, bottom = bar.bottom;
     const UINT flags = SWP_NOACTIVATE | (bNoZOrder ? SWP_NOZORDER : 0U);
     const bool compact = (GetUIMode() & 4) != 0;
-    const auto visible = [](const CWnd& w) { return w.GetSafeHwnd() != nullptr && (w.GetStyle() & WS_VISIBLE) != 0; };
+    const auto visible = [](const CWnd& w) {
+        return w.GetSafeHwnd() != nullptr && (w.GetStyle() & WS_VISIBLE) != 0;
+    };
     const auto place = [flags](const CWnd& w, int x, int y, int cx, int cy) {
         ::SetWindowPos(w.GetSafeHwnd(), nullptr, x, y, std::max(0, cx), std::max(0, cy), flags);
     };
@@ -328,7 +333,8 @@ void CVQPropertyExplorer::SetChildPosition(bool bNoZOrder) {
         x0 = m_nTreeWidth + tree_gap;
     }
     // The list of the repository's pages stands at the left of the pages, as their tabs, from the top.
-    if (CFormsExplorer* forms = GetFormsExplorer(); forms != nullptr && forms->GetTree().GetSafeHwnd() != nullptr) {
+    if (CFormsExplorer* forms = GetFormsExplorer();
+        forms != nullptr && forms->GetTree().GetSafeHwnd() != nullptr) {
         place(forms->GetTree(), left + x0, bar.top, CFormsExplorer::tree_width, bottom - bar.top);
         x0 += CFormsExplorer::tree_width + 2;
     }
@@ -499,7 +505,8 @@ LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         }
         // The list of pages tells the forms of the user's choice.
         if (CFormsExplorer* forms = GetFormsExplorer();
-            forms != nullptr && lParam != 0 && reinterpret_cast<HWND>(lParam) == forms->GetTree().GetSafeHwnd())
+            forms != nullptr && lParam != 0 &&
+            reinterpret_cast<HWND>(lParam) == forms->GetTree().GetSafeHwnd())
             return forms->SendMessage(WM_COMMAND, wParam, lParam);
         break;
     case WM_LBUTTONDOWN: {
@@ -646,7 +653,8 @@ void CVQPropertyExplorer::OnItemShown(qItem* pItem, int nTreeIndex) {
         m_server.SetServerItem(pItem);
         for (const auto& page : m_pages)
             page->SetSinglePageServer(pItem);
-        m_strCaption = pItem->get_type() != nullptr ? CString(pItem->get_type()->GetName().c_str()) : CString();
+        m_strCaption =
+            pItem->get_type() != nullptr ? CString(pItem->get_type()->GetName().c_str()) : CString();
         LinkActivePageItem();
         UpdateFrameTitle();
     }
@@ -685,8 +693,8 @@ void CVQPropertyExplorer::RefreshFromDocument(bool bKeepPages) {
     if (!bKeepPages)
         if (CFormsExplorer* forms = GetFormsExplorer())
             forms->InvalidateBuiltPages();
-    m_sensors->SensorSetExpression(sensor_context_toolbar,
-                                   document != nullptr ? document->GetContextToolbarStateExpr() : std::string());
+    m_sensors->SensorSetExpression(
+        sensor_context_toolbar, document != nullptr ? document->GetContextToolbarStateExpr() : std::string());
     m_sensors->SensorGetValue(sensor_context_toolbar); // read once, so that a change is heard
     if (const long id = CInfoBarCtrl::GetDocumentSensorTemplate(m_pDocument); id != 0 && GetFormsExplorer())
         m_infoBar.ApplySensorTemplate(id);

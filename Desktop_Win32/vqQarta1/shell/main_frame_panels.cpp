@@ -1,6 +1,6 @@
 // The main frame's docking panels: where the project's sheet bars dock, float and reappear.
-#include "shell/CMainFrame.h"
 #include "shell/CEntityPropertySheet.h"
+#include "shell/CMainFrame.h"
 #include "shell/panel_placement.h"
 
 #include "figura/ui_settings.h"

@@ -194,9 +194,13 @@ TEST_F(Tree_factory, ExplorerCellsShowTheirRowAndFollowTheOptions) {
 // The program's communicators are entity communicators, as the application installs them.
 class Entity_communicators : public Do_wyrzucenia_przelotka_do_qartaa {
 public:
-    Entity_communicators() : m_previous(do_wyrzucenia_przelotka_do_qartaa) { do_wyrzucenia_przelotka_do_qartaa = this; }
+    Entity_communicators() : m_previous(do_wyrzucenia_przelotka_do_qartaa) {
+        do_wyrzucenia_przelotka_do_qartaa = this;
+    }
     ~Entity_communicators() override { do_wyrzucenia_przelotka_do_qartaa = m_previous; }
-    CFitServer* create_communicator(qItem* item) override { return CEntityDocItem::CreateItemCommunicator(item); }
+    CFitServer* create_communicator(qItem* item) override {
+        return CEntityDocItem::CreateItemCommunicator(item);
+    }
 
 private:
     Do_wyrzucenia_przelotka_do_qartaa* m_previous;
@@ -221,7 +225,8 @@ TEST_F(Tree_factory, ExplorerMakesEntityCellsOnlyForNodesMarkedAsItems) {
     };
     CSuperExplorerIF f;
     f.SetDocPort(&tree_port);
-    for (const Case& c : {Case{"tree node", node, project, true}, Case{"plain row", plain_row, activity(0), false}}) {
+    for (const Case& c :
+         {Case{"tree node", node, project, true}, Case{"plain row", plain_row, activity(0), false}}) {
         std::unique_ptr<CVQGridItem> cell(f.CreateCellItem(0, 0, c.row));
         auto* tree = dynamic_cast<CFitTreeGridItem*>(cell.get());
         ASSERT_NE(tree, nullptr) << c.what;

@@ -141,7 +141,8 @@ TEST_F(Explorer_panes, TheRootPathSetThroughTheServerLeadsTheTitle) {
     EXPECT_EQ(answer, &explorer()->GetRootPath());
     CString title;
     explorer()->GetTitle(title);
-    EXPECT_EQ(std::string(title), "\\Cantiere\\Nord " + CVQPropertyExplorer::OneLineTitle(item->GetDisplayText().str()));
+    EXPECT_EQ(std::string(title),
+              "\\Cantiere\\Nord " + CVQPropertyExplorer::OneLineTitle(item->GetDisplayText().str()));
 }
 
 TEST_F(Explorer_panes, TheContextToolbarStateIsTheExpressionsNumber) {
@@ -170,7 +171,8 @@ TEST_F(Explorer_panes, WithDesktopsTheExplorerMakesItsContextToolbarAndAZeroStat
     CContextToolbarWnd* toolbar = explorer()->GetContextToolbar();
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(::GetParent(toolbar->GetSafeHwnd()), explorer()->GetSafeHwnd());
-    EXPECT_EQ(::GetDlgCtrlID(toolbar->GetSafeHwnd()), static_cast<int>(CVQPropertyExplorer::IDC_CONTEXT_TOOLBAR));
+    EXPECT_EQ(::GetDlgCtrlID(toolbar->GetSafeHwnd()),
+              static_cast<int>(CVQPropertyExplorer::IDC_CONTEXT_TOOLBAR));
     EXPECT_NE(toolbar->GetStyleEx() & CContextToolbarWnd::style_etched, 0U);
     EXPECT_TRUE(explorer()->GetInfoBar()->IsForceVisible());
     EXPECT_FALSE(toolbar->IsWindowVisible());

@@ -28,16 +28,16 @@ TEST_P(OnDisplay, TheInfoBarTheContextToolbarAndThePageStandOneUnderTheOtherBesi
     })) << "the explorer's panes are not all shown; the program shows:\n"
         << describe_reported(*main);
     shot("explorer-panes");
-    EXPECT_EQ(list->y, info->y) << "the pages' list " << to_string(*list) << " and the info bar " << to_string(*info)
-                                << " do not start at the same height";
+    EXPECT_EQ(list->y, info->y) << "the pages' list " << to_string(*list) << " and the info bar "
+                                << to_string(*info) << " do not start at the same height";
     EXPECT_LE(list->right(), info->x) << "the info bar " << to_string(*info) << " covers the pages' list";
     EXPECT_EQ(info->h, 22) << to_string(*info);
-    EXPECT_EQ(tools->y, info->bottom()) << "the toolbar " << to_string(*tools) << " is not right under the info bar "
-                                        << to_string(*info);
+    EXPECT_EQ(tools->y, info->bottom())
+        << "the toolbar " << to_string(*tools) << " is not right under the info bar " << to_string(*info);
     EXPECT_EQ(tools->x, info->x);
     EXPECT_EQ(tools->right(), info->right());
-    EXPECT_GE(page->y, tools->bottom()) << "the page " << to_string(*page) << " is not under the toolbar "
-                                        << to_string(*tools);
+    EXPECT_GE(page->y, tools->bottom())
+        << "the page " << to_string(*page) << " is not under the toolbar " << to_string(*tools);
     EXPECT_EQ(page->x, info->x) << "the page " << to_string(*page) << " does not start under the info bar";
     EXPECT_EQ(page->right(), info->right());
     EXPECT_TRUE(program_running());
