@@ -4,10 +4,23 @@
 // program's own report.
 #include "x_fixture.h"
 
+#include <fstream>
 #include <string>
 
 namespace x11test {
 namespace {
+
+// Lets the program show the explorer's item tree: the setting in the user's registry store.
+void allow_tree(const std::filesystem::path& home) {
+    const std::filesystem::path store = home / ".config" / "vq-win32" / "registry.txt";
+    std::filesystem::create_directories(store.parent_path());
+    const bool fresh = !std::filesystem::exists(store);
+    std::ofstream out(store, std::ios::app);
+    if (fresh)
+        out << "vq-registry 1\n";
+    out << "[HKEY_CURRENT_USER\\Software\\Mirelon\\Vorel 11.1 MR2]\n"
+        << "dword \"xtree\" 00000001\n";
+}
 
 TEST_P(OnDisplay, TheInfoBarTheContextToolbarAndThePageStandOneUnderTheOtherBesideThePagesList) {
     const std::filesystem::path project =
@@ -40,6 +53,43 @@ TEST_P(OnDisplay, TheInfoBarTheContextToolbarAndThePageStandOneUnderTheOtherBesi
         << "the page " << to_string(*page) << " is not under the toolbar " << to_string(*tools);
     EXPECT_EQ(page->x, info->x) << "the page " << to_string(*page) << " does not start under the info bar";
     EXPECT_EQ(page->right(), info->right());
+    EXPECT_TRUE(program_running());
+}
+
+// The splitter between the item tree and the pages: dragged to the right, the tree keeps its width until
+// the button is let go, then takes the drag, and the pages' list starts that much further right.
+TEST_P(OnDisplay, DraggingTheSplitterWidensTheItemTreeWhenTheButtonIsLetGo) {
+    const std::filesystem::path project = make_project("splitter.qvp", two_place_activities);
+    allow_tree(m_home);
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wait_ready());
+    std::optional<Box> tree, list;
+    const auto read = [&] {
+        const std::optional<Top_window> now = again(main->id);
+        return now && (tree = control_box(*now, {}, item_tree_id, "Tree")).has_value() &&
+               (list = control_box(*now, "ListBox", page_list_id)).has_value();
+    };
+    ASSERT_TRUE(wait_until(read)) << "no item tree beside the pages; the program shows:\n"
+                                  << describe_reported(*main);
+    const Box before = *tree;
+    const int list_before = list->x;
+    // The splitter's middle: a pixel right of the tree's edge and two more.
+    const int x = before.right() + 3, y = before.y + before.h / 2;
+    constexpr int moved = 60;
+    input().press(x, y);
+    input().move(x + moved / 2, y);
+    input().move(x + moved, y);
+    ASSERT_TRUE(wait_ready());
+    ASSERT_TRUE(read());
+    EXPECT_EQ(tree->w, before.w) << "the tree took its width before the button was let go";
+    shot("splitter-dragged");
+    input().release();
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return read() && tree->w == before.w + moved; }))
+        << "the tree " << to_string(*tree) << " did not take the drag from " << to_string(before);
+    EXPECT_EQ(list->x, list_before + moved) << "the pages' list " << to_string(*list) << " did not move with it";
+    shot("splitter-let-go");
     EXPECT_TRUE(program_running());
 }
 
