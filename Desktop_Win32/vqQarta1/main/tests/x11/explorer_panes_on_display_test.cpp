@@ -88,7 +88,8 @@ TEST_P(OnDisplay, DraggingTheSplitterWidensTheItemTreeWhenTheButtonIsLetGo) {
     ASSERT_TRUE(wait_ready());
     EXPECT_TRUE(wait_until([&] { return read() && tree->w == before.w + moved; }))
         << "the tree " << to_string(*tree) << " did not take the drag from " << to_string(before);
-    EXPECT_EQ(list->x, list_before + moved) << "the pages' list " << to_string(*list) << " did not move with it";
+    EXPECT_EQ(list->x, list_before + moved)
+        << "the pages' list " << to_string(*list) << " did not move with it";
     shot("splitter-let-go");
     EXPECT_TRUE(program_running());
 }
