@@ -942,6 +942,14 @@ void CFormsExplorer::InvalidateBuiltPages() {
         m_active->Rebuild();
 }
 
+void CFormsExplorer::DeactualizePages() {
+    for (auto& [name, page] : m_pages)
+        if (page != nullptr && page.get() != m_active)
+            page->ResetPage();
+    if (m_active != nullptr)
+        m_active->GetPageServer().refresh_clients(-1, &m_active->GetPageServer());
+}
+
 void CFormsExplorer::OnSize(UINT, int, int) {
     Place();
 }

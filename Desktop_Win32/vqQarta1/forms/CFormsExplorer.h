@@ -206,6 +206,9 @@ public:
     void SetContextToolbarGate(std::function<bool()> gate) { m_toolbarGate = std::move(gate); }
     // Every page built so far is built again when it next shows; the active one at once.
     void InvalidateBuiltPages();
+    // The pages no longer hold what they read: the hidden ones are built again when they next show, the
+    // active one reads its item again and keeps its controls.
+    void DeactualizePages();
 
     // The type folders of the project, listed in the tree after the pages: the folders' own entry,
     // "All Types", each folder and the types filed in it. No entries when the repositories define no

@@ -332,11 +332,13 @@ void CVQPropertyExplorer::SetChildPosition(bool bNoZOrder) {
         m_treeGrid->SetColSize(0, std::max(20, m_nTreeWidth - ::GetSystemMetrics(SM_CXVSCROLL) - 4));
         x0 = m_nTreeWidth + tree_gap;
     }
-    // The list of the repository's pages stands at the left of the pages, as their tabs, from the top.
+    // The list of the repository's pages stands at the left of the pages, as their tabs, from the top
+    // and from the bar's own left edge (the pages' width, which their zoom follows, is the one they
+    // always had); the info bar and the page shown start 2 pixels right of it.
     if (CFormsExplorer* forms = GetFormsExplorer();
         forms != nullptr && forms->GetTree().GetSafeHwnd() != nullptr) {
-        place(forms->GetTree(), left + x0, bar.top, CFormsExplorer::tree_width, bottom - bar.top);
-        x0 += CFormsExplorer::tree_width + 2;
+        place(forms->GetTree(), bar.left + x0, bar.top, CFormsExplorer::tree_width, bottom - bar.top);
+        x0 += CFormsExplorer::tree_width;
     }
     const int width = right - x0 - left;
     int y = 0;
@@ -692,7 +694,7 @@ void CVQPropertyExplorer::RefreshFromDocument(bool bKeepPages) {
         ShowItemTree(document != nullptr && document->IsViewTreeAvailble());
     if (!bKeepPages)
         if (CFormsExplorer* forms = GetFormsExplorer())
-            forms->InvalidateBuiltPages();
+            forms->DeactualizePages();
     m_sensors->SensorSetExpression(
         sensor_context_toolbar, document != nullptr ? document->GetContextToolbarStateExpr() : std::string());
     m_sensors->SensorGetValue(sensor_context_toolbar); // read once, so that a change is heard
@@ -734,9 +736,11 @@ void CVQPropertyExplorer::UpdateContextToolbar(bool bRelayout) {
     const long state = GetContextToolbarState();
     toolbar->SetActive(state != 0);
     if (CFormsExplorer* forms = GetFormsExplorer()) {
-        // The pages' item: the forms ask the state through their gate.
-        forms->UpdateContextToolbar(false);
-    } else if (state != 0) {
+        // The pages' item: the forms ask the state through their gate, and lay the panes out again.
+        forms->UpdateContextToolbar(bRelayout);
+        return;
+    }
+    if (state != 0) {
         if ((toolbar->GetStyle() & WS_VISIBLE) == 0)
             toolbar->Rebuild(true, false);
         if (toolbar->GetButtonCount() > 0) {

@@ -146,8 +146,7 @@ TEST_F(Project_frame, TheItemTreeStandsBesideThePagesOnlyWhereTheSettingAllowsIt
             explorer->ScreenToClient(&r);
             return static_cast<int>(r.left);
         };
-        // The pages keep two pixels from the bar's left edge.
-        const int inside_left = explorer->GetBarClientRect().left + 2;
+        const int inside_left = explorer->GetInsideRect().left;
         CVQGridControl& tree = explorer->GetItemTreeControl();
         if (!allowed) {
             ASSERT_NE(tree.GetSafeHwnd(), nullptr) << "the tree is built whatever the setting";
