@@ -414,7 +414,7 @@ bool CVQPropertyExplorer::OnSplitterMouse(UINT message, WPARAM, LPARAM lParam) {
     case WM_MOUSEMOVE: {
         if (!m_bTracking) {
             if (splitter.IsRectEmpty() || !splitter.PtInRect(at)) {
-                ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+                ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW)); // NOLINT(performance-no-int-to-ptr): a resource id
                 return false;
             }
             ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
@@ -482,14 +482,13 @@ LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             app->OnIdle(0);
         return 0;
     case msg_ignored:
-        return 0;
     case WM_SETCURSOR:
-        // The cursor chosen on the last mouse move stays.
+        // The one is let pass; and the cursor chosen on the last mouse move stays.
         return 0;
     case WM_CONTEXTMENU:
         // The bar offers no menu of its own; the list of pages has the forms' menus.
         if (CFormsExplorer* forms = GetFormsExplorer();
-            forms != nullptr && reinterpret_cast<HWND>(wParam) == forms->GetTree().GetSafeHwnd())
+            forms != nullptr && wParam == reinterpret_cast<WPARAM>(forms->GetTree().GetSafeHwnd()))
             return forms->SendMessage(WM_CONTEXTMENU, wParam, lParam);
         return 0;
     case msg_update_context_toolbar:
@@ -508,7 +507,7 @@ LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         // The list of pages tells the forms of the user's choice.
         if (CFormsExplorer* forms = GetFormsExplorer();
             forms != nullptr && lParam != 0 &&
-            reinterpret_cast<HWND>(lParam) == forms->GetTree().GetSafeHwnd())
+            lParam == reinterpret_cast<LPARAM>(forms->GetTree().GetSafeHwnd()))
             return forms->SendMessage(WM_COMMAND, wParam, lParam);
         break;
     case WM_LBUTTONDOWN: {
