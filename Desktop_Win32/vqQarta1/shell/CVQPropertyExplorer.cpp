@@ -414,7 +414,8 @@ bool CVQPropertyExplorer::OnSplitterMouse(UINT message, WPARAM, LPARAM lParam) {
     case WM_MOUSEMOVE: {
         if (!m_bTracking) {
             if (splitter.IsRectEmpty() || !splitter.PtInRect(at)) {
-                ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW)); // NOLINT(performance-no-int-to-ptr): a resource id
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): the cursor's id is a resource number
+                ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
                 return false;
             }
             ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
