@@ -128,6 +128,15 @@ public:
     // The project's own item: the first project item of the model's project type (null when the model
     // has no such type or the project no such item).
     qItem* GetProjectItem() const;
+    // Whether the project windows may show the tree of the project's items: the project has its item
+    // and the user left the tree shown ("Show tree" of the settings, on when never written).
+    bool IsViewTreeAvailble() const;
+    // The expression whose value, on the explored item, tells the explorer's context toolbar to show
+    // (nonzero) or to hide and empty itself; "1" unless the project sets another.
+    const std::string& GetContextToolbarStateExpr() const noexcept { return m_contextToolbarStateExpr; }
+    void SetContextToolbarStateExpr(std::string expression) {
+        m_contextToolbarStateExpr = std::move(expression);
+    }
     // Runs statements as the project's own programs run: on the document's interpreter with `self` the
     // project item, what they changed committed. False with the script's error text.
     bool RunProjectText(const std::string& text, std::string& error);
@@ -565,6 +574,7 @@ private:
     bool m_bOldTypePages = false;
     int m_nOpenMode = 0;
     vq_string m_strHelpFileName;
+    std::string m_contextToolbarStateExpr = "1";
     vq_string m_strSecondHelpText;
     vq_string m_strPathChangeExpression;
     vq_string m_strCursorLeaveExpression;

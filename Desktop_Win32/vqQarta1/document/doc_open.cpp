@@ -14,12 +14,13 @@
 #include "desktop/Desktops.h"
 
 #include "figura/CEntityDocItem.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
 #include "vqcore/activity_register.h"
-#include "vqcore/process_heap.h"
 #include "vqcore/informer.h"
+#include "vqcore/process_heap.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/Data_service.h"
 #include "vqkernel/fit_binding.h"
@@ -208,6 +209,13 @@ qItem* CRureVevDoc::GetProjectItem() const {
         if (qItem* item = all->GetAt(i); item != nullptr && item->origin() == 0 && !item->is_deleted())
             return item;
     return nullptr;
+}
+
+bool CRureVevDoc::IsViewTreeAvailble() const {
+    if (GetProjectItem() == nullptr)
+        return false;
+    CWinApp* app = AfxGetApp();
+    return app == nullptr || app->GetProfileInt("Settings", "Show tree", 1) != 0;
 }
 
 bool CRureVevDoc::RunProjectText(const std::string& text, std::string& error) {

@@ -67,8 +67,14 @@ CVQGridItem* CSuperExplorerIF::CreateCellItem(int shown, long, Doc_item* item) {
         node->SetRefreshTree(dynamic_cast<CFitClient*>(GetGrid()));
     if (shown != 0 || item == nullptr)
         return nullptr;
+    // An entity cell only for a node whose innermost level is marked as an item and is held by an
+    // entity communicator; every other row gets a plain tree cell.
+    auto* node = dynamic_cast<CSuperDocItem*>(item);
+    Doc_item* innermost = node != nullptr && (node->GetLastMarks() & CSuperDocItem::mark_item) != 0
+                              ? node->GetLastDocItem()
+                              : nullptr;
     CFitTreeGridItem* cell = nullptr;
-    if (auto* entity = dynamic_cast<CEntityDocItem*>(item)) {
+    if (auto* entity = dynamic_cast<CEntityDocItem*>(innermost)) {
         auto* tree = new CEntityTreeGridItem(nullptr, nullptr, 0, RECT{}, {});
         tree->SetItemMode(2);
         tree->ShowRowItem(entity->GetQItem());

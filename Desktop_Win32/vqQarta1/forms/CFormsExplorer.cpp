@@ -461,8 +461,10 @@ CFormsExplorer::CFormsExplorer(CVQSuperDoc* document)
 CFormsExplorer::~CFormsExplorer() {
     m_active = nullptr;
     m_pages.clear();
+    if (m_pToolbar != nullptr)
+        m_pToolbar->link(nullptr, 0, 0);
+    m_pToolbar = nullptr;
     if (m_contextToolbar != nullptr) {
-        m_contextToolbar->link(nullptr, 0, 0);
         if (m_contextToolbar->GetSafeHwnd() != nullptr)
             m_contextToolbar->DestroyWindow();
         m_contextToolbar.reset();
@@ -480,16 +482,33 @@ BOOL CFormsExplorer::Create(CWnd* parent, const RECT& rect, UINT id) {
     if (!CWnd::Create(explorer_class, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id))
         return FALSE;
     if (!m_tree.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                       RECT{0, 0, tree_width, rect.bottom - rect.top}, this, IDC_PAGE_TREE) ||
-        !m_infoBar.Create(this, RECT{tree_width, 0, rect.right - rect.left, info_bar_height}, IDC_INFO_BAR)) {
+                       RECT{0, 0, tree_width, rect.bottom - rect.top},
+                       m_outer.list_parent != nullptr ? m_outer.list_parent : this, IDC_PAGE_TREE) ||
+        (!HasOwnerPanes() &&
+         !m_infoBar.Create(this, RECT{tree_width, 0, rect.right - rect.left, info_bar_height},
+                           IDC_INFO_BAR))) {
         DestroyWindow();
         return FALSE;
     }
     m_tree.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    if (const long id = CInfoBarCtrl::GetDocumentSensorTemplate(m_document))
+    if (const long id = CInfoBarCtrl::GetDocumentSensorTemplate(m_document); id != 0 && !HasOwnerPanes())
         m_infoBar.ApplySensorTemplate(id);
     Place();
     return TRUE;
+}
+
+void CFormsExplorer::UseOwnerPanes(Owner_panes panes) {
+    m_outer = std::move(panes);
+    m_pInfoBar = m_outer.info_bar != nullptr ? m_outer.info_bar : &m_infoBar;
+    m_pInfoBar->SetDocument(m_document);
+}
+
+void CFormsExplorer::SetContextToolbar(CContextToolbarWnd* toolbar) {
+    if (m_pToolbar != nullptr)
+        m_pToolbar->link(nullptr, 0, 0);
+    m_pToolbar = toolbar;
+    if (m_pToolbar != nullptr)
+        m_pToolbar->link(&m_toolbarTarget, 0, 0);
 }
 
 qItem* CFormsExplorer::GetProject() const {
@@ -700,13 +719,15 @@ RECT CFormsExplorer::GetPageRect() const {
     RECT client{};
     if (GetSafeHwnd() != nullptr)
         ::GetClientRect(m_hWnd, &client);
-    // A hidden info bar leaves its height to the page.
-    const HWND bar = m_infoBar.GetSafeHwnd();
-    LONG top =
-        bar != nullptr && (::GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE) == 0 ? 0 : info_bar_height + 2;
-    top += ContextToolbarHeight();
-    return RECT{tree_width + 2, top, std::max<LONG>(client.right, tree_width + 2),
-                std::max<LONG>(client.bottom, top)};
+    // A hidden info bar leaves its height to the page; the owner's panes stand outside this window.
+    const HWND bar = HasOwnerPanes() ? nullptr : m_infoBar.GetSafeHwnd();
+    LONG top = HasOwnerPanes() || (bar != nullptr && (::GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE) == 0)
+                   ? 0
+                   : info_bar_height + 2;
+    if (!HasOwnerPanes())
+        top += ContextToolbarHeight();
+    const LONG left = m_outer.list_parent != nullptr ? 0 : tree_width + 2;
+    return RECT{left, top, std::max<LONG>(client.right, left), std::max<LONG>(client.bottom, top)};
 }
 
 CDynPropertyPage* CFormsExplorer::GetPage(const std::string& name) const {
@@ -752,7 +773,7 @@ bool CFormsExplorer::Activate(CDynPropertyPage* page, int treeIndex, const std::
     page->OnSetActive();
     if (addToHistory)
         m_history.Visit(name, item);
-    m_infoBar.SetInfo(name, item);
+    m_pInfoBar->SetInfo(name, item);
     m_toolbarTarget.SetServerItem(item);
     RefreshContextToolbar();
     if (m_tree.GetSafeHwnd() != nullptr && m_tree.GetCurSel() != treeIndex)
@@ -819,18 +840,18 @@ BOOL CFormsExplorer::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CFormsExplorer::Place() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    if (m_tree.GetSafeHwnd() != nullptr)
+    if (m_tree.GetSafeHwnd() != nullptr && m_outer.list_parent == nullptr)
         ::MoveWindow(m_tree.GetSafeHwnd(), 0, 0, tree_width, client.bottom, TRUE);
-    if (m_infoBar.GetSafeHwnd() != nullptr)
+    if (!HasOwnerPanes() && m_infoBar.GetSafeHwnd() != nullptr)
         ::MoveWindow(m_infoBar.GetSafeHwnd(), tree_width + 2, 0,
                      std::max<LONG>(0, client.right - tree_width - 2), info_bar_height, TRUE);
     // The context toolbar stands right under the info bar, as wide as it.
-    if (const int height = ContextToolbarHeight(); height > 0) {
+    if (const int height = HasOwnerPanes() ? 0 : ContextToolbarHeight(); height > 0) {
         const HWND bar = m_infoBar.GetSafeHwnd();
         const LONG top = bar != nullptr && (::GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE) == 0
                              ? 0
                              : info_bar_height + 2;
-        ::MoveWindow(m_contextToolbar->GetSafeHwnd(), tree_width + 2, top,
+        ::MoveWindow(m_pToolbar->GetSafeHwnd(), tree_width + 2, top,
                      std::max<LONG>(0, client.right - tree_width - 2), height, TRUE);
     }
     if (m_active != nullptr && m_active->GetSafeHwnd() != nullptr) {
@@ -840,59 +861,93 @@ void CFormsExplorer::Place() {
 }
 
 int CFormsExplorer::ContextToolbarHeight() const {
-    const HWND toolbar = m_contextToolbar != nullptr ? m_contextToolbar->GetSafeHwnd() : nullptr;
+    const HWND toolbar = m_pToolbar != nullptr ? m_pToolbar->GetSafeHwnd() : nullptr;
     if (toolbar == nullptr || (::GetWindowLongPtrA(toolbar, GWL_STYLE) & WS_VISIBLE) == 0)
         return 0;
-    return m_contextToolbar->GetStyleEx() & CContextToolbarWnd::style_etched ? context_toolbar_etched_height
-                                                                             : context_toolbar_height;
+    return m_pToolbar->GetStyleEx() & CContextToolbarWnd::style_etched ? context_toolbar_etched_height
+                                                                       : context_toolbar_height;
 }
 
 void CFormsExplorer::RefreshContextToolbar() {
     if (m_hWnd == nullptr || !CInfoBarButton::DesktopsEnabled())
         return;
-    if (m_contextToolbar == nullptr) {
+    if (m_pToolbar == nullptr && HasOwnerPanes()) {
+        // The owner makes it, and hands it over.
+        if (m_outer.make_toolbar)
+            m_outer.make_toolbar();
+        if (m_pToolbar == nullptr)
+            return;
+    }
+    if (m_pToolbar == nullptr) {
         auto toolbar = std::make_unique<CContextToolbarWnd>();
         toolbar->SetStyleEx(CContextToolbarWnd::style_etched);
         toolbar->SetDocument(m_document);
         if (!toolbar->Create(RECT{0, 0, 0, 0}, this, IDC_CONTEXT_TOOLBAR))
             return;
         ::ShowWindow(toolbar->GetSafeHwnd(), SW_HIDE);
-        toolbar->link(&m_toolbarTarget, 0, 0);
         m_contextToolbar = std::move(toolbar);
+        SetContextToolbar(m_contextToolbar.get());
     }
     UpdateContextToolbar(true);
 }
 
 void CFormsExplorer::UpdateContextToolbar(bool relayout) {
-    if (m_contextToolbar == nullptr || m_contextToolbar->GetSafeHwnd() == nullptr)
+    if (m_pToolbar == nullptr || m_pToolbar->GetSafeHwnd() == nullptr)
         return;
-    const HWND toolbar = m_contextToolbar->GetSafeHwnd();
+    const HWND toolbar = m_pToolbar->GetSafeHwnd();
     // A hidden toolbar only notes the rebuilds its data asks for.
-    m_contextToolbar->SetActive(CInfoBarButton::DesktopsEnabled());
+    const bool open = !m_toolbarGate || m_toolbarGate();
+    m_pToolbar->SetActive(CInfoBarButton::DesktopsEnabled() && open);
     if (!CInfoBarButton::DesktopsEnabled()) {
         ::ShowWindow(toolbar, SW_HIDE);
+    } else if (!open) {
+        ::ShowWindow(toolbar, SW_HIDE);
+        m_pToolbar->Clear();
     } else {
         // Laid out at its width before it rebuilds, so that its rows break where they will show.
         RECT client{};
-        ::GetClientRect(m_hWnd, &client);
+        ::GetClientRect(HasOwnerPanes() ? ::GetParent(m_hWnd) : m_hWnd, &client);
         ::SetWindowPos(toolbar, nullptr, 0, 0, std::max<LONG>(0, client.right - tree_width - 2),
                        context_toolbar_etched_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        m_contextToolbar->Rebuild(true, false);
-        ::ShowWindow(toolbar, m_contextToolbar->GetButtonCount() > 0 ? SW_SHOW : SW_HIDE);
+        m_pToolbar->Rebuild(true, false);
+        ::ShowWindow(toolbar, m_pToolbar->GetButtonCount() > 0 ? SW_SHOW : SW_HIDE);
     }
     if (relayout)
-        Place();
+        Relayout();
 }
 
 LRESULT CFormsExplorer::OnUpdateContextToolbar(WPARAM, LPARAM) {
     // The toolbar rebuilt itself: it shows while desktops are on and it has buttons, and the pages make
     // room for it.
-    if (m_contextToolbar != nullptr && m_contextToolbar->GetSafeHwnd() != nullptr)
-        ::ShowWindow(m_contextToolbar->GetSafeHwnd(),
-                     CInfoBarButton::DesktopsEnabled() && m_contextToolbar->GetButtonCount() > 0 ? SW_SHOW
-                                                                                                 : SW_HIDE);
-    Place();
+    const bool open = !m_toolbarGate || m_toolbarGate();
+    if (m_pToolbar != nullptr && m_pToolbar->GetSafeHwnd() != nullptr)
+        ::ShowWindow(m_pToolbar->GetSafeHwnd(),
+                     open && CInfoBarButton::DesktopsEnabled() && m_pToolbar->GetButtonCount() > 0 ? SW_SHOW
+                                                                                                   : SW_HIDE);
+    Relayout();
     return 1;
+}
+
+void CFormsExplorer::Relayout() {
+    Place();
+    if (HasOwnerPanes() && m_outer.relayout)
+        m_outer.relayout();
+}
+
+void CFormsExplorer::InvalidateBuiltPages() {
+    for (auto& [name, page] : m_pages)
+        if (page != nullptr && page.get() != m_active)
+            page->ResetPage();
+    if (m_active != nullptr && m_active->IsBuilt())
+        m_active->Rebuild();
+}
+
+void CFormsExplorer::DeactualizePages() {
+    for (auto& [name, page] : m_pages)
+        if (page != nullptr && page.get() != m_active)
+            page->ResetPage();
+    if (m_active != nullptr)
+        m_active->GetPageServer().refresh_clients(-1, &m_active->GetPageServer());
 }
 
 void CFormsExplorer::OnSize(UINT, int, int) {

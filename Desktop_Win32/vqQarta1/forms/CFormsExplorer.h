@@ -77,6 +77,8 @@ public:
     static void ForgetDocument(const CVQSuperDoc* document);
     static std::size_t DocumentTemplateCount();
     void SetDocument(const CVQSuperDoc* document) noexcept { m_document = document; }
+    // The strip's sensors evaluate on what that server stands for (null: on the item shown).
+    void LinkToServer(CFitServer* server) { link(server != nullptr ? server : &m_shown, 0, 0); }
     // The desktop buttons, made by the first template applied while the desktops are on: kinds 0
     // (close), 1 (hide) and 9 (hide all); null before.
     CInfoBarButton* GetButton(int kind) const;
@@ -175,17 +177,38 @@ public:
     CDynPropertyPage* GetActivePage() const noexcept { return m_active; }
     int GetActivePageIndex() const noexcept { return m_activeIndex; }
     CDynPropertyPage* GetPage(const std::string& name) const;
-    CInfoBarCtrl& GetInfoBar() noexcept { return m_infoBar; }
+    CInfoBarCtrl& GetInfoBar() noexcept { return *m_pInfoBar; }
+    // The info bar and the context toolbar may stand in the window that holds this one: its owner makes
+    // and places them, this one fills them. Given before Create; the toolbar is made when `make_toolbar`
+    // hands it over (SetContextToolbar), and `relayout` is told whenever the toolbar shows or hides.
+    // The list of pages then stands in the owner too, left of the info bar, and the owner places it.
+    struct Owner_panes {
+        CInfoBarCtrl* info_bar = nullptr;
+        CWnd* list_parent = nullptr;
+        std::function<void()> make_toolbar;
+        std::function<void()> relayout;
+    };
+    void UseOwnerPanes(Owner_panes panes);
+    bool HasOwnerPanes() const noexcept { return m_outer.info_bar != nullptr; }
+    // The owner's context toolbar (not owned): linked to the shown item.
+    void SetContextToolbar(CContextToolbarWnd* toolbar);
     CListBox& GetTree() noexcept { return m_tree; }
     // The rectangle pages take in the explorer.
     RECT GetPageRect() const;
 
     // While desktops are switched on, the operations of the shown item stand as a toolbar under the info
     // bar; it is made on the first refresh that finds desktops on. Null without one.
-    CContextToolbarWnd* GetContextToolbar() const noexcept { return m_contextToolbar.get(); }
+    CContextToolbarWnd* GetContextToolbar() const noexcept { return m_pToolbar; }
     void RefreshContextToolbar();
-    // Rebuilds the toolbar for the shown item, shows it when it has buttons and hides it otherwise.
+    // Rebuilds the toolbar for the shown item, shows it when it has buttons and hides it otherwise;
+    // while the gate answers false it is hidden and emptied instead.
     void UpdateContextToolbar(bool relayout);
+    void SetContextToolbarGate(std::function<bool()> gate) { m_toolbarGate = std::move(gate); }
+    // Every page built so far is built again when it next shows; the active one at once.
+    void InvalidateBuiltPages();
+    // The pages no longer hold what they read: the hidden ones are built again when they next show, the
+    // active one reads its item again and keeps its controls.
+    void DeactualizePages();
 
     // The type folders of the project, listed in the tree after the pages: the folders' own entry,
     // "All Types", each folder and the types filed in it. No entries when the repositories define no
@@ -227,6 +250,8 @@ private:
         int type = -1;
     };
     void Place();
+    // Places the panes again, the owner's too.
+    void Relayout();
     int ContextToolbarHeight() const;
     void FillTree();
     void ListFolders();
@@ -240,6 +265,8 @@ private:
     CVQSuperDoc* m_document;
     CListBox m_tree;
     CInfoBarCtrl m_infoBar;
+    CInfoBarCtrl* m_pInfoBar = &m_infoBar;
+    Owner_panes m_outer;
     std::vector<CPageTemplate> m_templates;
     std::map<std::string, std::unique_ptr<CDynPropertyPage>> m_pages;
     CDynPropertyPage* m_active = nullptr;
@@ -251,4 +278,6 @@ private:
     std::vector<Folder_entry> m_folderEntries;
     CFitServer m_toolbarTarget; // the shown item, for the context toolbar
     std::unique_ptr<CContextToolbarWnd> m_contextToolbar;
+    CContextToolbarWnd* m_pToolbar = nullptr;
+    std::function<bool()> m_toolbarGate;
 };

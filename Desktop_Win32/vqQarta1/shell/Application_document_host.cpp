@@ -246,6 +246,9 @@ public:
 
     Explorer_page explorer_page(CView* view) override {
         CVQPropertyExplorer* explorer = explorer_of(view);
+        // The page built from a dialog definition, where the explorer shows one, edits its item.
+        if (CDynPropertyPage* dyn = explorer != nullptr ? explorer->GetActiveDynPage() : nullptr)
+            return {true, dyn->GetItem(), explorer->GetSafeHwnd()};
         CVQExplorerPage* page = explorer != nullptr ? explorer->GetActivePage() : nullptr;
         if (page == nullptr)
             return {};

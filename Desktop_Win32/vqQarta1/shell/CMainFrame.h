@@ -154,6 +154,8 @@ public:
     void PanelPin(CControlBar* pBar, BOOL bPin) override;
     void PanelRedock(CControlBar* pBar) override;
     void PanelShow(CControlBar* pBar) override;
+    // Shows the sheet panel kept under that key; nothing for a key no panel has.
+    void PanelShow(long nKey) override;
     BOOL ToggleDockBar(CControlBar* pBar, int nStyle) override;
     // Where a floating panel goes: on a screen that exists, nearest to where it was.
     CPoint AdjustBarPosition(CControlBar* pBar) override;

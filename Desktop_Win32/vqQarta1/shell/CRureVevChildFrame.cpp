@@ -82,7 +82,7 @@ std::vector<HWND> CRureVevChildFrame::GetPanes() const {
     if (m_pExplorer != nullptr && m_pExplorer->GetSafeHwnd() != nullptr && m_pExplorer->IsWindowVisible()) {
         if (m_pExplorer->IsItemTreeShown())
             add(m_pExplorer->GetItemTreeControl().GetSafeHwnd());
-        add(m_pExplorer->GetGridControl().GetSafeHwnd());
+        add(m_pExplorer->GetDocumentList().GetSafeHwnd());
         // The repository's pages stand instead of the list: their tree, then the page shown.
         if (CFormsExplorer* forms = m_pExplorer->GetFormsExplorer()) {
             add(forms->GetTree().GetSafeHwnd());

@@ -226,11 +226,12 @@ void CRureVevView::OpenActivitiesSheet() {
         sheet->set_multi_select(true);
         m_pSheet = std::move(sheet);
         // The view took the focus while it had no sheet to hand it to, and gave it to the explorer's
-        // bar, where no key does anything: the keys go to the sheet now.
+        // bar, which handed it on to its active page: the keys go to the sheet now.
         const HWND focus = ::GetFocus();
         const CVQPropertyExplorer* explorer = GetExplorer();
+        const HWND bar = explorer != nullptr ? explorer->GetSafeHwnd() : nullptr;
         if (focus != nullptr &&
-            (focus == m_hWnd || (explorer != nullptr && focus == explorer->GetSafeHwnd())))
+            (focus == m_hWnd || (bar != nullptr && (focus == bar || ::IsChild(bar, focus)))))
             m_pSheet->SetFocus();
     }
     // A repository without the presentation leaves the view empty, as before.

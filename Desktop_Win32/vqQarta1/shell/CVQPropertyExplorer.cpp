@@ -3,20 +3,28 @@
 #include "shell/CDesktopManager.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/context_operations.h"
 #include "document/pending_edits.h"
 #include "entity_grids/CSuperExplorerIF.h"
+#include "forms/CContextToolbarWnd.h"
 #include "forms/CFormsExplorer.h"
+#include "shell/CMainFrame.h"
+#include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
+
+#include "figura/ui_settings.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
-#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -55,6 +63,12 @@ int CVQExplorerServer::CallServer(long code, long id, void* arg, void** out, lon
             *out = m_owner.GetDocPort();
         else
             *out = &m_owner;
+        return 1;
+    case CVQPropertyExplorer::data_root_path:
+        if (out == nullptr)
+            return 0;
+        *out = m_owner.GetDocPort() != nullptr ? const_cast<std::vector<std::string>*>(&m_owner.GetRootPath())
+                                               : nullptr;
         return 1;
     case CVQPropertyExplorer::call_find_visible_page: {
         const auto* name = static_cast<const std::string*>(arg);
@@ -112,9 +126,46 @@ namespace {
 int g_explorers = 0;
 } // namespace
 
-CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument)
+int CVQPropertyExplorer::GetInstanceCount() noexcept {
+    return g_explorers;
+}
+
+iSensor_class& CVQPropertyExplorer::sensor_class() {
+    static iSensor_id ids[2];
+    static const auto changed = [](CFitClient* client, long sensor, long, long, void*) {
+        auto* sensors = dynamic_cast<Explorer_sensors*>(client);
+        if (sensors == nullptr)
+            return;
+        if (sensor == sensor_title)
+            sensors->m_owner.UpdateFrameTitle();
+        else if (sensor == sensor_context_toolbar)
+            sensors->m_owner.UpdateContextToolbar(true);
+    };
+    static iSensor_class c(
+        "CVQPropertyExplorer", nullptr,
+        {{sensor_title, &ids[0], 0x448, changed}, {sensor_context_toolbar, &ids[1], 0x408, changed}});
+    return c;
+}
+
+CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument, CFitServer* pDataServer)
     : m_pDocument(pDocument), m_server(*this), m_treeGrid(std::make_unique<CSuperGrid>()),
-      m_treeFactory(std::make_unique<CSuperExplorerIF>()) {
+      m_treeFactory(std::make_unique<CSuperExplorerIF>()),
+      m_sensors(std::make_unique<Explorer_sensors>(*this)) {
+    m_sensors->sensor_set_sensor_class(&sensor_class());
+    m_sensors->link(&m_server, 0, 0);
+    m_sensors->SensorSetExpression(sensor_title, "self");
+    m_sensors->SensorGetValue(sensor_title); // read once, so that a change is heard
+    if (auto* project = dynamic_cast<CRureVevDoc*>(pDocument))
+        m_sensors->SensorSetExpression(sensor_context_toolbar, project->GetContextToolbarStateExpr());
+    m_server.SetUserGate(1);
+    m_bOwnTree = pDataServer == nullptr;
+    if (m_bOwnTree) {
+        m_server.SetDataServer(1);
+    } else {
+        m_server.SetMultiDataServers(0, 1);
+        m_server.link(pDataServer, 0, 1);
+    }
+    m_infoBar.SetDocument(pDocument);
     m_history.SetDocument(pDocument);
     ++g_explorers;
     // The tree's factory: focus goes to the port's items, whatever row shows them; tree cells with
@@ -139,7 +190,20 @@ CVQPropertyExplorer::~CVQPropertyExplorer() {
     if (m_treeGrid->GetSafeHwnd() != nullptr)
         m_treeGrid->DestroyWindow();
     m_treeFactory->SetDocPort(nullptr);
+    if (m_forms != nullptr)
+        m_forms->SetContextToolbar(nullptr);
+    if (m_pContextToolbar != nullptr) {
+        m_pContextToolbar->link(nullptr, 0, 0);
+        if (m_pContextToolbar->GetSafeHwnd() != nullptr)
+            m_pContextToolbar->DestroyWindow();
+        m_pContextToolbar.reset();
+    }
     m_forms.reset();
+    if (m_infoBar.GetSafeHwnd() != nullptr)
+        m_infoBar.DestroyWindow();
+    m_pageItemLink.link(nullptr, 0, 0);
+    m_sensors->link(nullptr, 0, 0);
+    m_sensors->sensor_set_sensor_class(nullptr);
     if (m_tree.GetSafeHwnd() != nullptr)
         m_tree.DestroyWindow();
     if (GetSafeHwnd() != nullptr)
@@ -155,20 +219,32 @@ BOOL CVQPropertyExplorer::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, 
         DestroyWindow();
         return FALSE;
     }
-    // The tree is always built; the setting only decides whether it may be shown.
-    {
+    // An explorer of its own tree always builds it; the setting only decides whether it may be shown.
+    if (m_bOwnTree) {
         if (!m_treeControl.Create(item_tree_name, WS_CHILD | WS_TABSTOP, CRect(0, 0, 0, 0), this, IDC_ITEM_TREE) ||
             !m_treeControl.InitGrid(m_treeFactory.get(), m_treeGrid.get())) {
             DestroyWindow();
             return FALSE;
         }
+        m_treeGrid->SetDataServer(0);
         m_treeGrid->SetRowSize(-1, tree_row_height);
         // The user's choice in the tree comes to the explorer.
         m_treeGrid->SetOwnerServer(&m_server, true);
         CWinApp* app = AfxGetApp();
-        m_bShowItemTree = app == nullptr || app->GetProfileInt(tree_shown_section, tree_shown_setting, 1) != 0;
+        auto* project = dynamic_cast<CRureVevDoc*>(m_pDocument);
+        m_bShowItemTree =
+            project != nullptr
+                ? project->IsViewTreeAvailble()
+                : app == nullptr || app->GetProfileInt(tree_shown_section, tree_shown_setting, 1) != 0;
         ShowItemTree(m_bShowItemTree);
     }
+    // The info bar shows with the pages, and follows the document's template.
+    if (!m_infoBar.Create(this, CRect(0, 0, 0, 0), IDC_INFO_BAR)) {
+        DestroyWindow();
+        return FALSE;
+    }
+    m_infoBar.ShowWindow(SW_HIDE);
+    m_infoBar.LinkToServer(&m_server);
     PlaceChildren();
     return TRUE;
 }
@@ -200,49 +276,94 @@ void CVQPropertyExplorer::ShowItemTree(bool bShow) {
 }
 
 void CVQPropertyExplorer::OnToggleTree() {
-    ShowItemTree(!m_bShowItemTree);
+    if (m_bOwnTree)
+        ShowItemTree(!m_bShowItemTree);
 }
 
 bool CVQPropertyExplorer::ExploreChosenItem(qItem* pItem) {
     if (pItem == nullptr || pItem->is_deleted())
         return false;
-    // The item on show is not explored again.
-    if (pItem == GetExploredItem())
+    // The item on show is not explored again, unless the interface mode asks for every exploration.
+    if (pItem == GetExploredItem() && (GetUIMode() & 2) == 0)
         return true;
-    if (CFormsExplorer* forms = GetFormsExplorer()) {
-        ExploreItem(0, pItem, 0);
-        // The pages show the item and record the step.
+    ExploreItem(explore_step, pItem, 0);
+    // The pages show the item; the step is the one just recorded.
+    if (CFormsExplorer* forms = GetFormsExplorer(); forms != nullptr && GetExploredItem() == pItem)
         forms->ShowItem(pItem, true);
-    } else {
-        ExploreItem(0, pItem, 1);
-    }
     return true;
+}
+
+CRect CVQPropertyExplorer::GetBarClientRect() const {
+    CRect r = GetInsideRect();
+    if ((GetUIMode() & 2) != 0) {
+        r.right -= 3;
+        r.bottom -= 1;
+    }
+    return r;
 }
 
 CRect CVQPropertyExplorer::GetSplitterRect() const {
     if (!m_bShowItemTree || m_treeControl.GetSafeHwnd() == nullptr)
         return CRect(0, 0, 0, 0);
-    const CRect inside = GetInsideRect();
-    const int x = inside.left + m_nTreeWidth + 3;
-    return CRect(x, inside.top, x + 4, inside.bottom);
+    const CRect client = GetBarClientRect();
+    const int x = client.left + m_nTreeWidth + 3;
+    return CRect(x, client.top, x + 4, client.bottom);
 }
 
-void CVQPropertyExplorer::PlaceChildren() {
+void CVQPropertyExplorer::SetChildPosition(bool bNoZOrder) {
     if (GetSafeHwnd() == nullptr)
         return;
-    const CRect inside = GetInsideRect();
+    // The bar's client rectangle; its top is where the info bar stands, the tree and the pages keep
+    // two pixels from its left and top edges.
+    const CRect bar = GetBarClientRect();
+    const int left = bar.left + 2, top = bar.top + 2, right = bar.right, bottom = bar.bottom;
+    const UINT flags = SWP_NOACTIVATE | (bNoZOrder ? SWP_NOZORDER : 0U);
+    const bool compact = (GetUIMode() & 4) != 0;
+    const auto visible = [](const CWnd& w) {
+        return w.GetSafeHwnd() != nullptr && (w.GetStyle() & WS_VISIBLE) != 0;
+    };
+    const auto place = [flags](const CWnd& w, int x, int y, int cx, int cy) {
+        ::SetWindowPos(w.GetSafeHwnd(), nullptr, x, y, std::max(0, cx), std::max(0, cy), flags);
+    };
     int x0 = 0;
-    if (m_bShowItemTree && m_treeControl.GetSafeHwnd() != nullptr) {
-        m_treeControl.MoveWindow(inside.left, inside.top, m_nTreeWidth, inside.Height(), TRUE);
+    if (m_bShowItemTree && visible(m_treeControl)) {
+        place(m_treeControl, left, top, m_nTreeWidth, bottom - top);
         // The tree's one column fills the tree beside the scroll bar.
         m_treeGrid->SetColSize(0, std::max(20, m_nTreeWidth - ::GetSystemMetrics(SM_CXVSCROLL) - 4));
         x0 = m_nTreeWidth + tree_gap;
     }
-    const int width = std::max(0, static_cast<int>(inside.Width()) - x0);
-    if (m_tree.GetSafeHwnd() != nullptr)
-        m_tree.MoveWindow(inside.left + x0, inside.top, width, inside.Height(), TRUE);
-    if (m_forms != nullptr && m_forms->GetSafeHwnd() != nullptr)
-        m_forms->MoveWindow(inside.left + x0, inside.top, width, inside.Height(), TRUE);
+    // The list of the repository's pages stands at the left of the pages, as their tabs, from the top
+    // and from the bar's own left edge (the pages' width, which their zoom follows, is the one they
+    // always had); the info bar and the page shown start 2 pixels right of it.
+    if (CFormsExplorer* forms = GetFormsExplorer();
+        forms != nullptr && forms->GetTree().GetSafeHwnd() != nullptr) {
+        place(forms->GetTree(), bar.left + x0, bar.top, CFormsExplorer::tree_width, bottom - bar.top);
+        x0 += CFormsExplorer::tree_width;
+    }
+    const int width = right - x0 - left;
+    int y = 0;
+    if (visible(m_infoBar)) {
+        y = compact ? compact_info_bar_height : info_bar_height;
+        place(m_infoBar, left + x0, bar.top, width, y);
+    }
+    if (m_pContextToolbar != nullptr && visible(*m_pContextToolbar)) {
+        const int height = (m_pContextToolbar->GetStyleEx() & CContextToolbarWnd::style_etched) != 0
+                               ? etched_context_toolbar_height
+                               : context_toolbar_height;
+        place(*m_pContextToolbar, left + x0, bar.top + y, width, height);
+        y += height;
+    } else if (compact) {
+        y += 1;
+    }
+    // The pages: the repository's, else the list of what the project holds.
+    for (const CWnd* pages : {static_cast<const CWnd*>(m_forms.get()), static_cast<const CWnd*>(&m_tree)}) {
+        if (pages == nullptr || pages->GetSafeHwnd() == nullptr)
+            continue;
+        if (compact)
+            place(*pages, left + x0, bar.top + y - 1, width, bottom - (bar.top + y) + 1);
+        else
+            place(*pages, left + x0, top + y, width, bottom - y - top);
+    }
 }
 
 void CVQPropertyExplorer::ActualizeBar(int nFlags) {
@@ -284,39 +405,74 @@ bool CVQPropertyExplorer::OnSplitterMouse(UINT message, WPARAM, LPARAM lParam) {
             return false;
         ::SetCapture(m_hWnd);
         m_bTracking = true;
-        m_nTrackStartX = m_nTrackX = splitter.left;
+        m_dragStart = splitter;
+        ClientToScreen(&m_dragStart);
+        m_dragRect = m_dragStart;
+        DrawDragGhost(m_dragRect, nullptr);
         ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
         return true;
     case WM_MOUSEMOVE: {
         if (!m_bTracking) {
-            if (splitter.IsRectEmpty() || !splitter.PtInRect(at))
+            if (splitter.IsRectEmpty() || !splitter.PtInRect(at)) {
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): the cursor's id is a resource number
+                ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
                 return false;
+            }
             ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
             return true;
         }
         const CRect inside = GetInsideRect();
-        const int x = std::clamp(static_cast<int>(at.x), static_cast<int>(inside.left) + 5,
-                                 static_cast<int>(inside.right) - 5);
-        // The splitter's middle follows the pointer.
-        m_nTrackX = x - 2;
+        CPoint x(std::clamp(static_cast<int>(at.x), static_cast<int>(inside.left) + 5,
+                            static_cast<int>(inside.right) - 5),
+                 0);
+        ClientToScreen(&x);
+        // The ghost's middle follows the pointer.
+        const CRect before = m_dragRect;
+        m_dragRect.OffsetRect(x.x - (m_dragRect.left + m_dragRect.right) / 2, 0);
+        DrawDragGhost(m_dragRect, &before);
         ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
         return true;
     }
     case WM_LBUTTONUP:
         if (!m_bTracking)
             return false;
+        DrawDragGhost(m_dragRect, nullptr); // erased
         m_bTracking = false;
         ::ReleaseCapture();
-        m_nTreeWidth = std::max(0, m_nTreeWidth + m_nTrackX - m_nTrackStartX);
+        m_nTreeWidth = std::max(0, m_nTreeWidth + static_cast<int>(m_dragRect.left - m_dragStart.left));
         PlaceChildren();
         Invalidate();
         return true;
     case WM_CAPTURECHANGED:
+        if (m_bTracking)
+            DrawDragGhost(m_dragRect, nullptr); // erased
         m_bTracking = false;
         return false;
     default:
         return false;
     }
+}
+
+void CVQPropertyExplorer::DrawDragGhost(const CRect& now, const CRect* before) {
+    HDC screen = ::GetDC(nullptr);
+    if (screen == nullptr)
+        return;
+    // A frame of 4 pixels, inverted: drawn twice at the same place it is gone.
+    const auto frame = [screen](const CRect& r) {
+        constexpr int border = 4;
+        if (r.Width() <= 2 * border || r.Height() <= 2 * border) {
+            ::PatBlt(screen, r.left, r.top, r.Width(), r.Height(), PATINVERT);
+            return;
+        }
+        ::PatBlt(screen, r.left, r.top, r.Width(), border, PATINVERT);
+        ::PatBlt(screen, r.left, r.bottom - border, r.Width(), border, PATINVERT);
+        ::PatBlt(screen, r.left, r.top + border, border, r.Height() - 2 * border, PATINVERT);
+        ::PatBlt(screen, r.right - border, r.top + border, border, r.Height() - 2 * border, PATINVERT);
+    };
+    if (before != nullptr)
+        frame(*before);
+    frame(now);
+    ::ReleaseDC(nullptr, screen);
 }
 
 LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -327,11 +483,34 @@ LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             app->OnIdle(0);
         return 0;
     case msg_ignored:
+    case WM_SETCURSOR:
+        // The one is let pass; and the cursor chosen on the last mouse move stays.
+        return 0;
+    case WM_CONTEXTMENU:
+        // The bar offers no menu of its own; the list of pages has the forms' menus.
+        if (CFormsExplorer* forms = GetFormsExplorer();
+            forms != nullptr && wParam == reinterpret_cast<WPARAM>(forms->GetTree().GetSafeHwnd()))
+            return forms->SendMessage(WM_CONTEXTMENU, wParam, lParam);
         return 0;
     case msg_update_context_toolbar:
-        if (CFormsExplorer* forms = GetFormsExplorer())
-            forms->UpdateContextToolbar(true);
+        UpdateContextToolbar(true);
         return 1;
+    case WM_SETFOCUS:
+        // The pages' answers whether they may be left move the focus: those moves are not followed.
+        if (!m_bCheckingPages)
+            FocusActivePage();
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == ID_EDIT_PAGE_TYPE && lParam == 0) {
+            OnEditPageType();
+            return 0;
+        }
+        // The list of pages tells the forms of the user's choice.
+        if (CFormsExplorer* forms = GetFormsExplorer();
+            forms != nullptr && lParam != 0 &&
+            lParam == reinterpret_cast<LPARAM>(forms->GetTree().GetSafeHwnd()))
+            return forms->SendMessage(WM_COMMAND, wParam, lParam);
+        break;
     case WM_LBUTTONDOWN: {
         // Ctrl+click goes forward through the history, Ctrl+Shift+click back; the splitter comes first.
         // A plain click elsewhere does nothing, but on the bar's grip, which drags the bar.
@@ -363,11 +542,6 @@ LRESULT CVQPropertyExplorer::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         case WM_CAPTURECHANGED:
             if (OnSplitterMouse(message, wParam, lParam))
                 return 0;
-            break;
-        case WM_SETCURSOR:
-            // The cursor chosen on the last move over the splitter stays.
-            if (m_bTracking)
-                return TRUE;
             break;
         case WM_PAINT: {
             const LRESULT done = CVQBar::WindowProc(message, wParam, lParam);
@@ -413,25 +587,61 @@ void CVQPropertyExplorer::AttachItemTree() {
     m_treeGrid->RereadRows(-1, 1, 1);
 }
 
-void CVQPropertyExplorer::ExploreItem(int, qItem* pItem, int bAddToHistory) {
+void CVQPropertyExplorer::ExploreItem(int nMode, qItem* pItem, int nFlags) {
+    // The item on show is not explored again, unless the interface mode asks for every exploration.
+    if ((GetUIMode() & 2) == 0 && pItem == GetExploredItem())
+        return;
     // The user stays on a page that may not be left.
     if (!CanLeavePages())
         return;
-    if (bAddToHistory && pItem != nullptr)
-        m_history.Visit(pItem, GetActivePageId(), false);
+    const bool added =
+        nMode == explore_step && pItem != nullptr && m_history.Visit(pItem, GetActivePageId(), false);
     // What is typed in the pages reaches the kernel before they show another item.
     flush_all_edited_data(8);
+    qItem* const previous = GetExploredItem();
     m_server.SetServerItem(pItem);
     for (const auto& page : m_pages)
         page->SetSinglePageServer(pItem);
     m_strCaption = pItem != nullptr && pItem->get_type() != nullptr
                        ? CString(pItem->get_type()->GetName().c_str())
                        : CString();
-    // The pages show the new item: every client of the explorer refreshes; the context toolbar shows
-    // the item's operations.
+    UpdateContextToolbar(true);
+    // The pages show the new item: every client of the explorer refreshes.
     m_server.refresh_clients(-1, &m_server);
-    if (CFormsExplorer* forms = GetFormsExplorer())
-        forms->UpdateContextToolbar(true);
+    FocusActivePage();
+    if ((nFlags & explore_invalidate_pages) != 0)
+        if (CFormsExplorer* forms = GetFormsExplorer())
+            forms->InvalidateBuiltPages();
+    if (added)
+        g_DesktopManager.OnItemExplored();
+    LinkActivePageItem();
+    if (GetExploredItem() == pItem && pItem != previous) {
+        if (nMode >= explore_restart && pItem != nullptr)
+            RestartHistory(pItem);
+        UpdateFrameTitle();
+    }
+}
+
+void CVQPropertyExplorer::RestartHistory(qItem* pItem) {
+    m_history.Clear();
+    if (pItem != nullptr)
+        m_history.Visit(pItem, GetActivePageId(), true);
+}
+
+bool CVQPropertyExplorer::LinkActivePageItem() {
+    kernel::script::Value value;
+    auto* document = dynamic_cast<CRureVevDoc*>(m_pDocument);
+    if (document == nullptr || !get_active_page_info(document, 1, value))
+        return false;
+    qItem* item = value.object() != nullptr ? kernel::binding::object_item(value.object()) : nullptr;
+    auto* communicator = dynamic_cast<CFitServer*>(CVQDocItem::GetItemCommunicator(item));
+    if (communicator == nullptr)
+        return false;
+    m_pageItemLink.link(communicator, 0, 0);
+    return true;
+}
+
+void CVQPropertyExplorer::UpdateFrameTitle() {
     if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
         frame->OnUpdateFrameTitle(TRUE);
 }
@@ -439,6 +649,17 @@ void CVQPropertyExplorer::ExploreItem(int, qItem* pItem, int bAddToHistory) {
 void CVQPropertyExplorer::OnItemShown(qItem* pItem, int nTreeIndex) {
     if (m_bNavigating || pItem == nullptr)
         return;
+    // The pages show another item of their own accord (a row's item on its own page): the explorer is
+    // linked to what they show.
+    if (pItem != GetExploredItem()) {
+        m_server.SetServerItem(pItem);
+        for (const auto& page : m_pages)
+            page->SetSinglePageServer(pItem);
+        m_strCaption =
+            pItem->get_type() != nullptr ? CString(pItem->get_type()->GetName().c_str()) : CString();
+        LinkActivePageItem();
+        UpdateFrameTitle();
+    }
     const CHistory::CHistoryState* current = m_history.FindEntryById(m_history.GetCurrentEntryId());
     // Another page of the item on screen is no new step: the entry only remembers the page.
     if (current == nullptr || current->GetKernelItem() != pItem)
@@ -454,16 +675,104 @@ void CVQPropertyExplorer::GoToHistoryEntry(long nId, bool bCountVisit) {
     if (item == nullptr)
         return;
     m_bNavigating = true;
-    ExploreItem(0, item, 0);
+    ExploreItem(explore_history_move, item, 0);
     if (m_forms != nullptr && m_forms->GetSafeHwnd() != nullptr &&
         (page <= 0 || !m_forms->ShowPage(static_cast<int>(page - 1), item, true)))
         m_forms->ShowItem(item, true);
     m_bNavigating = false;
 }
 
-void CVQPropertyExplorer::Rebuild(BOOL) {
+void CVQPropertyExplorer::Rebuild(BOOL bKeepPages) {
     if (m_bInitialised)
         FillTree();
+    RefreshFromDocument(bKeepPages != FALSE);
+}
+
+void CVQPropertyExplorer::RefreshFromDocument(bool bKeepPages) {
+    auto* document = dynamic_cast<CRureVevDoc*>(m_pDocument);
+    if (m_treeControl.GetSafeHwnd() != nullptr)
+        ShowItemTree(document != nullptr && document->IsViewTreeAvailble());
+    if (!bKeepPages)
+        if (CFormsExplorer* forms = GetFormsExplorer())
+            forms->DeactualizePages();
+    m_sensors->SensorSetExpression(
+        sensor_context_toolbar, document != nullptr ? document->GetContextToolbarStateExpr() : std::string());
+    m_sensors->SensorGetValue(sensor_context_toolbar); // read once, so that a change is heard
+    if (const long id = CInfoBarCtrl::GetDocumentSensorTemplate(m_pDocument); id != 0 && GetFormsExplorer())
+        m_infoBar.ApplySensorTemplate(id);
+    if (g_DesktopManager.IsEnabled()) {
+        m_infoBar.SetForceVisible(true);
+        if (m_pContextToolbar == nullptr)
+            CreateContextToolbar();
+    }
+    UpdateContextToolbar(false);
+    SetChildPosition(true);
+}
+
+long CVQPropertyExplorer::GetContextToolbarState() {
+    const variant value = m_sensors->SensorGetValue(sensor_context_toolbar);
+    if (value.IsFlagOn(variant::flag_invalid))
+        return 0;
+    switch (value.GetType()) {
+    case variant::vt_long:
+    case variant::vt_bool:
+    case variant::vt_value32:
+    case variant::vt_number:
+    case variant::vt_currency:
+    case variant::vt_span:
+    case variant::vt_string:
+        return value.ToLong();
+    case variant::vt_item:
+        return value.GetItem() != nullptr ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+void CVQPropertyExplorer::UpdateContextToolbar(bool bRelayout) {
+    CContextToolbarWnd* toolbar = m_pContextToolbar.get();
+    if (toolbar == nullptr || toolbar->GetSafeHwnd() == nullptr || !g_DesktopManager.IsEnabled())
+        return;
+    const long state = GetContextToolbarState();
+    toolbar->SetActive(state != 0);
+    if (CFormsExplorer* forms = GetFormsExplorer()) {
+        // The pages' item: the forms ask the state through their gate, and lay the panes out again.
+        forms->UpdateContextToolbar(bRelayout);
+        return;
+    }
+    if (state != 0) {
+        if ((toolbar->GetStyle() & WS_VISIBLE) == 0)
+            toolbar->Rebuild(true, false);
+        if (toolbar->GetButtonCount() > 0) {
+            toolbar->ShowWindow(SW_SHOW);
+        } else {
+            toolbar->ShowWindow(SW_HIDE);
+            toolbar->Clear();
+        }
+    } else {
+        toolbar->ShowWindow(SW_HIDE);
+        toolbar->Clear();
+    }
+    if (bRelayout)
+        SetChildPosition(true);
+}
+
+void CVQPropertyExplorer::CreateContextToolbar() {
+    if (m_pContextToolbar != nullptr || GetSafeHwnd() == nullptr)
+        return;
+    auto toolbar = std::make_unique<CContextToolbarWnd>();
+    toolbar->SetStyleEx(CContextToolbarWnd::style_etched);
+    toolbar->SetDocument(m_pDocument);
+    if (!toolbar->Create(RECT{0, 0, 0, 0}, this, IDC_CONTEXT_TOOLBAR))
+        return;
+    ::ShowWindow(toolbar->GetSafeHwnd(), SW_HIDE);
+    m_pContextToolbar = std::move(toolbar);
+    // The operations of the item the pages show, else of the explored item.
+    if (m_forms != nullptr)
+        m_forms->SetContextToolbar(m_pContextToolbar.get());
+    else
+        m_pContextToolbar->link(&m_server, 0, 0);
+    m_pContextToolbar->RefreshContent();
 }
 
 void CVQPropertyExplorer::ShowTree(BOOL bShow) {
@@ -556,6 +865,9 @@ void CVQPropertyExplorer::FillTree() {
         if (m_forms == nullptr) {
             m_forms = std::make_unique<CFormsExplorer>(m_pDocument);
             m_forms->SetShownHandler([this](qItem* item, int tree_index) { OnItemShown(item, tree_index); });
+            m_forms->SetContextToolbarGate([this] { return GetContextToolbarState() != 0; });
+            m_forms->UseOwnerPanes(
+                {&m_infoBar, this, [this] { CreateContextToolbar(); }, [this] { SetChildPosition(true); }});
             if (!m_forms->Create(this, GetInsideRect(), IDC_DOCUMENT_TREE + 1))
                 m_forms.reset();
         }
@@ -564,6 +876,12 @@ void CVQPropertyExplorer::FillTree() {
             SetDockedSize(FALSE, CSize(std::max(static_cast<int>(GetDockedSize(FALSE).cx), 820), 0), TRUE);
             m_tree.ShowWindow(SW_HIDE);
             m_forms->ShowWindow(SW_SHOW);
+            if (m_infoBar.GetSafeHwnd() != nullptr && (m_infoBar.GetStyle() & WS_VISIBLE) == 0) {
+                m_infoBar.ShowWindow(SW_SHOW);
+                if (const long id = CInfoBarCtrl::GetDocumentSensorTemplate(m_pDocument))
+                    m_infoBar.ApplySensorTemplate(id);
+            }
+            m_forms->SetContextToolbar(m_pContextToolbar.get());
             m_forms->SetProject(project);
             if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
                 frame->RecalcLayout();

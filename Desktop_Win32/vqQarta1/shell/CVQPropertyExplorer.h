@@ -7,6 +7,7 @@
 #include "document/CHistory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQGridControl.h"
+#include "forms/CFormsExplorer.h"
 
 #include "mfc/afx_controls.h"
 #include "vqframe/CVQBar.h"
@@ -17,8 +18,10 @@
 #include <vector>
 
 class CArchive;
+class CContextToolbarWnd;
 class CDocument;
-class CFormsExplorer;
+class CDynPropertyPage;
+class iSensor_class;
 class CSuperDocPort;
 class CSuperExplorerIF;
 class CVQSuperDoc;
@@ -89,10 +92,30 @@ public:
     enum : long { run_focus_page = 0x2000, run_refresh = 0x1000 };
     // SetData and GetDataInfo codes: back and forward in the history; the tree reads its rows again (and
     // with a value the explorer shows it).
-    enum : long { data_go_back = 141071, data_go_forward = 142072, data_reread_tree = 125072 };
+    // 125070 sets the port's root path (names after backslashes) and the frame's title follows; its
+    // CallServer answer is the path (null without a port).
+    enum : long {
+        data_go_back = 141071,
+        data_go_forward = 142072,
+        data_root_path = 125070,
+        data_reread_tree = 125072
+    };
     // Messages the bar answers: one it lets pass with 0, and a context toolbar's request to be shown or
     // hidden again.
     enum : UINT { msg_ignored = 2007, msg_update_context_toolbar = 2024 };
+    // The explorer's sensors: its title follows the explored item ("self"), and the document's
+    // context-toolbar state expression shows or hides the context toolbar.
+    enum : long { sensor_title = 10000, sensor_context_toolbar = 10001 };
+    static iSensor_class& sensor_class();
+    // How ExploreItem goes to an item: an ordinary step (a history entry), a move through the history
+    // (none), or a step after which the history starts again with the item.
+    enum : int { explore_step = 0, explore_history_move = -1, explore_restart = 1 };
+    // ExploreItem's flag that also drops every page built so far, so that each is built again.
+    enum : int { explore_invalidate_pages = 0x10000 };
+    // The command that shows the kept page template the active page was made from.
+    enum : UINT { ID_EDIT_PAGE_TYPE = 9899 };
+    // The explorers alive.
+    static int GetInstanceCount() noexcept;
     static constexpr const char* properties_caption = "Properties";
     // The list of the document tree inside the bar.
     enum : UINT { IDC_DOCUMENT_TREE = 0xE8F0 };
@@ -109,7 +132,9 @@ public:
     static constexpr const char* tree_shown_section = "Settings";
     static constexpr const char* tree_shown_setting = "Show tree";
 
-    explicit CVQPropertyExplorer(CVQSuperDoc* pDocument);
+    // Without a data server the explorer has a tree of its own; with one it shows what that server
+    // links it to, and has no tree.
+    explicit CVQPropertyExplorer(CVQSuperDoc* pDocument, CFitServer* pDataServer = nullptr);
     ~CVQPropertyExplorer() override;
 
     BOOL Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID,
@@ -117,8 +142,10 @@ public:
 
     CVQExplorerServer& GetDataServer() noexcept { return m_server; }
     CVQSuperDoc* GetDocument() const noexcept { return m_pDocument; }
-    // The document tree; there is always one, created with the bar's window.
-    CListBox& GetGridControl() noexcept { return m_tree; }
+    // The list of what the project holds; there is always one, created with the bar's window.
+    CListBox& GetDocumentList() noexcept { return m_tree; }
+    // The host window of the item tree.
+    CVQGridControl& GetGridControl() noexcept { return m_treeControl; }
     CHistory& GetHistory() noexcept { return m_history; }
     // The user opened an item in the pages (on that tree entry, -1 its own page): a step of the history.
     void OnItemShown(qItem* pItem, int nTreeIndex);
@@ -128,8 +155,60 @@ public:
 
     // Fills the document tree from the document on the first call only.
     void OnInit(int nReserved1, int nReserved2);
-    // Links the explorer to the item, records it in the history when bAddToHistory, rebuilds the pages.
-    void ExploreItem(int nReserved, qItem* pItem, int bAddToHistory);
+    // Shows the item (null: none) in the pages; nMode as explore_step, explore_history_move or
+    // explore_restart and above. The item already shown is not explored again unless the interface
+    // mode has bit 1. Pages that may not be left keep the explorer where it is.
+    void ExploreItem(int nMode, qItem* pItem, int nFlags);
+    // The history starts again: its only entry is the item (none without one).
+    void RestartHistory(qItem* pItem);
+    // Links the page-item link to the communicator of the item the active page shows; false when the
+    // active page shows none.
+    bool LinkActivePageItem();
+    // The second client, which follows the item the active page edits.
+    CFitServer& GetPageItemLink() noexcept { return m_pageItemLink; }
+    // The document refreshed its interface: the tree's visibility, the pages (unless bKeepPages), the
+    // context toolbar's state expression and the info bar's template are read again.
+    void RefreshFromDocument(bool bKeepPages);
+    // Shows the context toolbar for the explored item when its state value is nonzero, else hides and
+    // empties it; nothing without one or with desktops off.
+    void UpdateContextToolbar(bool bRelayout);
+    // The context toolbar's state value on the explored item: numbers as they are, texts by their
+    // decimal value, anything else 0.
+    long GetContextToolbarState();
+    // Shows the sheet panel the desktops' current state names.
+    virtual void EditProperties();
+    // The pages are put up again for the explored item.
+    void RepaginateSheet();
+    // The parent frame puts its title up again.
+    void UpdateFrameTitle();
+    // Shows the kept page template the active page was made from (command 9899).
+    void OnEditPageType();
+    // The active page when it is a page built from a dialog definition, else null.
+    CDynPropertyPage* GetActiveDynPage() const;
+    // Activates the page of that identifier (1 the first); false for none.
+    bool ActivatePage(std::int64_t nPageId);
+    // The caption strip above the pages, and the toolbar of the explored item's operations (null
+    // until desktops are on).
+    CInfoBarCtrl* GetInfoBar() noexcept { return &m_infoBar; }
+    CContextToolbarWnd* GetContextToolbar() const noexcept { return m_pContextToolbar.get(); }
+    // Makes the context toolbar (hidden) when there is none yet.
+    void CreateContextToolbar();
+    // Ids of the info bar and of the context toolbar.
+    enum : UINT { IDC_INFO_BAR = 65535, IDC_CONTEXT_TOOLBAR = 100 };
+    // Heights of the info bar (the compact interface mode's too) and of the context toolbar (the
+    // etched one's too); the gap between the tree and the pages is tree_gap.
+    static constexpr int info_bar_height = 22;
+    static constexpr int compact_info_bar_height = 16;
+    static constexpr int context_toolbar_height = 22;
+    static constexpr int etched_context_toolbar_height = 28;
+    // The bar's client rectangle the panes are laid out in (narrower where the interface mode docks
+    // pinnable panels).
+    CRect GetBarClientRect() const;
+    // Lays out the tree, the info bar, the context toolbar and the pages.
+    void SetChildPosition(bool bNoZOrder);
+    // The info bar's window rectangle, in the explorer's client coordinates unless bScreen; empty
+    // without one.
+    void GetInfoBarRect(CRect& rect, bool bScreen) const;
     qItem* GetExploredItem() const { return m_server.GetServerItem(); }
     // Re-creates the panes: the document tree again from the document.
     void Rebuild(BOOL bFlag);
@@ -147,7 +226,8 @@ public:
     void OnToggleTree();
     bool IsItemTreeShown() const noexcept { return m_bShowItemTree; }
     // Whether the explorer has its own tree and shows it.
-    bool IsTreeShown() const noexcept { return m_bShowItemTree; }
+    bool IsTreeShown() const noexcept { return m_bOwnTree && m_bShowItemTree; }
+    bool HasOwnTree() const noexcept { return m_bOwnTree; }
     // The size the bar asks for: the tree and the pages beside it, at least 400 pixels high.
     CSize GetOptimalSize() const;
 
@@ -180,7 +260,7 @@ public:
     // The splitter between the tree and the pages (client coordinates); empty while the tree is hidden.
     CRect GetSplitterRect() const;
     // Lays the tree, the list and the pages out in the bar.
-    void PlaceChildren();
+    void PlaceChildren() { SetChildPosition(true); }
     // Explores an item the user chose in the tree, and the pages show it; false for no item.
     bool ExploreChosenItem(qItem* pItem);
     void ActualizeBar(int nFlags) override;
@@ -221,6 +301,8 @@ protected:
     bool OnSplitterMouse(UINT message, WPARAM wParam, LPARAM lParam);
     // Points the item tree's port at the document's project.
     void AttachItemTree();
+    // Draws the splitter's ghost on the screen (its old place erased when given).
+    void DrawDragGhost(const CRect& now, const CRect* before);
     // Shows an item the history moved to, on the page it was left on.
     void LandOn(qItem* pItem, std::int64_t nPageId);
     DECLARE_MESSAGE_MAP()
@@ -234,11 +316,22 @@ private:
     std::unique_ptr<CSuperExplorerIF> m_treeFactory;
     CVQGridControl m_treeControl;
     std::unique_ptr<CSuperDocPort> m_docPort;
+    bool m_bOwnTree = true;
     bool m_bShowItemTree = false;
     int m_nTreeWidth = default_tree_width;
     bool m_bTracking = false;
-    int m_nTrackStartX = 0;
-    int m_nTrackX = 0;
+    // The splitter's ghost where the drag began and where it is now, screen coordinates.
+    CRect m_dragStart, m_dragRect;
+    // The sensors' client, linked to the explorer's server: "self" is the explored item.
+    class Explorer_sensors : public CFitClient {
+    public:
+        explicit Explorer_sensors(CVQPropertyExplorer& owner) : m_owner(owner) {}
+        CVQPropertyExplorer& m_owner;
+    };
+    std::unique_ptr<Explorer_sensors> m_sensors;
+    CFitServer m_pageItemLink{1, -1, 0, 0, 0};
+    CInfoBarCtrl m_infoBar;
+    std::unique_ptr<CContextToolbarWnd> m_pContextToolbar;
     std::unique_ptr<CFormsExplorer> m_forms;
     CHistory m_history;
     std::vector<std::unique_ptr<CVQExplorerPage>> m_pages;

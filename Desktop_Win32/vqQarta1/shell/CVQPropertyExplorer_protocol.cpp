@@ -4,8 +4,10 @@
 #include "shell/CDesktopManager.h"
 
 #include "entity_grids/CSuperExplorerIF.h"
+#include "forms/CContextToolbarWnd.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
+#include "shell/CMainFrame.h"
 
 #include "mfc/afx_app.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -13,7 +15,9 @@
 #include "vqkernel/qItem.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using CVQExplorerServer = CVQPropertyExplorer::CVQExplorerServer;
 
@@ -47,6 +51,20 @@ int CVQExplorerServer::SetData(long id, const variant& value) {
     case CVQPropertyExplorer::data_go_forward:
         m_owner.GoForward();
         return 1;
+    case CVQPropertyExplorer::data_root_path: {
+        // The names from the port's root down, each after a backslash.
+        std::vector<std::string> path;
+        const std::string text = value.ToString().str();
+        for (std::size_t at = 0; at <= text.size();) {
+            const std::size_t end = std::min(text.find('\\', at), text.size());
+            if (end > at)
+                path.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        m_owner.SetRootPath(std::move(path));
+        m_owner.UpdateFrameTitle();
+        return 1;
+    }
     case CVQPropertyExplorer::data_reread_tree: {
         m_owner.GetItemTreeGrid().RereadRows(-1, 1, 1);
         // With a value the explorer shows that item, and its clients hear so.
@@ -94,8 +112,11 @@ std::string CVQPropertyExplorer::OneLineTitle(std::string text) {
 }
 
 void CVQPropertyExplorer::GetTitle(CString& out) const {
-    qItem* item = GetExploredItem();
-    std::string text = item != nullptr && !item->is_deleted() ? item->GetDisplayText().str() : std::string();
+    // The text of the title sensor's value ("self": the explored item).
+    const variant value = m_sensors->SensorGetValue(sensor_title);
+    qItem* item = value.GetType() == variant::vt_item ? value.GetItem() : nullptr;
+    std::string text = item != nullptr ? (item->is_deleted() ? std::string() : item->GetDisplayText().str())
+                                       : value.ToString().str();
     text = OneLineTitle(std::move(text));
     if (m_docPort != nullptr) {
         // The names from the port's root down, each after a backslash.
@@ -173,7 +194,7 @@ void CVQPropertyExplorer::GoForward() {
 
 void CVQPropertyExplorer::LandOn(qItem* pItem, std::int64_t nPageId) {
     m_bNavigating = true;
-    ExploreItem(0, pItem, 0);
+    ExploreItem(explore_history_move, pItem, 0);
     if (CFormsExplorer* forms = GetFormsExplorer();
         forms != nullptr && (nPageId <= 0 || !forms->ShowPage(static_cast<int>(nPageId - 1), pItem, true)))
         forms->ShowItem(pItem, true);
@@ -189,8 +210,45 @@ void CVQPropertyExplorer::ShowItemProperties(qItem* pItem) {
     show_entity_modal_sheet(&shown, properties_caption, CString(), CString(), false, 0, -1, false, 0);
 }
 
+void CVQPropertyExplorer::EditProperties() {
+    if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        main->PanelShow(static_cast<long>(g_DesktopManager.GetCurrentState().sheet_id));
+}
+
+void CVQPropertyExplorer::RepaginateSheet() {
+    m_server.refresh_clients(-1, &m_server);
+    if (CFormsExplorer* forms = GetFormsExplorer(); forms != nullptr && forms->GetActivePage() != nullptr)
+        forms->GetActivePage()->Rebuild();
+}
+
+void CVQPropertyExplorer::OnEditPageType() {
+    if (GetActiveDynPage() != nullptr && m_pDocument != nullptr)
+        GetFormsExplorer()->EditPageType();
+}
+
+CDynPropertyPage* CVQPropertyExplorer::GetActiveDynPage() const {
+    CFormsExplorer* forms = GetFormsExplorer();
+    return forms != nullptr ? forms->GetActivePage() : nullptr;
+}
+
+bool CVQPropertyExplorer::ActivatePage(std::int64_t nPageId) {
+    CFormsExplorer* forms = GetFormsExplorer();
+    if (forms == nullptr || nPageId <= 0 || nPageId > forms->GetPageCount())
+        return false;
+    return forms->ShowPage(static_cast<int>(nPageId - 1), GetExploredItem(), false);
+}
+
+void CVQPropertyExplorer::GetInfoBarRect(CRect& rect, bool bScreen) const {
+    rect.SetRectEmpty();
+    if (m_infoBar.GetSafeHwnd() == nullptr)
+        return;
+    m_infoBar.GetWindowRect(&rect);
+    if (!bScreen)
+        ScreenToClient(&rect);
+}
+
 CSize CVQPropertyExplorer::GetOptimalSize() const {
-    return CSize(m_nTreeWidth + 460, 400);
+    return CSize(m_nTreeWidth + 460, std::max(400, static_cast<int>(GetDockedSize(FALSE).cy)));
 }
 
 BOOL CVQPropertyExplorer::PreTranslateMessage(MSG* pMsg) {

@@ -1,4 +1,5 @@
 // The main frame's docking panels: where the project's sheet bars dock, float and reappear.
+#include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/panel_placement.h"
 
@@ -223,6 +224,11 @@ void CMainFrame::PanelShow(CControlBar* pBar) {
         ToggleDockBar(bar, 1);
     if (HWND child = ::GetWindow(bar->GetSafeHwnd(), GW_CHILD))
         ::SetFocus(child);
+}
+
+void CMainFrame::PanelShow(long nKey) {
+    if (CEntityPropertySheet* sheet = FindEntityPropertySheet(nKey))
+        PanelShow(sheet);
 }
 
 BOOL CMainFrame::ToggleDockBar(CControlBar* pBar, int nStyle) {

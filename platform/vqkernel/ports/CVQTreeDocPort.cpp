@@ -21,6 +21,10 @@ CSuperDocItem::CSuperDocItem(qItem* item, int level, CSuperDocItem* parent)
     m_path = (parent != nullptr ? parent->GetPath() + "/" : std::string()) + (item ? item_key(item) : "-");
 }
 
+Doc_item* CSuperDocItem::GetLastDocItem() const {
+    return (GetLastMarks() & mark_item) != 0 ? CVQDocItem::GetItemCommunicator(GetQItem()) : nullptr;
+}
+
 // ---- CVQTreeDocPort
 
 CVQTreeDocPort::CVQTreeDocPort(CDocument* document) : CVQDocPort(document) {}

@@ -47,6 +47,13 @@ public:
     CSuperDocItem* GetParentNode() const noexcept { return m_pParent; }
     // The ids of the items from the top node down to this one, as "hi:lo/hi:lo".
     const std::string& GetPath() const noexcept { return m_path; }
+    // The marks of the last element of the node's path: mark_item when it stands for a kernel item,
+    // mark_port for a port. A node of a tree port stands for its item.
+    enum : unsigned { mark_item = 0x1, mark_port = 0x2 };
+    unsigned GetLastMarks() const noexcept { return GetQItem() != nullptr ? mark_item : 0U; }
+    // The document item of the last element: the communicator of the node's item for an item mark,
+    // else null.
+    Doc_item* GetLastDocItem() const;
     // The grid part that re-reads when the node's subtree changes; not owned.
     void SetRefreshTree(CFitClient* tree) noexcept { m_pRefreshTree = tree; }
     CFitClient* GetRefreshTree() const noexcept { return m_pRefreshTree; }

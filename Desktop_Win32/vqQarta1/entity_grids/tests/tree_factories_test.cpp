@@ -4,7 +4,9 @@
 #include "entity_grids/CSuperExplorerIF.h"
 #include "entity_grids/CTwoColumnTreeFactories.h"
 
+#include "figura/CEntityDocItem.h"
 #include "vqgrid/CFitGrid.h"
+#include "vqkernel/kernel_bridges.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/sensors.h"
@@ -187,6 +189,55 @@ TEST_F(Tree_factory, ExplorerCellsShowTheirRowAndFollowTheOptions) {
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->GetItemText(), activity(data)->GetDisplayText().str()) << "row " << data;
     }
+}
+
+// The program's communicators are entity communicators, as the application installs them.
+class Entity_communicators : public Do_wyrzucenia_przelotka_do_qartaa {
+public:
+    Entity_communicators() : m_previous(do_wyrzucenia_przelotka_do_qartaa) {
+        do_wyrzucenia_przelotka_do_qartaa = this;
+    }
+    ~Entity_communicators() override { do_wyrzucenia_przelotka_do_qartaa = m_previous; }
+    CFitServer* create_communicator(qItem* item) override {
+        return CEntityDocItem::CreateItemCommunicator(item);
+    }
+
+private:
+    Do_wyrzucenia_przelotka_do_qartaa* m_previous;
+};
+
+// Only a tree node whose innermost level is marked as an item held by an entity communicator gets
+// the entity cell; a row that is itself an entity communicator but no tree node does not.
+TEST_F(Tree_factory, ExplorerMakesEntityCellsOnlyForNodesMarkedAsItems) {
+    Entity_communicators communicators;
+    CSuperDocPort tree_port;
+    tree_port.SetRootItem(project, true);
+    auto* node = dynamic_cast<CSuperDocItem*>(tree_port.ReadFirst());
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetLastMarks() & CSuperDocItem::mark_item, CSuperDocItem::mark_item);
+    Doc_item* plain_row = CEntityDocItem::CreateItemCommunicator(activity(0));
+    ASSERT_NE(plain_row, nullptr);
+    struct Case {
+        const char* what;
+        Doc_item* row;
+        qItem* shown;
+        bool entity_cell;
+    };
+    CSuperExplorerIF f;
+    f.SetDocPort(&tree_port);
+    for (const Case& c :
+         {Case{"tree node", node, project, true}, Case{"plain row", plain_row, activity(0), false}}) {
+        std::unique_ptr<CVQGridItem> cell(f.CreateCellItem(0, 0, c.row));
+        auto* tree = dynamic_cast<CFitTreeGridItem*>(cell.get());
+        ASSERT_NE(tree, nullptr) << c.what;
+        EXPECT_EQ(dynamic_cast<CEntityTreeGridItem*>(tree) != nullptr, c.entity_cell) << c.what;
+        EXPECT_EQ(tree->GetRowItem(), c.shown) << c.what;
+        EXPECT_FALSE(tree->IsEditable()) << c.what;
+        EXPECT_EQ(tree->GetLinkMode(), 4) << c.what;
+    }
+    f.SetDocPort(nullptr);
+    CEntityDocItem::RemoveItemCommunicator(activity(0));
+    CEntityDocItem::RemoveItemCommunicator(project);
 }
 
 TEST_F(Tree_factory, RefreshWaitsForIdleUnlessAskedNow) {

@@ -88,7 +88,7 @@ TEST_F(Project_frame, TheExplorerShowsTheProjectsPages) {
     CFormsExplorer* pages = explorer->GetFormsExplorer();
     ASSERT_NE(pages, nullptr);
     EXPECT_TRUE(pages->IsWindowVisible());
-    EXPECT_FALSE(explorer->GetGridControl().IsWindowVisible()) << "the plain list gives way to the pages";
+    EXPECT_FALSE(explorer->GetDocumentList().IsWindowVisible()) << "the plain list gives way to the pages";
     const auto texts = explorer->BuildTreeTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "        Activity"), texts.end());
     for (const char* storage : {"        UIDialog", "        UIPage"})
@@ -115,8 +115,8 @@ TEST_F(Project_frame, AModelWithoutPagesKeepsThePlainList) {
     CVQPropertyExplorer* explorer = frame->GetExplorer();
     explorer->OnInit(0, 0);
     EXPECT_EQ(explorer->GetFormsExplorer(), nullptr);
-    EXPECT_TRUE(explorer->GetGridControl().IsWindowVisible());
-    EXPECT_GT(explorer->GetGridControl().GetCount(), 0);
+    EXPECT_TRUE(explorer->GetDocumentList().IsWindowVisible());
+    EXPECT_GT(explorer->GetDocumentList().GetCount(), 0);
 }
 
 // The "xtree" setting lets the explorer show the project's items in a tree left of the pages: a choice in
@@ -139,9 +139,10 @@ TEST_F(Project_frame, TheItemTreeStandsBesideThePagesOnlyWhereTheSettingAllowsIt
         explorer->OnInit(0, 0);
         CFormsExplorer* pages = explorer->GetFormsExplorer();
         ASSERT_NE(pages, nullptr);
+        // The pages start with their list, at the left of the info bar and of the page shown.
         const auto pages_left = [&] {
             CRect r;
-            pages->GetWindowRect(&r);
+            pages->GetTree().GetWindowRect(&r);
             explorer->ScreenToClient(&r);
             return static_cast<int>(r.left);
         };

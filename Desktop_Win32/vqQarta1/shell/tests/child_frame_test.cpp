@@ -70,7 +70,7 @@ TEST_F(Child_frame, TheExplorerIsDockedAtTheLeftAndListsTheProject) {
     EXPECT_GE(view.left, bar.right); // the view takes what the bar leaves
     EXPECT_EQ(view.right, client.right);
 
-    CListBox& tree = explorer->GetGridControl();
+    CListBox& tree = explorer->GetDocumentList();
     ASSERT_GT(tree.GetCount(), 0);
     CString first;
     tree.GetText(0, first);
@@ -91,7 +91,7 @@ TEST_F(Child_frame, F6StepsTheKeyboardThroughTheWindowsPanesAndShiftF6Back) {
     m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 0);
     ASSERT_NE(explorer, nullptr);
     const HWND item_tree = explorer->GetItemTreeControl().GetSafeHwnd();
-    const HWND document_tree = explorer->GetGridControl().GetSafeHwnd();
+    const HWND document_tree = explorer->GetDocumentList().GetSafeHwnd();
     ASSERT_EQ(frame->GetPanes(), (std::vector<HWND>{item_tree, document_tree}));
     auto press = [&](std::vector<UINT> chord) {
         for (UINT vk : chord)
@@ -300,7 +300,7 @@ TEST_F(Explorer, ExploringAnItemKeepsHistoryNamesTheTitleAndFeedsThePages) {
     qItem* second = new_item();
     explorer->ExploreItem(0, first, 1);
     explorer->ExploreItem(0, second, 1);
-    explorer->ExploreItem(0, first, 0); // not recorded
+    explorer->ExploreItem(CVQPropertyExplorer::explore_history_move, first, 0); // not recorded
     EXPECT_EQ(explorer->GetExploredItem(), first);
     EXPECT_EQ(page.GetSinglePageServer(), first);
     EXPECT_EQ(frame->GetTitle(), "Cantiere Nord - Lavorazione");
