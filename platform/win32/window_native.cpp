@@ -208,10 +208,11 @@ void apply_focus_in(HWND hwnd) {
             return;
         target = popup;
     }
-    if (GetActiveWindow() == target)
+    if (GetForegroundWindow() == target)
         return;
+    // The display runs on one thread; the window may be another thread's, which then activates it.
     FromNative from(target == hwnd ? hwnd : nullptr);
-    SetActiveWindow(target);
+    activate_window(target, WA_ACTIVE, target == hwnd);
 }
 
 void on_native_event(HWND hwnd, const display::Event& e) {
