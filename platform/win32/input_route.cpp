@@ -528,16 +528,16 @@ void activate_window(HWND hwnd, int how, bool display_did) {
             if (w->queue != me) {
                 // The window takes the foreground; the thread it belongs to activates it when it reads
                 // its queue, and is never sent a message for it from here.
-                if (g_foreground == hwnd && !display_did)
+                theirs = w->queue;
+                if (theirs && display_did)
+                    theirs->display_gave = hwnd;
+                if (g_foreground == hwnd)
                     return;
                 elsewhere = true;
-                theirs = w->queue;
                 auto previous = queue_of_window(g_foreground);
                 if (previous != me && previous != theirs)
                     left = std::move(previous);
                 g_foreground = hwnd;
-                if (theirs && display_did)
-                    theirs->display_gave = hwnd;
                 if (auto o = w->owner ? find_window(w->owner) : nullptr)
                     o->last_active_popup = hwnd;
             }
@@ -613,7 +613,9 @@ HWND SetFocus(HWND hwnd) {
 }
 
 HWND GetFocus() {
-    const std::shared_ptr<ThreadQueue> q = current_queue();
+    const std::shared_ptr<ThreadQueue> q = existing_queue();
+    if (!q)
+        return nullptr;
     std::lock_guard<std::recursive_mutex> lk(user_lock());
     return own_window(*q, q->focus);
 }
@@ -635,7 +637,9 @@ HWND SetActiveWindow(HWND hwnd) {
 }
 
 HWND GetActiveWindow() {
-    const std::shared_ptr<ThreadQueue> q = current_queue();
+    const std::shared_ptr<ThreadQueue> q = existing_queue();
+    if (!q)
+        return nullptr;
     std::lock_guard<std::recursive_mutex> lk(user_lock());
     return own_window(*q, q->active);
 }

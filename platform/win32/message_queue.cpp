@@ -385,6 +385,10 @@ std::shared_ptr<ThreadQueue> current_queue() {
     return t_queue.q;
 }
 
+std::shared_ptr<ThreadQueue> existing_queue() {
+    return t_queue.q;
+}
+
 std::shared_ptr<ThreadQueue> queue_of_thread(DWORD thread_id) {
     if (thread_id == GetCurrentThreadId())
         return current_queue();

@@ -218,6 +218,8 @@ void link_locked(Window& w, HWND after);
 
 // ---- queues (message_queue.cpp) ----
 std::shared_ptr<ThreadQueue> current_queue();
+// The calling thread's queue when it has one (null when it never read or made windows), not made here.
+std::shared_ptr<ThreadQueue> existing_queue();
 std::shared_ptr<ThreadQueue> queue_of_thread(DWORD thread_id);
 void notify_queue(ThreadQueue& q); // call with q.host->m held
 void hint_paint(const std::shared_ptr<ThreadQueue>& q);

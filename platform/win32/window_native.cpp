@@ -208,11 +208,13 @@ void apply_focus_in(HWND hwnd) {
             return;
         target = popup;
     }
-    if (GetForegroundWindow() == target)
+    if (GetActiveWindow() == target)
         return;
-    // The display runs on one thread; the window may be another thread's, which then activates it.
     FromNative from(target == hwnd ? hwnd : nullptr);
-    activate_window(target, WA_ACTIVE, target == hwnd);
+    if (GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId())
+        SetActiveWindow(target);
+    else
+        activate_window(target, WA_ACTIVE, target == hwnd); // that thread activates it
 }
 
 void on_native_event(HWND hwnd, const display::Event& e) {
