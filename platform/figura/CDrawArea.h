@@ -22,6 +22,8 @@ class CShapeUpdateInfo;
 class CTool;
 class Area_shapes_selector;
 class Quad_index;
+class User_assistance_interface;
+class qItem;
 class Quad_unit_converter;
 class Shapes_collection_tool;
 struct HitTestInfo;
@@ -185,6 +187,21 @@ public:
     Quad_unit_converter* get_quad_converter() const noexcept { return m_pConverter; }
     void set_quad_index(Quad_index* pIndex) noexcept;
     Quad_index* get_quad_index() const noexcept { return m_pQuadIndex; }
+    bool is_indexed() const noexcept { return m_pQuadIndex != nullptr; }
+    // The client that evaluates the area's expressions.
+    CFitClient* GetEvaluator() const noexcept { return SensorGetEvaluator(); }
+    // A drawing that finds its shapes otherwise answers the item's shape; the base knows none.
+    virtual CShape* alternative_find_shape_by_item(qItem* pItem) {
+        (void)pItem;
+        return nullptr;
+    }
+    void SetTrackingMode(bool bOn) noexcept { m_bTrackingMode = bOn; }
+    bool IsInTrackingMode() const noexcept { return m_bTrackingMode; }
+    // Marks the chart elements of the selection; the base area keeps no marks.
+    virtual void mark_all_selected_elements(bool bOn) { (void)bOn; }
+    // Who the area hands its deferred updates to (not owned).
+    void set_updater(User_assistance_interface* pUpdater) noexcept { m_pUpdater = pUpdater; }
+    User_assistance_interface* get_updater() const noexcept { return m_pUpdater; }
     void set_collection_tool(Shapes_collection_tool* pTool) noexcept { m_pCollectionTool = pTool; }
     Shapes_collection_tool* get_collection_tool() const noexcept { return m_pCollectionTool; }
     // The custom tool of that id selects for the area; false (none kept) when it is no selector.
@@ -256,6 +273,8 @@ private:
     Shapes_collection_tool* m_pCollectionTool = nullptr;
     Area_shapes_selector* m_pSelector = nullptr;
     bool m_bIdFilter = false;
+    bool m_bTrackingMode = false;
+    User_assistance_interface* m_pUpdater = nullptr;
     std::vector<std::uint32_t> m_verify;
     std::vector<Quad_element_info*> m_drawn;
     // The thinned paint: strokes already drawn, and which cells of the view hold a name.

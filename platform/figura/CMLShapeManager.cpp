@@ -35,6 +35,18 @@ void CDraw2Himetric::Calculate(double& x, double& y) const {
     y = y * himetric_per_inch / figura_logical_dpi / zoom;
 }
 
+CHimetric2Draw::CHimetric2Draw(std::function<float()> zoom)
+    : CCalcFunction(CMultiLayerCalcManager::layer_himetric, CMultiLayerCalcManager::layer_logical),
+      m_zoom(std::move(zoom)) {}
+
+CHimetric2Draw::~CHimetric2Draw() = default;
+
+void CHimetric2Draw::Calculate(double& x, double& y) const {
+    const double zoom = usable_zoom(m_zoom);
+    x = x * figura_logical_dpi * zoom / himetric_per_inch;
+    y = y * figura_logical_dpi * zoom / himetric_per_inch;
+}
+
 CCalcFunction* CCalculationPath::GetAt(int nIndex) const noexcept {
     return nIndex >= 0 && nIndex < GetTransCount() ? m_steps[static_cast<std::size_t>(nIndex)].get() : nullptr;
 }

@@ -39,6 +39,68 @@ private:
     std::function<float()> m_zoom;
 };
 
+// HIMETRIC (layer 2) to the logical pixels of a drawing (layer 10) at the zoom of the moment: the
+// inverse of CDraw2Himetric.
+class CHimetric2Draw : public CCalcFunction {
+public:
+    explicit CHimetric2Draw(std::function<float()> zoom);
+    ~CHimetric2Draw() override;
+    void Calculate(double& x, double& y) const override;
+
+private:
+    std::function<float()> m_zoom;
+};
+
+// A step between two layers that leaves the point as it is; the base of the transitions.
+class CBaseTransition : public CCalcFunction {
+public:
+    explicit CBaseTransition(long nFromLayer = 0, long nToLayer = 0) noexcept
+        : CCalcFunction(nFromLayer, nToLayer) {}
+    void Calculate(double& x, double& y) const override {
+        (void)x;
+        (void)y;
+    }
+};
+
+// The transition of two layers with the same units.
+class CEmptyTrans : public CBaseTransition {
+public:
+    explicit CEmptyTrans(long nFromLayer = 0, long nToLayer = 0) noexcept
+        : CBaseTransition(nFromLayer, nToLayer) {}
+};
+
+// x' = x * scale + offset, each axis on its own.
+class CLinearTransition : public CBaseTransition {
+public:
+    explicit CLinearTransition(long nFromLayer = 0, long nToLayer = 0) noexcept
+        : CBaseTransition(nFromLayer, nToLayer) {}
+    void SetScale(double sx, double sy) noexcept {
+        m_sx = sx;
+        m_sy = sy;
+    }
+    void SetOffset(double ox, double oy) noexcept {
+        m_ox = ox;
+        m_oy = oy;
+    }
+    void Calculate(double& x, double& y) const override {
+        x = x * m_sx + m_ox;
+        y = y * m_sy + m_oy;
+    }
+
+private:
+    double m_sx = 1.0, m_sy = 1.0, m_ox = 0.0, m_oy = 0.0;
+};
+
+// One layer of a multi-layer calculator, by its id.
+class CCalcLayer {
+public:
+    explicit CCalcLayer(long nId = 0) noexcept : m_nId(nId) {}
+    long GetId() const noexcept { return m_nId; }
+
+private:
+    long m_nId;
+};
+
 // The steps from one layer to another, run in order. The path owns its steps.
 class CCalculationPath {
 public:

@@ -120,6 +120,12 @@ public:
     void SetZOrder(long nZOrder);
     long GetDrawLayerId() const noexcept { return m_nLayer; }
     void set_inserted_layer_id(long nLayer) noexcept { m_nLayer = nLayer; }
+    // The layer the shape would rather be drawn in.
+    long get_favorite_layer_id() const noexcept { return m_nFavoriteLayer; }
+    void set_favorite_layer_id(long nLayer) noexcept { m_nFavoriteLayer = nLayer; }
+    // The order within the layer, as the z order: a held shape moves to its new place at once.
+    long get_layer_z_order() const noexcept { return GetZOrder(); }
+    void set_layer_z_order(long nZOrder) { SetZOrder(nZOrder); }
     std::uint32_t GetShapeFlags() const noexcept { return m_nFlags; }
     // The second argument says whether the bits are set or cleared.
     void SetShapeFlags(std::uint32_t nMask, bool bOn) noexcept;
@@ -174,6 +180,8 @@ public:
     void SetDocumentItem(qItem* pItem) noexcept { m_pItem = qItemPtr(pItem); }
     std::uint32_t get_element_handle() const noexcept { return m_nElement; }
     void set_element_handle(std::uint32_t nHandle) noexcept;
+    // Whether a chart element places the shape, that is whether the area's quad index holds it.
+    bool is_indexed_in_quad() const noexcept { return m_nElement != 0; }
 
     // Size of the handle squares, in pixels.
     static constexpr int handle_size = 6;
@@ -191,6 +199,7 @@ private:
     long m_nDrawerKind = 0;
     long m_nZOrder = 0;
     long m_nLayer = 0;
+    long m_nFavoriteLayer = 0;
     std::uint64_t m_nTicket = 0;
     // Where the manager holds the shape (checked against the manager's list before use).
     std::size_t m_nIndex = 0;
@@ -257,6 +266,16 @@ public:
     CShapeManager& operator=(const CShapeManager&) = delete;
 
     CGraphicsManager* GetGraphManager() const noexcept { return m_pGraphicsManager; }
+    // The index of the held shapes.
+    const Pointer_set<CShape>* get_index() const noexcept { return &m_held; }
+    // Bits of the manager's state word: set_state_flag sets the mask's bits or clears them;
+    // is_state_flag answers whether any of them is set.
+    void set_state_flag(std::uint32_t nMask, bool bOn) noexcept {
+        m_nState = bOn ? m_nState | nMask : m_nState & ~nMask;
+    }
+    bool is_state_flag(std::uint32_t nMask) const noexcept { return (m_nState & nMask) != 0; }
+    // Whether the tools raise their errors instead of reporting them; the library's managers do not.
+    bool are_tool_exceptions_enabled() const noexcept { return m_bToolExceptions; }
     // Work put off to idle time (sensors to fire, queued events); the base has none.
     virtual void OnIdle() {}
     virtual unsigned long on_update(unsigned long) { return 0; }
@@ -376,4 +395,6 @@ private:
     // Moves whenever the list, its order or a shape's element handle changes.
     std::uint64_t m_nShapesStamp = 0;
     std::uint64_t m_nMappingStamp = 0;
+    std::uint32_t m_nState = 0;
+    bool m_bToolExceptions = false;
 };

@@ -39,10 +39,21 @@ enum : long { himetric = 2, logical = 10, time_location = 20, high_precision = 3
 }
 
 // One point computed on every layer its manager knows, from the primitive it was given.
+class CGPContainer;
+
 class CMultiLayerCalcObject {
 public:
-    CMultiLayerCalcObject(long nSourceKind, CMultiLayerCalcManager* pManager) noexcept
+    explicit CMultiLayerCalcObject(long nSourceKind = 0, CMultiLayerCalcManager* pManager = nullptr) noexcept
         : m_nKind(nSourceKind), m_pManager(pManager) {}
+    virtual ~CMultiLayerCalcObject() = default;
+    CMultiLayerCalcObject(const CMultiLayerCalcObject&) = default;
+    CMultiLayerCalcObject& operator=(const CMultiLayerCalcObject&) = default;
+    // Asked before the points of a container go to another layer; true takes the transformation over.
+    virtual bool on_before_transformation(CGPContainer* pFrom, CGPContainer* pTo) {
+        (void)pFrom;
+        (void)pTo;
+        return false;
+    }
     void Add(const CGPoint& p) noexcept { m_source = p; }
     void Add(const CGTLPoint& p) noexcept { m_source = p; }
     void Add(const CGHighPrecPoint& p) noexcept { m_source = p; }

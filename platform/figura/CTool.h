@@ -30,6 +30,8 @@ struct SToolInitInfo {
     CFitDlgControl* control = nullptr;
     CTracker* tracker = nullptr;
     CShape* shape = nullptr;
+    // Zero again.
+    void Reset() noexcept { *this = SToolInitInfo{}; }
 };
 
 // Told when a tool's press begins and ends (a grid that hosts several areas).

@@ -18,7 +18,8 @@ public:
 // Sizes one shape by its handles: the track tool on the handle pressed.
 class CSizerTool : public CTrackTool {
 public:
-    explicit CSizerTool(long nToolId) noexcept : CTrackTool(nToolId) {}
+    static constexpr long default_id = 60002;
+    explicit CSizerTool(long nToolId = default_id) noexcept : CTrackTool(nToolId) {}
 };
 
 // Inserts a figure of its template (the draw object registered under that id): a drag in the area

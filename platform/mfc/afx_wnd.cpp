@@ -3,6 +3,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_exception.h"
 #include "mfc/afx_frame.h"
+#include "mfc/afx_gdi.h"
 #include "mfc/modal_loops.h"
 #include "win32/win32_controls.h"
 
@@ -1019,6 +1020,16 @@ void CWnd::ValidateRect(LPCRECT lpRect) {
 }
 void CWnd::UpdateWindow() {
     ::UpdateWindow(m_hWnd);
+}
+void CWnd::Print(CDC* pDC, DWORD dwFlags) const {
+    if (m_hWnd && pDC)
+        ::SendMessageA(m_hWnd, WM_PRINT, reinterpret_cast<WPARAM>(pDC->GetSafeHdc()),
+                       static_cast<LPARAM>(dwFlags));
+}
+void CWnd::PrintClient(CDC* pDC, DWORD dwFlags) const {
+    if (m_hWnd && pDC)
+        ::SendMessageA(m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(pDC->GetSafeHdc()),
+                       static_cast<LPARAM>(dwFlags));
 }
 BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, HRGN hrgnUpdate, UINT flags) {
     return ::RedrawWindow(m_hWnd, lpRectUpdate, hrgnUpdate, flags);

@@ -9,9 +9,10 @@
 namespace win32::detail {
 namespace {
 
-// Input state shared by all threads; guarded by user_lock().
-HWND g_focus = nullptr;
-HWND g_active = nullptr;
+// Input state shared by all threads; guarded by user_lock(). Activation and focus are each thread's
+// own (ThreadQueue::active, ThreadQueue::focus); the foreground window is the one whose thread reads
+// the keyboard.
+HWND g_foreground = nullptr;
 HWND g_capture = nullptr;
 POINT g_cursor{0, 0};
 BYTE g_async_keys[256] = {};
@@ -77,11 +78,46 @@ std::shared_ptr<ThreadQueue> mouse_target_queue(POINT pt, bool press = false) {
 
 std::shared_ptr<ThreadQueue> key_target_queue() {
     std::lock_guard<std::recursive_mutex> lk(user_lock());
-    if (auto f = find_window(g_focus))
+    if (auto f = find_window(g_foreground))
         return f->queue;
-    if (auto a = find_window(g_active))
-        return a->queue;
     return nullptr;
+}
+
+// The window when it still exists and belongs to the queue's thread, else null (user lock held).
+HWND own_window(const ThreadQueue& q, HWND h) {
+    auto w = h ? find_window(h) : nullptr;
+    return w && w->queue.get() == &q ? h : nullptr;
+}
+
+// The queue of a window's thread; null for a window of another process or one that is gone (user lock
+// held).
+std::shared_ptr<ThreadQueue> queue_of_window(HWND h) {
+    auto w = h ? find_window(h) : nullptr;
+    return w ? w->queue : nullptr;
+}
+
+// Tells a thread that the foreground moved to or from its windows; it follows when it next reads its
+// queue. No lock may be held: the queue's own is taken.
+void tell_foreground_moved(const std::shared_ptr<ThreadQueue>& q) {
+    if (!q)
+        return;
+    std::lock_guard<std::mutex> lk(q->host->m);
+    if (!q->alive)
+        return;
+    q->foreground_moved = true;
+    notify_queue(*q);
+}
+
+// A message nobody waits for the answer of: sent to a window of the calling thread, queued for one of
+// another thread without waiting for it to be handled.
+void notify_window(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto w = find_window(hwnd);
+    if (!w)
+        return;
+    if (!w->queue || w->thread_id == GetCurrentThreadId())
+        send(hwnd, msg, wp, lp);
+    else
+        SendNotifyMessageA(hwnd, msg, wp, lp);
 }
 
 void enqueue(const std::shared_ptr<ThreadQueue>& q, InputEvent ev) {
@@ -234,9 +270,9 @@ bool translate_input(ThreadQueue& q, InputEvent& ev) {
         HWND target;
         {
             std::lock_guard<std::recursive_mutex> lk(user_lock());
-            auto f = find_window(g_focus);
-            auto a = find_window(g_active);
-            target = f && f->thread_id == tid ? g_focus : a && a->thread_id == tid ? g_active : nullptr;
+            target = own_window(q, q.focus);
+            if (!target)
+                target = own_window(q, q.active);
         }
         if (!target)
             return false;
@@ -275,9 +311,8 @@ bool translate_input(ThreadQueue& q, InputEvent& ev) {
     }
     if (ev.kind == InputKind::wheel) {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
-        auto f = find_window(g_focus);
-        if (f && f->thread_id == tid)
-            target = g_focus;
+        if (HWND f = own_window(q, q.focus))
+            target = f;
     }
     if (!target) {
         target = hit_test_tree(nullptr, ev.pt, &hit);
@@ -376,7 +411,7 @@ bool translate_input(ThreadQueue& q, InputEvent& ev) {
     return true;
 }
 
-void forget_window_input(HWND hwnd) {
+void forget_window_input(HWND hwnd, ThreadQueue* q) {
     HWND lost_capture = nullptr, lost_focus = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
@@ -384,13 +419,21 @@ void forget_window_input(HWND hwnd) {
             g_capture = nullptr;
             lost_capture = hwnd;
         }
-        if (g_focus && (g_focus == hwnd || IsChild(hwnd, g_focus) || !find_window(g_focus))) {
-            lost_focus = g_focus;
-            g_focus = nullptr;
+        if (q) {
+            if (q->focus && (q->focus == hwnd || IsChild(hwnd, q->focus) || !find_window(q->focus))) {
+                lost_focus = q->focus;
+                q->focus = nullptr;
+            }
+            if (q->active == hwnd)
+                q->active = nullptr;
+            if (q->display_gave == hwnd)
+                q->display_gave = nullptr;
         }
-        if (g_active == hwnd)
-            g_active = nullptr;
+        if (g_foreground == hwnd)
+            g_foreground = nullptr;
     }
+    // Both are windows of the thread that destroys them (when its windows are dropped at its end they
+    // are gone already).
     if (lost_capture && IsWindow(lost_capture))
         send(lost_capture, WM_CAPTURECHANGED, 0, 0);
     if (lost_focus && IsWindow(lost_focus))
@@ -407,44 +450,116 @@ void release_mouse_buttons(ThreadQueue& q) {
         set_key(q.key_state.data(), vk, false);
 }
 
-void activate_window(HWND hwnd, int how) {
+namespace {
+
+// Activation within the calling thread's queue q: hwnd is a top-level window of this thread, or null to
+// leave none active. With take_foreground the window becomes the foreground one too (null: this thread
+// gives the foreground up when it has it), and the thread that had it hears so by its queue.
+void activate_here(ThreadQueue& q, HWND hwnd, int how, bool take_foreground) {
     HWND old;
+    HWND other; // the window activated in old's place, for old's WM_ACTIVATE
+    bool display_knows = false;
+    std::shared_ptr<ThreadQueue> left;
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
-        if (hwnd) {
-            auto w = find_window(hwnd);
-            if (!w || (w->style & WS_CHILD))
-                return;
+        old = own_window(q, q.active);
+        if (take_foreground) {
+            if (hwnd && g_foreground != hwnd) {
+                auto previous = queue_of_window(g_foreground);
+                if (previous.get() != &q)
+                    left = std::move(previous);
+                g_foreground = hwnd;
+            } else if (!hwnd && own_window(q, g_foreground)) {
+                g_foreground = nullptr;
+            }
         }
-        old = g_active;
-        if (old == hwnd)
-            return;
-        g_active = hwnd;
-        if (auto w = find_window(hwnd); w && w->owner) {
-            if (auto o = find_window(w->owner))
-                o->last_active_popup = hwnd;
+        other = hwnd ? hwnd : g_foreground;
+        if (hwnd && q.display_gave == hwnd) {
+            display_knows = true;
+            q.display_gave = nullptr;
+        }
+        q.active = hwnd;
+        if (old != hwnd) {
+            if (auto w = find_window(hwnd); w && w->owner) {
+                if (auto o = find_window(w->owner))
+                    o->last_active_popup = hwnd;
+            }
         }
     }
+    tell_foreground_moved(left);
+    if (old == hwnd)
+        return;
     if (old && IsWindow(old)) {
         send(old, WM_NCACTIVATE, FALSE, 0);
         send(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, static_cast<WORD>(IsIconic(old))),
-             reinterpret_cast<LPARAM>(hwnd));
+             reinterpret_cast<LPARAM>(other));
     }
     if (hwnd && IsWindow(hwnd)) {
         SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         send(hwnd, WM_NCACTIVATE, TRUE, 0);
         send(hwnd, WM_ACTIVATE, MAKEWPARAM(static_cast<WORD>(how), static_cast<WORD>(IsIconic(hwnd))),
              reinterpret_cast<LPARAM>(old));
-        native_activated(hwnd);
+        if (!display_knows)
+            native_activated(hwnd);
     } else {
+        // No window of the thread is active: none of them keeps the focus.
         HWND focus;
         {
             std::lock_guard<std::recursive_mutex> lk(user_lock());
-            focus = g_focus;
+            focus = own_window(q, q.focus);
         }
-        if (focus && old && (focus == old || IsChild(old, focus)))
+        if (focus)
             SetFocus(nullptr);
     }
+}
+
+} // namespace
+
+void activate_window(HWND hwnd, int how, bool display_did) {
+    const std::shared_ptr<ThreadQueue> me = current_queue();
+    bool elsewhere = false; // another thread's window, or another program's
+    std::shared_ptr<ThreadQueue> theirs, left;
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        if (hwnd) {
+            auto w = find_window(hwnd);
+            if (!w || (w->style & WS_CHILD))
+                return;
+            if (w->queue != me) {
+                // The window takes the foreground; the thread it belongs to activates it when it reads
+                // its queue, and is never sent a message for it from here.
+                theirs = w->queue;
+                if (theirs && display_did)
+                    theirs->display_gave = hwnd;
+                if (g_foreground == hwnd)
+                    return;
+                elsewhere = true;
+                auto previous = queue_of_window(g_foreground);
+                if (previous != me && previous != theirs)
+                    left = std::move(previous);
+                g_foreground = hwnd;
+                if (auto o = w->owner ? find_window(w->owner) : nullptr)
+                    o->last_active_popup = hwnd;
+            }
+        }
+    }
+    if (!elsewhere) {
+        activate_here(*me, hwnd, how, true);
+        return;
+    }
+    tell_foreground_moved(left);
+    tell_foreground_moved(theirs);
+    // This thread's windows are no longer active.
+    activate_here(*me, nullptr, how, false);
+}
+
+void follow_foreground(ThreadQueue& q) {
+    HWND foreground;
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        foreground = own_window(q, g_foreground);
+    }
+    activate_here(q, foreground, WA_ACTIVE, false);
 }
 
 } // namespace win32::detail
@@ -452,15 +567,21 @@ void activate_window(HWND hwnd, int how) {
 using namespace win32::detail;
 
 HWND SetFocus(HWND hwnd) {
+    const std::shared_ptr<ThreadQueue> q = current_queue();
     HWND old;
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
-        old = g_focus;
+        old = own_window(*q, q->focus);
     }
     if (hwnd) {
         auto w = get_window(hwnd);
         if (!w || w->foreign || !w->queue)
             return nullptr;
+        // The focus is each thread's own: a window of another thread is not the caller's to focus.
+        if (w->queue != q) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
         if (w->style & WS_DISABLED)
             return nullptr;
         if (hwnd == old)
@@ -469,21 +590,21 @@ HWND SetFocus(HWND hwnd) {
         if (top != GetActiveWindow()) {
             activate_window(top, WA_ACTIVE);
             std::lock_guard<std::recursive_mutex> lk(user_lock());
-            if (g_focus == hwnd)
+            if (q->focus == hwnd)
                 return old;
-            old = g_focus;
+            old = own_window(*q, q->focus);
         }
     }
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
-        g_focus = hwnd;
+        q->focus = hwnd;
     }
     // The old window hears of its loss before the new one of its gain.
     if (old && IsWindow(old))
         send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
-        if (g_focus != hwnd)
+        if (q->focus != hwnd)
             return old; // the loser moved the focus elsewhere meanwhile
     }
     if (hwnd && IsWindow(hwnd))
@@ -492,9 +613,11 @@ HWND SetFocus(HWND hwnd) {
 }
 
 HWND GetFocus() {
+    const std::shared_ptr<ThreadQueue> q = existing_queue();
+    if (!q)
+        return nullptr;
     std::lock_guard<std::recursive_mutex> lk(user_lock());
-    auto w = find_window(g_focus);
-    return w && w->thread_id == GetCurrentThreadId() ? g_focus : nullptr;
+    return own_window(*q, q->focus);
 }
 
 HWND SetActiveWindow(HWND hwnd) {
@@ -503,17 +626,26 @@ HWND SetActiveWindow(HWND hwnd) {
         auto w = get_window(hwnd);
         if (!w || (w->style & WS_CHILD))
             return nullptr;
+        // Only a window of the calling thread: another thread's activation is that thread's own.
+        if (w->thread_id != GetCurrentThreadId()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
     }
     activate_window(hwnd, WA_ACTIVE);
     return old;
 }
 
 HWND GetActiveWindow() {
+    const std::shared_ptr<ThreadQueue> q = existing_queue();
+    if (!q)
+        return nullptr;
     std::lock_guard<std::recursive_mutex> lk(user_lock());
-    auto w = find_window(g_active);
-    return w && w->thread_id == GetCurrentThreadId() ? g_active : nullptr;
+    return own_window(*q, q->active);
 }
 
+// Any window of the program may take the foreground from any of its threads; a window of another
+// thread is activated by that thread, without waiting for it.
 BOOL SetForegroundWindow(HWND hwnd) {
     auto w = get_window(hwnd);
     if (!w)
@@ -524,7 +656,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
 
 HWND GetForegroundWindow() {
     std::lock_guard<std::recursive_mutex> lk(user_lock());
-    return find_window(g_active) ? g_active : nullptr;
+    return find_window(g_foreground) ? g_foreground : nullptr;
 }
 
 HWND SetCapture(HWND hwnd) {
@@ -538,7 +670,7 @@ HWND SetCapture(HWND hwnd) {
         g_capture = hwnd;
     }
     if (old && old != hwnd && IsWindow(old))
-        send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+        notify_window(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     auto ow = find_window(old);
     return ow && ow->thread_id == GetCurrentThreadId() ? old : nullptr;
 }
@@ -551,7 +683,7 @@ BOOL ReleaseCapture() {
         g_capture = nullptr;
     }
     if (old && IsWindow(old))
-        send(old, WM_CAPTURECHANGED, 0, 0);
+        notify_window(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
 
@@ -561,7 +693,8 @@ HWND GetCapture() {
     return w && w->thread_id == GetCurrentThreadId() ? g_capture : nullptr;
 }
 
-// One input state is shared by every thread here, so attaching changes nothing.
+// Each thread keeps its own activation and focus, and SetForegroundWindow hands the keyboard to a
+// window of any thread of the program already: attaching changes nothing.
 BOOL AttachThreadInput(DWORD, DWORD, BOOL) {
     return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace win32::detail {
 namespace {
@@ -214,6 +215,15 @@ bool fetch(ThreadQueue& q, MSG* out, HWND filter_hwnd, UINT lo, UINT hi, UINT re
     if (q.owns_native)
         display::process_native_events(0);
     serve_all_sent(q);
+    // The foreground moved on another thread: this thread's activation follows before it reads input,
+    // so that keys meant for its new focus find it.
+    bool moved = false;
+    {
+        std::lock_guard<std::mutex> lk(q.host->m);
+        moved = std::exchange(q.foreground_moved, false);
+    }
+    if (moved)
+        follow_foreground(q);
     const Filter filter = make_filter(filter_hwnd);
     auto take_posted = [&] {
         for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
@@ -372,6 +382,10 @@ std::shared_ptr<ThreadQueue> current_queue() {
         g_queues[q->thread_id] = q;
         t_queue.q = std::move(q);
     }
+    return t_queue.q;
+}
+
+std::shared_ptr<ThreadQueue> existing_queue() {
     return t_queue.q;
 }
 

@@ -188,6 +188,16 @@ struct ThreadQueue {
     HWND tracking_hwnd = nullptr;
     DWORD tracking_flags = 0;
     HWND hover_hwnd = nullptr;
+
+    // Activation and focus are the thread's own, as each input queue keeps them; only the foreground
+    // window (the one whose thread reads the keyboard) is shared. Guarded by user_lock():
+    HWND active = nullptr; // a top-level window of this thread, or none
+    HWND focus = nullptr;  // a window of this thread, or none
+    // The display gave this window the keyboard already: its activation does not ask for it again.
+    HWND display_gave = nullptr;
+    // Guarded by host->m: another thread moved the foreground to or from this thread's windows; this
+    // thread's activation follows when it next reads its queue.
+    bool foreground_moved = false;
 };
 
 // ---- window table (window_table.cpp) ----
@@ -208,6 +218,8 @@ void link_locked(Window& w, HWND after);
 
 // ---- queues (message_queue.cpp) ----
 std::shared_ptr<ThreadQueue> current_queue();
+// The calling thread's queue when it has one (null when it never read or made windows), not made here.
+std::shared_ptr<ThreadQueue> existing_queue();
 std::shared_ptr<ThreadQueue> queue_of_thread(DWORD thread_id);
 void notify_queue(ThreadQueue& q); // call with q.host->m held
 void hint_paint(const std::shared_ptr<ThreadQueue>& q);
@@ -222,10 +234,20 @@ void apply_key_state(ThreadQueue& q, const InputEvent& ev);
 // The toggle states of caps lock and num lock become the display's (display::lock_* bits; -1 leaves
 // them), in the queue's key state and the asynchronous one.
 void adopt_lock_keys(ThreadQueue& q, int locks);
-void forget_window_input(HWND hwnd); // focus, capture, activation of a window going away
+// Focus, capture and activation of a window going away; q is the queue of its thread (null for a window
+// of another process).
+void forget_window_input(HWND hwnd, ThreadQueue* q);
 // The window manager took a drag over and keeps the button's release: the buttons count as up.
 void release_mouse_buttons(ThreadQueue& q);
-void activate_window(HWND hwnd, int how);
+// Makes a top-level window the active one of its thread and the foreground window (null: the calling
+// thread's windows give up activation). A window of the calling thread is activated at once; one of
+// another thread is activated by that thread when it next reads its queue, and the calling thread's
+// own active window is deactivated now. A window of another thread is never sent a message for it.
+// display_did: the display gave the window the keyboard already.
+void activate_window(HWND hwnd, int how, bool display_did = false);
+// The foreground moved to or from the windows of this, the calling thread's, queue: its active window
+// and its focus follow.
+void follow_foreground(ThreadQueue& q);
 HWND hit_test_tree(HWND top, POINT screen, int* hit); // deepest enabled visible child, WM_NCHITTEST answered
 
 // ---- painting (paint_update.cpp) ----

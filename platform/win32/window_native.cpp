@@ -212,7 +212,10 @@ void apply_focus_in(HWND hwnd) {
     if (GetActiveWindow() == target)
         return;
     FromNative from(target == hwnd ? hwnd : nullptr);
-    SetActiveWindow(target);
+    if (GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId())
+        SetActiveWindow(target);
+    else
+        activate_window(target, WA_ACTIVE, target == hwnd); // that thread activates it
 }
 
 void on_native_event(HWND hwnd, const display::Event& e) {

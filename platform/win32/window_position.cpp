@@ -348,7 +348,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             SetFocus(is_top ? nullptr : GetParent(hwnd));
         if (is_top && GetActiveWindow() == hwnd) {
             HWND next = nullptr;
-            if (w->owner && IsWindowVisible(w->owner))
+            // The owner may be another thread's: it takes the foreground only from the one who had it.
+            if (w->owner && IsWindowVisible(w->owner) &&
+                (GetWindowThreadProcessId(w->owner, nullptr) == GetCurrentThreadId() ||
+                 GetForegroundWindow() == hwnd))
                 next = w->owner;
             if (!next) {
                 std::lock_guard<std::recursive_mutex> lk(user_lock());

@@ -228,7 +228,7 @@ void free_window(HWND hwnd) {
         remove_window_messages(w->queue, hwnd);
         kill_window_timers(w->queue, hwnd);
     }
-    forget_window_input(hwnd);
+    forget_window_input(hwnd, w->queue.get());
     // Surface and native window go with the last reference, outside the lock.
 }
 
@@ -354,7 +354,7 @@ void drop_thread_windows(DWORD thread_id) {
         }
     }
     for (auto& w : dropped)
-        forget_window_input(w->handle);
+        forget_window_input(w->handle, w->queue.get());
 }
 
 HWND find_local_window(const char* className, const char* title) {
@@ -711,7 +711,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (IsWindowVisible(hwnd))
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    forget_window_input(hwnd);
+    forget_window_input(hwnd, w->queue.get());
 
     // Owned windows go first.
     std::vector<HWND> owned;

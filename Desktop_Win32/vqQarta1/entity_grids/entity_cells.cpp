@@ -1219,6 +1219,13 @@ void CFitTreeGridItem::Update() {
     qItem* row = GetRowItem();
     m_bStateLocked = ReadStateLocked(row);
     if (GetValueExpression().empty()) {
+        // A row that stands for no item shows what its document item answers for the cell's index.
+        variant v;
+        CFitServer* server = row ? nullptr : GetServer(0);
+        if (server && server->GetVData(v, GetDataIndex()) == 1) {
+            m_text.SetText(value_text(v));
+            return;
+        }
         m_text.SetText(row ? row->GetDisplayText().str() : std::string());
         return;
     }
