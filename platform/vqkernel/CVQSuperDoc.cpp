@@ -116,7 +116,11 @@ BOOL CVQSuperDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         return FALSE;
     }
     qarta_archive& a = archive();
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+    // The repositories the project is bound to are looked for in the document's repository folder
+    // first; a document that names none looks beside the file.
+    std::string folder = PrepareRepositoryPath();
+    if (folder.empty())
+        folder = std::filesystem::path(path).parent_path().string();
     // A file without on-open programs has none; the project that stays loaded when the read fails
     // keeps its own.
     std::vector<std::string> previousPrograms = std::move(m_onOpenPrograms);

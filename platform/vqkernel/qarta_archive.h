@@ -140,6 +140,10 @@ public:
     // stored, 999 failed with last_error() and no file touched.
     int save_repository_items(int origin, const std::vector<std::uint64_t>& ids);
 
+    // A repository loaded for this run only: the projects saved meanwhile are not bound to it, and open
+    // without it next time. Every other repository loaded is bound to the project a save writes.
+    void mark_temporary_repository(const std::string& path);
+
     const std::string& last_error() const noexcept { return m_last_error; }
     const std::string& document_path() const noexcept { return m_document_path; }
     // The file the open project was read from, which the save in place writes: the zip of a zipped

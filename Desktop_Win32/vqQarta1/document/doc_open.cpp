@@ -284,6 +284,13 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     m_superLines.clear();
     // Conversion is asked through ConfirmConversion: agreed unless the command line says to close
     // instead.
+    // Every project is built on the system repository. A file names the repositories it is bound to,
+    // but one written before it did comes back on the system repository all the same, with the model
+    // its new self had.
+    if (const std::string system =
+            vqdoc::detail::folder_and_name(GetSystemRepositoryFolder(), system_repository);
+        !IsRepositoryLoaded(system) && fs::is_regular_file(system))
+        LoadRepositoryDocument(system);
     BOOL opened = FALSE;
     {
         Progress_scope progress("Apertura del progetto", file_title_of_path(path.c_str()).c_str());
@@ -317,6 +324,13 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         if (vqdoc::restore_database_binding_state(*this))
             SetDatabaseState(true, false);
         archive.m_nDocumentState |= qarta_archive::doc_loaded;
+        // A repository the project is bound to that is not found leaves the project with the types it
+        // keeps itself: the user hears which are missing.
+        if (const std::string& why = archive.last_error();
+            !why.empty() && !(m_nOpenMode & open_mode_background) && informer != nullptr)
+            informer->MessageBoxA(CString("Il progetto è stato aperto senza alcuni archivi che usa:\n") +
+                                      CString(why.c_str()),
+                                  MB_OK | MB_ICONEXCLAMATION);
         return TRUE;
     case qarta_archive::result_locked: {
         const CString text =
