@@ -2,8 +2,8 @@
 // service, handles the documents deferred to idle time and gives the document's script interpreter.
 #pragma once
 
-#include "vqcore/vq_date.h"
 #include "vqcore/variant.h"
+#include "vqcore/vq_date.h"
 #include "vqkernel/CVQDoc.h"
 
 #include <array>

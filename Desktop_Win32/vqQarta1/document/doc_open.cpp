@@ -19,8 +19,8 @@
 #include "qvm_os/app_state.h"
 #include "qvm_os/process_point.h"
 #include "vqcore/activity_register.h"
-#include "vqcore/process_heap.h"
 #include "vqcore/informer.h"
+#include "vqcore/process_heap.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/Data_service.h"
 #include "vqkernel/fit_binding.h"
@@ -448,7 +448,8 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
     if (host != nullptr)
         host->reset_status_bar_panes();
     // The document's own sensors take their expressions from the model's template.
-    qEngine_resources::instance().get_templates().SetSensorsExpression(app_settings_template, *m_pAppTypeLink);
+    qEngine_resources::instance().get_templates().SetSensorsExpression(app_settings_template,
+                                                                       *m_pAppTypeLink);
     // Whether the model holds system entities, where the database asks it.
     qarta_archive& archive = qarta_archive::instance();
     if (archive.m_nDatabaseMode & qarta_archive::db_system_entities)

@@ -263,9 +263,9 @@ TEST_F(Post_load_setup, TheArchiveNotesWhetherTheModelHoldsSystemEntities) {
         bool before, after;
     };
     const Case cases[] = {
-        {"one entity", true, 1, false, true},    {"none", true, 0, true, false},
-        {"no such type", true, -1, true, true},  {"no such type, unset", true, -1, false, false},
-        {"not asked", false, 1, false, false},   {"not asked, set", false, 0, true, true},
+        {"one entity", true, 1, false, true},   {"none", true, 0, true, false},
+        {"no such type", true, -1, true, true}, {"no such type, unset", true, -1, false, false},
+        {"not asked", false, 1, false, false},  {"not asked, set", false, 0, true, true},
     };
     for (const Case& c : cases) {
         CRureVevDoc* doc = saved_project([&](CRureVevDoc*) {
