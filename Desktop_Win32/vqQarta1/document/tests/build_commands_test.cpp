@@ -296,6 +296,8 @@ TEST_F(Build_output, TheFullBuildSwitchFollowsItsMarksAndTheDeveloperState) {
         {false, true, 0, false, 1},  // locked: the mark stays
         {true, false, 0, false, 1},  // the companion alone does not stop it
     };
+    // The steps start from the mark off (the new project's load asked for a full build).
+    doc->SetFullBuild(false);
     for (const Step& st : steps) {
         doc->SetFullBuildCompanion(st.companion);
         doc->SetFullBuildLock(st.lock);
