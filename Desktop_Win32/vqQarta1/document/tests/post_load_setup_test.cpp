@@ -278,7 +278,7 @@ TEST_F(Post_load_setup, TheArchiveNotesWhetherTheModelHoldsSystemEntities) {
         });
         ASSERT_FALSE(HasFatalFailure());
         doc->OnCloseDocument();
-        m_archive.m_nDatabaseMode = c.asked ? qarta_archive::db_system_entities : 0;
+        m_archive.m_nDatabaseMode = c.asked ? std::uint32_t{qarta_archive::db_system_entities} : 0u;
         if (c.before)
             m_archive.m_nDocumentType |= qarta_archive::type_system_entities;
         else
