@@ -318,6 +318,21 @@ TEST_F(Build_output, TheFullBuildSwitchFollowsItsMarksAndTheDeveloperState) {
     EXPECT_EQ(probe(doc, vqdoc::ID_FULL_BUILD_SWITCH).checked, 1);
 }
 
+// The full build a load asked for holds the full-build switch until a build has been done; then the
+// switch answers again.
+TEST_F(Build_output, TheFullBuildSwitchAnswersOnceTheBuildTheLoadAskedForIsDone) {
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->OnNewDocument());
+    doc->OnCmdMsg(vqdoc::ID_FULL_BUILD_SWITCH, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(doc->IsFullBuild()) << "held by the load";
+    ASSERT_TRUE(doc->BuildProject(0)) << doc->GetLastErrorText();
+    EXPECT_TRUE(doc->IsFullBuild()) << "a build leaves the mark as it is";
+    doc->OnCmdMsg(vqdoc::ID_FULL_BUILD_SWITCH, CN_COMMAND, nullptr, nullptr);
+    EXPECT_FALSE(doc->IsFullBuild());
+    doc->OnCmdMsg(vqdoc::ID_FULL_BUILD_SWITCH, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(doc->IsFullBuild());
+}
+
 TEST_F(Build_output, ReportedErrorsReachTheOutputAndAnEmptyOneMayStayHidden) {
     CRureVevDoc* doc = new_planning_project({"Dig"});
     EXPECT_EQ(vqdoc::ShowBuildOutput("t", "", true), nullptr) << "empty, and asked to stay hidden";

@@ -3,8 +3,6 @@
 // for, the document's own sensors and what the archive notes of the model.
 #include "document_test_support.h"
 
-#include "document/build_commands.h"
-
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -209,21 +207,6 @@ TEST_F(Post_load_setup, ALoadAsksForAFullBuildAndStartsWithNothingKeptPerItem) {
         EXPECT_EQ(doc->IsFlagSet(0x4000000), c.from_file) << c.what;
         doc->OnCloseDocument();
     }
-}
-
-// The full build a load asked for holds the full-build switch until a build has been done; then the
-// switch answers again.
-TEST_F(Post_load_setup, TheFullBuildSwitchAnswersOnceTheBuildTheLoadAskedForIsDone) {
-    CRureVevDoc* doc = new_document();
-    ASSERT_TRUE(doc->OnNewDocument());
-    doc->OnCmdMsg(vqdoc::ID_FULL_BUILD_SWITCH, CN_COMMAND, nullptr, nullptr);
-    EXPECT_TRUE(doc->IsFullBuild()) << "held by the load";
-    ASSERT_TRUE(doc->BuildProject(0)) << doc->GetLastErrorText();
-    EXPECT_TRUE(doc->IsFullBuild()) << "a build leaves the mark as it is";
-    doc->OnCmdMsg(vqdoc::ID_FULL_BUILD_SWITCH, CN_COMMAND, nullptr, nullptr);
-    EXPECT_FALSE(doc->IsFullBuild());
-    doc->OnCmdMsg(vqdoc::ID_FULL_BUILD_SWITCH, CN_COMMAND, nullptr, nullptr);
-    EXPECT_TRUE(doc->IsFullBuild());
 }
 
 // The document's sensors take their expressions from the model's "DefaultVorelAppSettings": a field
