@@ -9,6 +9,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/ui_storage.h"
 
+#include <algorithm>
 #include <filesystem>
 
 IMPLEMENT_DYNAMIC(CVQSuperDoc, CVQDoc)
@@ -116,7 +117,11 @@ BOOL CVQSuperDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         return FALSE;
     }
     qarta_archive& a = archive();
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+    // The repositories the project is bound to are looked for in the document's repository folder
+    // first; a document that names none looks beside the file.
+    std::string folder = PrepareRepositoryPath();
+    if (folder.empty())
+        folder = std::filesystem::path(path).parent_path().string();
     // A file without on-open programs has none; the project that stays loaded when the read fails
     // keeps its own.
     std::vector<std::string> previousPrograms = std::move(m_onOpenPrograms);
@@ -357,6 +362,11 @@ bool CVQSuperDoc::BuildProject(int) {
     kernel::script::Build_report report = kernel::script::build_modules(ns, modules);
     kernel::script::scan_invariants(GetBasicInterpreter()->machine(), report);
     m_bNextBuildFull = !report.ok(); // a failed build is done whole next time
+    // The build a loaded project asked for is done: the full-build switch answers again.
+    if (report.ok()) {
+        m_bFullBuildCompanion = false;
+        m_bFullBuildSecondCompanion = false;
+    }
     for (const kernel::script::Build_problem& p : report.problems)
         ReportBuildNotice(p.kind == kernel::script::Build_problem::invariant ? 2 : 1, p.describe());
     ReportBuildNotice(4, report.summary());
@@ -364,6 +374,27 @@ bool CVQSuperDoc::BuildProject(int) {
     m_strLastError = ok ? std::string() : report.text();
     Build_state::instance().set_report(std::move(report));
     return ok;
+}
+
+void CVQSuperDoc::SetItemCacheValue(std::size_t table, std::uint64_t item, const variant& value) {
+    if (table >= m_itemCache.size())
+        m_itemCache.resize(table + 1);
+    m_itemCache[table][item] = value;
+    m_nItemCacheUsed = std::max(m_nItemCacheUsed, table + 1);
+}
+
+const variant* CVQSuperDoc::FindItemCacheValue(std::size_t table, std::uint64_t item) const {
+    if (table >= m_nItemCacheUsed)
+        return nullptr;
+    const auto& tree = m_itemCache[table];
+    const auto at = tree.find(item);
+    return at != tree.end() ? &at->second : nullptr;
+}
+
+void CVQSuperDoc::EmptyItemCache() noexcept {
+    for (auto& tree : m_itemCache)
+        tree.clear();
+    m_nItemCacheUsed = 0;
 }
 
 bool CVQSuperDoc::PrecompileBasicModules() {

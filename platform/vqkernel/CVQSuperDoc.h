@@ -2,11 +2,14 @@
 // service, handles the documents deferred to idle time and gives the document's script interpreter.
 #pragma once
 
+#include "vqcore/variant.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/CVQDoc.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -148,9 +151,25 @@ public:
     bool IsFullBuildCompanion() const noexcept { return m_bFullBuildCompanion; }
     void SetFullBuildLock(bool on) noexcept { m_bFullBuildLock = on; }
     bool IsFullBuildLocked() const noexcept { return m_bFullBuildLock; }
+    void SetFullBuildSecondCompanion(bool on) noexcept { m_bFullBuildSecondCompanion = on; }
+    bool IsFullBuildSecondCompanion() const noexcept { return m_bFullBuildSecondCompanion; }
     // Brings the next build in line with the mark: a full build rebuilds every module.
     void AdjustFullBuildFlag() noexcept { m_bNextBuildFull = m_bFullBuild || m_bNextBuildFull; }
     bool IsNextBuildFull() const noexcept { return m_bNextBuildFull; }
+    // The two marks a loaded project sets beside the full-build marks (0 and 1).
+    void SetLoadedMark(int n, bool on) noexcept {
+        if (n >= 0 && n < loaded_marks)
+            m_loadedMarks[static_cast<std::size_t>(n)] = on;
+    }
+    bool IsLoadedMarkSet(int n) const noexcept {
+        return n >= 0 && n < loaded_marks && m_loadedMarks[static_cast<std::size_t>(n)];
+    }
+    // Values kept per item for the loaded project: one tree of item handles per table, and the count of
+    // tables in use. A project loaded anew starts with the table empty.
+    void SetItemCacheValue(std::size_t table, std::uint64_t item, const variant& value);
+    const variant* FindItemCacheValue(std::size_t table, std::uint64_t item) const;
+    std::size_t GetItemCacheTablesUsed() const noexcept { return m_nItemCacheUsed; }
+    void EmptyItemCache() noexcept;
     // Compile what the project holds: the invariants (checked over the items) and the script modules.
     bool PrecompileBasicModules();
     bool PrecompileInvariants();
@@ -195,6 +214,11 @@ private:
     bool m_bFullBuildCompanion = false;
     bool m_bFullBuildLock = false;
     bool m_bNextBuildFull = true; // the first build of a session builds everything
+    bool m_bFullBuildSecondCompanion = false;
+    static constexpr int loaded_marks = 2;
+    std::array<bool, loaded_marks> m_loadedMarks{};
+    std::vector<std::map<std::uint64_t, variant>> m_itemCache;
+    std::size_t m_nItemCacheUsed = 0;
     vq_date m_releaseDate;
     bool m_bProjectLoaded = false;
     // Undo history as it stood when the project was last opened or saved.

@@ -60,6 +60,50 @@ std::string kind_of(const std::string& path) {
     return "project";
 }
 
+// The repositories a project is bound to, written with it: the model its types and data come from
+// besides its own items. A count, then per repository its file name and the path it was loaded from.
+constexpr std::int32_t bound_repositories_content_id = 15;
+constexpr const char* bound_repositories_content_tag = "RPBD";
+constexpr std::int32_t bound_repositories_version = 1;
+// More than a project can use: a count past it is no list of this program's making.
+constexpr std::uint32_t max_bound_repositories = 1024;
+
+struct Bound_repository {
+    std::string name;
+    std::string path;
+};
+
+std::vector<std::uint8_t> encode_bound_repositories(const std::vector<std::string>& paths) {
+    Byte_writer w;
+    w.u32(static_cast<std::uint32_t>(paths.size()));
+    for (const std::string& path : paths) {
+        w.str(fs::path(path).filename().string());
+        w.str(path);
+    }
+    return w.take();
+}
+
+std::vector<Bound_repository> decode_bound_repositories(const std::vector<std::uint8_t>& data) {
+    Byte_reader r(data.data(), data.size(), "bound repositories");
+    const std::uint32_t n = r.count(8);
+    if (n > max_bound_repositories)
+        r.fail(std::to_string(n) + " repositories are more than a project uses");
+    std::vector<Bound_repository> list;
+    list.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Bound_repository b;
+        b.name = r.str();
+        b.path = r.str();
+        // A name is a file name: nothing of it may lead out of the folder it is looked for in.
+        const fs::path name(b.name);
+        if (b.name.empty() || name.filename() != name || b.name == "." || b.name == "..")
+            r.fail("repository name \"" + b.name + "\" is no file name");
+        list.push_back(std::move(b));
+    }
+    r.expect_end();
+    return list;
+}
+
 // Items of the image, decoded in two passes so that references between them resolve.
 struct Decoded_item {
     qType* type;
@@ -173,6 +217,10 @@ struct qarta_archive::Impl {
             unpacked.remove();
         unpacked = Unpacked_folder();
     }
+    // Where the read under way looks for the repositories the project is bound to first.
+    std::string repository_folder;
+    // Repositories loaded for the run only (as loaded): no project is bound to them.
+    std::vector<std::string> temporary_repositories;
     // Contents of the open file that no descriptor claims: written back unchanged.
     std::vector<Content_record> foreign_contents;
     // The item rows of the document's file while it matches the kernel but for the items noted as
@@ -791,13 +839,13 @@ std::string read_edits_over(const std::string& edits, Archive_image& image) {
 
 int qarta_archive::read(CVQSuperDoc* doc, const std::string& path, const std::string& repository_folder,
                         int) {
-    (void)repository_folder;
+    m_impl->repository_folder = repository_folder;
     return read_file(doc, path, false);
 }
 
 int qarta_archive::convert_and_read(CVQSuperDoc* doc, const std::string& path,
                                     const std::string& repository_folder, int) {
-    (void)repository_folder;
+    m_impl->repository_folder = repository_folder;
     return read_file(doc, path, true);
 }
 
@@ -902,6 +950,25 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& named, bool co
         case Read_status::io_error:
             return fail(result_refused, r.error);
         }
+        // The repositories the project is bound to: the archive's own content, read here and written
+        // by every save. A file written before they were noted names none.
+        std::vector<Bound_repository> bound;
+        for (auto c = image.contents.begin(); c != image.contents.end();) {
+            if (c->id != bound_repositories_content_id) {
+                ++c;
+                continue;
+            }
+            if (c->tag != bound_repositories_content_tag || c->version > bound_repositories_version)
+                return fail(result_refused, path + ": content " + c->tag + " version " +
+                                                std::to_string(c->version) +
+                                                " is not one this program reads");
+            try {
+                bound = decode_bound_repositories(c->data);
+            } catch (const format_error& e) {
+                return fail(result_refused, path + ": " + e.what());
+            }
+            c = image.contents.erase(c);
+        }
         // Contents: newer than this program refuses; older ones need a conversion.
         bool converted = false;
         std::vector<std::pair<const Content_descriptor*, Content_record*>> known;
@@ -932,6 +999,50 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& named, bool co
         if (m_nDocumentState & doc_loaded)
             close_document(doc);
         m_impl->forget_rows();
+        // The bound repositories come in before the project's items, which may be of their types. Those
+        // loaded for a project that then fails to open go with it.
+        struct Opened_for_project {
+            qarta_archive& archive;
+            std::size_t before;
+            bool kept = false;
+            ~Opened_for_project() {
+                if (kept)
+                    return;
+                for (std::size_t i = archive.m_repositories.size(); i > before; --i) {
+                    qEngine_resources::instance().unload(static_cast<int>(i));
+                    presentation_library.unload(static_cast<int>(i));
+                }
+                archive.m_repositories.resize(std::min(archive.m_repositories.size(), before));
+            }
+        } opened{*this, m_repositories.size()};
+        std::string missing;
+        for (const Bound_repository& b : bound) {
+            const bool loaded =
+                std::any_of(m_repositories.begin(), m_repositories.end(),
+                            [&](const std::string& r) { return fs::path(r).filename() == fs::path(b.name); });
+            if (loaded)
+                continue;
+            // Looked for in the repository folder, where it was loaded from, then beside the project.
+            std::vector<std::string> places;
+            if (!m_impl->repository_folder.empty())
+                places.push_back((fs::path(m_impl->repository_folder) / b.name).string());
+            if (!b.path.empty())
+                places.push_back(b.path);
+            places.push_back((fs::path(path).parent_path() / b.name).string());
+            bool found = false;
+            for (const std::string& place : places) {
+                if (!fs::is_regular_file(place, ec))
+                    continue;
+                if (const int code = open_repository(nullptr, place, ""); code != result_loaded)
+                    return fail(code == result_server_exception ? code : result_refused,
+                                path + ": the repository " + b.name + " it uses: " + m_last_error);
+                found = true;
+                break;
+            }
+            // Its types are stored with the project, which opens without it; the user hears which.
+            if (!found)
+                missing += (missing.empty() ? "" : ", ") + b.name;
+        }
         Image_load load(image, 0, false, true);
         // What the contents' readers change from here on differs from the file.
         struct Unsaved_record {
@@ -971,6 +1082,9 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& named, bool co
         m_document_path = from_template ? std::string() : path;
         m_nDocumentState = (m_nDocumentState | doc_loaded) & ~doc_closed;
         ++m_stamp;
+        opened.kept = true;
+        m_last_error =
+            missing.empty() ? std::string() : path + ": the repositories it uses were not found: " + missing;
         return converted ? result_converted : result_loaded;
     } catch (const format_error& e) {
         return fail(result_refused, path + ": damaged archive (" + e.what() + ")");
@@ -1039,6 +1153,13 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
         }
         for (const auto& c : m_impl->foreign_contents)
             image.contents.push_back(c);
+        std::vector<std::string> bound;
+        for (const std::string& r : m_repositories)
+            if (std::find(m_impl->temporary_repositories.begin(), m_impl->temporary_repositories.end(), r) ==
+                m_impl->temporary_repositories.end())
+                bound.push_back(r);
+        image.contents.push_back({bound_repositories_content_id, bound_repositories_content_tag,
+                                  bound_repositories_version, encode_bound_repositories(bound)});
     };
     const bool copy = (mode & save_copy) != 0;
     // The file written is the file named: the zipped mode only chooses the names the commands offer.
@@ -1235,7 +1356,17 @@ void qarta_archive::close_document(CVQSuperDoc*) {
     m_nDocumentState = (m_nDocumentState & ~doc_loaded) | doc_closed;
 }
 
+void qarta_archive::mark_temporary_repository(const std::string& path) {
+    if (const int origin = find_repository(path); origin > 0) {
+        const std::string& loaded = m_repositories[static_cast<std::size_t>(origin) - 1];
+        if (std::find(m_impl->temporary_repositories.begin(), m_impl->temporary_repositories.end(), loaded) ==
+            m_impl->temporary_repositories.end())
+            m_impl->temporary_repositories.push_back(loaded);
+    }
+}
+
 void qarta_archive::close_repositories() {
+    m_impl->temporary_repositories.clear();
     for (std::size_t i = m_repositories.size(); i > 0; --i) {
         qEngine_resources::instance().unload(static_cast<int>(i));
         presentation_library.unload(static_cast<int>(i));

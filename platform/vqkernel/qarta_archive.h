@@ -61,12 +61,13 @@ public:
         doc_from_template = 0x80, // a new project made from a template, not yet saved under a name
         doc_saving = 0x100,
     };
-    // Document-type word.
-    enum : std::uint32_t { type_database_project = 0x10, type_offline = 0x100 };
+    // Document-type word: type_system_entities while the model holds items of the type "sysEntityType".
+    enum : std::uint32_t { type_database_project = 0x10, type_offline = 0x100, type_system_entities = 0x800 };
     // Option word: the project's on-open programs run when it is opened from its file.
     enum : std::uint32_t { option_on_open_programs = 0x8000000 };
-    // Database-mode word.
-    enum : std::uint32_t { db_data = 0x2, db_developer = 0x4 };
+    // Database-mode word: db_system_entities asks a loaded project to note whether its model holds
+    // system entities.
+    enum : std::uint32_t { db_data = 0x2, db_developer = 0x4, db_system_entities = 0x2000000 };
     // Result codes of reading and saving.
     enum : int {
         result_not_handled = 0,
@@ -139,6 +140,10 @@ public:
     // file (with the changes stored before) when it has one, else into its own file whole. Atomic; 100
     // stored, 999 failed with last_error() and no file touched.
     int save_repository_items(int origin, const std::vector<std::uint64_t>& ids);
+
+    // A repository loaded for this run only: the projects saved meanwhile are not bound to it, and open
+    // without it next time. Every other repository loaded is bound to the project a save writes.
+    void mark_temporary_repository(const std::string& path);
 
     const std::string& last_error() const noexcept { return m_last_error; }
     const std::string& document_path() const noexcept { return m_document_path; }

@@ -332,6 +332,10 @@ public:
     long GetApplicationIconId();
     // The value of the model's "AppType" item as a whole number; 0 when the model has none.
     virtual long GetApplicationType();
+    // The document's data-server part: linked to the model's application type item, its sensors of
+    // class "CRureVevDoc" take their expressions from the model's "DefaultVorelAppSettings" template.
+    // Null until the first set-up after a load.
+    CFitClient* GetDataServerPart() const noexcept { return m_pAppTypeLink.get(); }
     afx_msg void OnSwitchDebugMode();
     afx_msg void OnUpdateSwitchDebugMode(CCmdUI* pCmdUI);
     // The document's script debugger: made with the document, its window on the first break.

@@ -65,6 +65,10 @@ public:
     virtual int rebuild_sheet_pages() = 0;
     // The main frame lays its bars and windows out again.
     virtual void recalc_main_frame_layout() = 0;
+    // The main frame's status-bar panes start again from their first set.
+    virtual void reset_status_bar_panes() = 0;
+    // The main frame is redrawn, laid out again and shows the document's menus.
+    virtual void refresh_main_frame() = 0;
     // The main toolbar gives way to the project's own toolbars.
     virtual void hide_main_toolbar() = 0;
     // The sheet bars' present state goes into the document's toolbars preset.

@@ -18,6 +18,7 @@
 #include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
+#include "qvm_os/process_point.h"
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
 #include "vqcore/process_heap.h"
@@ -31,6 +32,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 #include "win32/save_files.h"
 
 #include <cstring>
@@ -95,6 +97,19 @@ std::vector<CView*> document_views(CDocument& doc) {
 
 // Where the document links the "AppType" communicator, and which of its values is the type.
 constexpr long app_type_link_slot = -10;
+// The template the document's own sensors take their expressions from.
+constexpr const char* app_settings_template = "DefaultVorelAppSettings";
+// The type whose items make a model one of system entities.
+constexpr const char* system_entity_type = "sysEntityType";
+// The process point of the set-up after a load.
+enum : int { point_post_load_setup = 24 };
+
+// The document's sensors: one, whose changes ask nothing of it.
+void on_document_sensor(CFitClient*, long, long, long, void*) {}
+iSensor_class& document_sensor_class() {
+    static iSensor_class c("CRureVevDoc", nullptr, {{1, nullptr, 0x448, &on_document_sensor}});
+    return c;
+}
 constexpr long app_type_value_index = 2;
 
 // The activity register of error records.
@@ -292,6 +307,13 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     m_superLines.clear();
     // Conversion is asked through ConfirmConversion: agreed unless the command line says to close
     // instead.
+    // Every project is built on the system repository. A file names the repositories it is bound to,
+    // but one written before it did comes back on the system repository all the same, with the model
+    // its new self had.
+    if (const std::string system =
+            vqdoc::detail::folder_and_name(GetSystemRepositoryFolder(), system_repository);
+        !IsRepositoryLoaded(system) && fs::is_regular_file(system))
+        LoadRepositoryDocument(system);
     BOOL opened = FALSE;
     {
         Progress_scope progress("Apertura del progetto", file_title_of_path(path.c_str()).c_str());
@@ -325,6 +347,13 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         if (vqdoc::restore_database_binding_state(*this))
             SetDatabaseState(true, false);
         archive.m_nDocumentState |= qarta_archive::doc_loaded;
+        // A repository the project is bound to that is not found leaves the project with the types it
+        // keeps itself: the user hears which are missing.
+        if (const std::string& why = archive.last_error();
+            !why.empty() && !(m_nOpenMode & open_mode_background) && informer != nullptr)
+            informer->MessageBoxA(CString("Il progetto è stato aperto senza alcuni archivi che usa:\n") +
+                                      CString(why.c_str()),
+                                  MB_OK | MB_ICONEXCLAMATION);
         return TRUE;
     case qarta_archive::result_locked: {
         const CString text =
@@ -390,13 +419,24 @@ void CRureVevDoc::Serialize(CArchive& ar) {
 }
 
 int CRureVevDoc::PostLoadSetup(int bNewDocument) {
+    // The whole set-up is one section of the thread's process points.
+    Process_point section(point_post_load_setup);
     qThread* thread = GetCallingThread();
     const int runMode = thread != nullptr ? thread->m_nRunMode : qThread::run_normal;
     if (thread != nullptr)
         thread->m_nRunMode = qThread::run_saving;
+    // A project just loaded asks for a full build, and its two loaded marks are set.
+    SetFullBuild(true);
+    SetFullBuildCompanion(true);
+    SetFullBuildSecondCompanion(true);
+    AdjustFullBuildFlag();
+    SetLoadedMark(0, true);
+    SetLoadedMark(1, true);
     // The model's application type item; a model without one gives an empty link.
-    if (!m_pAppTypeLink)
+    if (!m_pAppTypeLink) {
         m_pAppTypeLink = std::make_unique<CFitClient>();
+        m_pAppTypeLink->sensor_set_sensor_class(&document_sensor_class());
+    }
     qType* appType = GetEntityType("AppType");
     qItem* appTypeItem = appType != nullptr ? appType->GetTypeQItem() : nullptr;
     m_pAppTypeLink->link(appTypeItem != nullptr ? CEntityDocItem::CreateItemCommunicator(appTypeItem)
@@ -404,18 +444,34 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
                          0, app_type_link_slot);
     vqdoc::BindScriptSettings(*this);
     vqdoc::BindScriptData(*this);
+    if (qvm_data_service != nullptr)
+        qvm_data_service->on_binary_document_opened(0, 0);
     // A project without the setting has no name of its own.
     kernel::script::Value name;
     m_strApplicationName.Empty();
     if (Qvm_interpreter* vm = GetBasicInterpreter();
         vm != nullptr && vm->Evaluate(name, "settings.ApplicationProps.ApplicationName", VM_EVALUATE, 1))
         m_strApplicationName = kernel::script::to_text(name).c_str();
-    if (qvm_data_service != nullptr)
-        qvm_data_service->on_binary_document_opened(0, 0);
+    Document_host* host = Document_host::get();
+    if (host != nullptr)
+        host->reset_status_bar_panes();
+    // The document's own sensors take their expressions from the model's template.
+    qEngine_resources::instance().get_templates().SetSensorsExpression(app_settings_template,
+                                                                       *m_pAppTypeLink);
+    // Whether the model holds system entities, where the database asks it.
+    qarta_archive& archive = qarta_archive::instance();
+    if (archive.m_nDatabaseMode & qarta_archive::db_system_entities)
+        if (qType* entities = qEngine_resources::instance().get_qtype(std::string_view(system_entity_type))) {
+            qCollection* all = entities->GetQAllItemCollection();
+            if (all != nullptr && all->GetElementsNo() > 0)
+                archive.m_nDocumentType |= qarta_archive::type_system_entities;
+            else
+                archive.m_nDocumentType &= ~qarta_archive::type_system_entities;
+        }
     // The repositories' script modules, before anything runs that may call them.
     if (m_pScriptDebugger)
         m_pScriptDebugger->load_modules();
-    if (!bNewDocument && (qarta_archive::instance().m_nOptions & qarta_archive::option_on_open_programs))
+    if (!bNewDocument && (archive.m_nOptions & qarta_archive::option_on_open_programs))
         RunOnOpenPrograms();
 
     // A document opened in the background for another one gets no interface work.
@@ -437,7 +493,7 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
         LoadToolbarLayout();
         RefreshUserInterface(bNewDocument ? 0 : 1, 1, 0);
         // The desktops place their frames themselves.
-        if (Document_host* host = Document_host::get(); host != nullptr && !desktops::enabled()) {
+        if (host != nullptr && !desktops::enabled()) {
             const std::vector<CView*> views = document_views(*this);
             for (auto it = views.rbegin(); it != views.rend(); ++it)
                 host->apply_saved_placement((*it)->GetParentFrame());
@@ -455,12 +511,13 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
         // The desktops place the frames themselves, but a frame held back still has to show:
         // its first showing is what maximises it.
         ApplyDeferredFrameActivation();
-        if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
-            main != nullptr && main->GetSafeHwnd() != nullptr)
-            main->RecalcLayout();
+        if (host != nullptr)
+            host->refresh_main_frame();
         // The loaded model decides whether the project works with desktops.
         desktops::reset();
     }
+    // What was kept per item belonged to the project before.
+    EmptyItemCache();
     if (!bNewDocument)
         SetFlag(flag_read_from_file);
     return 1;

@@ -138,6 +138,10 @@ Add_repository_result add_repository(CVQSuperDoc& doc, const std::string& defaul
     const int code = doc.LoadRepositoryDocument(path);
     if (code != qarta_archive::result_loaded)
         return Add_repository_result::load_failed;
+    // A permanent repository is bound to the project the save below writes; a temporary one is used in
+    // this run only.
+    if (!permanent)
+        qarta_archive::instance().mark_temporary_repository(path);
     if (ops.types_loaded)
         ops.types_loaded(path);
 

@@ -171,6 +171,16 @@ public:
             frame->RecalcLayout(TRUE);
     }
 
+    void reset_status_bar_panes() override {
+        if (CMainFrame* frame = shown_main_frame())
+            frame->ResetStatusBarPanes();
+    }
+
+    void refresh_main_frame() override {
+        if (CMainFrame* frame = shown_main_frame())
+            frame->RefreshFrame();
+    }
+
     void hide_main_toolbar() override {
         if (CMainFrame* frame = shown_main_frame();
             frame != nullptr && frame->GetToolBar().GetSafeHwnd() != nullptr)

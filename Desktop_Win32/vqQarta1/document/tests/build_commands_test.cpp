@@ -296,6 +296,8 @@ TEST_F(Build_output, TheFullBuildSwitchFollowsItsMarksAndTheDeveloperState) {
         {false, true, 0, false, 1},  // locked: the mark stays
         {true, false, 0, false, 1},  // the companion alone does not stop it
     };
+    // The steps start from the mark off (the new project's load asked for a full build).
+    doc->SetFullBuild(false);
     for (const Step& st : steps) {
         doc->SetFullBuildCompanion(st.companion);
         doc->SetFullBuildLock(st.lock);
@@ -314,6 +316,21 @@ TEST_F(Build_output, TheFullBuildSwitchFollowsItsMarksAndTheDeveloperState) {
     EXPECT_TRUE(doc->IsFullBuild());
     EXPECT_EQ(doc->GetDeveloperState(), 2);
     EXPECT_EQ(probe(doc, vqdoc::ID_FULL_BUILD_SWITCH).checked, 1);
+}
+
+// The full build a load asked for holds the full-build switch until a build has been done; then the
+// switch answers again.
+TEST_F(Build_output, TheFullBuildSwitchAnswersOnceTheBuildTheLoadAskedForIsDone) {
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->OnNewDocument());
+    doc->OnCmdMsg(vqdoc::ID_FULL_BUILD_SWITCH, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(doc->IsFullBuild()) << "held by the load";
+    ASSERT_TRUE(doc->BuildProject(0)) << doc->GetLastErrorText();
+    EXPECT_TRUE(doc->IsFullBuild()) << "a build leaves the mark as it is";
+    doc->OnCmdMsg(vqdoc::ID_FULL_BUILD_SWITCH, CN_COMMAND, nullptr, nullptr);
+    EXPECT_FALSE(doc->IsFullBuild());
+    doc->OnCmdMsg(vqdoc::ID_FULL_BUILD_SWITCH, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(doc->IsFullBuild());
 }
 
 TEST_F(Build_output, ReportedErrorsReachTheOutputAndAnEmptyOneMayStayHidden) {

@@ -277,6 +277,8 @@ protected:
                 return c;
         return -1;
     }
+    // The column of the activities' names: the system repository's "Nome", a tree cell.
+    static std::int32_t name_column(Spreadsheet_table& table) { return column_captioned(table, "Nome"); }
     // A grid cell of the opened project, as the document makes it, on a grid window of its own and
     // showing the project (its data server); the cell's sheet is not opened yet.
     Spreadsheet_xy_sheet_cell* make_project_cell(const RECT& rect) {
@@ -405,7 +407,7 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
     EXPECT_NE(GetPixel(dc, 5, 5), RGB(255, 255, 255)) << "the header band is drawn";
 
     // A click on the third row's name, F2, a new name and Enter.
-    const std::int32_t name = column_captioned(table, "Name");
+    const std::int32_t name = name_column(table);
     ASSERT_GE(name, 0) << "the sheet shows the names";
     qItem* item = presenter.item_at(2);
     ASSERT_NE(item, nullptr);
@@ -604,7 +606,7 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
-    const std::int32_t name = column_captioned(table, "Name");
+    const std::int32_t name = name_column(table);
     ASSERT_GE(name, 0);
     const Sheet_rect first = table.cell_rect(name, 0);
     const LPARAM at = MAKELPARAM((first.left + first.right) / 2, (first.top + first.bottom) / 2);
@@ -673,7 +675,7 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
-    const std::int32_t name = column_captioned(table, "Name");
+    const std::int32_t name = name_column(table);
     ASSERT_GE(name, 0);
     auto press = [&](std::int32_t column, std::int32_t row) {
         const Sheet_rect cell = table.cell_rect(column, row);
@@ -776,7 +778,7 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     Spreadsheet_frame* frame = show_new_project(30);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
-    const std::int32_t name = column_captioned(table, "Name");
+    const std::int32_t name = name_column(table);
     ASSERT_GE(name, 0);
     // The frame's own bars at its right and bottom edges; the table takes the rest.
     EXPECT_EQ(frame->vertical_bar().get_rect().right, width);
@@ -787,28 +789,42 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     ASSERT_NE(requests, nullptr);
     (void)requests->take(frame);
 
-    // The right button on the name's header: the header menu; "freeze left" freezes up to the name.
-    POINT header{-1, 5};
-    for (int x = 0; x < width && header.x < 0; ++x)
-        if (const Sheet_hit hit = table.hit_test(POINT{x, 5});
-            (hit.code & sheet_hit_header) && hit.column == name)
-            header.x = x + 5;
-    ASSERT_GE(header.x, 0);
-    std::vector<Sheet_menu_entry> shown;
-    frame->set_menu_tracker([&](HMENU, POINT, HWND) { return int{Sheet_context_menu::cmd_freeze_left}; });
-    send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(header.x, header.y));
-    win32::pump_messages();
+    // The right button on a header: the header menu. The code and the name stand frozen at the left;
+    // "freeze left" on the start's header freezes up to the start.
+    const std::int32_t start = column_captioned(table, "Inizio");
+    ASSERT_GT(start, name);
+    EXPECT_EQ(frame->table_presenter()->column_preset()->get_frozen_columns(), name + 1);
+    const auto header_of = [&](std::int32_t column) {
+        POINT header{-1, 5};
+        for (int x = 0; x < width && header.x < 0; ++x)
+            if (const Sheet_hit hit = table.hit_test(POINT{x, 5});
+                (hit.code & sheet_hit_header) && hit.column == column)
+                header.x = x + 5;
+        return header;
+    };
     const auto has = [](const std::vector<Sheet_menu_entry>& menu, int id) {
         return std::any_of(menu.begin(), menu.end(), [id](const Sheet_menu_entry& e) { return e.id == id; });
     };
+    frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
+    const POINT name_header = header_of(name);
+    ASSERT_GE(name_header.x, 0);
+    send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(name_header.x, name_header.y));
+    win32::pump_messages();
+    EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_unfreeze_left)) << "the name is frozen";
+    EXPECT_FALSE(has(frame->last_menu(), Sheet_context_menu::cmd_freeze_left));
+    const POINT header = header_of(start);
+    ASSERT_GE(header.x, 0);
+    frame->set_menu_tracker([&](HMENU, POINT, HWND) { return int{Sheet_context_menu::cmd_freeze_left}; });
+    send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(header.x, header.y));
+    win32::pump_messages();
     EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_freeze_left));
     EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_copy_as_text));
     const Column_preset_definition* preset = frame->table_presenter()->column_preset();
-    EXPECT_EQ(preset->get_frozen_columns(), name + 1);
+    EXPECT_EQ(preset->get_frozen_columns(), start + 1);
     std::unique_ptr<Update_content_commands> queued = requests->take(frame);
     ASSERT_NE(queued, nullptr) << "the change waits for the next batch";
     EXPECT_TRUE(queued->has_command(Frame_update_batch::code_renew_columns));
-    EXPECT_FALSE(frame->lock_columns(Spreadsheet_frame::lock_left, name)) << "frozen already: no change";
+    EXPECT_FALSE(frame->lock_columns(Spreadsheet_frame::lock_left, start)) << "frozen already: no change";
     EXPECT_EQ(requests->take(frame), nullptr);
 
     // On a row: the cell menu, with copy and paste and the tree's submenu.
@@ -835,8 +851,8 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
         << copied;
     ASSERT_TRUE(frame->run_command(Sheet_context_menu::cmd_copy_as_text));
     const std::string sheet_text = win32::detail::clipboard_text();
-    EXPECT_NE(sheet_text.find("Name"), std::string::npos);
-    EXPECT_LT(sheet_text.find("Name"), sheet_text.find('\n')) << "the captions come first";
+    EXPECT_NE(sheet_text.find("Nome"), std::string::npos);
+    EXPECT_LT(sheet_text.find("Nome"), sheet_text.find('\n')) << "the captions come first";
     EXPECT_EQ(std::count(sheet_text.begin(), sheet_text.end(), '\n'), 31);
     // A flat list has no tree to expand.
     EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_collapse_all));
@@ -1044,7 +1060,7 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
 
     // A double click on the name's header edge sets its width to the widest name in view.
     Spreadsheet_table& table = frame->table();
-    const std::int32_t name = column_captioned(table, "Name");
+    const std::int32_t name = name_column(table);
     ASSERT_GE(name, 0);
     const auto name_edge = [&] {
         for (int x = 0; x < width; ++x)
@@ -1170,7 +1186,7 @@ TEST_F(Activities_sheet, AChangeElsewhereRepaintsTheShownRowItTouchesWhereverItI
     const HWND window = frame->GetSafeHwnd();
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
-    const std::int32_t name = column_captioned(table, "Name");
+    const std::int32_t name = name_column(table);
     ASSERT_GE(name, 0);
     struct Case {
         const char* what;
@@ -1682,7 +1698,7 @@ TEST_F(Activities_sheet, ARowMovesWhenItsSortKeyIsWrittenElsewhere) {
 
     // Sorted by name with a click on its header, a name written elsewhere moves the row.
     Spreadsheet_table& table = frame->table();
-    const std::int32_t name = column_captioned(table, "Name");
+    const std::int32_t name = name_column(table);
     ASSERT_GE(name, 0);
     ASSERT_TRUE(presenter.sort_by_column(name));
     idle_pass();
@@ -1738,7 +1754,7 @@ TEST_F(Activities_sheet, ASortHandsTheToolsTheShownPresentation) {
         *vm.machine().global_slot("vorelTools") =
             Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
     }
-    const std::int32_t name = column_captioned(frame->table(), "Name");
+    const std::int32_t name = name_column(frame->table());
     ASSERT_GE(name, 0);
     EXPECT_TRUE(frame->table_presenter()->sort_by_column(name));
     {
@@ -1755,7 +1771,7 @@ TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
-    const std::int32_t name = column_captioned(table, "Name");
+    const std::int32_t name = name_column(table);
     ASSERT_GE(name, 0);
     qItem* renamed = presenter.item_at(3);
     ASSERT_NE(renamed, nullptr);

@@ -44,11 +44,12 @@
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
-#include "vqkernel/script_machine.h"
-#include "vqkernel/script_object.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
 #include "vqkernel/repository_source.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 #include "vqkernel/ui_storage.h"
 #include "win32/ctl_common.h"
 #include "win32/input_injection.h"
@@ -254,6 +255,24 @@ TEST_F(Main_frame, ToolbarAndStatusBarSayingReady) {
     ASSERT_NE(bar.GetSafeHwnd(), nullptr);
     EXPECT_NE(::GetWindowLongA(bar.GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE, 0);
     EXPECT_NE(bar.GetBarStyle() & CBRS_TOOLTIPS, 0U) << "button tooltips are on by default";
+}
+
+// A project made new (or read) starts the status bar's panes afresh.
+TEST_F(Main_frame, AProjectJustMadeStartsTheStatusBarPanesAfresh) {
+    CStatusBar& bar = m_frame->GetStatusBar();
+    const int panes = bar.GetCount();
+    ASSERT_GE(panes, 5);
+    static const UINT one[] = {ID_SEPARATOR};
+    ASSERT_TRUE(bar.SetIndicators(one, 1));
+    CRureVevDoc* doc = open_project((m_dir / "new.qvp").string().c_str());
+    ASSERT_NE(doc, nullptr);
+    const BOOL made = doc->OnNewDocument();
+    const int after = bar.GetCount();
+    qarta_archive::instance().close_document(nullptr);
+    qarta_archive::instance().close_repositories();
+    qEngine_resources::instance().unload(0, true);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(after, panes);
 }
 
 TEST_F(Main_frame, ProgressOfTheProgramShowsInItsStatusBar) {
