@@ -1,4 +1,5 @@
 #include "shell/CRureVevApp.h"
+#include "shell/app_idle.h"
 #include "shell/CWatchPage.h"
 #include "shell/plugin_libraries.h"
 
@@ -206,6 +207,7 @@ CRureVevApp::CRureVevApp()
     install_document_host();
     // The debugger's watch sheets show the watched variables in spreadsheet pages.
     install_watch_pages();
+    install_views_reloader();
     SetMultiDataServers(0, 1);
     m_nDataClipboardFormat = RegisterClipboardFormatA("Nalqarta Data");
     m_nRootItemClipboardFormat = RegisterClipboardFormatA("Nalqarta Root Item");
