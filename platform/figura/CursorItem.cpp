@@ -51,8 +51,7 @@ qItem* live_item(std::uint32_t hi, std::uint32_t lo) {
 }
 
 // Tells the document's observers; one may leave (or another be added) while they are told.
-template <typename Call>
-void tell_observers(const CDocument* doc, Call call) {
+template <typename Call> void tell_observers(const CDocument* doc, Call call) {
     Cursor_state* state = find_state(doc);
     if (state == nullptr)
         return;

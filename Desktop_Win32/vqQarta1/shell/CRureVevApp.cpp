@@ -1,6 +1,6 @@
 #include "shell/CRureVevApp.h"
-#include "shell/app_idle.h"
 #include "shell/CWatchPage.h"
+#include "shell/app_idle.h"
 #include "shell/plugin_libraries.h"
 
 #include "controls/CFitDlgControl.h"

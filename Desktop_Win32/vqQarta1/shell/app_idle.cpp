@@ -73,8 +73,7 @@ void keep_pending_activation_awake() {
 
 // Runs the work on every open project document; one that a document's work closed meanwhile is passed
 // over.
-template <typename Work>
-void for_each_project_document(const CRureVevApp& app, Work work) {
+template <typename Work> void for_each_project_document(const CRureVevApp& app, Work work) {
     const std::vector<CRureVevDoc*> snapshot = app.GetProjectDocuments();
     for (CRureVevDoc* doc : snapshot) {
         const std::vector<CRureVevDoc*> open = app.GetProjectDocuments();
@@ -92,8 +91,8 @@ void install_views_reloader() {
             return;
         for_each_project_document(*app, [](CRureVevDoc& doc) {
             for (POSITION pos = doc.GetFirstViewPosition(); pos != nullptr;)
-                if (CView* view = doc.GetNextView(pos);
-                    view != nullptr && view->GetSafeHwnd() != nullptr && ::IsWindowVisible(view->GetSafeHwnd()))
+                if (CView* view = doc.GetNextView(pos); view != nullptr && view->GetSafeHwnd() != nullptr &&
+                                                        ::IsWindowVisible(view->GetSafeHwnd()))
                     view->OnUpdate(nullptr, 0, nullptr);
         });
     });

@@ -15,8 +15,8 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
-#include "figura/CursorItem.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "figura/CursorItem.h"
 #include "figura/icon_manager.h"
 #include "figura/ui_settings.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -295,7 +295,7 @@ TEST_F(Project_interface, InvalidatingTheInterfaceLeavesARequestForTheIdlePass) 
     for (const auto& s : steps) {
         call("InvalidateUI", {Value::from_bool(s.rebuild)});
         m_doc->ProcessCursorIdle();
-        EXPECT_EQ(vqdoc::deferred_document_request.document, nullptr) << "refreshed before the delay";
+        EXPECT_TRUE(CursorItem::IsUIInvalidationPending(m_doc)) << "refreshed before the delay";
         clock += 500;
         m_doc->ProcessCursorIdle();
         EXPECT_EQ(vqdoc::deferred_document_request.document, m_doc);
@@ -351,7 +351,6 @@ TEST_F(Project_interface, CursorChangeExpressionsRunOnTheItemsLeftAndReached) {
     }
     m_doc->ProcessCursorIdle();
     EXPECT_EQ(trace(), "-Pour+Dig");
-
 
     // Empty texts end them.
     call("SetCursorChangeExpressions", {Value::from_text(""), Value::from_text("")});

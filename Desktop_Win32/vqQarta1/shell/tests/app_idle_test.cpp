@@ -244,7 +244,8 @@ TEST_F(Idle_pass, AnArmedActivationWakesTheIdleHandlerWhenItsDelayPasses) {
     app.RunIdleStep(0);
     EXPECT_EQ(listener.calls, 1) << "the activation did not run after its delay";
     EXPECT_EQ(activator.last_activated(), &object);
-    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 700, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT))
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 700, QS_ALLINPUT),
+              static_cast<DWORD>(WAIT_TIMEOUT))
         << "the wake-up outlived the activation";
     activator.remove_listener(&listener);
     activator.reset();
