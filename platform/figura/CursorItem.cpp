@@ -4,6 +4,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "win32/win32_kernel.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <map>
@@ -38,6 +39,29 @@ CursorItem::Expression_runner expression_runner = nullptr;
 CursorItem::Interface_refresher interface_refresher = nullptr;
 CursorItem::Tick_source tick_source = nullptr;
 int modal_depth = 0;
+// Wakes the idle handler when an invalidation falls due: a sleeping message loop has no other reason
+// to run an idle pass then.
+UINT_PTR wake_timer = 0;
+
+void keep_awake_for_invalidations() {
+    std::uint32_t soonest = 0;
+    bool any = false;
+    const std::uint32_t t = tick_source != nullptr ? tick_source() : static_cast<std::uint32_t>(GetTickCount());
+    for (const auto& [doc, state] : states()) {
+        if (!state.invalidation_pending)
+            continue;
+        const auto left = static_cast<std::int32_t>(state.invalidation_due - t);
+        const std::uint32_t wait = left > 0 ? static_cast<std::uint32_t>(left) + 1 : 1;
+        soonest = any ? std::min(soonest, wait) : wait;
+        any = true;
+    }
+    if (any) {
+        wake_timer = SetTimer(nullptr, wake_timer, soonest, nullptr);
+    } else if (wake_timer != 0) {
+        KillTimer(nullptr, wake_timer);
+        wake_timer = 0;
+    }
+}
 
 std::uint32_t now() {
     return tick_source != nullptr ? tick_source() : static_cast<std::uint32_t>(GetTickCount());
@@ -122,6 +146,7 @@ void CursorItem::ProcessOnIdle(CDocument* pDoc) {
     const bool flag = state->invalidation_flag;
     state->invalidation_pending = false;
     state->invalidation_flag = false;
+    keep_awake_for_invalidations();
     if (interface_refresher != nullptr)
         interface_refresher(*pDoc, flag);
     tell_observers(pDoc, [](CCursorItemObserver& o) { o.OnCursorItemRefresh(); });
@@ -174,6 +199,7 @@ void CursorItem::InvalidateUI(CDocument* pDoc, bool flag, std::uint32_t delay_ms
     state.invalidation_flag = (state.invalidation_pending && state.invalidation_flag) || flag;
     state.invalidation_pending = true;
     state.invalidation_due = now() + delay_ms;
+    keep_awake_for_invalidations();
 }
 
 bool CursorItem::IsUIInvalidationPending(const CDocument* pDoc) {
@@ -211,4 +237,5 @@ void CursorItem::ForgetDocument(const CDocument* pDoc) {
     for (CCursorItemObserver* observer : it->second.observers)
         observer->m_pDocument = nullptr;
     states().erase(it);
+    keep_awake_for_invalidations();
 }

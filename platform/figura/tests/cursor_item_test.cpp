@@ -4,6 +4,7 @@
 
 #include "figura/CZadIvoruDoc.h"
 #include "mfc/afx_doc.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,23 @@ TEST_F(Cursor_item, AnInvalidationWaitsForItsDelayAndKeepsTheLargerKind) {
     CursorItem::ProcessOnIdle(&doc);
     EXPECT_EQ(refresher_calls, 3);
     EXPECT_TRUE(CursorItem::IsUIInvalidationPending(&other));
+}
+
+// A message loop asleep is woken when an invalidation falls due, and left in peace once it ran.
+TEST_F(Cursor_item, AnInvalidationWakesTheMessageLoopWhenItFallsDue) {
+    MSG msg{};
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    CursorItem::InvalidateUI(&doc, false, 50);
+    EXPECT_NE(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "nothing wakes the idle handler";
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    clock_ms += 51;
+    CursorItem::ProcessOnIdle(&doc);
+    EXPECT_EQ(refresher_calls, 1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 300, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the wake-up outlived the invalidation";
 }
 
 TEST_F(Cursor_item, ObserversLeaveSafelyAndOutliveTheirDocument) {
