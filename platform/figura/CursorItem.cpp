@@ -46,7 +46,8 @@ UINT_PTR wake_timer = 0;
 void keep_awake_for_invalidations() {
     std::uint32_t soonest = 0;
     bool any = false;
-    const std::uint32_t t = tick_source != nullptr ? tick_source() : static_cast<std::uint32_t>(GetTickCount());
+    const std::uint32_t t =
+        tick_source != nullptr ? tick_source() : static_cast<std::uint32_t>(GetTickCount());
     for (const auto& [doc, state] : states()) {
         if (!state.invalidation_pending)
             continue;

@@ -88,14 +88,16 @@ TEST_F(Cursor_item, AnInvalidationWakesTheMessageLoopWhenItFallsDue) {
     while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     CursorItem::InvalidateUI(&doc, false, 50);
-    EXPECT_NE(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT))
+    EXPECT_NE(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT),
+              static_cast<DWORD>(WAIT_TIMEOUT))
         << "nothing wakes the idle handler";
     while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     clock_ms += 51;
     CursorItem::ProcessOnIdle(&doc);
     EXPECT_EQ(refresher_calls, 1);
-    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 300, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT))
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 300, QS_ALLINPUT),
+              static_cast<DWORD>(WAIT_TIMEOUT))
         << "the wake-up outlived the invalidation";
 }
 
