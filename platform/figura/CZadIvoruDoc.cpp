@@ -1,6 +1,7 @@
 #include "figura/CZadIvoruDoc.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/CursorItem.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 
@@ -26,6 +27,7 @@ CZadIvoruDoc::CZadIvoruDoc() : m_pSuperLineManager(std::make_unique<CSuperLineMa
 CZadIvoruDoc::~CZadIvoruDoc() {
     auto& documents = live_documents();
     documents.erase(std::remove(documents.begin(), documents.end(), this), documents.end());
+    CursorItem::ForgetDocument(this);
 }
 
 void CZadIvoruDoc::OnIdle() {

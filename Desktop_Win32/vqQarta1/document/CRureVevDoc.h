@@ -347,6 +347,9 @@ public:
     void OnIdle() override;
     // Late in idle time: the requests scripts and other threads left in the document's flags.
     virtual void OnLateIdle();
+    // The idle work of the document's cursor item, unless the kernel server holds the interface still
+    // (bit 0x4 of its state word).
+    virtual void ProcessCursorIdle();
     vqdoc::Late_idle& GetLateIdle() noexcept { return m_lateIdle; }
     // The script system's report-lock operations name the report file here.
     void SetLockReportFileName(const std::string& name) { m_lateIdle.lock_report().set_file_name(name); }
@@ -450,12 +453,10 @@ public:
     const vq_string& GetPathChangeExpression() const noexcept { return m_strPathChangeExpression; }
     // The expressions run when the cursor moves to another item: the first on the item it leaves, the
     // second on the item it reaches; empty for none.
-    void SetCursorChangeExpressions(const vq_string& leave, const vq_string& reach) {
-        m_strCursorLeaveExpression = leave;
-        m_strCursorReachExpression = reach;
-    }
-    const vq_string& GetCursorLeaveExpression() const noexcept { return m_strCursorLeaveExpression; }
-    const vq_string& GetCursorReachExpression() const noexcept { return m_strCursorReachExpression; }
+    // (Kept by the document's cursor item.)
+    void SetCursorChangeExpressions(const vq_string& leave, const vq_string& reach);
+    vq_string GetCursorLeaveExpression() const;
+    vq_string GetCursorReachExpression() const;
     void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
     void SetSecondHelpText(const vq_string& text) { m_strSecondHelpText = text; }
     const vq_string& GetSecondHelpText() const noexcept { return m_strSecondHelpText; }
@@ -581,8 +582,6 @@ private:
     std::string m_contextToolbarStateExpr = "1";
     vq_string m_strSecondHelpText;
     vq_string m_strPathChangeExpression;
-    vq_string m_strCursorLeaveExpression;
-    vq_string m_strCursorReachExpression;
     CString m_strApplicationName;
     // Repository documents opened in the background for this project.
     std::vector<std::unique_ptr<vqdoc::Repository_document>> m_externalDocs;

@@ -20,6 +20,7 @@
 #include "desktop/status_bar.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/CursorItem.h"
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/vq_memory.h"
@@ -88,6 +89,23 @@ void CRureVevDoc::OnIdle() {
             frame->RecalcLayout();
     };
     vqdoc::run_document_idle(*this, hooks);
+}
+
+void CRureVevDoc::ProcessCursorIdle() {
+    if ((qarta_server.m_nState & 0x4) == 0)
+        CursorItem::ProcessOnIdle(this);
+}
+
+void CRureVevDoc::SetCursorChangeExpressions(const vq_string& leave, const vq_string& reach) {
+    CursorItem::SetCursorChangeExpr(this, leave, reach);
+}
+
+vq_string CRureVevDoc::GetCursorLeaveExpression() const {
+    return CursorItem::GetCursorLeaveExpr(this);
+}
+
+vq_string CRureVevDoc::GetCursorReachExpression() const {
+    return CursorItem::GetCursorReachExpr(this);
 }
 
 void CRureVevDoc::OnLateIdle() {

@@ -7,6 +7,7 @@
 #include "figura/icon_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/operations/UOKernel.h"
 #include "vqkernel/qItem.h"
 #include "win32/win32_gdi.h"
@@ -288,6 +289,17 @@ void CContextToolbarWnd::EndBusy() {
 LRESULT CContextToolbarWnd::OnPendingRebuild(WPARAM, LPARAM) {
     RefreshIfPending();
     return 0;
+}
+
+void CContextToolbarWnd::RefreshContent() {
+    CursorItem::AddObserver(GetDocument(), this);
+    Rebuild(false, true);
+}
+
+bool CContextToolbarWnd::IsMoreSectionVisible() const {
+    // The more-operations switch is off in this program: the whole list is built.
+    constexpr bool more_operations_held_back = false;
+    return !more_operations_held_back || CursorItem::IsMoreSectionVisible(GetDocument());
 }
 
 void CContextToolbarWnd::RefreshIfPending() {

@@ -8,6 +8,7 @@
 #include "controls/CFitDlgControl.h"
 
 #include "figura/Common_wnd.h"
+#include "figura/CursorItem.h"
 #include "vqkernel/operations/Operation_id_to_item.h"
 #include "vqkernel/operations/User_operation_info.h"
 
@@ -46,7 +47,7 @@ int caption_button_width(HDC dc, HFONT font, const std::string& caption);
 
 class CContextToolbarWnd;
 
-class CContextToolbarWnd : public Common_wnd, public CFitDlgControl {
+class CContextToolbarWnd : public Common_wnd, public CFitDlgControl, public CCursorItemObserver {
 public:
     class CToolbarButton : public CBasicButton {
     public:
@@ -117,7 +118,15 @@ public:
     const std::vector<RECT>& GetSeparators() const noexcept { return m_separators; }
     Multicontext_evaluator* GetEvaluator(long operationId) { return m_targets.look_up(operationId); }
 
-    void RefreshContent() override { Rebuild(); }
+    // Follows the cursor item of the control's document from now on, and builds the buttons.
+    void RefreshContent() override;
+    // The cursor item moved: the buttons are built for it.
+    void OnCursorItemChanged() override { Rebuild(false, true); }
+    // The document's interface was invalidated: a rebuild left pending is carried out.
+    void OnCursorItemRefresh() override { RefreshIfPending(); }
+    // The operations of the "more" section show; the section is always offered in full, so this is
+    // the cursor item's answer only when the section is held back.
+    bool IsMoreSectionVisible() const;
     // A toolbar shown again builds its buttons for the item its page shows now.
     void Activate() override;
     HWND GetControlHwnd() const override { return m_hWnd; }

@@ -5,6 +5,7 @@
 #include "forms/modal_window.h"
 
 #include "document/CRureVevDoc.h"
+#include "figura/CursorItem.h"
 #include "mfc/afx_app.h"
 #include "vqframe/CFocusState.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -284,15 +285,17 @@ int show_entity_modal_sheet(CFitServer* server, const CString& caption, CString 
         Modal_counter_guard guard;
         g_pModalWnd = &sheet;
         running_sheet = &sheet;
+        // The cursor item keeps still while the sheet runs, until its changes are settled.
+        const CursorItem::Modal_dialog_scope modal;
         result = static_cast<int>(sheet.DoModal(0));
+        if (thread != nullptr) {
+            if (result == IDCANCEL)
+                thread->rollback_to(mark);
+            else if (mark == 0 && thread->has_open_transaction())
+                thread->commit_transaction();
+        }
         g_pModalWnd = savedModal;
         running_sheet = savedRunning;
-    }
-    if (thread != nullptr) {
-        if (result == IDCANCEL)
-            thread->rollback_to(mark);
-        else if (mark == 0 && thread->has_open_transaction())
-            thread->commit_transaction();
     }
     return result;
 }

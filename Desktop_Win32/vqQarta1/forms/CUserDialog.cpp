@@ -9,6 +9,7 @@
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/CVQEditTextCtrl.h"
 
+#include "figura/CursorItem.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_resource.h"
 #include "vqframe/CModalSheet.h"
@@ -134,7 +135,11 @@ int CUserDialog::RunModal(const std::string& name, const std::string& caption, q
     register_user_dialog_script_members();
     CWnd* const saved = g_pModalWnd;
     g_pModalWnd = this;
-    m_modalResult = static_cast<int>(DoModal());
+    {
+        // The cursor item keeps still while the dialog runs.
+        const CursorItem::Modal_dialog_scope modal;
+        m_modalResult = static_cast<int>(DoModal());
+    }
     g_pModalWnd = saved;
     return m_modalResult;
 }

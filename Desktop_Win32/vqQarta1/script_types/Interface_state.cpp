@@ -5,6 +5,7 @@
 #include "document/CRureVevDoc.h"
 #include "document/goto_queue.h"
 
+#include "figura/CursorItem.h"
 #include "figura/ui_settings.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -44,38 +45,28 @@ bool run_expression_on(CRureVevDoc& document, const std::string& expression, qIt
     return false;
 }
 
-// Follows the activations of the focus and hands each move of the cursor to the calling project's
-// expressions. It remembers the item last reached by its id, so an item deleted meanwhile is simply
-// not there to leave.
-class Cursor_change_listener : public Focus_listener {
-public:
-    void activate(bool bActivate, int) override {
-        if (!bActivate)
-            return;
-        qItem* reached = kernel::focus::item_of(focus_activator.last_activated());
-        if (reached != nullptr && reached->is_deleted())
-            reached = nullptr;
-        qItem* left = m_hi != 0 || m_lo != 0 ? qEngine_resources::instance().get_qitem(m_hi, m_lo) : nullptr;
-        if (left != nullptr && left->is_deleted())
-            left = nullptr;
-        m_hi = reached != nullptr ? reached->get_id_hi() : 0;
-        m_lo = reached != nullptr ? reached->get_id_lo() : 0;
-        if (reached == left)
-            return;
-        if (CRureVevDoc* document = calling_project_document())
-            run_cursor_change_expressions(*document, left, reached);
-    }
-
-private:
-    std::uint32_t m_hi = 0;
-    std::uint32_t m_lo = 0;
-};
-
-void listen_to_cursor_moves() {
-    static Cursor_change_listener listener;
-    static const bool added = focus_activator.add_listener(&listener);
-    (void)added;
+// The runner of the cursor item's change expressions: the document is the project the cursor is in.
+void run_cursor_expression(CDocument& document, const std::string& expression, qItem& item) {
+    if (auto* project = dynamic_cast<CRureVevDoc*>(&document))
+        run_expression_on(*project, expression, &item);
 }
+
+// A due invalidation of the interface becomes the document's deferred request for its idle pass; a
+// request already waiting to rebuild the whole interface is not made smaller.
+void refresh_interface(CDocument& document, bool rebuild) {
+    auto* project = dynamic_cast<CVQSuperDoc*>(&document);
+    if (project == nullptr)
+        return;
+    vqdoc::Deferred_document_request& pending = vqdoc::deferred_document_request;
+    const bool whole_pending =
+        pending.document == project && pending.code == vqdoc::Deferred_document_request::refresh_interface;
+    if (!whole_pending)
+        pending = {project, rebuild ? vqdoc::Deferred_document_request::refresh_interface
+                                    : vqdoc::Deferred_document_request::forms_request};
+}
+
+// The delay after which an invalidated interface is refreshed: changes made in a row refresh it once.
+constexpr std::uint32_t invalidation_delay_ms = 500;
 
 } // namespace
 
@@ -92,7 +83,8 @@ int run_cursor_change_expressions(CRureVevDoc& document, qItem* left, qItem* rea
 }
 
 void install_interface_state(kernel::script::Name_table& system) {
-    listen_to_cursor_moves();
+    CursorItem::InstallExpressionRunner(run_cursor_expression);
+    CursorItem::InstallInterfaceRefresher(refresh_interface);
     // The interface mode word as the program runs with it (bit 1 panels that can be pinned, bit 2 the
     // system entries of context menus).
     system.set_function(
@@ -100,30 +92,26 @@ void install_interface_state(kernel::script::Name_table& system) {
     system.set_function(
         "get_system_current_dpi",
         [](Script_machine&, Args) { return Value::from_long(get_system_current_dpi()); }, 0, 0);
-    // InvalidateUI(rebuild): the calling project's interface is refreshed at its next idle pass, once
-    // no script runs: with rebuild the whole interface, else the pages of its explorers. A request
-    // already waiting to rebuild the whole interface is not made smaller.
+    // InvalidateUI(rebuild): the calling project's interface is refreshed by the first idle pass once
+    // the delay has passed and no script runs: with rebuild the whole interface, else the pages of its
+    // explorers.
     system.set_function(
         "InvalidateUI",
         [](Script_machine&, Args a) {
-            CRureVevDoc* document = calling_project_document();
-            if (document == nullptr)
-                return Value::null();
             const bool rebuild = !a.empty() && !a[0].is_nullish() && kernel::script::to_bool(a[0]);
-            vqdoc::Deferred_document_request& pending = vqdoc::deferred_document_request;
-            const bool whole_pending =
-                pending.document == document && pending.code == vqdoc::Deferred_document_request::refresh_interface;
-            if (!whole_pending)
-                pending = {document, rebuild ? vqdoc::Deferred_document_request::refresh_interface
-                                             : vqdoc::Deferred_document_request::forms_request};
+            if (CRureVevDoc* document = calling_project_document())
+                CursorItem::InvalidateUI(document, rebuild, invalidation_delay_ms);
             return Value::null();
         },
         0, 1);
-    // The operation bars offer every operation of an item in one section: no part of them is held
-    // back behind a "more" button, so the more section always shows.
     system.set_function(
-        "IsMoreSectionVisible", [](Script_machine&, Args) { return Value::from_bool(true); }, 0, 0);
-    // SetCursorChangeExpressions(onLeave, onReach): kept by the calling project; empty texts end them.
+        "IsMoreSectionVisible",
+        [](Script_machine&, Args) {
+            return Value::from_bool(CursorItem::IsMoreSectionVisible(calling_project_document()));
+        },
+        0, 0);
+    // SetCursorChangeExpressions(onLeave, onReach): kept by the calling project's cursor item, which runs
+    // them as the cursor moves; empty texts end them.
     system.set_function(
         "SetCursorChangeExpressions",
         [](Script_machine&, Args a) {

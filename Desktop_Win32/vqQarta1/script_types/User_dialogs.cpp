@@ -5,6 +5,7 @@
 #include "forms/modal_window.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/CursorItem.h"
 
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -77,6 +78,8 @@ Value do_modal_user_dialog(Script_machine& machine, Args args) {
     if (CRureVevDoc* doc = dialog_document()) {
         qThread* thread = Qarta_server::get_current_calling_thread();
         const std::size_t mark = thread != nullptr ? thread->open_changes() : 0;
+        // The cursor item keeps still until the dialog's changes are settled.
+        const CursorItem::Modal_dialog_scope modal;
         CDevUserDialog dialog;
         dialog.SetDocument(doc);
         if (const long placement = dialog_long_argument(args, 5, -1); placement != -1)

@@ -1,5 +1,6 @@
 #include "shell/CRureVevApp.h"
 #include "shell/CWatchPage.h"
+#include "shell/app_idle.h"
 #include "shell/plugin_libraries.h"
 
 #include "controls/CFitDlgControl.h"
@@ -208,6 +209,7 @@ CRureVevApp::CRureVevApp()
     install_document_host();
     // The debugger's watch sheets show the watched variables in spreadsheet pages.
     install_watch_pages();
+    install_views_reloader();
     SetMultiDataServers(0, 1);
     m_nDataClipboardFormat = RegisterClipboardFormatA("Nalqarta Data");
     m_nRootItemClipboardFormat = RegisterClipboardFormatA("Nalqarta Root Item");

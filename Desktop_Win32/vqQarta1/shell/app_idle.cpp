@@ -9,10 +9,12 @@
 
 #include "figura/draw_areas.h"
 #include "mfc/afx_doc.h"
+#include "mfc/afx_frame.h"
 #include "qvm_os/process_point.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/http_commit.h"
+#include "vqkernel/iSystem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_debugger.h"
@@ -48,7 +50,54 @@ bool debugger_holds_machine() {
     return machine.debugger && machine.debugger->is_locked();
 }
 
+// An activation armed for later must run once its delay passes even when no message comes meanwhile
+// (the idle handler sleeps once the timers want no more idle time): a thread timer wakes it then, and
+// goes once nothing is armed.
+void keep_pending_activation_awake() {
+    static UINT_PTR wake_timer = 0;
+    const vqdoc::uiFocus_activator& activator = vqdoc::focus_activator;
+    const bool armed =
+        activator.activation_pending() || activator.focused_object() != activator.last_activated();
+    if (armed) {
+        // Due once the tick count is past the due time; an activation is never armed further ahead
+        // than its delay.
+        const auto tick = static_cast<std::uint32_t>(GetTickCount());
+        const std::int32_t left = static_cast<std::int32_t>(activator.activation_due() - tick) + 1;
+        constexpr auto longest = static_cast<std::int32_t>(vqdoc::uiFocus_activator::activation_delay_ms) + 1;
+        const auto delay = static_cast<UINT>(std::clamp<std::int32_t>(left, 1, longest));
+        wake_timer = SetTimer(nullptr, wake_timer, delay, nullptr);
+    } else if (wake_timer != 0) {
+        KillTimer(nullptr, wake_timer);
+        wake_timer = 0;
+    }
+}
+
+// Runs the work on every open project document; one that a document's work closed meanwhile is passed
+// over.
+template <typename Work> void for_each_project_document(const CRureVevApp& app, Work work) {
+    const std::vector<CRureVevDoc*> snapshot = app.GetProjectDocuments();
+    for (CRureVevDoc* doc : snapshot) {
+        const std::vector<CRureVevDoc*> open = app.GetProjectDocuments();
+        if (std::find(open.begin(), open.end(), doc) != open.end())
+            work(*doc);
+    }
+}
+
 } // namespace
+
+void install_views_reloader() {
+    v_system.set_views_reloader([] {
+        auto* app = dynamic_cast<CRureVevApp*>(AfxGetApp());
+        if (app == nullptr)
+            return;
+        for_each_project_document(*app, [](CRureVevDoc& doc) {
+            for (POSITION pos = doc.GetFirstViewPosition(); pos != nullptr;)
+                if (CView* view = doc.GetNextView(pos); view != nullptr && view->GetSafeHwnd() != nullptr &&
+                                                        ::IsWindowVisible(view->GetSafeHwnd()))
+                    view->OnUpdate(nullptr, 0, nullptr);
+        });
+    });
+}
 
 // ---- Focus activation ----------------------------------------------------------------------------------
 
@@ -181,6 +230,7 @@ bool CRureVevApp::RunIdleStep(LONG lCount) {
     if (thread && thread->m_nModalDepth == 0 && !about_box_open && thread->m_nDeferredCommit == 1) {
         thread->commit_transaction(0, 0, 0);
         thread->m_nDeferredCommit = 0;
+        v_system.reload_visible_views();
     }
 
     qarta_archive& arc = archive();
@@ -232,11 +282,16 @@ bool CRureVevApp::RunIdleStep(LONG lCount) {
         if (arc.m_nDocumentState & qarta_archive::doc_loaded)
             ProcessPendingCloses();
         ActivatePendingFocus(0);
+        keep_pending_activation_awake();
+        for_each_project_document(*this, [](CRureVevDoc& doc) { doc.ProcessCursorIdle(); });
         if (g_pTimerManager)
             answer = g_pTimerManager->OnIdle();
         qvm_sensor_controller.on_idle();
         if (data_set_worker.process_main_thread_idle_actions() > 0)
             answer = true;
+        // Quiet time: the documents' late work runs once the timers want no more idle time.
+        if (!answer)
+            for_each_project_document(*this, [](CRureVevDoc& doc) { doc.OnLateIdle(); });
     } else {
         answer = false;
     }

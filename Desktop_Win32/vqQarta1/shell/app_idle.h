@@ -10,6 +10,10 @@
 // True while the about box is open: deferred commits and automatic saves wait.
 extern bool about_box_open;
 
+// Lets the kernel's system object reload the views on screen: every visible view of every open
+// project updates itself.
+void install_views_reloader();
+
 namespace shell::detail {
 // Replaces the document file by the overwrite file, keeping the old one under the backup name when
 // asked; when the replacement fails, the old file is put back. Answers whether the file was replaced.

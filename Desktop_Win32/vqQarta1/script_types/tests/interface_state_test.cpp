@@ -16,6 +16,7 @@
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "figura/CursorItem.h"
 #include "figura/icon_manager.h"
 #include "figura/ui_settings.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -279,10 +280,12 @@ TEST_F(Project_interface, ScriptsCollectTheOperationsOfTheItemWorkedOn) {
     EXPECT_EQ(std::count(admitted.begin(), admitted.end(), 1002), 1);
 }
 
-// A refresh asked for waits for the idle pass; a request to rebuild the whole interface is never made
-// smaller by a later one.
+// A refresh asked for waits until its delay has passed, for the document's idle pass; a request to
+// rebuild the whole interface is never made smaller by a later one.
 TEST_F(Project_interface, InvalidatingTheInterfaceLeavesARequestForTheIdlePass) {
     using Request = vqdoc::Deferred_document_request;
+    static std::uint32_t clock = 5000;
+    CursorItem::SetTickSource([] { return clock; });
     const struct {
         bool rebuild;
         int code;
@@ -291,9 +294,25 @@ TEST_F(Project_interface, InvalidatingTheInterfaceLeavesARequestForTheIdlePass) 
     vqdoc::deferred_document_request = {};
     for (const auto& s : steps) {
         call("InvalidateUI", {Value::from_bool(s.rebuild)});
+        m_doc->ProcessCursorIdle();
+        EXPECT_TRUE(CursorItem::IsUIInvalidationPending(m_doc)) << "refreshed before the delay";
+        clock += 500;
+        m_doc->ProcessCursorIdle();
         EXPECT_EQ(vqdoc::deferred_document_request.document, m_doc);
         EXPECT_EQ(vqdoc::deferred_document_request.code, s.code) << s.rebuild;
+        if (s.code == Request::forms_request)
+            vqdoc::deferred_document_request = {};
     }
+    // Two calls in a row make one refresh, of the larger kind.
+    vqdoc::deferred_document_request = {};
+    call("InvalidateUI", {Value::from_bool(true)});
+    call("InvalidateUI", {Value::from_bool(false)});
+    clock += 500;
+    m_doc->ProcessCursorIdle();
+    EXPECT_EQ(vqdoc::deferred_document_request.code, Request::refresh_interface);
+    EXPECT_FALSE(CursorItem::IsUIInvalidationPending(m_doc));
+    vqdoc::deferred_document_request = {};
+    CursorItem::SetTickSource(nullptr);
 }
 
 // As the cursor moves, the first expression runs on the item left and the second on the item reached.
@@ -308,13 +327,30 @@ TEST_F(Project_interface, CursorChangeExpressionsRunOnTheItemsLeftAndReached) {
     EXPECT_EQ(script_types::run_cursor_change_expressions(*m_doc, m_dig, m_pour), 2);
     EXPECT_EQ(trace(), "-Dig+Pour");
 
-    // Through the focus: the activations of two items in turn.
+    // Through the focus: the activations of two items in turn, each followed by the document's idle
+    // pass; a pass without a move runs nothing.
     call("SetClipboardText", {Value::from_text("")});
     focus_activator.focus_object(m_dig);
     focus_activator.activate_pending(1);
+    m_doc->ProcessCursorIdle();
+    EXPECT_EQ(CursorItem::GetCursorItem(m_doc), m_dig);
     focus_activator.focus_object(m_pour);
     focus_activator.activate_pending(1);
+    m_doc->ProcessCursorIdle();
+    m_doc->ProcessCursorIdle();
     EXPECT_EQ(trace(), "+Dig-Dig+Pour");
+
+    // While a modal dialog runs the cursor keeps still; the first pass after it catches up.
+    call("SetClipboardText", {Value::from_text("")});
+    {
+        const CursorItem::Modal_dialog_scope modal;
+        focus_activator.focus_object(m_dig);
+        focus_activator.activate_pending(1);
+        m_doc->ProcessCursorIdle();
+        EXPECT_EQ(trace(), "");
+    }
+    m_doc->ProcessCursorIdle();
+    EXPECT_EQ(trace(), "-Pour+Dig");
 
     // Empty texts end them.
     call("SetCursorChangeExpressions", {Value::from_text(""), Value::from_text("")});

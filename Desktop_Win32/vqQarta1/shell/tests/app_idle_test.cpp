@@ -4,14 +4,20 @@
 #include "assistance/User_assistance_center.h"
 #include "shell/app_idle.h"
 
+#include "document/CRureVevDoc.h"
 #include "document/uiFocus_activator.h"
+#include "shell/CRureVevChildFrame.h"
+#include "shell/CRureVevView.h"
 
 #include "shell_test_support.h"
 #include "vqcore/update_request.h"
 
+#include "figura/CursorItem.h"
+#include "mfc/afx_doc.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/http_commit.h"
+#include "vqkernel/iSystem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 
@@ -253,6 +259,118 @@ TEST_F(Idle_pass, FocusActivatesAfterItsDelayOrWhenForced) {
     activator.remove_listener(&listener);
     activator.reset();
     activator.set_tick_source(nullptr);
+}
+
+// Armed and then left alone (no input, no other message), the activation still runs once its delay
+// passes: the idle handler is woken for it, and no wake-up is left behind once it ran.
+TEST_F(Idle_pass, AnArmedActivationWakesTheIdleHandlerWhenItsDelayPasses) {
+    vqdoc::uiFocus_activator& activator = vqdoc::focus_activator;
+    Counting_listener listener;
+    ASSERT_TRUE(activator.add_listener(&listener));
+    MSG msg{};
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    Focus_object object;
+    activator.request_activation(&object);
+    app.RunIdleStep(1);
+    EXPECT_EQ(listener.calls, 0) << "activated before its delay";
+    // The message loop sleeps until a message comes; the wake-up must be one.
+    EXPECT_NE(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT), WAIT_TIMEOUT)
+        << "nothing wakes the idle handler";
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageA(&msg);
+    app.RunIdleStep(0);
+    EXPECT_EQ(listener.calls, 1) << "the activation did not run after its delay";
+    EXPECT_EQ(activator.last_activated(), &object);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 700, QS_ALLINPUT),
+              static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the wake-up outlived the activation";
+    activator.remove_listener(&listener);
+    activator.reset();
+}
+
+namespace {
+
+// A project that records the idle work the application's idle step gives it (its own idle turn, which
+// runs its late idle work too, is only noted).
+class Idle_project : public CRureVevDoc {
+public:
+    Idle_project() { m_bAutoDelete = FALSE; }
+    void ProcessCursorIdle() override {
+        journal.push_back("cursor");
+        CRureVevDoc::ProcessCursorIdle();
+    }
+    void OnLateIdle() override { journal.push_back("late"); }
+    void OnIdle() override { journal.push_back("idle"); }
+};
+
+class Refresh_counter : public CCursorItemObserver {
+public:
+    void OnCursorItemChanged() override { ++changes; }
+    void OnCursorItemRefresh() override { ++refreshes; }
+    int changes = 0;
+    int refreshes = 0;
+};
+
+} // namespace
+
+TEST_F(Idle_pass, ProjectsGetTheirCursorWorkAndTheirLateWorkOnceTheTimersAreQuiet) {
+    auto* tmpl = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
+                                       RUNTIME_CLASS(CRureVevView));
+    app.AddDocTemplate(tmpl);
+    auto* project = new Idle_project;
+    tmpl->AddDocument(project);
+    Refresh_counter observer;
+    CursorItem::AddObserver(project, &observer);
+
+    journal.clear();
+    CursorItem::InvalidateUI(project, false, 0);
+    EXPECT_FALSE(app.RunIdleStep(1));
+    EXPECT_EQ(journal, (std::vector<std::string>{"cursor", "late", "idle"}));
+    EXPECT_EQ(observer.refreshes, 1) << "the cursor's idle work did not run";
+
+    // While the kernel server holds the interface still, the cursor item does no idle work.
+    qarta_server.m_nState |= 0x4;
+    CursorItem::InvalidateUI(project, true, 0);
+    app.RunIdleStep(1);
+    EXPECT_EQ(observer.refreshes, 1);
+    qarta_server.m_nState &= static_cast<std::uint8_t>(~0x4);
+    app.RunIdleStep(1);
+    EXPECT_EQ(observer.refreshes, 2);
+
+    // Without a kernel thread on the calling thread, neither runs.
+    record->kernel_thread = nullptr;
+    journal.clear();
+    app.RunIdleStep(1);
+    EXPECT_EQ(journal, std::vector<std::string>{"idle"});
+    record->kernel_thread = thread;
+
+    tmpl->RemoveDocument(project);
+    delete project;
+    EXPECT_EQ(observer.GetObservedDocument(), nullptr) << "the observer outlived its document";
+}
+
+namespace {
+int reloads = 0;
+} // namespace
+
+// A commit a script deferred to idle time runs once no modal dialog (nor the about box) is open, and the
+// views on screen then reload what it changed.
+TEST_F(Idle_pass, ADeferredCommitReloadsTheVisibleViews) {
+    v_system.set_views_reloader([] { ++reloads; });
+    reloads = 0;
+    thread->m_nDeferredCommit = 1;
+    about_box_open = true;
+    app.RunIdleStep(1);
+    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(thread->m_nDeferredCommit, 1) << "committed under the about box";
+    about_box_open = false;
+    app.RunIdleStep(1);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(thread->m_nDeferredCommit, 0);
+    app.RunIdleStep(1);
+    EXPECT_EQ(reloads, 1) << "reloaded without a commit";
+    install_views_reloader();
 }
 
 class Reload_moves : public Shell_temp_dir {};
