@@ -185,6 +185,11 @@ CString CRecentProjectListBox::GetItemTipText(int nIndex) const {
 
 IMPLEMENT_DYNAMIC(OpenRecentProjectPage, CStartSheetPage)
 
+// Showing and hiding the page is the dialog's own business.
+BEGIN_MESSAGE_MAP(OpenRecentProjectPage, CStartSheetPage)
+ON_WM_SHOWWINDOW()
+END_MESSAGE_MAP()
+
 OpenRecentProjectPage::OpenRecentProjectPage()
     : CStartSheetPage(IDD_START_RECENT_PAGE, IDC_START_RECENT_LIST, start_sheet_browse) {
     SetListControl(&m_recentList);

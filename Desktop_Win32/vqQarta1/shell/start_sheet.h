@@ -148,6 +148,8 @@ protected:
 
 private:
     CRecentProjectListBox m_recentList;
+
+    DECLARE_MESSAGE_MAP()
 };
 
 class CStartSheet : public CModalSheet {
