@@ -153,6 +153,13 @@ public:
     bool PrecompileBasicModules();
     bool PrecompileInvariants();
     virtual bool ShortcutIsDefined(const std::string& key);
+    // Whether the document binds a script to the key with the modifiers (Alt 1, Ctrl 2, Shift 4); the
+    // kernel document binds none, the project document keeps its table.
+    virtual bool ShortcutIsDefined(unsigned short key, unsigned short modifiers) {
+        (void)key;
+        (void)modifiers;
+        return false;
+    }
     virtual bool GetPageInstance(const std::string& name);
 
     // Reporting, overridden by the program's document to show it; the base keeps the text.

@@ -192,7 +192,9 @@ public:
 // Counts save requests and finished saves, so idle processing knows whether a save is outstanding.
 class Qarta_archive_save_gate {
 public:
-    long m_nState = 0;
+    // What the gate is doing: nothing, a save is wanted (it waits for the counters), a save runs.
+    enum : long { state_idle = 0, state_wanted = 1, state_saving = 2 };
+    long m_nState = state_idle;
     long m_nRequested = 0;
     long m_nSaved = 0;
 

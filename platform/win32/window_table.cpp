@@ -500,7 +500,7 @@ ULONG_PTR GetClassLongPtrA(HWND hwnd, int index) {
             return v;
         }
     }
-    SetLastError(1413); // ERROR_INVALID_INDEX
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
 }
 
@@ -535,7 +535,7 @@ ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             std::memcpy(c.extra.data() + index, &value, sizeof value);
             break;
         }
-        SetLastError(1413);
+        SetLastError(ERROR_INVALID_INDEX);
         return 0;
     }
     return old;
@@ -980,7 +980,7 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
             return v;
         }
     }
-    SetLastError(1413); // ERROR_INVALID_INDEX
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
 }
 
@@ -1047,7 +1047,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             return old;
         }
     }
-    SetLastError(1413);
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
 }
 
@@ -1058,7 +1058,7 @@ LONG GetWindowLongA(HWND hwnd, int index) {
     if (index >= 0) {
         std::lock_guard<std::recursive_mutex> lk(g_user);
         if (static_cast<std::size_t>(index) + sizeof(LONG) > w->extra.size()) {
-            SetLastError(1413);
+            SetLastError(ERROR_INVALID_INDEX);
             return 0;
         }
         LONG v;
@@ -1075,7 +1075,7 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
     if (index >= 0) {
         std::lock_guard<std::recursive_mutex> lk(g_user);
         if (static_cast<std::size_t>(index) + sizeof(LONG) > w->extra.size()) {
-            SetLastError(1413);
+            SetLastError(ERROR_INVALID_INDEX);
             return 0;
         }
         LONG old;

@@ -130,7 +130,7 @@ private:
     std::string m_postActionCode;
     int m_actionMode = action_evaluate;
     long m_infoKind = 0;
-    long m_infoExtra = -1;
+    [[maybe_unused]] long m_infoExtra = -1; // kept, read by nothing
     std::string m_targetExpression;
     std::string m_dropDownExpression;
     std::array<long, 6> m_info{};

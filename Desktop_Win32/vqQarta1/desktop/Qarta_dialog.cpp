@@ -44,11 +44,7 @@ Qarta_dialog::Qarta_dialog(UINT template_id, CWnd*) : m_nTemplateId(template_id)
 Qarta_dialog::~Qarta_dialog() {
     if (!m_pThread && GetSafeHwnd() != nullptr)
         DestroyWindow();
-    if (m_pThread && m_pThread->m_hThread != nullptr) {
-        ::PostThreadMessageA(m_pThread->m_nThreadID, WM_QUIT, 0, 0);
-        ::WaitForSingleObject(m_pThread->m_hThread, INFINITE);
-    }
-    m_pThread.reset();
+    stop_thread();
     // Whoever still waits hears "cancel" rather than waiting for ever.
     {
         std::lock_guard lock(m_mutex);
@@ -56,6 +52,15 @@ Qarta_dialog::~Qarta_dialog() {
         m_bDone = true;
     }
     m_signal.notify_all();
+}
+
+void Qarta_dialog::stop_thread() {
+    if (m_pThread && m_pThread->m_hThread != nullptr) {
+        ::PostThreadMessageA(m_pThread->m_nThreadID, WM_QUIT, 0, 0);
+        ::WaitForSingleObject(m_pThread->m_hThread, INFINITE);
+    }
+    m_pThread.reset();
+    m_hWindow.store(nullptr);
 }
 
 void Qarta_dialog::thread_ready(HWND window) {

@@ -45,6 +45,9 @@ public:
     HWND ensure_window();
     // The dialog's window while it exists, from any thread.
     HWND window() const noexcept { return m_hWindow.load(); }
+    // Ends the dialog thread, and with it the window, and waits for it. A dialog whose own members
+    // stand in its window ends the thread before they go.
+    void stop_thread();
 
 protected:
     // On the dialog thread, around showing the window.

@@ -361,6 +361,10 @@ public:
     virtual void OpenScriptLocation(std::uint32_t page, int line);
     // Keyboard shortcuts bound to script text.
     vqdoc::Shortcut_map& GetShortcutMap() noexcept { return m_shortcuts; }
+    using CVQSuperDoc::ShortcutIsDefined;
+    bool ShortcutIsDefined(WORD key, WORD modifiers) override {
+        return m_shortcuts.find(key, modifiers) != nullptr;
+    }
     // Runs the script bound to the keys; false when none is bound or it failed.
     bool RunShortcut(WORD key, WORD modifiers);
 

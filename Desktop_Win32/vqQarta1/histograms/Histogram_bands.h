@@ -1,3 +1,5 @@
+// The colour bands of a resource histogram: which colour paints a load, by the bound each band reaches,
+// and the colours of a load above its capacity.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,10 @@ struct Histogram_interval {
 
 // A colour that paints nothing.
 constexpr std::uint32_t transparent_colour = 0x1000000;
+// A load above capacity: the band that paints it, and the darker red of its figure in the legend, which
+// must stay readable on white.
+constexpr std::uint32_t over_capacity_band_colour = 0x2020D0;
+constexpr std::uint32_t over_capacity_text_colour = 0x0000C0;
 inline bool is_transparent(std::uint32_t colour) noexcept {
     return (colour & 0xFF000000u) != 0;
 }

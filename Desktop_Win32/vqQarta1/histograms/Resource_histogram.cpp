@@ -330,7 +330,7 @@ Histogram_interval_set_ptr capacity_bands(double capacity) {
         const auto bound = static_cast<std::int32_t>(std::lround(static_cast<double>(top) * i / greens));
         set->push_back(Histogram_interval{i, rb | (g << 8) | (rb << 16), bound});
     }
-    set->push_back(Histogram_interval{greens + 1, 0x2020D0, INT32_MAX});
+    set->push_back(Histogram_interval{greens + 1, over_capacity_band_colour, INT32_MAX});
     return set;
 }
 

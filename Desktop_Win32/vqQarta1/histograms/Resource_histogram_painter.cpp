@@ -287,7 +287,7 @@ void paint_resource_histogram(CDC& dc, const Resource_histogram_data& data,
                     peak = std::max(peak, bar.value);
                 const double capacity = k < capacities.size() ? capacities[k] : 0.0;
                 text = std::to_string(peak) + " / " + number_text::format_general(capacity, 6);
-                colour = capacity > 0 && peak > capacity ? 0x0000C0 : 0x000000;
+                colour = capacity > 0 && peak > capacity ? over_capacity_text_colour : 0x000000;
             }
             const CString s(text.c_str());
             const CSize size = dc.GetTextExtent(s);

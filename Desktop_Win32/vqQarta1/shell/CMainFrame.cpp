@@ -406,6 +406,24 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     return CVQMDIFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    // A bar class that paints a background would paint it over the toolbar it holds.
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header != nullptr && m_wndToolBar.GetSafeHwnd() != nullptr &&
+        header->hwndFrom == m_wndToolBar.GetSafeHwnd())
+        if (HWND holder = ::GetParent(header->hwndFrom)) {
+            char name[128] = {};
+            ::GetClassNameA(holder, name, sizeof name);
+            if (std::strstr(name, "AfxControlBar") != nullptr)
+                ::SetClassLongPtrA(holder, GCLP_HBRBACKGROUND, 0);
+        }
+    return CVQMDIFrame::OnNotify(wParam, lParam, pResult);
+}
+
+CVQPropertySheet* CMainFrame::CreateUserSheet(Multi_tab_ctrl_info* pInfo) {
+    return pInfo != nullptr ? new CVQPropertySheet(*pInfo, TRUE, TRUE) : nullptr;
+}
+
 CRureVevChildFrame* CMainFrame::GetActiveChildFrame() const {
     if (auto* active = dynamic_cast<CRureVevChildFrame*>(MDIGetActive()))
         return active;
@@ -482,7 +500,7 @@ bool CMainFrame::WantKeyMessage(MSG* pMsg) {
                 vqdoc::redo_calling_thread();
             return true;
         }
-        if (m_pDocument->GetShortcutMap().find(key, modifiers)) {
+        if (m_pDocument->ShortcutIsDefined(key, modifiers)) {
             // A failing script is reported by the document; the key is spent either way.
             m_pDocument->RunShortcut(key, modifiers);
             return true;

@@ -79,6 +79,8 @@ public:
     // Undo and redo, the project's shortcuts and the menus' keys come before the accelerators.
     bool WantKeyMessage(MSG* pMsg) override;
     HMENU GetWindowMenuPopup(HMENU hMenuBar) override;
+    // A sheet the frame library makes for the user: owning its pages, with one server.
+    CVQPropertySheet* CreateUserSheet(Multi_tab_ctrl_info* pInfo) override;
 
     CToolBar& GetToolBar() noexcept { return m_wndToolBar; }
     CStatusBar& GetStatusBar() noexcept { return m_wndStatusBar; }
@@ -194,6 +196,7 @@ public:
     const std::vector<long>& GetDesktopIds() const noexcept { return m_desktopIds; }
 
 protected:
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnDestroy();
     afx_msg void OnClose();

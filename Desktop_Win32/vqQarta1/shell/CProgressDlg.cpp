@@ -2,82 +2,72 @@
 
 #include <windows.h>
 
-// The user-interface thread that owns a progress window and runs its message loop; it ends when the
-// window is destroyed. The dialog outlives it.
-class CProgressThread : public CWinThread {
-public:
-    explicit CProgressThread(CProgressDlg* dialog);
-    ~CProgressThread() override;
-    BOOL InitInstance() override;
-
-private:
-    CProgressDlg* m_pDialog;
-};
-
 namespace {
 constexpr int text_control = 1026;
 constexpr int bar_control = 1018;
 } // namespace
 
-BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
+BEGIN_MESSAGE_MAP(CProgressDlg, Qarta_dialog)
 ON_MESSAGE(CProgressDlg::WM_PROGRESS_REFRESH_TEXT, OnRefreshText)
 END_MESSAGE_MAP()
 
-CProgressDlg::CProgressDlg() : CDialog(IDD, nullptr) {}
+CProgressDlg::CProgressDlg() : Qarta_dialog(IDD, nullptr) {}
 
 CProgressDlg::~CProgressDlg() {
-    Close();
-    if (m_pThread != nullptr && m_pThread->m_hThread != nullptr)
-        ::WaitForSingleObject(m_pThread->m_hThread, INFINITE);
-    m_pThread.reset();
+    // The window goes while the controls that stand in it are still here: a progress thread's window
+    // is closed, which ends that thread; the dialog thread is ended with its window.
+    if (m_bOwnThread) {
+        if (HWND window = m_hReady.load(); window != nullptr && ::IsWindow(window))
+            ::SendMessageA(window, WM_CLOSE, 0, 0);
+    } else {
+        stop_thread();
+    }
 }
 
 BOOL CProgressDlg::Start(const CString& text, int lower, int upper, const CString& caption, int delay) {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_phase != Phase::idle)
-            return FALSE;
+        std::lock_guard lock(m_readyMutex);
         m_strText = text;
         m_strCaption = caption;
         m_nLower = lower;
         m_nUpper = upper;
         m_nDelay = delay;
         m_delayEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
-        m_phase = Phase::starting;
+        m_bStarted = true;
     }
-    m_pThread = std::make_unique<CProgressThread>(this);
-    m_pThread->m_bAutoDelete = FALSE;
-    if (!m_pThread->CreateThread()) {
-        m_pThread.reset();
-        set_phase(Phase::gone);
+    show_async();
+    if (window() == nullptr) {
+        // No window will ever set the ready event: a waiting worker would wait for ever.
+        mark_failed();
         return FALSE;
     }
     return TRUE;
 }
 
-void CProgressDlg::set_phase(Phase phase) {
+void CProgressDlg::mark_failed() {
     {
-        std::lock_guard lock(m_mutex);
-        m_phase = phase;
+        std::lock_guard lock(m_readyMutex);
+        m_bFailed = true;
     }
-    m_phaseChanged.notify_all();
+    m_readyEvent.notify_all();
 }
 
 bool CProgressDlg::wait_ready() {
-    std::unique_lock lock(m_mutex);
-    // Only a started window is waited for: before Start nobody would ever wake the caller.
-    m_phaseChanged.wait(lock, [this] { return m_phase != Phase::starting; });
-    return m_phase == Phase::ready;
+    std::unique_lock lock(m_readyMutex);
+    if (!m_bStarted)
+        return false;
+    m_readyEvent.wait(lock, [this] { return m_bReady || m_bFailed; });
+    return m_bReady;
 }
 
 void CProgressDlg::Step(const CString& text, int step) {
     if (!wait_ready())
         return;
-    HWND window = m_hWindow.load();
+    HWND window = m_hReady.load();
     if (window == nullptr || !::IsWindow(window))
         return;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_readyMutex);
         m_strText = text;
     }
     if (HWND bar = ::GetDlgItem(window, bar_control)) {
@@ -90,22 +80,21 @@ void CProgressDlg::Step(const CString& text, int step) {
 void CProgressDlg::Close() {
     if (!wait_ready())
         return;
-    if (HWND window = m_hWindow.load(); window != nullptr && ::IsWindow(window))
-        ::PostMessageA(window, WM_CLOSE, 0, 0);
+    if (HWND window = m_hReady.load(); window != nullptr && ::IsWindow(window))
+        ::PostMessageA(window, m_bOwnThread ? WM_CLOSE : msg_hide, 0, 0);
 }
 
 void CProgressDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
+    Qarta_dialog::DoDataExchange(pDX);
     DDX_Control(pDX, text_control, m_wndText);
     DDX_Control(pDX, bar_control, m_wndProgress);
 }
 
-BOOL CProgressDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
+void CProgressDlg::OnDialogReady() {
     int lower = 0;
     int upper = 0;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_readyMutex);
         lower = m_nLower;
         upper = m_nUpper;
     }
@@ -113,16 +102,19 @@ BOOL CProgressDlg::OnInitDialog() {
     m_wndProgress.SetStep(1);
     m_wndProgress.SetPos(lower);
     apply_caption_and_text();
-    m_hWindow.store(m_hWnd);
-    set_phase(Phase::ready);
-    return TRUE;
+    m_hReady.store(m_hWnd);
+    {
+        std::lock_guard lock(m_readyMutex);
+        m_bReady = true;
+    }
+    m_readyEvent.notify_all();
 }
 
 void CProgressDlg::apply_caption_and_text() {
     CString text;
     CString caption;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_readyMutex);
         text = m_strText;
         caption = m_strCaption;
     }
@@ -140,19 +132,26 @@ LRESULT CProgressDlg::OnRefreshText(WPARAM, LPARAM) {
     return 1;
 }
 
-void CProgressDlg::OnCancel() {
-    DestroyWindow();
+void CProgressDlg::OnOK() {
+    if (m_bOwnThread)
+        DestroyWindow();
+    else
+        Qarta_dialog::OnOK();
 }
 
-void CProgressDlg::OnOK() {
-    DestroyWindow();
+void CProgressDlg::OnCancel() {
+    if (m_bOwnThread)
+        DestroyWindow();
+    else
+        Qarta_dialog::OnCancel();
 }
 
 void CProgressDlg::PostNcDestroy() {
-    m_hWindow.store(nullptr);
-    set_phase(Phase::gone);
-    // The window was the thread's reason to run.
-    ::PostQuitMessage(0);
+    m_hReady.store(nullptr);
+    Qarta_dialog::PostNcDestroy();
+    // A progress thread runs for its window only.
+    if (m_bOwnThread)
+        ::PostQuitMessage(0);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -167,11 +166,17 @@ CProgressThread::~CProgressThread() {
 
 BOOL CProgressThread::InitInstance() {
     m_pMainWnd = m_pDialog;
+    m_pDialog->m_bOwnThread = true;
+    {
+        std::lock_guard lock(m_pDialog->m_readyMutex);
+        m_pDialog->m_bStarted = true;
+    }
     if (!m_pDialog->Create(CProgressDlg::IDD, nullptr)) {
         m_pMainWnd = nullptr;
-        m_pDialog->set_phase(CProgressDlg::Phase::gone);
+        m_pDialog->mark_failed();
         return FALSE;
     }
+    m_pDialog->OnDialogReady();
     m_pDialog->ShowWindow(SW_SHOW);
     return TRUE;
 }

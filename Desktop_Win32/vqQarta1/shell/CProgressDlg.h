@@ -1,63 +1,63 @@
 // A progress window for long operations whose worker runs on another thread than the window: a
-// text, an optional caption and a bar. Its window lives on a user-interface thread of its own; the
-// operations may be called from any thread, as they only pass requests to that thread.
+// text, an optional caption and a bar. The shared dialog thread of the desktop services shows it; a
+// `CProgressThread` may own it instead. Its operations may be called from any thread: they only pass
+// requests to the window's thread and wait for the window to be ready.
 #pragma once
 
+#include "desktop/Qarta_dialog.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_controls.h"
-#include "mfc/afx_dialog.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 
-class CProgressThread;
-
-class CProgressDlg : public CDialog {
+class CProgressDlg : public Qarta_dialog {
 public:
     enum { IDD = 145 };
     // Posted to the window so that its own thread shows the latest caption and text.
     static constexpr UINT WM_PROGRESS_REFRESH_TEXT = 0x417;
 
     CProgressDlg();
-    // Closes the window and waits for its thread to end.
     ~CProgressDlg() override;
-    CProgressDlg(const CProgressDlg&) = delete;
-    CProgressDlg& operator=(const CProgressDlg&) = delete;
 
-    // Shows the window on its own thread, the bar at `lower`. An empty caption shows the text as the
-    // window caption instead. The delay is recorded; the window shows at once. False when the dialog
-    // was started before or its thread cannot run.
+    // Keeps the text, range and caption and hands the window to the dialog thread, which shows it at
+    // once with the bar at `lower`. An empty caption shows the text as the window caption instead. The
+    // delay is recorded with the moment it runs out; nothing waits for it. False only when no window
+    // can be made.
     BOOL Start(const CString& text, int lower, int upper, const CString& caption = CString(), int delay = 0);
-    // Advances the bar by `step` (at least 1) and shows the text. Waits for the window to exist;
+    // Advances the bar by `step` (at least 1) and shows the text. Waits for the window to be ready;
     // before Start, or once the window is gone, it does nothing.
     void Step(const CString& text, int step = 1);
-    // Asks the window's thread to close it; does nothing before Start or once it is gone.
+    // Asks the window's thread to close the window; before Start, or once it is gone, nothing.
     void Close();
-    // The window while it exists, from any thread.
-    HWND GetWindowHandle() const noexcept { return m_hWindow.load(); }
+    // The ready window while it exists, from any thread.
+    HWND GetWindowHandle() const noexcept { return m_hReady.load(); }
+    int GetDelay() const noexcept { return m_nDelay; }
+    std::chrono::steady_clock::time_point GetDelayEnd() const noexcept { return m_delayEnd; }
 
 protected:
-    BOOL OnInitDialog() override;
+    // On the window's thread, once it exists: the bar's range, step and position, the texts, and the
+    // ready event set.
+    virtual void OnDialogReady();
+    // The dialog thread's hook before it shows the window.
+    void before_show() override { OnDialogReady(); }
     void DoDataExchange(CDataExchange* pDX) override;
-    // The user's Cancel or the close request end the window, and with it its thread.
-    void OnCancel() override;
+    // The dialog base's handling; a progress thread's window is destroyed instead, ending its thread.
     void OnOK() override;
+    void OnCancel() override;
     void PostNcDestroy() override;
     afx_msg LRESULT OnRefreshText(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
     friend class CProgressThread;
-    enum class Phase { idle, starting, ready, gone };
-
     // On the window's thread: the caption and text as the caller left them.
     void apply_caption_and_text();
-    void set_phase(Phase phase);
-    // Waits while the window is being made; true when it exists.
+    // Waits for the ready event of a started dialog; false before Start or when no window came.
     bool wait_ready();
+    void mark_failed();
 
     CStatic m_wndText;           // 1026
     CProgressCtrl m_wndProgress; // 1018
@@ -67,10 +67,25 @@ private:
     CString m_strCaption;
     int m_nDelay = 0;
     std::chrono::steady_clock::time_point m_delayEnd;
+    std::atomic<bool> m_bOwnThread{false}; // made by a progress thread, which ends with the window
 
-    mutable std::mutex m_mutex; // the texts and the phase
-    std::condition_variable m_phaseChanged;
-    Phase m_phase = Phase::idle;
-    std::atomic<HWND> m_hWindow{nullptr};
-    std::unique_ptr<CProgressThread> m_pThread;
+    mutable std::mutex m_readyMutex; // the texts, the range and the ready event
+    std::condition_variable m_readyEvent;
+    bool m_bStarted = false;
+    bool m_bReady = false;  // set once, at the first readiness
+    bool m_bFailed = false; // started, but no window will come
+    std::atomic<HWND> m_hReady{nullptr};
+};
+
+// An alternative owner of a progress window: a user-interface thread of its own that makes the
+// dialog (modeless, no parent) and runs its message loop until the window is destroyed. The dialog is
+// not the thread's: it survives the thread.
+class CProgressThread : public CWinThread {
+public:
+    explicit CProgressThread(CProgressDlg* dialog);
+    ~CProgressThread() override;
+    BOOL InitInstance() override;
+
+private:
+    CProgressDlg* m_pDialog;
 };

@@ -322,8 +322,10 @@ int CRureVevApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
         std::cerr << product_title << ": " << (lpszPrompt ? lpszPrompt : "") << std::endl;
         return 0;
     }
+    if (m_bQuietMode)
+        return 0;
     ++in_message_box;
-    const int answer = shell::app_message_box(*this, lpszPrompt, nType, nIDPrompt, m_bQuietMode);
+    const int answer = shell::app_message_box(*this, lpszPrompt, nType, nIDPrompt, false);
     --in_message_box;
     return answer;
 }

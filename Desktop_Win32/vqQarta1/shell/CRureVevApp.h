@@ -20,6 +20,9 @@ class CCmdUI;
 class CGraphicsManager;
 class CMFCPrintingDevice;
 class CFontManager;
+class CNewDocPage;
+class COpenDocPage;
+class OpenRecentProjectPage;
 class qThread;
 namespace User_assistance {
 class User_assistance_center;
@@ -109,6 +112,17 @@ public:
     // Set while a template is opened as a new document: an instance started for another file gets "new".
     void SetNewDocumentFlag(bool on) noexcept { m_bNewDocument = on; }
     bool GetNewDocumentFlag() const noexcept { return m_bNewDocument; }
+    // ---- The start sheet's choices (new page, open-project, open-archive and recent pages)
+    void NewFromSheetTemplate(const CNewDocPage& page);
+    void OpenFromSheetProject(const COpenDocPage& page);
+    void OpenFromSheetRepository(const COpenDocPage& page);
+    void OpenFromSheetRecent(const OpenRecentProjectPage& page);
+    // Opens the template (asking for one when the path is empty) as a new untitled project; null when the
+    // dialog was cancelled, the open failed or another instance took the template over.
+    CDocument* NewDocumentFromTemplate(const std::string& path);
+    // Opens the project or archive, asking for one in its default folder when the path is empty.
+    CDocument* OpenProjectFile(const std::string& path);
+    CDocument* OpenRepositoryFile(const std::string& path);
     // The program-wide list of installed fonts, read at its first use (the first picture needs none).
     CFontManager* GetFontManager();
     UINT GetDataClipboardFormat() const noexcept { return m_nDataClipboardFormat; }

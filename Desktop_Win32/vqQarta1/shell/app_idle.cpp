@@ -190,23 +190,22 @@ bool CRureVevApp::RunIdleStep(LONG lCount) {
             {
                 Sync_list_lock_guard guard(gate.m_lock);
                 go = gate.m_nSaved >= gate.m_nRequested;
-                gate.m_nState = go ? 2 : 1;
+                gate.m_nState =
+                    go ? Qarta_archive_save_gate::state_saving : Qarta_archive_save_gate::state_wanted;
             }
-            if (!go || (arc.m_nDocumentState & qarta_archive::doc_saving)) {
-                // Tried again in a later pass; a save command that is running now must not swallow it.
+            if (!go) {
+                // Tried again in a later pass.
                 timer.m_bPending = true;
-                if (go) {
-                    Sync_list_lock_guard guard(gate.m_lock);
-                    gate.m_nState = 1;
-                }
             } else {
-                CVQSuperDoc* doc = timer.m_pDocument ? timer.m_pDocument : thread->m_pDocument;
-                timer.m_pDocument = doc;
-                if (doc) {
-                    if ((arc.m_nDocumentState & qarta_archive::doc_from_template) &&
+                // A save command that runs now writes the project itself: this turn writes nothing.
+                CVQSuperDoc* doc = timer.m_pDocument;
+                if (!(arc.m_nDocumentState & qarta_archive::doc_saving)) {
+                    if (doc == nullptr)
+                        doc = timer.m_pDocument = thread->m_pDocument;
+                    if (doc && (arc.m_nDocumentState & qarta_archive::doc_from_template) &&
                         !(timer.m_nMode & qarta_archive::save_copy)) {
                         g_pDocument2SaveAs = doc;
-                    } else {
+                    } else if (doc) {
                         const std::string name = timer.m_strName.empty()
                                                      ? std::string(static_cast<LPCTSTR>(doc->GetPathName()))
                                                      : timer.m_strName;
@@ -218,7 +217,7 @@ bool CRureVevApp::RunIdleStep(LONG lCount) {
                 timer.m_bPending = false;
                 gate.document_saved();
                 Sync_list_lock_guard guard(gate.m_lock);
-                gate.m_nState = 0;
+                gate.m_nState = Qarta_archive_save_gate::state_idle;
             }
         }
     }

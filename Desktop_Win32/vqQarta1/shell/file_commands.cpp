@@ -1,5 +1,7 @@
 #include "shell/file_commands.h"
 
+#include "document/Open_file_dialog.h"
+
 #include "shell/CRureVevApp.h"
 #include "shell/app_open.h"
 #include "shell/app_startup.h"
@@ -157,16 +159,16 @@ INT_PTR run_start_sheet(CRureVevApp& app, int nFirstPage) {
 bool carry_out_start_sheet_choice(CRureVevApp& app, CStartSheet& sheet) {
     switch (sheet.GetLastActivatedPage()) {
     case start_page_new:
-        new_from_sheet_template(app, sheet.GetNewPage());
+        app.NewFromSheetTemplate(sheet.GetNewPage());
         return true;
     case start_page_open_project:
-        open_from_sheet_project(app, sheet.GetProjectPage());
+        app.OpenFromSheetProject(sheet.GetProjectPage());
         return true;
     case start_page_open_archive:
-        open_from_sheet_repository(app, sheet.GetArchivePage());
+        app.OpenFromSheetRepository(sheet.GetArchivePage());
         return true;
     case start_page_recent:
-        open_from_sheet_recent(app, sheet.GetRecentPage());
+        app.OpenFromSheetRecent(sheet.GetRecentPage());
         return true;
     default:
         return false;
@@ -176,56 +178,56 @@ bool carry_out_start_sheet_choice(CRureVevApp& app, CStartSheet& sheet) {
 // ---- Actions of the pages
 // ----------------------------------------------------------------------------------
 
-void new_from_sheet_template(CRureVevApp& app, const CNewDocPage& page) {
+void CRureVevApp::NewFromSheetTemplate(const CNewDocPage& page) {
     if (page.selection == start_sheet_empty_template) {
         // This instance holds one project: with one loaded, the blank project opens in an instance of
         // its own, as a project from a template does.
-        if (opening_goes_to_new_instance(app))
+        if (opening_goes_to_new_instance(*this))
             shell::start_new_instance(vq_string(), true);
         else
-            app.OnFileNew();
+            OnFileNew();
         return;
     }
     if (page.selection == start_sheet_browse) {
-        new_document_from_template(app, std::string());
+        NewDocumentFromTemplate(std::string());
         return;
     }
     // An index that names no entry selects nothing.
     const std::string path = shell::detail::entry_full_path(page.entries, page.selection);
     if (!path.empty())
-        new_document_from_template(app, path);
+        NewDocumentFromTemplate(path);
 }
 
-void open_from_sheet_project(CRureVevApp& app, const COpenDocPage& page) {
+void CRureVevApp::OpenFromSheetProject(const COpenDocPage& page) {
     if (page.selection == start_sheet_browse) {
-        open_project_file(app, std::string());
+        OpenProjectFile(std::string());
         return;
     }
     const std::string path = shell::detail::entry_full_path(page.entries, page.selection);
     if (!path.empty())
-        open_path(app, path);
+        open_path(*this, path);
 }
 
-void open_from_sheet_repository(CRureVevApp& app, const COpenDocPage& page) {
+void CRureVevApp::OpenFromSheetRepository(const COpenDocPage& page) {
     if (page.selection == start_sheet_browse) {
-        open_repository_file(app, std::string());
+        OpenRepositoryFile(std::string());
         return;
     }
     const std::string path = shell::detail::entry_full_path(page.entries, page.selection);
     if (!path.empty())
-        open_path(app, path);
+        open_path(*this, path);
 }
 
-void open_from_sheet_recent(CRureVevApp& app, const OpenRecentProjectPage& page) {
+void CRureVevApp::OpenFromSheetRecent(const OpenRecentProjectPage& page) {
     if (page.selection == start_sheet_browse) {
-        open_project_file(app, std::string());
+        OpenProjectFile(std::string());
         return;
     }
     const std::string path = shell::detail::entry_full_path(page.entries, page.selection);
     if (path.empty())
         return;
     if (file_exists(path.c_str())) {
-        open_path(app, path);
+        open_path(*this, path);
         return;
     }
     CString text = resource_text(62869);
@@ -238,22 +240,22 @@ void open_from_sheet_recent(CRureVevApp& app, const OpenRecentProjectPage& page)
 // ---- New projects from templates
 // ---------------------------------------------------------------------------
 
-CDocument* new_document_from_template(CRureVevApp& app, const std::string& path) {
+CDocument* CRureVevApp::NewDocumentFromTemplate(const std::string& path) {
     std::string chosen = path;
     if (chosen.empty() && !ask_file_name(File_kind::template_file, chosen))
         return nullptr;
-    const bool handed_over = opening_goes_to_new_instance(app);
+    const bool handed_over = opening_goes_to_new_instance(*this);
     // Read as a template: shared with whoever else makes a project from it, never written back.
     qarta_archive& archive = qarta_archive::instance();
     if (!handed_over)
         archive.m_nDocumentState |= qarta_archive::doc_from_template;
-    app.SetNewDocumentFlag(true);
+    SetNewDocumentFlag(true);
     // The template's folder is not where the planner keeps projects: the file dialogs start where they
     // did before it was read.
     const std::string dialogs_folder = win32::last_file_folder();
-    CDocument* doc = open_path(app, chosen);
+    CDocument* doc = open_path(*this, chosen);
     win32::set_last_file_folder(dialogs_folder);
-    app.SetNewDocumentFlag(false);
+    SetNewDocumentFlag(false);
     if (handed_over)
         return nullptr;
     if (doc == nullptr)
@@ -333,27 +335,27 @@ bool ask_file_name(File_kind kind, std::string& chosen) {
             folder = app->GetDefaultRepositoryPath().str();
         break;
     }
-    CFileDialog dialog(TRUE, extension, "", OFN_NOCHANGEDIR, filter,
-                       app != nullptr ? app->m_pMainWnd : nullptr);
-    dialog.m_ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    if (dialog.DoModal() != IDOK)
+    CWnd* owner = app != nullptr ? app->m_pMainWnd : nullptr;
+    Open_file_dialog dialog(extension, filter, "", folder.c_str(),
+                            owner != nullptr ? owner->GetSafeHwnd() : nullptr, OFN_NOCHANGEDIR);
+    if (dialog.run() != 1)
         return false;
-    chosen = dialog.GetPathName().str();
+    chosen = dialog.get_file_name();
     return !chosen.empty();
 }
 
-CDocument* open_project_file(CRureVevApp& app, const std::string& path) {
+CDocument* CRureVevApp::OpenProjectFile(const std::string& path) {
     std::string chosen = path;
     if (chosen.empty() && !ask_file_name(File_kind::project_file, chosen))
         return nullptr;
-    return open_path(app, chosen);
+    return open_path(*this, chosen);
 }
 
-CDocument* open_repository_file(CRureVevApp& app, const std::string& path) {
+CDocument* CRureVevApp::OpenRepositoryFile(const std::string& path) {
     std::string chosen = path;
     if (chosen.empty() && !ask_file_name(File_kind::repository_file, chosen))
         return nullptr;
-    return open_path(app, chosen);
+    return open_path(*this, chosen);
 }
 
 // ---- History

@@ -25,16 +25,8 @@ INT_PTR run_start_sheet(CRureVevApp& app, int nFirstPage);
 // Carries out the choice of the sheet's last activated page; false when there was nothing to do.
 bool carry_out_start_sheet_choice(CRureVevApp& app, CStartSheet& sheet);
 
-// ---- Actions of the pages
-void new_from_sheet_template(CRureVevApp& app, const CNewDocPage& page);
-void open_from_sheet_project(CRureVevApp& app, const COpenDocPage& page);
-void open_from_sheet_repository(CRureVevApp& app, const COpenDocPage& page);
-void open_from_sheet_recent(CRureVevApp& app, const OpenRecentProjectPage& page);
-
-// ---- New projects from templates
-// Opens the template (asking for one when the path is empty) as a new untitled project; null when the
-// dialog was cancelled, the open failed or another instance took the template over.
-CDocument* new_document_from_template(CRureVevApp& app, const std::string& path);
+// ---- New projects from templates (the page actions and the template opening are the application's:
+// CRureVevApp::NewFromSheetTemplate, OpenFromSheet..., NewDocumentFromTemplate)
 // Turns the opened document into a new untitled one: archive state 0x80, no path, the template's
 // default title, its template start-up text run once, and a new identity.
 void prepare_document_from_template(CDocument* pDoc);
@@ -57,8 +49,6 @@ bool register_document_identity_content();
 enum class File_kind { template_file, project_file, repository_file };
 // Asks for a file of that kind in its default folder; false when the user did not confirm.
 bool ask_file_name(File_kind kind, std::string& chosen);
-CDocument* open_project_file(CRureVevApp& app, const std::string& path);
-CDocument* open_repository_file(CRureVevApp& app, const std::string& path);
 
 // ---- History commands: the application's data client asks its data server.
 enum : long { history_back_data_id = 141071, history_forward_data_id = 142072 };

@@ -16,6 +16,7 @@
 #include "shell/app_startup.h"
 #include "shell/product_texts.h"
 #include "vqcore/informer.h"
+#include "vqframe/CFocusState.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
@@ -30,21 +31,19 @@ namespace {
 // Holds the product title in the application's name and the focus, for one box.
 class Box_scope {
 public:
-    explicit Box_scope(CWinApp& app) : m_app(app), m_focus(::GetFocus()), m_previous_name(app.m_pszAppName) {
+    explicit Box_scope(CWinApp& app) : m_app(app), m_focus(true), m_previous_name(app.m_pszAppName) {
         m_app.m_pszAppName = get_product_title();
     }
     ~Box_scope() {
         std::free(const_cast<char*>(m_app.m_pszAppName));
         m_app.m_pszAppName = m_previous_name;
-        if (m_focus != nullptr && ::IsWindow(m_focus))
-            ::SetFocus(m_focus);
     }
     Box_scope(const Box_scope&) = delete;
     Box_scope& operator=(const Box_scope&) = delete;
 
 private:
     CWinApp& m_app;
-    HWND m_focus;
+    CFocusState m_focus; // gives the focus back as the box ends
     LPCTSTR m_previous_name;
 };
 

@@ -112,7 +112,7 @@ TEST_F(Sheet_actions, ARecentProjectThatIsGoneIsReportedAndNothingOpens) {
     OpenRecentProjectPage page;
     add_entry(page.entries, m_dir.string() + "/", "Sparito.qvp");
     page.selection = 0;
-    open_from_sheet_recent(m_app, page);
+    m_app.OpenFromSheetRecent(page);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0], "Il file non puo'  essere aperto ");
     EXPECT_EQ(m_app.GetFirstProjectDocument(), nullptr);
@@ -127,9 +127,9 @@ TEST_F(Sheet_actions, AnIndexThatNamesNoEntryDoesNothing) {
          {static_cast<CStartSheetPage*>(&recent), static_cast<CStartSheetPage*>(&open),
           static_cast<CStartSheetPage*>(&fresh)})
         page->selection = 3;
-    open_from_sheet_recent(m_app, recent);
-    open_from_sheet_project(m_app, open);
-    new_from_sheet_template(m_app, fresh);
+    m_app.OpenFromSheetRecent(recent);
+    m_app.OpenFromSheetProject(open);
+    m_app.NewFromSheetTemplate(fresh);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(m_app.GetFirstProjectDocument(), nullptr);
 }

@@ -56,6 +56,8 @@
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
 
+#include "vqframe/CVQPropertySheet.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -700,6 +702,14 @@ TEST_F(Main_frame, KeysTheFrameClaims) {
     win32::pump_messages();
     ::DestroyWindow(edit);
     m_frame->SetActiveDocument(doc, false);
+}
+
+TEST_F(Main_frame, SheetsTheUserMakesAreThePrograms) {
+    EXPECT_EQ(m_frame->CreateUserSheet(nullptr), nullptr);
+    Multi_tab_ctrl_info info;
+    info.nKind = 3;
+    std::unique_ptr<CVQPropertySheet> sheet(m_frame->CreateUserSheet(&info));
+    ASSERT_NE(sheet, nullptr);
 }
 
 TEST_F(Main_frame, DeveloperPanelFollowsTheProjectAndItsCommand) {

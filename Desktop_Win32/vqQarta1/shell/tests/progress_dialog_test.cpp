@@ -3,6 +3,7 @@
 #include "shell/CProgressDlg.h"
 
 #include "win32/win32_controls.h"
+#include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -71,24 +72,41 @@ TEST_F(ProgressDialog, StartStepAndCloseShowCaptionTextAndBar) {
     for (const Case& c : cases) {
         CProgressDlg dlg;
         ASSERT_TRUE(dlg.Start("Copying", c.lower, c.upper, c.caption, 500)) << c.what;
-        EXPECT_FALSE(dlg.Start("Again", 0, 1)) << c.what;
+        EXPECT_GE(dlg.GetDelayEnd(), std::chrono::steady_clock::now() + std::chrono::milliseconds(300))
+            << c.what;
         for (std::size_t i = 0; i < c.steps.size(); ++i)
             dlg.Step(("Copying " + std::to_string(i + 1)).c_str(), c.steps[i]);
         ASSERT_TRUE(eventually([&] { return dlg.GetWindowHandle() != nullptr; })) << c.what;
         HWND window = dlg.GetWindowHandle();
+        EXPECT_EQ(window, dlg.window()) << c.what << ": shown by the dialog thread";
         EXPECT_EQ(bar_position(window), c.position) << c.what;
         EXPECT_TRUE(eventually([&] { return window_text(window) == c.window_caption; }))
             << c.what << ": " << window_text(window);
         EXPECT_TRUE(eventually([&] { return control_text(window, 1026) == c.shown_text; }))
             << c.what << ": " << control_text(window, 1026);
-        EXPECT_TRUE(::IsWindowVisible(window)) << c.what;
+        EXPECT_TRUE(eventually([&] { return ::IsWindowVisible(window) != FALSE; })) << c.what;
 
         dlg.Close();
-        EXPECT_TRUE(eventually([&] { return dlg.GetWindowHandle() == nullptr; })) << c.what;
-        EXPECT_FALSE(::IsWindow(window)) << c.what;
-        dlg.Step("late", 1); // after the window is gone: nothing, and no wait
+        EXPECT_TRUE(eventually([&] { return ::IsWindowVisible(window) == FALSE; })) << c.what;
+        dlg.Step("late", 1); // the window waits, hidden, for the next start
         dlg.Close();
     }
+}
+
+TEST_F(ProgressDialog, AStartedAgainDialogShowsItsNewRangeAndText) {
+    CProgressDlg dlg;
+    ASSERT_TRUE(dlg.Start("First", 0, 10));
+    dlg.Step("First", 7);
+    HWND window = dlg.GetWindowHandle();
+    ASSERT_NE(window, nullptr);
+    dlg.Close();
+    ASSERT_TRUE(eventually([&] { return ::IsWindowVisible(window) == FALSE; }));
+
+    ASSERT_TRUE(dlg.Start("Second", 50, 60, "Again"));
+    EXPECT_TRUE(eventually([&] { return ::IsWindowVisible(window) != FALSE; }));
+    EXPECT_TRUE(eventually([&] { return bar_position(window) == 50; })) << bar_position(window);
+    EXPECT_TRUE(eventually([&] { return window_text(window) == "Again"; }));
+    EXPECT_EQ(dlg.GetWindowHandle(), window) << "one window serves every start";
 }
 
 TEST_F(ProgressDialog, RangeStartsAtItsMinimum) {
@@ -98,7 +116,7 @@ TEST_F(ProgressDialog, RangeStartsAtItsMinimum) {
     HWND window = dlg.GetWindowHandle();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(bar_position(window), 11);
-    // The window is destroyed with its dialog, which waits for the window's thread.
+    // The window is destroyed with its dialog, which ends the dialog thread.
 }
 
 TEST_F(ProgressDialog, ClosedByTheUserLaterRequestsDoNothing) {
@@ -114,10 +132,32 @@ TEST_F(ProgressDialog, ClosedByTheUserLaterRequestsDoNothing) {
             win32::save_window_png(window, (std::filesystem::path(dir) / "progress_dialog.png").c_str()));
     }
     ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
-    ASSERT_TRUE(eventually([&] { return dlg.GetWindowHandle() == nullptr; }));
+    ASSERT_TRUE(eventually([&] { return ::IsWindowVisible(window) == FALSE; }));
     dlg.Step("Saving 2", 1);
     dlg.Close();
+    EXPECT_FALSE(::IsWindowVisible(window));
+}
+
+// A progress thread owns the window instead of the dialog thread: closing the window ends the
+// thread, and the dialog survives it; requests after that do nothing.
+TEST_F(ProgressDialog, AProgressThreadOwnsTheWindowUntilItCloses) {
+    CProgressDlg dlg;
+    CProgressThread thread(&dlg);
+    thread.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(thread.CreateThread());
+    ASSERT_TRUE(eventually([&] { return dlg.GetWindowHandle() != nullptr; }));
+    HWND window = dlg.GetWindowHandle();
+    EXPECT_EQ(dlg.window(), nullptr) << "the dialog thread was never started";
+    EXPECT_EQ(::GetWindowThreadProcessId(window, nullptr), thread.m_nThreadID);
+    dlg.Step("Working", 3);
+    EXPECT_TRUE(eventually([&] { return window_text(window) == "Working"; })) << window_text(window);
+
+    dlg.Close();
+    ASSERT_EQ(::WaitForSingleObject(thread.m_hThread, 5000), WAIT_OBJECT_0);
     EXPECT_FALSE(::IsWindow(window));
+    EXPECT_EQ(dlg.GetWindowHandle(), nullptr);
+    dlg.Step("late", 1);
+    dlg.Close();
 }
 
 } // namespace
