@@ -426,9 +426,16 @@ void activate_window(HWND hwnd, int how) {
         }
     }
     if (old && IsWindow(old)) {
-        send(old, WM_NCACTIVATE, FALSE, 0);
-        send(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, static_cast<WORD>(IsIconic(old))),
-             reinterpret_cast<LPARAM>(hwnd));
+        const WPARAM inactive = MAKEWPARAM(WA_INACTIVE, static_cast<WORD>(IsIconic(old)));
+        if (GetWindowThreadProcessId(old, nullptr) == GetCurrentThreadId()) {
+            send(old, WM_NCACTIVATE, FALSE, 0);
+            send(old, WM_ACTIVATE, inactive, reinterpret_cast<LPARAM>(hwnd));
+        } else {
+            // Another thread's window hears of it when that thread next reads its queue: activating a
+            // window never waits on another thread, which may be the one waiting for this window.
+            PostMessageA(old, WM_NCACTIVATE, FALSE, 0);
+            PostMessageA(old, WM_ACTIVATE, inactive, reinterpret_cast<LPARAM>(hwnd));
+        }
     }
     if (hwnd && IsWindow(hwnd)) {
         SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -478,9 +485,14 @@ HWND SetFocus(HWND hwnd) {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
         g_focus = hwnd;
     }
-    // The old window hears of its loss before the new one of its gain.
-    if (old && IsWindow(old))
-        send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    // The old window hears of its loss before the new one of its gain; one of another thread hears of
+    // it when that thread next reads its queue, as with the activation.
+    if (old && IsWindow(old)) {
+        if (GetWindowThreadProcessId(old, nullptr) == GetCurrentThreadId())
+            send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+        else
+            PostMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
     {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
         if (g_focus != hwnd)
