@@ -13,6 +13,8 @@ public:
     // until it is removed from the cache; null for no item or a deleted one. The communicator holds a
     // counted reference to its item.
     static CEntityDocItem* CreateItemCommunicator(qItem* pItem);
+    // The same, under the name the kernel's bridge and the context items use.
+    static CEntityDocItem* CreateCommunicator(qItem* pItem) { return CreateItemCommunicator(pItem); }
     static CEntityDocItem* FindItemCommunicator(const qItem* pItem);
     // Destroys the item's communicator (its clients then read no server); false when it has none.
     static bool RemoveItemCommunicator(const qItem* pItem);

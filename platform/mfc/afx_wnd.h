@@ -13,6 +13,8 @@ struct TOOLINFOA;
 class CScrollBar;
 class CDataExchange;
 struct CCreateContext;
+struct IUnknown;
+struct GUID;
 
 // Child window ids the framework lays out.
 #define AFX_IDW_PANE_FIRST 0xE900
@@ -72,6 +74,12 @@ public:
                   const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
     virtual BOOL DestroyWindow();
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Makes a control of the class as this object's window (only the web browser, CLSID_WebBrowser,
+    // exists here); FALSE for any other class.
+    BOOL CreateControl(const GUID& clsid, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                       CWnd* pParentWnd, UINT nID);
+    // The control's object, not counted (AddRef to keep it); null for a window that is no control.
+    IUnknown* GetControlUnknown();
     virtual void PostNcDestroy() {}
     virtual void PreSubclassWindow() {}
 

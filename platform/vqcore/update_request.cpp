@@ -29,7 +29,7 @@ void User_assistance_interface::show_step(Asr_message*) {}
 long User_assistance_interface::take_text(long, vq_string) {
     return 0;
 }
-long User_assistance_interface::get_presentation_info(Presentation_info_record*) {
+long User_assistance_interface::get_assistance_target(Presentation_info_record*) {
     return 0;
 }
 long User_assistance_interface::spare_op_2(long, long) {
@@ -63,22 +63,22 @@ long User_assistance_interface::spare_op_10(long) {
 long User_assistance_interface::spare_op_11() {
     return 0;
 }
-HDC__* User_assistance_interface::get_back_buffer_dc() {
+HDC__* User_assistance_interface::get_drawing_surface() {
     return nullptr;
 }
 void User_assistance_interface::fill_rect(const RECT&, std::uint32_t) {}
-void User_assistance_interface::blit_band(const RECT&, const RECT&, const POINT&, std::uint32_t) {}
-bool User_assistance_interface::get_view_area(RECT&) {
+void User_assistance_interface::scroll_band(const RECT&, const RECT&, const POINT&, std::uint32_t) {}
+bool User_assistance_interface::copy_rect(RECT&) {
     return false;
 }
-CWnd* User_assistance_interface::get_parent_window() {
+CWnd* User_assistance_interface::get_host_window() {
     return nullptr;
 }
-long User_assistance_interface::on_update_code(long) {
+long User_assistance_interface::on_command(long) {
     return 0;
 }
-void User_assistance_interface::undo_callback() {}
-void User_assistance_interface::redo_callback() {}
+void User_assistance_interface::undo() {}
+void User_assistance_interface::redo() {}
 
 // ---------------------------------------------------------------------------------------------------------
 

@@ -19,7 +19,7 @@ struct POINT;
 class Presentation_contract;
 class Presentation_header;
 
-// What a window that shows a presentation answers about it (get_presentation_info).
+// What a window that shows a presentation answers about it (get_assistance_target).
 struct Presentation_info_record {
     const void* value = nullptr; // the asker's own word
     Presentation_header* header = nullptr;
@@ -47,7 +47,7 @@ public:
     // The text is the callee's; the default simply lets it go.
     virtual long take_text(long value, vq_string text);
     // Fills the record and answers 1 when the target shows a presentation.
-    virtual long get_presentation_info(Presentation_info_record* record);
+    virtual long get_assistance_target(Presentation_info_record* record);
     virtual long spare_op_2(long value1, long value2);
     virtual long spare_op_3(long value1, long value2);
     virtual long spare_op_4(long value1, long value2);
@@ -60,19 +60,19 @@ public:
     virtual long spare_op_10(long value);
     virtual long spare_op_11();
     // The memory context the target paints through, for copying its pixels; none by default.
-    virtual HDC__* get_back_buffer_dc();
+    virtual HDC__* get_drawing_surface();
     // Drawing straight into the target's window, outside its paint cycle (scroll animation).
     virtual void fill_rect(const RECT& rect, std::uint32_t colour);
     // Scrolls a band by copying the source rectangle to the destination point from the back buffer
     // and filling what it uncovers on either side with the colour.
-    virtual void blit_band(const RECT& band, const RECT& source, const POINT& destination,
-                           std::uint32_t colour);
+    virtual void scroll_band(const RECT& band, const RECT& source, const POINT& destination,
+                             std::uint32_t colour);
     // The view area the target last gave its presentation; false, leaving out alone, without one.
-    virtual bool get_view_area(RECT& out);
-    virtual CWnd* get_parent_window();
-    virtual long on_update_code(long code);
-    virtual void undo_callback();
-    virtual void redo_callback();
+    virtual bool copy_rect(RECT& out);
+    virtual CWnd* get_host_window();
+    virtual long on_command(long code);
+    virtual void undo();
+    virtual void redo();
 };
 
 // One command of an update request. Senders derive their own commands to carry data with the code.

@@ -352,6 +352,15 @@ bool CVQSuperDoc::LoginDB(const std::string&, const std::string&) {
     return NotAvailable("Database login");
 }
 
+bool CVQSuperDoc::clear_dead_client_locks(long& count, int, const char*) {
+    count = 0;
+    return NotAvailable("Database access");
+}
+
+bool CVQSuperDoc::clear_db_table_info_rows(int) {
+    return NotAvailable("Database access");
+}
+
 bool CVQSuperDoc::BuildProject(int) {
     using kernel::script::Build_state;
     kernel::script::Script_namespace& ns = GetBasicInterpreter()->machine().ns();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CCollectionSensorManager;
@@ -123,6 +124,14 @@ public:
     virtual bool CanConnectToDB();
     virtual bool LoginDB(const std::string& user, const std::string& password);
     virtual void CloseDB() {}
+    // Maintenance of a shared database. Releases the locks that clients which are gone left behind
+    // (mode 1: those older than the lock timeout; mode 0: also every lock of another user), with the
+    // number of locks released in `count`; `user` is for a database that tells clients apart by more
+    // than their user (this one does not: null).
+    // Clears the rows of a table of the database that only record something about rows that are gone.
+    // Both answer false, saying why in GetLastErrorText, without a database.
+    virtual bool clear_dead_client_locks(long& count, int mode, const char* user);
+    virtual bool clear_db_table_info_rows(int table);
     // The build of the project's script modules (every module with the full-build mark set, else the
     // modules whose text changed since the last build), then the invariant scan. False with the report
     // in GetLastErrorText when a module does not compile or a call is answered by nothing.
@@ -175,6 +184,7 @@ public:
 
 protected:
     bool NotAvailable(const char* what);
+    void SetLastErrorText(std::string text) { m_strLastError = std::move(text); }
 
 private:
     void MarkClean();

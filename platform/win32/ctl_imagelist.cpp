@@ -1,5 +1,6 @@
 #include "win32/ctl_imagelist.h"
 #include "win32/ctl_common.h"
+#include "win32/imagelist_drag.h"
 
 #include <map>
 #include <mutex>
@@ -244,3 +245,175 @@ COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color) {
     l->bk = color;
     return old;
 }
+
+// ---- Dragging a picture -----------------------------------------------------------------------------
+
+namespace win32::detail {
+namespace {
+
+struct Drag_state {
+    bool begun = false;
+    Image image;
+    int cx = 0, cy = 0;
+    POINT hotspot{0, 0};
+    Image cursor;
+    int cursor_cx = 0, cursor_cy = 0;
+    POINT cursor_hotspot{0, 0};
+    bool has_cursor = false;
+    HWND lock = nullptr;
+    POINT at{0, 0}; // the hot spot, in the locked window's coordinates
+    HWND window = nullptr;
+};
+
+Drag_state& drag() {
+    thread_local Drag_state state;
+    return state;
+}
+
+bool copy_image(HIMAGELIST list, int index, Image& out, int& cx, int& cy) {
+    std::lock_guard<std::mutex> lk(g_il_m);
+    ImageList* l = find_locked(list);
+    if (!l || index < 0 || index >= static_cast<int>(l->images.size()))
+        return false;
+    out = l->images[static_cast<std::size_t>(index)];
+    cx = l->cx;
+    cy = l->cy;
+    return true;
+}
+
+void paint_picture(HDC dc, const Image& img, int cx, int cy, int ox, int oy) {
+    for (int j = 0; j < cy; ++j)
+        for (int i = 0; i < cx; ++i) {
+            const std::size_t k =
+                static_cast<std::size_t>(j) * static_cast<std::size_t>(cx) + static_cast<std::size_t>(i);
+            if (!img.transparent[k])
+                SetPixelV(dc, ox + i, oy + j, img.pixels[k]);
+        }
+}
+
+LRESULT CALLBACK drag_window_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCHITTEST)
+        return HTTRANSPARENT; // the pointer's messages go to the window below
+    if (msg != WM_PAINT)
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    const Drag_state& d = drag();
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+    paint_picture(dc, d.image, d.cx, d.cy, 0, 0);
+    if (d.has_cursor)
+        paint_picture(dc, d.cursor, d.cursor_cx, d.cursor_cy, d.hotspot.x - d.cursor_hotspot.x,
+                      d.hotspot.y - d.cursor_hotspot.y);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+void place_drag_window() {
+    Drag_state& d = drag();
+    if (!d.window || !d.lock)
+        return;
+    RECT w{};
+    GetWindowRect(d.lock, &w);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the place above all others is named by number
+    SetWindowPos(d.window, HWND_TOPMOST, w.left + d.at.x - d.hotspot.x, w.top + d.at.y - d.hotspot.y, d.cx,
+                 d.cy, SWP_NOACTIVATE);
+}
+
+} // namespace
+} // namespace win32::detail
+
+BOOL ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int dxHotspot, int dyHotspot) {
+    Drag_state& d = drag();
+    if (d.begun)
+        return FALSE;
+    Image img;
+    int cx = 0, cy = 0;
+    if (!copy_image(himlTrack, iTrack, img, cx, cy))
+        return FALSE;
+    d.begun = true;
+    d.image = std::move(img);
+    d.cx = cx;
+    d.cy = cy;
+    d.hotspot = POINT{dxHotspot, dyHotspot};
+    return TRUE;
+}
+
+BOOL ImageList_SetDragCursorImage(HIMAGELIST himlDrag, int iDrag, int dxHotspot, int dyHotspot) {
+    Drag_state& d = drag();
+    Image img;
+    int cx = 0, cy = 0;
+    if (!copy_image(himlDrag, iDrag, img, cx, cy))
+        return FALSE;
+    d.cursor = std::move(img);
+    d.cursor_cx = cx;
+    d.cursor_cy = cy;
+    d.cursor_hotspot = POINT{dxHotspot, dyHotspot};
+    d.has_cursor = true;
+    if (d.window)
+        InvalidateRect(d.window, nullptr, FALSE);
+    return TRUE;
+}
+
+BOOL ImageList_DragEnter(HWND hwndLock, int x, int y) {
+    Drag_state& d = drag();
+    if (!d.begun || !IsWindow(hwndLock))
+        return FALSE;
+    d.lock = hwndLock;
+    d.at = POINT{x, y};
+    if (!d.window) {
+        WNDCLASSA existing{};
+        if (!GetClassInfoA(nullptr, "VQImageListDrag", &existing)) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = drag_window_proc;
+            wc.lpszClassName = "VQImageListDrag";
+            RegisterClassA(&wc);
+        }
+        d.window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "VQImageListDrag", "",
+                                   WS_POPUP, 0, 0, d.cx, d.cy, nullptr, nullptr, nullptr, nullptr);
+    }
+    place_drag_window();
+    ShowWindow(d.window, SW_SHOWNOACTIVATE);
+    return d.window != nullptr;
+}
+
+BOOL ImageList_DragMove(int x, int y) {
+    Drag_state& d = drag();
+    if (!d.begun)
+        return FALSE;
+    d.at = POINT{x, y};
+    place_drag_window();
+    return TRUE;
+}
+
+BOOL ImageList_DragShowNolock(BOOL fShow) {
+    Drag_state& d = drag();
+    if (!d.begun || !d.window)
+        return FALSE;
+    ShowWindow(d.window, fShow ? SW_SHOWNOACTIVATE : SW_HIDE);
+    return TRUE;
+}
+
+BOOL ImageList_DragLeave(HWND hwndLock) {
+    Drag_state& d = drag();
+    if (!d.begun || (hwndLock && hwndLock != d.lock))
+        return FALSE;
+    if (d.window)
+        ShowWindow(d.window, SW_HIDE);
+    d.lock = nullptr;
+    return TRUE;
+}
+
+void ImageList_EndDrag() {
+    Drag_state& d = drag();
+    if (d.window)
+        DestroyWindow(d.window);
+    d = Drag_state{};
+}
+
+namespace win32 {
+HWND image_list_drag_window() {
+    return detail::drag().window;
+}
+} // namespace win32

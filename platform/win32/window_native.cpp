@@ -2,6 +2,7 @@
 // the non-client area is ours, so the window manager adds no decoration, and a move or size that
 // the window system reports is applied back as the window rectangle, unchanged.
 #include "display/native_window.h"
+#include "win32/drawn_controls.h"
 #include "win32/input_injection.h"
 #include "win32/pending_work.h"
 #include "win32/win32_controls.h"
@@ -310,6 +311,34 @@ void report_window(HWND hwnd, HWND parent, std::string& out) {
 // The report being made by report_windows (only the thread that runs the message pump makes one).
 std::string* g_report = nullptr;
 
+win32::Drawn_controls_report& drawn_controls_report() {
+    static win32::Drawn_controls_report report;
+    return report;
+}
+
+void report_drawn_controls(std::string& out) {
+    if (!drawn_controls_report())
+        return;
+    std::vector<win32::Drawn_control> controls;
+    drawn_controls_report()(controls);
+    for (const win32::Drawn_control& c : controls) {
+        std::string text = c.text;
+        std::replace_if(
+            text.begin(), text.end(), [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; }, ' ');
+        char line[200];
+        std::snprintf(line, sizeof line, "0\t%lx\t",
+                      static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(c.parent)));
+        out += line;
+        out += c.cls;
+        std::snprintf(line, sizeof line, "\t%d\t%ld %ld %ld %ld\t", c.id, static_cast<long>(c.screen.left),
+                      static_cast<long>(c.screen.top), static_cast<long>(c.screen.right),
+                      static_cast<long>(c.screen.bottom));
+        out += line;
+        out += text;
+        out += '\n';
+    }
+}
+
 std::string report_windows() {
     std::string out;
     g_report = &out;
@@ -320,6 +349,7 @@ std::string report_windows() {
         },
         0);
     g_report = nullptr;
+    report_drawn_controls(out);
     return out;
 }
 
@@ -592,6 +622,10 @@ display::NativeWindow* native_window_of(HWND hwnd) {
 }
 
 } // namespace win32
+
+void win32::set_drawn_controls_report(Drawn_controls_report report) {
+    detail::drawn_controls_report() = std::move(report);
+}
 
 void win32::set_pending_work_probe(std::function<bool()> probe) {
     win32::detail::pending_work_probe() = std::move(probe);

@@ -503,6 +503,36 @@ bool CFitDlgControl::RunOnWithUserInput(qItem* self, const std::string& statemen
     return run_on(vm, self, result, statement, VM_EXECUTE);
 }
 
+vq_string control_display_text(CFitDlgControl& control) {
+    using kernel::script::Value;
+    const vq_string expression = control.GetSourceData();
+    if (expression.IsEmpty())
+        return vq_string();
+    CVQSuperDoc* doc = control.GetDocument();
+    Qvm_interpreter* vm = doc != nullptr ? doc->GetBasicInterpreter() : nullptr;
+    kernel::script::Script_machine& machine =
+        vm != nullptr ? vm->machine() : kernel::script::Script_machine::current();
+    qItem* item = control.GetEvaluatorItem();
+    const Value source = item != nullptr ? Value::from_object(kernel::binding::item_object(item)) : Value();
+    Value out;
+    try {
+        Target_vm_commander commander(machine);
+        kernel::script::Script_object* object = source.object();
+        if (object != nullptr && object->is_collection()) {
+            if ((control.GetFlags() & CFitDlgControl::flag_action_on_item) != 0)
+                commander.set_first_item(*object);
+            else
+                commander.set_collection(kernel::script::Ref<kernel::script::Script_object>(object));
+        } else {
+            commander.set_item(source);
+        }
+        commander.evaluate_on_target(out, expression.str(), 0);
+    } catch (const std::exception&) {
+        return vq_string();
+    }
+    return vq_string(kernel::script::to_text(out).c_str());
+}
+
 std::string choose_user_input_statement(const std::string& action_code, bool action_uses_input,
                                         const std::string& default_action,
                                         const std::string& data_expression) {

@@ -160,6 +160,8 @@ public:
         (void)lParam;
         return false;
     }
+    // A query the user-assistance engine may put to a control; no control answers it.
+    virtual bool spare_query() { return false; }
     // The data-bound control whose window is `hwnd` or holds it, up to the first top-level window.
     static CFitDlgControl* FromWindow(HWND hwnd);
 
@@ -226,6 +228,12 @@ public:
 private:
     bool m_busy = false;
 };
+
+// The text a control shows for its source: its source-data expression evaluated on the source (the
+// one item, or every item of a collection, whose results merge; with flag_action_on_item only the
+// collection's first item) and turned into text. Empty without an expression; a script error leaves
+// the text empty.
+vq_string control_display_text(CFitDlgControl& control);
 
 // The statement an edit control runs for typed text: the action code as written when it takes the input
 // itself, the action code followed by " = UserInput" when it only names a target, else the default

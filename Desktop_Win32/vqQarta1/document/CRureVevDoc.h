@@ -253,6 +253,8 @@ public:
 
     // ---- Database commands (the project's binding to a data or developer database)
     vqdoc::Database_session& GetDatabaseSession();
+    bool clear_dead_client_locks(long& count, int mode, const char* user) override;
+    bool clear_db_table_info_rows(int table) override;
     // The questions the database commands ask; by default the program's dialogs.
     void SetDatabaseUi(const vqdoc::Database_ui& ui);
     vqdoc::Database_ui GetDatabaseUi() const;

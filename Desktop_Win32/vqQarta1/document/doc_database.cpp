@@ -6,6 +6,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_cmdtarget.h"
+#include "vqkernel/database/project_database.h"
 #include "vqkernel/qThread.h"
 
 namespace {
@@ -112,6 +113,40 @@ void CRureVevDoc::OnUpdateDatabaseSettings(CCmdUI* pCmdUI) {
 
 void CRureVevDoc::OnReleaseProject() {
     vqdoc::ReleaseProject(true, GetDatabaseUi());
+}
+
+bool CRureVevDoc::clear_dead_client_locks(long& count, int mode, const char* user) {
+    count = 0;
+    kernel::database::Project_database* db = GetDatabaseSession().database();
+    if (db == nullptr)
+        return CVQSuperDoc::clear_dead_client_locks(count, mode, user);
+    std::string error;
+    const std::int64_t before = db->lock_count(error);
+    const bool done =
+        mode == 0
+            ? db->erase_other_users_locks(error)
+            : db->erase_old_locks(GetDatabaseSession().options().erase_old_locks_timeout_ms / 1000, error);
+    if (!done) {
+        SetLastErrorText(error);
+        return false;
+    }
+    const std::int64_t after = db->lock_count(error);
+    if (before >= 0 && after >= 0 && before > after)
+        count = static_cast<long>(before - after);
+    return true;
+}
+
+bool CRureVevDoc::clear_db_table_info_rows(int table) {
+    kernel::database::Project_database* db = GetDatabaseSession().database();
+    if (db == nullptr)
+        return CVQSuperDoc::clear_db_table_info_rows(table);
+    long cleared = 0;
+    std::string error;
+    if (!db->clear_table_info_rows(table, cleared, error)) {
+        SetLastErrorText(error);
+        return false;
+    }
+    return true;
 }
 
 bool CRureVevDoc::ChangePassword() {

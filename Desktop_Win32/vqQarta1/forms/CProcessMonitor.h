@@ -11,6 +11,7 @@
 
 #include "figura/Common_wnd.h"
 #include "forms/Process_statistic.h"
+#include "vqcore/single_linked_longlist.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -127,6 +128,8 @@ public:
     void Stop();
     static int GetPaneWidth() noexcept { return pane_width; }
     static int meter_count() noexcept { return CProcessMonitorCtrl::meter_slots; }
+    // A meter's counter over the length of its list; 0.0 outside 0..meter_count() - 1 or for an empty list.
+    double meter_load(int i) const noexcept { return m_meters.load(i); }
     CProcessMonitorCtrl* get_window() const noexcept { return m_pWindow.get(); }
     // Samples taken since the start: each is one wake-up of the scanner.
     long scans() const noexcept { return m_nScans.load(); }
@@ -143,6 +146,8 @@ private:
     void wake_window();
     friend class CProcessMonitorCtrl;
 
+    // One list of longs and one counter per meter slot.
+    single_linked_longlist_table m_meters{CProcessMonitorCtrl::meter_slots};
     std::thread m_scanner;
     std::mutex m_lock;
     std::condition_variable m_wake;

@@ -1,13 +1,13 @@
 #include "forms/CVQWebViewCtrl.h"
 
 #include "controls/control_window.h"
+#include "figura/menu_manager.h"
+#include "forms/CTypeFolder.h"
+#include "mfc/afx_app.h"
 #include "vqkernel/sensors.h"
-#include "win32/win32_gdi.h"
-#include "win32/win32_system.h"
+#include "vqutil/CVQMenu.h"
+#include "win32/win32_menus.h"
 #include "win32/win32_user.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -18,31 +18,19 @@ void on_address_sensor(CFitClient* client, long, long, long, void*) {
         view->OnAddressChanged();
 }
 
-bool starts_with_nocase(const std::string& s, const char* prefix) {
-    std::size_t i = 0;
-    for (; prefix[i] != '\0'; ++i)
-        if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
-            return false;
+// The control's window class, registered as the program starts.
+const bool g_classRegistered = [] {
+    controls::register_control_class(CVQWebViewCtrl::class_name, 0x4003, COLOR_WINDOW + 1);
     return true;
-}
-
-bool ask_user(HWND owner, const std::string& address) {
-    const std::string text = "Open this address in the web browser?\n\n" + address;
-    return ::MessageBoxA(owner, text.c_str(), "Web view", MB_YESNO | MB_ICONQUESTION) == IDYES;
-}
-
-bool open_with_desktop(const std::string& address) {
-    return reinterpret_cast<intptr_t>(
-               ::ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
-}
+}();
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CVQWebViewCtrl, Common_wnd)
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
-ON_WM_LBUTTONDBLCLK()
-ON_WM_KEYDOWN()
+ON_WM_DESTROY()
+ON_WM_WINDOWPOSCHANGED() // NOLINT(performance-no-int-to-ptr): the message carries a window or device handle
+ON_WM_CONTEXTMENU()      // NOLINT(performance-no-int-to-ptr): the message carries a window or device handle
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 iSensor_class& CVQWebViewCtrl::sensor_class() {
@@ -52,42 +40,84 @@ iSensor_class& CVQWebViewCtrl::sensor_class() {
 }
 
 CVQWebViewCtrl::CVQWebViewCtrl(iSensor_class* derived)
-    : CFitDlgControl(derived != nullptr ? derived : &CVQWebViewCtrl::sensor_class()), m_confirm(ask_user),
-      m_opener(open_with_desktop) {
-    controls::register_control_class(class_name, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS,
-                                     COLOR_WINDOW + 1);
+    : CFitDlgControl(derived != nullptr ? derived : &CVQWebViewCtrl::sensor_class()) {
+    // Registered at start-up; a class list emptied since (a test's fresh window system) gets it again.
+    if (g_classRegistered)
+        controls::register_control_class(class_name, 0x4003, COLOR_WINDOW + 1);
 }
 
 CVQWebViewCtrl::~CVQWebViewCtrl() {
+    ReleaseBrowser();
+    m_browserWnd.DestroyWindow();
     if (m_hWnd != nullptr && ::IsWindow(m_hWnd))
         DestroyWindow();
 }
 
+void CVQWebViewCtrl::ReleaseBrowser() {
+    if (m_browser != nullptr)
+        std::exchange(m_browser, nullptr)->Release();
+}
+
 BOOL CVQWebViewCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    return CWnd::Create(class_name, nullptr, style | WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id,
-                        nullptr);
+    if (!CWnd::Create(class_name, nullptr, style, rect, parent, id, nullptr))
+        return FALSE;
+    AfxEnableControlContainer();
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    if (!m_browserWnd.CreateControl(CLSID_WebBrowser, nullptr, WS_CHILD | WS_VISIBLE, client, this,
+                                    browser_id)) {
+        DestroyWindow();
+        return FALSE;
+    }
+    IUnknown* unknown = m_browserWnd.GetControlUnknown();
+    void* browser = nullptr;
+    if (unknown == nullptr || unknown->QueryInterface(IID_IWebBrowser2, &browser) != S_OK ||
+        browser == nullptr) {
+        m_browser = nullptr;
+        m_browserWnd.DestroyWindow();
+        DestroyWindow();
+        return FALSE;
+    }
+    m_browser = static_cast<IWebBrowser2*>(browser);
+    // The control's own procedure again over its window.
+    const HWND own = m_hWnd;
+    Detach();
+    SubclassWindow(own);
+    return TRUE;
 }
 
 void CVQWebViewCtrl::SetUrlExpression(const std::string& expression) {
-    m_urlExpression = expression;
     SensorSetExpression_Idx(SensorIdToIdx(0), expression, false, false);
+    if (m_browser != nullptr) {
+        m_browser->put_Visible(VARIANT_TRUE);
+        m_browser->put_FullScreen(VARIANT_FALSE);
+    }
 }
 
 void CVQWebViewCtrl::Navigate() {
-    variant value = m_urlExpression.empty() ? variant() : SensorGetValue(0);
+    if (m_browser == nullptr)
+        return;
+    variant value = SensorHasExpression(0) ? SensorGetValue(0) : variant();
     TakeValueFlags(value);
-    Navigate(value.ToString().str());
+    std::string address = value.IsEmpty() ? std::string() : value.ToString().str();
+    if (address.empty())
+        address = blank;
+    COleVariant url(address.c_str());
+    COleVariant flags(0L, VT_I4);
+    COleVariant frame("");
+    COleVariant headers("");
+    COleVariant post;
+    m_browser->Navigate2(&url, &flags, &frame, &post, &headers);
 }
 
-void CVQWebViewCtrl::Navigate(const std::string& address) {
-    m_address = address.empty() ? std::string(blank) : address;
-    if (m_hWnd != nullptr)
-        Invalidate(TRUE);
+void CVQWebViewCtrl::RefreshContent() {
+    if (m_browser != nullptr)
+        Navigate();
 }
 
 void CVQWebViewCtrl::Activate() {
     // Reading the address re-arms its sensor; activation never navigates.
-    if (!m_urlExpression.empty())
+    if (SensorHasExpression(0))
         SensorGetValue(0);
     CFitDlgControl::Activate();
 }
@@ -99,64 +129,77 @@ void CVQWebViewCtrl::OnAddressChanged() {
         Navigate();
 }
 
-bool CVQWebViewCtrl::IsOpenableAddress(const std::string& address) {
-    std::size_t start = 0;
-    if (starts_with_nocase(address, "https://"))
-        start = 8;
-    else if (starts_with_nocase(address, "http://"))
-        start = 7;
-    else
-        return false;
-    if (start >= address.size() || address[start] == '/' || address[start] == '@')
-        return false;
-    return std::none_of(address.begin(), address.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u <= 0x20 || u == 0x7F || c == '\\';
-    });
+BOOL CVQWebViewCtrl::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // The browser asks before each navigation; the form lets every one go and routes it no further.
+    if (nCode == CN_EVENT && pExtra != nullptr) {
+        const auto* event = static_cast<const AFX_EVENT*>(pExtra);
+        if (event->m_eventKind == AFX_EVENT::event && event->m_dispid == DISPID_BEFORENAVIGATE2)
+            return TRUE;
+    }
+    return Common_wnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-CVQWebViewCtrl::Opened CVQWebViewCtrl::OpenInBrowser() {
-    if (m_address == blank)
-        return Opened::blank;
-    if (!IsOpenableAddress(m_address))
-        return Opened::refused;
-    if (!m_confirm || !m_confirm(m_hWnd, m_address))
-        return Opened::declined;
-    return m_opener && m_opener(m_address) ? Opened::opened : Opened::failed;
+void CVQWebViewCtrl::OnDestroy() {
+    ReleaseBrowser();
+    Common_wnd::OnDestroy();
 }
 
-BOOL CVQWebViewCtrl::OnEraseBkgnd(CDC*) {
-    return TRUE;
+void CVQWebViewCtrl::OnWindowPosChanged(WINDOWPOS*) {
+    Default();
 }
 
-void CVQWebViewCtrl::OnPaint() {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
-    RECT r{};
-    ::GetClientRect(m_hWnd, &r);
-    ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_WINDOW));
-    ::FrameRect(dc, &r, ::GetSysColorBrush(COLOR_BTNSHADOW));
-    RECT text = r;
-    ::InflateRect(&text, -6, -6);
-    const int mode = ::SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ font = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    const bool openable = IsOpenableAddress(m_address);
-    const COLORREF colour = ::SetTextColor(dc, openable ? RGB(0, 0, 192) : ::GetSysColor(COLOR_GRAYTEXT));
-    ::DrawText(dc, m_address.c_str(), -1, &text,
-               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    ::SetTextColor(dc, colour);
-    ::SelectObject(dc, font);
-    ::SetBkMode(dc, mode);
-    ::EndPaint(m_hWnd, &ps);
+void CVQWebViewCtrl::OnSize(UINT, int, int) {
+    Default();
+    if (m_browserWnd.m_hWnd != nullptr && ::IsWindow(m_browserWnd.m_hWnd)) {
+        RECT r{};
+        ::GetClientRect(m_hWnd, &r);
+        ::SetWindowPos(m_browserWnd.m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
-void CVQWebViewCtrl::OnLButtonDblClk(UINT, CPoint) {
-    OpenInBrowser();
+bool CVQWebViewCtrl::FillContextMenu(CVQMenu& menu) {
+    menu_manager.ResetPopupContextMenus();
+    type_folders::Menu_record record{1, menu.GetSafeHmenu()};
+    CallServer(static_cast<long>(type_folders::request_fill_menu), 1, &record, nullptr, 0, 0, 0);
+    const int count = menu.GetMenuItemCount();
+    if (count > 0 && ::GetMenuItemID(menu.GetSafeHmenu(), count - 1) != 0)
+        menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+    return menu.GetMenuItemCount() > 0;
 }
 
-void CVQWebViewCtrl::OnKeyDown(UINT nChar, UINT, UINT) {
-    if (nChar == VK_RETURN)
-        OpenInBrowser();
-    else
-        Default();
+void CVQWebViewCtrl::OnContextMenu(CWnd*, CPoint pos) {
+    CVQMenu menu(this);
+    if (!menu.CreatePopupMenu())
+        return;
+    FillContextMenu(menu);
+    POINT at{pos.x, pos.y};
+    if (pos.x == -1 && pos.y == -1)
+        ::GetCursorPos(&at);
+    if (menu.GetMenuItemCount() > 0)
+        menu.TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, this);
+    menu.DestroyMenu();
+}
+
+LRESULT CVQWebViewCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_MEASUREITEM: {
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam); // NOLINT(performance-no-int-to-ptr)
+        if (mi != nullptr && mi->CtlType == ODT_MENU && menu_manager.MeasureItem(mi))
+            return TRUE;
+        break;
+    }
+    case WM_DRAWITEM: {
+        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam); // NOLINT(performance-no-int-to-ptr)
+        if (di != nullptr && di->CtlType == ODT_MENU && menu_manager.DrawItem(di))
+            return TRUE;
+        break;
+    }
+    case WM_EXITMENULOOP:
+        menu_manager.OnExitMenuLoop(wParam == FALSE);
+        break;
+    default:
+        break;
+    }
+    return Common_wnd::WindowProc(message, wParam, lParam);
 }

@@ -1,66 +1,62 @@
-// The web view of run-time forms. No browser engine is embedded: the control shows the address its
-// expression yields and opens it in the desktop's browser when the user asks and confirms. Only http
-// and https addresses are ever opened; file, script and other addresses are refused.
+// The web view of run-time forms: the program's web browser control as a child window, navigated to
+// the address the control's data expression yields, again whenever that value changes. The browser
+// takes only file, http and https addresses and runs nothing a page carries.
 #pragma once
 
 #include "controls/CFitDlgControl.h"
 #include "figura/Common_wnd.h"
+#include "mfc/afx_webbrowser.h"
 
-#include <functional>
 #include <string>
 
+class CVQMenu;
 class CVQSuperDoc;
 
 class CVQWebViewCtrl : public Common_wnd, public CFitDlgControl {
 public:
     static constexpr const char* class_name = "WebControl";
     static constexpr const char* blank = "about:blank";
-    enum class Opened { blank, refused, declined, failed, opened };
-    // Asks the user whether to open the address; the desktop's opener opens it.
-    using Confirm = std::function<bool(HWND owner, const std::string& address)>;
-    using Opener = std::function<bool(const std::string& address)>;
+    static constexpr UINT browser_id = 0xE900;
 
     explicit CVQWebViewCtrl(iSensor_class* derived = nullptr);
     ~CVQWebViewCtrl() override;
     static iSensor_class& sensor_class();
 
+    // The form's document; only kept.
+    void SetOwnerValue(CVQSuperDoc* document) { m_ownerValue = document; }
+    CVQSuperDoc* GetOwnerValue() const { return m_ownerValue; }
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
-    void SetOwnerDocument(CVQSuperDoc* document) { m_pOwnerDocument = document; }
-    CVQSuperDoc* GetOwnerDocument() const { return m_pOwnerDocument; }
     void SetUrlExpression(const std::string& expression);
-    const std::string& GetUrlExpression() const { return m_urlExpression; }
-    // The expression's value ("about:blank" when it is empty) becomes the shown address.
+    // Navigates the browser to the value of the address sensor ("about:blank" when it is empty).
     void Navigate();
-    void Navigate(const std::string& address);
-    const std::string& GetAddress() const { return m_address; }
-    // Opens the shown address in the desktop's browser after the user confirmed.
-    Opened OpenInBrowser();
-    void SetConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
-    void SetOpener(Opener opener) { m_opener = std::move(opener); }
+    IWebBrowser2* GetBrowser() const { return m_browser; }
+    HWND GetBrowserHwnd() const { return m_browserWnd.m_hWnd; }
 
-    // An http or https address with a host and no blanks or control characters.
-    static bool IsOpenableAddress(const std::string& address);
-
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     HWND GetControlHwnd() const override { return m_hWnd; }
-    void RefreshContent() override { Navigate(); }
-    void Activate() override;
-    void Deactivate(bool keep_updating) override { CFitDlgControl::Deactivate(keep_updating); }
+    void RefreshContent() override;
     void ReleaseMouseCapture() override {}
     void OnStateChanged(int) override {}
+    void Deactivate(bool keep_updating) override { CFitDlgControl::Deactivate(keep_updating); }
+    void Activate() override;
     // The sensor of the address changed.
     void OnAddressChanged();
+    // The context menu as the data server fills it, a separator after a closing command; false when
+    // it stays empty.
+    bool FillContextMenu(CVQMenu& menu);
 
 protected:
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
-    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnDestroy();
+    afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
-    CVQSuperDoc* m_pOwnerDocument = nullptr;
-    std::string m_urlExpression;
-    std::string m_address = blank;
-    Confirm m_confirm;
-    Opener m_opener;
+    void ReleaseBrowser();
+
+    CVQSuperDoc* m_ownerValue = nullptr;
+    IWebBrowser2* m_browser = nullptr;
+    CWnd m_browserWnd;
 };

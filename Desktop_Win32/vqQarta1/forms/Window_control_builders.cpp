@@ -12,7 +12,7 @@
 
 CFitDlgControl* CDynControlsBuilder::CreateWebView(const RECT& rect, const CControlDef& def) {
     auto view = std::make_unique<CVQWebViewCtrl>();
-    view->SetOwnerDocument(m_document);
+    view->SetOwnerValue(m_document);
     if (!view->Create(0x50010000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the web view's window could not be made");
         return nullptr;

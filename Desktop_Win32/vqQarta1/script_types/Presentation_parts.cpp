@@ -54,6 +54,14 @@ class iTree_definition_container : public Script_item {
 public:
     iTree_definition_container(Ref<Script_type> type, const Auto_collector_instructions& from)
         : Script_item(std::move(type)), instructions(from.flat_copy()) {}
+    // Two definitions of one source count as one when the results of a text run on several items
+    // merge.
+    bool is_tree_definition() const override { return true; }
+    bool tree_definition_keys_differ(const kernel::script::Script_object& other) const override {
+        const auto* tree = dynamic_cast<const iTree_definition_container*>(&other);
+        return !tree || !instructions || !tree->instructions ||
+               instructions->get_key() != tree->instructions->get_key();
+    }
     std::unique_ptr<Auto_collector_instructions> instructions;
 };
 

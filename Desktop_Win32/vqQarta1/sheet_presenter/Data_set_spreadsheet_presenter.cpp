@@ -160,14 +160,22 @@ void install_data_set_spreadsheet_presenter_factory() {
 
 struct Data_set_spreadsheet_presenter_with_sensors::Context {
     Context(Data_set_spreadsheet_presenter_with_sensors& p, std::uint32_t flags)
-        : ctx(&p, p.m_sheet, p.m_matrix.get(), p.m_window.get(), nullptr, flags) {}
-    ~Context() { ctx.synchronize(); }
+        : ctx(&p, p.m_sheet, p.m_matrix.get(), p.m_window.get(), nullptr, flags), presenter(p) {
+        ++p.m_open_contexts;
+    }
+    ~Context() {
+        ctx.synchronize();
+        // A window filled afresh has its first row counted once the update is written back.
+        if (--presenter.m_open_contexts == 0)
+            presenter.after_update();
+    }
     Spreadsheet_layout& l() { return ctx.layout; }
     std::int32_t room() const {
         return ctx.layout.is_transposed() ? ctx.layout[L::room_x] : ctx.layout[L::room_y];
     }
     void rows_changed() { ctx.flags |= Sheet_update_context::flag_rows_changed; }
     Sheet_update_context ctx;
+    Data_set_spreadsheet_presenter_with_sensors& presenter;
 };
 
 // ---- binding ------------------------------------------------------------------------------------------
@@ -177,6 +185,8 @@ Data_set_spreadsheet_presenter_with_sensors::Data_set_spreadsheet_presenter_with
 }
 
 Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_with_sensors() {
+    // A job still on its way ends without calling this presenter.
+    let_go_of_row_number_jobs(true);
     if (m_rows_so_far && m_sheet)
         let_go_of_index();
     live_sheet_presenters().erase(this);
@@ -197,6 +207,7 @@ void Data_set_spreadsheet_presenter_with_sensors::setup(iData_set_spreadsheet* s
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::detach() {
+    let_go_of_row_number_jobs(true);
     // Rows handed out by a collection go with this presenter: nothing may point into them after.
     if (m_rows_so_far && m_sheet)
         let_go_of_index();
@@ -640,6 +651,7 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_first_row(Context& c) {
     m_window->delete_row(0);
     m_window->pop_front(1);
     c.l()[L::content_length] -= h;
+    ++c.l()[L::first_row_number];
     c.l()[L::scroll_origin] = std::max(0, c.l()[L::scroll_origin] - h);
     c.l().compute_extents();
     c.rows_changed();
@@ -795,6 +807,7 @@ void Data_set_spreadsheet_presenter_with_sensors::fill_upward(Context& c) {
     tIndex_entry prev(false);
     while (c.l()[L::scroll_origin] < 0 && prev_valid(at, prev)) {
         prepend_row(c, prev);
+        c.l()[L::first_row_number] = std::max(0, c.l()[L::first_row_number] - 1);
         at = prev;
     }
     if (c.l()[L::scroll_origin] < 0)
@@ -821,6 +834,7 @@ void Data_set_spreadsheet_presenter_with_sensors::fill_from_entry(Context& c, co
         set_origin(c, -left);
         fill_upward(c);
     }
+    note_window_start(c);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::anchor_on_entry(Context& c, const tIndex_position& entry) {
@@ -836,12 +850,7 @@ void Data_set_spreadsheet_presenter_with_sensors::anchor_on_entry(Context& c, co
         fill_from_entry(c, entry);
         return;
     }
-    drop_all_rows(c);
-    tIndex_entry at(false);
-    at = entry;
-    append_row(c, at);
-    set_origin(c, c.l()[L::content_length] - c.room());
-    fill_upward(c);
+    restart_window_at(c, entry);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::make_row_visible(Context& c, std::int32_t row) {
@@ -993,6 +1002,8 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
     m_interaction_level = 0;
     std::int32_t left = 0;
     {
+        // The refill's check follows below, by the refresh's own rule.
+        const Refresh_scope refreshing(m_refreshing);
         Context c(*this, flags | Sheet_update_context::flag_selection_follows_focus);
         tIndex_entry anchor(false);
         if (!first_valid(anchor)) {
@@ -1056,6 +1067,18 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
         left = std::max(0, c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]));
     }
     copy_window_to_sheet();
+    // The refill's first row gets its number among the shown rows.
+    m_window_rebuilt = false;
+    if (row_count() > 0) {
+        const int mode = get_row_number_check_mode(3, request);
+        if (mode != row_numbers_none) {
+            Context c(*this, 0);
+            verify_row_numbers(c, m_window->get_row(0)->position,
+                               mode == row_numbers_from_hint ? c.l()[L::first_row_number] : -1);
+        } else if (has_visible_numbering_column()) {
+            start_row_number_job(m_window->get_row(0)->position, first_row_number());
+        }
+    }
     return row_count() > 0 ? left : 0;
 }
 
@@ -1215,7 +1238,8 @@ void Data_set_spreadsheet_presenter_with_sensors::clear_rows() {
 // -----------------------------------------------------------------------------------------------------
 
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows(int mode, std::int32_t amount) {
-    if (!m_sheet || row_count() == 0)
+    // Two scrolls only: by a length and to a proportion.
+    if (!m_sheet || row_count() == 0 || (mode != 0 && mode != 1))
         return 0;
     m_interaction_level = std::max(m_interaction_level, 1);
     const std::int32_t result = mode == 0 ? scroll_rows_by(amount) : scroll_rows_to(amount);
@@ -2057,6 +2081,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::collect_again(const std::vecto
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::adopt_rows(Tree_data_index_set* rows) {
+    if (rows != m_active_set)
+        let_go_of_row_number_jobs(false);
     m_active_set = rows;
     std::shared_ptr<Data_set_index> active = m_observed_set ? m_observed_set->share_active_set() : nullptr;
     m_rows_held = rows && active.get() == rows ? std::move(active) : nullptr;
@@ -2159,6 +2185,7 @@ void Data_set_spreadsheet_presenter_with_sensors::let_go_of_index() {
         c.l()[L::active_row] = L::active_row_outside;
     }
     m_anchor.clear();
+    let_go_of_row_number_jobs(false);
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::column_is_sort_key(int column) const {
@@ -3141,6 +3168,305 @@ void Data_set_spreadsheet_presenter_with_sensors::on_collection_progress() {
         } else {
             first_valid(anchor);
             fill_from_entry(c, anchor);
+        }
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+}
+
+// ---- row numbers
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+Row_number_job_poster installed_row_number_poster = nullptr;
+} // namespace
+
+Row_number_job_actor::~Row_number_job_actor() = default;
+
+void set_row_number_job_poster(Row_number_job_poster poster) noexcept {
+    installed_row_number_poster = poster;
+}
+
+Row_number_job_poster row_number_job_poster() noexcept {
+    return installed_row_number_poster;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::has_visible_numbering_column() const {
+    // Asked of the preset every time: a column the editor adds or shows counts at once.
+    return Presentation_resolver::preset_has_visible_numbering_column(m_preset);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::collected_as_tree() {
+    if (m_contract)
+        return Presentation_resolver(m_contract).is_collected_as_tree();
+    const Auto_collector_instructions* code = m_collector ? m_collector->get_auto_collector_code() : nullptr;
+    return code && code->is_tree();
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::get_row_number_check_mode(int kind, std::uint32_t code) {
+    if (!has_visible_numbering_column())
+        return row_numbers_none;
+    if (code == request_refresh_tree_path && kind == 3)
+        return row_numbers_from_hint;
+    return collected_as_tree() ? row_numbers_from_start : row_numbers_none;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::first_row_number() const noexcept {
+    return m_sheet ? m_sheet->get_layout()[L::first_row_number] : 0;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::note_window_start(Context& c) {
+    m_window_rebuilt = true;
+    const Data_window_row* first = row_count() > 0 ? m_window->get_row(0) : nullptr;
+    // Exact where every entry is shown; the worker's count puts it right where some are folded away.
+    c.l()[L::first_row_number] =
+        first ? std::max(0, static_cast<const tIndex_entry&>(first->position).get_row_number()) : 0;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::restart_window_at(Context& c,
+                                                                    const tIndex_position& entry) {
+    drop_all_rows(c);
+    if (!record_of(entry))
+        return;
+    tIndex_entry at(false);
+    at = entry;
+    append_row(c, at);
+    // The entry's row ends at the view's bottom, the entries before it above.
+    const std::int32_t below = c.room() - c.l()[L::content_length];
+    if (below > 0)
+        set_origin(c, -below);
+    fill_upward(c);
+    fill_downward(c);
+    note_window_start(c);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::mark_numbering_columns(Context& c) {
+    if (!m_preset)
+        return;
+    for (int column = 0; column < m_preset->get_columns_count(); ++column) {
+        const Column_definition* d = m_preset->get_column(column);
+        if (!d || !d->is_visible() || d->get_cell_type() != cell_type_numbering)
+            continue;
+        Spreadsheet_layout& l = c.l();
+        l.at(L::band_2) = 1;
+        l.at(L::band_2 + 1) = column;
+        l.at(L::band_2 + 2) = 0;
+        l.at(L::band_2 + 3) = column;
+        l.at(L::band_2 + 4) = std::max(0, row_count() - 1);
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::verify_row_numbers(Context& c, const tIndex_position& entry,
+                                                                     int hint) {
+    // A presentation that collects without a thread has its numbers right in the same refresh.
+    if (m_contract && Presentation_resolver(m_contract).get_collection_mode() == 0)
+        verify_row_numbers_now(c, entry, hint);
+    else
+        start_row_number_job(entry, hint);
+}
+
+namespace {
+
+// The iteration the presenter's rows follow: rows under a collapsed row and hidden rows take no number.
+constexpr std::uint8_t row_number_iteration_flags = 1;
+
+void fill_row_number_job(Row_number_job& job, Tree_data_index_set* index, iData_set* set,
+                         tIndex_data_window* window, const tIndex_position& entry, int hint) {
+    job.index = index;
+    job.data_set = set;
+    job.window = window;
+    job.row_hint = hint;
+    job.iteration_flags = row_number_iteration_flags;
+    if (entry.entry())
+        job.entry = entry;
+    job.job->setup_row_number_verification(nullptr, set, index, entry, hint, job.iteration_flags,
+                                           job.iteration_level);
+}
+
+} // namespace
+
+void Data_set_spreadsheet_presenter_with_sensors::verify_row_numbers_now(Context& c,
+                                                                         const tIndex_position& entry,
+                                                                         int hint) {
+    if (!m_active_set || !m_observed_set)
+        return;
+    ipointer<Row_number_job> job(new Row_number_job());
+    job->job = new Data_set_worker_job();
+    {
+        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+        fill_row_number_job(*job.get(), m_active_set, m_observed_set.get(), m_window.get(), entry, hint);
+    }
+    data_set_worker.verify_row_number(job->job.get());
+    take_row_number(c, *job.get());
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::start_row_number_job(const tIndex_position& entry,
+                                                                       int hint) {
+    if (!m_active_set || !m_observed_set || !record_of(entry))
+        return;
+    ++m_row_number_checks;
+    ipointer<Row_number_job> job(new Row_number_job());
+    job->job = new Data_set_worker_job();
+    job->job->set_owner(this);
+    {
+        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+        fill_row_number_job(*job.get(), m_active_set, m_observed_set.get(), m_window.get(), entry, hint);
+    }
+    m_row_number_jobs.push_back(job);
+    if (row_number_job_poster()) {
+        data_set_worker.add_job(job->job.get());
+        if (post_animation_job(job))
+            return;
+        // Nothing would bring the answer: the worker's copy is dropped and the count runs here.
+        job->job->cancel();
+        job->job = new Data_set_worker_job();
+        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+        fill_row_number_job(*job.get(), m_active_set, m_observed_set.get(), m_window.get(), entry, hint);
+    }
+    job->actor = this;
+    job->state = Row_number_job::state_posted;
+    data_set_worker.verify_row_number(job->job.get());
+    m_counted_row_number_jobs.push_back(job);
+    if (m_open_contexts == 0)
+        complete_counted_row_number_jobs();
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::post_animation_job(const ipointer<Row_number_job>& job) {
+    job->actor = this;
+    job->state = Row_number_job::state_posted;
+    job->animation_settings[0] = Row_number_job::reports;
+    job->animation_settings[1] = Row_number_job::report_interval_ms;
+    const Row_number_job_poster post = row_number_job_poster();
+    return post && post(job);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::after_update() {
+    if (m_window_rebuilt && !m_refreshing)
+        check_row_numbers_after_rebuild();
+    complete_counted_row_number_jobs();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::complete_counted_row_number_jobs() {
+    std::vector<ipointer<Row_number_job>> jobs;
+    jobs.swap(m_counted_row_number_jobs);
+    for (const ipointer<Row_number_job>& job : jobs)
+        animation_step(*job.get());
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::animation_step(Row_number_job& job) {
+    if (job.is_done() || job.state.load() != Row_number_job::state_posted || !job.is_counted())
+        return 0;
+    ipointer<Row_number_job> keep(&job);
+    const auto listed = std::find_if(m_row_number_jobs.begin(), m_row_number_jobs.end(),
+                                     [&job](const ipointer<Row_number_job>& j) { return j.get() == &job; });
+    if (row_count() == 0 || !m_sheet) {
+        // Nothing shows a number: the job ends and leaves the list.
+        if (listed != m_row_number_jobs.end())
+            m_row_number_jobs.erase(listed);
+        job.entry.clear();
+        job.mark_done();
+        return 0;
+    }
+    const std::int32_t before = first_row_number();
+    {
+        Context c(*this, 0);
+        take_row_number(c, job);
+        if (listed != m_row_number_jobs.end())
+            m_row_number_jobs.erase(listed);
+    }
+    // The entry points into rows that may go before the job does.
+    job.entry.clear();
+    job.mark_done();
+    // The numbers are no edit of the user's: whoever shows the sheet is told to draw them again.
+    if (m_cellChanged && first_row_number() != before && m_repaint.first_column >= 0)
+        for (std::int32_t r = 0; r < row_count(); ++r)
+            m_cellChanged(m_repaint.first_column, r);
+    return 0;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::take_row_number(Context& c, Row_number_job& job) {
+    if (!job.index || job.index != m_active_set || !job.job)
+        return;
+    c.l()[L::selection_changed] = 0;
+    if (job.job->get_result_flags() & Data_set_worker_job::result_found) {
+        const int start = window_row_number_of_job(job);
+        if (start >= 0) {
+            c.l()[L::first_row_number] = start;
+            mark_numbering_columns(c);
+        }
+    }
+    m_total_rows = std::max(0, job.job->get_row_count());
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::window_row_number_of_job(const Row_number_job& job) const {
+    if (row_count() == 0 || !job.job || !m_active_set || job.index != m_active_set)
+        return -1;
+    tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+    const tIndex_entry& first = static_cast<const tIndex_entry&>(m_window->get_row(0)->position);
+    const tIndex_entry& counted = job.entry;
+    const Item* e = record_of(counted);
+    if (!record_of(first) || !e || !shown_itself(*e) || counted.leaf()->owner != first.leaf()->owner)
+        return -1;
+    // The shown rows from one entry on up to the other; -1 when the walk passes it by.
+    const auto steps = [this](const tIndex_entry& from, const tIndex_entry& to) {
+        int n = 0;
+        tIndex_entry at(false);
+        at = from;
+        while (at.entry() != to.entry()) {
+            tIndex_entry next(false);
+            if (!next_valid(at, next) || to.is_before(next))
+                return -1;
+            at = next;
+            ++n;
+        }
+        return n;
+    };
+    const int counted_row = job.job->get_row_number();
+    if (first.get_row_number() < counted.get_row_number()) {
+        const int n = steps(first, counted);
+        return n < 0 || counted_row - n < 0 ? -1 : counted_row - n;
+    }
+    const int n = steps(counted, first);
+    return n < 0 ? -1 : counted_row + n;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::check_row_numbers_after_rebuild() {
+    m_window_rebuilt = false;
+    if (row_count() == 0 || !has_visible_numbering_column())
+        return;
+    start_row_number_job(m_window->get_row(0)->position, first_row_number());
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::let_go_of_row_number_jobs(bool orphan) {
+    for (const ipointer<Row_number_job>& job : m_row_number_jobs) {
+        // The job's entry points into rows that may go; the answer no longer counts.
+        job->entry.clear();
+        job->index = nullptr;
+        if (orphan) {
+            job->actor = nullptr;
+            if (job->job)
+                job->job->cancel();
+        }
+    }
+    if (orphan) {
+        m_row_number_jobs.clear();
+        m_counted_row_number_jobs.clear();
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::show_last_rows() {
+    if (!m_sheet || !m_active_set || m_active_set->empty())
+        return;
+    m_interaction_level = std::max(m_interaction_level, 1);
+    {
+        Context c(*this, 0);
+        tIndex_entry last(false);
+        if (entry_at_or_after_row(m_active_set->size() - 1, last)) {
+            restart_window_at(c, last);
+            // The last row's number is the data sheet's count less one once a check counted it.
+            const int kept = m_total_rows;
+            const int last_row = kept > 0 ? kept - 1 : last.get_row_number();
+            c.l()[L::first_row_number] = std::max(0, last_row - (row_count() - 1));
         }
         place_active_row(c);
     }

@@ -11,6 +11,7 @@
 #include "presentation/Data_window.h"
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
+#include "sheet_presenter/Row_number_job.h"
 #include "sheet_presenter/Sheet_geometry.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
 
@@ -119,7 +120,8 @@ class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Multiselection_container,
                                                     public Index_set_observer_interface,
                                                     public Sheet_table_presenter,
-                                                    public Sheet_choice_presenter {
+                                                    public Sheet_choice_presenter,
+                                                    public Row_number_job_actor {
 public:
     // Refresh flags.
     enum : std::uint32_t { refresh_no_active_row = Sheet_update_context::flag_no_active_row };
@@ -226,6 +228,8 @@ public:
     int interaction_level() const noexcept { return m_interaction_level; }
     // Mode 0 moves by a length (positive: down the data), mode 1 to a proportion in ten-thousandths.
     std::int32_t scroll_rows(int mode, std::int32_t amount) override;
+    // Where the view stands is kept as the presentation's tree path (while the contract asks for it).
+    void note_scroll_position() override { remember_path(); }
     bool ensure_active_row_visible();
     // The header's size along the row axis; rows follow the room it leaves.
     void set_row_header_size(std::int32_t size);
@@ -483,6 +487,29 @@ public:
     // Copy, paste and the other clipboard paths are off for this presentation.
     bool is_clipboard_disabled() const;
 
+    // ---- row numbers -----------------------------------------------------------------------------------
+    // A NUMBERING column shows each row's absolute number among the shown rows of the whole data set:
+    // the number of the first loaded row (the layout's first-row number) plus the row's place in the
+    // window. Where a refill cannot know it, the data-set worker counts it.
+    enum : int { cell_type_numbering = 9 };
+    enum : int { row_numbers_none = 0, row_numbers_from_hint = 1, row_numbers_from_start = 2 };
+    // The refresh's check: 0 without a visible NUMBERING column; else 1 for code 257 of kind 3, and for
+    // any other code 2 where the rows are collected as a tree, else 0.
+    int get_row_number_check_mode(int kind, std::uint32_t code);
+    bool has_visible_numbering_column() const;
+    // The worker counts up to the entry; the answer comes back through the poster's animation step.
+    void start_row_number_job(const tIndex_position& entry, int hint);
+    // The completion: 0; the job is marked done unless it is not yet posted or counted.
+    int animation_step(Row_number_job& job) override;
+    // The absolute row of the first loaded row, from the job's counted entry; -1 when the job's entry no
+    // longer leads to the window's first row.
+    int window_row_number_of_job(const Row_number_job& job) const;
+    // The layout's absolute number of the first loaded row.
+    std::int32_t first_row_number() const noexcept;
+    std::size_t running_row_number_jobs() const noexcept { return m_row_number_jobs.size(); }
+    // The data set's row count as the last check found it (0 before any).
+    int total_row_count() const noexcept { return m_total_rows; }
+
     // ---- readers ---------------------------------------------------------------------------------------
     iData_set_spreadsheet* sheet() const noexcept { return m_sheet; }
     tIndex_data_window* window() const noexcept { return m_window.get(); }
@@ -654,6 +681,43 @@ private:
     // A cell's state and a committed input for an entry, loaded or not.
     int entry_cell_state(int column, const Tree_data_item* entry);
     bool commit_entry_input(int column, const Tree_data_item& entry, qItem* item, const variant& value);
+
+    // Row numbers: the check of a refill, synchronously with the contract's synchronous-collection flag.
+    void verify_row_numbers(Context& c, const tIndex_position& entry, int hint);
+    void verify_row_numbers_now(Context& c, const tIndex_position& entry, int hint);
+    bool post_animation_job(const ipointer<Row_number_job>& job);
+    // Step 3 of a completion: the answer goes into the context.
+    void take_row_number(Context& c, Row_number_job& job);
+    void mark_numbering_columns(Context& c);
+    // The window starts again with the entry's row at the view's bottom, the rows before it above.
+    void restart_window_at(Context& c, const tIndex_position& entry);
+    // The first-row number a rebuilt window starts with until the worker's count comes.
+    void note_window_start(Context& c);
+    // The check after a command rebuilt the window (paging, the last row, a long scroll).
+    void check_row_numbers_after_rebuild();
+    // The jobs stop pointing into the rows (and, with `orphan`, at this presenter).
+    void let_go_of_row_number_jobs(bool orphan);
+    bool collected_as_tree();
+    // Jobs counted at once (no animation queue runs) whose answer waits for the open update to end.
+    void complete_counted_row_number_jobs();
+    // When the outermost update ended: the check of a window filled afresh, then the counted answers.
+    void after_update();
+    struct Refresh_scope {
+        explicit Refresh_scope(bool& flag) : flag(flag) { flag = true; }
+        ~Refresh_scope() { flag = false; }
+        Refresh_scope(const Refresh_scope&) = delete;
+        Refresh_scope& operator=(const Refresh_scope&) = delete;
+        bool& flag;
+    };
+    bool m_refreshing = false;
+    std::vector<ipointer<Row_number_job>> m_row_number_jobs;
+    std::vector<ipointer<Row_number_job>> m_counted_row_number_jobs;
+    int m_open_contexts = 0;
+    bool m_window_rebuilt = false;
+    int m_total_rows = 0;
+    std::size_t m_row_number_checks = 0; // jobs started so far
+    // The window ends with the last shown entry at the view's bottom.
+    void show_last_rows();
 
     iData_set_spreadsheet* m_sheet = nullptr;
     ipointer<Sensors_matrix> m_matrix;

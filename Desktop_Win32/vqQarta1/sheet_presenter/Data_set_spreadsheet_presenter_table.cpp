@@ -49,6 +49,7 @@ Sheet_table_presenter::State Data_set_spreadsheet_presenter_with_sensors::state(
     if (m_sheet)
         s.active_column = std::max(0, m_sheet->get_layout()[L::active_column]);
     s.row_scroll = scroll_origin();
+    s.first_row_number = first_row_number();
     if (const Column_preset_definition* preset = column_preset())
         s.frozen_columns = std::clamp(preset->get_frozen_columns(), 0, preset->get_columns_count());
     return s;
@@ -122,10 +123,14 @@ bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std
         scroll_rows(1, 0);
         move_to_row(column, 0, extend);
         return true;
-    case 0x02: // last row
-        scroll_rows(1, 10000);
+    case 0x02: { // last row
+        const std::size_t checks = m_row_number_checks;
+        show_last_rows();
         move_to_row(column, last_whole_row(), extend);
+        if (checks == m_row_number_checks)
+            check_row_numbers_after_rebuild();
         return true;
+    }
     case 0x03:
         move_cursor(step_column(-1, 1), row < 0 ? 0 : row);
         return true;
@@ -166,13 +171,16 @@ bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std
         }
         return true;
     case 0x09: // page up
-        scroll_rows(0, -row_room());
-        move_to_row(column, 0, extend);
+    case 0x0A: { // page down
+        // The window's new first row is counted, unless the scroll itself refilled the window and
+        // counted it already.
+        const std::size_t checks = m_row_number_checks;
+        scroll_rows(0, code == 0x09 ? -row_room() : row_room());
+        move_to_row(column, code == 0x09 ? 0 : last_whole_row(), extend);
+        if (checks == m_row_number_checks)
+            check_row_numbers_after_rebuild();
         return true;
-    case 0x0A: // page down
-        scroll_rows(0, row_room());
-        move_to_row(column, last_whole_row(), extend);
-        return true;
+    }
     case nav_parent_row:
         return move_to_parent_row();
     case 0x11: // every row

@@ -55,6 +55,7 @@ public:
         std::int32_t active_column = 0;
         std::int32_t row_scroll = 0; // the first loaded row starts this much above the header's end
         std::int32_t frozen_columns = 0;
+        std::int32_t first_row_number = 0; // absolute number of the first loaded row among the shown rows
     };
     virtual State state() const = 0;
     // The room the sheet has, in sheet units, with the depths of the header band before the rows and
@@ -97,6 +98,8 @@ public:
     // Rows: mode 0 moves by a length, mode 1 to a proportion in ten-thousandths. Answers the length
     // the rows moved by.
     virtual std::int32_t scroll_rows(int mode, std::int32_t amount) = 0;
+    // A scroll of the rows ended: the presenter may remember where the view stands.
+    virtual void note_scroll_position() {}
     virtual std::int32_t row_bar_position() const = 0;
     virtual std::int32_t row_bar_page() const = 0;
 

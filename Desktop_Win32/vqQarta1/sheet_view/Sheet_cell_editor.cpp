@@ -312,3 +312,17 @@ void Sheet_cell_editor::paint(HDC dc) const {
         SelectObject(dc, old_font);
     RestoreDC(dc, outer);
 }
+
+void Sheet_cell_editor::shift_vertically(int dy) {
+    if (!m_active || dy == 0)
+        return;
+    OffsetRect(&m_request.rect, 0, dy);
+    m_core->glue.rect = m_request.rect;
+}
+
+void Sheet_cell_editor::shift_horizontally(int dx) {
+    if (!m_active || dx == 0)
+        return;
+    OffsetRect(&m_request.rect, dx, 0);
+    m_core->glue.rect = m_request.rect;
+}

@@ -83,6 +83,13 @@ public:
     bool is_modified() const;
     // Draws the editor over the cell: the text on white, the caret as a line.
     void paint(HDC dc) const;
+    // The sheet's pixels moved: the editor moves with its cell, by device pixels (down and right for
+    // positive amounts), the text and caret kept. Its clip, the part of the sheet the column shows in,
+    // stays where it is.
+    void shift_vertically(int dy);
+    void shift_horizontally(int dx);
+    // The cell's row is at another place of the loaded rows after they scrolled.
+    void set_row(std::int32_t row) noexcept { m_request.row = row; }
 
     // The value a text gives for a cell type; false when a DATE text does not read as a date.
     static bool value_for_text(std::uint8_t cell_type, const std::string& text, variant& out);

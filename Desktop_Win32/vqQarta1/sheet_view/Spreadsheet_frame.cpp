@@ -40,6 +40,7 @@
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
 #include "win32/ctl_common.h"
+#include "win32/drawn_controls.h"
 
 #include "vqcore/counted_ptr.h"
 
@@ -454,7 +455,7 @@ Table_tool_scripts::Call Spreadsheet_frame::tool_call() {
 
 // ---- assistance ----------------------------------------------------------------------------------------
 
-long Spreadsheet_frame::get_presentation_info(Presentation_info_record* record) {
+long Spreadsheet_frame::get_assistance_target(Presentation_info_record* record) {
     if (!m_open || !record)
         return 0;
     record->contract = m_open->contract.get();
@@ -474,14 +475,14 @@ void Spreadsheet_frame::fill_rect(const RECT& rect, std::uint32_t colour) {
     ::ReleaseDC(m_hWnd, dc);
 }
 
-void Spreadsheet_frame::blit_band(const RECT& band, const RECT& source, const POINT& destination,
-                                  std::uint32_t colour) {
+void Spreadsheet_frame::scroll_band(const RECT& band, const RECT& source, const POINT& destination,
+                                    std::uint32_t colour) {
     if (!GetSafeHwnd())
         return;
     const int width = source.right - source.left, height = source.bottom - source.top;
     const RECT left{band.left, band.top, destination.x, band.bottom};
     const RECT right{destination.x + width, band.top, band.right, band.bottom};
-    HDC back = get_back_buffer_dc();
+    HDC back = get_drawing_surface();
     HDC dc = ::GetDC(m_hWnd);
     HBRUSH brush = ::CreateSolidBrush(colour);
     if (left.right > left.left)
@@ -494,23 +495,23 @@ void Spreadsheet_frame::blit_band(const RECT& band, const RECT& source, const PO
     ::ReleaseDC(m_hWnd, dc);
 }
 
-bool Spreadsheet_frame::get_view_area(RECT& out) {
+bool Spreadsheet_frame::copy_rect(RECT& out) {
     if (!m_open)
         return false;
     out = m_table.client();
     return true;
 }
 
-CWnd* Spreadsheet_frame::get_parent_window() {
-    return m_owner_assistance ? m_owner_assistance->get_parent_window() : nullptr;
+CWnd* Spreadsheet_frame::get_host_window() {
+    return m_owner_assistance ? m_owner_assistance->get_host_window() : nullptr;
 }
 
-void Spreadsheet_frame::undo_callback() {
+void Spreadsheet_frame::undo() {
     run_tool_script(11);
     resort_later();
 }
 
-void Spreadsheet_frame::redo_callback() {
+void Spreadsheet_frame::redo() {
     run_tool_script(12);
     resort_later();
 }
@@ -613,7 +614,39 @@ const std::vector<Spreadsheet_frame*>& Spreadsheet_frame::frames_of_thread() {
     return Sheet_followers::views();
 }
 
+namespace {
+
+// A running cell edit is drawn by the sheet itself: the program's report of its windows shows the
+// editor, with its text, and the cell it edits, both where they stand on the screen now.
+void report_cell_editors(std::vector<win32::Drawn_control>& out) {
+    for (Spreadsheet_frame* frame : Spreadsheet_frame::frames_of_thread()) {
+        const HWND hwnd = frame->GetSafeHwnd();
+        Spreadsheet_table& table = frame->table();
+        if (!hwnd || !IsWindowVisible(hwnd) || !table.is_editing())
+            continue;
+        const Sheet_cell_editor::Request& q = table.editor().request();
+        const Sheet_rect cell = table.cell_rect(q.column, q.row);
+        RECT editor = q.rect;
+        RECT at{cell.left, cell.top, cell.right, cell.bottom};
+        for (RECT* r : {&editor, &at}) {
+            POINT corners[2] = {{r->left, r->top}, {r->right, r->bottom}};
+            ClientToScreen(hwnd, &corners[0]);
+            ClientToScreen(hwnd, &corners[1]);
+            *r = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+        }
+        out.push_back(win32::Drawn_control{hwnd, "SheetCellEditor", 1, editor, table.editor().text()});
+        out.push_back(win32::Drawn_control{hwnd, "SheetEditedCell", 2, at, {}});
+    }
+}
+
+} // namespace
+
 Spreadsheet_frame::Spreadsheet_frame() {
+    static const bool reporting = [] {
+        win32::set_drawn_controls_report(&report_cell_editors);
+        return true;
+    }();
+    (void)reporting;
     Sheet_followers::add(this);
     m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
     m_animator.set_content(this);

@@ -89,14 +89,14 @@ public:
     // What the assistance engine asks while it animates the sheet: the presentation shown, drawing
     // straight into the window, the view area, the owner's window, and undo and redo through the
     // presentation's tool scripts. The frame has no back buffer of its own.
-    long get_presentation_info(Presentation_info_record* record) override;
+    long get_assistance_target(Presentation_info_record* record) override;
     void fill_rect(const RECT& rect, std::uint32_t colour) override;
-    void blit_band(const RECT& band, const RECT& source, const POINT& destination,
-                   std::uint32_t colour) override;
-    bool get_view_area(RECT& out) override;
-    CWnd* get_parent_window() override;
-    void undo_callback() override;
-    void redo_callback() override;
+    void scroll_band(const RECT& band, const RECT& source, const POINT& destination,
+                     std::uint32_t colour) override;
+    bool copy_rect(RECT& out) override;
+    CWnd* get_host_window() override;
+    void undo() override;
+    void redo() override;
     // The window or control that owns the frame answers for it where the frame cannot.
     void set_owner_assistance(User_assistance_interface* owner) noexcept { m_owner_assistance = owner; }
 

@@ -337,6 +337,8 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
         FillRect(dc, &m_client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         return;
     }
+    // NUMBERING cells count on from the absolute number of the first loaded row.
+    m_settings.numbering_base = m_presenter ? m_presenter->state().first_row_number : 0;
     {
         // A running search marks what it matched in the current cell.
         std::uint32_t flags = m_row_colour_focus ? Spreadsheet_painter::flag_row_colour_focus : 0u;
@@ -1345,12 +1347,15 @@ std::int32_t Spreadsheet_table::get_scroll_position(int bar) const {
         return 0;
     if (bar == vertical_bar)
         return m_presenter->row_bar_position();
-    if (bar != horizontal_bar)
-        return 0;
-    const std::int32_t width = scrolling_width();
-    if (width <= 0)
-        return 0;
-    return static_cast<std::int32_t>(static_cast<double>(m_column_scroll) * 10000.0 / width);
+    if (bar == horizontal_bar) {
+        const std::int32_t width = scrolling_width();
+        // Nothing to scroll: the bar stands at its start.
+        if (width <= 0)
+            return 0;
+        return static_cast<std::int32_t>(static_cast<double>(m_column_scroll) * 10000.0 / width);
+    }
+    // A drawing's bar is its drawing's own business.
+    return 0;
 }
 
 std::int32_t Spreadsheet_table::get_scroll_page(int bar) const {
@@ -1358,32 +1363,148 @@ std::int32_t Spreadsheet_table::get_scroll_page(int bar) const {
         return 0;
     if (bar == vertical_bar)
         return m_presenter->row_bar_page();
+    if (bar == horizontal_bar) {
+        const std::int32_t width = scrolling_width();
+        if (width <= 0)
+            return 10000;
+        const Sheet_view_geometry g = geometry();
+        const std::int64_t view = std::max(0, g.layout().column_extent - g.frozen_end());
+        return static_cast<std::int32_t>(std::min<std::int64_t>(10000, view * 10000 / width));
+    }
     // A drawing's bar: the drawing shows whole in its column.
-    if (bar != horizontal_bar)
-        return 10000;
-    const std::int32_t width = scrolling_width();
-    if (width <= 0)
-        return 10000;
-    const Sheet_view_geometry g = geometry();
-    const std::int64_t view = std::max(0, g.layout().column_extent - g.frozen_end());
-    return static_cast<std::int32_t>(std::min<std::int64_t>(10000, view * 10000 / width));
+    return 10000;
 }
 
 void Spreadsheet_table::scroll_bar(int bar, int action, std::int32_t value) {
+    if (bar == vertical_bar)
+        scroll_vertical_bar(bar, action, value);
+    else if (bar == horizontal_bar)
+        scroll_horizontal_bar(bar, action, value);
+}
+
+std::int32_t Spreadsheet_table::scroll_vertical_bar(int bar, int action, std::int32_t value) {
+    if (!m_presenter || !m_source)
+        return 0;
+    if (bar != vertical_bar)
+        return 0;
+    Edit_place place;
+    if (!keep_edit_over_scroll(action, action == 0 ? to_sheet(value) : value, place))
+        return 0;
+    const std::int32_t answer = m_presenter->scroll_rows(action, action == 0 ? to_sheet(value) : value);
+    follow_edit(place);
+    changed();
+    return answer;
+}
+
+std::int32_t Spreadsheet_table::scroll_horizontal_bar(int bar, int action, std::int32_t value) {
+    if (!m_presenter || !m_source)
+        return 0;
+    if (bar != horizontal_bar)
+        return 0;
+    // Columns scroll by a pixel offset: no row goes, the edit moves with its cell.
+    Edit_place place;
+    if (m_editor.is_active())
+        place = Edit_place{true,
+                           m_source->row_record(m_editor.request().row)
+                               ? m_source->row_record(m_editor.request().row)->identity()
+                               : decltype(place.row){},
+                           cell_place(m_editor.request().column, m_editor.request().row)};
+    scroll_columns(action, value);
+    follow_edit(place);
+    changed();
+    return 0;
+}
+
+std::int32_t Spreadsheet_table::scroll_rows(int action, std::int32_t value) {
+    if (!m_presenter || !m_source)
+        return 0;
+    Edit_place place;
+    if (!keep_edit_over_scroll(action, value, place))
+        return 0;
+    const std::int32_t answer = m_presenter->scroll_rows(action, value);
+    follow_edit(place);
+    changed();
+    return answer;
+}
+
+void Spreadsheet_table::note_scroll_position(int) {
+    if (m_presenter)
+        m_presenter->note_scroll_position();
+}
+
+void Spreadsheet_table::scroll_to_first_row() {
     if (!m_presenter || !m_source)
         return;
-    // The edit ends before its cell moves away.
-    if (m_editor.is_active() && !commit_edit())
-        return;
-    if (bar == vertical_bar) {
-        m_presenter->scroll_rows(action == 0 ? 0 : 1, action == 0 ? to_sheet(value) : value);
-    } else if (bar == horizontal_bar) {
-        const std::int32_t maximum = max_column_scroll();
-        std::int64_t to = action == 0 ? static_cast<std::int64_t>(m_column_scroll) + to_sheet(value)
-                                      : static_cast<std::int64_t>(scrolling_width()) * value / 10000;
-        m_column_scroll = static_cast<std::int32_t>(std::clamp<std::int64_t>(to, 0, maximum));
+    const std::int32_t into = m_presenter->state().row_scroll;
+    if (into != 0)
+        scroll_vertical_bar(vertical_bar, 0, -to_pixels(into));
+}
+
+void Spreadsheet_table::scroll_columns(int action, std::int32_t value) {
+    const std::int32_t maximum = max_column_scroll();
+    const std::int64_t current = m_column_scroll;
+    std::int64_t to = 0;
+    if (action == 0) {
+        to = current + to_sheet(value);
+    } else {
+        // A proportion of the scrolling width; all of it reaches the furthest scroll, not past it.
+        to = static_cast<std::int64_t>(static_cast<double>(scrolling_width()) * value * 0.0001);
     }
-    changed();
+    m_column_scroll = static_cast<std::int32_t>(std::clamp<std::int64_t>(to, 0, maximum));
+}
+
+Sheet_rect Spreadsheet_table::cell_place(std::int32_t column, std::int32_t row) const {
+    if (!m_source || column < 0 || column >= m_source->column_count() || row < 0 ||
+        row >= m_source->row_count())
+        return {};
+    const Sheet_view_geometry g = geometry();
+    Sheet_rect s;
+    g.get_range_rect(column, row, column, row, s);
+    return g.zone_rect_to_device(s);
+}
+
+bool Spreadsheet_table::keep_edit_over_scroll(int action, std::int32_t delta, Edit_place& place) {
+    if (!m_editor.is_active())
+        return true;
+    const Sheet_cell_editor::Request& q = m_editor.request();
+    const Tree_data_item* rec = m_source->row_record(q.row);
+    const Sheet_rect cell = cell_place(q.column, q.row);
+    // The rows that stay loaded are those the room still shows after the move.
+    const Sheet_view_geometry g = geometry();
+    const Sheet_rect rows =
+        g.zone_rect_to_device({0, m_header, g.layout().column_extent, g.layout().row_extent});
+    const std::int32_t move = action == 0 ? to_pixels(delta) : 0;
+    const bool stays = rec && action == 0 && cell.top - move >= rows.top && cell.bottom - move <= rows.bottom;
+    if (!stays)
+        return commit_edit();
+    place = Edit_place{true, rec->identity(), cell};
+    return true;
+}
+
+void Spreadsheet_table::follow_edit(const Edit_place& place) {
+    if (!place.active || !m_editor.is_active() || !m_source)
+        return;
+    // The cell's row may stand at another place of the loaded rows now.
+    for (std::int32_t r = 0; r < m_source->row_count(); ++r) {
+        const Tree_data_item* rec = m_source->row_record(r);
+        if (!rec || rec->identity() != place.row)
+            continue;
+        m_editor.set_row(r);
+        const Sheet_rect now = cell_place(m_editor.request().column, r);
+        shift_cell_editor(now.left - place.cell.left, now.top - place.cell.top);
+        return;
+    }
+    // The row went after all: the edit ends with what was typed.
+    commit_edit();
+}
+
+void Spreadsheet_table::shift_cell_editor(int dx, int dy) {
+    if (!m_editor.is_active())
+        return;
+    if (dy != 0)
+        m_editor.shift_vertically(dy);
+    if (dx != 0)
+        m_editor.shift_horizontally(dx);
 }
 
 std::vector<Spreadsheet_table::Row_place> Spreadsheet_table::row_places() const {

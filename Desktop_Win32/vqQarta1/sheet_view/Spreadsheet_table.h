@@ -289,8 +289,19 @@ public:
     std::int32_t get_scroll_position(int bar) const;
     std::int32_t get_scroll_page(int bar) const;
     // action 0 scrolls by `value` (pixels for columns, sheet units for rows), any other to a proportion
-    // in ten-thousandths.
+    // in ten-thousandths. The bars' own entries: the vertical bar goes to scroll_vertical_bar, the
+    // horizontal one to scroll_horizontal_bar; a drawing's bar moves nothing of the sheet.
     void scroll_bar(int bar, int action, std::int32_t value);
+    std::int32_t scroll_vertical_bar(int bar, int action, std::int32_t value);
+    std::int32_t scroll_horizontal_bar(int bar, int action, std::int32_t value);
+    // The rows alone (the XY cell's row shift): the presenter's answer, 0 without one.
+    std::int32_t scroll_rows(int action, std::int32_t value);
+    // A bar's scroll ended.
+    void note_scroll_position(int bar);
+    // Back to the first row, when the first loaded row is scrolled into.
+    void scroll_to_first_row();
+    // The sheet's pixels moved by (dx, dy): a running edit moves with its cell.
+    void shift_cell_editor(int dx, int dy);
     std::int32_t column_scroll() const noexcept { return m_column_scroll; }
     // The width of the scrolled columns and how far they can scroll, in sheet units.
     std::int32_t scrolling_width() const;
@@ -312,6 +323,19 @@ public:
     std::optional<std::int32_t> rows_moved_since(const std::vector<Row_place>& before) const;
 
 private:
+    void scroll_columns(int action, std::int32_t value);
+    // Where a running edit's cell is before a scroll: its row's identity and its device rectangle.
+    struct Edit_place {
+        bool active = false;
+        decltype(Tree_data_item().identity()) row{};
+        Sheet_rect cell{};
+    };
+    // Before the rows scroll by `delta` sheet units (action 0) or to a proportion: the edit stays open
+    // when its cell stays in view, else it ends first. False when it had to end and could not.
+    bool keep_edit_over_scroll(int action, std::int32_t delta, Edit_place& place);
+    // After the scroll: the editor follows its cell to the cell's new row and place.
+    void follow_edit(const Edit_place& place);
+    Sheet_rect cell_place(std::int32_t column, std::int32_t row) const;
     bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);
     void handle_editor_outcome(const Sheet_cell_editor::Outcome& outcome);
     // The typing list shows the choices for the word at the caret again.

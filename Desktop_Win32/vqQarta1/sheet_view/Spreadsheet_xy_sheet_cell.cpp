@@ -471,7 +471,7 @@ bool Spreadsheet_xy_sheet_cell::OnCommand(int id) {
     }
 }
 
-long Spreadsheet_xy_sheet_cell::on_update_code(long code) {
+long Spreadsheet_xy_sheet_cell::on_command(long code) {
     if (!xy_cell_refits_on(static_cast<std::uint32_t>(code)))
         return 0;
     m_fitted_extent = 0;
@@ -560,7 +560,7 @@ std::int32_t Spreadsheet_xy_sheet_cell::get_header_height() {
 bool Spreadsheet_xy_sheet_cell::shift_rows(std::int32_t amount) {
     if (!sheet_open())
         return false;
-    m_frame.table().presenter()->scroll_rows(0, amount);
+    m_frame.table().scroll_rows(0, amount);
     redraw();
     return true;
 }

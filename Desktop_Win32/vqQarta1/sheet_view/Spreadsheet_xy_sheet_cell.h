@@ -123,7 +123,7 @@ public:
     // columns of the selected rows). Freezing, copying and pasting rows are left to the grid.
     bool OnCommand(int id);
     // Update codes after which the graphics column is fitted again.
-    long on_update_code(long code) override;
+    long on_command(long code) override;
     long get_graphics_id() { return sensor_integer(graphics_id); }
 
     // Fits the sheet's first visible GRAPHICS column to the cell; false without one.

@@ -53,24 +53,25 @@ public:
         shell::detail::set_hot_key_handler(shell::detail::Hot_key::find_in_scripts,
                                            [](CRureVevDoc& doc) { doc.OnFindInBasicFiles(); });
         // Ctrl+Shift+F4 sweeps the database's locks older than the lock timeout at once; Ctrl+Shift+F5 also
-        // those of other users that are younger (their clients are known to be gone).
-        const auto clear_locks = [](CRureVevDoc& doc, bool all_of_others) {
-            vqdoc::Database_session& session = doc.GetDatabaseSession();
-            kernel::database::Project_database* db = session.database();
-            if (db == nullptr)
-                return;
-            std::string error;
-            const bool done =
-                all_of_others
-                    ? db->erase_other_users_locks(error)
-                    : db->erase_old_locks(session.options().erase_old_locks_timeout_ms / 1000, error);
-            if (!done)
-                doc.ShowMessageBox("Impossibile liberare i blocchi: " + error, MB_OK | MB_ICONEXCLAMATION);
+        // those of other users that are younger (their clients are known to be gone); Ctrl+Shift+F6 clears
+        // the lock table's rows of items that are no longer stored.
+        const auto report = [](CRureVevDoc& doc, bool done) {
+            if (!done && !doc.GetLastErrorText().empty())
+                doc.ShowMessageBox("Impossibile liberare i blocchi: " + doc.GetLastErrorText(),
+                                   MB_OK | MB_ICONEXCLAMATION);
         };
-        shell::detail::set_hot_key_handler(shell::detail::Hot_key::clear_dead_locks_mode1,
-                                           [clear_locks](CRureVevDoc& doc) { clear_locks(doc, false); });
-        shell::detail::set_hot_key_handler(shell::detail::Hot_key::clear_dead_locks_mode0,
-                                           [clear_locks](CRureVevDoc& doc) { clear_locks(doc, true); });
+        shell::detail::set_hot_key_handler(
+            shell::detail::Hot_key::clear_dead_locks_mode1, [report](CRureVevDoc& doc) {
+                report(doc, doc.clear_dead_client_locks(shell::detail::dead_lock_clean_up_count, 1, nullptr));
+            });
+        shell::detail::set_hot_key_handler(
+            shell::detail::Hot_key::clear_dead_locks_mode0, [report](CRureVevDoc& doc) {
+                report(doc, doc.clear_dead_client_locks(shell::detail::dead_lock_clean_up_count, 0, nullptr));
+            });
+        shell::detail::set_hot_key_handler(
+            shell::detail::Hot_key::clear_table_info, [report](CRureVevDoc& doc) {
+                report(doc, doc.clear_db_table_info_rows(kernel::database::Project_database::table_locks));
+            });
     }
 
     void set_quiet_mode(bool on) override {

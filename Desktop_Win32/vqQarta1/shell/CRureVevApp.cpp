@@ -36,6 +36,7 @@
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
 #include "sheet_view/Register_qarta_projectors.h"
+#include "sheet_view/Row_number_animation.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "shell/Application_document_host.h"
@@ -712,6 +713,8 @@ BOOL CRureVevApp::InitInstance() {
     if (auto* centre = User_assistance::User_assistance_center::instance())
         centre->set_main_window(frame->GetSafeHwnd());
     User_assistance::set_assistance_host(&Program_assistance_host::instance());
+    // A sheet's row numbers, counted on the data-set worker, come back through the animator.
+    install_row_number_animation();
     install_kick_idle_waker();
     attach_update_requests(frame->GetSafeHwnd());
     // A collection finished on the data-set worker is taken over in the next idle pass.

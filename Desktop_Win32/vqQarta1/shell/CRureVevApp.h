@@ -169,6 +169,8 @@ public:
     void ShowStartSheet(int nFirstPage, int nForce);
     // The locked-file message.
     void ReportFileLocked(LPCTSTR lpszPathName);
+    // Opening with Shift held: every repository of the project is rewritten first, then it opens.
+    CDocument* UpgradeRepositoriesAndOpen(LPCTSTR lpszPathName);
     // Why start-up stopped, and the text that says so (empty when it did not).
     Startup_failure GetStartupFailure() const noexcept { return m_nStartupFailure; }
     const std::string& GetStartupFailureText() const noexcept { return m_strStartupFailure; }

@@ -12,6 +12,7 @@
 #include "qvm_os/process_point.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqkernel/dataset/data_set_worker.h"
+#include "vqkernel/http_commit.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_debugger.h"
@@ -102,6 +103,11 @@ BOOL CRureVevApp::OnIdle(LONG lCount) {
         result = centre->on_idle() ? TRUE : FALSE;
     // Tray icon changes asked by other threads are carried out here, in their order.
     CShellIconNotifyThread::instance().Drain();
+
+    // An HTTP import or export that waited for the modal dialogs to close goes on once they are.
+    if (run_http_xml_import_export_after_modals_are_closed != 0)
+        if (qThread* thread = calling_kernel_thread(); thread && thread->m_nModalDepth == 0)
+            kernel::commit_for_http_import_export(*thread);
 
     if (in_message_box > 0)
         return result;

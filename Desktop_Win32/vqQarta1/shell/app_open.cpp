@@ -224,6 +224,10 @@ std::string tidy_message_text(const std::string& text) {
 
 } // namespace shell::detail
 
+CDocument* CRureVevApp::UpgradeRepositoriesAndOpen(LPCTSTR lpszPathName) {
+    return shell::detail::upgrade_repositories_and_open(*this, lpszPathName);
+}
+
 void CRureVevApp::ReportFileLocked(LPCTSTR lpszPathName) {
     m_bOpenFailureReported = true;
     const std::string text = shell::detail::file_locked_text(lpszPathName);
@@ -297,7 +301,7 @@ CDocument* CRureVevApp::OpenDocumentFile(LPCTSTR lpszFileName) {
         return existing;
     }
     case Open_action::upgrade_and_open:
-        return shell::detail::upgrade_repositories_and_open(*this, lpszFileName);
+        return UpgradeRepositoriesAndOpen(lpszFileName);
     case Open_action::open_first_with_kernel:
         break;
     }

@@ -26,6 +26,8 @@ std::map<shell::detail::Hot_key, shell::detail::Hot_key_handler>& hot_key_handle
 
 namespace shell::detail {
 
+long dead_lock_clean_up_count = 0;
+
 Hot_key hot_key_of(int code) noexcept {
     switch (code) {
     case hot_key_code('F', true, true):
@@ -85,6 +87,8 @@ BOOL CRureVevApp::PreTranslateMessage(MSG* pMsg) {
         if (centre->is_recording() && centre->filter_recording_message(pMsg))
             return TRUE;
     }
+    CRureVevDoc* doc = GetFirstProjectDocument();
+    CSplashWnd::PreTranslateAppMessage(pMsg);
     // The desktops' switching keys come before any control's own keys: Ctrl+Tab and Alt with an arrow
     // switch items wherever the focus is.
     if (g_DesktopManager.PreTranslateKey(pMsg))
@@ -95,8 +99,6 @@ BOOL CRureVevApp::PreTranslateMessage(MSG* pMsg) {
         if (CFitDlgControl* control = CFitDlgControl::FromWindow(pMsg->hwnd))
             if (control->FilterKey(pMsg->message, pMsg->wParam, pMsg->lParam))
                 return FALSE;
-    CRureVevDoc* doc = GetFirstProjectDocument();
-    CSplashWnd::PreTranslateAppMessage(pMsg);
 
     Process_point filtering(point_dispatching);
     switch (pMsg->message) {

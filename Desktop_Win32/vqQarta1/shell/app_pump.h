@@ -29,6 +29,9 @@ using Hot_key_handler = std::function<void(CRureVevDoc&)>;
 void set_hot_key_handler(Hot_key key, Hot_key_handler handler);
 bool run_hot_key(Hot_key key, CRureVevDoc& doc);
 
+// What the database lock clean-up of the hot keys last counted.
+extern long dead_lock_clean_up_count;
+
 // The mouse position of a WM_MOUSEMOVE lParam (signed 16-bit halves).
 POINT mouse_position_of(LPARAM lParam) noexcept;
 

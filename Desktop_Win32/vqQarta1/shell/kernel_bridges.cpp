@@ -17,7 +17,7 @@
 #include <new>
 
 CFitServer* Do_wyrzucenia_przelotka_do_qartaa_qkernel::create_communicator(qItem* item) {
-    return CEntityDocItem::CreateItemCommunicator(item);
+    return CEntityDocItem::CreateCommunicator(item);
 }
 
 std::string Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::get_page_signature(HWND window) {

@@ -721,8 +721,44 @@ bool Project_database::erase_old_locks(std::int64_t seconds, std::string& error)
 bool Project_database::erase_other_users_locks(std::string& error) {
     if (!require_user(error))
         return false;
-    const Value params[] = {Value(m_user)};
-    return m_conn->execute("DELETE FROM vq_locks WHERE owner <> ?", params, nullptr, error);
+    // This session's claim on the project is its own, not another user's.
+    const Value params[] = {Value(m_user), Value(project_owner())};
+    return m_conn->execute("DELETE FROM vq_locks WHERE owner <> ? AND owner <> ?", params, nullptr, error);
+}
+
+std::int64_t Project_database::lock_count(std::string& error) {
+    std::vector<Row> rows;
+    std::int64_t n = -1;
+    if (!m_conn->execute("SELECT COUNT(*) FROM vq_locks", {}, &rows, error))
+        return -1;
+    if (rows.size() != 1 || rows[0].empty() || !as_int(rows[0][0], n)) {
+        error = "Project_database::lock_count - unexpected answer";
+        return -1;
+    }
+    return n;
+}
+
+bool Project_database::clear_table_info_rows(int table, long& cleared, std::string& error) {
+    cleared = 0;
+    if (table != table_locks)
+        return true;
+    // The claim on the project is a lock row of no item: it stays.
+    static constexpr const char* orphans =
+        " FROM vq_locks WHERE NOT (id_hi = ? AND id_lo = ?) AND NOT EXISTS (SELECT 1 FROM vq_items WHERE "
+        "vq_items.id_hi = vq_locks.id_hi AND vq_items.id_lo = vq_locks.id_lo)";
+    const Value claim[] = {id(project_lock_hi), id(project_lock_lo)};
+    if (!begin(error))
+        return false;
+    std::vector<Row> rows;
+    std::int64_t n = 0;
+    if (!m_conn->execute(std::string("SELECT COUNT(*)") + orphans, claim, &rows, error) ||
+        !m_conn->execute(std::string("DELETE") + orphans, claim, nullptr, error) || !commit(error)) {
+        rollback();
+        return false;
+    }
+    if (rows.size() == 1 && !rows[0].empty() && as_int(rows[0][0], n))
+        cleared = static_cast<long>(n);
+    return true;
 }
 
 bool Project_database::alive() {

@@ -66,6 +66,23 @@ public:
     bool erase_old_locks(std::int64_t seconds, std::string& error);
     // Releases every lock other users hold, whatever its age (their clients are known to be gone).
     bool erase_other_users_locks(std::string& error);
+    // The number of locks held, by anyone; -1 with `error` set when it could not be asked.
+    std::int64_t lock_count(std::string& error);
+    // The database's tables by number, in the order it makes them.
+    enum Table : int {
+        table_meta = 1,
+        table_users,
+        table_contents,
+        table_types,
+        table_items,
+        table_locks,
+        table_presentations,
+        table_presentation_components
+    };
+    // Clears the rows of a table that only record something about other rows and have outlived them:
+    // for the lock table, the locks on items that are no longer stored. The other tables keep no such
+    // rows (nothing is cleared). `cleared` counts the rows removed.
+    bool clear_table_info_rows(int table, long& cleared, std::string& error);
 
     bool alive();
     Db_connection& connection() noexcept { return *m_conn; }

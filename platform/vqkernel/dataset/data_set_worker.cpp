@@ -129,7 +129,8 @@ void Data_set_worker_job::run_row_numbers(qThread* thread) {
             auto* e = pos.get<Tree_data_item>();
             if (e->level <= collapsed_level)
                 collapsed_level = 0x10000;
-            const bool shown = collapsed_level == 0x10000 && !e->is_hidden();
+            const bool shown = collapsed_level == 0x10000 && !e->is_hidden() &&
+                               !(e->flags2 & Tree_data_item::flag2_not_shown);
             if (e == target) {
                 if (!shown)
                     return;

@@ -28,6 +28,7 @@ struct Tree_data_item {
     // Bits of `flags2`.
     enum : std::uint16_t {
         flag2_not_shown = 0x1,
+        flag2_collapsed_below = 0x2, // kept for rows with byte_a_collapsed_below: a walk collapsed here
         flag2_zero_height = 0x8,
         flag2_headline_band = 0x800,
     };

@@ -1,6 +1,9 @@
 #include "vqkernel/dataset/tree_data_iterator.h"
 
+#include "vqkernel/qItem.h"
+
 #include <algorithm>
+#include <bitset>
 
 using Item = Tree_data_item;
 
@@ -264,7 +267,42 @@ bool tree_entry_take_pending(Tree_data_item& e) noexcept {
     return false;
 }
 
+qItem* as_item_entry(kernel::handle_t linked) noexcept {
+    return linked != 0 ? qItem::from_handle(linked) : nullptr;
+}
+
 namespace {
+
+// A row that joins an item which is being deleted is left as it is by the walks.
+bool joins_withdrawn_item(const Item& e) noexcept {
+    for (const kernel::handle_t linked : e.linked_entries)
+        if (const qItem* item = as_item_entry(linked); item && item->is_deleted())
+            return true;
+    return false;
+}
+
+// The levels where a walk expanded and where it collapsed something, bit n for level n; entering a
+// row of level n forgets what it marked deeper.
+struct Walk_masks {
+    static constexpr std::size_t levels = 128;
+    std::bitset<levels> expanded, collapsed;
+    static std::size_t bit(std::uint16_t level) noexcept { return std::min<std::size_t>(level, levels - 1); }
+    void enter(std::uint16_t level) noexcept {
+        for (std::size_t b = bit(level) + 1; b < levels; ++b) {
+            expanded.reset(b);
+            collapsed.reset(b);
+        }
+    }
+    // A row that keeps the mark in its own flags takes it from the masks of its level.
+    void keep_in_row(Item& e) const noexcept {
+        if (!(e.byte_a & Item::byte_a_collapsed_below))
+            return;
+        if (collapsed.test(bit(e.level)))
+            e.flags2 |= Item::flag2_collapsed_below;
+        else if (expanded.test(bit(e.level)))
+            e.flags2 &= static_cast<std::uint16_t>(~Item::flag2_collapsed_below);
+    }
+};
 
 constexpr std::uint16_t children_collected =
     Item::flag_children_collected | Item::flag_group_own_value | Item::flag_shown_override_1000;
@@ -275,7 +313,8 @@ void record(Tree_expansion_hooks& hooks, const Item& e, bool expanded) {
 }
 
 // Shows the rows below a collapsed row, collecting them first when they never were.
-void expand_entry(Tree_data_index_set& index, tIndex_entry& at, int depth, Tree_expansion_hooks& hooks) {
+void expand_entry(Tree_data_index_set& index, tIndex_entry& at, int depth, Tree_expansion_hooks& hooks,
+                  Walk_masks& masks) {
     Item* e = at.get<Item>();
     if (e->level > tree_expansion_max_level)
         return;
@@ -285,14 +324,16 @@ void expand_entry(Tree_data_index_set& index, tIndex_entry& at, int depth, Tree_
     if (closed) {
         if (!(e->flags & children_collected))
             hooks.insert_subgroup(index, at, depth);
-        else
+        else {
             e->flags &= static_cast<std::uint16_t>(~Item::flag_collapsed);
+            masks.expanded.set(Walk_masks::bit(e->level));
+        }
     }
     record(hooks, *at.get<Item>(), true);
 }
 
 // Answers whether the walk goes on into the row's children.
-bool collapse_entry(tIndex_entry& at, Tree_expansion_hooks& hooks) {
+bool collapse_entry(tIndex_entry& at, Tree_expansion_hooks& hooks, Walk_masks& masks) {
     Item* e = at.get<Item>();
     if (e->flags & Item::flag_collapsed)
         return false;
@@ -300,6 +341,7 @@ bool collapse_entry(tIndex_entry& at, Tree_expansion_hooks& hooks) {
         hooks.passes(*e)) {
         record(hooks, *e, false);
         e->flags |= Item::flag_collapsed;
+        masks.collapsed.set(Walk_masks::bit(e->level));
     }
     return true;
 }
@@ -313,12 +355,18 @@ template <class Visit> void walk(const tIndex_position& from, bool only_below, V
     at = from;
     const std::uint16_t start_level = at.get<Item>()->level;
     bool first = true;
+    Walk_masks masks;
     for (;;) {
         Item* e = at.get<Item>();
         if (!first && only_below && e->level <= start_level)
             return;
         first = false;
-        const bool into = tree_entry_is_open(*e) && tree_entry_take_pending(*e) ? visit(at) : true;
+        masks.enter(e->level);
+        bool into = true;
+        if (tree_entry_is_open(*e) && tree_entry_take_pending(*e) && !joins_withdrawn_item(*e)) {
+            into = visit(at, masks);
+            masks.keep_in_row(*at.get<Item>());
+        }
         const std::uint16_t level = at.get<Item>()->level;
         if (!at.next_into(at))
             return;
@@ -333,15 +381,16 @@ template <class Visit> void walk(const tIndex_position& from, bool only_below, V
 
 void expand_subtree(Tree_data_index_set& index, const tIndex_position& from, bool only_below,
                     Tree_expansion_hooks& hooks) {
-    walk(from, only_below, [&](tIndex_entry& at) {
-        expand_entry(index, at, tree_expansion_max_level + 1 - at.get<Item>()->level, hooks);
+    walk(from, only_below, [&](tIndex_entry& at, Walk_masks& masks) {
+        expand_entry(index, at, tree_expansion_max_level + 1 - at.get<Item>()->level, hooks, masks);
         return true;
     });
 }
 
 void collapse_subtree(Tree_data_index_set&, const tIndex_position& from, bool only_below,
                       Tree_expansion_hooks& hooks) {
-    walk(from, only_below, [&](tIndex_entry& at) { return collapse_entry(at, hooks); });
+    walk(from, only_below,
+         [&](tIndex_entry& at, Walk_masks& masks) { return collapse_entry(at, hooks, masks); });
 }
 
 void expand_subtree_to_level(Tree_data_index_set& index, const tIndex_position& from, int levels,
@@ -349,20 +398,20 @@ void expand_subtree_to_level(Tree_data_index_set& index, const tIndex_position& 
     if (!from.entry() || !from.node())
         return;
     const int target = static_cast<const Item*>(from.entry())->level + std::max(levels, 0);
-    walk(from, true, [&](tIndex_entry& at) {
+    walk(from, true, [&](tIndex_entry& at, Walk_masks& masks) {
         const int level = at.get<Item>()->level;
         if (level >= target)
-            return collapse_entry(at, hooks);
-        expand_entry(index, at, target - level + 1, hooks);
+            return collapse_entry(at, hooks, masks);
+        expand_entry(index, at, target - level + 1, hooks, masks);
         return true;
     });
 }
 
 void collapse_level(const tIndex_position& from, int level, Tree_expansion_hooks& hooks) {
-    walk(from, false, [&](tIndex_entry& at) {
+    walk(from, false, [&](tIndex_entry& at, Walk_masks& masks) {
         const int here = at.get<Item>()->level;
         if (here == level)
-            collapse_entry(at, hooks);
+            collapse_entry(at, hooks, masks);
         // Nothing below the level changes: its subtree is passed by.
         return here < level && !(at.get<Item>()->flags & Item::flag_collapsed);
     });

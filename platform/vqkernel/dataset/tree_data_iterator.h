@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+class qItem;
 class qType;
 
 // How the rows of a presentation are walked; copied into every iterator a presenter builds.
@@ -194,6 +195,9 @@ inline constexpr int tree_expansion_max_level = 64;
 bool tree_entry_is_open(const Tree_data_item& entry) noexcept;
 // Takes a pending expansion off the row (true); true without a pending mark; else marks it consumed.
 bool tree_entry_take_pending(Tree_data_item& entry) noexcept;
+// The item a row's linked entry stands for when that entry is an item; null for no entry, a handle
+// that has gone stale or one that names no item.
+qItem* as_item_entry(kernel::handle_t linked) noexcept;
 
 // The walks of a presented tree from a row: every level below it (with the row itself unless
 // only_below) expanded or collapsed, or shown down to `levels` levels below the row and collapsed

@@ -1,5 +1,7 @@
 #include "vqkernel/dataset/tree_data_iterator.h"
 
+#include "vqkernel/tests/kernel_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -471,6 +473,55 @@ TEST_F(Expansion, UntouchableAndPendingRowsAreLeftAlone) {
     EXPECT_EQ(flags_of(Item::flag_pending_consumed), "G2");
     EXPECT_EQ(flags_of(Item::flag_pending_expand), ""); // G3's pending expansion taken
     EXPECT_TRUE(hooks.recorded.empty());                // G3 is not recorded in the lookup
+}
+
+// A row that keeps the walks' mark in its own flags shows whether the last walk collapsed it.
+TEST_F(Expansion, ARowKeepingTheMarkFollowsTheLastWalk) {
+    build({{"G1", 1, true, 0x820}, {"A", 2, false, 0}, {"G2", 1, true, 0x820}, {"B", 2, false, 0}});
+    index.at_row(0)->byte_a |= Item::byte_a_collapsed_below;
+    Recording_hooks hooks;
+    const auto marked = [&] {
+        std::string out;
+        for (int r = 0; r < index.size(); ++r)
+            if (index.at_row(r)->flags2 & Item::flag2_collapsed_below)
+                out += (out.empty() ? "" : " ") + labels[index.at_row(r)->group_keys[0]];
+        return out;
+    };
+    collapse_subtree(index, at(0), false, hooks);
+    EXPECT_EQ(flags_of(Item::flag_collapsed), "G1 G2");
+    EXPECT_EQ(marked(), "G1") << "only the row that keeps the mark";
+    expand_subtree(index, at(0), false, hooks);
+    EXPECT_EQ(flags_of(Item::flag_collapsed), "");
+    EXPECT_EQ(marked(), "");
+}
+
+using Linked_rows = Kernel_fixture;
+
+// A row that joins an item being deleted is left as it is; a stale or empty link changes nothing.
+TEST_F(Linked_rows, ARowJoiningAnItemBeingDeletedIsLeftAlone) {
+    qItem* kept = new_activity("Kept", 1);
+    qItem* going = new_activity("Going", 1);
+    EXPECT_EQ(as_item_entry(0), nullptr);
+    EXPECT_EQ(as_item_entry(kept->get_handle()), kept);
+    Tree_data_index_set index;
+    const kernel::handle_t links[] = {0, kept->get_handle(), going->get_handle()};
+    for (int i = 0; i < 3; ++i) {
+        Item e;
+        e.level = 1;
+        e.row_kind = Item::row_kind_group;
+        e.flags = Item::flag_has_children | Item::flag_group_own_value;
+        e.linked_entries[i % 2] = links[i];
+        index.insert_row(index.size(), e);
+    }
+    going->set_state(qItem::state_deleted, true);
+    Recording_hooks hooks;
+    tIndex_entry first(false);
+    index.attach_position_at_row(0, first);
+    collapse_subtree(index, first, false, hooks);
+    going->set_state(qItem::state_deleted, false);
+    const bool collapsed[] = {true, true, false};
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ((index.at_row(r)->flags & Item::flag_collapsed) != 0, collapsed[r]) << r;
 }
 
 } // namespace

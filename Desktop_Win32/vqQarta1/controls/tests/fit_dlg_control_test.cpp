@@ -196,6 +196,22 @@ TEST_F(FitDlgControlTest, HelpTopicPrefersThePopupText) {
     EXPECT_EQ(file, "");
 }
 
+TEST_F(FitDlgControlTest, DisplayTextIsTheSourceExpressionOnTheItem) {
+    const struct {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"", ""},                   // no expression, no text
+        {"self.Duration * 2", "6"}, // evaluated on the control's item
+        {"self.Name", "A"},         // a text as it stands
+        {"self.NoSuchMember", ""},  // a script error leaves the text empty
+    };
+    for (const auto& c : cases) {
+        control.SetDefinitionTexts("", c.expression);
+        EXPECT_EQ(control_display_text(control).str(), c.text) << c.expression;
+    }
+}
+
 TEST_F(FitDlgControlTest, TheHostsDisabledExpressionDisablesWhatItsOwnStateLeavesNormal) {
     host.has_disabled_expression = host.disabled = true;
     control.SetStateExpression("self.Duration - 3");

@@ -367,12 +367,47 @@ TEST_F(Database_commands, TheLockHotKeysReleaseOldLocksThenOtherUsersLocks) {
         << "a lock younger than the timeout stays";
     EXPECT_EQ(holder, "bruno");
 
+    std::vector<kernel::database::Row> rows;
+    const kernel::database::Value bruno_name[] = {std::string("bruno")};
+    ASSERT_TRUE(anna->connection().execute("SELECT COUNT(*) FROM vq_locks WHERE owner = ?", bruno_name, &rows,
+                                           error));
+    const std::int64_t brunos = std::get<std::int64_t>(rows.at(0).at(0));
+    ASSERT_GE(brunos, 1);
+    const auto claim = [&] {
+        std::vector<kernel::database::Row> found;
+        EXPECT_TRUE(anna->connection().execute("SELECT owner FROM vq_locks WHERE id_hi = 0 AND id_lo = 0", {},
+                                               &found, error));
+        const std::string* owner = found.empty() ? nullptr : std::get_if<std::string>(&found[0][0]);
+        return owner ? *owner : std::string();
+    };
+    const std::string claimed_by = claim();
+    ASSERT_EQ(claimed_by.rfind("anna", 0), 0u) << "the session holds the project: " << claimed_by;
     ASSERT_TRUE(shell::detail::run_hot_key(Hot_key::clear_dead_locks_mode0, *doc));
+    EXPECT_EQ(shell::detail::dead_lock_clean_up_count, brunos) << "every lock of Bruno's is counted";
+    EXPECT_EQ(claim(), claimed_by) << "the session's own claim on the project is no other user's lock";
     EXPECT_TRUE(anna->check_out(dig->get_id_hi(), dig->get_id_lo(), holder, error)) << error;
     std::vector<std::uint64_t> held;
     ASSERT_TRUE(anna->held_items(held, error)) << error;
     const std::uint64_t pour_id = (std::uint64_t{pour->get_id_hi()} << 32) | pour->get_id_lo();
     EXPECT_NE(std::find(held.begin(), held.end(), pour_id), held.end()) << "the user's own check-out stays";
+
+    // Ctrl+Shift+F6 clears the lock rows of items that are no longer stored; the others stay.
+    ASSERT_TRUE(anna->check_out(dig->get_id_hi(), 999999, holder, error)) << error;
+    ASSERT_TRUE(shell::detail::run_hot_key(Hot_key::clear_table_info, *doc));
+    const auto locked = [&](std::uint32_t id_lo) {
+        const kernel::database::Value key[] = {std::int64_t{dig->get_id_hi()}, std::int64_t{id_lo}};
+        std::vector<kernel::database::Row> found;
+        EXPECT_TRUE(anna->connection().execute("SELECT owner FROM vq_locks WHERE id_hi = ? AND id_lo = ?",
+                                               key, &found, error))
+            << error;
+        return !found.empty();
+    };
+    EXPECT_FALSE(locked(999999));
+    EXPECT_TRUE(locked(dig->get_id_lo()));
+    EXPECT_TRUE(locked(pour->get_id_lo()));
+    std::string why;
+    EXPECT_TRUE(anna->check_out(pour->get_id_hi(), pour->get_id_lo(), holder, why))
+        << "the session still holds the project and its check-out: " << why;
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     session.close();
 }

@@ -396,9 +396,10 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
                                          "    Quantità nel tempo",
                                          "    Profilo altimetrico",
                                          "    Grafica delle righe",
-                                         "    Profilo di velocità"};
+                                         "    Profilo di velocità",
+                                         "    Guida rapida"};
     EXPECT_EQ(explorer->GetTreeTexts(), pages);
-    EXPECT_EQ(explorer->GetTree().GetCount(), 20);
+    EXPECT_EQ(explorer->GetTree().GetCount(), 21);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Progetto: Ring road");
@@ -428,7 +429,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(20));
+    EXPECT_FALSE(explorer->ShowPage(21));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {

@@ -143,6 +143,13 @@ TEST_F(MonitorStatistics, SharesArePerMilleOfRecentSamplesAndPaintTheMeter) {
     ::DeleteDC(dc);
 }
 
+TEST(ProcessMonitor, EveryMeterSlotStartsWithAnEmptyListAndNoLoad) {
+    CProcessMonitor monitor;
+    EXPECT_EQ(CProcessMonitor::meter_count(), 40);
+    for (int i : {-1, 0, 39, 40})
+        EXPECT_DOUBLE_EQ(monitor.meter_load(i), 0.0) << i;
+}
+
 TEST(ProcessMonitorRun, ScannerAndWindowStartAndStopCleanly) {
     CWnd parent;
     parent.Attach(

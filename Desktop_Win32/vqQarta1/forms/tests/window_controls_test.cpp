@@ -1,9 +1,8 @@
 // The window controls of forms: the report preview's paging, zoom, scrolling, painting and printing,
-// the web view's address policy and the OLE control's repaint codes.
+// and the OLE control's repaint codes.
 #include "forms/COleControl.h"
 #include "forms/CPositionIndicator.h"
 #include "forms/CRaportPreviewCtrl.h"
-#include "forms/CVQWebViewCtrl.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
@@ -269,56 +268,6 @@ TEST_F(WindowControls, ReportPrintingPrintsEveryPageOncePerCopyWithEndingsKeptAp
     } const cases[] = {{"10,10", {10, 10}}, {"13 10", {13, 10}}, {"013", {13}}, {"", {}}, {"x", {}}};
     for (const auto& c : cases)
         EXPECT_EQ(CRaportPreviewCtrl::ParseEndingCodes(c.text), c.codes) << c.text;
-}
-
-TEST_F(WindowControls, WebViewOpensOnlyWebAddressesAndOnlyAfterConfirmation) {
-    struct Case {
-        const char* address;
-        bool openable;
-    } const cases[] = {
-        {"https://example.org/plan", true},
-        {"HTTP://example.org", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"vbscript:x", false},
-        {"about:blank", false},
-        {"https://", false},
-        {"https:///x", false},
-        {"http://a b", false},
-        {"http://x\n", false},
-        {"ftp://example.org", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CVQWebViewCtrl::IsOpenableAddress(c.address), c.openable) << c.address;
-
-    CVQWebViewCtrl view;
-    ASSERT_TRUE(view.Create(0, RECT{0, 0, 200, 100}, &parent, 11));
-    std::vector<std::string> opened;
-    bool confirm = false;
-    view.SetConfirm([&](HWND, const std::string&) { return confirm; });
-    view.SetOpener([&](const std::string& a) {
-        opened.push_back(a);
-        return true;
-    });
-    view.Navigate("");
-    EXPECT_EQ(view.GetAddress(), "about:blank");
-    EXPECT_EQ(view.OpenInBrowser(), CVQWebViewCtrl::Opened::blank);
-    view.Navigate("file:///home");
-    EXPECT_EQ(view.OpenInBrowser(), CVQWebViewCtrl::Opened::refused);
-    view.Navigate("https://example.org");
-    EXPECT_EQ(view.OpenInBrowser(), CVQWebViewCtrl::Opened::declined);
-    confirm = true;
-    EXPECT_EQ(view.OpenInBrowser(), CVQWebViewCtrl::Opened::opened);
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org"}));
-    ::UpdateWindow(view.m_hWnd);
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const auto path =
-        (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "web_view.png";
-    EXPECT_TRUE(win32::save_window_png(view.m_hWnd, path.string().c_str()));
-    HDC dc = ::GetDC(view.m_hWnd);
-    EXPECT_EQ(::GetPixel(dc, 0, 0) & 0xFFFFFF, ::GetSysColor(COLOR_BTNSHADOW)) << "the placeholder's frame";
-    EXPECT_EQ(::GetPixel(dc, 5, 5) & 0xFFFFFF, ::GetSysColor(COLOR_WINDOW));
-    ::ReleaseDC(view.m_hWnd, dc);
 }
 
 TEST_F(WindowControls, OleControlRepaintsOnItsRunCodesAndToolButtonKeepsItsNumber) {

@@ -32,7 +32,7 @@ using namespace kernel::script;
 // A view that shows a presentation and takes refreshes.
 class Fake_view : public User_assistance_interface {
 public:
-    long get_presentation_info(Presentation_info_record*) override { return shows ? 1 : 0; }
+    long get_assistance_target(Presentation_info_record*) override { return shows ? 1 : 0; }
     bool shows = true;
 };
 
@@ -314,7 +314,7 @@ TEST_F(Presentation_type, ColumnsAreSavedAsAPresetAndLoadedBack) {
     EXPECT_EQ(to_long(run("LoadColumnsFromPreset", {Value::from_text("No such preset")})), 0);
     EXPECT_EQ(to_long(run("LoadColumnsFromPreset", {Value::from_text("Schedule")})), 1)
         << "a preset of the repository";
-    EXPECT_EQ(Presentation_resolver(contract.get()).get_column_preset()->get_columns_count(), 4);
+    EXPECT_EQ(Presentation_resolver(contract.get()).get_column_preset()->get_columns_count(), 5);
 
     // Without a view to refresh, nothing is changed.
     object = make(false);
@@ -413,6 +413,21 @@ TEST_F(Presentation_type, ATreeDefinitionComesOutChangesAndGoesBack) {
     EXPECT_NE(run("GetTreeDefinitionForSource", {Value::from_object(kernel::binding::collection_object(activities))})
                   .object(),
               nullptr);
+}
+
+// Two copies of one presentation's tree definition are distinct objects that stand for one source: a
+// text evaluated on several items merges them into the first.
+TEST_F(Presentation_type, CopiesOfOneTreeDefinitionMergeAsOne) {
+    object = make();
+    const Value first = run("GetTreeDefinition"), second = run("GetTreeDefinition"),
+                columns = run("GetColumnsSet");
+    ASSERT_NE(first.object(), nullptr);
+    ASSERT_NE(second.object(), nullptr);
+    ASSERT_NE(first.object(), second.object());
+    EXPECT_TRUE(first.object()->is_tree_definition());
+    EXPECT_FALSE(columns.object()->is_tree_definition());
+    EXPECT_FALSE(first.object()->tree_definition_keys_differ(*second.object()));
+    EXPECT_TRUE(first.object()->tree_definition_keys_differ(*columns.object()));
 }
 
 TEST_F(Presentation_type, SettingsFilterAndRootItemReachThePresentation) {

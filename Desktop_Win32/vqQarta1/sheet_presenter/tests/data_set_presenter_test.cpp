@@ -1186,3 +1186,197 @@ TEST_F(Data_set_presenter, AnItemACommandMadeGetsItsRowAfterTheSelectedOneAndThe
     EXPECT_FALSE(presenter->last_error().empty());
     EXPECT_EQ(set->get_active_set()->size(), static_cast<int>(fruit.size()) + 1);
 }
+
+// Forty activities in groups by duration (seven groups), ten rows in view, a NUMBERING column after
+// the four others, and the first group closed: the six activities folded under it take no number, so
+// from there on an entry's place in the index is six more than its number among the shown rows.
+class Row_numbers : public Data_set_presenter {
+public:
+    enum { numbering_column = 4 };
+
+    void SetUp() override {
+        Data_set_presenter::SetUp();
+        set_row_number_job_poster(&post);
+        posted().clear();
+    }
+    void TearDown() override {
+        set_row_number_job_poster(nullptr);
+        posted().clear();
+        Data_set_presenter::TearDown();
+        // A count the worker still runs is ended and its answer taken here: left in the queue, it
+        // would let its data set go at the end of the process, after the thread's lock state.
+        data_set_worker.stop();
+        data_set_worker.process_main_thread_idle_actions();
+    }
+
+    void make_grouped(bool numbering = true) {
+        group_by = "self.Duration";
+        make_numbered(40, 10);
+        if (numbering) {
+            Column_definition number(5, vq_string("N."), 600, 0);
+            number.set_cell_type(P::cell_type_numbering);
+            preset.add_column(number);
+        }
+        presenter->select_cell(name_column, 0, false);
+        presenter->collapse_row(0x22000000u);
+        presenter->refresh();
+        complete_posted();
+    }
+
+    // The posted checks are completed once the worker has counted, as the animator does.
+    void complete_posted() {
+        std::vector<ipointer<Row_number_job>> jobs;
+        jobs.swap(posted());
+        for (const ipointer<Row_number_job>& job : jobs) {
+            job->job->wait_completed();
+            presenter->animation_step(*job.get());
+            EXPECT_TRUE(job->is_done());
+        }
+    }
+
+    // The number among the shown rows of the window's first row, counted from 0.
+    int shown_number_of_first_row() const {
+        const void* first = presenter->window()->get_row(0)->position.entry();
+        int n = 0;
+        int found = -1;
+        presenter->for_each_shown_entry([&](const tIndex_position& at) {
+            if (at.entry() == first) {
+                found = n;
+                return false;
+            }
+            ++n;
+            return true;
+        });
+        return found;
+    }
+    int index_row_of_first_row() const {
+        return static_cast<const tIndex_entry&>(presenter->window()->get_row(0)->position).get_row_number();
+    }
+
+    static std::vector<ipointer<Row_number_job>>& posted() {
+        static std::vector<ipointer<Row_number_job>> jobs;
+        return jobs;
+    }
+    static bool post(const ipointer<Row_number_job>& job) {
+        posted().push_back(job);
+        return true;
+    }
+};
+
+TEST_F(Row_numbers, TheNumberShownAfterPagingJumpingAndRefillingIsTheRowsAbsoluteNumber) {
+    const std::uint32_t page_down = P::nav_page_down << 24, page_up = P::nav_page_up << 24,
+                        last_row = P::nav_last_row << 24;
+    struct Case {
+        const char* what;
+        std::function<void(P&)> step;
+    };
+    const std::vector<Case> cases = {
+        {"Page Down", [&](P& p) { p.execute_navigation_command(page_down); }},
+        {"three Page Downs",
+         [&](P& p) {
+             for (int i = 0; i < 3; ++i)
+                 p.execute_navigation_command(page_down);
+         }},
+        {"Page Up after the last row",
+         [&](P& p) {
+             p.execute_navigation_command(last_row);
+             p.execute_navigation_command(page_up);
+         }},
+        {"the last row", [&](P& p) { p.execute_navigation_command(last_row); }},
+        {"a refill at the middle", [](P& p) { p.scroll_rows(1, 5000); }},
+        {"a refill around an item chosen elsewhere", [this](P& p) { p.select_item(find("A033")); }},
+    };
+    for (const bool by_animation : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (by_animation ? ", answer by the animator" : ", counted at once"));
+            TearDown();
+            SetUp();
+            if (!by_animation)
+                set_row_number_job_poster(nullptr);
+            make_grouped();
+            c.step(*presenter);
+            complete_posted();
+            ASSERT_GT(index_row_of_first_row(), shown_number_of_first_row()) << "rows are folded above";
+            EXPECT_EQ(presenter->first_row_number(), shown_number_of_first_row());
+            EXPECT_EQ(presenter->state().first_row_number, shown_number_of_first_row());
+            EXPECT_EQ(presenter->running_row_number_jobs(), 0u);
+        }
+    }
+}
+
+TEST_F(Row_numbers, UpAndDownKeepTheNumberAndOnlyCommandsThatRefillCount) {
+    make_grouped();
+    presenter->execute_navigation_command(P::nav_page_down << 24);
+    complete_posted();
+    const int after_page = presenter->first_row_number();
+    ASSERT_EQ(after_page, shown_number_of_first_row());
+    // The active row is the last one in view: Down scrolls the window by one row.
+    presenter->execute_navigation_command(P::nav_down << 24);
+    presenter->execute_navigation_command(P::nav_down << 24);
+    EXPECT_TRUE(posted().empty()) << "a step of one row needs no count";
+    EXPECT_EQ(presenter->first_row_number(), shown_number_of_first_row());
+    EXPECT_GT(presenter->first_row_number(), after_page);
+}
+
+TEST_F(Row_numbers, WithoutANumberingColumnNothingIsCounted) {
+    make_grouped(false);
+    presenter->execute_navigation_command(P::nav_page_down << 24);
+    presenter->execute_navigation_command(P::nav_last_row << 24);
+    presenter->scroll_rows(1, 5000);
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(presenter->running_row_number_jobs(), 0u);
+    EXPECT_EQ(presenter->get_row_number_check_mode(3, 0x101), P::row_numbers_none);
+}
+
+TEST_F(Row_numbers, CheckModeFollowsTheRefreshCodeAndTheTree) {
+    make_grouped();
+    struct Case {
+        bool tree;
+        int kind;
+        std::uint32_t code;
+        int mode;
+    };
+    const Case cases[] = {
+        {false, 3, 0x101, P::row_numbers_from_hint}, {false, 2, 0x101, P::row_numbers_none},
+        {false, 3, 1, P::row_numbers_none},          {true, 3, 0x101, P::row_numbers_from_hint},
+        {true, 2, 0x101, P::row_numbers_from_start}, {true, 3, 1, P::row_numbers_from_start},
+    };
+    for (const Case& c : cases) {
+        Auto_collector_instructions code = *collector->get_auto_collector_code();
+        code.set_tree(c.tree);
+        collector->set_auto_code(code);
+        EXPECT_EQ(presenter->get_row_number_check_mode(c.kind, c.code), c.mode)
+            << "tree " << c.tree << ", kind " << c.kind << ", code " << c.code;
+    }
+}
+
+TEST_F(Row_numbers, AnAnswerThatComesAfterTheWindowWasEmptiedChangesNothing) {
+    make_grouped();
+    presenter->execute_navigation_command(P::nav_page_down << 24);
+    ASSERT_EQ(posted().size(), 1u);
+    ipointer<Row_number_job> late = posted().front();
+    posted().clear();
+    presenter->clear_rows();
+    const Spreadsheet_layout before(sheet->get_layout());
+
+    late->job->wait_completed();
+    presenter->animation_step(*late.get());
+    EXPECT_TRUE(late->is_done());
+    EXPECT_EQ(presenter->running_row_number_jobs(), 0u);
+    EXPECT_EQ(presenter->row_count(), 0);
+    EXPECT_EQ(Spreadsheet_layout(sheet->get_layout()).data(), before.data());
+}
+
+TEST_F(Row_numbers, AJobOfAPresenterThatWentEndsUnheard) {
+    make_grouped();
+    presenter->execute_navigation_command(P::nav_page_down << 24);
+    ASSERT_EQ(posted().size(), 1u);
+    ipointer<Row_number_job> orphan = posted().front();
+    posted().clear();
+    sheet->close_sheet();
+    sheet = nullptr;
+    EXPECT_EQ(orphan->actor, nullptr) << "nothing calls the presenter that went";
+    EXPECT_EQ(orphan->entry.entry(), nullptr) << "nothing points into its rows";
+    EXPECT_TRUE(orphan->job->is_cancelled());
+}

@@ -1872,7 +1872,7 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
 
     EXPECT_EQ(run("SaveActiveColumns(\"Planning\")"), 1);
     EXPECT_EQ(run("LoadActiveColumns(\"Schedule\")"), 1);
-    EXPECT_EQ(columns(), 4);
+    EXPECT_EQ(columns(), 5) << "the row number and four columns of dates";
     EXPECT_EQ(run("LoadActiveColumns(\"Planning\")"), 1);
     EXPECT_EQ(columns(), all_columns);
     EXPECT_EQ(run("LoadActiveColumns(\"No such preset\")"), 0);

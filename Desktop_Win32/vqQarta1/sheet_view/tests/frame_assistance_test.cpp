@@ -18,13 +18,13 @@ namespace {
 // A frame given a back buffer, as the control that owns one gives it.
 class Buffered_frame : public Spreadsheet_frame {
 public:
-    HDC get_back_buffer_dc() override { return back; }
+    HDC get_drawing_surface() override { return back; }
     HDC back = nullptr;
 };
 
 class Owner : public User_assistance_interface {
 public:
-    CWnd* get_parent_window() override { return window; }
+    CWnd* get_host_window() override { return window; }
     CWnd* window = nullptr;
 };
 
@@ -65,7 +65,7 @@ TEST_F(FrameAssistance, ABandScrollsByCopyingFromTheBackBufferAndFillsItsSides) 
     const POINT to{60, 20};
 
     // Without a back buffer (the frame's own answer) only the sides are filled.
-    frame.blit_band(band, source, to, grey);
+    frame.scroll_band(band, source, to, grey);
     EXPECT_EQ(pixel(20, 30), grey);
     EXPECT_EQ(pixel(80, 30), white) << "no pixels copied";
     EXPECT_EQ(pixel(150, 30), grey);
@@ -78,7 +78,7 @@ TEST_F(FrameAssistance, ABandScrollsByCopyingFromTheBackBufferAndFillsItsSides) 
     ::DeleteObject(b);
     frame.back = buffer.dc;
     paint(RECT{0, 0, 200, 100}, white);
-    frame.blit_band(band, source, POINT{10, 20}, grey);
+    frame.scroll_band(band, source, POINT{10, 20}, grey);
     EXPECT_EQ(pixel(30, 30), green) << "copied at the destination";
     EXPECT_EQ(pixel(100, 30), grey) << "the right part after the copy";
     EXPECT_EQ(pixel(10, 70), white) << "a destination at the band's left leaves no left part";
@@ -148,16 +148,16 @@ TEST_F(FrameAssistance, TheBarsRepaintAloneAndTheTableOnlyWhereItIsInvalid) {
 
 TEST_F(FrameAssistance, WithoutAPresentationOrOwnerTheAnswersAreEmpty) {
     Presentation_info_record record;
-    EXPECT_EQ(frame.get_presentation_info(&record), 0);
+    EXPECT_EQ(frame.get_assistance_target(&record), 0);
     EXPECT_EQ(record.contract, nullptr);
     RECT area{1, 2, 3, 4};
-    EXPECT_FALSE(frame.get_view_area(area));
+    EXPECT_FALSE(frame.copy_rect(area));
     EXPECT_EQ(area.left, 1) << "left alone";
-    EXPECT_EQ(frame.get_parent_window(), nullptr);
+    EXPECT_EQ(frame.get_host_window(), nullptr);
     Owner owner;
     owner.window = &parent;
     frame.set_owner_assistance(&owner);
-    EXPECT_EQ(frame.get_parent_window(), &parent);
+    EXPECT_EQ(frame.get_host_window(), &parent);
 }
 
 } // namespace

@@ -171,7 +171,7 @@ TEST_F(Xy_sheet_cell, ScriptQueriesReadAndScrollTheSheet) {
 
 TEST_F(Xy_sheet_cell, TheGraphicsColumnFillsWhatTheCellLeavesAndRefitsOnlyOnItsCodes) {
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::fit_width, "0.5 + 1");
-    cell->on_update_code(0x1008); // forgets the last fit
+    cell->on_command(0x1008); // forgets the last fit
     const std::int32_t cell_width = 310 * 2540 / 96 - 10 * 2540 / 96;
     EXPECT_EQ(sheet.columns[1]->get_width(), cell_width - 1500) << "a first fit leaves the set width";
     EXPECT_EQ(cell->fitted_extent(), cell_width);
@@ -185,7 +185,7 @@ TEST_F(Xy_sheet_cell, TheGraphicsColumnFillsWhatTheCellLeavesAndRefitsOnlyOnItsC
     };
     for (const Case c : {Case{0x1008, true}, Case{0x1025, true}, Case{0x1009, false}, Case{0, false}}) {
         sheet.columns[1]->set_width(777);
-        cell->on_update_code(c.code);
+        cell->on_command(c.code);
         EXPECT_EQ(sheet.columns[1]->get_width() != 777, c.refits) << std::hex << c.code;
     }
 

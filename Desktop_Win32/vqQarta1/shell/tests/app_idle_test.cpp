@@ -11,12 +11,16 @@
 
 #include "qvm_os/qvm_tss.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/http_commit.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -118,6 +122,40 @@ TEST_F(Idle_pass, NothingRunsUnderAMessageBox) {
     --in_message_box;
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(g_pDocument2Save, &doc);
+}
+
+TEST_F(Idle_pass, AWaitingImportGoesOnOnceNoModalDialogIsOpen) {
+    http_commit_tras_lock_state = 0;
+    exclusive_item_locking = 0;
+    std::atomic<bool> went_on{false};
+    std::thread importer([&] { went_on = kernel::wait_for_http_commit(10000); });
+    // The importer is waiting before the request is made.
+    for (int i = 0; i < 2000; ++i) {
+        http_commit_tras_lock.acquire();
+        const int waiting = http_commit_tras_lock.waiter_count();
+        http_commit_tras_lock.release();
+        if (waiting > 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    run_http_xml_import_export_after_modals_are_closed = 1;
+    thread->m_nStateFlags = 0x3;
+    // A modal dialog of the thread keeps the request waiting.
+    thread->m_nModalDepth = 1;
+    app.OnIdle(0);
+    EXPECT_EQ(run_http_xml_import_export_after_modals_are_closed, 1);
+    EXPECT_EQ(exclusive_item_locking, 0);
+    EXPECT_FALSE(went_on);
+    thread->m_nModalDepth = 0;
+    app.OnIdle(0);
+    importer.join();
+    EXPECT_TRUE(went_on);
+    EXPECT_EQ(run_http_xml_import_export_after_modals_are_closed, 0);
+    EXPECT_EQ(exclusive_item_locking, 1);
+    EXPECT_EQ(http_commit_tras_lock_state, 1);
+    EXPECT_EQ(thread->m_nStateFlags, 0x8u);
+    http_commit_tras_lock_state = 0;
+    exclusive_item_locking = 0;
 }
 
 TEST_F(Idle_pass, AutomaticSaveThroughTheGate) {

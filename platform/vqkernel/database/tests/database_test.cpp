@@ -384,6 +384,39 @@ TEST_P(DatabaseTest, OldLocksOfAVanishedClientAreErased) {
     EXPECT_TRUE(rows.empty());
 }
 
+TEST_P(DatabaseTest, ClearingTheLockTableTakesOnlyLocksOfItemsNoLongerStored) {
+    auto anna = create();
+    ASSERT_TRUE(anna);
+    std::string error, holder;
+    ASSERT_TRUE(anna->write_item({7, 1, {1}}, error)) << error;
+    ASSERT_TRUE(anna->check_out(7, 1, holder, error)) << error; // a stored item
+    ASSERT_TRUE(anna->check_out(7, 8, holder, error)) << error; // never stored
+    ASSERT_TRUE(anna->check_out(9, 3, holder, error)) << error; // never stored
+    const auto claims = [&] {
+        std::vector<Row> found;
+        EXPECT_TRUE(anna->connection().execute("SELECT owner FROM vq_locks WHERE id_hi = 0 AND id_lo = 0", {},
+                                               &found, error))
+            << error;
+        return found.size();
+    };
+    const std::size_t claims_before = claims();
+    long cleared = -1;
+    // Tables that keep no such rows clear nothing.
+    ASSERT_TRUE(anna->clear_table_info_rows(Project_database::table_items, cleared, error)) << error;
+    EXPECT_EQ(cleared, 0);
+    ASSERT_TRUE(anna->clear_table_info_rows(Project_database::table_locks, cleared, error)) << error;
+    EXPECT_EQ(cleared, 2);
+    std::vector<Row> rows;
+    ASSERT_TRUE(
+        anna->connection().execute("SELECT id_hi, id_lo FROM vq_locks WHERE id_hi <> 0", {}, &rows, error))
+        << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::get<std::int64_t>(rows[0][1]), 1);
+    EXPECT_EQ(claims(), claims_before) << "the claim on the project is no item's lock: it stays";
+    ASSERT_TRUE(anna->clear_table_info_rows(Project_database::table_locks, cleared, error)) << error;
+    EXPECT_EQ(cleared, 0) << "a second sweep finds nothing";
+}
+
 TEST_P(DatabaseTest, KilledClientLosesNoCommittedData) {
     {
         auto anna = create();

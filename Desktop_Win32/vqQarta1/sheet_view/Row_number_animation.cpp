@@ -1,0 +1,42 @@
+#include "sheet_view/Row_number_animation.h"
+
+#include "assistance/Assistance_jobs.h"
+#include "assistance/User_assistance_center.h"
+
+namespace {
+
+class Row_number_animation_job : public User_assistance::Data_set_worker_actor_job,
+                                 public User_assistance::User_assistance_actor_interface {
+public:
+    explicit Row_number_animation_job(const ipointer<Row_number_job>& job)
+        : Data_set_worker_actor_job(job->job.get(), 1), m_check(job) {
+        actor = this;
+        report_interval_ms = static_cast<int>(job->animation_settings[1]);
+    }
+
+    void animation_step(User_assistance::Animation_job&) override {
+        if (!m_check->is_done()) {
+            // The presenter that went leaves no one to tell.
+            if (Row_number_job_actor* presenter = m_check->actor)
+                presenter->animation_step(*m_check.get());
+            else
+                m_check->mark_done();
+        }
+        if (m_check->is_done())
+            close();
+    }
+
+private:
+    ipointer<Row_number_job> m_check;
+};
+
+} // namespace
+
+bool post_row_number_animation(const ipointer<Row_number_job>& job) {
+    User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
+    return job && job->job && centre && centre->add_job(std::make_shared<Row_number_animation_job>(job));
+}
+
+void install_row_number_animation() {
+    set_row_number_job_poster(&post_row_number_animation);
+}

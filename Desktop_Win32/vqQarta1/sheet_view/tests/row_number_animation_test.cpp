@@ -1,0 +1,76 @@
+#include "sheet_view/Row_number_animation.h"
+
+#include "assistance/User_assistance_center.h"
+
+#include "qvm_os/qvm_tss.h"
+#include "vqkernel/qThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Takes every step it is given and is done with the job at the second.
+class Counting_actor : public Row_number_job_actor {
+public:
+    int animation_step(Row_number_job& job) override {
+        if (++steps == 2)
+            job.mark_done();
+        return 0;
+    }
+    int steps = 0;
+};
+
+ipointer<Row_number_job> counted_job(Row_number_job_actor* actor) {
+    ipointer<Row_number_job> job(new Row_number_job());
+    job->job = new Data_set_worker_job();
+    job->job->finish(); // counted
+    job->actor = actor;
+    job->state = Row_number_job::state_posted;
+    job->animation_settings[1] = Row_number_job::report_interval_ms;
+    return job;
+}
+
+// Runs the centre's share of the idle pass until the job is done (five seconds at most).
+bool idle_until_done(User_assistance::User_assistance_center& centre, const Row_number_job& job) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!job.is_done() && std::chrono::steady_clock::now() < until) {
+        if (!centre.on_idle())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return job.is_done();
+}
+
+TEST(Row_number_animation, TheAnimatorStepsTheCountedJobUntilItsPresenterIsDone) {
+    Counting_actor actor;
+    EXPECT_FALSE(post_row_number_animation(counted_job(&actor))) << "no assistance runs";
+
+    // The centre's idle share runs for a user-interface thread with a kernel thread.
+    Qarta_data_record* record = qarta_data.get();
+    void* previous = record->kernel_thread;
+    qThread* thread = Qarta_server::instance().allocate_qthread("row numbers", 2, 0);
+    record->kernel_thread = thread;
+    {
+        User_assistance::User_assistance_center centre;
+        EXPECT_FALSE(post_row_number_animation(counted_job(&actor))) << "no animator runs yet";
+        ASSERT_TRUE(centre.ensure_animator_thread());
+
+        const ipointer<Row_number_job> job = counted_job(&actor);
+        ASSERT_TRUE(post_row_number_animation(job));
+        EXPECT_TRUE(idle_until_done(centre, *job.get()));
+        EXPECT_EQ(actor.steps, 2) << "stepped until done, then no more";
+
+        // A presenter that went: the job ends without a step.
+        const ipointer<Row_number_job> orphan = counted_job(nullptr);
+        ASSERT_TRUE(post_row_number_animation(orphan));
+        EXPECT_TRUE(idle_until_done(centre, *orphan.get()));
+        EXPECT_EQ(actor.steps, 2);
+        EXPECT_TRUE(centre.stop_threads());
+    }
+    record->kernel_thread = previous;
+    Qarta_server::instance().free_qthread(thread);
+}
+
+} // namespace
