@@ -6,7 +6,9 @@
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -376,8 +378,18 @@ template <class T> void exchange_number(CDataExchange* pDX, int nIDC, T& value, 
     ::GetWindowTextA(h, s.GetBuffer(n), n + 1);
     s.ReleaseBuffer();
     s.Trim();
-    long parsed = 0;
-    if (!number(s.str(), parsed) || (std::is_unsigned_v<T> && parsed < 0)) {
+    // Decimal digits only ("010" is ten), and a number the member cannot hold is refused like one
+    // that is not a number: it must not wrap.
+    const std::string text = s.str();
+    long long parsed = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    const auto [end, ec] = std::from_chars(first, last, parsed);
+    if (first == last || ec != std::errc() || end != last ||
+        parsed < static_cast<long long>(std::numeric_limits<T>::min()) ||
+        parsed > static_cast<long long>(std::numeric_limits<T>::max())) {
         AfxMessageBox("Scrivi un numero intero.", MB_ICONEXCLAMATION);
         pDX->Fail();
     }
@@ -406,6 +418,27 @@ void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index) {
         index = static_cast<int>(::SendMessageA(h, CB_GETCURSEL, 0, 0));
     else
         ::SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
+    HWND first = pDX->PrepareCtrl(nIDC);
+    auto is_radio = [](HWND h) {
+        const auto type = static_cast<DWORD>(::GetWindowLongA(h, GWL_STYLE)) & BS_TYPEMASK;
+        return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    };
+    if (pDX->m_bSaveAndValidate)
+        value = -1;
+    int place = 0;
+    for (HWND h = first; h != nullptr && is_radio(h); h = ::GetWindow(h, GW_HWNDNEXT), ++place) {
+        if (h != first && (::GetWindowLongA(h, GWL_STYLE) & WS_GROUP))
+            break;
+        if (pDX->m_bSaveAndValidate) {
+            if (::SendMessageA(h, BM_GETCHECK, 0, 0) == BST_CHECKED && value < 0)
+                value = place;
+        } else {
+            ::SendMessageA(h, BM_SETCHECK, place == value ? BST_CHECKED : BST_UNCHECKED, 0);
+        }
+    }
 }
 
 void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index) {

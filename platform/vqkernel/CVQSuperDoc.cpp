@@ -7,6 +7,7 @@
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_build.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 #include "vqkernel/ui_storage.h"
 
 #include <algorithm>
@@ -29,8 +30,26 @@ CVQSuperDoc::CVQSuperDoc() {
 CVQSuperDoc::~CVQSuperDoc() {
     // Nothing deferred may name a document that is gone.
     ForgetDeferred();
+    if (m_pSensorManager != nullptr)
+        DeleteSensorManager(m_pSensorManager);
     if (qThread* t = GetCallingThread(); t && t->m_pDocument == this)
         t->m_pDocument = nullptr;
+}
+
+CCollectionSensorManager* CVQSuperDoc::GetCollectionSensorManager() {
+    if (m_pSensorManager == nullptr)
+        m_pSensorManager = CreateSensorManager();
+    return m_pSensorManager;
+}
+
+CCollectionSensorManager* CVQSuperDoc::CreateSensorManager() {
+    return new CCollectionSensorManager();
+}
+
+void CVQSuperDoc::DeleteSensorManager(CCollectionSensorManager* manager) {
+    if (manager == m_pSensorManager)
+        m_pSensorManager = nullptr;
+    delete manager;
 }
 
 void CVQSuperDoc::ForgetDeferred() noexcept {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class CCollectionSensorManager;
 class Qvm_interpreter;
 class qThread;
 class qItem;
@@ -60,6 +61,12 @@ public:
     // Carries out what was deferred for this document and a due auto-save. After a close request the
     // document may be gone: answers false when it was closed.
     virtual bool ProcessDeferred(std::uint64_t now);
+
+    // The collection sensor manager of this document: made by CreateSensorManager on first need, let go
+    // with the document through DeleteSensorManager.
+    CCollectionSensorManager* GetCollectionSensorManager();
+    virtual CCollectionSensorManager* CreateSensorManager();
+    virtual void DeleteSensorManager(CCollectionSensorManager* manager);
 
     // Scripting and threads.
     virtual Qvm_interpreter* GetBasicInterpreter();
@@ -229,6 +236,7 @@ private:
     std::unique_ptr<Qvm_interpreter> m_pInterpreter;
     std::vector<std::string> m_onOpenPrograms;
     std::string m_historyMoveHandler;
+    CCollectionSensorManager* m_pSensorManager = nullptr;
 };
 
 namespace kernel::storage {

@@ -1,5 +1,6 @@
 #include "vqkernel/qItem.h"
 
+#include "vqkernel/change_guard.h"
 #include "vqkernel/kernel_internal.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
@@ -654,8 +655,11 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
     const qMember* member = m_type->get_member(no);
     if (!member || member->kind != member_property || is_deleted())
         return false;
-    variant stored = kernel::coerce(*member, value);
     qThread* t = kernel::calling_thread(thread);
+    // What a user or a script changes (in a transaction) may need the item checked out first.
+    if (t && t->is_journaling() && !kernel::may_change(*this))
+        return false;
+    variant stored = kernel::coerce(*member, value);
     if (t && t->is_journaling() && !(m_fresh && m_fresh == t->fresh_stamp())) {
         const int at = value_index(static_cast<std::uint32_t>(no));
         t->record({kernel::Change::set_property, no, this, nullptr, nullptr,
@@ -676,6 +680,8 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
     // One look at the calling thread serves the journal and the change notice.
     qThread* const current = Qarta_server::get_current_calling_thread();
     qThread* const t = thread ? thread : current;
+    if (t && t->is_journaling() && !kernel::may_change(*this))
+        return false;
     if (t && t->is_journaling() && !(m_fresh && m_fresh == t->fresh_stamp())) {
         variant old = found < 0 ? variant() : variant::copy_raw(std::uint32_t(tags()[found]) << 16, payloads()[found]);
         t->record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(old)});
@@ -872,6 +878,9 @@ qItem* qCollection::find_item(const std::function<bool(qItem*)>& filter) const {
 bool qCollection::add_element(qThread* thread, qItem* item, int position) {
     if (!item || item->is_deleted() || item->get_type() != m_element_type || is_all_items())
         return false;
+    if (qThread* t = kernel::calling_thread(thread);
+        m_owner && t && t->is_journaling() && !kernel::may_change(*m_owner))
+        return false;
     const std::size_t at =
         position < 0 || position > GetElementsNo() ? m_elements.size() : static_cast<std::size_t>(position);
     raw_insert(item, at);
@@ -884,6 +893,9 @@ bool qCollection::add_element(qThread* thread, qItem* item, int position) {
 bool qCollection::remove_element(qThread* thread, qItem* item) {
     const int at = find_position(item);
     if (at < 0 || is_all_items())
+        return false;
+    if (qThread* t = kernel::calling_thread(thread);
+        m_owner && t && t->is_journaling() && !kernel::may_change(*m_owner))
         return false;
     qItemPtr keep(item);
     raw_erase(static_cast<std::size_t>(at));

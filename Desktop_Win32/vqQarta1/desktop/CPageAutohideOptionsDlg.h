@@ -7,7 +7,7 @@
 
 class CPageAutohideOptionsDlg : public CDialog {
 public:
-    enum : UINT { IDD = 9103, IDC_AUTODETECT = 1288, IDC_HIDE_AFTER = 1289, IDC_SHOW_AFTER = 1006 };
+    enum : UINT { IDD = 24589, IDC_AUTODETECT = 1288, IDC_HIDE_AFTER = 1289, IDC_SHOW_AFTER = 1006 };
 
     explicit CPageAutohideOptionsDlg(CWnd* pParent = nullptr);
     ~CPageAutohideOptionsDlg() override;

@@ -8,7 +8,7 @@
 
 class CSSAskDialog : public CDialog {
 public:
-    enum : UINT { IDD = 9104, message_id = 1192, apply_to_all_id = 1006, yes_id = 6, no_id = 7 };
+    enum : UINT { IDD = 326, message_id = 1192, apply_to_all_id = 1006, yes_id = 6, no_id = 7 };
 
     explicit CSSAskDialog(CWnd* pParent = nullptr);
     ~CSSAskDialog() override;

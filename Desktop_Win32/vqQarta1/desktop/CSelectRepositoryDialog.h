@@ -9,7 +9,7 @@
 
 class CSelectRepositoryDialog : public CDialog {
 public:
-    enum : UINT { IDD = 9100, list_id = 1002 };
+    enum : UINT { IDD = 301, list_id = 1002 };
 
     CSelectRepositoryDialog(std::vector<std::string> names, CWnd* pParent = nullptr);
     ~CSelectRepositoryDialog() override;

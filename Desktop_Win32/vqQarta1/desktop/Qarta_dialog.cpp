@@ -1,5 +1,6 @@
 #include "desktop/Qarta_dialog.h"
 
+#include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -130,7 +131,28 @@ int Qarta_dialog::run_held() {
     if (!::PostMessageA(window, msg_show, 0, 0))
         return -1;
     int result = -1;
-    {
+    if (::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId()) {
+        // The window is this thread's own (attached to it): its messages are served here until the
+        // answer comes, as a modal loop would.
+        MSG msg{};
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_bDone) {
+                    result = m_nResult;
+                    break;
+                }
+            }
+            if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
+            if (!::IsDialogMessageA(window, &msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+            }
+        }
+    } else {
         std::unique_lock lock(m_mutex);
         m_signal.wait(lock, [this] { return m_bDone; });
         result = m_nResult;

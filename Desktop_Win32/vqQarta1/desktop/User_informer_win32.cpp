@@ -19,6 +19,7 @@ void User_informer_win32::attach_windows() {
     if (!m_bScreen)
         return;
     m_box.attach_to_this_thread();
+    m_login.attach_to_this_thread();
     m_progress.attach_to_this_thread();
     m_tray.attach_to_this_thread();
 }
@@ -28,6 +29,7 @@ void User_informer_win32::release_windows() {
         return;
     m_bWindowsGone.store(true);
     m_box.release_window();
+    m_login.release_window();
     m_progress.release_window();
     m_tray.release_window();
 }
@@ -71,6 +73,19 @@ long User_informer_win32::box(const char* text, long type) {
     if (answer < 0)
         return Stderr_informer::MessageBoxA(text, type);
     return answer;
+}
+
+int User_informer_win32::show_login_msg_box(vq_string& user, vq_string& password) {
+    if (!m_bScreen || m_bWindowsGone.load())
+        return Stderr_informer::show_login_msg_box(user, password);
+    std::string name = user.str();
+    std::string secret;
+    if (!m_login.ask(name, secret))
+        return 5;
+    user = vq_string(name);
+    password = vq_string(secret);
+    secret.assign(secret.size(), '\0');
+    return 0;
 }
 
 long User_informer_win32::MessageBoxA(const char* text, long type) {

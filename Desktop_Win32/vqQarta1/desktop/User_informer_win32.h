@@ -5,6 +5,7 @@
 // paints on a thread of its own.
 #pragma once
 
+#include "desktop/CLoginDlg.h"
 #include "desktop/Progress_bar_frame.h"
 #include "desktop/Qarta_dialog.h"
 #include "desktop/Tray_message_frame.h"
@@ -37,6 +38,9 @@ public:
     long thread_message_box(const char* text, long type) override;
     // Waits for the answer too: a question asked from a worker must not answer itself.
     long show_message_box_in_user_thread(const char* text, long type) override;
+    // The login prompt with `user` filled in, from any thread: 0 with both handed back on OK, 5 with
+    // both left as they were otherwise (also without a screen).
+    int show_login_msg_box(vq_string& user, vq_string& password) override;
 
     // Min = max = -1 runs the bar without a range; a positive delay shows the frame only if the work
     // lasts that long; x or y INT_MIN keep the frame's last place.
@@ -78,6 +82,7 @@ public:
     // For the on-screen checks: the frame and the box.
     Progress_bar_frame& progress_frame() noexcept { return m_progress; }
     Qarta_msg_box& message_box() noexcept { return m_box; }
+    CLoginDlg& login_dialog() noexcept { return m_login; }
     Tray_message_frame& tray_frame() noexcept { return m_tray; }
 
 private:
@@ -92,6 +97,7 @@ private:
     std::atomic<bool> m_bProgressStarted{false};
     std::atomic<bool> m_bWindowsGone{false};
     Qarta_msg_box m_box;
+    CLoginDlg m_login; // one for the whole run: it keeps the last user between prompts
     Progress_bar_frame m_progress;
     Tray_message_frame m_tray;
     Tip_list m_tips;

@@ -276,6 +276,10 @@ public:
     afx_msg void OnRelogin();
     afx_msg void OnUpdateRelogin(CCmdUI* pCmdUI);
     afx_msg void OnDatabaseSettings();
+    // The user's database options (refresh, cache, read buffer), kept and the project saved on OK.
+    virtual void ShowUserDatabaseSettings();
+    // The kernel's collection sensor manager of this document reaches the program's communicators.
+    CCollectionSensorManager* CreateSensorManager() override;
     afx_msg void OnUpdateDatabaseSettings(CCmdUI* pCmdUI);
     afx_msg void OnReleaseProject();
     // Asks for the old and the new password and changes it; true when changed.

@@ -58,6 +58,9 @@ public:
     // ---- The main frame and its sheet bars
     // False without a main frame.
     virtual bool set_idle_timer(bool on, unsigned period_ms) = 0;
+    // Stops the main frame's database timers: the first, the ping and the third, each when its
+    // argument is positive. False without a main frame.
+    virtual bool kill_database_timers(int /*first*/, int /*ping*/, int /*third*/) { return false; }
     // The sheet bars follow the layout records; those the reload did not just make rebuild their pages.
     virtual void refresh_sheet_bars() = 0;
     // Walks the main frame's bars in their order: every dynamic page of each entity property sheet

@@ -1,8 +1,10 @@
 #include "document/database_commands.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/check_out.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
+#include "vqframe/CVQApp.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/database/driver_loader.h"
@@ -245,6 +247,7 @@ bool login_into(Database_session& session, Db_driver& driver, const std::string&
 
 Database_session::Database_session(CVQSuperDoc& doc) : m_doc(doc) {
     register_binding_content();
+    install_check_out_guard();
     std::lock_guard lock(bindings_mutex());
     bindings()[&doc].session = this;
 }
@@ -253,6 +256,39 @@ std::string Database_session::driver_name() const {
     std::lock_guard lock(bindings_mutex());
     auto it = bindings().find(&m_doc);
     return it == bindings().end() ? std::string() : it->second.driver;
+}
+
+Database_session* Database_session::of(const CVQSuperDoc& doc) {
+    std::lock_guard lock(bindings_mutex());
+    auto it = bindings().find(&doc);
+    return it == bindings().end() ? nullptr : const_cast<Database_session*>(it->second.session);
+}
+
+bool Database_session::holds_checked_out(std::uint64_t id) {
+    if (!m_bCheckedOutRead && m_db) {
+        std::vector<std::uint64_t> held;
+        std::string error;
+        if (m_db->held_items(held, error)) {
+            m_checkedOut.insert(held.begin(), held.end());
+            m_bCheckedOutRead = true;
+        }
+    }
+    return m_checkedOut.count(id) != 0;
+}
+
+std::string Database_session::current_computer_name() const {
+    if (!m_strComputerName.empty())
+        return m_strComputerName;
+    auto* app = dynamic_cast<CVQApp*>(AfxGetApp());
+    return app != nullptr ? std::string(static_cast<const char*>(app->GetCurrentComputerName()))
+                          : std::string();
+}
+
+std::string Database_session::current_user_name() const {
+    if (!m_strUserName.empty())
+        return m_strUserName;
+    auto* app = dynamic_cast<CVQApp*>(AfxGetApp());
+    return app != nullptr ? std::string(static_cast<const char*>(app->GetCurrentUserName())) : std::string();
 }
 
 std::string Database_session::database_name() const {
@@ -283,6 +319,9 @@ void Database_session::set_connection(std::unique_ptr<Project_database> db) {
 
 void Database_session::close() {
     m_db.reset();
+    // Another connection may be another user's: what this one held is read again.
+    m_checkedOut.clear();
+    m_bCheckedOutRead = false;
 }
 
 void Database_session::unbind() {
@@ -906,7 +945,10 @@ bool ChangePassword(Database_session& session, const std::string& old_password,
         show(ui, "Password was changed", mb_ok);
         return true;
     case 2:
-        show(ui, "Password errata", mb_iconhand);
+        show(ui, "Incorect password", mb_iconhand);
+        return false;
+    case 3:
+        show(ui, "Cambiamento password non consentito.", mb_iconhand);
         return false;
     default:
         show(ui, "Password was not changed", mb_iconhand);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 class CVQSuperDoc;
 struct HKEY__;
@@ -79,6 +81,18 @@ public:
     std::string database_name() const;
     kernel::database::Project_database* database() const noexcept { return m_db.get(); }
     Database_options& options() noexcept { return m_options; }
+    // The computer and the user the project's work in the database is done in the name of: the
+    // system's own unless the database options named others.
+    std::string current_computer_name() const;
+    std::string current_user_name() const;
+    void SetCurrentComputerName(std::string name) { m_strComputerName = std::move(name); }
+    void SetCurrentUserName(std::string name) { m_strUserName = std::move(name); }
+    // The session the document is bound through; null when it has none.
+    static Database_session* of(const CVQSuperDoc& doc);
+    // The items this user holds checked out, as id_hi << 32 | id_lo: read from the database on first
+    // need, then kept up as items are checked out.
+    bool holds_checked_out(std::uint64_t id);
+    void add_checked_out(std::uint64_t id) { m_checkedOut.insert(id); }
     std::uint32_t read_buffer() const noexcept { return m_options.read_buffer; }
 
     // Internal, for the commands below.
@@ -106,6 +120,9 @@ private:
     kernel::database::Db_driver* m_driver = nullptr;
     std::unique_ptr<kernel::database::Project_database> m_db;
     Database_options m_options;
+    std::string m_strComputerName, m_strUserName;
+    std::unordered_set<std::uint64_t> m_checkedOut;
+    bool m_bCheckedOutRead = false;
     std::uint64_t m_last_ping = 0, m_last_lock_sweep = 0, m_last_refresh = 0;
     std::string m_last_error;
 };

@@ -151,10 +151,13 @@ void CRureVevDoc::OnUpdateBaseSwitch(CCmdUI* pCmdUI) {
 }
 
 void CRureVevDoc::OnApplicationSettings() {
-    vqdoc::OnApplicationSettings(*this, [](long& type_id) {
-        CAppSettingsDlg dialog(type_id, AfxGetMainWnd());
+    vqdoc::OnApplicationSettings(*this, [this](long& type_id) {
+        CAppSettingsDlg dialog(AfxGetMainWnd());
+        dialog.m_nDataType = type_id;
+        dialog.m_pDocument = this;
+        dialog.m_repositories = CAppSettingsDlg::repositories_list();
         const int answer = static_cast<int>(dialog.DoModal());
-        type_id = dialog.document_type_id();
+        type_id = dialog.m_nDataType;
         return answer;
     });
 }

@@ -97,8 +97,12 @@ void CRureVevDoc::OnUpdateRelogin(CCmdUI* pCmdUI) {
 
 void CRureVevDoc::OnDatabaseSettings() {
     commit_open_transaction();
+    vqdoc::EditDatabaseSettings(GetDatabaseSession(), AfxGetMainWnd());
+}
+
+void CRureVevDoc::ShowUserDatabaseSettings() {
     HKEY key = options_key();
-    vqdoc::EditDatabaseSettings(GetDatabaseSession(), key, AfxGetMainWnd());
+    vqdoc::EditUserDatabaseSettings(GetDatabaseSession(), key, AfxGetMainWnd());
     if (key != nullptr)
         RegCloseKey(key);
 }
@@ -146,9 +150,14 @@ bool CRureVevDoc::clear_db_table_info_rows(int table) {
 }
 
 bool CRureVevDoc::ChangePassword() {
-    CModifyPassDlg dialog(AfxGetMainWnd());
-    if (dialog.DoModal() != IDOK)
-        return false;
-    return vqdoc::ChangePassword(GetDatabaseSession(), dialog.old_password(), dialog.new_password(),
-                                 dialog.repeated(), GetDatabaseUi());
+    // Entries that break a password rule are told so and asked for again, until the user gives up.
+    for (;;) {
+        CModifyPassDlg dialog(AfxGetMainWnd());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        if (!vqdoc::check_new_password(dialog.new_password(), dialog.repeated(), GetDatabaseUi()))
+            continue;
+        return vqdoc::ChangePassword(GetDatabaseSession(), dialog.old_password(), dialog.new_password(),
+                                     dialog.repeated(), GetDatabaseUi());
+    }
 }

@@ -3,6 +3,7 @@
 #include "desktop/CSSAskDialog.h"
 #include "desktop/CSelectRepositoryDialog.h"
 #include "desktop/User_informer_win32.h"
+#include "document/CDPSensorManager.h"
 #include "document/CRureVevDoc.h"
 #include "document/Open_file_dialog.h"
 #include "document/check_out.h"
@@ -495,4 +496,8 @@ void CRureVevDoc::SaveToolbarStatistics(vq_memory& out) const {
 
 bool CRureVevDoc::LoadToolbarStatistics(const vq_memory& blob, std::string* error) {
     return m_toolbarStatistics.load(blob.GetData(), blob.GetSize(), error);
+}
+
+CCollectionSensorManager* CRureVevDoc::CreateSensorManager() {
+    return new CDPSensorManager();
 }

@@ -2,6 +2,8 @@
 
 #include "forms/CTypeSelectingDlg.h"
 
+#include "desktop/CAddModifyDlg.h"
+
 #include "mfc/afx_app.h"
 #include "vqframe/CVQDialog.h"
 #include "win32/win32_user.h"
@@ -14,29 +16,17 @@ LRESULT CTypePromptDlg::OnKickIdle(WPARAM, LPARAM lParam) {
     return vqRunModalIdle(static_cast<LONG>(lParam));
 }
 
-CTypeNameDlg::CTypeNameDlg(CWnd* parent, const std::string& label, const std::string& name)
-    : CTypePromptDlg(template_id, parent), m_label(label.c_str()), m_name(name.c_str()) {}
-
-BOOL CTypeNameDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    ::SetDlgItemTextA(m_hWnd, label_id, m_label + ":");
-    ::SetFocus(::GetDlgItem(m_hWnd, name_id));
-    return FALSE;
-}
-
-void CTypeNameDlg::DoDataExchange(CDataExchange* pDX) {
-    DDX_Text(pDX, name_id, m_name);
-}
-
 namespace type_folders {
 
 Prompts dialog_prompts(CVQSuperDoc* document) {
     Prompts prompts;
     prompts.ask_text = [](const std::string& label, std::string& text) {
-        CTypeNameDlg dialog(AfxGetMainWnd(), label, text);
-        if (dialog.DoModal() != IDOK || dialog.m_name.IsEmpty())
+        CAddModifyDlg dialog(AfxGetMainWnd());
+        dialog.m_strLabel = label.c_str();
+        dialog.m_strText = text.c_str();
+        if (dialog.DoModal() != IDOK || dialog.m_strText.IsEmpty())
             return false;
-        text = static_cast<const char*>(dialog.m_name);
+        text = static_cast<const char*>(dialog.m_strText);
         return true;
     };
     prompts.choose_type = [document](std::uint32_t& type_code) {

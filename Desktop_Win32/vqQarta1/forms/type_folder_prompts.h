@@ -1,5 +1,5 @@
-// The small dialogs the type folders' commands ask with: a name for a folder, and (through the type
-// selection dialog) a type to file.
+// The small dialogs the type folders' commands ask with: a name for a folder (the text-entry dialog),
+// and (through the type selection dialog) a type to file.
 #pragma once
 
 #include "forms/CTypeFolder.h"
@@ -17,16 +17,6 @@ public:
 protected:
     afx_msg LRESULT OnKickIdle(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
-};
-
-class CTypeNameDlg : public CTypePromptDlg {
-public:
-    enum : UINT { template_id = 277, label_id = 1000, name_id = 1001 };
-    CTypeNameDlg(CWnd* parent, const std::string& label, const std::string& name);
-    BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* pDX) override;
-    CString m_label;
-    CString m_name;
 };
 
 namespace type_folders {

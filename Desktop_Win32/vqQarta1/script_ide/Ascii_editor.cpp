@@ -694,6 +694,42 @@ void Ascii_editor::select_all(CDC* dc) {
     refresh(true);
 }
 
+vq_string Ascii_editor::get_word_at_caret() {
+    Editor_line_iterator it(this, true);
+    int o = 0;
+    const char* text = it.at_position(m_caret.position, &o);
+    const int len = text ? it.current_length(false) : 0;
+    if (len == 0)
+        return vq_string();
+    Lex_auto& lex = editor_lexer::instance();
+    lex.set_source(text, static_cast<std::size_t>(len));
+    lex.state[0] = lex.state[1] = 0;
+    const auto is_word = [text](int start) {
+        const auto c = static_cast<unsigned char>(text[start]);
+        return std::isalnum(c) != 0 || c == '_' || c >= 0x80;
+    };
+    // The token the caret stands in front of, unless it is a blank or a sign and the one just before
+    // the caret is not a blank.
+    vq_string before;
+    for (;;) {
+        const int code = lex.lexem_ex(true);
+        if (code == vqcore::lex::end_of_text)
+            return before;
+        const int start = static_cast<int>(lex.token_start());
+        const int end = static_cast<int>(lex.token_end());
+        const bool blank = editor_lexer::is_blank(code);
+        if (end == o && !blank)
+            before = vq_string(text + start, end - start);
+        if (start <= o && o < end) {
+            if (!blank && (is_word(start) || before.IsEmpty()))
+                return vq_string(text + start, end - start);
+            return before;
+        }
+        if (start > o)
+            return before;
+    }
+}
+
 void Ascii_editor::select_word_at_caret(CDC* dc) {
     Editor_line_iterator it(this, true);
     int o = 0;

@@ -63,6 +63,8 @@ public:
     vq_string get_text_and_clear_modified(int* pos = nullptr);
     char* copy_text_to_heap(int* length) const;
     vq_string get_selected_text() const;
+    // The word the caret stands in or after; empty on a blank.
+    vq_string get_word_at_caret();
     int position_from_crlf_offset(int offset) const;
 
     // --- modified state and the commit

@@ -196,7 +196,10 @@ void CEditViewer::OnKeyDown(CDC*, UINT, UINT, UINT, int) {
 
 void CEditViewer::OnKillFocus(CDC*, HWND) {
     m_bCaretHeld = m_bCaretHidden = true;
+    // What a search starts from: the selection, else the word at the caret.
     last_selection() = m_pEditor ? m_pEditor->get_selected_text() : vq_string();
+    if (m_pEditor != nullptr && last_selection().IsEmpty())
+        last_selection() = m_pEditor->get_word_at_caret();
 }
 
 vq_string CEditViewer::get_last_selection_text() {

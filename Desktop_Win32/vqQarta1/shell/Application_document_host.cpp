@@ -133,6 +133,14 @@ public:
         return true;
     }
 
+    bool kill_database_timers(int first, int ping, int third) override {
+        auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+        if (frame == nullptr || frame->GetSafeHwnd() == nullptr)
+            return false;
+        frame->KillDatabaseTimers(first, ping, third);
+        return true;
+    }
+
     void refresh_sheet_bars() override {
         CMainFrame* frame = shown_main_frame();
         if (frame == nullptr)

@@ -11,6 +11,7 @@
 #include "charts/chart_registrations.h"
 #include "controls/CFontManager.h"
 #include "controls/pending_edits_hook.h"
+#include "desktop/Desk_os_win32.h"
 #include "document/CRureVevDoc.h"
 #include "document/assignment_operations.h"
 #include "document/calendar_fields.h"
@@ -597,6 +598,8 @@ BOOL CRureVevApp::InitInstance() {
     unattended_run = m_bUnattended;
     nobody_to_ask = m_bUnattended && shell::detail::running_headless();
     shell::install_screen_informer();
+    // The platform's libraries fetch URLs and run programs through the program's own services.
+    Desk_os_win32::install();
 
     std::setlocale(LC_COLLATE, "");
     CoInitialize(nullptr);

@@ -5,6 +5,7 @@
 #include "mfc/afx_doc.h"
 #include "qvm_os/profiler.h"
 #include "vqcore/activity_register.h"
+#include "vqcore/bug_info.h"
 #include "win32/win32_system.h"
 
 #include <csignal>
@@ -67,6 +68,7 @@ std::string native_path_of(const vq_string& path) {
 
 void set_system_warning_level(int level) {
     system_warning_level = level;
+    CBugInfo::m_nSystemWarningLevel = level;
 }
 
 std::uint32_t apply_info_mask(std::uint32_t flags, const char* text) {

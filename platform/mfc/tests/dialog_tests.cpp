@@ -49,7 +49,7 @@ TEST_F(DialogTest, ModalDialogShowsMembersAndReadsThemBackOnOk) {
     dlg.m_script = [&](CTaskDialog& d) {
         d.GetDlgItemText(IDC_NAME, shown);
         d.SetDlgItemText(IDC_NAME, "Getti");
-        d.SetDlgItemText(IDC_DAYS, " 12 ");
+        d.SetDlgItemText(IDC_DAYS, " 012 "); // decimal: twelve
         ::SendMessageA(::GetDlgItem(d.m_hWnd, IDC_CRITICAL), BM_SETCHECK, BST_CHECKED, 0);
         d.PostMessage(WM_COMMAND, IDOK);
     };
@@ -68,7 +68,9 @@ TEST_F(DialogTest, InvalidInputKeepsTheDialogOpenAndTheMembersUnchanged) {
         const char* message;
     };
     const Case cases[] = {{"Fondazioni lunghe", "3", "Scrivi al massimo 8 caratteri."},
-                          {"Getti", "tre", "Scrivi un numero intero."}};
+                          {"Getti", "tre", "Scrivi un numero intero."},
+                          {"Getti", "3000000000", "Scrivi un numero intero."}, // would wrap
+                          {"Getti", "0x10", "Scrivi un numero intero."}};
     for (const Case& c : cases) {
         CTaskDialog dlg;
         dlg.m_name = "Scavi";

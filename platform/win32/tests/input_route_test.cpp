@@ -4,9 +4,11 @@
 #include "display/native_window.h"
 #include "display/surface.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 
@@ -261,6 +263,33 @@ TEST_F(InputTest, ClickingAnInactiveWindowActivatesIt) {
     EXPECT_EQ(LOWORD(acts[0].wp), WA_INACTIVE);
     EXPECT_EQ(acts[1].hwnd, main);
     EXPECT_EQ(LOWORD(acts[1].wp), WA_CLICKACTIVE);
+}
+
+// A thread that activates its own window never waits on the thread whose window loses the activation:
+// that thread may be the one waiting for it. The loser hears of it when it next reads its queue.
+TEST_F(InputTest, ActivatingAnotherThreadsWindowDoesNotWaitForTheThreadThatLosesIt) {
+    SetActiveWindow(main);
+    win32::pump_messages();
+    ASSERT_EQ(GetActiveWindow(), main);
+    recorder().clear();
+    HWND theirs = nullptr;
+    auto activated = std::async(std::launch::async, [&] {
+        theirs = CreateWindowExA(0, "WTest", "theirs", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+        SetActiveWindow(theirs);
+        const bool active = GetActiveWindow() == theirs;
+        DestroyWindow(theirs);
+        return active;
+    });
+    // This thread reads no message while it waits.
+    ASSERT_EQ(activated.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the other thread waited for this one";
+    EXPECT_TRUE(activated.get());
+    win32::pump_messages();
+    bool told = false;
+    for (const Entry& e : recorder().entries(WM_ACTIVATE))
+        told = told || (e.hwnd == main && LOWORD(e.wp) == WA_INACTIVE);
+    EXPECT_TRUE(told) << "the window that lost the activation was not told";
 }
 
 TEST_F(InputTest, UnhandledWheelAndContextMenuGoToTheParent) {

@@ -2,6 +2,7 @@
 // binding, reopening, disconnecting, online and offline work, options and password rules.
 #include "document_test_support.h"
 
+#include "document/check_out.h"
 #include "document/database_commands.h"
 #include "shell/app_pump.h"
 
@@ -283,6 +284,63 @@ TEST_F(Database_commands, ReopeningTakesTheLatestCommitsButKeepsTheItemsTheUserH
     EXPECT_NE(activity("Cure long"), nullptr) << "an item the user holds keeps the user's version";
     EXPECT_EQ(activity("Cure short"), nullptr);
     EXPECT_EQ(activity_names().size(), 4u);
+}
+
+// In a project connected to a developer database a repository's item is read only until the user
+// checks it out; the project's own items change freely, and an item another user holds stays as it is.
+TEST_F(Database_commands, ARepositorysItemIsCheckedOutBeforeItChanges) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, true);
+    ASSERT_TRUE(session->is_connected()) << (boxes.empty() ? "" : boxes.back());
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(thread->m_pDocument, doc);
+    auto& engine = qEngine_resources::instance();
+    qType* type = engine.get_qtype("Activity");
+    qItem* mine = engine.create_item(thread, type, 0, 1);
+    qItem* theirs = engine.create_item(thread, type, 0, 1);
+    ASSERT_TRUE(mine != nullptr && theirs != nullptr);
+    std::string holder, error;
+    ASSERT_TRUE(session->database()->add_user("bruno", "Secret#2", error)) << error;
+    auto* drv = kernel::database::load_database_driver("sqlite", error);
+    auto bruno = Project_database::open(*drv, database, error);
+    ASSERT_TRUE(bruno && bruno->login("bruno", "Secret#2", error)) << error;
+    ASSERT_TRUE(bruno->check_out(theirs->get_id_hi(), theirs->get_id_lo(), holder, error)) << error;
+    const auto held = [&](qItem* item) {
+        std::vector<std::uint64_t> ids;
+        EXPECT_TRUE(session->database()->held_items(ids, error)) << error;
+        return std::find(ids.begin(), ids.end(), item->GetId()) != ids.end();
+    };
+    const struct {
+        const char* what;
+        qItem* item;
+        bool yes; // the remembered answer
+        bool changed;
+        bool held_after;
+    } cases[] = {
+        {"answered no: read only", mine, false, false, false},
+        {"answered yes: checked out and changed", mine, true, true, true},
+        {"held already: no question", mine, false, true, true},
+        {"the project's own item", activity("Dig"), false, true, false},
+        {"another user's: read only", theirs, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->SetFlag(vqdoc::check_out_apply_to_all, true);
+        doc->SetFlag(vqdoc::check_out_answer_yes, c.yes);
+        m_app->boxes.clear();
+        const std::string before = c.item->getQString("Name").str();
+        EXPECT_EQ(c.item->setQString("Name", "Changed"), c.changed);
+        EXPECT_EQ(c.item->getQString("Name").str(), c.changed ? "Changed" : before);
+        EXPECT_EQ(held(c.item), c.held_after);
+        if (c.changed) {
+            ASSERT_TRUE(c.item->setQString("Name", before));
+        }
+    }
+    EXPECT_EQ(m_app->boxes,
+              std::vector<std::string>{"L'elemento è preso in carico da bruno: resta in sola lettura."});
+    doc->SetFlag(vqdoc::check_out_apply_to_all | vqdoc::check_out_answer_yes, false);
+    session->close();
 }
 
 // Ctrl+Shift+F4 sweeps the locks older than the lock timeout at once; Ctrl+Shift+F5 also releases what
@@ -914,7 +972,7 @@ TEST_F(Database_commands, NewPasswordRulesAreCheckedInOrder) {
     bound_project(session, false);
     boxes.clear();
     EXPECT_FALSE(vqdoc::ChangePassword(*session, "Wrong#123", "Better#234", "Better#234", ui));
-    EXPECT_EQ(boxes.back(), "Password errata");
+    EXPECT_EQ(boxes.back(), "Incorect password");
     EXPECT_TRUE(vqdoc::ChangePassword(*session, "Secret#1", "Better#234", "Better#234", ui));
     EXPECT_EQ(boxes.back(), "Password was changed");
 }

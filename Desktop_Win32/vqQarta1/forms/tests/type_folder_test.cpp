@@ -10,6 +10,8 @@
 #include "forms/CTypeSelectingDlg.h"
 #include "forms/type_folder_prompts.h"
 
+#include "desktop/CAddModifyDlg.h"
+
 #include "mfc/afx_app.h"
 #include "win32/input_injection.h"
 #include "win32/win32_controls.h"
@@ -456,9 +458,9 @@ TEST_F(Type_folders, TheCommandsAskForANameAndATypeInTheirDialogs) {
     };
     app->answer = [](HWND dialog) {
         char label[32] = {};
-        ::GetDlgItemTextA(dialog, CTypeNameDlg::label_id, label, sizeof label);
-        EXPECT_STREQ(label, "Type Name:");
-        ::SetDlgItemTextA(dialog, CTypeNameDlg::name_id, "Bridges");
+        ::GetDlgItemTextA(dialog, CAddModifyDlg::label_id, label, sizeof label);
+        EXPECT_STREQ(label, "Type Name");
+        ::SetDlgItemTextA(dialog, CAddModifyDlg::text_id, "Bridges");
     };
     command(*server, -1, cmd_add_folder);
     ASSERT_EQ(server->GetFolderCount(), 1);
@@ -479,7 +481,7 @@ TEST_F(Type_folders, TheCommandsAskForANameAndATypeInTheirDialogs) {
 
     // Cancelled, or answered with nothing, a prompt changes nothing.
     command(*server->GetFolder(0), -1, cmd_rename_folder);
-    app->answer = [](HWND dialog) { ::SetDlgItemTextA(dialog, CTypeNameDlg::name_id, ""); };
+    app->answer = [](HWND dialog) { ::SetDlgItemTextA(dialog, CAddModifyDlg::text_id, ""); };
     command(*server->GetFolder(0), -1, cmd_rename_folder);
     EXPECT_EQ(server->GetFolder(0)->GetName(), "Bridges");
 }

@@ -186,6 +186,20 @@ TEST(EditorCaret, VerticalMovesKeepTheWantedColumn) {
     EXPECT_EQ(c.position, 10);
 }
 
+TEST(EditorCaret, TheWordAtTheCaretIsTheOneItStandsInOrAfter) {
+    const struct {
+        int caret;
+        const char* word;
+    } cases[] = {{0, "alpha"},  {3, "alpha"},  {5, "alpha"}, {6, "beta"}, {8, "beta"}, {10, "beta"},
+                 {11, "gamma"}, {16, "gamma"}, {17, ")"},    {18, ""},    {19, "x"},   {20, "x"}};
+    Rig r("alpha beta(gamma)  x");
+    for (const auto& c : cases) {
+        r.ed.set_caret_position(c.caret);
+        EXPECT_EQ(r.ed.get_word_at_caret().str(), c.word) << c.caret;
+        EXPECT_FALSE(r.ed.get_caret().has_selection()) << "the caret is left as it was";
+    }
+}
+
 TEST(EditorCaret, SelectAllAndWordSelection) {
     Rig r("alpha beta(gamma)");
     r.key('A', Ctrl);

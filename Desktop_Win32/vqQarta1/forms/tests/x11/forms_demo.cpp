@@ -68,14 +68,15 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                                               reinterpret_cast<LPARAM>(&entry));
             title += " | folders " + std::to_string(g_explorer->GetTypeFolders().GetFolderCount()) + " " +
                      at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2});
-            // The first folder's entry, after "All Types", and how many types it files.
+            // The first folder's entry, after "All Types", how many types it files and its name.
             if (const CTypeFolder* first = g_explorer->GetTypeFolders().GetFolder(0)) {
                 g_explorer->GetTree().SendMessage(LB_GETITEMRECT,
                                                   static_cast<WPARAM>(g_explorer->GetPageCount() + 2),
                                                   reinterpret_cast<LPARAM>(&entry));
                 title += " | folder " +
                          at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2}) +
-                         " | filed " + std::to_string(first->GetPropertiesCount());
+                         " | filed " + std::to_string(first->GetPropertiesCount()) + " | named " +
+                         first->GetName();
             }
             CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName");
             if (box != nullptr)

@@ -124,10 +124,12 @@ TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     m_input->click(x, y, 3);
     wait_until([] { return false; }, 300ms);
     shot("06-folder-menu");
-    // "Add Folder" is the menu's only command; its dialog asks for the name.
+    // "Add Folder" is the menu's only command; the text-entry dialog, which has no title, asks for the
+    // name.
     m_input->key("Down");
     m_input->key("Return");
-    const auto dialog = wait_titled("Cartella dei tipi");
+    const auto dialog =
+        wait_window([&](const Top_window& t) { return t.id != w->id && !t.override_redirect; });
     ASSERT_TRUE(dialog) << "the name was not asked for";
     m_input->type("Bridges");
     shot("07-folder-name");
@@ -137,6 +139,8 @@ TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     w = wait_title("page Progetto", "| folders 1 ");
     shot("08-folder-added");
     ASSERT_TRUE(w) << "no folder was added";
+    EXPECT_NE(w->title.find("| named Bridges"), std::string::npos)
+        << "the typed name was not taken: " << w->title;
 
     // The folder's menu starts with "Add Type", whose dialog lists the project's types.
     w = wait_title("page Progetto", "| filed 0");

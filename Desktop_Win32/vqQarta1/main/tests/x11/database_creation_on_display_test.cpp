@@ -26,7 +26,7 @@ TEST_P(OnDisplay, ACancelledDatabaseCreationLeavesNoDatabase) {
     input().key("alt+d");
     std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Scegli il driver del database");
+    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database engine");
     ASSERT_TRUE(drivers) << "Alt+D, Enter did not bring the driver choice";
     point_at(*drivers);
     // The embedded driver comes last in the sorted list.

@@ -363,7 +363,7 @@ TEST_P(PlannerJourneysMore, TheDebuggersBoxesShowWhatIsTyped) {
     EXPECT_TRUE(program_running());
 }
 
-// ---- 7: Database > Create lists the built drivers and says what is missing
+// ---- 7: Database > Create lists the data sources and says what is missing
 
 TEST_P(PlannerJourneysMore, DatabaseCreateListsTheBuiltDriversAndRefusesAnIncompleteForm) {
     start_program({make_project("db.qvp").string()});
@@ -373,12 +373,14 @@ TEST_P(PlannerJourneysMore, DatabaseCreateListsTheBuiltDriversAndRefusesAnIncomp
     input().key("alt+d");
     std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Scegli il driver del database");
+    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database engine");
     ASSERT_TRUE(drivers) << "Alt+D, Enter did not bring the driver choice";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), drivers->client) > 3; }));
     shot("drivers-listed");
-    // The list holds the drivers: the embedded one is chosen, Enter takes it to the database's name.
+    // The list holds the configured data sources, sorted: the embedded one comes last, Enter takes it to
+    // the database's name.
     point_at(*drivers);
+    input().key("End");
     known = known_windows();
     input().key("Return");
     const std::optional<Top_window> name = wait_new_window_titled(known, "Database");

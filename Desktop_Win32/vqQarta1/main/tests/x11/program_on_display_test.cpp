@@ -141,7 +141,7 @@ TEST_P(OnDisplay, TheDatabaseMenuAsksForTheDriverOfANewDatabase) {
     input().key("alt+d");
     const std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Scegli il driver del database");
+    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database engine");
     shot("database-driver");
     ASSERT_TRUE(drivers) << "Alt+D, Enter did not bring the driver choice";
     expect_sound_dialog(*drivers, *main, 150, 90, "the driver choice");

@@ -151,7 +151,7 @@ TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifich
     input().key("Down");
     std::set<Window> known = known_windows();
     input().key("Return");
-    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Scegli il driver del database");
+    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database engine");
     ASSERT_TRUE(drivers) << "no driver choice";
     point_at(*drivers);
     input().key("End");

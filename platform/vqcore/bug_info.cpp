@@ -1,0 +1,3 @@
+#include "vqcore/bug_info.h"
+
+int CBugInfo::m_nSystemWarningLevel = 1;

@@ -1,0 +1,3 @@
+#include "vqcore/qarta_os.h"
+
+Qarta_os* qarta_os = nullptr;
