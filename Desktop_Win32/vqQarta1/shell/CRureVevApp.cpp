@@ -9,6 +9,7 @@
 #include "charts/CEntityDrawingCtrl.h"
 #include "charts/chart_registrations.h"
 #include "controls/CFontManager.h"
+#include "controls/CVQEditBoxCtrl.h"
 #include "controls/pending_edits_hook.h"
 #include "document/CRureVevDoc.h"
 #include "document/assignment_operations.h"
@@ -29,6 +30,7 @@
 #include "histograms/resource_allocation.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "print/CMFCPrintingDevice.h"
+#include "script_ide/Ascii_editor.h"
 #include "script_ide/Script_outline.h"
 #include "script_types/Script_types.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
@@ -63,6 +65,7 @@
 #include "shell/printer_commander.h"
 #include "shell/recent_files.h"
 #include "vqgrid/CVQGrid.h"
+#include "vqgrid/CVQTextObject.h"
 #include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/dataset/data_set_worker.h"
 
@@ -677,7 +680,10 @@ BOOL CRureVevApp::InitInstance() {
     shell::install_context_menu_operation(kernel::script::Script_machine::current().ns().system());
     Event_handler_set::InstallScriptOperations();
     CRureVevDoc::InstallStatisticsScriptOperations();
+    set_edit_flusher(Edit_flush_stage::active_grid_edit, [](int) { CVQEdtTextObject::FlushActiveEdit(); });
+    set_edit_flusher(Edit_flush_stage::grid_text_objects, [](int) { CVQTextObject::FlushEditedData(); });
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
+    set_edit_flusher(Edit_flush_stage::text_editor, [](int) { Ascii_editor::commit_modified_editor(); });
     set_edit_flusher(Edit_flush_stage::window_spreadsheet,
                      [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);
