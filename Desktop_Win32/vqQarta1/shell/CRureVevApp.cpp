@@ -83,6 +83,7 @@
 #include "vqcore/qvm_plugin.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/update_request.h"
+#include "vqframe/CVQDialog.h"
 #include "vqkernel/Data_service.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
@@ -228,11 +229,19 @@ CRureVevApp::CRureVevApp()
             doc = GetFirstProjectDocument();
         return doc ? doc->GetHelpFileName() : vq_string();
     };
-    // A form control declares the topic its help expressions give; a control without one, and any other
-    // window, leaves it to the window around it.
+    // A form control declares the topic its help expressions give; a control without one leaves it to the
+    // window around it. A dialog's own topic ends the search, also when it has none.
     sources.window_topic = [](HWND hwnd) {
         shell::Help_service::Window_help_topic answer;
-        if (auto* control = dynamic_cast<CFitDlgControl*>(CWnd::FromHandlePermanent(hwnd))) {
+        CWnd* window = CWnd::FromHandlePermanent(hwnd);
+        if (auto* dialog = dynamic_cast<CVQDialog*>(window)) {
+            // Only a form's dialog computes a topic; the program's own dialogs have none.
+            auto* form = dynamic_cast<CUserDialog*>(dialog);
+            answer.decided = true;
+            answer.topic = form != nullptr ? static_cast<int>(form->getHelpTopicId()) : 0;
+            return answer;
+        }
+        if (auto* control = dynamic_cast<CFitDlgControl*>(window)) {
             std::string popup_file;
             if (const long topic = control->GetHelpTopicId(popup_file); topic != 0) {
                 answer.decided = true;
