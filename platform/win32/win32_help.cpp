@@ -125,7 +125,6 @@ bool register_popup_class() {
         WNDCLASSA wc{};
         wc.lpfnWndProc = popup_proc;
         wc.lpszClassName = popup_class;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         return RegisterClassA(&wc) != 0;
     }();
     return registered;
@@ -197,7 +196,8 @@ HWND show_text_popup(LPCSTR file, const HH_POPUP& record) {
 HWND HtmlHelpA(HWND, LPCSTR file, UINT command, DWORD_PTR data) {
     if (command != HH_DISPLAY_TEXT_POPUP || data == 0)
         return nullptr;
-    const auto* record = reinterpret_cast<const HH_POPUP*>(data);
+    // The data word carries the address of the caller's record.
+    const auto* record = reinterpret_cast<const HH_POPUP*>(data); // NOLINT(performance-no-int-to-ptr)
     if (record->cbStruct != static_cast<int>(sizeof(HH_POPUP)))
         return nullptr;
     return show_text_popup(file, *record);
