@@ -48,7 +48,27 @@ std::string window_text(HWND hwnd) {
     return text;
 }
 
+CVQEditBoxCtrl* active_edit_box = nullptr;
+
 } // namespace
+
+CVQEditBoxCtrl* CVQEdtTextObject::GetActiveEdit() noexcept {
+    return active_edit_box;
+}
+
+void CVQEdtTextObject::FlushActiveEdit() {
+    if (CVQEditBoxCtrl* box = active_edit_box)
+        box->CommitIfEditing();
+}
+
+void CVQEdtTextObject::SetActiveEdit(CVQEditBoxCtrl* box) noexcept {
+    active_edit_box = box;
+}
+
+void CVQEdtTextObject::Forget(const CVQEditBoxCtrl* box) noexcept {
+    if (active_edit_box == box)
+        active_edit_box = nullptr;
+}
 
 BEGIN_MESSAGE_MAP(CVQEdtTextEdit, CEdit)
 ON_WM_KILLFOCUS()
@@ -82,6 +102,11 @@ CVQEditBoxCtrl::CVQEditBoxCtrl(iSensor_class* sensor_class)
 }
 
 CVQEditBoxCtrl::~CVQEditBoxCtrl() {
+    CVQEdtTextObject::Forget(this);
+    // No statement runs from a box being destroyed (what is typed was flushed before a close): the edit
+    // goes without its focus loss committing into a half-destroyed box.
+    m_bEditing = false;
+    m_bCommitting = true;
     if (m_edit && m_edit->GetSafeHwnd() != nullptr)
         m_edit->DestroyWindow();
     if (GetSafeHwnd() != nullptr)
@@ -151,6 +176,9 @@ bool CVQEditBoxCtrl::RequestEdit() {
 bool CVQEditBoxCtrl::BeginEdit() {
     if (GetSafeHwnd() == nullptr || !IsWindowEnabled() || !IsWindowVisible())
         return false;
+    // Only one in-place edit is open at a time: another box's edit hands over its text first.
+    if (CVQEditBoxCtrl* other = CVQEdtTextObject::GetActiveEdit(); other != nullptr && other != this)
+        other->CommitIfEditing();
     if (m_nControlState != state_hidden)
         RefreshValue();
     RECT r{};
@@ -171,6 +199,7 @@ bool CVQEditBoxCtrl::BeginEdit() {
                    0);
     m_bCancelled = false;
     m_bEditing = true;
+    CVQEdtTextObject::SetActiveEdit(this);
     m_edit->SetWindowText(m_text.c_str());
     m_edit->SetSel(0, -1);
     m_edit->SetFocus();
@@ -184,6 +213,7 @@ void CVQEditBoxCtrl::CommitIfEditing() {
 
 void CVQEditBoxCtrl::CommitEdit() {
     m_bEditing = false;
+    CVQEdtTextObject::Forget(this);
     m_bCommitting = true;
     bool changed = false;
     if (m_edit && m_edit->GetSafeHwnd() != nullptr) {

@@ -14,6 +14,21 @@
 
 class CVQEditBoxCtrl;
 
+// The in-place edit of edit boxes is one program-wide: opening one commits the box whose edit was open,
+// and a save, close or refresh of the document hands the text still typed there to its box first.
+class CVQEdtTextObject {
+public:
+    // The box whose in-place edit is open; null when none is.
+    static CVQEditBoxCtrl* GetActiveEdit() noexcept;
+    // The open in-place edit hands its text to its box (the box's commit); nothing when none is open.
+    static void FlushActiveEdit();
+
+private:
+    friend class CVQEditBoxCtrl;
+    static void SetActiveEdit(CVQEditBoxCtrl* box) noexcept;
+    static void Forget(const CVQEditBoxCtrl* box) noexcept;
+};
+
 class CVQEditBoxCtrl : public Common_wnd, public CFitDlgControl {
 public:
     // The native edit laid over an edit box while it edits; it tells the box about focus loss and Escape.

@@ -10,6 +10,7 @@
 #include "charts/CEntityDrawingCtrl.h"
 #include "charts/chart_registrations.h"
 #include "controls/CFontManager.h"
+#include "controls/CVQEditBoxCtrl.h"
 #include "controls/pending_edits_hook.h"
 #include "desktop/Desk_os_win32.h"
 #include "document/CRureVevDoc.h"
@@ -31,6 +32,7 @@
 #include "histograms/resource_allocation.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "print/CMFCPrintingDevice.h"
+#include "script_ide/Ascii_editor.h"
 #include "script_ide/Script_outline.h"
 #include "script_ide/Watch_frame.h"
 #include "script_types/Script_types.h"
@@ -66,6 +68,7 @@
 #include "shell/printer_commander.h"
 #include "shell/recent_files.h"
 #include "vqgrid/CVQGrid.h"
+#include "vqgrid/CVQTextObject.h"
 #include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/dataset/data_set_worker.h"
 
@@ -83,6 +86,7 @@
 #include "vqcore/qvm_plugin.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/update_request.h"
+#include "vqframe/CVQDialog.h"
 #include "vqkernel/Data_service.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
@@ -229,11 +233,19 @@ CRureVevApp::CRureVevApp()
             doc = GetFirstProjectDocument();
         return doc ? doc->GetHelpFileName() : vq_string();
     };
-    // A form control declares the topic its help expressions give; a control without one, and any other
-    // window, leaves it to the window around it.
+    // A form control declares the topic its help expressions give; a control without one leaves it to the
+    // window around it. A dialog's own topic ends the search, also when it has none.
     sources.window_topic = [](HWND hwnd) {
         shell::Help_service::Window_help_topic answer;
-        if (auto* control = dynamic_cast<CFitDlgControl*>(CWnd::FromHandlePermanent(hwnd))) {
+        CWnd* window = CWnd::FromHandlePermanent(hwnd);
+        if (auto* dialog = dynamic_cast<CVQDialog*>(window)) {
+            // Only a form's dialog computes a topic; the program's own dialogs have none.
+            auto* form = dynamic_cast<CUserDialog*>(dialog);
+            answer.decided = true;
+            answer.topic = form != nullptr ? static_cast<int>(form->getHelpTopicId()) : 0;
+            return answer;
+        }
+        if (auto* control = dynamic_cast<CFitDlgControl*>(window)) {
             std::string popup_file;
             if (const long topic = control->GetHelpTopicId(popup_file); topic != 0) {
                 answer.decided = true;
@@ -683,7 +695,10 @@ BOOL CRureVevApp::InitInstance() {
     shell::install_context_menu_operation(kernel::script::Script_machine::current().ns().system());
     Event_handler_set::InstallScriptOperations();
     CRureVevDoc::InstallStatisticsScriptOperations();
+    set_edit_flusher(Edit_flush_stage::active_grid_edit, [](int) { CVQEdtTextObject::FlushActiveEdit(); });
+    set_edit_flusher(Edit_flush_stage::grid_text_objects, [](int) { CVQTextObject::FlushEditedData(); });
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
+    set_edit_flusher(Edit_flush_stage::text_editor, [](int) { Ascii_editor::commit_modified_editor(); });
     set_edit_flusher(Edit_flush_stage::window_spreadsheet,
                      [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);

@@ -5,10 +5,7 @@
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace shell {
 using Window_help_topic = shell::Help_service::Window_help_topic;
@@ -158,22 +155,12 @@ void Help_service::ShowHelpTopic(int topic, POINT at, const vq_string& popup_fil
         StartHelpViewer(file, topic);
         return;
     }
-    // The popup file is a plain name beside the help file: a project cannot point it anywhere else.
-    const std::string name = popup_file.str();
-    const bool plain = name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
-    const std::filesystem::path text_file = std::filesystem::path(file.str()).parent_path() / name;
-    const vq_string text = plain ? popup_topic_text(text_file.string(), topic) : vq_string();
-    bool shown = false;
-    if (!text.IsEmpty()) {
-        if (m_sources.show_popup) {
-            shown = m_sources.show_popup(text, at);
-        } else {
-            vq_string tip = text;
-            informer->show_tooltip(static_cast<int>(topic), 0, at.x, at.y, tip);
-            shown = true;
-        }
-    }
-    if (!shown)
+    // The help engine shows the topic's short text from the popup file beside the help file.
+    const HH_POPUP record = help_popup_record(topic, at);
+    const std::string argument = file.str() + "::/" + popup_file.str();
+    m_hPopup = ::HtmlHelpA(::GetDesktopWindow(), argument.c_str(), HH_DISPLAY_TEXT_POPUP,
+                           reinterpret_cast<DWORD_PTR>(&record));
+    if (m_hPopup == nullptr)
         StartHelpViewer(file, -1);
 }
 
@@ -233,29 +220,17 @@ HWND find_process_main_window(DWORD process_id) {
     return nullptr;
 }
 
-vq_string popup_topic_text(const std::string& file, int topic) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return vq_string();
-    const std::string head = ".topic " + std::to_string(topic);
-    std::string line;
-    std::string text;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind(".topic", 0) == 0) {
-            if (inside)
-                break;
-            inside = line == head;
-            continue;
-        }
-        if (inside)
-            text += (text.empty() ? "" : "\n") + line;
-    }
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return vq_string(text);
+HH_POPUP help_popup_record(int topic, POINT at) {
+    HH_POPUP record;
+    record.hinst = nullptr;
+    record.idString = static_cast<UINT>(topic);
+    record.pszText = nullptr;
+    record.pt = at;
+    record.clrForeground = RGB(0, 0, 0);
+    record.clrBackground = RGB(250, 250, 200);
+    record.rcMargins = RECT{2, 2, 2, 2};
+    record.pszFont = "Arial 9";
+    return record;
 }
 
 } // namespace shell

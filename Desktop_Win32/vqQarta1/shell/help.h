@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vqcore/vq_string.h"
+#include "win32/win32_help.h"
 #include "win32/win32_types.h"
 
 #include <functional>
@@ -40,9 +41,6 @@ public:
         std::function<vq_string()> current_document_help_file;
         // The topic a window declares, for the context-help walk.
         std::function<Window_help_topic(HWND)> window_topic;
-        // Shows a popup text at a screen point; false when it could not be shown. Without it the
-        // informer shows the text as a tooltip.
-        std::function<bool(const vq_string& text, POINT at)> show_popup;
     };
 
     Help_service();
@@ -83,6 +81,8 @@ public:
     void CloseHelpViewer();
 
     HANDLE viewer_process() const noexcept { return m_hHelpViewer; }
+    // The text popup the help engine showed last (it closes itself at the next click or key).
+    HWND popup_window() const noexcept { return m_hPopup; }
 
 private:
     bool shown_in_own_window(const std::string& page) const;
@@ -91,6 +91,7 @@ private:
     std::vector<std::string> m_opener{"xdg-open"};
     std::function<bool(const std::string&)> m_ownViewer;
     HANDLE m_hHelpViewer = nullptr;
+    HWND m_hPopup = nullptr;
     bool m_bShowTopicId = false;
     vq_string m_programFolder;
 };
@@ -98,8 +99,7 @@ private:
 // The first top-level window without a parent that belongs to the process; null when none does.
 HWND find_process_main_window(DWORD process_id);
 
-// The short text of a topic in a popup text file (".topic <number>" heads a topic's text); empty when
-// the file or the topic is missing.
-vq_string popup_topic_text(const std::string& file, int topic);
+// The record of a topic's text popup at a screen point: light yellow, margins of 2, "Arial 9".
+HH_POPUP help_popup_record(int topic, POINT at);
 
 } // namespace shell

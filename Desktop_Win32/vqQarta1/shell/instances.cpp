@@ -2,6 +2,7 @@
 
 #include "document/CVQCommandLineInfo.h"
 #include "mfc/afx_command_line.h"
+#include "shell/CRureVevApp.h"
 #include "shell/instance_requests.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
@@ -123,8 +124,14 @@ std::string own_executable_path() {
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
+vq_string get_application_executable_path() {
+    const CRureVevApp* app = GetRureVevApp();
+    return app != nullptr ? app->GetExecutablePath() : vq_string();
+}
+
 int start_new_instance(const vq_string& document_path, bool new_document) {
-    std::vector<std::string> argv{own_executable_path()};
+    const vq_string kept = get_application_executable_path();
+    std::vector<std::string> argv{kept.IsEmpty() ? own_executable_path() : kept.str()};
     // No document with the new-document switch asks the other instance for a blank project.
     if (!document_path.IsEmpty())
         argv.push_back(as_document_argument(document_path.str()));

@@ -29,7 +29,11 @@ bool send_request_to_running_instance(const vq_string& first_login, const vq_str
 // The running program's own executable.
 std::string own_executable_path();
 
-// Starts another process of the program on the document ("-new": make a new document from it). Answers
+// The executable path the application object keeps; empty without an application object.
+vq_string get_application_executable_path();
+
+// Starts another process of the program (the application's executable; without an application object,
+// the running executable) on the document ("-new": make a new document from it). Answers
 // 0; a failed start is silent.
 int start_new_instance(const vq_string& document_path, bool new_document);
 

@@ -217,4 +217,34 @@ TEST_F(EditBoxTest, StateDisablesOrHidesTheBox) {
     }
 }
 
+TEST_F(EditBoxTest, OneInPlaceEditProgramWideHandsOverItsTextWhenFlushed) {
+    CVQEditBoxCtrl& first = make_box();
+    CVQEditBoxCtrl& second = make_box();
+    second.SetDataExpression("self.Duration");
+    EXPECT_EQ(CVQEdtTextObject::GetActiveEdit(), nullptr);
+    CVQEdtTextObject::FlushActiveEdit(); // nothing open: nothing happens
+    EXPECT_EQ(item_name(), "Alpha");
+
+    type_into(first, "Beta");
+    EXPECT_EQ(CVQEdtTextObject::GetActiveEdit(), &first);
+    // Opening another box's edit commits the first one's typed text.
+    second.RequestEdit();
+    EXPECT_FALSE(first.IsEditing());
+    EXPECT_EQ(item_name(), "Beta");
+    EXPECT_EQ(CVQEdtTextObject::GetActiveEdit(), &second);
+
+    // A save or refresh flushes the open edit while it still has the focus.
+    type_into(second, "9");
+    CVQEdtTextObject::FlushActiveEdit();
+    EXPECT_FALSE(second.IsEditing());
+    EXPECT_EQ(CVQEdtTextObject::GetActiveEdit(), nullptr);
+    EXPECT_EQ(item->get_property_i32(thread, duration), 9);
+
+    // A box destroyed while editing leaves no edit behind to flush.
+    first.RequestEdit();
+    boxes[0].reset();
+    EXPECT_EQ(CVQEdtTextObject::GetActiveEdit(), nullptr);
+    CVQEdtTextObject::FlushActiveEdit();
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "shell/help.h"
 #include "shell_test_support.h"
 
+#include "win32/win32_help.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
@@ -49,10 +50,6 @@ protected:
         s.project_help_file = [this] { return m_hasProject ? vq_string(m_helpFile) : vq_string(); };
         s.menu_topic = [](UINT id) { return id == 33001 ? 1234 : 0; };
         s.current_document_help_file = [this] { return vq_string(m_helpFile); };
-        s.show_popup = [this](const vq_string& text, POINT at) {
-            m_popups.push_back(text.str() + "@" + std::to_string(at.x) + "," + std::to_string(at.y));
-            return true;
-        };
         return s;
     }
     // The lines the opener wrote, once `count` of them are there.
@@ -83,7 +80,15 @@ protected:
     std::string m_log;
     std::string m_helpFile;
     bool m_hasProject = true;
-    std::vector<std::string> m_popups;
+    // The text and the top-left corner of the help engine's popup; empty when none is up.
+    std::string popup() const {
+        HWND w = m_help.popup_window();
+        if (w == nullptr || !::IsWindow(w))
+            return std::string();
+        RECT r{};
+        ::GetWindowRect(w, &r);
+        return win32::detail::help_popup_text(w) + "@" + std::to_string(r.left) + "," + std::to_string(r.top);
+    }
 };
 
 TEST_F(Help, ATopicOpensItsPageAndANewRequestEndsTheViewerBefore) {
@@ -219,8 +224,11 @@ TEST_F(Help, ContextHelpWalksUpToTheWindowThatDeclaresATopic) {
     info.MousePos = POINT{40, 50};
     m_help.ShowContextHelp(&info);
     EXPECT_EQ(asked, (std::vector<HWND>{field, group}));
-    EXPECT_EQ(m_popups, std::vector<std::string>{"La data di inizio\ndell'attivita'.@40,50"});
+    EXPECT_EQ(popup(), "La data di inizio\ndell'attivita'.@40,50");
     EXPECT_EQ(m_help.viewer_process(), nullptr);
+    // The popup goes at the next key.
+    ::SendMessageA(m_help.popup_window(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(popup(), "");
 
     // A topic the popup file lacks opens the help file instead.
     s.window_topic = [&](HWND w) {
@@ -239,7 +247,7 @@ TEST_F(Help, ContextHelpWalksUpToTheWindowThatDeclaresATopic) {
     m_help.ShowHelpTopic(17, POINT{1, 2}, vq_string("sub/cs.txt"));
     EXPECT_EQ(opened(2).size(), 2u);
     m_help.ShowHelpTopic(17, POINT{1, 2}, vq_string("../cs.txt"));
-    EXPECT_EQ(m_popups.size(), 1u);
+    EXPECT_EQ(popup(), "");
     EXPECT_EQ(opened(3).size(), 3u);
     ::DestroyWindow(top);
 }
