@@ -32,9 +32,16 @@ std::atomic<std::uintptr_t> large_from{0}, large_to{0};
 } // namespace
 #endif
 
-Tuning tune_process_heap() {
+Tuning tune_process_heap(Heap_growth start) {
     Tuning t;
 #if defined(__GLIBC__) && !defined(VQ_HEAP_SANITIZED) && defined(MADV_HUGEPAGE)
+    if (tuned_heap_end.load(std::memory_order_acquire) != 0) {
+        // Tuned before: the room left takes the growth asked for now.
+        t.applied = true;
+        const std::size_t room = expect_heap_growth(start);
+        t.large_pages = start == Heap_growth::bulk ? room : 0;
+        return t;
+    }
     constexpr std::size_t mmap_threshold = std::size_t(32) << 20;
     constexpr std::size_t top_pad = std::size_t(64) << 20;
     if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(mmap_threshold)) != 1 ||
@@ -56,8 +63,9 @@ Tuning tune_process_heap() {
     const std::uintptr_t to = end / large_page * large_page;
     t.applied = true;
     tuned_heap_end.store(end, std::memory_order_release);
-    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0) {
-        t.large_pages = to - from;
+    const int advice = start == Heap_growth::bulk ? MADV_HUGEPAGE : MADV_NOHUGEPAGE;
+    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, advice) == 0) {
+        t.large_pages = start == Heap_growth::bulk ? to - from : 0;
         large_from.store(from, std::memory_order_relaxed);
         large_to.store(to, std::memory_order_relaxed);
         // The free room starts where the freed block did, below the first large page: the blocks made
@@ -70,6 +78,8 @@ Tuning tune_process_heap() {
                 std::free(gap); // the room went elsewhere: no stretch to span
         }
     }
+#else
+    (void)start;
 #endif
     return t;
 }

@@ -16,15 +16,17 @@ struct Tuning {
 // of 4 KB. Opening a project fills tens of megabytes at once, and on a virtual machine each fault costs
 // tens of microseconds; a PDF printout passes every page through two 16 MB buffers, which the heap then
 // keeps rather than growing and trimming itself for each page. Only memory the program writes becomes
-// resident, as before.
-Tuning tune_process_heap();
+// resident, as before. With Heap_growth::gradual the room starts on small pages, none of it written
+// yet, until expect_heap_growth asks for large pages: a start that makes many small blocks over a few
+// megabytes then clears and keeps only the pages it writes.
+enum class Heap_growth { bulk, gradual };
+Tuning tune_process_heap(Heap_growth start = Heap_growth::bulk);
 
 // What the process heap's free room, above what it holds now, is for. A project's open fills tens of
 // megabytes at once: the room takes large pages (as tuned). Once the project is open, what the planner
 // does grows the heap a little at a time, and a large page would make 2 MB resident for the first
 // bytes written in it: the room takes small pages, and the large pages in use stay. Nothing where the
 // heap was not tuned. Answers the bytes of room the advice went to.
-enum class Heap_growth { bulk, gradual };
 std::size_t expect_heap_growth(Heap_growth growth);
 
 // Called first thing in a thread that builds much (a data set's collector): the heap the allocator

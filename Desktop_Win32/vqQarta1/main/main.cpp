@@ -22,10 +22,14 @@
 // itself up first: there the call comes with the application object.
 namespace {
 #if defined(VQ_MAIN_SANITIZED)
-[[maybe_unused]] const vq_heap::Tuning heap_tuning = vq_heap::tune_process_heap();
+[[maybe_unused]] const vq_heap::Tuning heap_tuning =
+    vq_heap::tune_process_heap(vq_heap::Heap_growth::gradual);
 #else
 void tune_heap_first(int, char**, char**) {
-    vq_heap::tune_process_heap();
+    // The start makes many small blocks over a few megabytes: on small pages only the pages written
+    // become resident, where each large page would be cleared whole (2 MB) at its first byte. Opening a
+    // project asks for large pages while it fills the heap.
+    vq_heap::tune_process_heap(vq_heap::Heap_growth::gradual);
 }
 [[gnu::used, gnu::section(".preinit_array")]] void (*const heap_tuning)(int, char**, char**) = &tune_heap_first;
 #endif

@@ -122,3 +122,22 @@ TEST(ProcessHeap, RoomLeftAfterAnOpenTakesSmallPagesUntilTheNextOpen) {
     for (void* block : {in_use, edit, open})
         std::free(block);
 }
+
+TEST(ProcessHeap, AHeapTunedForGradualGrowthTakesLargePagesOnlyOnceAnOpenAsks) {
+    const vq_heap::Tuning t = vq_heap::tune_process_heap(vq_heap::Heap_growth::gradual);
+    if (!t.applied)
+        GTEST_SKIP() << "this allocator (or a sanitizer's) takes no tuning";
+    if (thp_mode().empty() || thp_mode().find("[never]") != std::string::npos)
+        GTEST_SKIP() << "no large pages on request here";
+    EXPECT_EQ(t.large_pages, 0u);
+    // Larger than any block the heap holds free, so that it comes from the room.
+    constexpr std::size_t size = std::size_t(16) << 20;
+    const auto last_byte = [&](void* block) { return static_cast<char*>(block) + size - 1; };
+    void* start = std::malloc(size);
+    EXPECT_FALSE(mapping_of(last_byte(start)).large_pages) << "the start's blocks come from small pages";
+    ASSERT_GT(vq_heap::expect_heap_growth(vq_heap::Heap_growth::bulk), 0u);
+    void* open = std::malloc(size);
+    EXPECT_TRUE(mapping_of(last_byte(open)).large_pages) << "an open fills large pages";
+    std::free(open);
+    std::free(start);
+}
