@@ -465,17 +465,8 @@ std::int32_t Browse_info_window::time_weight(Symbol_info* s) {
 }
 
 int Browse_info_window::weight_icon(const Symbol_info* s, int weight) {
-    if (!s)
-        return 132;
-    if (weight > 20)
-        return 135;
-    if (weight > 15)
-        return 134;
-    if (weight > 10)
-        return 133;
-    if (weight > 5)
-        return 131;
-    return 132;
+    // Without a symbol the row has the lightest weight's icon.
+    return Browse_info::weight_icon(s ? weight : 0);
 }
 
 int Browse_info_window::type_icon(std::uint32_t value_type, int link_kind) {
