@@ -55,8 +55,8 @@ protected:
     double lpH() const;
     long horz_mode() const;
     long vert_mode() const;
-    double dp2h(long pixels) const;
-    long h2dp(double himetric) const;
+    double device_to_himetric(long pixels) const;
+    long himetric_to_device(double himetric) const;
     // A size through natural (or exchanged) densities.
     void to_data_size(SIZE& result, double hw, double hh, double d_first, double d_second,
                       bool natural) const;
