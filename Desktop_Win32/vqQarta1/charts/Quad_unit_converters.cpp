@@ -218,6 +218,18 @@ bool is_figure_kind(std::int32_t kind) noexcept {
     }
 }
 
+// The kinds placed over the whole chart of any chart with a time or location axis.
+bool spans_whole_chart(std::int32_t kind) noexcept {
+    return kind == chart_kind::calendar || kind == chart_kind::whole_chart;
+}
+
+// The kinds a location-value chart places over its whole chart.
+bool spans_whole_loc_value_chart(std::int32_t kind) noexcept {
+    return spans_whole_chart(kind) || kind == chart_kind::loc_value_whole_chart_first ||
+           kind == chart_kind::loc_value_whole_chart_second ||
+           (kind >= chart_kind::band_first && kind <= chart_kind::band_third);
+}
+
 bool is_multichart_line_kind(std::int32_t kind) noexcept {
     return kind == 22 || kind == 29 || kind == 30;
 }
@@ -356,14 +368,14 @@ void Loc_hi_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& d
 int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item,
                                               std::int32_t kind, const Shape_property_record& r) const {
     level = -1;
-    if (kind == 12 || kind == 23 || kind == 102 || kind == 103 || (kind >= 9000 && kind <= 9002))
+    if (spans_whole_loc_value_chart(kind))
         return rect = Quad_rect{}, placement::whole_chart;
-    if (kind == 11 || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
+    if (kind == chart_kind::ruler || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
         const qItem* line = Shape_property_record::read_item(item, r.MultiChartLine);
         const qItem* mc = kind == chart_kind::multi_chart
                               ? Shape_property_record::read_item(item, r.MultiChart)
                               : Shape_property_record::read_item(line, r.MultiChartLine_MultiChart);
-        if (kind == 11 && !line) {
+        if (kind == chart_kind::ruler && !line) {
             const qItem* ruler = Shape_property_record::read_item(item, r.Ruller);
             if (!ruler)
                 return placement::no_element;
@@ -489,9 +501,9 @@ std::int32_t Time_hi_quad_unit_converter::first_coordinate_difference(std::int32
 int Time_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item,
                                                std::int32_t kind, const Shape_property_record& r) const {
     level = -1;
-    if (kind == 12 || kind == 23)
+    if (spans_whole_chart(kind))
         return rect = Quad_rect{}, placement::whole_chart;
-    if (kind == 11 || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
+    if (kind == chart_kind::ruler || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
         const qItem* mc =
             kind == chart_kind::multi_chart
                 ? Shape_property_record::read_item(item, r.MultiChart)
@@ -599,7 +611,7 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
                                                 std::int32_t kind, const Shape_property_record& rc) const {
     auto& r = const_cast<Shape_property_record&>(rc);
     level = -1;
-    if (kind == 12 || kind == 23)
+    if (spans_whole_chart(kind))
         return rect = Quad_rect{}, placement::whole_chart;
     if (kind == chart_kind::activity) {
         // A chart shape names its activity; an activity shape, or an activity's own row, is its own.
@@ -649,9 +661,9 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
                                     static_cast<std::int32_t>(p2.x), static_cast<std::int32_t>(p2.y)});
         return placement::rect_scaled;
     }
-    if (kind == 11 || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
+    if (kind == chart_kind::ruler || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
         const qItem* line = Shape_property_record::read_item(item, r.MultiChartLine);
-        if (kind == 11 && !line) {
+        if (kind == chart_kind::ruler && !line) {
             const qItem* ruler = Shape_property_record::read_item(item, r.Ruller);
             if (!ruler)
                 return placement::no_element;
