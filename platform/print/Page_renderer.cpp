@@ -5,7 +5,7 @@
 #include "display/paint.h"
 #include "display/pdf.h"
 #include "display/surface.h"
-#include "win32/gdi_detail.h"
+#include "win32/gdi_surface.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 

@@ -1,6 +1,7 @@
 // Hooks between the window manager and the GDI: device contexts that draw on a window's surface.
 #pragma once
 
+#include "win32/gdi_surface.h"
 #include "win32/region.h"
 #include "win32/win32_types.h"
 
@@ -26,8 +27,5 @@ BOOL set_surface_dc_visible(HDC hdc, const Region& clip);
 // Detaches every DC still drawing on `surface` (call before the surface is destroyed); those DCs
 // stay valid handles that paint nothing until released.
 void forget_surface(display::Surface* surface);
-
-// The surface a DC draws on and the surface pixel of its device origin; nullptr for a stale handle.
-display::Surface* dc_surface(HDC hdc, POINT* origin);
 
 } // namespace win32::detail

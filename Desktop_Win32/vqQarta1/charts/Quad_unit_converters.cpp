@@ -30,12 +30,13 @@ Quad_rect united(const Quad_rect& a, const Quad_rect& b) noexcept {
                      std::max(x.bottom, y.bottom)};
 }
 
-std::int32_t sat(std::int64_t v) noexcept {
+// A 64-bit sum clamped into the 32-bit coordinate range.
+std::int32_t saturated32(std::int64_t v) noexcept {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 // A time coordinate: the raw date with bit 31 clear.
-std::int32_t T(const vq_date& d) noexcept {
+std::int32_t time_coord(const vq_date& d) noexcept {
     return d.GetData() & time_mask;
 }
 
@@ -74,7 +75,7 @@ bool read_figure(const qItem* shape, const Shape_property_record& r, Figure_data
 }
 
 // Whole numbers of an item's numbers: truncated toward zero.
-std::int32_t n(double v) noexcept {
+std::int32_t whole32(double v) noexcept {
     if (!std::isfinite(v))
         return 0;
     return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
@@ -104,7 +105,7 @@ bool Chart_converter_base::sound(double d) noexcept {
 }
 
 std::int32_t Chart_converter_base::trunc32(double v) noexcept {
-    return n(v);
+    return whole32(v);
 }
 
 double Chart_converter_base::dX() const {
@@ -125,10 +126,10 @@ long Chart_converter_base::horz_mode() const {
 long Chart_converter_base::vert_mode() const {
     return m_pManager ? m_pManager->GetVertAxeMode() : 0;
 }
-double Chart_converter_base::dp2h(long pixels) const {
+double Chart_converter_base::device_to_himetric(long pixels) const {
     return m_pManager ? m_pManager->convDP2Himetric(pixels) : 0.0;
 }
-long Chart_converter_base::h2dp(double himetric) const {
+long Chart_converter_base::himetric_to_device(double himetric) const {
     return m_pManager ? m_pManager->convHimetric2DP(himetric) : 0;
 }
 
@@ -142,8 +143,8 @@ void Chart_converter_base::to_data_size(SIZE& result, double hw, double hh, doub
 
 void Chart_converter_base::to_device_size(SIZE& result, const SIZE& data, double d1, double d2,
                                           bool natural) const {
-    const LONG a = sound(d1) ? static_cast<LONG>(h2dp(data.cx / d1)) : 0;
-    const LONG b = sound(d2) ? static_cast<LONG>(h2dp(data.cy / d2)) : 0;
+    const LONG a = sound(d1) ? static_cast<LONG>(himetric_to_device(data.cx / d1)) : 0;
+    const LONG b = sound(d2) ? static_cast<LONG>(himetric_to_device(data.cy / d2)) : 0;
     result = natural ? SIZE{a, b} : SIZE{b, a};
 }
 
@@ -186,12 +187,13 @@ namespace {
 // proportions through the densities of time (dt) and of the second axis (dv).
 Quad_rect pinned_figure_rect(std::int32_t t, std::int32_t v, const Figure_data& f, double dt, double dv) {
     if (f.sw)
-        return Quad_rect{t, v, sat(std::int64_t{t} + (dv > 0 ? n(f.H / dv * dt) : 0)),
-                         sat(std::int64_t{v} + n(f.W))};
+        return Quad_rect{t, v, saturated32(std::int64_t{t} + (dv > 0 ? whole32(f.H / dv * dt) : 0)),
+                         saturated32(std::int64_t{v} + whole32(f.W))};
     if (f.sh)
-        return Quad_rect{t, v, sat(std::int64_t{t} + n(f.H)),
-                         sat(std::int64_t{v} + (dt > 0 ? n(f.W / dt * dv) : 0))};
-    return Quad_rect{t, v, sat(std::int64_t{t} + n(f.H * dt)), sat(std::int64_t{v} + n(f.W * dv))};
+        return Quad_rect{t, v, saturated32(std::int64_t{t} + whole32(f.H)),
+                         saturated32(std::int64_t{v} + (dt > 0 ? whole32(f.W / dt * dv) : 0))};
+    return Quad_rect{t, v, saturated32(std::int64_t{t} + whole32(f.H * dt)),
+                     saturated32(std::int64_t{v} + whole32(f.W * dv))};
 }
 
 int with_level(const Chart_converter_base& c, const Quad_rect& r, std::int8_t& level, int status) {
@@ -216,6 +218,18 @@ bool is_figure_kind(std::int32_t kind) noexcept {
     }
 }
 
+// The kinds placed over the whole chart of any chart with a time or location axis.
+bool spans_whole_chart(std::int32_t kind) noexcept {
+    return kind == chart_kind::calendar || kind == chart_kind::whole_chart;
+}
+
+// The kinds a location-value chart places over its whole chart.
+bool spans_whole_loc_value_chart(std::int32_t kind) noexcept {
+    return spans_whole_chart(kind) || kind == chart_kind::loc_value_whole_chart_first ||
+           kind == chart_kind::loc_value_whole_chart_second ||
+           (kind >= chart_kind::band_first && kind <= chart_kind::band_third);
+}
+
 bool is_multichart_line_kind(std::int32_t kind) noexcept {
     return kind == 22 || kind == 29 || kind == 30;
 }
@@ -235,7 +249,7 @@ void Hi_hi_quad_unit_converter::device_to_data_point(POINT& result, const POINT&
 }
 
 void Hi_hi_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& device) const {
-    to_data_size(result, dp2h(device.cx), dp2h(device.cy), dX(), dY(), true);
+    to_data_size(result, device_to_himetric(device.cx), device_to_himetric(device.cy), dX(), dY(), true);
 }
 
 void Hi_hi_quad_unit_converter::himetric_to_data_size(SIZE& result, const SIZE& h) const {
@@ -260,11 +274,13 @@ int Hi_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level
     Figure_data f;
     if (!read_figure(item, r, f))
         return placement::no_element;
-    const std::int32_t X = n(f.X), Y = n(f.Y), W = n(f.W), H = n(f.H), DX = n(f.DX), DY = n(f.DY);
+    const std::int32_t X = whole32(f.X), Y = whole32(f.Y), W = whole32(f.W), H = whole32(f.H),
+                       DX = whole32(f.DX), DY = whole32(f.DY);
     rect = point_rect(X, Y);
     const double dx = sound(dX()) ? dX() : 0.0, dy = sound(dY()) ? dY() : 0.0;
     if (kind == chart_kind::annotation) {
-        const Quad_rect R{X, Y, sat(std::int64_t{X} + n(2000 * dx)), sat(std::int64_t{Y} + n(2000 * dy))};
+        const Quad_rect R{X, Y, saturated32(std::int64_t{X} + whole32(2000 * dx)),
+                          saturated32(std::int64_t{Y} + whole32(2000 * dy))};
         return with_level(*this, R, level, placement::point_with_level);
     }
     if (f.sw && f.sh) {
@@ -279,7 +295,8 @@ int Hi_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level
         rect = united(rect, Quad_rect{X, Y + DY, X, Y + DY + H});
         return placement::rect_partly_scaled;
     }
-    const Quad_rect R{X, Y, sat(std::int64_t{X} + n(f.W * dx)), sat(std::int64_t{Y} + n(f.H * dy))};
+    const Quad_rect R{X, Y, saturated32(std::int64_t{X} + whole32(f.W * dx)),
+                      saturated32(std::int64_t{Y} + whole32(f.H * dy))};
     return with_level(*this, R, level, placement::point_with_level);
 }
 
@@ -314,8 +331,8 @@ int Value_axis_converter_base::get_multichart_rect(Quad_rect& rect, const qItem*
     // with bit 31 set on the far side of the axis.
     const std::int32_t t1 = Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate) & time_mask;
     const std::int32_t t2 = Shape_property_record::read_date_raw(mc, r.MultiChart_EndDate) & time_mask;
-    rect = normalized(Quad_rect{t1, n(Shape_property_record::read_double(mc, r.MultiChart_StartLoc)), t2,
-                                n(Shape_property_record::read_double(mc, r.MultiChart_EndLoc))});
+    rect = normalized(Quad_rect{t1, whole32(Shape_property_record::read_double(mc, r.MultiChart_StartLoc)),
+                                t2, whole32(Shape_property_record::read_double(mc, r.MultiChart_EndLoc))});
     return placement::rect_partly_scaled;
 }
 
@@ -334,7 +351,7 @@ std::uint32_t Loc_hi_quad_unit_converter::axis_kind_mask() const {
 }
 
 POINT Loc_hi_quad_unit_converter::make_data_point(long value, double location) noexcept {
-    return POINT{static_cast<LONG>(value), n(location)};
+    return POINT{static_cast<LONG>(value), whole32(location)};
 }
 
 void Loc_hi_quad_unit_converter::device_to_data_point(POINT& result, const POINT& device) const {
@@ -344,20 +361,21 @@ void Loc_hi_quad_unit_converter::device_to_data_point(POINT& result, const POINT
 
 void Loc_hi_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& device) const {
     const bool nat = natural();
-    to_data_size(result, dp2h(device.cx), dp2h(device.cy), nat ? dX() : dY(), nat ? dY() : dX(), nat);
+    to_data_size(result, device_to_himetric(device.cx), device_to_himetric(device.cy), nat ? dX() : dY(),
+                 nat ? dY() : dX(), nat);
 }
 
 int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item,
                                               std::int32_t kind, const Shape_property_record& r) const {
     level = -1;
-    if (kind == 12 || kind == 23 || kind == 102 || kind == 103 || (kind >= 9000 && kind <= 9002))
+    if (spans_whole_loc_value_chart(kind))
         return rect = Quad_rect{}, placement::whole_chart;
-    if (kind == 11 || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
+    if (kind == chart_kind::ruler || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
         const qItem* line = Shape_property_record::read_item(item, r.MultiChartLine);
         const qItem* mc = kind == chart_kind::multi_chart
                               ? Shape_property_record::read_item(item, r.MultiChart)
                               : Shape_property_record::read_item(line, r.MultiChartLine_MultiChart);
-        if (kind == 11 && !line) {
+        if (kind == chart_kind::ruler && !line) {
             const qItem* ruler = Shape_property_record::read_item(item, r.Ruller);
             if (!ruler)
                 return placement::no_element;
@@ -367,8 +385,9 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
             const std::int32_t t1 =
                 Shape_property_record::read_date_raw(ruler, r.Ruller_StartDate) & time_mask;
             const std::int32_t t2 = Shape_property_record::read_date_raw(ruler, r.Ruller_EndDate) & time_mask;
-            rect = normalized(Quad_rect{t1, n(Shape_property_record::read_double(ruler, r.Ruller_StartLoc)),
-                                        t2, n(Shape_property_record::read_double(ruler, r.Ruller_EndLoc))});
+            rect = normalized(
+                Quad_rect{t1, whole32(Shape_property_record::read_double(ruler, r.Ruller_StartLoc)), t2,
+                          whole32(Shape_property_record::read_double(ruler, r.Ruller_EndLoc))});
             return placement::rect_partly_scaled;
         }
         if (!mc)
@@ -389,7 +408,7 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
         const qItem* project = Shape_property_record::read_item(item, r.TimeLocationProject);
         const long direction =
             project ? Shape_property_record::read_long(project, r.tl_Project_ProjectDirectionKey) : 1;
-        const std::int32_t a = n(direction ? own.Y : own.X), e = n(direction ? own.SY : own.SX);
+        const std::int32_t a = whole32(direction ? own.Y : own.X), e = whole32(direction ? own.SY : own.SX);
         const double b = direction ? own.X : own.Y, c = direction ? own.SX : own.SY;
         const bool across = horz_mode() == CTimeLocShapeManager::axis_location;
         double D2 = across ? dX() : dY(), D1 = across ? dY() : dX();
@@ -400,15 +419,15 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
         std::int32_t E = e;
         double C = c;
         if (m == 0 || m == 4) {
-            E = n(e * D1);
+            E = whole32(e * D1);
             C = c * D2;
         } else if (m == 1) {
-            E = D2 > 0 ? n(e / (100 * D2) * D1) : 0;
+            E = D2 > 0 ? whole32(e / (100 * D2) * D1) : 0;
         }
-        const std::int32_t first = sat(std::int64_t{a} + E), second = n(b + C);
+        const std::int32_t first = saturated32(std::int64_t{a} + E), second = whole32(b + C);
         rect = point_rect(first, second);
-        const Quad_rect R{first, second, sat(std::int64_t{first} + n(2000 * D1)),
-                          sat(std::int64_t{second} + n(2000 * D2))};
+        const Quad_rect R{first, second, saturated32(std::int64_t{first} + whole32(2000 * D1)),
+                          saturated32(std::int64_t{second} + whole32(2000 * D2))};
         return with_level(*this, R, level, placement::point_with_level);
     }
     if (!is_figure_kind(kind) && kind != 26)
@@ -416,7 +435,7 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
     Figure_data f;
     if (!read_figure(item, r, f))
         return placement::no_element;
-    const std::int32_t Xt = n(f.X), Yn = n(f.Y);
+    const std::int32_t Xt = whole32(f.X), Yn = whole32(f.Y);
     const bool reversed = m_pManager && m_pManager->ReversedCoordinates();
     double s0 = reversed ? dX() : dY(), s1 = reversed ? dY() : dX();
     if (!sound(s0) || !sound(s1))
@@ -443,10 +462,12 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
     default:
         break;
     }
-    const std::int32_t DXp = n(dx), DYp = n(dy), Wp = std::abs(n(w)), Hp = std::abs(n(h));
-    rect = united(point_rect(Yn, Xt),
-                  Quad_rect{sat(std::int64_t{Yn} + DYp), sat(std::int64_t{Xt} + DXp),
-                            sat(std::int64_t{Yn} + DYp + Hp), sat(std::int64_t{Xt} + DXp + Wp)});
+    const std::int32_t DXp = whole32(dx), DYp = whole32(dy), Wp = std::abs(whole32(w)),
+                       Hp = std::abs(whole32(h));
+    rect =
+        united(point_rect(Yn, Xt),
+               Quad_rect{saturated32(std::int64_t{Yn} + DYp), saturated32(std::int64_t{Xt} + DXp),
+                         saturated32(std::int64_t{Yn} + DYp + Hp), saturated32(std::int64_t{Xt} + DXp + Wp)});
     return placement::rect_partly_scaled;
 }
 
@@ -457,7 +478,7 @@ bool Time_hi_quad_unit_converter::natural() const {
 }
 
 POINT Time_hi_quad_unit_converter::make_data_point(const vq_date& time, long value) noexcept {
-    return POINT{T(time), static_cast<LONG>(value)};
+    return POINT{time_coord(time), static_cast<LONG>(value)};
 }
 
 void Time_hi_quad_unit_converter::device_to_data_point(POINT& result, const POINT& device) const {
@@ -468,7 +489,8 @@ void Time_hi_quad_unit_converter::device_to_data_point(POINT& result, const POIN
 
 void Time_hi_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& device) const {
     const bool nat = natural();
-    to_data_size(result, dp2h(device.cx), dp2h(device.cy), nat ? dX() : dY(), nat ? dY() : dX(), nat);
+    to_data_size(result, device_to_himetric(device.cx), device_to_himetric(device.cy), nat ? dX() : dY(),
+                 nat ? dY() : dX(), nat);
 }
 
 std::int32_t Time_hi_quad_unit_converter::first_coordinate_difference(std::int32_t from,
@@ -479,9 +501,9 @@ std::int32_t Time_hi_quad_unit_converter::first_coordinate_difference(std::int32
 int Time_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item,
                                                std::int32_t kind, const Shape_property_record& r) const {
     level = -1;
-    if (kind == 12 || kind == 23)
+    if (spans_whole_chart(kind))
         return rect = Quad_rect{}, placement::whole_chart;
-    if (kind == 11 || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
+    if (kind == chart_kind::ruler || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
         const qItem* mc =
             kind == chart_kind::multi_chart
                 ? Shape_property_record::read_item(item, r.MultiChart)
@@ -498,25 +520,28 @@ int Time_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& lev
     double Dt = nat ? dX() : dY(), Dv = nat ? dY() : dX();
     if (!sound(Dt) || !sound(Dv))
         Dt = Dv = 0.0;
-    const vq_date d = date_of(n(f.Y));
-    const std::int32_t X = n(f.X);
+    const vq_date d = date_of(whole32(f.Y));
+    const std::int32_t X = whole32(f.X);
     if (kind == chart_kind::annotation) {
         // The offset is a count of minutes added to the pin's date.
-        const vq_date pinned = d + n(f.SY);
-        const std::int32_t v = sat(std::int64_t{X} + n(f.SX));
-        rect = point_rect(T(pinned), v);
-        const Quad_rect R{T(pinned), v, sat(std::int64_t{T(pinned)} + n(2000 * Dt)),
-                          sat(std::int64_t{v} + n(2000 * Dv))};
+        const vq_date pinned = d + whole32(f.SY);
+        const std::int32_t v = saturated32(std::int64_t{X} + whole32(f.SX));
+        rect = point_rect(time_coord(pinned), v);
+        const Quad_rect R{time_coord(pinned), v,
+                          saturated32(std::int64_t{time_coord(pinned)} + whole32(2000 * Dt)),
+                          saturated32(std::int64_t{v} + whole32(2000 * Dv))};
         return with_level(*this, R, level, placement::point_with_level);
     }
-    rect = point_rect(T(d), X);
+    rect = point_rect(time_coord(d), X);
     if (f.sw && f.sh) {
-        const vq_date d1 = d + n(f.DY), d2 = d1 + n(f.H);
-        rect = united(rect, Quad_rect{T(d1), sat(std::int64_t{X} + n(f.DX)), T(d2),
-                                      sat(std::int64_t{X} + n(f.DX) + n(f.W))});
+        const vq_date d1 = d + whole32(f.DY), d2 = d1 + whole32(f.H);
+        rect = united(rect,
+                      Quad_rect{time_coord(d1), saturated32(std::int64_t{X} + whole32(f.DX)), time_coord(d2),
+                                saturated32(std::int64_t{X} + whole32(f.DX) + whole32(f.W))});
         return placement::rect_scaled;
     }
-    return with_level(*this, pinned_figure_rect(T(d), X, f, Dt, Dv), level, placement::point_with_level);
+    return with_level(*this, pinned_figure_rect(time_coord(d), X, f, Dt, Dv), level,
+                      placement::point_with_level);
 }
 
 // ---- time against location ---------------------------------------------------------------------------
@@ -526,7 +551,7 @@ bool Time_loc_quad_unit_converter::natural() const {
 }
 
 POINT Time_loc_quad_unit_converter::make_data_point(const vq_date& time, double location) noexcept {
-    return POINT{T(time), n(location)};
+    return POINT{time_coord(time), whole32(location)};
 }
 
 void Time_loc_quad_unit_converter::split_data_point(const POINT& p, vq_date& time,
@@ -539,11 +564,12 @@ void Time_loc_quad_unit_converter::device_to_data_point(POINT& result, const POI
     CMultiLayerCalcObject calc(calc_layer::logical, m_pManager);
     calc.Add(CGPoint{device.x, device.y});
     const CGTLPoint p = calc.GetGP20();
-    result = POINT{T(p.GetPoint().GetTime()), trunc32(p.GetPoint().GetLocation())};
+    result = POINT{time_coord(p.GetPoint().GetTime()), trunc32(p.GetPoint().GetLocation())};
 }
 
 void Time_loc_quad_unit_converter::device_to_data_size(SIZE& result, const SIZE& device) const {
-    to_data_size(result, dp2h(device.cx), dp2h(device.cy), mpH(), lpH(), natural());
+    to_data_size(result, device_to_himetric(device.cx), device_to_himetric(device.cy), mpH(), lpH(),
+                 natural());
 }
 
 void Time_loc_quad_unit_converter::himetric_to_data_size(SIZE& result, const SIZE& h) const {
@@ -585,7 +611,7 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
                                                 std::int32_t kind, const Shape_property_record& rc) const {
     auto& r = const_cast<Shape_property_record&>(rc);
     level = -1;
-    if (kind == 12 || kind == 23)
+    if (spans_whole_chart(kind))
         return rect = Quad_rect{}, placement::whole_chart;
     if (kind == chart_kind::activity) {
         // A chart shape names its activity; an activity shape, or an activity's own row, is its own.
@@ -613,7 +639,8 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
             return placement::rect_with_level;
         const double m = sound(mpH()) ? mpH() : 0.0, l = sound(lpH()) ? lpH() : 0.0;
         const Quad_rect R1{static_cast<std::int32_t>(p1.x), static_cast<std::int32_t>(p1.y),
-                           sat(p1.x + std::int64_t{n(1000 * m)}), sat(p1.y + std::int64_t{n(1000 * l)})};
+                           saturated32(p1.x + std::int64_t{whole32(1000 * m)}),
+                           saturated32(p1.y + std::int64_t{whole32(1000 * l)})};
         const int l1 = level_of(R1), l2 = level_of(rect);
         const int lv = (l1 < 0 || l2 < 0) ? -1 : std::min(l1, l2);
         level = static_cast<std::int8_t>(lv);
@@ -634,9 +661,9 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
                                     static_cast<std::int32_t>(p2.x), static_cast<std::int32_t>(p2.y)});
         return placement::rect_scaled;
     }
-    if (kind == 11 || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
+    if (kind == chart_kind::ruler || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
         const qItem* line = Shape_property_record::read_item(item, r.MultiChartLine);
-        if (kind == 11 && !line) {
+        if (kind == chart_kind::ruler && !line) {
             const qItem* ruler = Shape_property_record::read_item(item, r.Ruller);
             if (!ruler)
                 return placement::no_element;
@@ -669,22 +696,24 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
     if (kind == chart_kind::annotation) {
         // The time offset is a count of minutes added to the pin's date.
         const double time_offset = y_is_time ? f.SY : f.SX, location_offset = y_is_time ? f.SX : f.SY;
-        const vq_date d = date_of(n(time)) + n(time_offset);
-        const std::int32_t L = n(location + location_offset);
-        rect = point_rect(T(d), L);
-        const Quad_rect R{T(d), L, sat(std::int64_t{T(d)} + n(2000 * m)), sat(std::int64_t{L} + n(2000 * l))};
+        const vq_date d = date_of(whole32(time)) + whole32(time_offset);
+        const std::int32_t L = whole32(location + location_offset);
+        rect = point_rect(time_coord(d), L);
+        const Quad_rect R{time_coord(d), L, saturated32(std::int64_t{time_coord(d)} + whole32(2000 * m)),
+                          saturated32(std::int64_t{L} + whole32(2000 * l))};
         return with_level(*this, R, level, placement::point_with_level);
     }
-    const vq_date d = date_of(n(time));
-    const std::int32_t L = n(location);
-    rect = point_rect(T(d), L);
+    const vq_date d = date_of(whole32(time));
+    const std::int32_t L = whole32(location);
+    rect = point_rect(time_coord(d), L);
     if (f.sw && f.sh) {
-        const vq_date d1 = d + n(f.DY), d2 = d1 + n(f.H);
+        const vq_date d1 = d + whole32(f.DY), d2 = d1 + whole32(f.H);
         const double l1 = location + f.DX, l2 = l1 + f.W;
-        rect = united(rect, Quad_rect{T(d1), n(l1), T(d2), n(l2)});
+        rect = united(rect, Quad_rect{time_coord(d1), whole32(l1), time_coord(d2), whole32(l2)});
         return placement::rect_scaled;
     }
-    return with_level(*this, pinned_figure_rect(T(d), L, f, m, l), level, placement::point_with_level);
+    return with_level(*this, pinned_figure_rect(time_coord(d), L, f, m, l), level,
+                      placement::point_with_level);
 }
 
 std::uint32_t compare_item_keys(std::int32_t held_type, std::int32_t held_id, std::int32_t key_type,

@@ -26,7 +26,22 @@ enum : int {
 
 // Element kinds of rows that carry no shape kind of their own.
 namespace chart_kind {
-enum : std::int32_t { activity = 10, activity_link = 16, annotation = 17, multi_chart = 28 };
+enum : std::int32_t {
+    activity = 10,
+    ruler = 11, // a multi-chart line when the shape has one, else a ruler
+    calendar = 12,
+    activity_link = 16,
+    annotation = 17,
+    whole_chart = 23, // spread over the whole chart in every time or location chart
+    multi_chart = 28,
+    // Spread over the whole chart of a location-value chart only.
+    loc_value_whole_chart_first = 102,
+    loc_value_whole_chart_second = 103,
+    // The elements of an XY chart's band rows (rows 20 and 21, 22, 23).
+    band_first = 9000,
+    band_second = 9001,
+    band_third = 9002,
+};
 }
 
 class Chart_converter_base : public Quad_unit_converter {
@@ -55,8 +70,8 @@ protected:
     double lpH() const;
     long horz_mode() const;
     long vert_mode() const;
-    double dp2h(long pixels) const;
-    long h2dp(double himetric) const;
+    double device_to_himetric(long pixels) const;
+    long himetric_to_device(double himetric) const;
     // A size through natural (or exchanged) densities.
     void to_data_size(SIZE& result, double hw, double hh, double d_first, double d_second,
                       bool natural) const;

@@ -717,13 +717,13 @@ int XY_chart_tool_base::make_row_element(const Chart_row& row, Shape_property_re
     }
     case 20:
     case 21:
-        kind = 9000, value = -2, style = row.kind == 20 ? 0x0BC30000 : 0x0BC30001;
+        kind = chart_kind::band_first, value = -2, style = row.kind == 20 ? 0x0BC30000 : 0x0BC30001;
         break;
     case 22:
-        kind = 9001, value = -2, style = 0x0BC40000;
+        kind = chart_kind::band_second, value = -2, style = 0x0BC40000;
         break;
     case 23:
-        kind = 9002, value = -2, style = 0x0BC50000;
+        kind = chart_kind::band_third, value = -2, style = 0x0BC50000;
         break;
     default:
         break;

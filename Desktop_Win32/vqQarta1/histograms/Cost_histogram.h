@@ -1,3 +1,5 @@
+// The cost histograms: series of values per interval, their flags and scales, and the record a cost
+// histogram is measured into from a project's items.
 #pragma once
 
 #include "histograms/Histogram_geometry.h"

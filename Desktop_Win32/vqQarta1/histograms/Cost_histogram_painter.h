@@ -1,3 +1,4 @@
+// Painting a measured cost histogram on a device context.
 #pragma once
 
 #include "histograms/Cost_histogram.h"

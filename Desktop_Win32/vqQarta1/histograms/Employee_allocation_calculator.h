@@ -1,3 +1,5 @@
+// An employee's allocations spread day by day over the working time of a calendar, for the load
+// histograms and the resource operations.
 #pragma once
 
 #include "vqcore/vq_date.h"

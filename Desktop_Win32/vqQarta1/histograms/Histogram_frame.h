@@ -1,3 +1,5 @@
+// The histogram an object on screen shows: the resource and cost engines, and the frame that chooses
+// the kind from its presentation, computes it for its holder and repaints what it kept.
 #pragma once
 
 #include "histograms/Cost_histogram.h"

@@ -1,3 +1,5 @@
+// Rectangles, points and axis geometry of the histograms, and the holder interface an object
+// showing a histogram implements.
 #pragma once
 
 #include <cstdint>

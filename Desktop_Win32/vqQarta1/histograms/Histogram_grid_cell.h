@@ -1,3 +1,4 @@
+// A histogram shown in a cell of an XY grid, with a time axis of its own.
 #pragma once
 
 #include "histograms/Histogram_frame.h"

@@ -1,3 +1,4 @@
+// The tracker of a selected histogram: its corner marks and the button that refreshes it.
 #pragma once
 
 #include "figura/CSimpleRectTracker.h"

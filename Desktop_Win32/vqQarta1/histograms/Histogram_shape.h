@@ -1,3 +1,4 @@
+// A histogram drawn as a band beneath the locations of a time-location chart.
 #pragma once
 
 #include "histograms/Histogram_frame.h"

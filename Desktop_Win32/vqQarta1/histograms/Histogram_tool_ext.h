@@ -1,3 +1,4 @@
+// The program's histogram tool: its setup through the column editor, and the tool the painters use.
 #pragma once
 
 #include "figura/Histogram_tool.h"

@@ -1,3 +1,5 @@
+// The resource (load) histograms: rows of bars coloured by load band, and the record a load histogram
+// is laid out into from a project's resources.
 #pragma once
 
 #include "histograms/Histogram_bands.h"

@@ -1,3 +1,4 @@
+// Painting a laid-out resource histogram on a device context.
 #pragma once
 
 #include "histograms/Resource_histogram.h"

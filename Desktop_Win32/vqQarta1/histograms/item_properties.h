@@ -1,3 +1,4 @@
+// Typed reads of the planning model's properties for the histograms.
 #pragma once
 
 #include "vqcore/variant.h"

@@ -1,3 +1,5 @@
+// A resource's allocations from its assignments, its working calendar, and the script operations that
+// report them.
 #pragma once
 
 #include "histograms/Employee_allocation_calculator.h"

@@ -1,0 +1,15 @@
+// The display surface behind a device context, for code that hands a drawn page to the display layer.
+#pragma once
+
+#include "win32/win32_types.h"
+
+namespace display {
+class Surface;
+}
+
+namespace win32::detail {
+
+// The surface a DC draws on and the surface pixel of its device origin; nullptr for a stale handle.
+display::Surface* dc_surface(HDC hdc, POINT* origin);
+
+} // namespace win32::detail
