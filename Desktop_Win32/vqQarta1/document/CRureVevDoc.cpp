@@ -4,6 +4,7 @@
 #include "document/build_commands.h"
 #include "document/build_output.h"
 #include "document/database_commands.h"
+#include "document/document_data_part.h"
 #include "document/grid_focus.h"
 #include "document/script_commands.h"
 
@@ -27,6 +28,9 @@
 #include <unistd.h>
 
 namespace {
+
+// The document-type bit the command ID_DOCUMENT_TYPE_MARK shows.
+constexpr std::uint32_t document_type_mark_bit = 0x100000;
 
 // The toolbars' usage statistics travel with the project as a content of its archive.
 constexpr std::int32_t toolbar_statistics_content_id = 14;
@@ -165,10 +169,14 @@ ON_COMMAND(33203, OnDoNothing)
 ON_COMMAND(33197, OnDoNothing)
 ON_UPDATE_COMMAND_UI(33197, OnUpdateLeaveAsIs)
 ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND_EX(ID_APP_ABOUT, OnAbout)
+ON_COMMAND(ID_LOG_SETTINGS, OnDoNothing)
+ON_UPDATE_COMMAND_UI(ID_DOCUMENT_TYPE_MARK, OnUpdateDocumentTypeMark)
 END_MESSAGE_MAP()
 
 CRureVevDoc::CRureVevDoc() {
     install_grid_focus_hooks();
+    m_pAppTypeLink = std::make_unique<Document_data_part>(*this);
     // The document's kernel thread: the calling thread's, or a new one that becomes the program's main
     // kernel thread.
     Qarta_server& server = Qarta_server::instance();
@@ -192,7 +200,8 @@ CRureVevDoc::CRureVevDoc() {
     // Every new project sets the editing tools of its views up again.
     if (Graph_resources* resources = Graph_resources::get_instance())
         install_document_tools(resources->m_pGraphicsManager);
-    m_debugReporter.set_output(error_log_name, "Error report (session started: ", 1);
+    m_strErrorReportHeader = error_report_header(vq_date::Now());
+    m_debugReporter.set_output(error_log_name, m_strErrorReportHeader.c_str(), 1);
     m_debugReporter.set_document(this);
     m_fileReporter.set_output(error_log_name, nullptr, 1);
     if (Qvm_interpreter* vm = GetBasicInterpreter())
@@ -289,7 +298,31 @@ void CRureVevDoc::LoadAllSuperLineParts() {
         manager->LoadAllSuperLineParts();
 }
 
+CFitClient* CRureVevDoc::GetDataServerPart() const noexcept {
+    return m_pAppTypeLink.get();
+}
+
+int CRureVevDoc::CallDataServer(long code, long id, void* arg, void** out, long stamp) {
+    return m_pAppTypeLink->CallServer(code, id, arg, out, stamp, 0, 0);
+}
+
 // ---- Small commands ----------------------------------------------------------------------------------
+
+BOOL CRureVevDoc::OnAbout(UINT) {
+    if (CWinApp* app = AfxGetApp()) {
+        app->BeginWaitCursor();
+        app->EndWaitCursor();
+    }
+    // Not taken: the command goes on to the application, whose about box would otherwise never open
+    // while a project is open.
+    return FALSE;
+}
+
+void CRureVevDoc::OnUpdateDocumentTypeMark(CCmdUI* pCmdUI) {
+    const bool on = qarta_archive::instance().IsDocTypeSet(document_type_mark_bit);
+    pCmdUI->Enable(on ? TRUE : FALSE);
+    pCmdUI->SetCheck(on ? 1 : 0);
+}
 
 void CRureVevDoc::OnToggleOption1() {
     m_bOption1 = !m_bOption1;

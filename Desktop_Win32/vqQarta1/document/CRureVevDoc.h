@@ -37,6 +37,7 @@ class qItem;
 class qType;
 class CAppStartupSettings;
 class CRecentFileList;
+class Document_data_part;
 class Document_script_debugger;
 class h_target;
 class vq_memory;
@@ -65,6 +66,9 @@ enum : UINT {
     ID_BIND_REPOSITORY = 33132,
     ID_UPDATE_ALL_REPOSITORIES = 33145,
     ID_EXPORT_TOOLBARS = 33204,
+    ID_LOG_SETTINGS = 33160,
+    // Update only: on and checked while the document type carries document_type_mark_bit.
+    ID_DOCUMENT_TYPE_MARK = 33195,
 };
 
 // Framework commands the document answers.
@@ -184,6 +188,9 @@ public:
     afx_msg void OnToggleOption2();
     afx_msg void OnUpdateOption2(CCmdUI* pCmdUI);
     afx_msg void OnDoNothing() {}
+    // About: the wait cursor shown and taken away, then the application's about box.
+    afx_msg BOOL OnAbout(UINT nID);
+    afx_msg void OnUpdateDocumentTypeMark(CCmdUI* pCmdUI);
     afx_msg void OnEditUndo();
     afx_msg void OnEditRedo();
     afx_msg void OnUpdateLeaveAsIs(CCmdUI* pCmdUI);
@@ -338,8 +345,13 @@ public:
     virtual long GetApplicationType();
     // The document's data-server part: linked to the model's application type item, its sensors of
     // class "CRureVevDoc" take their expressions from the model's "DefaultVorelAppSettings" template.
-    // Null until the first set-up after a load.
-    CFitClient* GetDataServerPart() const noexcept { return m_pAppTypeLink.get(); }
+    // It answers the document itself to a client that asks for it.
+    CFitClient* GetDataServerPart() const noexcept;
+    // A call to the data-binding part's server (the two further words of the call are 0).
+    int CallDataServer(long code, long id, void* arg, void** out, long stamp);
+    CToFileReporter& GetToFileReporter() noexcept { return m_fileReporter; }
+    // The heading the document's debug reporter was given when the document was made.
+    const vq_string& GetErrorReportHeader() const noexcept { return m_strErrorReportHeader; }
     afx_msg void OnSwitchDebugMode();
     afx_msg void OnUpdateSwitchDebugMode(CCmdUI* pCmdUI);
     // The document's script debugger: made with the document, its window on the first break.
@@ -590,7 +602,8 @@ private:
     // Repository documents opened in the background for this project.
     std::vector<std::unique_ptr<vqdoc::Repository_document>> m_externalDocs;
     // The link to the communicator of the model's "AppType" item, made by the set-up.
-    std::unique_ptr<CFitClient> m_pAppTypeLink;
+    std::unique_ptr<Document_data_part> m_pAppTypeLink;
+    vq_string m_strErrorReportHeader;
     std::unique_ptr<vqdoc::Database_session> m_pDatabaseSession;
     std::unique_ptr<vqdoc::Database_ui> m_pDatabaseUi;
     // The kernel thread this document allocated, when the calling thread had none.

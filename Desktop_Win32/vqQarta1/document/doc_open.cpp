@@ -3,6 +3,7 @@
 #include "document/CRureVevDoc.h"
 #include "document/database_commands.h"
 #include "document/doc_detail.h"
+#include "document/document_data_part.h"
 #include "document/script_commands.h"
 #include "script_ide/Document_debugger.h"
 #include "vqkernel/ports/View_port.h"
@@ -104,12 +105,6 @@ constexpr const char* system_entity_type = "sysEntityType";
 // The process point of the set-up after a load.
 enum : int { point_post_load_setup = 24 };
 
-// The document's sensors: one, whose changes ask nothing of it.
-void on_document_sensor(CFitClient*, long, long, long, void*) {}
-iSensor_class& document_sensor_class() {
-    static iSensor_class c("CRureVevDoc", nullptr, {{1, nullptr, 0x448, &on_document_sensor}});
-    return c;
-}
 constexpr long app_type_value_index = 2;
 
 // The activity register of error records.
@@ -433,10 +428,6 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
     SetLoadedMark(0, true);
     SetLoadedMark(1, true);
     // The model's application type item; a model without one gives an empty link.
-    if (!m_pAppTypeLink) {
-        m_pAppTypeLink = std::make_unique<CFitClient>();
-        m_pAppTypeLink->sensor_set_sensor_class(&document_sensor_class());
-    }
     qType* appType = GetEntityType("AppType");
     qItem* appTypeItem = appType != nullptr ? appType->GetTypeQItem() : nullptr;
     m_pAppTypeLink->link(appTypeItem != nullptr ? CEntityDocItem::CreateItemCommunicator(appTypeItem)

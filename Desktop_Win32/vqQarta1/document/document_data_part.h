@@ -1,0 +1,32 @@
+// The project document's data-binding part: what a client bound to the document asks of it.
+#pragma once
+
+#include "vqkernel/fit_binding.h"
+
+#include "vqcore/vq_date.h"
+#include "vqcore/vq_string.h"
+
+class CRureVevDoc;
+
+class Document_data_part : public CFitClient {
+public:
+    enum : long {
+        // The document, as the checked handle of this part (Document_data_part::document_of reads it).
+        data_document = 142200,
+        // A reserved object the document never holds: always none.
+        data_reserved_object = 125071,
+    };
+    // Bound to the document's sensor class "CRureVevDoc" (one sensor, id 1).
+    explicit Document_data_part(CRureVevDoc& document);
+    CRureVevDoc& document() const noexcept { return m_document; }
+    // Every other id goes on to the linked server.
+    int GetLongData(long& out, long id) override;
+    // The document a data_document answer stands for; null for a stale or foreign handle.
+    static CRureVevDoc* document_of(long handle);
+
+private:
+    CRureVevDoc& m_document;
+};
+
+// The heading of the document's error report: the session's start in the report's own date pattern.
+vq_string error_report_header(const vq_date& started);
