@@ -33,6 +33,7 @@
 #include "qvm_os/app_state.h"
 #include "vqcore/err_exeption.h"
 #include "vqcore/informer.h"
+#include "vqframe/CVQPropertySheet.h"
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/qarta_archive.h"
@@ -408,6 +409,7 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 
 BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     // A bar class that paints a background would paint it over the toolbar it holds.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_NOTIFY carries the notification's header
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header != nullptr && m_wndToolBar.GetSafeHwnd() != nullptr &&
         header->hwndFrom == m_wndToolBar.GetSafeHwnd())
