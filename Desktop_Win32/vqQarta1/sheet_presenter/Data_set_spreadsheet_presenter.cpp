@@ -820,13 +820,20 @@ void Data_set_spreadsheet_presenter_with_sensors::trim_below(Context& c) {
         drop_last_row(c);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::fill_from_entry(Context& c, const tIndex_position& entry) {
+bool Data_set_spreadsheet_presenter_with_sensors::start_window_with(Context& c,
+                                                                    const tIndex_position& entry) {
     drop_all_rows(c);
     if (!record_of(entry))
-        return;
+        return false;
     tIndex_entry at(false);
     at = entry;
     append_row(c, at);
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::fill_from_entry(Context& c, const tIndex_position& entry) {
+    if (!start_window_with(c, entry))
+        return;
     fill_downward(c);
     // At the data's end the view stays full: rows above the entry fill what is left.
     const std::int32_t left = c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]);
@@ -3225,12 +3232,8 @@ void Data_set_spreadsheet_presenter_with_sensors::note_window_start(Context& c) 
 
 void Data_set_spreadsheet_presenter_with_sensors::restart_window_at(Context& c,
                                                                     const tIndex_position& entry) {
-    drop_all_rows(c);
-    if (!record_of(entry))
+    if (!start_window_with(c, entry))
         return;
-    tIndex_entry at(false);
-    at = entry;
-    append_row(c, at);
     // The entry's row ends at the view's bottom, the entries before it above.
     const std::int32_t below = c.room() - c.l()[L::content_length];
     if (below > 0)

@@ -602,6 +602,9 @@ private:
     void set_origin(Context& c, std::int32_t origin);
     void fill_downward(Context& c);
     void fill_upward(Context& c);
+    // The window emptied and holding only the entry's row; false (the window empty) when the entry
+    // names no record.
+    bool start_window_with(Context& c, const tIndex_position& entry);
     void fill_from_entry(Context& c, const tIndex_position& entry);
     // The rows follow the index from the entry on after a change: rows whose entries still come in
     // turn stay with their cells as computed, the others go or come.
