@@ -3,6 +3,8 @@
 #include "assistance/Assistance_jobs.h"
 #include "assistance/User_assistance_center.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -27,23 +29,22 @@ bool register_class() {
     return registered;
 }
 
-HFONT make_font(int points, int weight) {
+win32::Font make_font(int points, int weight) {
     LOGFONTA lf{};
     lf.lfHeight = -MulDiv(points, 96, 72);
     lf.lfWeight = weight;
     lf.lfCharSet = DEFAULT_CHARSET;
     std::strncpy(lf.lfFaceName, "Arial", LF_FACESIZE - 1);
-    return CreateFontIndirect(&lf);
+    return win32::Font{CreateFontIndirect(&lf)};
 }
 
 SIZE measure_text(HDC dc, HFONT font, const std::string& text) {
     if (text.empty())
         return SIZE{0, 0};
-    HGDIOBJ old = SelectObject(dc, font);
+    const win32::Selection selected(dc, font);
     RECT r{0, 0, Lesson_hint_frame::wrap_width, 0};
     DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r,
              DT_CALCRECT | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX | DT_EDITCONTROL);
-    SelectObject(dc, old);
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 } // namespace
@@ -101,10 +102,6 @@ Lesson_hint_frame::Layout Lesson_hint_frame::lay_out(SIZE caption, SIZE descript
 Lesson_hint_frame::~Lesson_hint_frame() {
     if (m_hwnd && IsWindow(m_hwnd))
         DestroyWindow(m_hwnd);
-    if (m_captionFont)
-        DeleteObject(m_captionFont);
-    if (m_descriptionFont)
-        DeleteObject(m_descriptionFont);
 }
 
 void Lesson_hint_frame::create_window() {
@@ -123,10 +120,9 @@ void Lesson_hint_frame::create_window() {
 
 void Lesson_hint_frame::measure() {
     SIZE caption{0, 0}, description{0, 0};
-    if (HDC dc = GetDC(m_hwnd)) {
-        caption = measure_text(dc, m_captionFont, m_caption);
-        description = measure_text(dc, m_descriptionFont, m_description);
-        ReleaseDC(m_hwnd, dc);
+    if (const win32::Window_dc dc(m_hwnd); dc) {
+        caption = measure_text(dc.get(), m_captionFont.get(), m_caption);
+        description = measure_text(dc.get(), m_descriptionFont.get(), m_description);
     }
     m_layout = lay_out(caption, description, m_target, m_flags);
 }
@@ -158,7 +154,7 @@ HRGN Lesson_hint_frame::bubble_region() const {
     const int w = l.width, H = l.height;
     const bool bottom = l.tail_at_bottom();
     const int body_top = bottom ? 0 : tail, body_bottom = bottom ? H - tail : H;
-    HRGN body = CreateRoundRectRgn(0, body_top, w + 1, body_bottom + 1, 9, 9);
+    win32::Region body{CreateRoundRectRgn(0, body_top, w + 1, body_bottom + 1, 9, 9)};
     const int e = bottom ? body_bottom : body_top;
     POINT tri[3];
     switch (l.placement) {
@@ -179,10 +175,9 @@ HRGN Lesson_hint_frame::bubble_region() const {
     for (POINT& p : tri)
         if (p.y == e)
             p.y += bottom ? -1 : 1;
-    HRGN arrow = CreatePolygonRgn(tri, 3, WINDING);
-    CombineRgn(body, body, arrow, RGN_OR);
-    DeleteObject(arrow);
-    return body;
+    const win32::Region arrow{CreatePolygonRgn(tri, 3, WINDING)};
+    CombineRgn(body.get(), body.get(), arrow.get(), RGN_OR);
+    return body.release();
 }
 
 void Lesson_hint_frame::show() {
@@ -222,57 +217,49 @@ void Lesson_hint_frame::close_job() {
 void Lesson_hint_frame::paint(HDC dc) {
     const Layout& l = m_layout;
     RECT client{0, 0, l.width, l.height};
-    HBRUSH outside = CreateSolidBrush(outside_colour);
-    FillRect(dc, &client, outside);
-    DeleteObject(outside);
-    HRGN shape = bubble_region();
+    FillRect(dc, &client, win32::Brush{CreateSolidBrush(outside_colour)}.get());
+    const win32::Region shape{bubble_region()};
     // A light shaded body: lighter towards the top.
     const bool bottom = l.tail_at_bottom();
-    SelectClipRgn(dc, shape);
+    SelectClipRgn(dc, shape.get());
     for (int y = 0; y < l.height; y += 2) {
         const int lift = std::max(0, 30 - y * 30 / std::max(1, l.height));
-        HBRUSH band = CreateSolidBrush(RGB(216 + lift, 216 + lift, 216 + lift / 2));
+        const win32::Brush band{CreateSolidBrush(RGB(216 + lift, 216 + lift, 216 + lift / 2))};
         RECT r{0, y, l.width, y + 2};
-        FillRect(dc, &r, band);
-        DeleteObject(band);
+        FillRect(dc, &r, band.get());
     }
     SelectClipRgn(dc, nullptr);
     (void)body_colour;
-    HBRUSH grey = CreateSolidBrush(RGB(150, 150, 150));
-    FrameRgn(dc, shape, grey, 1, 1);
-    DeleteObject(grey);
-    DeleteObject(shape);
+    FrameRgn(dc, shape.get(), win32::Brush{CreateSolidBrush(RGB(150, 150, 150))}.get(), 1, 1);
     if (m_flags & hint_highlighted) {
         RECT panel = l.body;
         if (!bottom)
             OffsetRect(&panel, 0, tail);
         InflateRect(&panel, -3, -3);
-        HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 225));
-        FillRect(dc, &panel, yellow);
-        DeleteObject(yellow);
+        FillRect(dc, &panel, win32::Brush{CreateSolidBrush(RGB(255, 255, 225))}.get());
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextAlign(dc, 0);
     SetTextColor(dc, (m_flags & hint_red_caption) ? RGB(226, 58, 58) : RGB(58, 58, 58));
-    HGDIOBJ old = SelectObject(dc, m_captionFont);
-    RECT caption = l.caption;
-    DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &caption,
-             DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX | DT_EDITCONTROL);
-    SelectObject(dc, m_descriptionFont);
-    RECT description = l.description;
-    DrawText(dc, m_description.c_str(), static_cast<int>(m_description.size()), &description,
-             DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX | DT_EDITCONTROL);
-    SelectObject(dc, old);
+    {
+        const win32::Selection font(dc, m_captionFont.get());
+        RECT caption = l.caption;
+        DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &caption,
+                 DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX | DT_EDITCONTROL);
+        font.select(m_descriptionFont.get());
+        RECT description = l.description;
+        DrawText(dc, m_description.c_str(), static_cast<int>(m_description.size()), &description,
+                 DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX | DT_EDITCONTROL);
+    }
     if (m_flags & hint_close_glyph) {
         const int top = bottom ? 3 : 33;
-        HPEN pen = CreatePen(PS_SOLID, 2, (m_flags & hint_close_hover) ? RGB(200, 40, 40) : RGB(90, 90, 90));
-        HGDIOBJ old_pen = SelectObject(dc, pen);
+        const win32::Pen pen{
+            CreatePen(PS_SOLID, 2, (m_flags & hint_close_hover) ? RGB(200, 40, 40) : RGB(90, 90, 90))};
+        const win32::Selection selected(dc, pen.get());
         MoveToEx(dc, l.width - 15, top + 4, nullptr);
         LineTo(dc, l.width - 7, top + 12);
         MoveToEx(dc, l.width - 7, top + 4, nullptr);
         LineTo(dc, l.width - 15, top + 12);
-        SelectObject(dc, old_pen);
-        DeleteObject(pen);
     }
 }
 

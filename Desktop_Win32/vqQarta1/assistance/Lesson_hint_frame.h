@@ -5,6 +5,8 @@
 
 #include "assistance/Animation_job.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -81,8 +83,8 @@ private:
     HRGN bubble_region() const;
 
     HWND m_hwnd = nullptr;
-    HFONT m_captionFont = nullptr;
-    HFONT m_descriptionFont = nullptr;
+    win32::Font m_captionFont;
+    win32::Font m_descriptionFont;
     POINT m_target{0, 0};
     std::string m_caption;
     std::string m_description;

@@ -6,6 +6,7 @@
 
 #include "figura/blend.h"
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_system.h"
@@ -16,13 +17,13 @@
 
 namespace {
 
-HFONT make_font(HDC dc, int points, int weight) {
+win32::Font make_font(HDC dc, int points, int weight) {
     LOGFONTA lf{};
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
     lf.lfHeight = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfWeight = weight;
-    return ::CreateFontIndirect(&lf);
+    return win32::Font{::CreateFontIndirect(&lf)};
 }
 
 // The balloon's outline: a rounded body and, under its right end, the tail whose tip points at the icon.
@@ -157,22 +158,17 @@ void Tray_message_frame::remove_icon() {
 
 void Tray_message_frame::measure() {
     m_shown = m_notifier.shown();
-    HDC screen = ::GetDC(m_hWnd);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HFONT title_font = make_font(dc, 9, 800);
-    HFONT text_font = make_font(dc, 8, 0);
+    const win32::Window_dc screen(m_hWnd);
+    const win32::Memory_dc dc(screen.get());
+    const win32::Font title_font = make_font(dc.get(), 9, 800);
+    const win32::Font text_font = make_font(dc.get(), 8, 0);
     m_layout = Tray_balloon_layout::measure(m_shown, [&](const std::string& text, bool title, int width) {
-        HGDIOBJ old = ::SelectObject(dc, title ? title_font : text_font);
+        const win32::Selection font(dc.get(), title ? title_font.get() : text_font.get());
         RECT r{0, 0, width, 5};
-        ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r,
+        ::DrawText(dc.get(), text.c_str(), static_cast<int>(text.size()), &r,
                    DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
-        ::SelectObject(dc, old);
         return r.bottom - r.top;
     });
-    ::DeleteObject(title_font);
-    ::DeleteObject(text_font);
-    ::DeleteDC(dc);
-    ::ReleaseDC(m_hWnd, screen);
 }
 
 void Tray_message_frame::show_popup(long ms) {
@@ -297,14 +293,13 @@ void Tray_message_frame::OnPaint() {
     HDC screen = ::BeginPaint(m_hWnd, &ps);
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right + 1, client.bottom + 1);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    paint(dc);
-    ::BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
+    {
+        const win32::Memory_dc dc(screen);
+        const win32::Bitmap bitmap{::CreateCompatibleBitmap(screen, client.right + 1, client.bottom + 1)};
+        const win32::Selection selected(dc.get(), bitmap.get());
+        paint(dc.get());
+        ::BitBlt(screen, 0, 0, client.right, client.bottom, dc.get(), 0, 0, SRCCOPY);
+    }
     ::EndPaint(m_hWnd, &ps);
 }
 
@@ -324,15 +319,28 @@ void Tray_message_frame::paint(HDC dc) {
 
     std::vector<POINT> outer = balloon_outline(RECT{0, 0, Tray_balloon_layout::width - 2, h - 1}, 4);
     outer.push_back(outer.front());
-    HPEN grey = ::CreatePen(PS_SOLID, 1, RGB(160, 160, 160));
-    HGDIOBJ old_pen = ::SelectObject(dc, grey);
-    ::Polyline(dc, outer.data(), static_cast<int>(outer.size()));
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(grey);
+    {
+        const win32::Pen grey{::CreatePen(PS_SOLID, 1, RGB(160, 160, 160))};
+        const win32::Selection pen(dc, grey.get());
+        ::Polyline(dc, outer.data(), static_cast<int>(outer.size()));
+    }
 
-    HFONT title_font = make_font(dc, 9, 800);
-    HFONT text_font = make_font(dc, 8, 0);
-    HGDIOBJ old_font = ::SelectObject(dc, title_font);
+    paint_messages(dc);
+
+    // The close box: a cross, darker under the mouse.
+    const RECT& c = Tray_balloon_layout::close_box;
+    const win32::Pen cross{::CreatePen(PS_SOLID, 2, m_bCloseHover ? RGB(0, 0, 0) : RGB(110, 110, 110))};
+    const win32::Selection pen(dc, cross.get());
+    ::MoveToEx(dc, c.left + 4, c.top + 4, nullptr);
+    ::LineTo(dc, c.right - 4, c.bottom - 4);
+    ::MoveToEx(dc, c.right - 4, c.top + 4, nullptr);
+    ::LineTo(dc, c.left + 4, c.bottom - 4);
+}
+
+void Tray_message_frame::paint_messages(HDC dc) {
+    const win32::Font title_font = make_font(dc, 9, 800);
+    const win32::Font text_font = make_font(dc, 8, 0);
+    const win32::Selection font(dc, title_font.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(58, 58, 58));
     for (int k = static_cast<int>(m_layout.items.size()) - 1; k >= 0; --k) {
@@ -341,36 +349,21 @@ void Tray_message_frame::paint(HDC dc) {
         const Tray_balloon_layout::Item& it = m_layout.items[static_cast<std::size_t>(k)];
         if (i == m_nHover) {
             RECT r = m_layout.highlight(i);
-            HRGN clip = ::CreateRoundRectRgn(r.left, r.top, r.right, r.bottom, 8, 8);
-            ::SelectClipRgn(dc, clip);
+            const win32::Region clip{::CreateRoundRectRgn(r.left, r.top, r.right, r.bottom, 8, 8)};
+            ::SelectClipRgn(dc, clip.get());
             Gradient_mgr::instance().draw_color_gradient_shaded(dc, RGB(255, 255, 225), 30, r, 34, 0, 1);
             ::SelectClipRgn(dc, nullptr);
-            ::DeleteObject(clip);
         }
         if (m.icon != 0)
             ::DrawIconEx(dc, 4, it.title.top, ::LoadIconA(nullptr, IDI_APPLICATION), 16, 16, 0, nullptr,
                          DI_NORMAL);
         RECT title = it.title;
-        ::SelectObject(dc, title_font);
+        font.select(title_font.get());
         ::DrawText(dc, m.title.c_str(), static_cast<int>(std::min<std::size_t>(m.title.size(), 1023)), &title,
                    DT_WORDBREAK | DT_NOCLIP | DT_EDITCONTROL);
         RECT text = it.text;
-        ::SelectObject(dc, text_font);
+        font.select(text_font.get());
         ::DrawText(dc, m.text.c_str(), static_cast<int>(std::min<std::size_t>(m.text.size(), 1023)), &text,
                    DT_WORDBREAK | DT_NOCLIP | DT_EDITCONTROL);
     }
-    ::SelectObject(dc, old_font);
-    ::DeleteObject(title_font);
-    ::DeleteObject(text_font);
-
-    // The close box: a cross, darker under the mouse.
-    const RECT& c = Tray_balloon_layout::close_box;
-    HPEN cross = ::CreatePen(PS_SOLID, 2, m_bCloseHover ? RGB(0, 0, 0) : RGB(110, 110, 110));
-    old_pen = ::SelectObject(dc, cross);
-    ::MoveToEx(dc, c.left + 4, c.top + 4, nullptr);
-    ::LineTo(dc, c.right - 4, c.bottom - 4);
-    ::MoveToEx(dc, c.right - 4, c.top + 4, nullptr);
-    ::LineTo(dc, c.left + 4, c.bottom - 4);
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(cross);
 }

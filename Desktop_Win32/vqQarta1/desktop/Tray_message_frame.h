@@ -82,6 +82,7 @@ private:
     void set_tip();
     void measure();
     void paint(HDC dc);
+    void paint_messages(HDC dc); // the titles and texts, the hovered one lit
 
     std::mutex m_mutex; // the queue and the id counter
     std::deque<Request> m_requests;
