@@ -1,5 +1,6 @@
 #include "desktop/CDesktopButton.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/text_measure.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -99,7 +100,7 @@ void CDesktopButton::RepaintNow() {
 }
 
 void CDesktopButton::Draw(HDC dc, const RECT& client) {
-    const int saved = ::SaveDC(dc);
+    const win32::Saved_dc saved(dc);
     const bool sunken = m_pressed || m_checked;
     const COLORREF hi = ::GetSysColor(COLOR_BTNHIGHLIGHT);
     const COLORREF sh = ::GetSysColor(COLOR_BTNSHADOW);
@@ -109,30 +110,32 @@ void CDesktopButton::Draw(HDC dc, const RECT& client) {
     const COLORREF mid = tab_mix(face, sh);
     const int L = client.left, T = client.top, Rt = client.right - 1, B = client.bottom - 1;
 
-    HBRUSH light_brush = ::CreateSolidBrush(light);
-    ::FillRect(dc, &client, light_brush);
+    const win32::Brush light_brush{::CreateSolidBrush(light)};
+    ::FillRect(dc, &client, light_brush.get());
     const POINT octagon[] = {{L, T + 2},  {L + 2, T},  {Rt - 2, T}, {Rt, T + 2},
                              {Rt, B - 2}, {Rt - 2, B}, {L + 2, B},  {L, B - 2}};
-    HBRUSH fill = ::CreateSolidBrush(m_highlighted ? sel : (sunken ? mid : face));
-    HPEN shadow_pen = ::CreatePen(PS_SOLID, 0, sh);
-    HPEN hi_pen = ::CreatePen(PS_SOLID, 0, hi);
-    HPEN face_pen = ::CreatePen(PS_SOLID, 0, face);
-    ::SelectObject(dc, fill);
-    ::SelectObject(dc, shadow_pen);
+    const win32::Brush fill{::CreateSolidBrush(m_highlighted ? sel : (sunken ? mid : face))};
+    const win32::Pen shadow_pen{::CreatePen(PS_SOLID, 0, sh)};
+    const win32::Pen hi_pen{::CreatePen(PS_SOLID, 0, hi)};
+    const win32::Pen face_pen{::CreatePen(PS_SOLID, 0, face)};
+    const win32::Pen text_pen{
+        ::CreatePen(PS_SOLID, 0, m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0))};
+    const win32::Selection brush(dc, fill.get());
+    const win32::Selection pen(dc, shadow_pen.get());
     ::Polygon(dc, octagon, 8);
     if (!sunken) {
         if (!m_highlighted) {
             RECT upper{L + 1, T + 1, Rt, (T + B) / 2};
-            ::FillRect(dc, &upper, light_brush);
+            ::FillRect(dc, &upper, light_brush.get());
         }
-        ::SelectObject(dc, face_pen);
+        pen.select(face_pen.get());
         tab_line(dc, L + 2, T, Rt - 2, T);
-        ::SelectObject(dc, hi_pen);
+        pen.select(hi_pen.get());
         tab_line(dc, L + 1, B - 2, L + 1, T + 2);
         tab_line(dc, L + 2, T + 1, Rt - 2, T + 1);
         tab_line(dc, Rt - 1, T + 2, Rt - 1, B - 2);
     } else {
-        ::SelectObject(dc, shadow_pen);
+        pen.select(shadow_pen.get());
         tab_line(dc, L + 1, B - 2, L + 1, T + 2);
         tab_line(dc, L + 2, T + 1, Rt - 2, T + 1);
     }
@@ -151,23 +154,13 @@ void CDesktopButton::Draw(HDC dc, const RECT& client) {
 
     if (m_ids.size() > 1) {
         // The group's mark: a small triangle pointing down.
-        HPEN text_pen =
-            ::CreatePen(PS_SOLID, 0, m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
-        ::SelectObject(dc, text_pen);
+        pen.select(text_pen.get());
         const int cx = (text.right + client.right - 1) / 2;
         const int cy = (client.top + client.bottom) / 2;
         tab_line(dc, cx - 2, cy - 1, cx + 3, cy - 1);
         tab_line(dc, cx - 1, cy, cx + 2, cy);
         tab_line(dc, cx, cy + 1, cx + 1, cy + 1);
-        ::RestoreDC(dc, saved);
-        ::DeleteObject(text_pen);
-    } else {
-        ::RestoreDC(dc, saved);
     }
-    for (HGDIOBJ o :
-         {static_cast<HGDIOBJ>(light_brush), static_cast<HGDIOBJ>(fill), static_cast<HGDIOBJ>(shadow_pen),
-          static_cast<HGDIOBJ>(hi_pen), static_cast<HGDIOBJ>(face_pen)})
-        ::DeleteObject(o);
 }
 
 LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -5,6 +5,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CShape.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -171,12 +172,13 @@ void CReportPointerTool::draw_band() const {
     if (hwnd == nullptr)
         return;
     m_grid.BringUpToDate();
-    HDC dc = ::GetDC(hwnd);
-    if (dc == nullptr)
+    const win32::Window_dc window(hwnd);
+    if (!window)
         return;
+    HDC dc = window.get();
     const int oldRop = ::SetROP2(dc, R2_NOTXORPEN);
-    HPEN pen = ::CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    const win32::Pen dotted{::CreatePen(PS_DOT, 1, RGB(0, 0, 0))};
+    const win32::Selection pen(dc, dotted.get());
     const RECT r = report_band_rect(m_bandStart, m_bandEnd);
     const POINT corners[5] = {
         {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
@@ -184,8 +186,5 @@ void CReportPointerTool::draw_band() const {
         ::MoveToEx(dc, corners[i].x, corners[i].y, nullptr);
         ::LineTo(dc, corners[i + 1].x, corners[i + 1].y);
     }
-    ::SelectObject(dc, oldPen);
-    ::DeleteObject(pen);
     ::SetROP2(dc, oldRop);
-    ::ReleaseDC(hwnd, dc);
 }

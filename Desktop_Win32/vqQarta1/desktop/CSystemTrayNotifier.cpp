@@ -1,6 +1,7 @@
 #include "desktop/CSystemTrayNotifier.h"
 
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
@@ -93,13 +94,13 @@ int Tray_window_layout::hit_test(POINT p) const {
 // ---- the window ---------------------------------------------------------------------------------------
 
 namespace {
-HFONT link_font() {
+win32::Font link_font() {
     LOGFONTA lf{};
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
     lf.lfHeight = -11;
     lf.lfUnderline = TRUE;
     lf.lfCharSet = DEFAULT_CHARSET;
-    return ::CreateFontIndirect(&lf);
+    return win32::Font{::CreateFontIndirect(&lf)};
 }
 } // namespace
 
@@ -138,30 +139,28 @@ void CTrayMessageWnd::Layout() {
         return;
     std::vector<SIZE> sizes;
     std::vector<bool> icons;
-    HDC dc = ::GetDC(m_hWnd);
-    HFONT font = link_font();
-    HGDIOBJ old = ::SelectObject(dc, font);
-    CMessageInfo m;
-    for (int i = 0; m_owner.GetMessageAt(i, m); ++i) {
-        RECT r{0, 0, 40, 0};
-        ::DrawText(dc, m.text.c_str(), static_cast<int>(m.text.size()), &r, DT_CALCRECT);
-        sizes.push_back(SIZE{r.right - r.left, r.bottom - r.top});
-        icons.push_back(m.icon != 0);
+    {
+        const win32::Window_dc dc(m_hWnd);
+        const win32::Font font = link_font();
+        const win32::Selection selected(dc.get(), font.get());
+        CMessageInfo m;
+        for (int i = 0; m_owner.GetMessageAt(i, m); ++i) {
+            RECT r{0, 0, 40, 0};
+            ::DrawText(dc.get(), m.text.c_str(), static_cast<int>(m.text.size()), &r, DT_CALCRECT);
+            sizes.push_back(SIZE{r.right - r.left, r.bottom - r.top});
+            icons.push_back(m.icon != 0);
+        }
     }
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
-    ::ReleaseDC(m_hWnd, dc);
     RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     RECT work{};
     ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     m_layout = Tray_window_layout::compute(sizes, icons, screen, work);
     ::SetWindowPos(m_hWnd, nullptr, m_layout.position.x, m_layout.position.y, m_layout.width, m_layout.height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    HRGN body = ::CreateRoundRectRgn(0, 0, m_layout.width - 6, m_layout.height - 6, 15, 15);
-    HRGN shadow = ::CreateRoundRectRgn(6, 6, m_layout.width, m_layout.height, 15, 15);
-    ::CombineRgn(body, body, shadow, RGN_OR);
-    ::DeleteObject(shadow);
-    ::SetWindowRgn(m_hWnd, body, TRUE);
+    win32::Region body{::CreateRoundRectRgn(0, 0, m_layout.width - 6, m_layout.height - 6, 15, 15)};
+    const win32::Region shadow{::CreateRoundRectRgn(6, 6, m_layout.width, m_layout.height, 15, 15)};
+    ::CombineRgn(body.get(), body.get(), shadow.get(), RGN_OR);
+    ::SetWindowRgn(m_hWnd, body.release(), TRUE); // the window owns its region
     if (sizes.empty())
         ShowWindow(SW_HIDE);
 }
@@ -243,21 +242,33 @@ void CTrayMessageWnd::OnPaint() {
     HDC dc = ::BeginPaint(m_hWnd, &ps);
     RECT c{};
     ::GetClientRect(m_hWnd, &c);
-    HGDIOBJ old_pen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
-    HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(DKGRAY_BRUSH));
-    ::RoundRect(dc, c.left + 6, c.top + 6, c.right, c.bottom, 15, 15);
-    HPEN edge = ::CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
-    HBRUSH face = ::CreateSolidBrush(RGB(255, 255, 220));
-    ::SelectObject(dc, edge);
-    ::SelectObject(dc, face);
-    ::RoundRect(dc, c.left, c.top, c.right - 6, c.bottom - 6, 15, 15);
-    ::SelectObject(dc, old_pen);
-    ::SelectObject(dc, old_brush);
-    ::DeleteObject(edge);
-    ::DeleteObject(face);
+    {
+        const win32::Pen edge{::CreatePen(PS_SOLID, 1, RGB(200, 200, 200))};
+        const win32::Brush face{::CreateSolidBrush(RGB(255, 255, 220))};
+        const win32::Selection pen(dc, ::GetStockObject(BLACK_PEN));
+        const win32::Selection brush(dc, ::GetStockObject(DKGRAY_BRUSH));
+        ::RoundRect(dc, c.left + 6, c.top + 6, c.right, c.bottom, 15, 15);
+        pen.select(edge.get());
+        brush.select(face.get());
+        ::RoundRect(dc, c.left, c.top, c.right - 6, c.bottom - 6, 15, 15);
+    }
+    paint_messages(dc);
+    // The close box: a small cross.
+    const RECT& x = m_layout.close_box;
+    {
+        const win32::Pen cross{::CreatePen(PS_SOLID, 1, RGB(60, 60, 60))};
+        const win32::Selection pen(dc, cross.get());
+        ::MoveToEx(dc, x.left, x.top, nullptr);
+        ::LineTo(dc, x.right, x.bottom);
+        ::MoveToEx(dc, x.right - 1, x.top, nullptr);
+        ::LineTo(dc, x.left - 1, x.bottom);
+    }
+    ::EndPaint(m_hWnd, &ps);
+}
 
-    HFONT font = link_font();
-    HGDIOBJ old_font = ::SelectObject(dc, font);
+void CTrayMessageWnd::paint_messages(HDC dc) {
+    const win32::Font font = link_font();
+    const win32::Selection selected(dc, font.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(0, 0, 255));
     bool icons = false;
@@ -273,19 +284,6 @@ void CTrayMessageWnd::OnPaint() {
             r.left += 24;
         ::DrawText(dc, m.text.c_str(), static_cast<int>(m.text.size()), &r, 0);
     }
-    ::SelectObject(dc, old_font);
-    ::DeleteObject(font);
-    // The close box: a small cross.
-    const RECT& x = m_layout.close_box;
-    HPEN cross = ::CreatePen(PS_SOLID, 1, RGB(60, 60, 60));
-    old_pen = ::SelectObject(dc, cross);
-    ::MoveToEx(dc, x.left, x.top, nullptr);
-    ::LineTo(dc, x.right, x.bottom);
-    ::MoveToEx(dc, x.right - 1, x.top, nullptr);
-    ::LineTo(dc, x.left - 1, x.bottom);
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(cross);
-    ::EndPaint(m_hWnd, &ps);
 }
 
 // ---- the notifier -------------------------------------------------------------------------------------

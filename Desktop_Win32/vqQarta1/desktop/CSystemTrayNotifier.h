@@ -106,6 +106,7 @@ public:
 
 protected:
     afx_msg void OnPaint();
+    void paint_messages(HDC dc); // the messages as links, each beside its icon
     afx_msg BOOL OnEraseBkgnd(CDC*);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);

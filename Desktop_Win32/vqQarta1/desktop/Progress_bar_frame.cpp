@@ -4,6 +4,7 @@
 
 #include "figura/blend.h"
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -269,9 +270,7 @@ void Progress_bar_frame::show_now() {
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, s.x(), s.y(), Progress_bar_state::width, s.height(), SWP_NOACTIVATE);
     // The first picture is drawn once while the window is still hidden: fonts and the bar's shading are
     // loaded then, so the window that shows is painted at once rather than black until they are.
-    HDC window_dc = ::GetDC(m_hWnd);
-    paint_off_screen(window_dc, s, false);
-    ::ReleaseDC(m_hWnd, window_dc);
+    paint_off_screen(win32::Window_dc(m_hWnd).get(), s, false);
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     ::GdiFlush();
@@ -309,15 +308,12 @@ void Progress_bar_frame::OnPaint() {
 void Progress_bar_frame::paint_off_screen(HDC screen, const Progress_bar_state& s, bool copy) const {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right + 1, client.bottom + 1);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    paint(dc, s);
+    const win32::Memory_dc dc(screen);
+    const win32::Bitmap bitmap{::CreateCompatibleBitmap(screen, client.right + 1, client.bottom + 1)};
+    const win32::Selection selected(dc.get(), bitmap.get());
+    paint(dc.get(), s);
     if (copy)
-        ::BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
+        ::BitBlt(screen, 0, 0, client.right, client.bottom, dc.get(), 0, 0, SRCCOPY);
 }
 
 void Progress_bar_frame::paint(HDC dc, const Progress_bar_state& s) const {
@@ -325,49 +321,43 @@ void Progress_bar_frame::paint(HDC dc, const Progress_bar_state& s) const {
     ::GetClientRect(m_hWnd, &client);
     const int w = client.right;
     const int h = client.bottom;
-    HBRUSH face = ::CreateSolidBrush(RGB(226, 226, 226));
-    ::FillRect(dc, &client, face);
-    ::DeleteObject(face);
+    ::FillRect(dc, &client, win32::Brush{::CreateSolidBrush(RGB(226, 226, 226))}.get());
     // A one-pixel frame drawn by hand: the window itself has no border.
-    HBRUSH edge = ::CreateSolidBrush(RGB(128, 128, 128));
-    ::FrameRect(dc, &client, edge);
-    ::DeleteObject(edge);
+    ::FrameRect(dc, &client, win32::Brush{::CreateSolidBrush(RGB(128, 128, 128))}.get());
 
     LOGFONTA lf{};
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
     lf.lfHeight = -::MulDiv(9, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfWeight = 800;
-    HFONT title_font = ::CreateFontIndirect(&lf);
+    const win32::Font title_font{::CreateFontIndirect(&lf)};
     lf.lfWeight = 0;
-    HFONT text_font = ::CreateFontIndirect(&lf);
-    HGDIOBJ old_font = ::SelectObject(dc, title_font);
+    const win32::Font text_font{::CreateFontIndirect(&lf)};
+    const win32::Selection font(dc, title_font.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextAlign(dc, TA_LEFT | TA_TOP);
 
     const bool titled = !s.title().empty();
     if (titled) {
-        HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(160, 160, 160));
-        HGDIOBJ old_pen = ::SelectObject(dc, pen);
-        ::MoveToEx(dc, 2, 18, nullptr);
-        ::LineTo(dc, w - 3, 18);
-        ::SelectObject(dc, old_pen);
-        ::DeleteObject(pen);
+        {
+            const win32::Pen grey{::CreatePen(PS_SOLID, 1, RGB(160, 160, 160))};
+            const win32::Selection pen(dc, grey.get());
+            ::MoveToEx(dc, 2, 18, nullptr);
+            ::LineTo(dc, w - 3, 18);
+        }
         ::SetTextColor(dc, RGB(0, 0, 0));
         const std::string title = s.title().substr(0, 99);
         ::TextOut(dc, 10, 2, title.c_str(), static_cast<int>(title.size()));
     }
     const RECT track{25, 7 + (titled ? 17 : 0), w - 25, h - 8};
-    HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
-    ::FillRect(dc, &track, white);
-    ::DeleteObject(white);
+    ::FillRect(dc, &track, win32::Brush{::CreateSolidBrush(RGB(255, 255, 255))}.get());
     RECT bar = track;
     bar.right = track.left +
                 static_cast<int>(static_cast<long long>(track.right - track.left) * s.fraction() / 10000);
     if (bar.right > bar.left)
         Gradient_mgr::instance().draw_color_gradient_shaded(dc, s.bar_colour(), 20, bar, 34, 0, 1);
 
-    ::SelectObject(dc, text_font);
+    font.select(text_font.get());
     ::SetTextColor(dc, RGB(0, 0, 0));
     const std::string text = s.text().substr(0, 199);
     SIZE extent{};
@@ -375,7 +365,4 @@ void Progress_bar_frame::paint(HDC dc, const Progress_bar_state& s) const {
     const int tx = track.left + (track.right - track.left) / 2 - extent.cx / 2;
     const int ty = track.top + (track.bottom - track.top) / 2 - extent.cy / 2;
     ::TextOut(dc, tx, ty, text.c_str(), static_cast<int>(text.size()));
-    ::SelectObject(dc, old_font);
-    ::DeleteObject(title_font);
-    ::DeleteObject(text_font);
 }
