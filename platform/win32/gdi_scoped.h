@@ -98,6 +98,21 @@ private:
     HGDIOBJ m_previous;
 };
 
+// An off-screen picture: a memory DC with a bitmap of its own selected, the usual double buffer.
+class Memory_bitmap {
+public:
+    Memory_bitmap(HDC compatible_with, int width, int height) noexcept
+        : m_dc(compatible_with), m_bitmap(::CreateCompatibleBitmap(compatible_with, width, height)),
+          m_selected(m_dc.get(), m_bitmap.get()) {}
+    [[nodiscard]] HDC dc() const noexcept { return m_dc.get(); }
+    [[nodiscard]] HBITMAP bitmap() const noexcept { return m_bitmap.get(); }
+
+private:
+    Memory_dc m_dc;
+    Gdi_object<HBITMAP> m_bitmap;
+    Selection m_selected;
+};
+
 // The whole DC state (objects, colours, modes, clip, origin) saved for a scope and restored at its end.
 class Saved_dc {
 public:

@@ -1,5 +1,8 @@
 #include "controls/CCalendarComponent.h"
 
+#include "controls/popup_skin.h"
+
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -368,26 +371,7 @@ void CCalendarComponent::LoseMouse() {
 }
 
 void CCalendarComponent::OnPaint() {
-    PAINTSTRUCT ps{};
-    HDC paint = ::BeginPaint(m_hWnd, &ps);
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    HDC mem = ::CreateCompatibleDC(paint);
-    const int saved = ::SaveDC(mem);
-    HBITMAP bmp =
-        ::CreateCompatibleBitmap(paint, client.right - client.left + 2, client.bottom - client.top + 2);
-    HGDIOBJ old = ::SelectObject(mem, bmp);
-    HRGN clip = ::CreateRectRgnIndirect(&ps.rcPaint);
-    ::SelectClipRgn(mem, clip);
-    Draw(CDC::FromHandle(mem));
-    ::BitBlt(paint, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-             ps.rcPaint.bottom - ps.rcPaint.top, mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
-    ::SelectObject(mem, old);
-    ::RestoreDC(mem, saved);
-    ::DeleteObject(clip);
-    ::DeleteObject(bmp);
-    ::DeleteDC(mem);
-    ::EndPaint(m_hWnd, &ps);
+    paint_double_buffered(m_hWnd, [this](HDC buffer, const RECT&) { Draw(CDC::FromHandle(buffer)); });
 }
 
 BOOL CCalendarComponent::OnEraseBkgnd(CDC*) {

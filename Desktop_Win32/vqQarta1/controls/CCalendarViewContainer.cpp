@@ -2,6 +2,7 @@
 
 #include "controls/control_window.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -41,20 +42,12 @@ SIZE text_size(HDC dc, const std::string& text) {
 // Selects the component's font for the lifetime of the object.
 class Font_scope {
 public:
-    Font_scope(HDC dc, const LOGFONTA* font) : m_dc(dc), m_font(::CreateFontIndirect(font)) {
-        m_old = ::SelectObject(dc, m_font);
-    }
-    ~Font_scope() {
-        ::SelectObject(m_dc, m_old);
-        ::DeleteObject(m_font);
-    }
-    Font_scope(const Font_scope&) = delete;
-    Font_scope& operator=(const Font_scope&) = delete;
+    Font_scope(HDC dc, const LOGFONTA* font)
+        : m_font(::CreateFontIndirect(font)), m_selected(dc, m_font.get()) {}
 
 private:
-    HDC m_dc;
-    HFONT m_font;
-    HGDIOBJ m_old;
+    win32::Font m_font;
+    win32::Selection m_selected;
 };
 
 void sunken_frame(HDC dc, const RECT& r) {

@@ -5,6 +5,7 @@
 #include "controls/CColorControll.h"
 #include "controls/hvs_color.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -202,19 +203,16 @@ void CColorBarCtrl::OnPaint() {
     CPaintDC paint(this);
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
+    const win32::Memory_bitmap buffer(paint.m_hDC, client.right, client.bottom);
     CDC mem;
-    mem.Attach(::CreateCompatibleDC(paint.m_hDC));
-    HBITMAP bitmap = ::CreateCompatibleBitmap(paint.m_hDC, client.right, client.bottom);
-    HGDIOBJ old = ::SelectObject(mem.m_hDC, bitmap);
+    mem.Attach(buffer.dc());
     fill(mem.m_hDC, client, ::GetSysColor(COLOR_BTNFACE));
     if (::GetFocus() == m_hWnd)
         ::DrawFocusRect(mem.m_hDC, &client);
     DrawTrack(&mem);
     DrawMarkers(&mem);
     ::BitBlt(paint.m_hDC, 0, 0, client.right, client.bottom, mem.m_hDC, 0, 0, SRCCOPY);
-    ::SelectObject(mem.m_hDC, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(mem.Detach());
+    mem.Detach(); // the buffer deletes its DC
 }
 
 BOOL CColorBarCtrl::OnEraseBkgnd(CDC*) {
@@ -247,9 +245,9 @@ void CColorBarCtrl::DrawMarkers(CDC* dc) {
     const int pos = PositionOf(m_curValue);
     const int lead = static_cast<int>(pos - 4.5);
     const int across_size = IsVertical() ? client.right : client.bottom;
-    HBRUSH brush = ::CreateSolidBrush(RGB(0x7F, 0x7F, 0x7F));
-    HGDIOBJ old_brush = ::SelectObject(dc->m_hDC, brush);
-    HGDIOBJ old_pen = ::SelectObject(dc->m_hDC, ::GetStockObject(NULL_PEN));
+    const win32::Brush grey{::CreateSolidBrush(RGB(0x7F, 0x7F, 0x7F))};
+    const win32::Selection brush(dc->m_hDC, grey.get());
+    const win32::Selection pen(dc->m_hDC, ::GetStockObject(NULL_PEN));
     const int old_rop = ::SetROP2(dc->m_hDC, R2_NOTXORPEN);
     const int old_fill = ::SetPolyFillMode(dc->m_hDC, ALTERNATE);
     auto triangle = [&](int base, int apex) {
@@ -272,9 +270,6 @@ void CColorBarCtrl::DrawMarkers(CDC* dc) {
         triangle(inset, inset + marker_depth);
     ::SetPolyFillMode(dc->m_hDC, old_fill);
     ::SetROP2(dc->m_hDC, old_rop);
-    ::SelectObject(dc->m_hDC, old_pen);
-    ::SelectObject(dc->m_hDC, old_brush);
-    ::DeleteObject(brush);
 }
 
 void CColorBarCtrl::OnLButtonDown(UINT, CPoint point) {

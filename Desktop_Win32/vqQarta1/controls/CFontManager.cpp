@@ -3,6 +3,7 @@
 #include "vqcore/string_collate.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -70,11 +71,8 @@ void CFontManager::Clear() {
 }
 
 void CFontManager::Enumerate(BYTE charset) {
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    ::ReleaseDC(nullptr, screen);
-    EnumerateEx(dc, charset);
-    ::DeleteDC(dc);
+    const win32::Memory_dc dc(win32::Window_dc(nullptr).get());
+    EnumerateEx(dc.get(), charset);
 }
 
 void CFontManager::EnumerateEx(HDC dc, BYTE charset, const char* face) {

@@ -7,6 +7,7 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_value.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -755,17 +756,14 @@ BOOL CPaletteControl::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
 // ---- Painting
 
 void CPaletteControl::DrawCell(HDC dc, COLORREF color, RECT r, bool swatch) {
-    const int saved = ::SaveDC(dc);
+    const win32::Saved_dc saved(dc);
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
     const bool enabled =
         GetSafeHwnd() != nullptr && ::IsWindowEnabled(m_hWnd) && m_nControlState != state_disabled;
     if (color == empty_value) {
         controls::fill(dc, RECT{r.left, r.top, r.right + 1, r.bottom + 1}, face);
-        HBRUSH b = ::CreateSolidBrush(shadow);
-        ::FrameRect(dc, &r, b);
-        ::DeleteObject(b);
-        ::RestoreDC(dc, saved);
+        ::FrameRect(dc, &r, win32::Brush{::CreateSolidBrush(shadow)}.get());
         return;
     }
     if (color == no_color_value && enabled) {
@@ -781,14 +779,11 @@ void CPaletteControl::DrawCell(HDC dc, COLORREF color, RECT r, bool swatch) {
         const COLORREF shown = (!swatch && !enabled) || color == no_color_value ? shadow : color;
         controls::fill(dc, r, shown);
     }
-    HPEN pen = ::CreatePen(PS_SOLID, 1, face);
-    HGDIOBJ old = ::SelectObject(dc, pen);
+    const win32::Pen face_pen{::CreatePen(PS_SOLID, 1, face)};
+    const win32::Selection pen(dc, face_pen.get());
     ::MoveToEx(dc, r.left, r.bottom, nullptr);
     ::LineTo(dc, r.right, r.bottom);
     ::LineTo(dc, r.right, r.top - 1);
-    ::SelectObject(dc, old);
-    ::DeleteObject(pen);
-    ::RestoreDC(dc, saved);
 }
 
 void CPaletteControl::OnPaint() {
@@ -866,12 +861,11 @@ void CPaletteControl::OnPaint() {
             const RECT r = KeyRect(m_selectionKey);
             const COLORREF c = KeyToColor(m_selectionKey);
             const COLORREF frame = c == no_color_value || c == empty_value ? face : c;
-            HBRUSH b = ::CreateSolidBrush(frame);
+            const win32::Brush b{::CreateSolidBrush(frame)};
             RECT outer = r;
-            ::FrameRect(dc, &outer, b);
+            ::FrameRect(dc, &outer, b.get());
             ::InflateRect(&outer, -1, -1);
-            ::FrameRect(dc, &outer, b);
-            ::DeleteObject(b);
+            ::FrameRect(dc, &outer, b.get());
             if (c == no_color_value || c == empty_value) {
                 RECT inner = r;
                 ::InflateRect(&inner, -4, -4);

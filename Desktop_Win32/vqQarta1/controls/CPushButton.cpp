@@ -4,11 +4,13 @@
 
 #include "figura/gdi_objects.h"
 #include "figura/ui_settings.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -289,8 +291,8 @@ void CPushButton::DrawContent(CDC* pdc, int left, int top, int right, int bottom
     const bool focused = IsFocusedTabStop();
     const bool inactive = IsInactive();
     const bool checked = m_checkState == 1;
-    HFONT font = ::CreateFontIndirect(&m_logFont);
-    HGDIOBJ old_font = ::SelectObject(dc, font);
+    const win32::Font font{::CreateFontIndirect(&m_logFont)};
+    std::optional<win32::Selection> selected_font(std::in_place, dc, font.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(inactive ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     const std::string caption = GetCaptionText();
@@ -338,9 +340,7 @@ void CPushButton::DrawContent(CDC* pdc, int left, int top, int right, int bottom
         RECT edge = r;
         ::DrawEdge(dc, &edge, (pressed || checked) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         if (m_bDefault) {
-            HBRUSH frame = ::CreateSolidBrush(::GetSysColor(COLOR_WINDOWFRAME));
-            ::FrameRect(dc, &r, frame);
-            ::DeleteObject(frame);
+            ::FrameRect(dc, &r, win32::Brush{::CreateSolidBrush(::GetSysColor(COLOR_WINDOWFRAME))}.get());
         }
         RECT text = r;
         if (pressed || checked)
@@ -353,8 +353,7 @@ void CPushButton::DrawContent(CDC* pdc, int left, int top, int right, int bottom
             ::DrawFocusRect(dc, &f);
         }
     }
-    ::SelectObject(dc, old_font);
-    ::DeleteObject(font);
+    selected_font.reset();
     if (IsActive())
         for (WORD part : {WORD{part_right}, WORD{part_left}, WORD{part_top}, WORD{part_bottom}})
             if (m_arrows & CCalendarComponent::PartToArrow(part))

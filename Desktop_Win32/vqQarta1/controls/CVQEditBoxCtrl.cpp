@@ -4,6 +4,7 @@
 
 #include "mfc/afx_gdi.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -327,17 +328,14 @@ void CVQEditBoxCtrl::OnPaint() {
     ::GetClientRect(m_hWnd, &client);
     const HDC dc = paint.m_hDC;
     const bool live = IsWindowEnabled() && IsWindowVisible();
-    HBRUSH back = ::CreateSolidBrush(::GetSysColor(live ? COLOR_WINDOW : COLOR_BTNFACE));
-    ::FillRect(dc, &client, back);
-    ::DeleteObject(back);
+    ::FillRect(dc, &client,
+               win32::Brush{::CreateSolidBrush(::GetSysColor(live ? COLOR_WINDOW : COLOR_BTNFACE))}.get());
     // A sunken border on the outer pixel row.
     auto line = [dc](int x0, int y0, int x1, int y1, COLORREF c) {
-        HPEN pen = ::CreatePen(PS_SOLID, 1, c);
-        HGDIOBJ old = ::SelectObject(dc, pen);
+        const win32::Pen coloured{::CreatePen(PS_SOLID, 1, c)};
+        const win32::Selection pen(dc, coloured.get());
         ::MoveToEx(dc, x0, y0, nullptr);
         ::LineTo(dc, x1, y1);
-        ::SelectObject(dc, old);
-        ::DeleteObject(pen);
     };
     const COLORREF shadow = ::GetSysColor(COLOR_3DSHADOW), light = ::GetSysColor(COLOR_3DHIGHLIGHT);
     line(0, client.bottom - 1, 0, 0, shadow);

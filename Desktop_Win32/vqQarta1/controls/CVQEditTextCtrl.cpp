@@ -11,6 +11,7 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -627,9 +628,7 @@ void CVQEditTextCtrl::ApplyFontAndColours() {
         given = true;
     }
     if (!SensorText(11).empty()) {
-        HDC screen = ::CreateCompatibleDC(nullptr);
-        const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-        ::DeleteDC(screen);
+        const int dpi = ::GetDeviceCaps(win32::Memory_dc(nullptr).get(), LOGPIXELSY);
         font.lfHeight = te::font_height(static_cast<int>(te::caret_integer(SensorGetValue(11))), dpi);
         given = true;
     }
@@ -772,9 +771,13 @@ void CVQEditTextCtrl::PaintGutter() {
     const int left = origin.x - window.left - width, top = origin.y - window.top;
     const int height = client.bottom;
     HDC wdc = ::GetWindowDC(m_hWnd);
-    HDC mem = ::CreateCompatibleDC(wdc);
-    HBITMAP bmp = ::CreateCompatibleBitmap(wdc, width, std::max(height, 1));
-    HGDIOBJ old_bmp = ::SelectObject(mem, bmp);
+    paint_gutter_picture(wdc, left, top, width, height);
+    ::ReleaseDC(m_hWnd, wdc);
+}
+
+void CVQEditTextCtrl::paint_gutter_picture(HDC wdc, int left, int top, int width, int height) {
+    const win32::Memory_bitmap picture(wdc, width, std::max(height, 1));
+    HDC mem = picture.dc();
     controls::fill(mem, RECT{0, 0, width, height},
                    ::GetSysColor(IsEditable() ? COLOR_WINDOW : COLOR_BTNFACE));
     const int h = std::max(m_pEditor->get_line_height(nullptr, 0), 1);
@@ -783,18 +786,16 @@ void CVQEditTextCtrl::PaintGutter() {
     // The execution arrow.
     if (const int exec = m_pEditor->get_execution_line(); exec >= first && exec <= last) {
         const int y = (exec - first + 1) * h;
-        HPEN pen = ::CreatePen(PS_SOLID, 2, RGB(0, 0, 255));
-        HGDIOBJ old = ::SelectObject(mem, pen);
+        const win32::Pen blue{::CreatePen(PS_SOLID, 2, RGB(0, 0, 255))};
+        const win32::Selection pen(mem, blue.get());
         const POINT pts[] = {{2, y - 12}, {2, y - 4}, {9, y - 8}, {2, y - 12}};
         ::Polyline(mem, pts, 4);
-        ::SelectObject(mem, old);
-        ::DeleteObject(pen);
     }
     if (m_bExtendedHeader) {
         // The numbers in the text's own font, so that they sit on its rows.
         const LOGFONT lf = m_viewer->GetLogFont();
-        HFONT font = ::CreateFontIndirect(&lf);
-        HGDIOBJ old_font = ::SelectObject(mem, font);
+        const win32::Font font{::CreateFontIndirect(&lf)};
+        const win32::Selection selected(mem, font.get());
         ::SetBkMode(mem, TRANSPARENT);
         ::SetTextAlign(mem, TA_RIGHT);
         for (int line = first; line <= last; ++line) {
@@ -804,14 +805,8 @@ void CVQEditTextCtrl::PaintGutter() {
             const std::string number = std::to_string(line + 1);
             ::TextOut(mem, x + 15, row_top + 2, number.c_str(), static_cast<int>(number.size()));
         }
-        ::SelectObject(mem, old_font);
-        ::DeleteObject(font);
     }
     ::BitBlt(wdc, left, top, width, height, mem, 0, 0, SRCCOPY);
-    ::SelectObject(mem, old_bmp);
-    ::DeleteObject(bmp);
-    ::DeleteDC(mem);
-    ::ReleaseDC(m_hWnd, wdc);
 }
 
 // --- messages

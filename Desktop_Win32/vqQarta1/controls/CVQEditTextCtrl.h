@@ -157,6 +157,8 @@ private:
     void OnVScroll(UINT code, int pos);
     void OnHScroll(UINT code, int pos);
     void PaintGutter();
+    // The gutter drawn off screen at its place in the window DC: the execution arrow and line numbers.
+    void paint_gutter_picture(HDC window_dc, int left, int top, int width, int height);
     void ReleaseSharedDiff();
     std::string SensorText(long id);
 

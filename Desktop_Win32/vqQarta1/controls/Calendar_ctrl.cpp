@@ -8,10 +8,12 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 #include "vqcore/string_collate.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -48,28 +50,19 @@ void text_at(HDC dc, int x, int y, const std::string& text) {
 class Font_slot {
 public:
     explicit Font_slot(HDC dc) : m_dc(dc) {}
-    ~Font_slot() {
-        if (m_font != nullptr) {
-            ::SelectObject(m_dc, m_old);
-            ::DeleteObject(m_font);
-        }
-    }
-    Font_slot(const Font_slot&) = delete;
-    Font_slot& operator=(const Font_slot&) = delete;
     void use(int points, int weight, int pixel_height = 0) {
-        HFONT f = make_popup_font(m_dc, points, weight, pixel_height);
-        HGDIOBJ previous = ::SelectObject(m_dc, f);
-        if (m_font == nullptr)
-            m_old = previous;
+        win32::Font font = make_popup_font(m_dc, points, weight, pixel_height);
+        if (m_selection)
+            m_selection->select(font.get());
         else
-            ::DeleteObject(m_font);
-        m_font = f;
+            m_selection.emplace(m_dc, font.get());
+        m_font = std::move(font);
     }
 
 private:
     HDC m_dc;
-    HGDIOBJ m_old = nullptr;
-    HFONT m_font = nullptr;
+    win32::Font m_font; // deleted after the selection put the DC's own font back
+    std::optional<win32::Selection> m_selection;
 };
 
 } // namespace
@@ -542,14 +535,14 @@ void Calendar_ctrl::paint_years(HDC dc) {
 }
 
 void Calendar_ctrl::paint_months(HDC dc) {
-    HPEN pen = ::CreatePen(PS_SOLID, 1, controls::popup_text_color);
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
-    for (int x : m_layout.month_separator_x) {
-        ::MoveToEx(dc, x, m_layout.month_separator_top, nullptr);
-        ::LineTo(dc, x, m_layout.month_separator_bottom);
+    {
+        const win32::Pen separator{::CreatePen(PS_SOLID, 1, controls::popup_text_color)};
+        const win32::Selection pen(dc, separator.get());
+        for (int x : m_layout.month_separator_x) {
+            ::MoveToEx(dc, x, m_layout.month_separator_top, nullptr);
+            ::LineTo(dc, x, m_layout.month_separator_bottom);
+        }
     }
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(pen);
 
     Font_slot font(dc);
     ::SetTextAlign(dc, TA_RIGHT | TA_BOTTOM);
@@ -575,14 +568,14 @@ void Calendar_ctrl::paint_days(HDC dc) {
                 weekday_label(column).c_str());
     }
     ::SetTextColor(dc, controls::popup_text_color);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, controls::popup_text_color);
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
-    for (int y : m_layout.row_line_y) {
-        ::MoveToEx(dc, m_layout.row_line_left, y, nullptr);
-        ::LineTo(dc, m_layout.row_line_right, y);
+    {
+        const win32::Pen row_line{::CreatePen(PS_SOLID, 1, controls::popup_text_color)};
+        const win32::Selection pen(dc, row_line.get());
+        for (int y : m_layout.row_line_y) {
+            ::MoveToEx(dc, m_layout.row_line_left, y, nullptr);
+            ::LineTo(dc, m_layout.row_line_right, y);
+        }
     }
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(pen);
 
     ::SetTextAlign(dc, TA_RIGHT | TA_BOTTOM);
     const int first = first_column();

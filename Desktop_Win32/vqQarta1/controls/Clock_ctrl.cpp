@@ -6,6 +6,7 @@
 #include "controls/popup_skin.h"
 
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -218,29 +219,27 @@ void Clock_ctrl::paint_face(HDC dc, const RECT& face) {
     ::SetTextColor(dc, controls::popup_text_color);
     ::SetTextAlign(dc, TA_LEFT | TA_TOP);
     auto with_font = [dc](int points, int weight, auto draw) {
-        HFONT f = make_popup_font(dc, points, weight);
-        HGDIOBJ old = ::SelectObject(dc, f);
+        const win32::Font font = make_popup_font(dc, points, weight);
+        const win32::Selection selected(dc, font.get());
         draw();
-        ::SelectObject(dc, old);
-        ::DeleteObject(f);
     };
     with_font(m_layout.small_font, FW_NORMAL,
               [&] { text_at(dc, m_layout.close.left + 1, m_layout.close.top + 1, "[X]"); });
     with_font(m_layout.big_font, FW_NORMAL,
               [&] { text_at(dc, m_layout.half.left + 1, m_layout.half.top + 1, m_nightHalf ? "00" : "12"); });
 
-    HPEN marker_pen = ::CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
-    HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 0));
-    HGDIOBJ old_pen = ::SelectObject(dc, marker_pen);
-    HGDIOBJ old_brush = ::SelectObject(dc, brush);
+    const win32::Pen marker_pen{::CreatePen(PS_SOLID, 1, RGB(128, 128, 128))};
+    const win32::Pen hand_pen{::CreatePen(PS_SOLID, 1, RGB(0, 0, 0))};
+    const win32::Brush black{::CreateSolidBrush(RGB(0, 0, 0))};
+    const win32::Selection pen(dc, marker_pen.get());
+    const win32::Selection brush(dc, black.get());
     for (std::size_t k = 0; k < 12; ++k) {
         ::Polygon(dc, m_layout.outer_markers[k].data(), 8);
         ::Polygon(dc, m_layout.inner_markers[k].data(), 8);
     }
     const vq_date date = m_owner.get_date();
     const int H = date.IsNull() ? 0 : date.GetHour(), M = date.IsNull() ? 0 : date.GetMinute();
-    HPEN hand_pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-    ::SelectObject(dc, hand_pen);
+    pen.select(hand_pen.get());
     auto hand = [&](const std::array<POINT, 4>& pts, double angle) {
         std::array<POINT, 4> turned{};
         for (std::size_t n = 0; n < 4; ++n)
@@ -249,11 +248,6 @@ void Clock_ctrl::paint_face(HDC dc, const RECT& face) {
     };
     hand(m_layout.minute_hand, M * pi / 30);
     hand(m_layout.hour_hand, H * pi / 6 + M * pi / 360);
-    ::SelectObject(dc, old_pen);
-    ::SelectObject(dc, old_brush);
-    ::DeleteObject(hand_pen);
-    ::DeleteObject(marker_pen);
-    ::DeleteObject(brush);
 
     if (m_timeMode != 2 || date.IsNull())
         return;

@@ -6,6 +6,7 @@
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
 #include "vqkernel/script_value.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -15,12 +16,10 @@
 namespace {
 
 void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF c) {
-    HPEN pen = ::CreatePen(PS_SOLID, 1, c);
-    HGDIOBJ old = ::SelectObject(dc, pen);
+    const win32::Pen coloured{::CreatePen(PS_SOLID, 1, c)};
+    const win32::Selection pen(dc, coloured.get());
     ::MoveToEx(dc, x0, y0, nullptr);
     ::LineTo(dc, x1, y1);
-    ::SelectObject(dc, old);
-    ::DeleteObject(pen);
 }
 
 void frame_3d(HDC dc, const RECT& r, COLORREF top_left, COLORREF bottom_right) {
@@ -128,11 +127,9 @@ void Color_combo_ctrl::paint() {
         s.right -= (s.bottom - s.top) + 2 + 3;
         const POINT box[] = {
             {s.left, s.top}, {s.right, s.top}, {s.right, s.bottom}, {s.left, s.bottom}, {s.left, s.top}};
-        HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-        HGDIOBJ old = ::SelectObject(dc, pen);
+        const win32::Pen black{::CreatePen(PS_SOLID, 1, RGB(0, 0, 0))};
+        const win32::Selection pen(dc, black.get());
         ::Polyline(dc, box, 5);
-        ::SelectObject(dc, old);
-        ::DeleteObject(pen);
     } else {
         if (focused && GetControlState() == state_normal) {
             s.left += 2;
@@ -152,14 +149,13 @@ void Color_combo_ctrl::paint() {
     }
     const int cx = b.right - bw / 2;
     const POINT arrow[] = {{cx - 3, c.top + bh / 2}, {cx + 3, c.top + bh / 2}, {cx, c.bottom - bh / 2}};
-    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(100, 100, 100));
-    HBRUSH brush = ::CreateSolidBrush(RGB(100, 100, 100));
-    HGDIOBJ old_pen = ::SelectObject(dc, pen), old_brush = ::SelectObject(dc, brush);
-    ::Polygon(dc, arrow, 3);
-    ::SelectObject(dc, old_pen);
-    ::SelectObject(dc, old_brush);
-    ::DeleteObject(pen);
-    ::DeleteObject(brush);
+    {
+        const win32::Pen grey_pen{::CreatePen(PS_SOLID, 1, RGB(100, 100, 100))};
+        const win32::Brush grey_brush{::CreateSolidBrush(RGB(100, 100, 100))};
+        const win32::Selection pen(dc, grey_pen.get());
+        const win32::Selection brush(dc, grey_brush.get());
+        ::Polygon(dc, arrow, 3);
+    }
     const bool open = is_popup_visible();
     frame_3d(dc, b, ::GetSysColor(open ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT),
              ::GetSysColor(open ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW));

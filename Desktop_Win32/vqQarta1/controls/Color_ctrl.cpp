@@ -7,6 +7,7 @@
 #include "controls/popup_skin.h"
 
 #include "figura/gdi_objects.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -475,8 +476,8 @@ void Color_ctrl::repaint() {
 }
 
 void Color_ctrl::paint_field_labels(HDC dc) {
-    HFONT font = make_popup_font(dc, m_layout.font_size, 400);
-    HGDIOBJ old = ::SelectObject(dc, font);
+    const win32::Font font = make_popup_font(dc, m_layout.font_size, 400);
+    const win32::Selection selected(dc, font.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, controls::popup_text_color);
     ::SetTextAlign(dc, TA_LEFT | TA_TOP);
@@ -484,8 +485,6 @@ void Color_ctrl::paint_field_labels(HDC dc) {
         {"R:", m_layout.red_field}, {"G:", m_layout.green_field}, {"B:", m_layout.blue_field}};
     for (const auto& [text, r] : labels)
         text_at(dc, r.left - 16, r.top + 2, text);
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
 }
 
 void Color_ctrl::paint_face(HDC dc, const RECT& face) {
@@ -494,15 +493,15 @@ void Color_ctrl::paint_face(HDC dc, const RECT& face) {
         return;
     }
     paint_popup_skin(dc, face, m_layout.corner_radius);
-    HFONT font = make_popup_font(dc, m_layout.font_size, 400);
-    HGDIOBJ old = ::SelectObject(dc, font);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, controls::popup_text_color);
-    ::SetTextAlign(dc, TA_LEFT | TA_TOP);
-    text_at(dc, m_layout.mode_button.left + 1, m_layout.mode_button.top + 1, "Altri (RGB)");
-    text_at(dc, m_layout.confirm.left + 1, m_layout.confirm.top + 1, "CONFERMA");
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
+    {
+        const win32::Font font = make_popup_font(dc, m_layout.font_size, 400);
+        const win32::Selection selected(dc, font.get());
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, controls::popup_text_color);
+        ::SetTextAlign(dc, TA_LEFT | TA_TOP);
+        text_at(dc, m_layout.mode_button.left + 1, m_layout.mode_button.top + 1, "Altri (RGB)");
+        text_at(dc, m_layout.confirm.left + 1, m_layout.confirm.top + 1, "CONFERMA");
+    }
 
     const int pitch_x = m_layout.cell_width + m_layout.gap, pitch_y = m_layout.cell_height + m_layout.gap;
     const int shown = std::min(color_count(), m_layout.columns * m_layout.columns);

@@ -5,6 +5,7 @@
 #include "controls/hsl_color.h"
 #include "controls/popup_skin.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -31,11 +32,6 @@ Color_palette_ctrl::Color_palette_ctrl(Color_ctrl& owner) : m_owner(owner) {
 }
 
 Color_palette_ctrl::~Color_palette_ctrl() {
-    if (m_imageReady) {
-        ::SelectObject(m_imageDc, m_oldImage);
-        ::DeleteDC(m_imageDc);
-        ::DeleteObject(m_image);
-    }
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
 }
@@ -86,29 +82,26 @@ LRESULT Color_palette_ctrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
 void Color_palette_ctrl::paint_face(HDC dc, const RECT& face) {
     const Color_ctrl_layout& owner = m_owner.layout();
     paint_popup_skin(dc, face, m_layout.corner_radius);
-    HFONT font = make_popup_font(dc, m_layout.font_size, 400);
-    HGDIOBJ old_font = ::SelectObject(dc, font);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, controls::popup_text_color);
-    ::SetTextAlign(dc, TA_LEFT | TA_TOP);
-    text_at(dc, m_layout.back.left + 1, m_layout.back.top + 1, "Meno");
-    text_at(dc, owner.confirm.left + 1, owner.confirm.top + 1, "CONFERMA");
-    ::SelectObject(dc, old_font);
-    ::DeleteObject(font);
+    {
+        const win32::Font font = make_popup_font(dc, m_layout.font_size, 400);
+        const win32::Selection selected(dc, font.get());
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, controls::popup_text_color);
+        ::SetTextAlign(dc, TA_LEFT | TA_TOP);
+        text_at(dc, m_layout.back.left + 1, m_layout.back.top + 1, "Meno");
+        text_at(dc, owner.confirm.left + 1, owner.confirm.top + 1, "CONFERMA");
+    }
 
     // The field is computed once, pixel by pixel, and copied on every painting.
     const int fw = m_layout.field.right - m_layout.field.left + 1,
               fh = m_layout.field.bottom - m_layout.field.top + 1;
-    if (!m_imageReady) {
-        m_imageDc = ::CreateCompatibleDC(dc);
-        m_image = ::CreateCompatibleBitmap(dc, fw, fh);
-        m_oldImage = ::SelectObject(m_imageDc, m_image);
-        m_imageReady = true;
+    if (!m_image) {
+        m_image = std::make_unique<win32::Memory_bitmap>(dc, fw, fh);
         for (int r = 0; r < fh; ++r)
             for (int c = 0; c < fw; ++c)
-                ::SetPixel(m_imageDc, c, r, controls::rgb_of_hsl({c, 240 - r, 120}));
+                ::SetPixel(m_image->dc(), c, r, controls::rgb_of_hsl({c, 240 - r, 120}));
     }
-    ::BitBlt(dc, m_layout.field.left, m_layout.field.top, fw, fh, m_imageDc, 0, 0, SRCCOPY);
+    ::BitBlt(dc, m_layout.field.left, m_layout.field.top, fw, fh, m_image->dc(), 0, 0, SRCCOPY);
 
     const COLORREF colour = m_owner.get_color() & 0xFFFFFF;
     controls::Hsl hsl = controls::hsl_of_rgb(colour);
@@ -120,12 +113,13 @@ void Color_palette_ctrl::paint_face(HDC dc, const RECT& face) {
     controls::fill(dc, m_layout.swatch, colour);
 
     hsl.saturation = std::min(hsl.saturation, 240);
-    HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(BLACK_BRUSH));
-    const int ax = m_layout.bar_left + hsl.lightness,
-              ay = m_layout.bar_top + m_layout.bar_height + m_layout.marker_gap;
-    const POINT triangle[] = {{ax, ay}, {ax - 5, ay + 15}, {ax + 5, ay + 15}};
-    ::Polygon(dc, triangle, 3);
-    ::SelectObject(dc, old_brush);
+    {
+        const win32::Selection brush(dc, ::GetStockObject(BLACK_BRUSH));
+        const int ax = m_layout.bar_left + hsl.lightness,
+                  ay = m_layout.bar_top + m_layout.bar_height + m_layout.marker_gap;
+        const POINT triangle[] = {{ax, ay}, {ax - 5, ay + 15}, {ax + 5, ay + 15}};
+        ::Polygon(dc, triangle, 3);
+    }
 
     const int cx = m_layout.field.left + hsl.hue, cy = m_layout.field.top + 240 - hsl.saturation;
     const COLORREF black = RGB(0, 0, 0);

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "mfc/afx_frame.h"
+#include "win32/gdi_scoped.h"
+
+#include <memory>
 
 class Color_ctrl;
 
@@ -31,7 +34,7 @@ public:
     // A click or a drag at a point of the colour popup's client area.
     void on_click(UINT flags, POINT point);
     void paint_face(HDC dc, const RECT& face);
-    bool is_image_ready() const { return m_imageReady; }
+    bool is_image_ready() const { return m_image != nullptr; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -40,8 +43,5 @@ protected:
 private:
     Color_palette_layout m_layout;
     Color_ctrl& m_owner;
-    HBITMAP m_image = nullptr;
-    HDC m_imageDc = nullptr;
-    HGDIOBJ m_oldImage = nullptr;
-    bool m_imageReady = false;
+    std::unique_ptr<win32::Memory_bitmap> m_image; // the hue-saturation field, drawn once
 };

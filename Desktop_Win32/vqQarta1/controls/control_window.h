@@ -2,6 +2,7 @@
 // procedure is the default one) and a solid fill.
 #pragma once
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -40,28 +41,22 @@ inline INT_PTR whole_window_tool(HWND wnd, std::string& tip, POINT point, TOOLIN
 }
 
 inline void fill(HDC dc, const RECT& r, COLORREF c) {
-    HBRUSH b = ::CreateSolidBrush(c);
-    ::FillRect(dc, &r, b);
-    ::DeleteObject(b);
+    ::FillRect(dc, &r, win32::Brush{::CreateSolidBrush(c)}.get());
 }
 
 // Answers WM_PAINT by drawing into a buffer the size of the client area first, so a repaint never
 // flickers; draw gets the buffer's device context.
-template <class Draw>
-void paint_buffered(HWND wnd, Draw&& draw) {
+template <class Draw> void paint_buffered(HWND wnd, Draw&& draw) {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(wnd, &ps);
     RECT client{};
     ::GetClientRect(wnd, &client);
-    HDC buffer = ::CreateCompatibleDC(dc);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, client.right > 1 ? client.right : 1,
-                                              client.bottom > 1 ? client.bottom : 1);
-    HGDIOBJ old = ::SelectObject(buffer, bitmap);
-    draw(buffer);
-    ::BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
-    ::SelectObject(buffer, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(buffer);
+    {
+        const win32::Memory_bitmap buffer(dc, client.right > 1 ? client.right : 1,
+                                          client.bottom > 1 ? client.bottom : 1);
+        draw(buffer.dc());
+        ::BitBlt(dc, 0, 0, client.right, client.bottom, buffer.dc(), 0, 0, SRCCOPY);
+    }
     ::EndPaint(wnd, &ps);
 }
 

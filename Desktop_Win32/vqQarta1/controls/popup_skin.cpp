@@ -1,5 +1,6 @@
 #include "controls/popup_skin.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -17,13 +18,12 @@ void rounded_rect_path(HDC dc, const RECT& r, int radius) {
 }
 
 HRGN make_popup_region(int width, int height, int radius) {
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    ::BeginPath(dc);
-    rounded_rect_path(dc, RECT{0, 0, width, height}, radius);
-    ::CloseFigure(dc);
-    ::EndPath(dc);
-    HRGN rgn = ::PathToRegion(dc);
-    ::DeleteDC(dc);
+    const win32::Memory_dc dc(nullptr);
+    ::BeginPath(dc.get());
+    rounded_rect_path(dc.get(), RECT{0, 0, width, height}, radius);
+    ::CloseFigure(dc.get());
+    ::EndPath(dc.get());
+    HRGN rgn = ::PathToRegion(dc.get());
     // A path the raster cannot turn into a region still leaves a usable square popup.
     return rgn != nullptr ? rgn : ::CreateRectRgn(0, 0, width, height);
 }
@@ -34,25 +34,21 @@ void paint_popup_skin(HDC dc, const RECT& face, int radius) {
     for (int y = face.top; y < face.bottom; ++y) {
         const int lift = 22 - 22 * (y - face.top) / height; // 248 down to 226
         const BYTE g = static_cast<BYTE>(226 + lift);
-        HBRUSH b = ::CreateSolidBrush(RGB(g, g, g));
         RECT line{face.left, y, face.right, y + 1};
-        ::FillRect(dc, &line, b);
-        ::DeleteObject(b);
+        ::FillRect(dc, &line, win32::Brush{::CreateSolidBrush(RGB(g, g, g))}.get());
     }
-    HPEN pen = ::CreatePen(PS_SOLID, 1, controls::popup_outline_color);
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
+    const win32::Pen outline{::CreatePen(PS_SOLID, 1, controls::popup_outline_color)};
+    const win32::Selection pen(dc, outline.get());
     rounded_rect_path(dc, RECT{face.left, face.top, face.right - 2, face.bottom - 2}, radius);
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(pen);
 }
 
-HFONT make_popup_font(HDC dc, int points, int weight, int pixel_height) {
+win32::Font make_popup_font(HDC dc, int points, int weight, int pixel_height) {
     LOGFONTA lf{};
     lf.lfHeight = points != 0 ? -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72) : -pixel_height;
     lf.lfWeight = weight;
     lf.lfCharSet = DEFAULT_CHARSET;
     std::strncpy(lf.lfFaceName, "Tahoma", sizeof lf.lfFaceName - 1);
-    return ::CreateFontIndirect(&lf);
+    return win32::Font{::CreateFontIndirect(&lf)};
 }
 
 void paint_double_buffered(HWND hwnd, const std::function<void(HDC, const RECT&)>& paint_face) {
@@ -62,19 +58,14 @@ void paint_double_buffered(HWND hwnd, const std::function<void(HDC, const RECT&)
         return;
     RECT client{};
     ::GetClientRect(hwnd, &client);
-    HDC mem = ::CreateCompatibleDC(screen);
-    const int saved = ::SaveDC(mem);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right + 2, client.bottom + 2);
-    HGDIOBJ old_bitmap = ::SelectObject(mem, bitmap);
-    HRGN clip = ::CreateRectRgnIndirect(&ps.rcPaint);
-    ::SelectClipRgn(mem, clip);
-    paint_face(mem, client);
-    ::BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-             ps.rcPaint.bottom - ps.rcPaint.top, mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
-    ::RestoreDC(mem, saved);
-    ::SelectObject(mem, old_bitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteObject(clip);
-    ::DeleteDC(mem);
+    {
+        const win32::Memory_bitmap buffer(screen, client.right + 2, client.bottom + 2);
+        const win32::Region clip{::CreateRectRgnIndirect(&ps.rcPaint)};
+        const win32::Saved_dc saved(buffer.dc());
+        ::SelectClipRgn(buffer.dc(), clip.get());
+        paint_face(buffer.dc(), client);
+        ::BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+                 ps.rcPaint.bottom - ps.rcPaint.top, buffer.dc(), ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+    }
     ::EndPaint(hwnd, &ps);
 }

@@ -2,6 +2,7 @@
 // painting through a memory bitmap so a popup never flickers.
 #pragma once
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_types.h"
 
@@ -27,8 +28,8 @@ HRGN make_popup_region(int width, int height, int radius);
 void paint_popup_skin(HDC dc, const RECT& face, int radius);
 
 // A Tahoma font of `points` at the device's resolution (weight 400 or 700), or of -pixel_height when
-// points is 0. The caller deletes it.
-HFONT make_popup_font(HDC dc, int points, int weight, int pixel_height = 0);
+// points is 0.
+win32::Font make_popup_font(HDC dc, int points, int weight, int pixel_height = 0);
 
 // Paints the window's update area through a memory bitmap: `paint_face` draws the whole face
 // (0, 0, width, height) into the memory context, and only the update rectangle reaches the window.

@@ -271,7 +271,8 @@ void Progress_bar_frame::show_now() {
     // The first picture is drawn once while the window is still hidden: fonts and the bar's shading are
     // loaded then, so the window that shows is painted at once rather than black until they are.
     paint_off_screen(win32::Window_dc(m_hWnd).get(), s, false);
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     ::GdiFlush();
 }
@@ -308,12 +309,10 @@ void Progress_bar_frame::OnPaint() {
 void Progress_bar_frame::paint_off_screen(HDC screen, const Progress_bar_state& s, bool copy) const {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    const win32::Memory_dc dc(screen);
-    const win32::Bitmap bitmap{::CreateCompatibleBitmap(screen, client.right + 1, client.bottom + 1)};
-    const win32::Selection selected(dc.get(), bitmap.get());
-    paint(dc.get(), s);
+    const win32::Memory_bitmap buffer(screen, client.right + 1, client.bottom + 1);
+    paint(buffer.dc(), s);
     if (copy)
-        ::BitBlt(screen, 0, 0, client.right, client.bottom, dc.get(), 0, 0, SRCCOPY);
+        ::BitBlt(screen, 0, 0, client.right, client.bottom, buffer.dc(), 0, 0, SRCCOPY);
 }
 
 void Progress_bar_frame::paint(HDC dc, const Progress_bar_state& s) const {

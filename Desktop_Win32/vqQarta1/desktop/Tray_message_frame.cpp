@@ -294,11 +294,9 @@ void Tray_message_frame::OnPaint() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     {
-        const win32::Memory_dc dc(screen);
-        const win32::Bitmap bitmap{::CreateCompatibleBitmap(screen, client.right + 1, client.bottom + 1)};
-        const win32::Selection selected(dc.get(), bitmap.get());
-        paint(dc.get());
-        ::BitBlt(screen, 0, 0, client.right, client.bottom, dc.get(), 0, 0, SRCCOPY);
+        const win32::Memory_bitmap buffer(screen, client.right + 1, client.bottom + 1);
+        paint(buffer.dc());
+        ::BitBlt(screen, 0, 0, client.right, client.bottom, buffer.dc(), 0, 0, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);
 }
