@@ -129,4 +129,10 @@ private:
     int m_level;
 };
 
+// Fills `r` with one colour through a brush made for the purpose.
+inline void fill_solid(HDC dc, const RECT& r, COLORREF colour) {
+    const Gdi_object<HBRUSH> brush{::CreateSolidBrush(colour)};
+    ::FillRect(dc, &r, brush.get());
+}
+
 } // namespace win32

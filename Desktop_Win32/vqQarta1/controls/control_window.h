@@ -41,7 +41,7 @@ inline INT_PTR whole_window_tool(HWND wnd, std::string& tip, POINT point, TOOLIN
 }
 
 inline void fill(HDC dc, const RECT& r, COLORREF c) {
-    ::FillRect(dc, &r, win32::Brush{::CreateSolidBrush(c)}.get());
+    win32::fill_solid(dc, r, c);
 }
 
 // Answers WM_PAINT by drawing into a buffer the size of the client area first, so a repaint never

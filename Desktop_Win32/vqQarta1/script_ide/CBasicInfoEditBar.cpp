@@ -4,6 +4,7 @@
 #include "qvm_os/thread_heap.h"
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CEditViewer.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 
@@ -66,12 +67,10 @@ void CBasicInfoEditBar::Refresh() {
 }
 
 void CBasicInfoEditBar::Draw(HDC dc, const RECT& client) const {
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FillRect(dc, &client, white);
-    DeleteObject(white);
+    win32::fill_solid(dc, client, RGB(255, 255, 255));
     // The line pen is the bar's pen while it paints; the marker pen draws only the triangle.
-    HPEN line = CreatePenIndirect(&m_linePen);
-    HGDIOBJ saved = SelectObject(dc, line);
+    const win32::Pen line{CreatePenIndirect(&m_linePen)};
+    const win32::Selection pen(dc, line.get());
     Ascii_editor* editor = m_pViewer ? m_pViewer->GetEditor() : nullptr;
     if (editor && !editor->get_workspace_name().IsEmpty() && editor->get_execution_line() >= 0) {
         const int first = m_pViewer->GetFirstVisibleLine(), last = m_pViewer->GetLastVisibleLine();
@@ -79,16 +78,13 @@ void CBasicInfoEditBar::Draw(HDC dc, const RECT& client) const {
         if (row >= 0 && row <= last - first) {
             const int lh = editor->get_line_height(nullptr, 0);
             const int y = row * lh + lh - 10;
-            HPEN marker = CreatePenIndirect(&m_markerPen);
-            SelectObject(dc, marker);
+            const win32::Pen marker{CreatePenIndirect(&m_markerPen)};
+            pen.select(marker.get());
             const POINT triangle[] = {{2, y}, {2, y + 8}, {9, y + 4}, {2, y}};
             Polyline(dc, triangle, 4);
-            SelectObject(dc, line);
-            DeleteObject(marker);
+            pen.select(line.get());
         }
     }
-    SelectObject(dc, saved);
-    DeleteObject(line);
 }
 
 void CBasicInfoEditBar::OnPaint() {
@@ -97,15 +93,12 @@ void CBasicInfoEditBar::OnPaint() {
     RECT rc;
     ::GetClientRect(m_hWnd, &rc);
     // Drawn off-screen, then copied in one piece.
-    HDC mem = ::CreateCompatibleDC(dc);
-    HBITMAP bm = ::CreateCompatibleBitmap(dc, std::max(1, static_cast<int>(rc.right)),
+    {
+        const win32::Memory_bitmap buffer(dc, std::max(1, static_cast<int>(rc.right)),
                                           std::max(1, static_cast<int>(rc.bottom)));
-    HGDIOBJ old = ::SelectObject(mem, bm);
-    Draw(mem, rc);
-    ::BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
-    ::SelectObject(mem, old);
-    ::DeleteObject(bm);
-    ::DeleteDC(mem);
+        Draw(buffer.dc(), rc);
+        ::BitBlt(dc, 0, 0, rc.right, rc.bottom, buffer.dc(), 0, 0, SRCCOPY);
+    }
     ::EndPaint(m_hWnd, &ps);
 }
 

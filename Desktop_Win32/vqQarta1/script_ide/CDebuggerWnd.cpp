@@ -7,6 +7,7 @@
 #include "vqframe/CVQPage.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -184,9 +185,7 @@ void Script_source_view::paint_gutter(HDC dc) {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     RECT band{0, 0, gutter, client.bottom};
-    HBRUSH face = ::CreateSolidBrush(RGB(236, 236, 236));
-    ::FillRect(dc, &band, face);
-    ::DeleteObject(face);
+    win32::fill_solid(dc, band, RGB(236, 236, 236));
     const int module = m_editor.breakpoint_module();
     const int exec = m_editor.get_execution_line();
     for (int line = m_viewer.GetFirstVisibleLine(); line <= m_viewer.GetLastVisibleLine(); ++line) {
@@ -195,23 +194,17 @@ void Script_source_view::paint_gutter(HDC dc) {
             break;
         const int cy = top + lh / 2;
         if (hooks && hooks->has_breakpoint(module, line + 1)) {
-            HBRUSH red = ::CreateSolidBrush(RGB(200, 30, 30));
-            HGDIOBJ old_b = ::SelectObject(dc, red);
-            HGDIOBJ old_p = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+            const win32::Brush red{::CreateSolidBrush(RGB(200, 30, 30))};
+            const win32::Selection brush(dc, red.get());
+            const win32::Selection pen(dc, ::GetStockObject(NULL_PEN));
             ::Ellipse(dc, 3, cy - 6, 16, cy + 7);
-            ::SelectObject(dc, old_p);
-            ::SelectObject(dc, old_b);
-            ::DeleteObject(red);
         }
         if (line == exec) {
             POINT arrow[] = {{4, cy - 5}, {14, cy}, {4, cy + 5}};
-            HBRUSH yellow = ::CreateSolidBrush(RGB(255, 220, 0));
-            HGDIOBJ old_b = ::SelectObject(dc, yellow);
-            HGDIOBJ old_p = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+            const win32::Brush yellow{::CreateSolidBrush(RGB(255, 220, 0))};
+            const win32::Selection brush(dc, yellow.get());
+            const win32::Selection pen(dc, ::GetStockObject(BLACK_PEN));
             ::Polygon(dc, arrow, 3);
-            ::SelectObject(dc, old_p);
-            ::SelectObject(dc, old_b);
-            ::DeleteObject(yellow);
         }
     }
 }
@@ -314,7 +307,7 @@ CDebuggerWnd::CDebuggerWnd(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_inter
     LOGFONT lf{};
     lf.lfHeight = -10;
     std::strcpy(lf.lfFaceName, "MS Sans Serif");
-    m_hFont = ::CreateFontIndirect(&lf);
+    m_hFont.reset(::CreateFontIndirect(&lf));
 }
 
 CDebuggerWnd::~CDebuggerWnd() {
@@ -326,8 +319,6 @@ CDebuggerWnd::~CDebuggerWnd() {
         ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
         ::DestroyWindow(m_hWnd);
     }
-    if (m_hFont)
-        ::DeleteObject(m_hFont);
 }
 
 bool CDebuggerWnd::Create(DWORD style, const RECT& rc, HWND parent) {
@@ -394,7 +385,7 @@ bool CDebuggerWnd::CreatePanes() {
                               m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), nullptr, nullptr);
         if (!h)
             return false;
-        ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
+        ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont.get()), TRUE);
         m_buttons.emplace_back(h, b.id);
         x += b.width + 2;
     }
@@ -402,7 +393,7 @@ bool CDebuggerWnd::CreatePanes() {
         0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY, x + 6, 5, 300, 20, m_hWnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_DBG_MODULE_BOX)), nullptr, nullptr);
     if (m_hModuleBox)
-        ::SendMessageA(m_hModuleBox, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
+        ::SendMessageA(m_hModuleBox, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont.get()), TRUE);
     try {
         kernel::script::Script_machine& machine =
             m_pDebugger ? m_pDebugger->machine() : kernel::script::Script_machine::current();
@@ -588,9 +579,7 @@ void CDebuggerWnd::paint_frame(HDC dc) {
         POINT p{r.left, r.top};
         ::ScreenToClient(m_hWnd, &p);
         RECT band{p.x, p.y - caption_height - extra, p.x + (r.right - r.left), p.y - extra};
-        HBRUSH br = ::CreateSolidBrush(RGB(90, 110, 150));
-        ::FillRect(dc, &band, br);
-        ::DeleteObject(br);
+        win32::fill_solid(dc, band, RGB(90, 110, 150));
         ::SetTextColor(dc, RGB(255, 255, 255));
         band.left += 4;
         ::DrawText(dc, text, -1, &band, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -605,9 +594,7 @@ void CDebuggerWnd::paint_frame(HDC dc) {
         caption(shown, s == 0 ? "Watch" : "Watch 2", tab_height);
         for (int p = 0; p < (s == 0 ? 3 : 1); ++p) {
             RECT t = tab_rect(s, p);
-            HBRUSH br = ::CreateSolidBrush(p == m_nWatchPage[s] ? RGB(255, 255, 255) : RGB(215, 215, 215));
-            ::FillRect(dc, &t, br);
-            ::DeleteObject(br);
+            win32::fill_solid(dc, t, p == m_nWatchPage[s] ? RGB(255, 255, 255) : RGB(215, 215, 215));
             ::FrameRect(dc, &t, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
             ::SetTextColor(dc, RGB(0, 0, 0));
             ::DrawText(dc, page_titles[p], -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

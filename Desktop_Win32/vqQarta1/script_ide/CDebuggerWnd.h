@@ -6,6 +6,7 @@
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/CEditViewer.h"
+#include "win32/gdi_scoped.h"
 
 #include <functional>
 #include <map>
@@ -196,7 +197,7 @@ private:
     HMENU m_hMenu = nullptr;
     HWND m_hModuleBox = nullptr;
     std::vector<std::pair<HWND, UINT>> m_buttons;
-    HFONT m_hFont = nullptr;
+    win32::Font m_hFont;
     Script_source_view m_source;
     std::unique_ptr<CCallStackPage> m_pCallStack;
     std::unique_ptr<CFitBasicModuleBreakpointsServer> m_pBreakpointsServer;

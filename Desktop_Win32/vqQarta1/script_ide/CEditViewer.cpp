@@ -2,6 +2,7 @@
 
 #include "mfc/afx_gdi.h"
 #include "script_ide/Ascii_editor.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -214,10 +215,7 @@ CEditSyntaxViewer::CEditSyntaxViewer() : m_crBackground(GetSysColor(COLOR_WINDOW
     m_crErase = RGB(255, 255, 255);
 }
 
-CEditSyntaxViewer::~CEditSyntaxViewer() {
-    if (m_hBuffer)
-        ::DeleteObject(m_hBuffer);
-}
+CEditSyntaxViewer::~CEditSyntaxViewer() = default;
 
 void CEditSyntaxViewer::ResetCaretPens() {
     m_bCaretPenOn = true;
@@ -388,13 +386,11 @@ void CEditSyntaxViewer::DrawCaret(CDC* dc, int mode) {
             on = true;
         else
             on = m_bCaretPenOn;
-        HPEN pen = ::CreatePen(PS_SOLID, 1, on ? RGB(0, 0, 0) : m_crOffPen);
-        HGDIOBJ old = ::SelectObject(dc->m_hDC, pen);
+        const win32::Pen caret_pen{::CreatePen(PS_SOLID, 1, on ? RGB(0, 0, 0) : m_crOffPen)};
+        const win32::Selection pen(dc->m_hDC, caret_pen.get());
         const POINT e = map(0, m_nLineHeight);
         ::MoveToEx(dc->m_hDC, p.x, p.y, nullptr);
         ::LineTo(dc->m_hDC, p.x + e.x, p.y + e.y);
-        ::SelectObject(dc->m_hDC, old);
-        ::DeleteObject(pen);
     }
     ::RestoreDC(dc->m_hDC, saved);
 }

@@ -5,6 +5,7 @@
 
 #include "vqcore/lex_auto.h"
 #include "vqcore/vq_string.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -297,6 +298,6 @@ private:
     bool m_bDrawBorder = true;
     int m_nAverageWidthMode = 0;
     std::string m_strPosition;
-    HBITMAP m_hBuffer = nullptr;
+    win32::Bitmap m_buffer;
     SIZE m_bufferSize{0, 0};
 };

@@ -2,6 +2,7 @@
 
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_machine.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 
@@ -102,8 +103,8 @@ void Pane_grid::paint(HDC dc) {
     ::SetBkMode(dc, TRANSPARENT);
     RECT header{0, 0, client.right, row_height};
     ::FillRect(dc, &header, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
-    HPEN grid_pen = ::CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
-    HGDIOBJ old_pen = ::SelectObject(dc, grid_pen);
+    const win32::Pen grid_pen{::CreatePen(PS_SOLID, 1, RGB(200, 200, 200))};
+    const win32::Selection pen(dc, grid_pen.get());
     int x = 0;
     for (const Column& c : columns) {
         RECT cell{x + 3, 0, x + c.width - 2, row_height};
@@ -119,9 +120,7 @@ void Pane_grid::paint(HDC dc) {
             break;
         if (r == m_nFocus) {
             RECT band{0, top, client.right, top + row_height};
-            HBRUSH br = ::CreateSolidBrush(RGB(204, 228, 247));
-            ::FillRect(dc, &band, br);
-            ::DeleteObject(br);
+            win32::fill_solid(dc, band, RGB(204, 228, 247));
         }
         ::SetTextColor(dc, row_changed(r) ? RGB(220, 0, 0) : RGB(0, 0, 0));
         x = 0;
@@ -136,8 +135,6 @@ void Pane_grid::paint(HDC dc) {
         ::MoveToEx(dc, 0, top + row_height - 1, nullptr);
         ::LineTo(dc, client.right, top + row_height - 1);
     }
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(grid_pen);
     ::SelectObject(dc, old_font);
 }
 

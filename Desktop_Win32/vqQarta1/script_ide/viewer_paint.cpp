@@ -6,6 +6,7 @@
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CEditViewer.h"
 #include "vqcore/vq_memory.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,7 +28,6 @@ COLORREF nesting_colour(int depth) {
 bool in(int t, int lo, int hi) {
     return t >= lo && t <= hi;
 }
-
 
 } // namespace
 
@@ -107,9 +107,7 @@ void CEditSyntaxViewer::PaintText(CDC* dc, const RECT& client, const RECT&, Asci
                 std::swap(band.left, band.right);
             if (band.top > band.bottom)
                 std::swap(band.top, band.bottom);
-            HBRUSH br = ::CreateSolidBrush(RGB(183, 220, 255));
-            ::FillRect(dc->m_hDC, &band, br);
-            ::DeleteObject(br);
+            win32::fill_solid(dc->m_hDC, band, RGB(183, 220, 255));
         }
         const int tab_origin = m.left - m_nHScroll;
         m_lexer.set_source(text, static_cast<std::size_t>(len));
@@ -177,9 +175,7 @@ void CEditSyntaxViewer::PaintText(CDC* dc, const RECT& client, const RECT&, Asci
             const POINT d = map(m.left - m_nHScroll + x, row);
             RECT r{origin.x + d.x, origin.y + d.y, origin.x + d.x + std::max(GetCharWidth(dc, ' '), 2),
                    origin.y + d.y + lh};
-            HBRUSH br = ::CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
-            ::FillRect(dc->m_hDC, &r, br);
-            ::DeleteObject(br);
+            win32::fill_solid(dc->m_hDC, r, GetSysColor(COLOR_HIGHLIGHT));
         }
     }
 }
@@ -196,25 +192,21 @@ void CEditSyntaxViewer::Paint(CDC* dc, const RECT& client_in, const RECT& update
     if (client.top > client.bottom)
         std::swap(client.top, client.bottom);
     const int w = client.right - client.left, h = client.bottom - client.top;
-    HDC mem = ::CreateCompatibleDC(dc->m_hDC);
+    const win32::Memory_dc memory(dc->m_hDC);
+    HDC mem = memory.get();
     // The off-screen bitmap is kept between paints while the size stays the same.
-    if (m_hBuffer && (m_bufferSize.cx != w || m_bufferSize.cy != h)) {
-        ::DeleteObject(m_hBuffer);
-        m_hBuffer = nullptr;
-    }
-    if (!m_hBuffer && mem) {
-        m_hBuffer = ::CreateCompatibleBitmap(dc->m_hDC, std::max(w, 1), std::max(h, 1));
+    if (m_buffer && (m_bufferSize.cx != w || m_bufferSize.cy != h))
+        m_buffer.reset();
+    if (!m_buffer && mem) {
+        m_buffer.reset(::CreateCompatibleBitmap(dc->m_hDC, std::max(w, 1), std::max(h, 1)));
         m_bufferSize = SIZE{w, h};
     }
-    HBITMAP bm = m_hBuffer;
-    if (mem && bm) {
-        HGDIOBJ old = ::SelectObject(mem, bm);
+    if (mem && m_buffer) {
+        const win32::Selection selected(mem, m_buffer.get());
         CDC mdc;
         mdc.Attach(mem);
         RECT all{0, 0, w, h};
-        HBRUSH br = ::CreateSolidBrush(back);
-        ::FillRect(mem, &all, br);
-        ::DeleteObject(br);
+        win32::fill_solid(mem, all, back);
         if (m_nBackgroundBitmap != 0)
             if (auto* doc = dynamic_cast<CZadIvoruDoc*>(m_pEditor->get_document())) {
                 vq_memory dib;
@@ -227,31 +219,25 @@ void CEditSyntaxViewer::Paint(CDC* dc, const RECT& client_in, const RECT& update
             mdc.Draw3dRect(&all, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
         if (!m_pGlue || m_pGlue->IsVisible()) {
             // Clip to the area inside the border.
-            HRGN clip = ::CreateRectRgn(1, 1, std::max(w - 1, 1), std::max(h - 1, 1));
-            ::SelectClipRgn(mem, clip);
+            const win32::Region clip{::CreateRectRgn(1, 1, std::max(w - 1, 1), std::max(h - 1, 1))};
+            ::SelectClipRgn(mem, clip.get());
             PaintText(&mdc, client, update, m_pEditor);
             ::SelectClipRgn(mem, nullptr);
-            ::DeleteObject(clip);
         }
         if (m_bSyntaxColoring && m_bSymbolLines && !m_symbolLines.empty()) {
             const RECT m = MarginsInPixels(&mdc);
             const int lh = GetLineHeight(&mdc) + m_nLineSpacing;
-            HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-            HGDIOBJ op = ::SelectObject(mem, pen);
+            const win32::Pen black{::CreatePen(PS_SOLID, 1, RGB(0, 0, 0))};
+            const win32::Selection pen(mem, black.get());
             for (int line : m_symbolLines) {
                 const int y = (line - m_nFirstVisible) * lh + m.top;
                 ::MoveToEx(mem, -m_nHScroll, y, nullptr);
                 ::LineTo(mem, m_pEditor->get_text_width(&mdc) + w - m_nHScroll, y);
             }
-            ::SelectObject(mem, op);
-            ::DeleteObject(pen);
         }
         mdc.Detach();
         ::BitBlt(dc->m_hDC, client.left, client.top, w, h, mem, 0, 0, SRCCOPY);
-        ::SelectObject(mem, old);
     }
-    if (mem)
-        ::DeleteDC(mem);
     const bool moving = (GetAsyncKeyState(VK_UP) | GetAsyncKeyState(VK_DOWN) | GetAsyncKeyState(VK_PRIOR) |
                          GetAsyncKeyState(VK_NEXT) | GetAsyncKeyState(VK_RIGHT) | GetAsyncKeyState(VK_LEFT)) &
                         0x8000;
