@@ -135,4 +135,10 @@ inline void fill_solid(HDC dc, const RECT& r, COLORREF colour) {
     ::FillRect(dc, &r, brush.get());
 }
 
+// Draws a one-pixel border of one colour around `r`.
+inline void frame_solid(HDC dc, const RECT& r, COLORREF colour) {
+    const Gdi_object<HBRUSH> brush{::CreateSolidBrush(colour)};
+    ::FrameRect(dc, &r, brush.get());
+}
+
 } // namespace win32

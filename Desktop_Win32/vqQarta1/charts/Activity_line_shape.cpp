@@ -8,6 +8,7 @@
 #include "figura/gdi_objects.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -88,8 +89,9 @@ bool Activity_line_shape::ReadPlacement(const qItem* activity, const Shape_prope
     out.end_is_last_day = n.end_is_last_day;
     out.startLocation = Shape_property_record::read_double(activity, n.StartLoc);
     out.endLocation = Shape_property_record::read_double(activity, n.EndLoc);
-    out.colour = n.Color >= 0 ? static_cast<COLORREF>(Shape_property_record::read_long(activity, n.Color)) & 0xFFFFFF
-                              : COLORREF{0};
+    out.colour = n.Color >= 0
+                     ? static_cast<COLORREF>(Shape_property_record::read_long(activity, n.Color)) & 0xFFFFFF
+                     : COLORREF{0};
     // The critical path stands out in the colour the Gantt charts give critical bars.
     if (n.Critical >= 0 && Shape_property_record::read_long(activity, n.Critical) != 0)
         out.colour = critical_colour;
@@ -200,12 +202,11 @@ void Activity_line_shape::DrawActivity(HDC dc, CDrawArea* pArea, POINT a, POINT 
 }
 
 void Activity_line_shape::DrawTracker(HDC dc, long, CDrawArea*) {
-    HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 0));
+    const win32::Brush black{::CreateSolidBrush(RGB(0, 0, 0))};
     for (const POINT p : {StartPoint(), EndPoint()}) {
         const RECT h = handle_around(p);
-        ::FillRect(dc, &h, brush);
+        ::FillRect(dc, &h, black.get());
     }
-    ::DeleteObject(brush);
 }
 
 void Activity_line_shape::HighLight(HDC dc, CDrawArea*) {

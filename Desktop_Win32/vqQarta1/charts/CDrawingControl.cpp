@@ -10,6 +10,7 @@
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qThread.h"
 #include "vqutil/CVQMenu.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
@@ -572,12 +573,11 @@ void CDrawingControl::Paint() {
         ::GetClientRect(m_hWnd, &client);
         const RECT visible = m_area->GetPhysicalVisibleRect();
         // The corner and the bars' background, around the drawing.
-        ::SaveDC(dc);
-        ::ExcludeClipRect(dc, visible.left, visible.top, visible.right, visible.bottom);
-        HBRUSH shadow = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
-        ::FillRect(dc, &client, shadow);
-        ::DeleteObject(shadow);
-        ::RestoreDC(dc, -1);
+        {
+            const win32::Saved_dc saved(dc);
+            ::ExcludeClipRect(dc, visible.left, visible.top, visible.right, visible.bottom);
+            win32::fill_solid(dc, client, ::GetSysColor(COLOR_BTNSHADOW));
+        }
         m_area->SetOutputDC(dc);
         m_area->Draw(0);
         HGDIOBJ old_pen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));

@@ -2,6 +2,7 @@
 
 #include "figura/CDrawArea.h"
 #include "mfc/afx_menu.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
@@ -40,12 +41,6 @@ bool register_mouse_zoomer_class() {
 }
 
 const bool g_mouseZoomerClassRegistered = register_mouse_zoomer_class();
-
-void zoomer_fill(HDC dc, const RECT& r, COLORREF colour) {
-    HBRUSH brush = ::CreateSolidBrush(colour);
-    ::FillRect(dc, &r, brush);
-    ::DeleteObject(brush);
-}
 
 } // namespace
 
@@ -127,7 +122,7 @@ void CMouseZoomer::DrawMagnified(HDC dc, const RECT& client, COLORREF background
     // The mouse position is in the area window's client pixels, so the pixels come from its client DC.
     HDC source = source_window != nullptr ? ::GetDC(source_window) : nullptr;
     if (source == nullptr) {
-        zoomer_fill(dc, client, background);
+        win32::fill_solid(dc, client, background);
         return;
     }
     const Magnified_view view = PlanMagnifiedView(client, m_factor, GetLastPosition());
@@ -166,19 +161,14 @@ void CMouseZoomer::Paint() {
     reduced.bottom = client.bottom / m_factor * m_factor;
     const COLORREF background = ::GetSysColor(COLOR_BTNFACE);
     if (::GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER) {
-        zoomer_fill(dc, whole, background);
+        win32::fill_solid(dc, whole, background);
         DrawMagnified(dc, reduced, background);
     } else {
-        HDC memory = ::CreateCompatibleDC(dc);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(dc, std::max(1L, static_cast<long>(whole.right)),
-                                                  std::max(1L, static_cast<long>(whole.bottom)));
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        zoomer_fill(memory, whole, background);
-        DrawMagnified(memory, reduced, background);
-        ::BitBlt(dc, client.left, client.top, whole.right, whole.bottom, memory, 0, 0, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
+        const win32::Memory_bitmap buffer(dc, std::max(1L, static_cast<long>(whole.right)),
+                                          std::max(1L, static_cast<long>(whole.bottom)));
+        win32::fill_solid(buffer.dc(), whole, background);
+        DrawMagnified(buffer.dc(), reduced, background);
+        ::BitBlt(dc, client.left, client.top, whole.right, whole.bottom, buffer.dc(), 0, 0, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);
 }

@@ -12,6 +12,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -229,10 +230,8 @@ void Column_editor_window::paint_background(HDC dc, const RECT& client) {
     const int h = std::max<int>(client.bottom - client.top, 1);
     for (int y = client.top; y < client.bottom; y += 2) {
         const int v = 0xE2 - (y - client.top) * 34 / h;
-        HBRUSH b = ::CreateSolidBrush(RGB(v, v, v));
-        RECT line{client.left, y, client.right, std::min<LONG>(y + 2, client.bottom)};
-        ::FillRect(dc, &line, b);
-        ::DeleteObject(b);
+        win32::fill_solid(dc, RECT{client.left, y, client.right, std::min<LONG>(y + 2, client.bottom)},
+                          RGB(v, v, v));
     }
 }
 
@@ -241,10 +240,9 @@ void Column_editor_window::OnPaint() {
     RECT client;
     GetClientRect(&client);
     HDC screen = paint.GetSafeHdc();
-    HDC back = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap =
-        ::CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
-    HGDIOBJ old = ::SelectObject(back, bitmap);
+    const win32::Memory_bitmap buffer(screen, std::max<LONG>(client.right, 1),
+                                      std::max<LONG>(client.bottom, 1));
+    HDC back = buffer.dc();
     paint_background(back, client);
     {
         CDC dc;
@@ -253,9 +251,6 @@ void Column_editor_window::OnPaint() {
         dc.Detach();
     }
     ::BitBlt(screen, 0, 0, client.right, client.bottom, back, 0, 0, SRCCOPY);
-    ::SelectObject(back, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(back);
 }
 
 BOOL Column_editor_window::OnEraseBkgnd(CDC*) {

@@ -1,6 +1,7 @@
 #include "document/Drag_object.h"
 
 #include "mfc/afx_app.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
@@ -40,8 +41,6 @@ ON_MESSAGE(WM_NCCALCSIZE, OnNcCalcSizeWhole)
 END_MESSAGE_MAP()
 
 Drag_object::~Drag_object() {
-    if (m_image != nullptr)
-        ::DeleteObject(m_image);
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
 }
@@ -66,20 +65,17 @@ bool Drag_object::CaptureImage(HDC source, const RECT& rect) {
         return false;
     if (!m_bCreated && !create_window())
         return false;
-    if (m_image != nullptr) {
-        ::DeleteObject(m_image);
-        m_image = nullptr;
-    }
+    m_image.reset();
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0)
         return false;
-    m_image = ::CreateCompatibleBitmap(source, width, height);
-    HDC memory = ::CreateCompatibleDC(source);
-    HGDIOBJ previous = ::SelectObject(memory, m_image);
-    ::BitBlt(memory, 0, 0, width, height, source, rect.left, rect.top, SRCCOPY);
-    ::SelectObject(memory, previous);
-    ::DeleteDC(memory);
+    m_image.reset(::CreateCompatibleBitmap(source, width, height));
+    {
+        const win32::Memory_dc memory(source);
+        const win32::Selection selected(memory.get(), m_image.get());
+        ::BitBlt(memory.get(), 0, 0, width, height, source, rect.left, rect.top, SRCCOPY);
+    }
     m_size = {width, height};
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, height,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_HIDEWINDOW);
@@ -109,14 +105,12 @@ void Drag_object::Hide() {
 LRESULT Drag_object::OnPaintImage(WPARAM, LPARAM) {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
-    if (m_image != nullptr) {
+    if (m_image) {
         RECT client{};
         ::GetClientRect(m_hWnd, &client);
-        HDC memory = ::CreateCompatibleDC(dc);
-        HGDIOBJ previous = ::SelectObject(memory, m_image);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        ::SelectObject(memory, previous);
-        ::DeleteDC(memory);
+        const win32::Memory_dc memory(dc);
+        const win32::Selection selected(memory.get(), m_image.get());
+        ::BitBlt(dc, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);
     return 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mfc/afx_frame.h"
+#include "win32/gdi_scoped.h"
 
 class Drag_object : public CFrameWnd {
 public:
@@ -24,7 +25,7 @@ public:
     void ShowAt(POINT screen);
     void Hide();
 
-    HBITMAP GetImage() const noexcept { return m_image; }
+    HBITMAP GetImage() const noexcept { return m_image.get(); }
     bool IsCreated() const noexcept { return m_bCreated; }
 
 protected:
@@ -40,7 +41,7 @@ protected:
 private:
     bool create_window();
 
-    HBITMAP m_image = nullptr;
+    win32::Bitmap m_image;
     SIZE m_size{};
     bool m_bCreated = false;
 };

@@ -6,6 +6,7 @@
 #include "vqcore/lex_auto.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQItemFactory.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -108,10 +109,10 @@ void CSuperLine::Draw(CDC* pDC, const RECT& cell) {
     const int y = r.top + (r.bottom - r.top) / 2;
     const POINT p1{r.left, y};
     const POINT p2{r.right - 1, y};
-    HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetTextColor(hdc));
-    HBRUSH brush = ::CreateSolidBrush(RGB(255, 0, 0));
-    HGDIOBJ oldPen = ::SelectObject(hdc, pen);
-    HGDIOBJ oldBrush = ::SelectObject(hdc, brush);
+    const win32::Pen text_pen{::CreatePen(PS_SOLID, 1, ::GetTextColor(hdc))};
+    const win32::Brush red{::CreateSolidBrush(RGB(255, 0, 0))};
+    const win32::Selection pen(hdc, text_pen.get());
+    const win32::Selection brush(hdc, red.get());
     // The line part runs between the ends; a known start or end part is marked by its figure.
     if ((mask & part_line) && (m_line.known || plain)) {
         ::MoveToEx(hdc, p1.x, p1.y, nullptr);
@@ -126,8 +127,4 @@ void CSuperLine::Draw(CDC* pDC, const RECT& cell) {
         POINT tri[3] = {{p2.x, p2.y - h}, {p2.x - h, p2.y}, {p2.x, p2.y + h}};
         ::Polygon(hdc, tri, 3);
     }
-    ::SelectObject(hdc, oldBrush);
-    ::SelectObject(hdc, oldPen);
-    ::DeleteObject(brush);
-    ::DeleteObject(pen);
 }

@@ -15,6 +15,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "win32/ctl_common.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -149,13 +150,12 @@ void CCommonLine::Draw(CDC* pDC, const RECT& cell) {
         return;
     }
     // Pen styles beyond the dash-dot-dot style draw solid.
-    HPEN pen = ::CreatePen(m_nStyle <= 4 ? static_cast<int>(m_nStyle) : PS_SOLID, 1, ::GetTextColor(hdc));
-    HGDIOBJ old = ::SelectObject(hdc, pen);
+    const win32::Pen styled{
+        ::CreatePen(m_nStyle <= 4 ? static_cast<int>(m_nStyle) : PS_SOLID, 1, ::GetTextColor(hdc))};
+    const win32::Selection pen(hdc, styled.get());
     const int y = r.top + (r.bottom - r.top) / 2;
     ::MoveToEx(hdc, r.left, y, nullptr);
     ::LineTo(hdc, r.right, y);
-    ::SelectObject(hdc, old);
-    ::DeleteObject(pen);
 }
 
 CPatternObject::CPatternObject(CVQGridItem* parent, int x, int y, int, int cx, int cy)
@@ -199,9 +199,7 @@ void CPatternObject::Draw(CDC* pDC, const RECT& cell) {
         fill(hdc, r, ::GetBkColor(hdc));
         return;
     }
-    HBRUSH brush = ::CreateHatchBrush(m_nPattern - 1, ::GetTextColor(hdc));
-    ::FillRect(hdc, &r, brush);
-    ::DeleteObject(brush);
+    ::FillRect(hdc, &r, win32::Brush{::CreateHatchBrush(m_nPattern - 1, ::GetTextColor(hdc))}.get());
 }
 
 // ---- CListGridItem
@@ -657,19 +655,15 @@ void CEntityCheckGridItem::Draw(CDC* pDC) {
     HDC hdc = pDC->GetSafeHdc();
     RECT box = GetBoxRect();
     fill(hdc, box, ::GetSysColor(IsDisabled() ? COLOR_BTNFACE : COLOR_WINDOW) & 0xFFFFFF);
-    HBRUSH frame = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
-    ::FrameRect(hdc, &box, frame);
-    ::DeleteObject(frame);
+    win32::frame_solid(hdc, box, ::GetSysColor(COLOR_BTNSHADOW));
     if (!m_bChecked)
         return;
     const COLORREF ink = IsDisabled() ? ::GetSysColor(COLOR_GRAYTEXT) : ::GetSysColor(COLOR_WINDOWTEXT);
-    HPEN pen = ::CreatePen(PS_SOLID, 2, ink & 0xFFFFFF);
-    HGDIOBJ old = ::SelectObject(hdc, pen);
+    const win32::Pen tick{::CreatePen(PS_SOLID, 2, ink & 0xFFFFFF)};
+    const win32::Selection pen(hdc, tick.get());
     ::MoveToEx(hdc, box.left + 3, box.top + 6, nullptr);
     ::LineTo(hdc, box.left + 5, box.top + 9);
     ::LineTo(hdc, box.left + 10, box.top + 3);
-    ::SelectObject(hdc, old);
-    ::DeleteObject(pen);
 }
 
 bool CEntityCheckGridItem::Write(bool checked) {
@@ -977,9 +971,7 @@ void CPaletteGridItem::Draw(CDC* pDC) {
     if (HasFocus())
         sw.right = GetButtonRect().left - 2;
     fill(hdc, sw, m_value & 0xFFFFFF);
-    HBRUSH frame = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
-    ::FrameRect(hdc, &sw, frame);
-    ::DeleteObject(frame);
+    win32::frame_solid(hdc, sw, ::GetSysColor(COLOR_BTNSHADOW));
     if (HasFocus() && IsEditable() && !IsDisabled()) {
         const RECT b = GetButtonRect();
         m_button.SetDroppedDown(m_dropDown.IsOpen());
@@ -1103,11 +1095,9 @@ void CVQTreeIconOb::Draw(CDC* pDC, const RECT& cell) {
     if (m_nState == 0)
         return;
     fill(hdc, m, ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF);
-    HBRUSH frame = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
-    ::FrameRect(hdc, &m, frame);
-    ::DeleteObject(frame);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_WINDOWTEXT) & 0xFFFFFF);
-    HGDIOBJ old = ::SelectObject(hdc, pen);
+    win32::frame_solid(hdc, m, ::GetSysColor(COLOR_BTNSHADOW));
+    const win32::Pen text_pen{::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_WINDOWTEXT) & 0xFFFFFF)};
+    const win32::Selection pen(hdc, text_pen.get());
     const int cy = (m.top + m.bottom) / 2;
     const int cx = (m.left + m.right) / 2;
     ::MoveToEx(hdc, m.left + 2, cy, nullptr);
@@ -1116,8 +1106,6 @@ void CVQTreeIconOb::Draw(CDC* pDC, const RECT& cell) {
         ::MoveToEx(hdc, cx, m.top + 2, nullptr);
         ::LineTo(hdc, cx, m.bottom - 2);
     }
-    ::SelectObject(hdc, old);
-    ::DeleteObject(pen);
 }
 
 CVQTreeGridItem::CVQTreeGridItem(CWnd* grid, const RECT& rect, const std::string& text)

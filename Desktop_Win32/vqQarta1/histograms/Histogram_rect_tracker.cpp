@@ -6,6 +6,7 @@
 #include "figura/gdi_objects.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 
@@ -59,7 +60,7 @@ void Histogram_rect_tracker::Draw(HDC dc, CDrawArea* pArea) {
     // Corner marks two pixels thick, a tenth of the shorter side long.
     const RECT r = GetTrackerRect(pArea);
     const LONG arm = std::max<LONG>(6, std::min(r.right - r.left, r.bottom - r.top) / 10);
-    HBRUSH mark = ::CreateSolidBrush(mark_colour);
+    const win32::Brush mark{::CreateSolidBrush(mark_colour)};
     const RECT bars[] = {
         {r.left, r.top, r.left + arm, r.top + 2},         {r.left, r.top, r.left + 2, r.top + arm},
         {r.right - arm, r.top, r.right, r.top + 2},       {r.right - 2, r.top, r.right, r.top + arm},
@@ -67,8 +68,7 @@ void Histogram_rect_tracker::Draw(HDC dc, CDrawArea* pArea) {
         {r.right - arm, r.bottom - 2, r.right, r.bottom}, {r.right - 2, r.bottom - arm, r.right, r.bottom},
     };
     for (const RECT& b : bars)
-        ::FillRect(dc, &b, mark);
-    ::DeleteObject(mark);
+        ::FillRect(dc, &b, mark.get());
     if (m_items.empty())
         return;
     std::vector<STrackItem>& items = m_items.front();

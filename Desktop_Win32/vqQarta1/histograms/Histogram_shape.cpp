@@ -9,6 +9,7 @@
 #include "qvm_os/thread_heap.h"
 #include "vqcore/qvm_plugin.h"
 #include "vqkernel/qItem.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 #include <new>
@@ -139,17 +140,14 @@ void Histogram_shape::Draw(HDC dc, long, CDrawArea* pArea) {
     const RECT r = GetRect(pArea);
     if (dc == nullptr || r.right <= r.left || r.bottom <= r.top)
         return;
-    const int saved = ::SaveDC(dc);
+    const win32::Saved_dc saved(dc);
     ::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-    HBRUSH ground = ::CreateSolidBrush(m_frame.resource_engine().record.background_color);
-    ::FillRect(dc, &r, ground);
-    ::DeleteObject(ground);
+    win32::fill_solid(dc, r, m_frame.resource_engine().record.background_color);
     m_frame.compute(get_rect());
     CDC wrapped;
     wrapped.Attach(dc);
     m_frame.paint(wrapped);
     wrapped.Detach();
-    ::RestoreDC(dc, saved);
 }
 
 } // namespace histograms

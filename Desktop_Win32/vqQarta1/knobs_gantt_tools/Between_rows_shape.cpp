@@ -4,6 +4,7 @@
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -152,9 +153,7 @@ void Between_rows_shape::paint_rows(HDC dc, const Graphics_rows& rows, const REC
             if (painter) {
                 painter->fill_with_color_where_pattern_is_transparent(dc, r, row.ground, 0, nullptr);
             } else {
-                HBRUSH brush = ::CreateSolidBrush(row.ground);
-                ::FillRect(dc, &r, brush);
-                ::DeleteObject(brush);
+                win32::fill_solid(dc, r, row.ground);
             }
             ::SetBkMode(dc, TRANSPARENT);
         }
