@@ -7,6 +7,7 @@
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <cmath>
@@ -76,8 +77,8 @@ void CCodeBarComponent::Draw(HDC dc, const RECT& rect, float zoom) {
     const std::string face = SensorGetValue(CB_FACE).ToString().str();
     // The face name field holds 31 characters and the terminator.
     std::strncpy(font.lfFaceName, face.empty() ? "Arial" : face.c_str(), sizeof(font.lfFaceName) - 1);
-    HFONT hfont = ::CreateFontIndirect(&font);
-    HGDIOBJ old_font = ::SelectObject(dc, hfont);
+    const win32::Font hfont{::CreateFontIndirect(&font)};
+    const win32::Selection selected(dc, hfont.get());
     const COLORREF text_colour = static_cast<COLORREF>(SensorLong(CB_TEXT_COLOR));
     const variant back = SensorGetValue(CB_BACK_COLOR);
     const COLORREF old_text = ::SetTextColor(dc, text_colour);
@@ -86,8 +87,6 @@ void CCodeBarComponent::Draw(HDC dc, const RECT& rect, float zoom) {
     code_bar::DrawCodeBars(dc, rect, m_symbol, show_text, text_colour);
     ::SetBkColor(dc, old_back);
     ::SetTextColor(dc, old_text);
-    ::SelectObject(dc, old_font);
-    ::DeleteObject(hfont);
 }
 
 CCodeBarCellDo::CCodeBarCellDo(CShapeManager* pManager)

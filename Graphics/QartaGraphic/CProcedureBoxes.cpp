@@ -10,6 +10,7 @@
 #include "figura/edit_tools.h"
 #include "figura/gdi_objects.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -285,18 +286,18 @@ void CWorkFlowSequenceDo::Draw(HDC dc, long, CDrawArea* pArea) {
         std::swap(r.top, r.bottom);
     const long margin = Margin(pArea);
     const long font_height = std::max(1L, FontSize(pArea) - 2 * margin);
-    const int saved = ::SaveDC(dc);
     LOGFONTA lf{};
     lf.lfHeight = font_height;
     lf.lfWeight = 700;
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
-    HFONT font = ::CreateFontIndirect(&lf);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, GetPenColor());
-    HBRUSH body = ::CreateSolidBrush(Gradient_mgr::lighten(GetBorderColor(), 92));
-    HBRUSH band = ::CreateSolidBrush(GetBGColor());
-    ::SelectObject(dc, font);
-    ::SelectObject(dc, pen);
-    ::SelectObject(dc, body);
+    const win32::Font font{::CreateFontIndirect(&lf)};
+    const win32::Pen pen{::CreatePen(PS_SOLID, 1, GetPenColor())};
+    const win32::Brush body{::CreateSolidBrush(Gradient_mgr::lighten(GetBorderColor(), 92))};
+    const win32::Brush band{::CreateSolidBrush(GetBGColor())};
+    const win32::Saved_dc saved(dc);
+    ::SelectObject(dc, font.get());
+    ::SelectObject(dc, pen.get());
+    ::SelectObject(dc, body.get());
     const variant v = SensorGetValue(PB_CAPTION);
     const std::string title = v.IsEmpty() ? std::string() : v.ToString().str();
     const LONG band_bottom = static_cast<LONG>(std::min<long>(r.bottom, r.top + 2 * margin + font_height));
@@ -310,7 +311,7 @@ void CWorkFlowSequenceDo::Draw(HDC dc, long, CDrawArea* pArea) {
                   static_cast<int>(title.size()));
     } else {
         ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
-        ::SelectObject(dc, band);
+        ::SelectObject(dc, band.get());
         ::Rectangle(dc, r.left, r.top, r.right, band_bottom);
         // The band's icon is a signed 16-bit number.
         const long icon_id = static_cast<std::int16_t>(SensorNumber(WS_BAND_ICON) & 0xFFFF);
@@ -325,11 +326,6 @@ void CWorkFlowSequenceDo::Draw(HDC dc, long, CDrawArea* pArea) {
         ::ExtTextOut(dc, static_cast<int>(text_left + margin), static_cast<int>(r.top + margin), ETO_CLIPPED,
                      &clip, title.c_str(), static_cast<UINT>(title.size()), nullptr);
     }
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(band);
-    ::DeleteObject(body);
-    ::DeleteObject(pen);
-    ::DeleteObject(font);
 }
 
 long CWorkFlowSequenceDo::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo,

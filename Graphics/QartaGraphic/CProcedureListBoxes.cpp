@@ -12,6 +12,7 @@
 #include "vqkernel/script_object.h"
 #include "vqkernel/sensors.h"
 #include "vqutil/charset.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -179,13 +180,13 @@ RECT CProcedureListBoxDo::GetDrawRect(const CDrawArea* pArea) const {
 
 void CProcedureListBoxDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
     CRectFrameDo::Draw(dc, nFlags, pArea);
-    const int saved = ::SaveDC(dc);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-    HBRUSH brush = ::CreateSolidBrush(RGB(255, 255, 255));
-    HFONT font = ::CreateFontIndirect(&m_font);
-    ::SelectObject(dc, pen);
-    ::SelectObject(dc, brush);
-    ::SelectObject(dc, font);
+    const win32::Pen pen{::CreatePen(PS_SOLID, 1, RGB(0, 0, 0))};
+    const win32::Brush brush{::CreateSolidBrush(RGB(255, 255, 255))};
+    const win32::Font font{::CreateFontIndirect(&m_font)};
+    const win32::Saved_dc saved(dc);
+    ::SelectObject(dc, pen.get());
+    ::SelectObject(dc, brush.get());
+    ::SelectObject(dc, font.get());
     const RECT r = list_box_normalised(GetRect(pArea));
     const LONG d = m_depth;
     const POINT top[] = {
@@ -199,10 +200,6 @@ void CProcedureListBoxDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
     const int n = GetRowCount();
     for (int i = 0; i < n; ++i)
         DrawRow(dc, r, i, n);
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(font);
-    ::DeleteObject(brush);
-    ::DeleteObject(pen);
 }
 
 void CProcedureListBoxDo::DrawRowText(HDC dc, int i, int x, const RECT& band, const RECT& clip) {

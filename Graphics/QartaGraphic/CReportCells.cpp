@@ -6,6 +6,7 @@
 #include "figura/CMLShapeManager.h"
 #include "vqcore/number_text.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -15,15 +16,14 @@
 
 namespace {
 
-
-HFONT make_font(long points, float zoom, int escapement) {
+win32::Font make_font(long points, float zoom, int escapement) {
     LOGFONTA font{};
     font.lfHeight = -std::max(1L, std::lround((points > 0 ? points : 8) * 96.0 / 72.0 * zoom));
     font.lfWeight = 400;
     font.lfEscapement = escapement;
     font.lfOrientation = escapement;
     std::snprintf(font.lfFaceName, sizeof(font.lfFaceName), "%s", "Arial");
-    return ::CreateFontIndirect(&font);
+    return win32::Font{::CreateFontIndirect(&font)};
 }
 
 } // namespace
@@ -165,8 +165,8 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
     const long L = sensor_long(SensorGetValue(vertical ? RF_CY : RF_CX));
     const RECT D = GetRect(pArea);
     const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-    HFONT font = make_font(8, zoom, vertical ? 900 : 0);
-    HGDIOBJ old_font = ::SelectObject(dc, font);
+    const win32::Font font = make_font(8, zoom, vertical ? 900 : 0);
+    const win32::Selection selected_font(dc, font.get());
     const COLORREF base = static_cast<COLORREF>(sensor_long(SensorGetValue(RR_BASE_COLOR)));
     if (L < 0) {
         const std::string text = FormatLength(L);
@@ -174,13 +174,9 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
         ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
         ::ExtTextOut(dc, D.left + (D.right - D.left - size.cx) / 2, D.top + (D.bottom - D.top - size.cy) / 2,
                      ETO_OPAQUE, &D, text.c_str(), static_cast<UINT>(text.size()), nullptr);
-        ::SelectObject(dc, old_font);
-        ::DeleteObject(font);
         return;
     }
-    HBRUSH back = ::CreateSolidBrush(base);
-    ::FillRect(dc, &D, back);
-    ::DeleteObject(back);
+    win32::fill_solid(dc, D, base);
     // The tick band: the 9.5 mm next to the far edge, with the captions in what is left when that is at
     // least 4.5 mm; a thinner ruler is all tick band.
     const RECT R = GetHimetricRect();
@@ -194,9 +190,7 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
         T.top = static_cast<LONG>(std::max<long>(D.top, D.bottom - band));
     RECT inner = T;
     ::InflateRect(&inner, -2, -2);
-    HBRUSH paper = ::CreateSolidBrush(RGB(250, 250, 250));
-    ::FillRect(dc, &inner, paper);
-    ::DeleteObject(paper);
+    win32::fill_solid(dc, inner, RGB(250, 250, 250));
     // Only the ticks that fall inside the device clip are drawn.
     RECT clip{};
     ::GetClipBox(dc, &clip);
@@ -218,8 +212,8 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
             s.colour != 0 ? static_cast<COLORREF>(sensor_long(SensorGetValue(s.colour))) : RGB(0, 0, 0);
         const variant fraction_value = SensorGetValue(s.length);
         const double fraction = fraction_value.IsEmpty() ? 0.0 : fraction_value.ToNumber().GetDouble();
-        HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
-        HGDIOBJ old_pen = ::SelectObject(dc, pen);
+        const win32::Pen tick_pen{::CreatePen(PS_SOLID, 1, colour)};
+        const win32::Selection pen(dc, tick_pen.get());
         const long thickness = vertical ? T.right - T.left : T.bottom - T.top;
         const long base_pos = vertical ? T.left + 1 : T.top + 1;
         const long end_pos = base_pos + std::lround(fraction * thickness);
@@ -247,8 +241,6 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
                 ::SetBkMode(dc, old_mode);
             }
         }
-        ::SelectObject(dc, old_pen);
-        ::DeleteObject(pen);
     }
     (void)origin;
     // Captions in the rest of the ruler.
@@ -281,6 +273,4 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
         }
         ::SetBkColor(dc, old_back);
     }
-    ::SelectObject(dc, old_font);
-    ::DeleteObject(font);
 }

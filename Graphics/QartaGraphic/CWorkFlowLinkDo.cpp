@@ -10,6 +10,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -267,24 +268,17 @@ long CWorkFlowLinkDo::HitTest(int x, int y, long nKind, long nPrecision, HitTest
 void CWorkFlowLinkDo::DrawTracker(HDC dc, long, CDrawArea* pArea) {
     const std::vector<POINT> points = LogicalPoints(pArea);
     const int half = CShape::handle_size / 2;
-    HBRUSH black = ::CreateSolidBrush(RGB(0, 0, 0));
-    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
-        const RECT box = square(points[i], half);
-        ::FillRect(dc, &box, black);
-    }
-    ::DeleteObject(black);
-    const int saved = ::SaveDC(dc);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-    HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
-    ::SelectObject(dc, pen);
-    ::SelectObject(dc, white);
+    for (std::size_t i = 1; i + 1 < points.size(); ++i)
+        win32::fill_solid(dc, square(points[i], half), RGB(0, 0, 0));
+    const win32::Pen pen{::CreatePen(PS_SOLID, 1, RGB(0, 0, 0))};
+    const win32::Brush white{::CreateSolidBrush(RGB(255, 255, 255))};
+    const win32::Saved_dc saved(dc);
+    ::SelectObject(dc, pen.get());
+    ::SelectObject(dc, white.get());
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const RECT box = square(middle(points[i], points[i + 1]), half);
         ::Ellipse(dc, box.left, box.top, box.right, box.bottom);
     }
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(white);
-    ::DeleteObject(pen);
 }
 
 bool CWorkFlowLinkDo::OnBeginTracking(long, CDrawArea*) {

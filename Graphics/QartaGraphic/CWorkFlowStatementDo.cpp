@@ -1,7 +1,7 @@
 #include "CWorkFlowStatementDo.h"
 
-#include "diagram_icons.h"
 #include "CRectFrameDo.h"
+#include "diagram_icons.h"
 #include "shape_support.h"
 
 #include "figura/CDrawArea.h"
@@ -14,6 +14,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -270,10 +271,10 @@ bool CWorkFlowStatementDo::CanBeTracked(const CDrawArea* pArea) const {
 CWorkFlowStatementDo::Geometry CWorkFlowStatementDo::ApplyDrag(const Geometry& start, long dx, long dy,
                                                                long nHitCode) noexcept {
     // The box drags as a report frame does, its offset standing for the frame's corner.
-    const CRectFrameDo::Placement p = CRectFrameDo::PlaceByHit(
-        RECT{SL(start.offset_x), SL(start.offset_y), SL(start.offset_x + start.width),
-             SL(start.offset_y + start.height)},
-        dx, dy, nHitCode);
+    const CRectFrameDo::Placement p =
+        CRectFrameDo::PlaceByHit(RECT{SL(start.offset_x), SL(start.offset_y),
+                                      SL(start.offset_x + start.width), SL(start.offset_y + start.height)},
+                                 dx, dy, nHitCode);
     Geometry g = start;
     g.offset_x = p.x;
     g.offset_y = p.y;
@@ -323,28 +324,28 @@ void CWorkFlowStatementDo::Draw(HDC dc, long, CDrawArea* pArea) {
     // Line width in points.
     const int width =
         std::max(1, static_cast<int>(std::lround(SensorNumber(WS_LINE_WIDTH) * 96.0 / 72.0 * zoom)));
-    const int saved = ::SaveDC(dc);
-    HPEN pen = ::CreatePen(PS_SOLID, width, Gradient_mgr::lighten(colour, 50));
-    HBRUSH light_brush = ::CreateSolidBrush(light);
-    HBRUSH solid_brush = ::CreateSolidBrush(colour);
+    const win32::Pen pen{::CreatePen(PS_SOLID, width, Gradient_mgr::lighten(colour, 50))};
+    const win32::Brush light_brush{::CreateSolidBrush(light)};
+    const win32::Brush solid_brush{::CreateSolidBrush(colour)};
     LOGFONTA lf{};
     lf.lfWeight = 700;
     lf.lfHeight = static_cast<LONG>(std::max(1L, font_size - m));
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
-    HFONT bold = ::CreateFontIndirect(&lf);
+    const win32::Font bold{::CreateFontIndirect(&lf)};
     lf.lfWeight = 400;
     lf.lfHeight = static_cast<LONG>(h);
-    HFONT text_font = ::CreateFontIndirect(&lf);
-    ::SelectObject(dc, pen);
+    const win32::Font text_font{::CreateFontIndirect(&lf)};
+    const win32::Saved_dc saved(dc);
+    ::SelectObject(dc, pen.get());
     ::SetBkMode(dc, TRANSPARENT);
-    ::SelectObject(dc, light_brush);
+    ::SelectObject(dc, light_brush.get());
     ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
     const auto text_of = [this](long id) {
         const variant v = SensorGetValue(id);
         return v.IsEmpty() ? std::string() : v.ToString().str();
     };
     if (SensorNumber(WS_ICON_MODE) != 0) {
-        ::SelectObject(dc, bold);
+        ::SelectObject(dc, bold.get());
         DoDrawIcon(dc, SensorNumber(WS_ICON), r, colour);
         ::SetTextColor(dc, colour);
         ::SetTextAlign(dc, TA_CENTER | TA_TOP);
@@ -352,7 +353,7 @@ void CWorkFlowStatementDo::Draw(HDC dc, long, CDrawArea* pArea) {
         ::TextOut(dc, r.left + (r.right - r.left) / 2, static_cast<int>(r.bottom + m), text.c_str(),
                   static_cast<int>(text.size()));
     } else {
-        ::SelectObject(dc, text_font);
+        ::SelectObject(dc, text_font.get());
         ::SetTextAlign(dc, TA_LEFT | TA_TOP);
         ::SetTextColor(dc, RGB(255, 255, 255));
         // A row: its icon (a signed 16-bit id) at the left, its text clipped to the row.
@@ -366,12 +367,12 @@ void CWorkFlowStatementDo::Draw(HDC dc, long, CDrawArea* pArea) {
             ::ExtTextOut(dc, static_cast<int>(left + m), static_cast<int>(top + m), ETO_CLIPPED, &clip,
                          text.c_str(), static_cast<UINT>(text.size()), nullptr);
         };
-        ::SelectObject(dc, solid_brush);
+        ::SelectObject(dc, solid_brush.get());
         ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
         row(r.top, r.bottom, SensorNumber(WS_TITLE_ICON), WS_TEXT, RGB(255, 255, 255));
         const int n = RowCount();
         if (n > 0) {
-            ::SelectObject(dc, light_brush);
+            ::SelectObject(dc, light_brush.get());
             const long row_height = h + 2 * m;
             ::Rectangle(dc, static_cast<int>(r.left + s), static_cast<int>(r.bottom + s),
                         static_cast<int>(r.right - s), static_cast<int>(r.bottom + s + n * row_height));
@@ -392,10 +393,4 @@ void CWorkFlowStatementDo::Draw(HDC dc, long, CDrawArea* pArea) {
             }
         }
     }
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(text_font);
-    ::DeleteObject(bold);
-    ::DeleteObject(solid_brush);
-    ::DeleteObject(light_brush);
-    ::DeleteObject(pen);
 }

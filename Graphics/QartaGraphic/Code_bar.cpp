@@ -1,5 +1,6 @@
 #include "Code_bar.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -354,7 +355,7 @@ void DrawCodeBars(HDC dc, const RECT& rect, const Symbol& symbol, bool show_text
         return ean13 ? (i >= 45 && i <= 49) : (i >= n / 2 - 2 && i <= n / 2 + 2);
     };
     if (w > 0) {
-        HBRUSH brush = ::CreateSolidBrush(colour);
+        const win32::Brush brush{::CreateSolidBrush(colour)};
         for (int i = 0; i < n;) {
             if (!symbol.bits.get(static_cast<std::size_t>(i))) {
                 ++i;
@@ -368,10 +369,9 @@ void DrawCodeBars(HDC dc, const RECT& rect, const Symbol& symbol, bool show_text
             const long bottom = rect.bottom - cy + (guard ? cy / 2 : 0);
             const RECT bar{static_cast<LONG>(x0 + i * w), rect.top, static_cast<LONG>(x0 + j * w),
                            static_cast<LONG>(bottom)};
-            ::FillRect(dc, &bar, brush);
+            ::FillRect(dc, &bar, brush.get());
             i = j;
         }
-        ::DeleteObject(brush);
     }
     if (cy == 0)
         return;

@@ -1,6 +1,7 @@
 #include "diagram_icons.h"
 
 #include "figura/icon_manager.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 
@@ -21,12 +22,12 @@ bool DoDrawIcon(HDC dc, long nIconId, const RECT& rect, COLORREF colour) {
         HICON icon = icon_manager.GetIconHandleById(nIconId, side, side, CIconManager::scale_to_size, &size);
         return icon != nullptr && ::DrawIconEx(dc, x, y, icon, side, side, 0, nullptr, DI_NORMAL);
     }
-    const int saved = ::SaveDC(dc);
-    HPEN pen = ::CreatePen(PS_SOLID, std::max<int>(1, side / 16), colour);
-    HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
-    HBRUSH solid = ::CreateSolidBrush(colour);
-    ::SelectObject(dc, pen);
-    ::SelectObject(dc, white);
+    const win32::Pen pen{::CreatePen(PS_SOLID, std::max<int>(1, side / 16), colour)};
+    const win32::Brush white{::CreateSolidBrush(RGB(255, 255, 255))};
+    const win32::Brush solid{::CreateSolidBrush(colour)};
+    const win32::Saved_dc saved(dc);
+    ::SelectObject(dc, pen.get());
+    ::SelectObject(dc, white.get());
     switch (nIconId) {
     case diagram_icon::document: {
         // A page with its corner folded, and three lines of text.
@@ -43,7 +44,7 @@ bool DoDrawIcon(HDC dc, long nIconId, const RECT& rect, COLORREF colour) {
     }
     case diagram_icon::person: {
         // A head over shoulders.
-        ::SelectObject(dc, solid);
+        ::SelectObject(dc, solid.get());
         const POINT h0 = at(5, 1), h1 = at(11, 7);
         ::Ellipse(dc, h0.x, h0.y, h1.x, h1.y);
         const POINT b0 = at(2, 8), b1 = at(14, 20);
@@ -60,7 +61,7 @@ bool DoDrawIcon(HDC dc, long nIconId, const RECT& rect, COLORREF colour) {
     }
     case diagram_icon::folder: {
         const POINT tab[] = {at(1, 3), at(6, 3), at(8, 5), at(15, 5), at(15, 14), at(1, 14)};
-        ::SelectObject(dc, solid);
+        ::SelectObject(dc, solid.get());
         ::Polygon(dc, tab, 6);
         break;
     }
@@ -68,7 +69,7 @@ bool DoDrawIcon(HDC dc, long nIconId, const RECT& rect, COLORREF colour) {
         // A step: a box with an arrow out of it.
         const POINT a = at(1, 3), b = at(10, 13);
         ::Rectangle(dc, a.x, a.y, b.x, b.y);
-        ::SelectObject(dc, solid);
+        ::SelectObject(dc, solid.get());
         const POINT arrow[] = {at(11, 5), at(15, 8), at(11, 11)};
         ::Polygon(dc, arrow, 3);
         break;
@@ -76,9 +77,5 @@ bool DoDrawIcon(HDC dc, long nIconId, const RECT& rect, COLORREF colour) {
     default:
         break;
     }
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(solid);
-    ::DeleteObject(white);
-    ::DeleteObject(pen);
     return true;
 }
