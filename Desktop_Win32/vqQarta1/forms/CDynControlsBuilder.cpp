@@ -19,6 +19,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 #include "vqkernel/type_events.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -122,10 +123,9 @@ void measure_dpi() {
         return;
     // A memory context compatible with the screen reports the screen's resolution without a
     // surface the size of the screen behind it.
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    g_dpiX = ::GetDeviceCaps(dc, LOGPIXELSX);
-    g_dpiY = ::GetDeviceCaps(dc, LOGPIXELSY);
-    ::DeleteDC(dc);
+    const win32::Memory_dc dc(nullptr);
+    g_dpiX = ::GetDeviceCaps(dc.get(), LOGPIXELSX);
+    g_dpiY = ::GetDeviceCaps(dc.get(), LOGPIXELSY);
     if (g_dpiX <= 0)
         g_dpiX = 96;
     if (g_dpiY <= 0)

@@ -18,6 +18,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -92,15 +93,8 @@ COLORREF icon_set_blend(COLORREF colour, COLORREF below, int alpha) {
 // which are measured once each.
 class CIconSetCtrl::Label_meter {
 public:
-    explicit Label_meter(CIconSetCtrl& set) : m_set(set), m_dc(::CreateCompatibleDC(nullptr)) {
-        m_old = ::SelectObject(m_dc, set.m_font);
-    }
-    ~Label_meter() {
-        ::SelectObject(m_dc, m_old);
-        ::DeleteDC(m_dc);
-    }
-    Label_meter(const Label_meter&) = delete;
-    Label_meter& operator=(const Label_meter&) = delete;
+    explicit Label_meter(CIconSetCtrl& set)
+        : m_set(set), m_memory(nullptr), m_dc(m_memory.get()), m_selected(m_dc, set.m_font.get()) {}
 
     int Measure(const std::string& text) {
         // Names repeat in large plans, and every showing of the page rebuilds the cells: each text is
@@ -152,8 +146,9 @@ private:
     }
 
     CIconSetCtrl& m_set;
+    win32::Memory_dc m_memory;
     HDC m_dc;
-    HGDIOBJ m_old = nullptr;
+    win32::Selection m_selected;
 };
 
 // ---- Cells
@@ -255,15 +250,13 @@ RECT CIconSetItem::GetLabelRect() const {
     else
         r.left += s + 4;
     if (m_iconSet->GetRawListMode() < 1 && m_iconSet->GetSafeHwnd() != nullptr) {
-        HDC dc = ::GetDC(m_iconSet->GetSafeHwnd());
-        HGDIOBJ old = ::SelectObject(dc, m_iconSet->GetLabelFont());
+        const win32::Window_dc dc(m_iconSet->GetSafeHwnd());
+        const win32::Selection font(dc.get(), m_iconSet->GetLabelFont());
         RECT measured = r;
         const std::string text = GetLabelText();
-        ::DrawText(dc, text.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_WORD_ELLIPSIS);
+        ::DrawText(dc.get(), text.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_WORD_ELLIPSIS);
         const int h = measured.bottom - measured.top;
         r.top += h <= r.bottom - r.top ? (r.bottom - r.top - h) / 2 : 4;
-        ::SelectObject(dc, old);
-        ::ReleaseDC(m_iconSet->GetSafeHwnd(), dc);
     }
     return r;
 }
@@ -334,14 +327,14 @@ CIconSetCtrl::CIconSetCtrl() : CContainerCtrl(&sensor_class()) {
     LOGFONTA lf{};
     lf.lfHeight = -11;
     std::strcpy(lf.lfFaceName, "Arial CE");
-    m_font = ::CreateFontIndirect(&lf);
-    HDC screen = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(screen, m_font);
-    SIZE size{};
-    ::GetTextExtentPoint32(screen, "Wy", 2, &size);
-    m_lineHeight = size.cy;
-    ::SelectObject(screen, old);
-    ::DeleteDC(screen);
+    m_font.reset(::CreateFontIndirect(&lf));
+    {
+        const win32::Memory_dc screen(nullptr);
+        const win32::Selection font(screen.get(), m_font.get());
+        SIZE size{};
+        ::GetTextExtentPoint32(screen.get(), "Wy", 2, &size);
+        m_lineHeight = size.cy;
+    }
     SetDataEntryKind(1);
 }
 
@@ -350,7 +343,6 @@ CIconSetCtrl::~CIconSetCtrl() {
         m_labelEditor->EndEdit(false);
     m_labelEditor.reset();
     RemoveAllItems();
-    ::DeleteObject(m_font);
 }
 
 void CIconSetCtrl::Setup(CVQSuperDoc* document, const std::string& dataExpression, DWORD style,
@@ -1093,9 +1085,7 @@ void CIconSetCtrl::DrawContent(HDC dc, const RECT& client, const RECT& area) {
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     const COLORREF fill = alpha == 0 ? CVQGDIObjects::UniColorGetRGB(colour)
                                      : icon_set_blend(CVQGDIObjects::UniColorGetRGB(colour), face, alpha);
-    const HBRUSH background = ::CreateSolidBrush(fill);
-    ::FillRect(dc, &area, background);
-    ::DeleteObject(background);
+    win32::fill_solid(dc, area, fill);
     DrawBackgroundBitmap(dc, client);
     const int mode = ::SetBkMode(dc, TRANSPARENT);
     CDC* wrapped = CDC::FromHandle(dc);
@@ -1139,15 +1129,10 @@ void CIconSetCtrl::OnPaint() {
     RECT area{};
     if (::IntersectRect(&area, &ps.rcPaint, &client)) {
         // Through a memory picture, so the cells never flicker.
-        HDC memory = ::CreateCompatibleDC(dc);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(dc, client.right - client.left, client.bottom - client.top);
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        DrawContent(memory, client, area);
-        ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
-                 area.top, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
+        const win32::Memory_bitmap buffer(dc, client.right - client.left, client.bottom - client.top);
+        DrawContent(buffer.dc(), client, area);
+        ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer.dc(),
+                 area.left, area.top, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);
 }

@@ -13,6 +13,7 @@
 #include "forms/CContainerCtrl.h"
 
 #include "vqkernel/qItem.h"
+#include "win32/gdi_scoped.h"
 
 #include <memory>
 #include <string>
@@ -166,7 +167,7 @@ public:
     void GetPlacesInView(int& first, int& last) const;
     // A label as shown: in list mode with a space on each side.
     std::string LabelTextOf(const qItem* element) const;
-    HFONT GetLabelFont() const noexcept { return m_font; }
+    HFONT GetLabelFont() const noexcept { return m_font.get(); }
     COLORREF GetTextColour();
     // The collection the data gives now, or null (a single item, or no data).
     qCollection* GetCollection() const;
@@ -257,7 +258,7 @@ private:
     // Marks for painting the places [from, to) that are in view, those past the last element too.
     void InvalidatePlaces(int from, int to);
 
-    HFONT m_font = nullptr;
+    win32::Font m_font;
     DWORD m_style = 0;
     Icon_set_settings m_settings;
     std::string m_dataExpression;

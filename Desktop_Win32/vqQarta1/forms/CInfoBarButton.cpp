@@ -2,6 +2,7 @@
 
 #include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -75,12 +76,9 @@ void CInfoBarButton::DrawContent(CDC* dc, int, int, int, int, int, int second) {
     ::GetClientRect(m_hWnd, &client);
     const HDC hdc = dc->GetSafeHdc();
     const bool pressed = (IsPressed() && (GetPressedPart() & 16) != 0) || m_checkState == 1 || second != 0;
-    const int saved = ::SaveDC(hdc);
-    if ((GetUIMode() & ui_mode_new_look) != 0) {
-        const HBRUSH face = ::CreateSolidBrush(lightened_face());
-        ::FillRect(hdc, &client, face);
-        ::DeleteObject(face);
-    }
+    const win32::Saved_dc saved(hdc);
+    if ((GetUIMode() & ui_mode_new_look) != 0)
+        win32::fill_solid(hdc, client, lightened_face());
     RECT frame = client;
     if (m_buttonKind == kind_hide_all) {
         ::DrawFrameControl(hdc, &frame, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
@@ -90,5 +88,4 @@ void CInfoBarButton::DrawContent(CDC* dc, int, int, int, int, int, int second) {
         ::DrawFrameControl(hdc, &frame, DFC_CAPTION,
                            static_cast<UINT>(m_buttonKind) | (pressed ? DFCS_PUSHED : 0));
     }
-    ::RestoreDC(hdc, saved);
 }

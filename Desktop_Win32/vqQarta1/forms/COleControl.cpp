@@ -2,6 +2,7 @@
 
 #include "controls/control_window.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -80,12 +81,11 @@ void COleControl::OnPaint() {
     ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     // The object's place: a dotted outline, since no server can draw the object itself.
     RECT mark{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-    HPEN pen = ::CreatePen(PS_DOT, 1, ::GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
-    HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-    ::Rectangle(dc, mark.left, mark.top, mark.right, mark.bottom);
-    ::SelectObject(dc, old_brush);
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(pen);
+    {
+        const win32::Pen dotted{::CreatePen(PS_DOT, 1, ::GetSysColor(COLOR_BTNSHADOW))};
+        const win32::Selection pen(dc, dotted.get());
+        const win32::Selection brush(dc, ::GetStockObject(NULL_BRUSH));
+        ::Rectangle(dc, mark.left, mark.top, mark.right, mark.bottom);
+    }
     ::EndPaint(m_hWnd, &ps);
 }

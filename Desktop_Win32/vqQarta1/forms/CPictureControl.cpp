@@ -2,6 +2,7 @@
 
 #include "controls/control_window.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -58,9 +59,7 @@ CPictureControl::~CPictureControl() {
 }
 
 void CPictureControl::release_image() {
-    if (m_image != nullptr)
-        ::DeleteObject(m_image);
-    m_image = nullptr;
+    m_image.reset();
     m_imageSize = SIZE{0, 0};
 }
 
@@ -77,15 +76,15 @@ bool CPictureControl::LoadPictureFile(const std::string& path) {
     release_image();
     ++m_nLoads;
     if (!path.empty())
-        m_image = win32::detail::bitmap_from_png(path.c_str());
-    if (m_image != nullptr) {
+        m_image.reset(win32::detail::bitmap_from_png(path.c_str()));
+    if (m_image) {
         BITMAP bm{};
-        ::GetObject(m_image, sizeof bm, &bm);
+        ::GetObject(m_image.get(), sizeof bm, &bm);
         m_imageSize = SIZE{bm.bmWidth, bm.bmHeight};
     }
     if (m_hWnd != nullptr)
         Invalidate(TRUE);
-    return m_image != nullptr;
+    return static_cast<bool>(m_image);
 }
 
 void CPictureControl::LoadPictureData() {
@@ -149,15 +148,13 @@ void CPictureControl::PaintPicture(HDC dc, const RECT& client) {
         ::InflateRect(&around, 3, 3);
         draw_frame(dc, around, m_pictureFrame);
     }
-    if (m_image == nullptr)
+    if (!m_image)
         return;
-    HDC mem = ::CreateCompatibleDC(dc);
-    HGDIOBJ old = ::SelectObject(mem, m_image);
+    const win32::Memory_dc mem(dc);
+    const win32::Selection selected(mem.get(), m_image.get());
     ::SetStretchBltMode(dc, HALFTONE);
     ::StretchBlt(dc, picture.left, picture.top, picture.right - picture.left, picture.bottom - picture.top,
-                 mem, 0, 0, m_imageSize.cx, m_imageSize.cy, SRCCOPY);
-    ::SelectObject(mem, old);
-    ::DeleteDC(mem);
+                 mem.get(), 0, 0, m_imageSize.cx, m_imageSize.cy, SRCCOPY);
 }
 
 BOOL CPictureControl::OnEraseBkgnd(CDC*) {

@@ -5,6 +5,7 @@
 
 #include "controls/CFitDlgControl.h"
 #include "figura/Common_wnd.h"
+#include "win32/gdi_scoped.h"
 
 #include <string>
 
@@ -57,7 +58,7 @@ private:
     long m_ctrlFrame = 0;
     long m_pictureFrame = 0;
     std::string m_expression;
-    HBITMAP m_image = nullptr;
+    win32::Bitmap m_image;
     SIZE m_imageSize{0, 0};
     int m_nLoads = 0;
 };

@@ -13,6 +13,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -347,11 +348,9 @@ SIZE CRaportPreviewCtrl::GetPageSizePixels() const {
     SIZE page{0, 0};
     if (!m_source || !m_source->get_page_size(page))
         return SIZE{0, 0};
-    HDC dc = ::GetDC(m_hWnd);
-    const int dpi_x = dc != nullptr ? ::GetDeviceCaps(dc, LOGPIXELSX) : 96;
-    const int dpi_y = dc != nullptr ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc != nullptr)
-        ::ReleaseDC(m_hWnd, dc);
+    const win32::Window_dc dc(m_hWnd);
+    const int dpi_x = dc ? ::GetDeviceCaps(dc.get(), LOGPIXELSX) : 96;
+    const int dpi_y = dc ? ::GetDeviceCaps(dc.get(), LOGPIXELSY) : 96;
     return SIZE{himetric_to_pixels(page.cx * m_zoom / 100, dpi_x),
                 himetric_to_pixels(page.cy * m_zoom / 100, dpi_y)};
 }
@@ -524,9 +523,8 @@ void CRaportPreviewCtrl::PaintView(HDC dc, const RECT& client) {
     }
     m_shown = true;
     const int w = client.right - client.left, h = client.bottom - client.top;
-    HDC mem = ::CreateCompatibleDC(dc);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, std::max(1, w), std::max(1, h));
-    HGDIOBJ old_bitmap = ::SelectObject(mem, bitmap);
+    const win32::Memory_bitmap buffer(dc, std::max(1, w), std::max(1, h));
+    HDC mem = buffer.dc();
     RECT all{0, 0, w, h};
     ::FillRect(mem, &all, shadow);
     const int zoom = std::max(1, m_zoom);
@@ -541,20 +539,17 @@ void CRaportPreviewCtrl::PaintView(HDC dc, const RECT& client) {
     ::DPtoLP(mem, corners, 2);
     ::SetViewportOrgEx(mem, origin.x, origin.y, nullptr);
     POINT sheet[2] = {{0, 0}, {corners[1].x - corners[0].x, corners[1].y - corners[0].y}};
-    HGDIOBJ old_brush = ::SelectObject(mem, ::GetStockObject(WHITE_BRUSH));
-    HGDIOBJ old_pen = ::SelectObject(mem, ::GetStockObject(BLACK_PEN));
-    ::Rectangle(mem, sheet[0].x, sheet[0].y, sheet[1].x, sheet[1].y);
-    ::SelectObject(mem, old_pen);
-    ::SelectObject(mem, old_brush);
+    {
+        const win32::Selection brush(mem, ::GetStockObject(WHITE_BRUSH));
+        const win32::Selection pen(mem, ::GetStockObject(BLACK_PEN));
+        ::Rectangle(mem, sheet[0].x, sheet[0].y, sheet[1].x, sheet[1].y);
+    }
     m_source->draw_page(mem, m_source->get_current_page());
     ::SetViewportOrgEx(mem, 0, 0, nullptr);
     ::SetWindowExtEx(mem, 1, 1, nullptr);
     ::SetViewportExtEx(mem, 1, 1, nullptr);
     ::SetMapMode(mem, MM_TEXT);
     ::BitBlt(dc, client.left, client.top, w, h, mem, 0, 0, SRCCOPY);
-    ::SelectObject(mem, old_bitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(mem);
 }
 
 void CRaportPreviewCtrl::OnPaint() {

@@ -8,6 +8,7 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -169,22 +170,18 @@ void CVQListBoxItem::Draw(CDC* dc, bool asDragImage) {
     ::DrawText(h, s.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     ::SelectObject(h, oldFont);
     // The 3-D frame in the background colour and the shadow colour.
-    HBRUSH light = ::CreateSolidBrush(m_background);
-    HBRUSH shadow = ::CreateSolidBrush(::GetSysColor(COLOR_3DSHADOW));
+    const win32::Brush light{::CreateSolidBrush(m_background)};
+    const win32::Brush shadow{::CreateSolidBrush(::GetSysColor(COLOR_3DSHADOW))};
     RECT top{r.left, r.top, r.right, r.top + 1}, left{r.left, r.top, r.left + 1, r.bottom};
     RECT bottom{r.left, r.bottom - 1, r.right, r.bottom}, right{r.right - 1, r.top, r.right, r.bottom};
-    ::FillRect(h, &top, light);
-    ::FillRect(h, &left, light);
-    ::FillRect(h, &bottom, shadow);
-    ::FillRect(h, &right, shadow);
-    ::DeleteObject(light);
-    ::DeleteObject(shadow);
+    ::FillRect(h, &top, light.get());
+    ::FillRect(h, &left, light.get());
+    ::FillRect(h, &bottom, shadow.get());
+    ::FillRect(h, &right, shadow.get());
     if (IsSelected() && !m_header) {
         RECT inner = r;
         ::InflateRect(&inner, -1, -1);
-        HBRUSH black = ::CreateSolidBrush(RGB(0, 0, 0));
-        ::FrameRect(h, &inner, black);
-        ::DeleteObject(black);
+        win32::frame_solid(h, inner, RGB(0, 0, 0));
     }
     ::RestoreDC(h, saved);
 }
@@ -216,7 +213,7 @@ CVQListBox::CVQListBox(iSensor_class* sensorClass, DWORD kept, int contextMenu)
     LOGFONTA lf{};
     lf.lfHeight = -11;
     std::strcpy(lf.lfFaceName, "Arial CE");
-    m_font = ::CreateFontIndirect(&lf);
+    m_font.reset(::CreateFontIndirect(&lf));
 }
 
 CVQListBox::~CVQListBox() {
@@ -225,7 +222,6 @@ CVQListBox::~CVQListBox() {
     link(nullptr, 0, 0);
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
-    ::DeleteObject(m_font);
 }
 
 BOOL CVQListBox::Create(CWnd* parent, const RECT& rect, UINT id, DWORD style) {
@@ -526,14 +522,11 @@ void CVQListBox::OnPaint() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const HDC screen = paint.m_hDC;
+    const win32::Memory_bitmap buffer(screen, std::max<LONG>(1, client.right),
+                                      std::max<LONG>(1, client.bottom));
     CDC memory;
-    memory.Attach(::CreateCompatibleDC(screen));
-    HBITMAP bitmap =
-        ::CreateCompatibleBitmap(screen, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
-    HGDIOBJ oldBitmap = ::SelectObject(memory.m_hDC, bitmap);
+    memory.Attach(buffer.dc());
     PaintRows(&memory);
     ::BitBlt(screen, 0, 0, client.right, client.bottom, memory.m_hDC, 0, 0, SRCCOPY);
-    ::SelectObject(memory.m_hDC, oldBitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory.Detach());
+    memory.Detach(); // the buffer deletes its DC
 }

@@ -6,6 +6,7 @@
 
 #include "forms/CContainerCtrl.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <memory>
@@ -102,7 +103,7 @@ public:
     int GetHeaderBottom() const { return m_header ? m_header->GetHeight() : 0; }
     // The elements the collection sensor gives now.
     std::vector<qItem*> GetElements();
-    HFONT GetRowFont() const noexcept { return m_font; }
+    HFONT GetRowFont() const noexcept { return m_font.get(); }
     const std::string& GetTextExpression() const noexcept { return m_textExpression; }
     // The word given to the constructor; nothing in the list reads it.
     DWORD GetKeptWord() const noexcept { return m_kept; }
@@ -126,7 +127,7 @@ private:
     int FirstVisibleRow() const;
     int LastVisibleRow() const;
 
-    HFONT m_font = nullptr;
+    win32::Font m_font;
     DWORD m_kept;
     std::unique_ptr<CVQListBoxItem> m_header;
     std::string m_textExpression;

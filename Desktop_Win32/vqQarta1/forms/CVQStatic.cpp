@@ -8,6 +8,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -193,9 +194,7 @@ void CVQStatic::BuildLogFont() {
     m_logFont = LOGFONTA{};
     int dpi = 96;
     if (m_hWnd != nullptr) {
-        HDC dc = ::GetDC(m_hWnd);
-        dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-        ::ReleaseDC(m_hWnd, dc);
+        dpi = ::GetDeviceCaps(win32::Window_dc(m_hWnd).get(), LOGPIXELSY);
     }
     m_logFont.lfHeight = -::MulDiv(static_cast<int>(GetSize()), dpi > 0 ? dpi : 96, 72);
     m_logFont.lfWeight = IsBold() ? 800 : 400;
@@ -285,9 +284,7 @@ LRESULT CVQStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CVQStatic::OnEraseBkgnd(CDC*) {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    HDC dc = ::GetDC(m_hWnd);
-    controls::fill(dc, client, ::GetSysColor(COLOR_BTNFACE));
-    ::ReleaseDC(m_hWnd, dc);
+    controls::fill(win32::Window_dc(m_hWnd).get(), client, ::GetSysColor(COLOR_BTNFACE));
     return TRUE;
 }
 
@@ -331,8 +328,8 @@ void CVQStatic::OnPaint() {
     }
     const COLORREF colour = GetTextColour();
     const std::string text = GetShownText();
-    HFONT font = ::CreateFontIndirect(&m_logFont);
-    HGDIOBJ old = ::SelectObject(dc, font);
+    const win32::Font font{::CreateFontIndirect(&m_logFont)};
+    const win32::Selection selected(dc, font.get());
     const COLORREF old_text = ::SetTextColor(dc, colour);
     const COLORREF old_back = ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
     controls::fill(dc, client, ::GetSysColor(COLOR_BTNFACE));
@@ -345,6 +342,4 @@ void CVQStatic::OnPaint() {
     ::SetBkMode(dc, mode);
     ::SetBkColor(dc, old_back);
     ::SetTextColor(dc, old_text);
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
 }

@@ -5,6 +5,7 @@
 #include "vqcore/informer.h"
 #include "vqcore/update_request.h"
 #include "win32/ctl_common.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -113,20 +114,18 @@ void CVQStatusBar::OnPaint() {
     const HDC dc = paint.m_hDC;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    HBRUSH face = ::CreateSolidBrush(half_to_white(::GetSysColor(COLOR_3DFACE)));
-    ::FillRect(dc, &client, face);
-    ::DeleteObject(face);
+    win32::fill_solid(dc, client, half_to_white(::GetSysColor(COLOR_3DFACE)));
     LOGFONTA lf{};
     lf.lfHeight = -::MulDiv(7, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
     std::strncpy(lf.lfFaceName, "Arial", LF_FACESIZE - 1);
-    HFONT font = ::CreateFontIndirect(&lf);
-    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    const win32::Font font{::CreateFontIndirect(&lf)};
+    const win32::Selection selected(dc, font.get());
     ::SetBkMode(dc, TRANSPARENT);
-    HBRUSH frame = ::CreateSolidBrush(::GetSysColor(COLOR_3DSHADOW));
+    const win32::Brush frame{::CreateSolidBrush(::GetSysColor(COLOR_3DSHADOW))};
     for (int i = 1; i < GetCount(); ++i) {
         RECT r{};
         GetItemRect(i, &r);
-        ::FrameRect(dc, &r, frame);
+        ::FrameRect(dc, &r, frame.get());
         ::InflateRect(&r, -2, -1);
         UINT id = 0, style = 0;
         int width = 0;
@@ -136,7 +135,4 @@ void CVQStatusBar::OnPaint() {
             ::DrawText(dc, t, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
         }
     }
-    ::DeleteObject(frame);
-    ::SelectObject(dc, oldFont);
-    ::DeleteObject(font);
 }

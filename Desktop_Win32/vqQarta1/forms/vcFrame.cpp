@@ -3,6 +3,7 @@
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -202,10 +203,9 @@ void vcLabel::paint_line(CDC* dc) {
 
 void vcLabel::paint_hatch(CDC* dc) {
     LOGBRUSH lb{BS_HATCHED, ::GetTextColor(dc->m_hDC), static_cast<ULONG_PTR>(m_nImage - 1)};
-    HBRUSH brush = ::CreateBrushIndirect(&lb);
+    const win32::Brush hatch{::CreateBrushIndirect(&lb)};
     const COLORREF back = ::SetBkColor(dc->m_hDC, 0xFFFFFF);
     RECT r{m_bounds.left + 1, m_bounds.top + 1, m_bounds.right - 1, m_bounds.bottom - 2};
-    ::FillRect(dc->m_hDC, &r, brush);
+    ::FillRect(dc->m_hDC, &r, hatch.get());
     ::SetBkColor(dc->m_hDC, back);
-    ::DeleteObject(brush);
 }
