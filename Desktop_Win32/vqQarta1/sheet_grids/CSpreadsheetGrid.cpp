@@ -14,6 +14,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -41,19 +42,17 @@ constexpr COLORREF focus_colour = RGB(0, 84, 166);
 HFONT grid_font(const std::string& name) {
     // One font per face name, made once; a grid shows one sheet at a time.
     static std::string made_for;
-    static HFONT font = nullptr;
-    if (font == nullptr || made_for != name) {
-        if (font != nullptr)
-            ::DeleteObject(font);
+    static auto* const font = new win32::Font; // kept to the end: drawing may still go on at exit
+    if (!*font || made_for != name) {
         LOGFONTA lf{};
         lf.lfHeight = -12;
         lf.lfWeight = FW_NORMAL;
         lf.lfCharSet = DEFAULT_CHARSET;
         std::strncpy(lf.lfFaceName, name.c_str(), sizeof lf.lfFaceName - 1);
-        font = ::CreateFontIndirect(&lf);
+        font->reset(::CreateFontIndirect(&lf));
         made_for = name;
     }
-    return font;
+    return font->get();
 }
 
 std::string column_letters(int column) {
@@ -125,7 +124,8 @@ BOOL CSpreadsheetGrid::Create(const char* class_name, const char* name, DWORD st
     register_class();
     if (!CreateEx(0, class_name ? class_name : window_class, name ? name : "", style | WS_CHILD, rect.left,
                   rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                  parent ? parent->GetSafeHwnd() : nullptr, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
+                  parent ? parent->GetSafeHwnd() : nullptr,
+                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
         return FALSE;
     register_sheet();
     UpdateScrollBars(true);
@@ -222,8 +222,9 @@ int CSpreadsheetGrid::header_width() const {
 }
 
 template <class SizeOf>
-std::vector<CSpreadsheetGrid::Strip> CSpreadsheetGrid::strips_along(int first, int last, int frozen, int scrolled_to,
-                                                                    int start, int limit, SizeOf size_of) {
+std::vector<CSpreadsheetGrid::Strip> CSpreadsheetGrid::strips_along(int first, int last, int frozen,
+                                                                    int scrolled_to, int start, int limit,
+                                                                    SizeOf size_of) {
     std::vector<Strip> strips;
     int at = start;
     const int frozen_end = std::min(first + frozen - 1, last);
@@ -261,7 +262,8 @@ std::vector<CSpreadsheetGrid::Strip> CSpreadsheetGrid::visible_rows() const {
 RECT CSpreadsheetGrid::GetCellRect(int column, int row) const {
     const auto columns = visible_columns();
     const auto rows = visible_rows();
-    const auto c = std::find_if(columns.begin(), columns.end(), [&](const Strip& s) { return s.index == column; });
+    const auto c =
+        std::find_if(columns.begin(), columns.end(), [&](const Strip& s) { return s.index == column; });
     const auto r = std::find_if(rows.begin(), rows.end(), [&](const Strip& s) { return s.index == row; });
     if (c == columns.end() || r == rows.end())
         return RECT{0, 0, 0, 0};
@@ -311,8 +313,8 @@ void CSpreadsheetGrid::UpdateScrollBars(bool recompute) {
         // The rows the client has room for: a sheet that fits whole needs no bar.
         RECT client{};
         ::GetClientRect(m_hWnd, &client);
-        si.nPage = static_cast<UINT>(
-            std::max<int>((client.bottom - header_height()) / std::max(m_sheet->GetDefaultRowHeight(), 1), 1));
+        si.nPage = static_cast<UINT>(std::max<int>(
+            (client.bottom - header_height()) / std::max(m_sheet->GetDefaultRowHeight(), 1), 1));
         si.nPos = m_firstRow;
         ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
     }
@@ -344,8 +346,8 @@ void CSpreadsheetGrid::SelectArea(int column1, int row1, int column2, int row2) 
     if (row1 > row2)
         std::swap(row1, row2);
     const Spreadsheet_area& a = m_sheet->GetActiveRange();
-    m_sheet->SetSelectedArea(std::max(column1, a.column1), std::max(row1, a.row1), std::min(column2, a.column2),
-                             std::min(row2, a.row2));
+    m_sheet->SetSelectedArea(std::max(column1, a.column1), std::max(row1, a.row1),
+                             std::min(column2, a.column2), std::min(row2, a.row2));
     if (GetSafeHwnd() != nullptr)
         Invalidate(FALSE);
 }
@@ -379,7 +381,8 @@ void CSpreadsheetGrid::ScrollFocusIntoView() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const auto ends_inside = [](const std::vector<Strip>& strips, int index, LONG limit) {
-        const auto it = std::find_if(strips.begin(), strips.end(), [&](const Strip& s) { return s.index == index; });
+        const auto it =
+            std::find_if(strips.begin(), strips.end(), [&](const Strip& s) { return s.index == index; });
         return it != strips.end() && (it->start + it->size <= limit || it == strips.begin());
     };
     // Frozen cells are always in view; others scroll until the whole cell shows.
@@ -436,18 +439,39 @@ void CSpreadsheetGrid::OnGridKeyDown(UINT key, UINT, UINT) {
     const Spreadsheet_area& a = m_sheet->GetActiveRange();
     const POINT f = GetFocusCell();
     switch (key) {
-    case VK_LEFT: move_focus(-1, 0, shift); break;
-    case VK_RIGHT: move_focus(1, 0, shift); break;
-    case VK_UP: move_focus(0, -1, shift); break;
-    case VK_DOWN: move_focus(0, 1, shift); break;
-    case VK_PRIOR: move_focus(0, -page_rows(), shift); break;
-    case VK_NEXT: move_focus(0, page_rows(), shift); break;
-    case VK_HOME: move_focus(a.column1 - f.x, ctrl ? a.row1 - f.y : 0, shift); break;
-    case VK_END: move_focus(a.column2 - f.x, ctrl ? a.row2 - f.y : 0, shift); break;
+    case VK_LEFT:
+        move_focus(-1, 0, shift);
+        break;
+    case VK_RIGHT:
+        move_focus(1, 0, shift);
+        break;
+    case VK_UP:
+        move_focus(0, -1, shift);
+        break;
+    case VK_DOWN:
+        move_focus(0, 1, shift);
+        break;
+    case VK_PRIOR:
+        move_focus(0, -page_rows(), shift);
+        break;
+    case VK_NEXT:
+        move_focus(0, page_rows(), shift);
+        break;
+    case VK_HOME:
+        move_focus(a.column1 - f.x, ctrl ? a.row1 - f.y : 0, shift);
+        break;
+    case VK_END:
+        move_focus(a.column2 - f.x, ctrl ? a.row2 - f.y : 0, shift);
+        break;
     case VK_F2:
-    case VK_RETURN: StartTextCellEdit(); break;
-    case VK_SPACE: toggle_check(f.x, f.y); break;
-    default: break;
+    case VK_RETURN:
+        StartTextCellEdit();
+        break;
+    case VK_SPACE:
+        toggle_check(f.x, f.y);
+        break;
+    default:
+        break;
     }
 }
 
@@ -501,7 +525,8 @@ void CSpreadsheetGrid::OnGridMouseWheel(int delta) {
     ScrollGrid((delta > 0 ? -wheel_rows : wheel_rows) * m_sheet->GetDefaultRowHeight());
 }
 
-// ---- the cell edit ------------------------------------------------------------------------------------------
+// ---- the cell edit
+// ------------------------------------------------------------------------------------------
 
 HWND CSpreadsheetGrid::cell_edit_window() const {
     return m_edit ? m_edit->GetSafeHwnd() : nullptr;
@@ -725,17 +750,29 @@ void CSpreadsheetGrid::RunPendingOperation() {
         return;
     const POINT f = GetFocusCell();
     switch (operation) {
-    case pending_insert_row: m_sheet->InsertRows(f.y - 1, 1); break;
-    case pending_delete_row: m_sheet->RemoveRows(f.y - 1, 1); break;
-    case pending_insert_column: m_sheet->InsertColumns(f.x - 1, 1); break;
-    case pending_delete_column: m_sheet->RemoveColumns(f.x - 1, 1); break;
-    case pending_reread: break;
-    case pending_end_edit: EndCellEdit(end_cancel); break;
+    case pending_insert_row:
+        m_sheet->InsertRows(f.y - 1, 1);
+        break;
+    case pending_delete_row:
+        m_sheet->RemoveRows(f.y - 1, 1);
+        break;
+    case pending_insert_column:
+        m_sheet->InsertColumns(f.x - 1, 1);
+        break;
+    case pending_delete_column:
+        m_sheet->RemoveColumns(f.x - 1, 1);
+        break;
+    case pending_reread:
+        break;
+    case pending_end_edit:
+        EndCellEdit(end_cancel);
+        break;
     case pending_end_edit_move_down:
         EndCellEdit(end_write);
         move_focus(0, 1, false);
         break;
-    default: return;
+    default:
+        return;
     }
     UpdateScrollBars(true);
     if (GetSafeHwnd() != nullptr)
@@ -767,35 +804,31 @@ void CSpreadsheetGrid::draw_cell(HDC dc, int column, int row, const RECT& r) con
     if (kind == iSpreadsheet_attr_data::kind_check) {
         const int side = 11;
         const int x = r.left + 3, y = r.top + (r.bottom - r.top - side) / 2;
-        HPEN pen = ::CreatePen(PS_SOLID, 1, ink);
-        HGDIOBJ old_pen = ::SelectObject(dc, pen);
-        HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+        const win32::Pen ink_pen{::CreatePen(PS_SOLID, 1, ink)};
+        const win32::Selection pen(dc, ink_pen.get());
+        const win32::Selection brush(dc, ::GetStockObject(NULL_BRUSH));
         ::Rectangle(dc, x, y, x + side, y + side);
         if (cell->value.ToBool()) {
             const POINT tick[] = {{x + 2, y + 5}, {x + 4, y + 8}, {x + 9, y + 2}};
             ::Polyline(dc, tick, 3);
         }
-        ::SelectObject(dc, old_brush);
-        ::SelectObject(dc, old_pen);
-        ::DeleteObject(pen);
         text.left = x + side + 4;
     } else if (kind == iSpreadsheet_attr_data::kind_tree || kind == iSpreadsheet_attr_data::kind_icon) {
         // A glyph before the text: a triangle for tree cells, a square for icon cells.
         const int y = r.top + (r.bottom - r.top) / 2;
-        HBRUSH brush = ::CreateSolidBrush(kind == iSpreadsheet_attr_data::kind_tree ? RGB(96, 96, 96)
-                                                                                    : RGB(70, 130, 180));
         if (kind == iSpreadsheet_attr_data::kind_tree) {
-            HGDIOBJ old = ::SelectObject(dc, brush);
+            const win32::Brush grey{::CreateSolidBrush(RGB(96, 96, 96))};
+            const win32::Selection brush(dc, grey.get());
             const POINT tri[] = {{r.left + 4, y - 4}, {r.left + 8, y}, {r.left + 4, y + 4}};
             ::Polygon(dc, tri, 3);
-            ::SelectObject(dc, old);
         } else {
             fill(dc, RECT{r.left + 3, y - 5, r.left + 13, y + 5}, RGB(70, 130, 180));
         }
-        ::DeleteObject(brush);
         text.left = r.left + 16;
     }
-    const std::string shown = kind == iSpreadsheet_attr_data::kind_check ? std::string() : m_sheet->GetCellText(column - 1, row - 1);
+    const std::string shown = kind == iSpreadsheet_attr_data::kind_check
+                                  ? std::string()
+                                  : m_sheet->GetCellText(column - 1, row - 1);
     if (!shown.empty()) {
         ::SetTextColor(dc, ink);
         ::DrawText(dc, shown.c_str(), static_cast<int>(shown.size()), &text,
@@ -817,10 +850,11 @@ void CSpreadsheetGrid::Draw(HDC dc) {
     const int bottom = rows.empty() ? header_height() : rows.back().start + rows.back().size;
     for (const Strip& row : rows)
         for (const Strip& col : columns)
-            draw_cell(dc, col.index, row.index, RECT{col.start, row.start, col.start + col.size, row.start + row.size});
+            draw_cell(dc, col.index, row.index,
+                      RECT{col.start, row.start, col.start + col.size, row.start + row.size});
     if (m_sheet->AreGridLinesVisible()) {
-        HPEN pen = ::CreatePen(PS_SOLID, 1, line_colour);
-        HGDIOBJ old = ::SelectObject(dc, pen);
+        const win32::Pen line_pen{::CreatePen(PS_SOLID, 1, line_colour)};
+        const win32::Selection pen(dc, line_pen.get());
         for (const Strip& col : columns) {
             ::MoveToEx(dc, col.start + col.size - 1, 0, nullptr);
             ::LineTo(dc, col.start + col.size - 1, bottom);
@@ -829,8 +863,6 @@ void CSpreadsheetGrid::Draw(HDC dc) {
             ::MoveToEx(dc, 0, row.start + row.size - 1, nullptr);
             ::LineTo(dc, right, row.start + row.size - 1);
         }
-        ::SelectObject(dc, old);
-        ::DeleteObject(pen);
     }
     if (m_sheet->AreHeadersVisible()) {
         ::SetTextColor(dc, RGB(64, 64, 64));
@@ -855,13 +887,10 @@ void CSpreadsheetGrid::Draw(HDC dc) {
     const POINT f = GetFocusCell();
     const RECT focus = GetCellRect(f.x, f.y);
     if (focus.right > focus.left && m_painterOption == 0 && !IsEditing()) {
-        HPEN pen = ::CreatePen(PS_SOLID, 2, focus_colour);
-        HGDIOBJ old_pen = ::SelectObject(dc, pen);
-        HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+        const win32::Pen focus_pen{::CreatePen(PS_SOLID, 2, focus_colour)};
+        const win32::Selection pen(dc, focus_pen.get());
+        const win32::Selection brush(dc, ::GetStockObject(NULL_BRUSH));
         ::Rectangle(dc, focus.left + 1, focus.top + 1, focus.right, focus.bottom);
-        ::SelectObject(dc, old_brush);
-        ::SelectObject(dc, old_pen);
-        ::DeleteObject(pen);
     }
     ::SelectObject(dc, old_font);
 }
@@ -910,13 +939,24 @@ LRESULT CSpreadsheetGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const bool vertical = message == WM_VSCROLL;
         int first = vertical ? m_firstRow : m_firstColumn;
         switch (LOWORD(wParam)) {
-        case SB_LINEUP: --first; break;
-        case SB_LINEDOWN: ++first; break;
-        case SB_PAGEUP: first -= page_rows(); break;
-        case SB_PAGEDOWN: first += page_rows(); break;
+        case SB_LINEUP:
+            --first;
+            break;
+        case SB_LINEDOWN:
+            ++first;
+            break;
+        case SB_PAGEUP:
+            first -= page_rows();
+            break;
+        case SB_PAGEDOWN:
+            first += page_rows();
+            break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: first = static_cast<short>(HIWORD(wParam)); break;
-        default: break;
+        case SB_THUMBPOSITION:
+            first = static_cast<short>(HIWORD(wParam));
+            break;
+        default:
+            break;
         }
         if (vertical)
             SetScrollOrigin(m_firstColumn, first);

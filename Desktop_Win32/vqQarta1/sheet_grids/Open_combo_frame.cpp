@@ -12,6 +12,7 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "vqkernel/qItem.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -341,14 +342,11 @@ void Open_combo_frame::paint_border(HDC dc, const RECT& client) const {
     controls::fill(dc, RECT{client.left, client.bottom - ring, client.right, client.bottom}, ring_inner);
     controls::fill(dc, RECT{client.left, client.top, client.left + ring, client.bottom}, ring_inner);
     controls::fill(dc, RECT{client.right - ring, client.top, client.right, client.bottom}, ring_inner);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, ring_outer);
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
-    HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    const win32::Pen outer{::CreatePen(PS_SOLID, 1, ring_outer)};
+    const win32::Selection pen(dc, outer.get());
+    const win32::Selection brush(dc, ::GetStockObject(NULL_BRUSH));
     ::Rectangle(dc, client.left + ring - 1, client.top + ring - 1, client.right - ring + 1,
                 client.bottom - ring + 1);
-    ::SelectObject(dc, old_brush);
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(pen);
 }
 
 void Open_combo_frame::draw(HDC dc) {

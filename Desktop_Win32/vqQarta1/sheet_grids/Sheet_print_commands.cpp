@@ -7,6 +7,7 @@
 #include "sheet_view/Spreadsheet_frame.h"
 #include "vqframe/CVQApp.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -295,9 +296,7 @@ void paint_preview(HWND hwnd, Preview& p) {
     HDC dc = ::BeginPaint(hwnd, &ps);
     RECT client{};
     ::GetClientRect(hwnd, &client);
-    HBRUSH ground = ::CreateSolidBrush(RGB(128, 128, 128));
-    ::FillRect(dc, &client, ground);
-    ::DeleteObject(ground);
+    win32::fill_solid(dc, client, RGB(128, 128, 128));
     SIZE paper{};
     if (p.source->get_page_size(paper)) {
         const int page_w = ::MulDiv(paper.cx, print::Page_renderer::screen_dpi, 2540);

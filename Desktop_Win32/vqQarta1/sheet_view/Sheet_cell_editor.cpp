@@ -7,6 +7,7 @@
 #include "script_ide/CEditViewer.h"
 #include "script_ide/edit_workspace.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_user.h"
 
 #include "vqcore/vq_date.h"
@@ -58,15 +59,13 @@ Sheet_cell_editor::~Sheet_cell_editor() {
 }
 
 void Sheet_cell_editor::release_font() {
-    if (m_font)
-        DeleteObject(m_font);
-    m_font = nullptr;
+    m_font.reset();
 }
 
 int Sheet_cell_editor::index_at(int x) const {
     const std::string t = text();
     HDC dc = GetDC(nullptr);
-    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : nullptr;
+    HGDIOBJ old = m_font ? SelectObject(dc, m_font.get()) : nullptr;
     // The text starts where paint puts it; the caret goes to the nearer side of the character hit.
     const int from = m_request.rect.left + 3;
     int best = 0, best_distance = std::abs(x - from);
@@ -127,7 +126,7 @@ bool Sheet_cell_editor::start(const Request& request) {
     const int length = static_cast<int>(m_core->editor.get_text().str().size());
     release_font();
     if (request.has_font)
-        m_font = CreateFontIndirect(&request.font);
+        m_font.reset(CreateFontIndirect(&request.font));
     m_core->editor.set_caret_position(length);
     if (request.select && !typed)
         caret.anchor = 0;
@@ -274,12 +273,10 @@ void Sheet_cell_editor::paint(HDC dc) const {
     const RECT& z = m_request.clip;
     if (z.right > z.left && z.bottom > z.top)
         IntersectClipRect(dc, z.left, z.top, z.right, z.bottom);
-    HGDIOBJ old_font = m_font ? SelectObject(dc, m_font) : nullptr;
+    HGDIOBJ old_font = m_font ? SelectObject(dc, m_font.get()) : nullptr;
     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     FillRect(dc, &r, white);
-    HBRUSH edge = CreateSolidBrush(RGB(0, 0, 0));
-    FrameRect(dc, &r, edge);
-    DeleteObject(edge);
+    win32::frame_solid(dc, r, RGB(0, 0, 0));
     const std::string t = text();
     SIZE all{0, 0};
     GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &all);
@@ -295,9 +292,7 @@ void Sheet_cell_editor::paint(HDC dc) const {
         GetTextExtentPoint32(dc, t.c_str(), caret.selection_start(), &a);
         GetTextExtentPoint32(dc, t.c_str(), caret.selection_end(), &b);
         const RECT sel{x + a.cx, r.top + 2, x + b.cx, r.bottom - 2};
-        HBRUSH hi = CreateSolidBrush(RGB(173, 214, 255));
-        FillRect(dc, &sel, hi);
-        DeleteObject(hi);
+        win32::fill_solid(dc, sel, RGB(173, 214, 255));
     }
     TextOut(dc, x, y, t.c_str(), static_cast<int>(t.size()));
     SIZE before{0, 0};

@@ -8,6 +8,7 @@
 
 #include "sheet_view/Sheet_key_commands.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include "vqcore/variant.h"
@@ -106,5 +107,5 @@ private:
     int m_border_left = 0, m_border_right = 0; // Left/Right presses at the text's borders in a row
     bool m_dragging = false;
     bool m_caret_shown = true;
-    HFONT m_font = nullptr; // made from the request's font for the edit
+    win32::Font m_font; // made from the request's font for the edit
 };

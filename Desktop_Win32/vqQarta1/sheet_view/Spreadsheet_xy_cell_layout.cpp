@@ -2,6 +2,7 @@
 
 #include "vqcore/variant.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <cmath>
@@ -117,14 +118,15 @@ bool xy_cell_refits_on(std::uint32_t code) {
 }
 
 void xy_draw_placeholder(HDC dc, const RECT& rect, COLORREF colour, const std::string& text) {
-    const int saved = ::SaveDC(dc);
+    const win32::Saved_dc saved(dc);
     ::IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
-    HBRUSH brush = ::CreateSolidBrush(colour);
-    ::FillRect(dc, &rect, brush);
-    ::DeleteObject(brush);
+    win32::fill_solid(dc, rect, colour);
     if (!text.empty()) {
-        HFONT across = ::CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
-        HGDIOBJ old = ::SelectObject(dc, across);
+        const win32::Font across{
+            ::CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial")};
+        const win32::Font turned{
+            ::CreateFont(-11, 0, 900, 900, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial")};
+        const win32::Selection font(dc, across.get());
         SIZE extent{};
         ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
         const int w = rect.right - rect.left, h = rect.bottom - rect.top;
@@ -132,17 +134,10 @@ void xy_draw_placeholder(HDC dc, const RECT& rect, COLORREF colour, const std::s
         ::SetTextAlign(dc, TA_LEFT | TA_TOP);
         if (w <= h && extent.cx > w) {
             // A tall, narrow cell reads its text upwards from the bottom corner.
-            HFONT turned =
-                ::CreateFont(-11, 0, 900, 900, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
-            ::SelectObject(dc, turned);
+            font.select(turned.get());
             ::TextOut(dc, rect.left + 6, rect.bottom - 6, text.c_str(), static_cast<int>(text.size()));
-            ::SelectObject(dc, old);
-            ::DeleteObject(turned);
         } else {
             ::TextOut(dc, rect.left + 6, rect.top + 6, text.c_str(), static_cast<int>(text.size()));
-            ::SelectObject(dc, old);
         }
-        ::DeleteObject(across);
     }
-    ::RestoreDC(dc, saved);
 }

@@ -21,6 +21,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,8 +118,8 @@ void xy_draw_curve_arrow(HDC dc, POINT from, POINT to, COLORREF colour) {
         curve[i] = {static_cast<LONG>(std::lround(u * u * from.x + 2 * u * t * cx + t * t * to.x)),
                     static_cast<LONG>(std::lround(u * u * from.y + 2 * u * t * cy + t * t * to.y))};
     }
-    HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ old = ::SelectObject(dc, pen);
+    const win32::Pen coloured{::CreatePen(PS_SOLID, 1, colour)};
+    const win32::Selection pen(dc, coloured.get());
     ::Polyline(dc, curve, steps + 1);
     // The head follows the curve's last direction.
     const double hx = to.x - cx, hy = to.y - cy;
@@ -130,8 +131,6 @@ void xy_draw_curve_arrow(HDC dc, POINT from, POINT to, COLORREF colour) {
             to, {static_cast<LONG>(std::lround(to.x + ax)), static_cast<LONG>(std::lround(to.y + ay))}};
         ::Polyline(dc, wing, 2);
     }
-    ::SelectObject(dc, old);
-    ::DeleteObject(pen);
 }
 
 } // namespace

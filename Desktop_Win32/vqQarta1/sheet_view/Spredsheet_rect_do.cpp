@@ -4,6 +4,7 @@
 #include "figura/gdi_objects.h"
 #include "figura/xdraw.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <cstring>
@@ -44,9 +45,7 @@ void Spredsheet_rect_do::Draw(HDC dc, long, CDrawArea* area) {
     if (dc == nullptr)
         return;
     const RECT r = GetRect(area);
-    HBRUSH fill = ::CreateSolidBrush(m_fill);
-    ::FillRect(dc, &r, fill);
-    ::DeleteObject(fill);
+    win32::fill_solid(dc, r, m_fill);
 
     const COLORREF dark = xdraw::get_darker_color(m_fill, shade);
     CGDIState state;

@@ -7,6 +7,7 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -127,7 +128,7 @@ void CMDIDesktopList::Paint() {
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_APPWORKSPACE));
     ::SetBkMode(dc, TRANSPARENT);
     ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    HBRUSH icon_brush = ::CreateSolidBrush(RGB(255, 255, 255));
+    const win32::Brush icon_brush{::CreateSolidBrush(RGB(255, 255, 255))};
     // The cells run down each column, then across: those left of the part to paint are passed over,
     // and the first one right of it ends the painting, so a long list costs what the window shows.
     for (int i = 0; i < GetItemCount(); ++i) {
@@ -144,7 +145,7 @@ void CMDIDesktopList::Paint() {
             ::FillRect(dc, &cell, ::GetSysColorBrush(COLOR_HIGHLIGHT));
         // The item's picture: a small page.
         RECT icon{cell.left + 2, cell.top + 3, cell.left + 16, cell.top + 17};
-        ::FillRect(dc, &icon, icon_brush);
+        ::FillRect(dc, &icon, icon_brush.get());
         ::FrameRect(dc, &icon, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
         RECT text{cell.left + 22, cell.top, cell.right, cell.bottom};
         ::SetTextColor(dc, i == m_nSelected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(255, 255, 255));
@@ -152,7 +153,6 @@ void CMDIDesktopList::Paint() {
         ::DrawText(dc, name.c_str(), static_cast<int>(name.size()), &text,
                    DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     }
-    ::DeleteObject(icon_brush);
     ::EndPaint(m_hWnd, &ps);
 }
 

@@ -3,6 +3,7 @@
 #include "mfc/afx_resource.h"
 #include "shell/product_texts.h"
 #include "vqcore/informer.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_system.h"
@@ -36,10 +37,7 @@ END_MESSAGE_MAP()
 
 CAboutDlg::CAboutDlg() : CDialog(IDD, nullptr) {}
 
-CAboutDlg::~CAboutDlg() {
-    if (m_hPicture != nullptr)
-        ::DeleteObject(m_hPicture);
-}
+CAboutDlg::~CAboutDlg() = default;
 
 void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
@@ -57,10 +55,10 @@ BOOL CAboutDlg::OnInitDialog() {
     m_strCompany = shell::about_box_text(1298).c_str();
     m_strFormerCompany = shell::about_box_text(1299).c_str();
     UpdateData(FALSE);
-    if (m_hPicture == nullptr)
-        m_hPicture = mfc::detail::bitmap_resource(kPictureBitmap);
-    if (m_hPicture != nullptr && m_wndPicture.m_hWnd != nullptr)
-        m_wndPicture.SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_hPicture));
+    if (!m_hPicture)
+        m_hPicture.reset(mfc::detail::bitmap_resource(kPictureBitmap));
+    if (m_hPicture && m_wndPicture.m_hWnd != nullptr)
+        m_wndPicture.SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_hPicture.get()));
     return TRUE;
 }
 

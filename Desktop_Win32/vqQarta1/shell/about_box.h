@@ -4,6 +4,7 @@
 
 #include "mfc/afx_dialog.h"
 #include "vqcore/vq_string.h"
+#include "win32/gdi_scoped.h"
 
 class CAboutDlg : public CDialog {
 public:
@@ -27,7 +28,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    HBITMAP m_hPicture = nullptr;
+    win32::Bitmap m_hPicture;
 };
 
 namespace shell {
