@@ -3,6 +3,8 @@
 // removed in the middle move the slots behind them.
 #pragma once
 
+#include "vqcore/vq_assert.h"
+
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -39,11 +41,13 @@ public:
             return {m_nFirstPage, m_nFirstPosition + offset};
         return {(m_nFirstPage + 1 + t / m_nRowsPerPage) % page_count(), t % m_nRowsPerPage};
     }
+    // The row at the offset from the first one; callers check the offset against count() first.
     Slot& get_slot(std::int32_t offset) noexcept {
-        const Location l = locate(offset);
-        return m_pages[static_cast<std::size_t>(l.page)][static_cast<std::size_t>(l.slot)];
+        VQ_ASSERT(offset >= 0 && offset < m_nCount, "a row outside the window");
+        return slot_at(offset);
     }
     const Slot& get_slot(std::int32_t offset) const noexcept {
+        VQ_ASSERT(offset >= 0 && offset < m_nCount, "a row outside the window");
         const Location l = locate(offset);
         return m_pages[static_cast<std::size_t>(l.page)][static_cast<std::size_t>(l.slot)];
     }
@@ -140,6 +144,11 @@ public:
     }
 
 private:
+    // Any slot of the ring in ring order, past the last row too.
+    Slot& slot_at(std::int32_t offset) noexcept {
+        const Location l = locate(offset);
+        return m_pages[static_cast<std::size_t>(l.page)][static_cast<std::size_t>(l.slot)];
+    }
     void reset_start() noexcept {
         m_nCount = 0;
         m_nFirstPosition = 0;
@@ -163,7 +172,7 @@ private:
             const std::int64_t to = (base + j) % total;
             pages[static_cast<std::size_t>(to / m_nRowsPerPage)]
                  [static_cast<std::size_t>(to % m_nRowsPerPage)] =
-                     std::move(get_slot(static_cast<std::int32_t>(j)));
+                     std::move(slot_at(static_cast<std::int32_t>(j)));
         }
         m_pages = std::move(pages);
         m_nFirstPage = static_cast<std::int32_t>(base / m_nRowsPerPage);

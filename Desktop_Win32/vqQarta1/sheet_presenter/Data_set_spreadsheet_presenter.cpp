@@ -27,6 +27,7 @@
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/update_request.h"
+#include "vqcore/vq_assert.h"
 
 #include <algorithm>
 #include <atomic>
@@ -173,7 +174,13 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
     std::int32_t room() const {
         return ctx.layout.is_transposed() ? ctx.layout[L::room_x] : ctx.layout[L::room_y];
     }
-    void rows_changed() { ctx.flags |= Sheet_update_context::flag_rows_changed; }
+    // Every window edit ends here: the matrix has a row of sensors for each loaded row.
+    void rows_changed() {
+        VQ_ASSERT(!presenter.m_window || !presenter.m_matrix ||
+                      presenter.m_window->count() == presenter.m_matrix->count(),
+                  "the loaded rows and their sensors rows differ");
+        ctx.flags |= Sheet_update_context::flag_rows_changed;
+    }
     Sheet_update_context ctx;
     Data_set_spreadsheet_presenter_with_sensors& presenter;
 };
@@ -586,6 +593,7 @@ void Data_set_spreadsheet_presenter_with_sensors::prepend_row(Context& c, const 
 void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIndex_position& entry,
                                                            bool in_front) {
     Item* e = record_of(entry);
+    VQ_ASSERT(e != nullptr, "a row is loaded only for an entry of the index");
     std::int32_t h = get_row_height(*e);
     if (Spreadsheet_manipulator_knob* k = c.ctx.knob) {
         const std::int32_t wanted = in_front ? k->row_added_on_top(entry, 0, h)
@@ -625,6 +633,7 @@ void Data_set_spreadsheet_presenter_with_sensors::insert_row_at(Context& c, std:
         return;
     }
     Item* e = record_of(entry);
+    VQ_ASSERT(e != nullptr, "a row is inserted only for an entry of the index");
     std::int32_t h = get_row_height(*e);
     if (Spreadsheet_manipulator_knob* k = c.ctx.knob)
         h = with_knob_height(*e, h, k->row_inserted(entry, offset, m_window.get(), rows_length(offset), h));

@@ -351,6 +351,21 @@ TEST(Row_page_ring, RowsPushedInFrontKeepTheirOrderThroughGrowth) {
         EXPECT_EQ(ring.get_slot(i), i - 9) << i;
 }
 
+TEST(Row_page_ring, ARowOutsideTheWindowStopsTheCheckingBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled away";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Row_page_ring<int> ring(4, 1);
+    for (int i = 0; i < 6; ++i)
+        ring.push_back() = i;
+    ring.pop_front(2, [](int&) {});
+    // Slots past the last row still hold the rows that left: reading one would show a stale row.
+    for (const int offset : {-1, 4, 6})
+        EXPECT_DEATH(static_cast<void>(ring.get_slot(offset)), "a row outside the window") << offset;
+#endif
+}
+
 TEST(Sensors_matrix, RowsAtTheEndsKeepTheirContainersStaleAndRowsInsideDropThem) {
     iSensor_class* sensor_class = create_sensor_class("[Sensor_matrix]", nullptr, 2);
     Sensor_class_builder builder;
