@@ -1,5 +1,6 @@
 #include "presentation/Data_window.h"
 
+#include <algorithm>
 #include <utility>
 
 bool Data_window_row::get_entry(tIndex_entry& out) const {
@@ -57,7 +58,11 @@ void drop_row(std::unique_ptr<Data_window_row>& slot) {
 } // namespace
 
 void tIndex_data_window::remove_last_rows(std::int32_t n) {
-    m_ring.pop_back(n, &drop_row);
+    // From the last row backwards, each row let go of its entry before the ring shortens.
+    const std::int32_t first = std::max(m_ring.count() - n, 0);
+    for (std::int32_t offset = m_ring.count() - 1; offset >= first; --offset)
+        drop_row(m_ring.get_slot(offset));
+    m_ring.pop_back(n, [](std::unique_ptr<Data_window_row>&) {});
 }
 
 void tIndex_data_window::remove_rows_at(std::int32_t offset, std::int32_t n) {

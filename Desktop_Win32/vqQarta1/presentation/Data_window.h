@@ -36,7 +36,7 @@ struct Data_window_row {
 class tIndex_data_window : public h_target {
 public:
     explicit tIndex_data_window(std::int32_t rows_per_page = 32, std::uint16_t page_capacity = 4)
-        : m_ring(rows_per_page, page_capacity) {}
+        : m_ring(rows_per_page, 0, page_capacity) {}
     ~tIndex_data_window() override;
 
     std::int32_t count() const noexcept { return m_ring.count(); }

@@ -5,6 +5,7 @@
 
 #include "vqcore/vq_assert.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -17,14 +18,17 @@ public:
         int slot;
     };
 
-    explicit Row_page_ring(std::int32_t rows_per_page = 32, std::uint16_t page_capacity = 4)
-        : m_nRowsPerPage(rows_per_page > 0 ? rows_per_page : 32),
+    // A page capacity of 0 asks for the usual 4 pages; the flag byte is the owner's (0 for rows of a sheet).
+    explicit Row_page_ring(std::int32_t rows_per_page = 32, std::uint8_t flags = 0,
+                           std::uint16_t page_capacity = 4)
+        : m_nFlags(flags), m_nRowsPerPage(rows_per_page > 0 ? rows_per_page : 32),
           m_nCapacity(page_capacity ? page_capacity : 4) {
         m_pages.reserve(m_nCapacity);
     }
     Row_page_ring(const Row_page_ring&) = delete;
     Row_page_ring& operator=(const Row_page_ring&) = delete;
 
+    std::uint8_t flags() const noexcept { return m_nFlags; }
     std::int32_t rows_per_page() const noexcept { return m_nRowsPerPage; }
     std::int32_t count() const noexcept { return m_nCount; }
     std::int32_t first_position() const noexcept { return m_nFirstPosition; }
@@ -50,6 +54,20 @@ public:
         VQ_ASSERT(offset >= 0 && offset < m_nCount, "a row outside the window");
         const Location l = locate(offset);
         return m_pages[static_cast<std::size_t>(l.page)][static_cast<std::size_t>(l.slot)];
+    }
+    // The slots of rows offset .. offset + n - 1, a run at a time: the rest of the located page, then the
+    // following pages in ring order.
+    template <class F> void for_each_slot(std::int32_t offset, std::int32_t n, F f) {
+        VQ_ASSERT(n <= 0 || (offset >= 0 && offset + n <= m_nCount), "rows outside the window");
+        Location at = locate(offset);
+        while (n > 0) {
+            const std::int32_t run = std::min(m_nRowsPerPage - at.slot, n);
+            Slot* page = m_pages[static_cast<std::size_t>(at.page)].get();
+            for (std::int32_t i = 0; i < run; ++i)
+                f(page[at.slot + i]);
+            n -= run;
+            at = Location{(at.page + 1) % page_count(), 0};
+        }
     }
     // Every slot of every page, rows or not (stale slots keep what they held).
     template <class F> void for_each_page_slot(F f) {
@@ -96,13 +114,11 @@ public:
         if (n <= 0)
             return;
         if (n >= m_nCount) {
-            for (std::int32_t i = 0; i < m_nCount; ++i)
-                treat(get_slot(i));
+            for_each_slot(0, m_nCount, treat);
             reset_start();
             return;
         }
-        for (std::int32_t i = 0; i < n; ++i)
-            treat(get_slot(i));
+        for_each_slot(0, n, treat);
         const std::int32_t t = m_nFirstPosition + n - m_nRowsPerPage;
         if (t < 0) {
             m_nFirstPosition += n;
@@ -116,13 +132,11 @@ public:
         if (n <= 0)
             return;
         if (n >= m_nCount) {
-            for (std::int32_t i = 0; i < m_nCount; ++i)
-                treat(get_slot(i));
+            for_each_slot(0, m_nCount, treat);
             reset_start();
             return;
         }
-        for (std::int32_t i = m_nCount - n; i < m_nCount; ++i)
-            treat(get_slot(i));
+        for_each_slot(m_nCount - n, n, treat);
         m_nCount -= n;
     }
     // Rows offset .. offset + n - 1 go; the rows behind move down and the vacated slots at the end are
@@ -132,14 +146,21 @@ public:
             return;
         if (offset + n > m_nCount)
             n = m_nCount - offset;
-        for (std::int32_t i = offset; i < offset + n; ++i)
-            treat(get_slot(i));
-        for (std::int32_t i = offset + n; i < m_nCount; ++i) {
-            get_slot(i - n) = std::move(get_slot(i));
-            get_slot(i) = Slot();
+        for_each_slot(offset, n, treat);
+        // The rows behind move down in runs that end where the source or the destination page ends.
+        for (std::int32_t from = offset + n, to = offset; from < m_nCount;) {
+            const Location source = locate(from), target = locate(to);
+            const std::int32_t run =
+                std::min({m_nRowsPerPage - source.slot, m_nRowsPerPage - target.slot, m_nCount - from});
+            Slot* source_page = m_pages[static_cast<std::size_t>(source.page)].get();
+            Slot* target_page = m_pages[static_cast<std::size_t>(target.page)].get();
+            for (std::int32_t i = 0; i < run; ++i)
+                target_page[target.slot + i] = std::move(source_page[source.slot + i]);
+            from += run;
+            to += run;
         }
-        for (std::int32_t i = std::max(offset, m_nCount - n); i < m_nCount; ++i)
-            get_slot(i) = Slot();
+        // The last n slots now lie past the rows: emptied, so no row is held twice.
+        for_each_slot(m_nCount - n, n, [](Slot& slot) { slot = Slot(); });
         m_nCount -= n;
     }
 
@@ -181,6 +202,7 @@ private:
             m_nCapacity = static_cast<std::uint16_t>(new_pc);
     }
 
+    std::uint8_t m_nFlags;
     std::int32_t m_nRowsPerPage;
     std::uint16_t m_nCapacity;
     std::int32_t m_nCount = 0;

@@ -18,7 +18,7 @@ bool kept(const Sensor_row_slot& slot) {
 } // namespace
 
 Sensors_matrix::Sensors_matrix(void* owner, std::int32_t rows_per_page, std::uint16_t page_capacity)
-    : m_ring(rows_per_page, page_capacity), m_pOwner(owner) {}
+    : m_ring(rows_per_page, 0, page_capacity), m_pOwner(owner) {}
 
 Sensors_matrix::~Sensors_matrix() {
     // Stale containers stay in vacated slots too: every slot of every page is visited.

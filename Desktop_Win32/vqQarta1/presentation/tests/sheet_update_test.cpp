@@ -304,7 +304,10 @@ TEST(Sheet_selection, TheActiveRowIsSelectedAndItsActivationIsDueAcrossTheWrap) 
 }
 
 TEST(Row_page_ring, LocatesAcrossPagesAndMovesItsStart) {
-    Row_page_ring<int> ring(32, 4);
+    const Row_page_ring<int> asked_for_none(32, 0, 0);
+    EXPECT_EQ(asked_for_none.page_capacity(), 4) << "a capacity of 0 becomes 4";
+    EXPECT_EQ(asked_for_none.flags(), 0);
+    Row_page_ring<int> ring(32, 0, 4);
     EXPECT_EQ(ring.first_page(), -1);
     EXPECT_EQ(ring.count(), 0);
     for (int i = 0; i < 100; ++i)
@@ -335,13 +338,17 @@ TEST(Row_page_ring, LocatesAcrossPagesAndMovesItsStart) {
     std::vector<int> removed;
     ring.remove_at(10, 3, [&](int& v) { removed.push_back(v); });
     EXPECT_EQ(removed, (std::vector<int>{77, 78, 79}));
-    EXPECT_EQ(ring.get_slot(10), 80);
+    // The rows behind moved down across the page ends; none is lost or held twice.
+    const int left = ring.count();
+    EXPECT_EQ(left, 80);
+    for (int i = 0; i < left; ++i)
+        ASSERT_EQ(ring.get_slot(i), i < 10 ? 67 + i : 70 + i) << i;
     ring.pop_back(ring.count(), [](int&) {});
     EXPECT_EQ(ring.first_page(), 0) << "emptied: the start is page 0, not -1";
 }
 
 TEST(Row_page_ring, RowsPushedInFrontKeepTheirOrderThroughGrowth) {
-    Row_page_ring<int> ring(4, 1);
+    Row_page_ring<int> ring(4, 0, 1);
     for (int i = 0; i < 3; ++i)
         ring.push_back() = i;
     for (int i = -1; i >= -9; --i)
@@ -356,7 +363,7 @@ TEST(Row_page_ring, ARowOutsideTheWindowStopsTheCheckingBuild) {
     GTEST_SKIP() << "assertions are compiled away";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    Row_page_ring<int> ring(4, 1);
+    Row_page_ring<int> ring(4, 0, 1);
     for (int i = 0; i < 6; ++i)
         ring.push_back() = i;
     ring.pop_front(2, [](int&) {});
