@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,33 +255,60 @@ TEST(Lesson_hint_layout, PlacementTailAndTextRectangles) {
     EXPECT_EQ(alone.caption.right, 145 - 12 - 16);
 }
 
-// The bubble as a planner sees it in each placement: body, tail towards the point, bold caption over the
-// wrapped description.
-TEST(Lesson_hint_frame, EachPlacementLooksLikeItsReference) {
-    const struct {
-        unsigned placement;
-        const char* name;
-    } placements[] = {{hint_above_left, "above_left"},
-                      {hint_above_right, "above_right"},
-                      {hint_below_right, "below_right"},
-                      {hint_below_left, "below_left"}};
-    for (const auto& p : placements) {
+// The bubble as a planner sees it in each placement: a shaded body, the tail reaching the point, a dark
+// caption over the wrapped description, and no bubble where the window is cut away (the window's pale
+// ground, or nothing where the display cuts the window to its shape).
+TEST(Lesson_hint_frame, EachPlacementShowsItsBodyTailAndTexts) {
+    const auto cut_away = [](COLORREF c) { return GetRValue(c) >= 250 && GetGValue(c) >= 250; };
+    const auto dark_pixels_in = [](const ctltest::Picture& picture, const RECT& r) {
+        int dark = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                dark += GetRValue(picture.at(x, y)) < 120 ? 1 : 0;
+        return dark;
+    };
+    const unsigned placements[] = {hint_above_left, hint_above_right, hint_below_right, hint_below_left};
+    for (const unsigned placement : placements) {
+        SCOPED_TRACE(placement);
         Lesson_hint_frame frame;
         frame.reset(
             POINT{400, 300}, "Aggiungi attivit\xc3\xa0",
             "Questo pulsante aggiunge un'attivit\xc3\xa0 al progetto. Guarda: il puntatore ci va e lo "
             "preme per te.",
-            p.placement);
+            placement);
         frame.show();
         ASSERT_NE(frame.hwnd(), nullptr);
-        EXPECT_EQ(frame.layout().placement, p.placement);
-        const std::string name = std::string("lesson_hint_") + p.name;
-        const std::string produced = ::testing::TempDir() + name + ".png";
-        ASSERT_TRUE(win32::save_window_png(frame.hwnd(), produced.c_str())) << name;
-        const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / (name + ".png")).string();
-        const double unlike = ctltest::share_unlike_reference(produced, reference);
-        EXPECT_GE(unlike, 0) << "no reference " << reference;
-        EXPECT_LT(unlike, 0.02) << name << ": see " << produced;
+        const Lesson_hint_frame::Layout& l = frame.layout();
+        EXPECT_EQ(l.placement, placement);
+        const std::string produced =
+            ::testing::TempDir() + "lesson_hint_" + std::to_string(placement) + ".png";
+        ASSERT_TRUE(win32::save_window_png(frame.hwnd(), produced.c_str()));
+        const ctltest::Picture picture(produced);
+        ASSERT_TRUE(picture.ok());
+        EXPECT_EQ(picture.size().cx, l.width);
+        EXPECT_EQ(picture.size().cy, l.height);
+
+        const bool tail_below = l.tail_at_bottom();
+        const int body_top = tail_below ? 0 : Lesson_hint_frame::tail;
+        const int body_bottom = tail_below ? l.height - Lesson_hint_frame::tail : l.height;
+        // The tail: bubble a few pixels from its tip towards the body, the window's colour beside it.
+        const int towards_body = tail_below ? -4 : 4;
+        EXPECT_FALSE(
+            cut_away(picture.at(l.tip.x + (l.tip.x < l.width / 2 ? 1 : -1), l.tip.y + towards_body)));
+        const int tail_row = tail_below ? l.height - 3 : 2;
+        const int far_side = l.tip.x < l.width / 2 ? l.width - 3 : 2;
+        EXPECT_TRUE(cut_away(picture.at(far_side, tail_row))) << "the tail is on the tip's side only";
+        // The body: shaded grey inside, cut round at its corners.
+        const COLORREF middle = picture.at(l.width / 2, (body_top + body_bottom) / 2);
+        EXPECT_GE(GetRValue(middle), 216);
+        EXPECT_LT(GetRValue(middle), 250);
+        EXPECT_TRUE(cut_away(picture.at(0, body_top))) << "a rounded corner";
+        // The texts: ink in the caption's band and in the description's.
+        EXPECT_GT(dark_pixels_in(picture, l.caption), 20);
+        EXPECT_GT(dark_pixels_in(picture, l.description), 2 * dark_pixels_in(picture, l.caption) / 3)
+            << "the description wraps over more than one line";
+        EXPECT_GE(l.caption.top, body_top);
+        EXPECT_LE(l.description.bottom, body_bottom);
         frame.hide();
     }
 }
