@@ -34,15 +34,31 @@ template <class T> class dynamic_array {
 
 public:
     explicit dynamic_array(std::uint8_t growth_class = 0) noexcept : m_pHeader(shared(growth_class)) {}
+    // An array of `count` made elements in a block of exactly that size.
+    dynamic_array(std::uint8_t growth_class, int count) : m_pHeader(shared(growth_class)) {
+        if (count > 0)
+            set_size(count);
+    }
     dynamic_array(const dynamic_array& other) : m_pHeader(shared(other.growth_class())) { copy_from(other); }
     dynamic_array(dynamic_array&& other) noexcept : m_pHeader(other.m_pHeader) {
         other.m_pHeader = shared(growth_class());
     }
+    // Resized to the other's count by the rules of set_size (a block with room enough is kept), then
+    // each element takes a copy of the other's.
     dynamic_array& operator=(const dynamic_array& other) {
-        if (this != &other) {
-            remove_all();
-            copy_from(other);
+        if (this == &other)
+            return *this;
+        const int n = other.get_count();
+        if (n == 0) {
+            set_size(0);
+            return *this;
         }
+        if (!has_storage()) {
+            copy_from(other);
+            return *this;
+        }
+        set_size(n);
+        std::copy_n(other.begin(), n, elements(m_pHeader));
         return *this;
     }
     dynamic_array& operator=(dynamic_array&& other) noexcept {
@@ -86,7 +102,8 @@ public:
     // The same ordered by an integer key of each element.
     template <class KeyOf> int insert_sorted_by_key(const T& value, KeyOf key_of);
     template <class KeyOf> int lower_bound_by_key(int key, KeyOf key_of) const;
-    // Removes up to count elements from index; storage and capacity stay.
+    // Removes up to count elements from index; the block and its reserve stay as they are, so the
+    // removed slots are taken again only once the array moves to a new block.
     void remove_at(int index, int count = 1);
     // Empties the array and gives its storage back.
     void remove_all() noexcept;
@@ -320,7 +337,6 @@ template <class T> void dynamic_array<T>::remove_at(int index, int count) {
     std::move(data + index + count, data + c, data + index);
     std::destroy(data + c - count, data + c);
     m_pHeader->count = static_cast<std::uint32_t>(c - count);
-    m_pHeader->reserve = vqcore::detail::reserve_of(m_pHeader->reserve + static_cast<std::size_t>(count));
 }
 
 template <class T> void dynamic_array<T>::remove_all() noexcept {

@@ -66,6 +66,15 @@ TEST(DynamicArray, AppendingToAFullArrayGrowsByTheStep) {
     EXPECT_EQ(b.get_capacity(), 32);
 }
 
+TEST(DynamicArray, MadeWithACountTheBlockIsExact) {
+    const dynamic_array<int> a(3, 5);
+    EXPECT_EQ(items(a), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(a.get_capacity(), 5) << "no spare room until the array grows";
+    EXPECT_EQ(a.growth_class(), 3);
+    const dynamic_array<int> none(3, 0);
+    EXPECT_EQ(none.header(), &realloc_factors[3]);
+}
+
 TEST(DynamicArray, EmptyingReturnsToTheSharedHeaderOfItsClass) {
     dynamic_array<int> a(2);
     a.set_size(0, 0);
@@ -196,7 +205,7 @@ TEST(DynamicArray, KeyedOperationsOrderPointersByTheirObjectsKey) {
     EXPECT_EQ(a.lower_bound_by_key(20, key_of), 2);
 }
 
-TEST(DynamicArray, RemoveAtClampsTheRunAndKeepsTheCapacity) {
+TEST(DynamicArray, RemoveAtClampsTheRunAndKeepsTheBlockAndItsReserve) {
     struct Case {
         const char* name;
         int index, count;
@@ -212,18 +221,23 @@ TEST(DynamicArray, RemoveAtClampsTheRunAndKeepsTheCapacity) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dynamic_array<int> a = make(0, {1, 2, 3, 4});
-        int capacity = a.get_capacity();
+        const dynamic_array_header* block = a.header();
+        const int reserve = a.get_reserve();
         a.remove_at(c.index, c.count);
         EXPECT_EQ(items(a), c.after);
-        EXPECT_EQ(a.get_capacity(), capacity);
+        EXPECT_EQ(a.header(), block) << "the block stays";
+        EXPECT_EQ(a.get_reserve(), reserve) << "the removed slots are not offered again";
     }
 }
 
 TEST(DynamicArray, CopiesAreIndependentAndStorageMayBeFreedOnAnotherThread) {
     auto* a = new dynamic_array<int>(make(2, {1, 2, 3}));
     dynamic_array<int> b(2);
-    b.set_size(0, 5); // a block without elements, replaced by the copy
+    b.set_size(0, 5); // a block without elements, with room for the copy
+    const dynamic_array_header* room = b.header();
     b = *a;
+    EXPECT_EQ(b.header(), room) << "a block with room enough is kept";
+    EXPECT_EQ(b.get_reserve(), 2);
     b[0] = 99;
     EXPECT_EQ((*a)[0], 1);
     EXPECT_EQ(b.growth_class(), 2);
