@@ -274,6 +274,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
             return FALSE;
         base.lpszClassName = shell::kMainWindowClass;
         // The program's icon, where its resources hold one.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource is named by its number
         if (HICON icon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME)))
             base.hIcon = icon;
         if (::RegisterClassA(&base) == 0)
@@ -293,12 +294,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
                                AFX_IDW_STATUS_BAR))
         return -1;
     if (!shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(),
-                                     position_pane_width()))
+                                       position_pane_width()))
         return -1;
     // The monitor's pane comes and goes with the monitor; its window sits on the pane.
     CProcessMonitor::instance().attach_status_bar(&m_wndStatusBar, [this] {
         shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(),
-                                     position_pane_width());
+                                      position_pane_width());
         RecalcLayout();
         CProcessMonitor::instance().reposition();
     });

@@ -6,8 +6,8 @@
 #include "desktop/status_bar.h"
 #include "document/CRureVevDoc.h"
 #include "figura/ui_settings.h"
-#include "mfc/afx_dock.h"
 #include "forms/CProcessMonitor.h"
+#include "mfc/afx_dock.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CRureVevChildFrame.h"
@@ -153,7 +153,8 @@ void CMainFrame::OnToggleSheet(UINT nID) {
     const bool hidden = (bar->GetStyle() & WS_VISIBLE) == 0;
     // A hidden bar that comes back beside another one of its row takes the whole depth of the edge.
     if (hidden && !bar->IsFloating())
-        if (auto* dock = DYNAMIC_DOWNCAST(CVQDockBar, bar->m_pDockBar); dock && shares_row_with_visible_bar(*dock, bar)) {
+        if (auto* dock = DYNAMIC_DOWNCAST(CVQDockBar, bar->m_pDockBar);
+            dock && shares_row_with_visible_bar(*dock, bar)) {
             CRect client;
             dock->GetClientRect(&client);
             if (dock->IsHorz())
@@ -187,7 +188,8 @@ void CMainFrame::ProcessDocumentGoToRequests() {
 }
 
 void CMainFrame::ResetStatusBarPanes() {
-    shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(),
-                                  User_interface_settings::instance().width_of_position_indicator_at_status_bar());
+    shell::reset_status_bar_panes(
+        m_wndStatusBar, CProcessMonitor::instance().IsRunning(),
+        User_interface_settings::instance().width_of_position_indicator_at_status_bar());
     g_DesktopManager.Refresh();
 }
