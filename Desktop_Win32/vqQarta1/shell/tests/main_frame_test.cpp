@@ -6,11 +6,13 @@
 
 #include "assistance/User_assistance_center.h"
 #include "controls/CVQEditBoxCtrl.h"
+#include "controls/CVQEditTextCtrl.h"
 #include "desktop/Desktops.h"
 #include "document/CRureVevDoc.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "sheet_view/Drag_and_drop_tool.h"
+#include "script_ide/Ascii_editor.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPageAutoHidePp.h"
@@ -744,6 +746,27 @@ TEST_F(Main_frame, KeysTheFrameClaims) {
     win32::inject_key(VK_CONTROL, false);
     win32::pump_messages();
     ::DestroyWindow(edit);
+    m_frame->SetActiveDocument(doc, false);
+}
+
+TEST_F(Main_frame, CtrlZInTheProgramsTextControlIsTheControlsOwnUndo) {
+    m_app->SetQuietMode(true);
+    CRureVevDoc* doc = open_project("/srv/Progetti/Testi.qvp");
+    ASSERT_NE(doc, nullptr);
+    m_frame->SetActiveDocument(doc, true);
+    CVQEditTextCtrl text;
+    ASSERT_TRUE(text.CreateEditWindow(0, RECT{10, 10, 250, 150}, m_frame, 4711));
+    text.SetFocus();
+    win32::inject_text("abc");
+    win32::pump_messages();
+    ASSERT_EQ(text.GetAsciiEditor()->get_text().str(), "abc");
+    win32::inject_key(VK_CONTROL, true);
+    win32::pump_messages();
+    EXPECT_TRUE(key_down('Z', text.GetSafeHwnd()));
+    win32::inject_key(VK_CONTROL, false);
+    win32::pump_messages();
+    EXPECT_NE(text.GetAsciiEditor()->get_text().str(), "abc") << "the typing was not taken back";
+    text.DestroyWindow();
     m_frame->SetActiveDocument(doc, false);
 }
 
