@@ -289,6 +289,9 @@ void CMainFrame::AdjustVerticalBarsSizes(int nActivity, BOOL bFlag) {
             continue;
         const int id = GetDockBarID(style);
         const CSize area = GetDockingAreaSize(id < 0 ? nullptr : GetControlBar(static_cast<UINT>(id)));
+        // An edge not laid out yet has no height to share.
+        if (area.cy <= 0)
+            continue;
         CRect r;
         first->GetWindowRect(&r);
         int w = r.Width();
