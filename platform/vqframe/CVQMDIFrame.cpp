@@ -121,7 +121,11 @@ void CVQMDIFrame::LockRecalcBarsLayout(bool bLock) {
     }
     if (m_nRecalcLock == 0)
         return;
-    if (--m_nRecalcLock == 0 && m_bRecalcPending)
+    if (--m_nRecalcLock != 0)
+        return;
+    // The bars were loaded or changed: the panels of each side edge share it again.
+    AdjustVerticalBarsSizes(0, FALSE);
+    if (m_bRecalcPending)
         RecalcLayout();
 }
 
@@ -194,8 +198,10 @@ BOOL CVQMDIFrame::DeleteUserBar(CControlBar* pBar, BOOL) {
 BOOL CVQMDIFrame::DeleteUserBar(UINT nBarID, BOOL bFlag) {
     for (POSITION pos = m_listUserBars.GetHeadPosition(); pos != nullptr;) {
         auto* bar = static_cast<CControlBar*>(m_listUserBars.GetNext(pos));
+        // The frame's own deletion: a derived frame's bar form, which may drop what the user
+        // arranged, is for bars deleted one by one.
         if (bar->GetSafeHwnd() != nullptr && static_cast<UINT>(bar->GetDlgCtrlID()) == nBarID)
-            return DeleteUserBar(bar, bFlag);
+            return CVQMDIFrame::DeleteUserBar(bar, bFlag);
     }
     return FALSE;
 }

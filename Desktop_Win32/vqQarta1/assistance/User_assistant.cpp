@@ -218,10 +218,15 @@ void release_lesson_hint_frame() {
 }
 } // namespace User_assistance
 
-void register_assistance_script_types(kernel::script::Script_namespace& ns) {
+const itUser_assistant it_user_assistant("UserAssistant", 5, 1);
+
+itUser_assistant::itUser_assistant(const char* name, std::int32_t argument, std::int32_t option)
+    : m_nArgument(argument), m_strName(name), m_nOption(option) {}
+
+void itUser_assistant::register_type(kernel::script::Script_namespace& ns) const {
     Name_space_builder b(ns);
-    if (!b.set_current_symbol("UserAssistant")) {
-        b.define_internal_type("UserAssistant");
+    if (!b.set_current_symbol(m_strName.c_str())) {
+        b.define_internal_type(m_strName.c_str());
         const Value zero = Value::from_long(0);
         b.ioperation("RunLesson", 1, "boolean", [](Script_machine&, Script_item&, Args) {
             if (!threads_ready()) {
@@ -312,6 +317,11 @@ void register_assistance_script_types(kernel::script::Script_namespace& ns) {
                      [](Script_machine&, Script_item&, Args) { return Value::from_long(1); });
         b.arg("info", "integer", true);
     }
+}
+
+void register_assistance_script_types(kernel::script::Script_namespace& ns) {
+    it_user_assistant.register_type(ns);
+    Name_space_builder b(ns);
     if (!b.set_current_symbol("UserGuide")) {
         b.define_internal_type("UserGuide");
         b.ioperation("PushButton", 3, "boolean", &push_button);

@@ -6,12 +6,38 @@
 
 #include "vqcore/vq_string.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace kernel::script {
 class Script_namespace;
 }
+
+// The type object of the script type "UserAssistant": it registers the type and its members with the
+// script machine under its name. Copies share the name's text (its count raised), so a copy that goes
+// leaves the other's name as it was.
+class itUser_assistant {
+public:
+    itUser_assistant(const char* name, std::int32_t argument, std::int32_t option);
+    itUser_assistant(const itUser_assistant&) = default;
+    itUser_assistant& operator=(const itUser_assistant&) = default;
+    ~itUser_assistant() = default;
+
+    const vq_string& name() const noexcept { return m_strName; }
+    std::int32_t argument() const noexcept { return m_nArgument; }
+    std::int32_t option() const noexcept { return m_nOption; }
+    // Declares the type and its members, once: a name already known is left as it is.
+    void register_type(kernel::script::Script_namespace& ns) const;
+
+private:
+    std::int32_t m_nArgument;
+    vq_string m_strName;
+    std::int32_t m_nOption;
+};
+
+// The program's "UserAssistant" type object.
+extern const itUser_assistant it_user_assistant;
 
 class iUser_assistant {
 public:

@@ -47,6 +47,12 @@ public:
     virtual void forget_document_identity(const CDocument* doc) = 0;
     // The tool that places a new page from a template on a form.
     virtual std::unique_ptr<CTool> make_page_wizard_tool() = 0;
+    // Serving the document to the web: true when it serves from now on. Without the application it
+    // cannot serve.
+    virtual bool start_serving_document(CDocument& /*doc*/) { return false; }
+    virtual void stop_serving_document(CDocument& /*doc*/) {}
+    // The idle turn of a document that serves.
+    virtual void document_server_idle() {}
 
     // ---- The user toolbars: the layout records of the current preset, and the presets
     virtual std::vector<Bar_layout_record>& toolbar_layout_records() = 0;

@@ -90,6 +90,9 @@ void CRureVevDoc::OnIdle() {
             frame->RecalcLayout();
     };
     vqdoc::run_document_idle(*this, hooks);
+    if (IsHangingAsServer())
+        if (Document_host* host = Document_host::get())
+            host->document_server_idle();
 }
 
 void CRureVevDoc::ProcessCursorIdle() {
@@ -256,6 +259,12 @@ void CRureVevDoc::OnUpdateCommand33136(CCmdUI* pCmdUI) {
 }
 
 void CRureVevDoc::OnToggleServerMode() {
+    if (Document_host* host = Document_host::get()) {
+        m_serverMode.toggle(
+            IsHangingAsServer(), [this, host] { return host->start_serving_document(*this); },
+            [this, host] { host->stop_serving_document(*this); });
+        return;
+    }
     m_serverMode.toggle(IsHangingAsServer(), [this](const std::string& text, unsigned type) {
         return ShowMessageBox(text, type);
     });

@@ -76,6 +76,18 @@ void get_latest_version(qThread* thread, const std::function<void()>& commit_edi
         refresh_items();
 }
 
+void Server_mode::toggle(bool hangingAsServer, const std::function<bool()>& start,
+                         const std::function<void()>& stop) {
+    if (hangingAsServer) {
+        if (stop)
+            stop();
+        m_bOn = false;
+        return;
+    }
+    if (start && start())
+        m_bOn = true;
+}
+
 void Server_mode::toggle(bool hangingAsServer, const Message_box& message_box) {
     if (hangingAsServer) {
         m_bOn = false;

@@ -56,6 +56,8 @@ public:
     using Message_box = std::function<int(const std::string& text, unsigned type)>;
     // The command: on when the kernel document does not serve yet, off when it does.
     void toggle(bool hangingAsServer, const Message_box& message_box);
+    // The same through the application: `start` answers whether serving began; `stop` ends it.
+    void toggle(bool hangingAsServer, const std::function<bool()>& start, const std::function<void()>& stop);
     bool is_on() const noexcept { return m_bOn; }
 
 private:

@@ -99,6 +99,9 @@ public:
                                                        main != nullptr ? main->GetSafeHwnd() : nullptr);
     }
 
+    bool start_serving_document(CDocument& doc) override { return ::start_serving_document(&doc); }
+    void stop_serving_document(CDocument& doc) override { ::stop_serving_document(&doc); }
+    void document_server_idle() override { ::document_server_idle(); }
     void forget_document_identity(const CDocument* doc) override {
         ::forget_document_identity(doc);
         // A document that goes (also one whose opening failed) is no longer the frame's active one.

@@ -1,6 +1,8 @@
 #include "shell/CMainFrame.h"
 
 #include "assistance/User_assistance_center.h"
+#include "controls/CVQEditBoxCtrl.h"
+#include "controls/CVQEditTextCtrl.h"
 #include "desktop/CSystemTrayNotifier.h"
 #include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
@@ -10,6 +12,7 @@
 #include "forms/CProcessMonitor.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "shell/CDesktopManager.h"
+#include "shell/CEntityPropertySheet.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
@@ -25,6 +28,7 @@
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
+#include "mfc/afx_controls.h"
 #include "mfc/afx_doc.h"
 #include "mfc/afx_dock.h"
 #include "mfc/afx_menu.h"
@@ -65,6 +69,8 @@ ON_WM_CLOSE()
 ON_COMMAND(ID_DEVELOPER_PANEL, OnDeveloperPanel)
 ON_UPDATE_COMMAND_UI(ID_DEVELOPER_PANEL, OnUpdateDeveloperPanel)
 ON_MESSAGE(WM_INITMENU, OnInitMenu)
+ON_COMMAND(ID_FRAME_IDLE_COMMAND, OnIdleCommand)
+ON_UPDATE_COMMAND_UI(ID_FRAME_IDLE_COMMAND, OnUpdateIdleCommand)
 ON_COMMAND(ID_SHOW_SYMBOL_LINES, OnToggleSymbolLines)
 ON_COMMAND(ID_ERROR_INDICATOR, OnErrorIndicator)
 ON_UPDATE_COMMAND_UI(ID_ERROR_INDICATOR, OnUpdateErrorIndicator)
@@ -193,6 +199,11 @@ constexpr DWORD no_topic = static_cast<DWORD>(-1);
 // The frame keeps itself on the MDI client it watches.
 constexpr const char* watched_client_property = "vqMainFrame";
 
+// The status-bar pane that shows the mouse position, as wide as the interface settings say.
+int position_pane_width() {
+    return User_interface_settings::instance().width_of_position_indicator_at_status_bar();
+}
+
 bool any_mouse_button_down() {
     return ::GetKeyState(VK_LBUTTON) < 0 || ::GetKeyState(VK_RBUTTON) < 0 || ::GetKeyState(VK_MBUTTON) < 0;
 }
@@ -212,9 +223,18 @@ std::string menu_text_of(HMENU menu, UINT id) {
     return {};
 }
 
+// The program's own text controls, which keep an undo of their own.
+bool is_text_control(HWND hwnd) {
+    CWnd* wnd = hwnd != nullptr ? CWnd::FromHandlePermanent(hwnd) : nullptr;
+    return dynamic_cast<CVQEditBoxCtrl*>(wnd) != nullptr || dynamic_cast<CVQEditTextCtrl*>(wnd) != nullptr;
+}
+
 bool is_edit_window(HWND hwnd) {
     char name[32] = {};
-    return hwnd && ::GetClassNameA(hwnd, name, sizeof name) > 0 && ::strcasecmp(name, "Edit") == 0;
+    if (hwnd != nullptr && ::GetClassNameA(hwnd, name, sizeof name) > 0 && ::strcasecmp(name, "Edit") == 0)
+        return true;
+    return dynamic_cast<CEdit*>(hwnd != nullptr ? CWnd::FromHandlePermanent(hwnd) : nullptr) != nullptr ||
+           is_text_control(hwnd);
 }
 
 } // namespace
@@ -253,6 +273,10 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
         if (!::GetClassInfoA(AfxGetInstanceHandle(), cs.lpszClass, &base))
             return FALSE;
         base.lpszClassName = shell::kMainWindowClass;
+        // The program's icon, where its resources hold one.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource is named by its number
+        if (HICON icon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME)))
+            base.hIcon = icon;
         if (::RegisterClassA(&base) == 0)
             return FALSE;
     }
@@ -269,11 +293,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM | CBRS_BORDER_TOP,
                                AFX_IDW_STATUS_BAR))
         return -1;
-    if (!shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(), m_nPaneWidth))
+    if (!shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(),
+                                       position_pane_width()))
         return -1;
     // The monitor's pane comes and goes with the monitor; its window sits on the pane.
     CProcessMonitor::instance().attach_status_bar(&m_wndStatusBar, [this] {
-        shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(), m_nPaneWidth);
+        shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(),
+                                      position_pane_width());
         RecalcLayout();
         CProcessMonitor::instance().reposition();
     });
@@ -426,6 +452,13 @@ CVQPropertySheet* CMainFrame::CreateUserSheet(Multi_tab_ctrl_info* pInfo) {
     return pInfo != nullptr ? new CVQPropertySheet(*pInfo, TRUE, TRUE) : nullptr;
 }
 
+BOOL CMainFrame::DeleteUserBar(CControlBar* pBar, BOOL bFlag) {
+    if (m_pDocument != nullptr)
+        if (auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, pBar))
+            m_pDocument->RemoveBarLayoutRecord(sheet->GetItemId());
+    return CVQMDIFrame::DeleteUserBar(pBar, bFlag);
+}
+
 CRureVevChildFrame* CMainFrame::GetActiveChildFrame() const {
     if (auto* active = dynamic_cast<CRureVevChildFrame*>(MDIGetActive()))
         return active;
@@ -521,6 +554,7 @@ bool CMainFrame::WantKeyMessage(MSG* pMsg) {
 // -------------------------------------------------------------------------------------------------
 
 void CMainFrame::StartProgress(const vq_string& text, int lower, int upper, int step) {
+    m_nPaneWidth = shell::kStatusPaneWidth;
     m_progress.start(m_wndStatusBar, text, lower, upper, step);
 }
 
@@ -533,7 +567,11 @@ void CMainFrame::EndProgress() {
 }
 
 void CMainFrame::SetPositionText(const vq_string* text) {
-    shell::set_position_text(m_wndStatusBar, m_nPaneWidth, text);
+    shell::set_position_text(m_wndStatusBar, position_pane_width(), text);
+}
+
+void CMainFrame::SetPositionText(const vq_string& text) {
+    SetPositionText(&text);
 }
 
 // ---- Close and restart
@@ -676,6 +714,10 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     }
     Default();
 }
+
+void CMainFrame::OnIdleCommand() {}
+
+void CMainFrame::OnUpdateIdleCommand(CCmdUI*) {}
 
 void CMainFrame::HideToolBar() {
     if (m_wndToolBar.GetSafeHwnd())
@@ -1239,9 +1281,9 @@ LRESULT CMainFrame::OnCommandHelp(WPARAM wParam, LPARAM lParam) {
     return OnCommand(wParam, lParam);
 }
 
-INT_PTR CMainFrame::OnToolHitTest(CPoint, TOOLINFOA* pTI) const {
+INT_PTR CMainFrame::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const {
     if (!m_bInMenuLoop)
-        return -1;
+        return CVQMDIFrame::OnToolHitTest(point, pTI);
     return shell::recent_file_tool_hit(m_hWnd, m_nMenuSelectId, pTI);
 }
 

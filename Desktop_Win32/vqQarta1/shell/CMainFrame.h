@@ -36,6 +36,7 @@ enum : UINT {
 // Commands of the main frame itself.
 enum : UINT {
     ID_DEVELOPER_PANEL = 33052,     // shows or hides the developer panel
+    ID_FRAME_IDLE_COMMAND = 33059,  // does nothing and stays enabled
     ID_ERROR_INDICATOR = 33069,     // shows the messages collected since the last look
     ID_FRAME_CONTEXT_HELP = 57669,  // the pointer asks for help on what it is clicked on
     ID_FRAME_DEFAULT_HELP = 0xE147, // help when no topic was found
@@ -81,6 +82,10 @@ public:
     HMENU GetWindowMenuPopup(HMENU hMenuBar) override;
     // A sheet the frame library makes for the user: owning its pages, with one server.
     CVQPropertySheet* CreateUserSheet(Multi_tab_ctrl_info* pInfo) override;
+    // A bar deleted on its own takes its layout record out of the current document; the frame's own
+    // deletions by id (its sheets made again) keep the records.
+    BOOL DeleteUserBar(CControlBar* pBar, BOOL bFlag) override;
+    using CVQMDIFrame::DeleteUserBar;
 
     CToolBar& GetToolBar() noexcept { return m_wndToolBar; }
     CStatusBar& GetStatusBar() noexcept { return m_wndStatusBar; }
@@ -93,7 +98,9 @@ public:
     void StepProgress(int step, const vq_string& text) override;
     void EndProgress() override;
     shell::Status_progress& GetProgress() noexcept { return m_progress; }
+    // The position pane's text; a null text empties it.
     void SetPositionText(const vq_string* text);
+    void SetPositionText(const vq_string& text);
 
     // ---- Close and restart
     // Bit 0 starts the program again, bit 1 leaves out the save question. False when the user kept the
@@ -154,9 +161,19 @@ public:
     void PanelPin(CControlBar* pBar, BOOL bPin) override;
     void PanelRedock(CControlBar* pBar) override;
     void PanelShow(CControlBar* pBar) override;
-    // Shows the sheet panel kept under that key; nothing for a key no panel has.
-    void PanelShow(long nKey) override;
     BOOL ToggleDockBar(CControlBar* pBar, int nStyle) override;
+    // The same for the sheet panel kept under a key; nothing for a key no panel has, and nothing
+    // outside the panel mode.
+    void PanelDock(long nKey, DWORD dwStyle, int nArea) override;
+    void PanelFloat(long nKey, int nOptions) override;
+    void PanelHide(long nKey) override;
+    void PanelPin(long nKey, BOOL bPin) override;
+    void PanelShow(long nKey) override;
+    // Key 0 does nothing.
+    BOOL ToggleDockBar(long nKey, int nStyle) override;
+    // The two panels of each side edge share its height again; with the bottom edge's height taken off
+    // for activity 1, and the second one docked again when asked.
+    void AdjustVerticalBarsSizes(int nActivity, BOOL bFlag) override;
     // Where a floating panel goes: on a screen that exists, nearest to where it was.
     CPoint AdjustBarPosition(CControlBar* pBar) override;
     void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP,
@@ -227,6 +244,8 @@ protected:
     afx_msg void OnToggleSymbolLines();
     afx_msg void OnUpdateToggleSymbolLines(CCmdUI* pCmdUI);
     afx_msg void OnUpdateAlwaysDisabled(CCmdUI* pCmdUI);
+    afx_msg void OnIdleCommand();
+    afx_msg void OnUpdateIdleCommand(CCmdUI* pCmdUI);
     afx_msg void OnDeveloperPanel();
     afx_msg void OnUpdateDeveloperPanel(CCmdUI* pCmdUI);
     afx_msg void OnErrorIndicator();
@@ -252,6 +271,10 @@ private:
     void SetDocumentMenus();
     // The bar as a panel this frame arranges, else null.
     CVQBar* as_panel(CControlBar* pBar) const;
+    // The live sheet of that key while the panel mode is on, else null.
+    CVQBar* panel_of_key(long nKey);
+    // A panel was put away: the keyboard goes back to the active window's view.
+    void restore_main_view_focus();
     // Gives the bar its extent in the area of size `area` and its neighbour, if any, the rest.
     void set_neighbour_docked_sizes(CVQBar* pBar, DWORD dwStyle, int nArea, CSize area, int cx, int cy);
     bool developer_panel_shown() const;

@@ -66,6 +66,7 @@
 #include "shell/locale_formats.h"
 #include "shell/message_boxes.h"
 #include "shell/printer_commander.h"
+#include "shell/product_texts.h"
 #include "shell/recent_files.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQTextObject.h"
@@ -670,6 +671,9 @@ BOOL CRureVevApp::InitInstance() {
     // goes now; what other running instances hold stays.
     qarta_archive::remove_files_of_ended_runs();
 
+    // The application's name is the product title, and so is the profile under the maker's key.
+    std::free(const_cast<char*>(m_pszAppName));
+    m_pszAppName = get_product_title();
     SetRegistryKey(registry_key);
     g_GDIObjects.Init();
 

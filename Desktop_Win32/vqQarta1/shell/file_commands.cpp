@@ -258,8 +258,12 @@ CDocument* CRureVevApp::NewDocumentFromTemplate(const std::string& path) {
     SetNewDocumentFlag(false);
     if (handed_over)
         return nullptr;
-    if (doc == nullptr)
+    // A template that did not open leaves no mark: the next project opened would be taken for an
+    // untitled one and its automatic save would ask for a name.
+    if (doc == nullptr) {
         archive.m_nDocumentState &= ~qarta_archive::doc_from_template;
+        return nullptr;
+    }
     prepare_document_from_template(doc);
     return doc;
 }

@@ -4,6 +4,7 @@
 #include "shell/panel_placement.h"
 
 #include "figura/ui_settings.h"
+#include "mfc/afx_doc.h"
 #include "mfc/afx_dock.h"
 #include "mfc/afx_miniframe.h"
 #include "vqframe/CVQBar.h"
@@ -11,6 +12,9 @@
 #include <algorithm>
 
 namespace {
+
+// The least height a panel keeps beside another on a side edge.
+constexpr int min_neighbour_extent = 40;
 
 bool panel_mode() {
     return (GetUIMode() & 2) != 0;
@@ -226,9 +230,86 @@ void CMainFrame::PanelShow(CControlBar* pBar) {
         ::SetFocus(child);
 }
 
+void CMainFrame::restore_main_view_focus() {
+    CFrameWnd* child = GetActiveFrame();
+    if (child == nullptr || child == this || child->GetSafeHwnd() == nullptr)
+        return;
+    if (CView* view = child->GetActiveView(); view != nullptr && view->GetSafeHwnd() != nullptr)
+        view->SetFocus();
+    else
+        child->SetFocus();
+}
+
+CVQBar* CMainFrame::panel_of_key(long nKey) {
+    if (!panel_mode())
+        return nullptr;
+    return as_panel(FindEntityPropertySheet(nKey));
+}
+
+void CMainFrame::PanelDock(long nKey, DWORD dwStyle, int nArea) {
+    if (CVQBar* bar = panel_of_key(nKey))
+        PanelDock(bar, dwStyle, nArea);
+}
+
+void CMainFrame::PanelFloat(long nKey, int nOptions) {
+    if (CVQBar* bar = panel_of_key(nKey))
+        PanelFloat(bar, nOptions);
+}
+
+void CMainFrame::PanelHide(long nKey) {
+    if (CVQBar* bar = panel_of_key(nKey))
+        PanelHide(bar);
+}
+
+void CMainFrame::PanelPin(long nKey, BOOL bPin) {
+    if (CVQBar* bar = panel_of_key(nKey))
+        PanelPin(bar, bPin);
+}
+
 void CMainFrame::PanelShow(long nKey) {
-    if (CEntityPropertySheet* sheet = FindEntityPropertySheet(nKey))
-        PanelShow(sheet);
+    if (CVQBar* bar = panel_of_key(nKey))
+        PanelShow(bar);
+}
+
+BOOL CMainFrame::ToggleDockBar(long nKey, int nStyle) {
+    if (nKey == 0)
+        return FALSE;
+    return ToggleDockBar(panel_of_key(nKey), nStyle);
+}
+
+void CMainFrame::AdjustVerticalBarsSizes(int nActivity, BOOL bFlag) {
+    CControlBar* bottom = GetControlBar(AFX_IDW_DOCKBAR_BOTTOM);
+    if (bottom == nullptr || !panel_mode())
+        return;
+    const int bottom_height = GetDockingAreaSize(bottom).cy;
+    for (const DWORD style : {DWORD{CBRS_ALIGN_LEFT}, DWORD{CBRS_ALIGN_RIGHT}}) {
+        CVQBar* first = as_panel(GetPanel(style, 1));
+        CVQBar* second = as_panel(GetPanel(style, 2));
+        if (first == nullptr || second == nullptr)
+            continue;
+        const int id = GetDockBarID(style);
+        const CSize area = GetDockingAreaSize(id < 0 ? nullptr : GetControlBar(static_cast<UINT>(id)));
+        // An edge not laid out yet has no height to share.
+        if (area.cy <= 0)
+            continue;
+        CRect r;
+        first->GetWindowRect(&r);
+        int w = r.Width();
+        int h = first->GetDockedSize(FALSE).cy;
+        if (h < min_neighbour_extent) {
+            w = r.Width();
+            h = r.Height();
+        }
+        if (nActivity == 1)
+            h -= bottom_height + 4;
+        // The first keeps its height and the second takes the rest of the edge, so that a second
+        // round leaves both as they are.
+        set_neighbour_docked_sizes(second, style, 2, area, w, area.cy - h);
+        if (area.cy - second->GetDockedSize(FALSE).cy < min_neighbour_extent)
+            set_neighbour_docked_sizes(first, style, 1, area, w, min_neighbour_extent);
+        if (bFlag)
+            PanelRedock(second);
+    }
 }
 
 BOOL CMainFrame::ToggleDockBar(CControlBar* pBar, int nStyle) {
@@ -243,6 +324,7 @@ BOOL CMainFrame::ToggleDockBar(CControlBar* pBar, int nStyle) {
             shown = TRUE;
         } else {
             PanelHide(bar);
+            restore_main_view_focus();
         }
     } else if (nStyle == 0) {
         switch (bar->GetToggleBarState()) {
@@ -268,6 +350,7 @@ BOOL CMainFrame::ToggleDockBar(CControlBar* pBar, int nStyle) {
             break;
         case CVQBar::TOGGLE_DOCKED_FOCUSED:
             PanelHide(bar);
+            restore_main_view_focus();
             break;
         default:
             break;

@@ -7,6 +7,8 @@
 #include "document/CRureVevDoc.h"
 #include "figura/ui_settings.h"
 #include "forms/CProcessMonitor.h"
+#include "mfc/afx_dock.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
@@ -28,6 +30,23 @@ std::vector<CControlBar*> sheet_bars(CFrameWnd& frame) {
             bars.push_back(bar);
     }
     return bars;
+}
+
+// Whether another visible bar is docked in the bar's row of the dock bar.
+bool shares_row_with_visible_bar(const CDockBar& dock, const CControlBar* bar) {
+    const int at = dock.FindBar(const_cast<CControlBar*>(bar));
+    if (at < 0)
+        return false;
+    const INT_PTR count = dock.m_arrBars.GetSize();
+    INT_PTR first = at;
+    while (first > 0 && dock.m_arrBars[first - 1] != nullptr)
+        --first;
+    for (INT_PTR i = first; i < count && dock.m_arrBars[i] != nullptr; ++i) {
+        auto* other = static_cast<CControlBar*>(dock.m_arrBars[i]);
+        if (other != bar && other->GetSafeHwnd() != nullptr && (other->GetStyle() & WS_VISIBLE) != 0)
+            return true;
+    }
+    return false;
 }
 
 // Bar loading on for the frame library while the document makes its sheets.
@@ -131,7 +150,19 @@ void CMainFrame::OnToggleSheet(UINT nID) {
         ToggleDockBar(bar, 1);
         return;
     }
-    ShowControlBar(bar, (bar->GetStyle() & WS_VISIBLE) == 0, FALSE);
+    const bool hidden = (bar->GetStyle() & WS_VISIBLE) == 0;
+    // A hidden bar that comes back beside another one of its row takes the whole depth of the edge.
+    if (hidden && !bar->IsFloating())
+        if (auto* dock = DYNAMIC_DOWNCAST(CVQDockBar, bar->m_pDockBar);
+            dock && shares_row_with_visible_bar(*dock, bar)) {
+            CRect client;
+            dock->GetClientRect(&client);
+            if (dock->IsHorz())
+                bar->SetDockedSize(TRUE, CSize(bar->GetDockedSize(TRUE).cx, client.Height()), TRUE);
+            else
+                bar->SetDockedSize(FALSE, CSize(client.Width(), bar->GetDockedSize(FALSE).cy), TRUE);
+        }
+    ShowControlBar(bar, hidden, FALSE);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -157,5 +188,8 @@ void CMainFrame::ProcessDocumentGoToRequests() {
 }
 
 void CMainFrame::ResetStatusBarPanes() {
-    shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(), m_nPaneWidth);
+    shell::reset_status_bar_panes(
+        m_wndStatusBar, CProcessMonitor::instance().IsRunning(),
+        User_interface_settings::instance().width_of_position_indicator_at_status_bar());
+    g_DesktopManager.Refresh();
 }

@@ -1,6 +1,9 @@
 // The file commands: a project made from a template gets a new identity, loses its path and runs the
 // template's start-up text; the identity travels with the archive and a damaged record is refused;
 // the start sheet's actions on entries that name no file; the document server this edition refuses.
+#include "document/CRureVevDoc.h"
+#include "document/transactions.h"
+#include "shell/Application_document_host.h"
 #include "shell/CRureVevApp.h"
 #include "shell/file_commands.h"
 #include "shell/start_sheet.h"
@@ -134,6 +137,17 @@ TEST_F(Sheet_actions, AnIndexThatNamesNoEntryDoesNothing) {
     EXPECT_EQ(m_app.GetFirstProjectDocument(), nullptr);
 }
 
+TEST_F(Sheet_actions, ATemplateThatDoesNotOpenLeavesNoUntitledMark) {
+    const std::uint32_t state = qarta_archive::instance().m_nDocumentState;
+    qarta_archive::instance().m_nDocumentState = 0;
+    Recording_informer boxes;
+    const std::string missing = (m_dir / "Mancante.qvt").string();
+    EXPECT_EQ(m_app.NewDocumentFromTemplate(missing), nullptr);
+    EXPECT_EQ(qarta_archive::instance().m_nDocumentState & qarta_archive::doc_from_template, 0u);
+    EXPECT_FALSE(m_app.GetNewDocumentFlag());
+    qarta_archive::instance().m_nDocumentState = state;
+}
+
 TEST_F(Sheet_actions, QuietRunsShowNoSheet) {
     m_app.SetQuietMode(true);
     EXPECT_EQ(run_start_sheet(m_app, start_page_new), IDCANCEL);
@@ -152,6 +166,19 @@ TEST(File_commands, ServingADocumentIsRefusedWithTheTwoLineMessage) {
     EXPECT_FALSE(start_serving_document(nullptr));
     ASSERT_EQ(app.m_prompts.size(), 1u);
     EXPECT_EQ(app.m_prompts[0],
+              "This is not server version.\nCompile project using 'Win32 Release WEB SERVER' configuration.");
+}
+
+TEST(File_commands, TheProjectsServerCommandIsRefusedByTheApplicationAndStaysOff) {
+    install_document_host();
+    Sheet_test_app app;
+    CRureVevDoc doc;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(doc.OnCmdMsg(vqdoc::ID_SERVER_MODE, CN_COMMAND, nullptr, nullptr));
+        EXPECT_FALSE(doc.GetServerMode().is_on()) << round;
+    }
+    ASSERT_EQ(app.m_prompts.size(), 2u) << "each try says why";
+    EXPECT_EQ(app.m_prompts[1],
               "This is not server version.\nCompile project using 'Win32 Release WEB SERVER' configuration.");
 }
 

@@ -6,10 +6,12 @@
 
 #include "assistance/User_assistance_center.h"
 #include "controls/CVQEditBoxCtrl.h"
+#include "controls/CVQEditTextCtrl.h"
 #include "desktop/Desktops.h"
 #include "document/CRureVevDoc.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
+#include "script_ide/Ascii_editor.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
@@ -67,6 +69,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -273,6 +276,29 @@ TEST_F(Main_frame, AProjectJustMadeStartsTheStatusBarPanesAfresh) {
     qEngine_resources::instance().unload(0, true);
     ASSERT_TRUE(made);
     EXPECT_EQ(after, panes);
+}
+
+TEST_F(Main_frame, ThePositionPaneIsAsWideAsTheInterfaceSettingsSay) {
+    User_interface_settings& settings = User_interface_settings::instance();
+    const int saved = settings.width_of_position_indicator_at_status_bar();
+    settings.set_width_of_position_indicator_at_status_bar(177);
+    const auto width_of = [&](int pane) {
+        UINT id = 0, style = 0;
+        int width = 0;
+        m_frame->GetStatusBar().GetPaneInfo(pane, id, style, width);
+        return width;
+    };
+    m_frame->ResetStatusBarPanes();
+    EXPECT_EQ(width_of(2), 177);
+    EXPECT_EQ(width_of(1), 150);
+    m_frame->SetPaneWidth(90);
+    m_frame->SetPositionText(vq_string("Riga 3, Col 7"));
+    EXPECT_EQ(width_of(2), 177) << "the pane the desktop buttons share is another width";
+    EXPECT_EQ(std::string(m_frame->GetStatusBar().GetPaneText(2)), "Riga 3, Col 7");
+    m_frame->StartProgress(vq_string("Lettura"), 0, 10, 1);
+    EXPECT_EQ(m_frame->GetPaneWidth(), 150) << "a progress takes its pane back to 150";
+    m_frame->EndProgress();
+    settings.set_width_of_position_indicator_at_status_bar(saved);
 }
 
 TEST_F(Main_frame, ProgressOfTheProgramShowsInItsStatusBar) {
@@ -723,6 +749,35 @@ TEST_F(Main_frame, KeysTheFrameClaims) {
     m_frame->SetActiveDocument(doc, false);
 }
 
+TEST_F(Main_frame, CtrlZInTheProgramsTextControlIsTheControlsOwnUndo) {
+    m_app->SetQuietMode(true);
+    CRureVevDoc* doc = open_project("/srv/Progetti/Testi.qvp");
+    ASSERT_NE(doc, nullptr);
+    m_frame->SetActiveDocument(doc, true);
+    CVQEditTextCtrl text;
+    ASSERT_TRUE(text.CreateEditWindow(0, RECT{10, 10, 250, 150}, m_frame, 4711));
+    text.SetFocus();
+    win32::inject_text("abc");
+    win32::pump_messages();
+    ASSERT_EQ(text.GetAsciiEditor()->get_text().str(), "abc");
+    win32::inject_key(VK_CONTROL, true);
+    win32::pump_messages();
+    EXPECT_TRUE(key_down('Z', text.GetSafeHwnd()));
+    win32::inject_key(VK_CONTROL, false);
+    win32::pump_messages();
+    EXPECT_NE(text.GetAsciiEditor()->get_text().str(), "abc") << "the typing was not taken back";
+    text.DestroyWindow();
+    m_frame->SetActiveDocument(doc, false);
+}
+
+TEST_F(Main_frame, ItsInertCommandRunsAndStaysEnabled) {
+    EXPECT_NE(command(ID_FRAME_IDLE_COMMAND), -1);
+    const Probe probe = update(ID_FRAME_IDLE_COMMAND);
+    EXPECT_TRUE(probe.enabled);
+    EXPECT_EQ(probe.checked, -1);
+    EXPECT_TRUE(m_frame->OnCmdMsg(ID_FRAME_IDLE_COMMAND, CN_COMMAND, nullptr, nullptr)) << "the frame's own";
+}
+
 TEST_F(Main_frame, SheetsTheUserMakesAreThePrograms) {
     EXPECT_EQ(m_frame->CreateUserSheet(nullptr), nullptr);
     Multi_tab_ctrl_info info;
@@ -775,6 +830,24 @@ TEST_F(Main_frame, ErrorIndicatorShowsTheCollectedMessages) {
     EXPECT_EQ(recorder.calls[0].mask, 1 << 27);
     EXPECT_EQ(recorder.calls[0].level, 1);
     EXPECT_EQ(recorder.calls[0].word, 0);
+}
+
+TEST_F(Main_frame, TheHelpMenusOnlineSupportReportsAMissingProgram) {
+    Recording_informer boxes;
+    // The test program's folder holds no online-support program.
+    ASSERT_FALSE(std::filesystem::exists(m_app->GetProgramFolder().str() + "OnlineSupport.exe"));
+    for (const UINT id : {IDR_MAINFRAME, IDR_PROJECT_TYPE}) {
+        CMenu bar;
+        ASSERT_TRUE(bar.LoadMenu(id)) << id;
+        HMENU help = ::GetSubMenu(bar.m_hMenu, ::GetMenuItemCount(bar.m_hMenu) - 1);
+        bool offered = false;
+        for (int i = 0; help != nullptr && i < ::GetMenuItemCount(help); ++i)
+            offered = offered || ::GetMenuItemID(help, i) == ID_START_ONLINE_SUPPORT;
+        EXPECT_TRUE(offered) << "menu " << id;
+    }
+    command(ID_START_ONLINE_SUPPORT);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0], "File del supporto online non trovato");
 }
 
 TEST_F(Main_frame, QuietMessageBoxesAnswerNoButtonAndShowNothing) {
@@ -2226,6 +2299,109 @@ TEST_F(Auto_hide_page, OptionsEditTheTabControlsAutoHidingValues) {
 
 // Scripts steer the sheets by key: hidden and shown, docked on an edge (an unknown edge is error 19), their
 // focus state read, and a key with no sheet yet remembered for when its sheet is made.
+TEST_F(Entity_sheets, PanelsByKeyReachALiveSheetOnlyInPanelMode) {
+    CEntityPropertySheet* tasks = make_sheet(831, 31, {m_general}, 60141);
+    CEntityPropertySheet* notes = make_sheet(832, 32, {m_costs}, 60142);
+    CVQMDIFrame& library = *m_frame; // the frame library reaches the panels through these
+    const auto shown = [](CControlBar* bar) { return (bar->GetStyle() & WS_VISIBLE) != 0; };
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode & ~2);
+    library.PanelHide(31L);
+    EXPECT_TRUE(shown(tasks)) << "outside panel mode nothing happens";
+    EXPECT_FALSE(library.ToggleDockBar(31L, 1));
+
+    SetUIMode(saved_mode | 2);
+    library.PanelHide(31L);
+    library.PanelHide(32L); // nothing takes the place the first one would come back to
+    EXPECT_FALSE(shown(tasks));
+    EXPECT_FALSE(shown(notes));
+    EXPECT_FALSE(library.ToggleDockBar(0L, 1)) << "key 0";
+    EXPECT_FALSE(library.ToggleDockBar(99L, 1)) << "no sheet has the key";
+    EXPECT_TRUE(library.ToggleDockBar(31L, 1)) << "a hidden sheet floats";
+    EXPECT_TRUE(shown(tasks));
+    EXPECT_TRUE(tasks->IsFloating());
+    library.PanelPin(31L, TRUE);
+    EXPECT_TRUE(tasks->IsPinned());
+    library.PanelDock(32L, CBRS_ALIGN_LEFT, DOCK_AREA_SECOND);
+    ASSERT_NE(notes->m_pDockBar, nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(notes->m_pDockBar->GetSafeHwnd()), AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_EQ(notes->GetDockArea(), DOCK_AREA_SECOND);
+    library.PanelFloat(32L, 4);
+    EXPECT_TRUE(notes->IsFloating());
+    library.PanelDock(99L, CBRS_ALIGN_LEFT, DOCK_AREA_FIRST); // no sheet: nothing
+
+    CRureVevChildFrame* child = open_child("Cantiere");
+    ASSERT_NE(child, nullptr);
+    ::SetFocus(tasks->GetSafeHwnd());
+    EXPECT_FALSE(library.ToggleDockBar(31L, 1)) << "a shown sheet is put away";
+    EXPECT_FALSE(shown(tasks));
+    EXPECT_EQ(::GetFocus(), child->GetSafeHwnd()) << "the keyboard is back in the window";
+    SetUIMode(saved_mode);
+}
+
+TEST_F(Entity_sheets, TwoPanelsOfAnEdgeShareItWhenTheBarsChangeAndKeepTheirShare) {
+    CEntityPropertySheet* tasks = make_sheet(841, 41, {m_general}, 60151);
+    CEntityPropertySheet* notes = make_sheet(842, 42, {m_costs}, 60152);
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode | 2);
+    m_frame->PanelDock(tasks, CBRS_ALIGN_LEFT, DOCK_AREA_FIRST);
+    m_frame->PanelDock(notes, CBRS_ALIGN_LEFT, DOCK_AREA_SECOND);
+    m_frame->RecalcLayout();
+    const int edge = m_frame->GetDockingAreaSize(tasks->m_pDockBar).cy;
+    ASSERT_GT(edge, 300);
+    tasks->SetDockedSize(FALSE, CSize(tasks->GetDockedSize(FALSE).cx, 250), TRUE);
+    notes->SetDockedSize(FALSE, CSize(notes->GetDockedSize(FALSE).cx, 30), TRUE);
+    for (int round = 0; round < 2; ++round) {
+        // The sheets were loaded again: the frame library lets the layout go.
+        m_frame->LockRecalcBarsLayout(true);
+        m_frame->LockRecalcBarsLayout(false);
+        EXPECT_EQ(tasks->GetDockedSize(FALSE).cy, 250) << round;
+        EXPECT_EQ(notes->GetDockedSize(FALSE).cy, edge - 250) << round;
+    }
+    SetUIMode(saved_mode & ~2);
+    notes->SetDockedSize(FALSE, CSize(notes->GetDockedSize(FALSE).cx, 30), TRUE);
+    m_frame->AdjustVerticalBarsSizes(0, FALSE);
+    EXPECT_EQ(notes->GetDockedSize(FALSE).cy, 30) << "outside panel mode nothing changes";
+    SetUIMode(saved_mode);
+}
+
+TEST_F(Entity_sheets, ASheetDeletedOnItsOwnTakesItsRecordTheFramesOwnDeletionsKeepThem) {
+    make_sheet(851, 51, {m_general}, 60161);
+    CEntityPropertySheet* gone = make_sheet(852, 52, {m_costs}, 60162);
+    m_frame->SetActiveDocument(m_doc, true);
+    EXPECT_TRUE(m_frame->DeleteUserBar(gone, TRUE));
+    EXPECT_EQ(record(852).id, 0u) << "the deleted sheet's record went with it";
+    EXPECT_EQ(record(851).id, 851u);
+    m_frame->DeleteAllSheets();
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(51), nullptr);
+    EXPECT_EQ(record(851).id, 851u) << "the frame's own deletion keeps what the user arranged";
+}
+
+TEST_F(Entity_sheets, ItsCommandBringsAHiddenSheetBackAcrossTheRowItShares) {
+    CEntityPropertySheet* tasks = make_sheet(861, 61, {m_general}, 60171);
+    CEntityPropertySheet* notes = make_sheet(862, 62, {m_costs}, 60172);
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode & ~2);
+    m_frame->DockControlBar(CBRS_ALIGN_LEFT, tasks, 0, 0);
+    m_frame->DockControlBar(CBRS_ALIGN_LEFT, notes, 0, 1);
+    m_frame->RecalcLayout();
+    ASSERT_NE(notes->m_pDockBar, nullptr);
+    ASSERT_EQ(notes->m_pDockBar, tasks->m_pDockBar);
+    m_frame->ShowControlBar(notes, FALSE, FALSE);
+    notes->SetDockedSize(FALSE, CSize(35, notes->GetDockedSize(FALSE).cy), TRUE);
+    CRect client;
+    notes->m_pDockBar->GetClientRect(&client);
+    ASSERT_GT(client.Width(), 35);
+
+    command(60172);
+    EXPECT_NE(notes->GetStyle() & WS_VISIBLE, 0u);
+    EXPECT_EQ(notes->GetDockedSize(FALSE).cx, client.Width()) << "as wide as the edge";
+    command(60172);
+    EXPECT_EQ(notes->GetStyle() & WS_VISIBLE, 0u) << "a shown sheet is hidden";
+    command(60999); // no bar of that id: nothing
+    SetUIMode(saved_mode);
+}
+
 TEST_F(Entity_sheets, ScriptsShowHideDockAndFocusSheetsByKey) {
     shell::install_frame_sheet_operations(kernel::script::Script_machine::current().ns().system());
     CEntityPropertySheet* sheet = make_sheet(821, 16, {m_general}, 60134);

@@ -3,6 +3,8 @@
 #include "shell/CRureVevApp.h"
 #include "assistance/User_assistant.h"
 
+#include "vqkernel/script_machine.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -96,6 +98,32 @@ TEST_F(Key_filter, TheApplicationSwallowsAKeyTheFilterTakes) {
     EXPECT_EQ(right, (std::vector<int>{'B'}));
     EXPECT_EQ(bad, (std::vector<int>{'X'}));
     ::DestroyWindow(hwnd);
+}
+
+TEST(AssistantType, CopiesShareTheNameAndKeepItWhenTheOtherGoes) {
+    EXPECT_STREQ(it_user_assistant.name().c_str(), "UserAssistant");
+    itUser_assistant other("Altro", 0, 0);
+    {
+        const itUser_assistant copy(it_user_assistant);
+        EXPECT_EQ(copy.name().c_str(), it_user_assistant.name().c_str()) << "one text, not two";
+        EXPECT_EQ(copy.argument(), 5);
+        EXPECT_EQ(copy.option(), 1);
+        other = copy;
+    }
+    EXPECT_EQ(other.name().c_str(), it_user_assistant.name().c_str());
+    EXPECT_STREQ(other.name().c_str(), "UserAssistant") << "the copy that went left the name in place";
+    EXPECT_STREQ(it_user_assistant.name().c_str(), "UserAssistant");
+}
+
+TEST(AssistantType, RegistersTheTypeUnderItsName) {
+    kernel::script::Script_namespace ns;
+    const itUser_assistant renamed("AssistenteProva", 5, 1);
+    renamed.register_type(ns);
+    EXPECT_NE(ns.find_type("AssistenteProva"), nullptr);
+    EXPECT_EQ(ns.find_type("UserAssistant"), nullptr);
+    register_assistance_script_types(ns);
+    EXPECT_NE(ns.find_type("UserAssistant"), nullptr);
+    EXPECT_NE(ns.find_type("UserGuide"), nullptr);
 }
 
 } // namespace
