@@ -287,6 +287,9 @@ void CRureVevDoc::OnFileSave() {
             SetPathName(path.c_str(), FALSE);
         }
     }
+    // File Save does not write here: it arms the archive's save timer due now, and the application's
+    // next idle step writes the file (Save As and Save As Template write at once). The write so waits
+    // for the command to end, with its edits committed and the sheets' state taken into the project.
     // The idle save writes only a changed project; a file that does not exist yet is always written.
     std::error_code ec;
     if (!fs::exists(path, ec))
