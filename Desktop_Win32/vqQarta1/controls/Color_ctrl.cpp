@@ -476,11 +476,7 @@ void Color_ctrl::repaint() {
 }
 
 void Color_ctrl::paint_field_labels(HDC dc) {
-    const win32::Font font = make_popup_font(dc, m_layout.font_size, 400);
-    const win32::Selection selected(dc, font.get());
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, controls::popup_text_color);
-    ::SetTextAlign(dc, TA_LEFT | TA_TOP);
+    const Popup_text text_style(dc, m_layout.font_size);
     const std::pair<const char*, RECT> labels[] = {
         {"R:", m_layout.red_field}, {"G:", m_layout.green_field}, {"B:", m_layout.blue_field}};
     for (const auto& [text, r] : labels)
@@ -494,11 +490,7 @@ void Color_ctrl::paint_face(HDC dc, const RECT& face) {
     }
     paint_popup_skin(dc, face, m_layout.corner_radius);
     {
-        const win32::Font font = make_popup_font(dc, m_layout.font_size, 400);
-        const win32::Selection selected(dc, font.get());
-        ::SetBkMode(dc, TRANSPARENT);
-        ::SetTextColor(dc, controls::popup_text_color);
-        ::SetTextAlign(dc, TA_LEFT | TA_TOP);
+        const Popup_text text_style(dc, m_layout.font_size);
         text_at(dc, m_layout.mode_button.left + 1, m_layout.mode_button.top + 1, "Altri (RGB)");
         text_at(dc, m_layout.confirm.left + 1, m_layout.confirm.top + 1, "CONFERMA");
     }

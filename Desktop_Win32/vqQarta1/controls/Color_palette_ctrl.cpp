@@ -83,11 +83,7 @@ void Color_palette_ctrl::paint_face(HDC dc, const RECT& face) {
     const Color_ctrl_layout& owner = m_owner.layout();
     paint_popup_skin(dc, face, m_layout.corner_radius);
     {
-        const win32::Font font = make_popup_font(dc, m_layout.font_size, 400);
-        const win32::Selection selected(dc, font.get());
-        ::SetBkMode(dc, TRANSPARENT);
-        ::SetTextColor(dc, controls::popup_text_color);
-        ::SetTextAlign(dc, TA_LEFT | TA_TOP);
+        const Popup_text text_style(dc, m_layout.font_size);
         text_at(dc, m_layout.back.left + 1, m_layout.back.top + 1, "Meno");
         text_at(dc, owner.confirm.left + 1, owner.confirm.top + 1, "CONFERMA");
     }

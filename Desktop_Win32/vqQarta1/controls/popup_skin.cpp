@@ -51,6 +51,13 @@ win32::Font make_popup_font(HDC dc, int points, int weight, int pixel_height) {
     return win32::Font{::CreateFontIndirect(&lf)};
 }
 
+Popup_text::Popup_text(HDC dc, int points, int weight)
+    : m_font(make_popup_font(dc, points, weight)), m_selected(dc, m_font.get()) {
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, controls::popup_text_color);
+    ::SetTextAlign(dc, TA_LEFT | TA_TOP);
+}
+
 void paint_double_buffered(HWND hwnd, const std::function<void(HDC, const RECT&)>& paint_face) {
     PAINTSTRUCT ps{};
     HDC screen = ::BeginPaint(hwnd, &ps);

@@ -31,6 +31,17 @@ void paint_popup_skin(HDC dc, const RECT& face, int radius);
 // points is 0.
 win32::Font make_popup_font(HDC dc, int points, int weight, int pixel_height = 0);
 
+// The popups' text for a scope: a popup font of `points` selected, drawn in the popup text colour on a
+// transparent background from the top-left corner of each text.
+class Popup_text {
+public:
+    Popup_text(HDC dc, int points, int weight = 400);
+
+private:
+    win32::Font m_font;
+    win32::Selection m_selected;
+};
+
 // Paints the window's update area through a memory bitmap: `paint_face` draws the whole face
 // (0, 0, width, height) into the memory context, and only the update rectangle reaches the window.
 void paint_double_buffered(HWND hwnd, const std::function<void(HDC, const RECT&)>& paint_face);
