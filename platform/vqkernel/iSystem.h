@@ -2,9 +2,12 @@
 // windows go through hooks that the application installs at start-up.
 #pragma once
 
+#include "vqcore/vq_string.h"
+
 class iSystem {
 public:
     using Views_reloader = void (*)();
+    using Folder_source = vq_string (*)();
 
     // The views on screen read their data afresh (a transaction was committed behind them).
     void reload_visible_views() const {
@@ -13,8 +16,15 @@ public:
     }
     void set_views_reloader(Views_reloader reloader) noexcept { m_viewsReloader = reloader; }
 
+    // The folder that holds the user's configuration files, ending with a separator, as the program's
+    // system object answers it (the one its scripts get from GetUserConfigurationFolder); empty while
+    // no system object is installed.
+    vq_string GetUserConfigFolder() const { return m_userConfigFolder != nullptr ? m_userConfigFolder() : vq_string(); }
+    void set_user_config_folder_source(Folder_source source) noexcept { m_userConfigFolder = source; }
+
 private:
     Views_reloader m_viewsReloader = nullptr;
+    Folder_source m_userConfigFolder = nullptr;
 };
 
 inline iSystem v_system;

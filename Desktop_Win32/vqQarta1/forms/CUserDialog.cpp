@@ -12,6 +12,7 @@
 #include "figura/CursorItem.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_resource.h"
+#include "vqframe/CVQApp.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -503,7 +504,9 @@ long CUserDialog::getHelpTopicId() {
     return whole_number(v);
 }
 
-LRESULT CUserDialog::OnHelpInfo(WPARAM, LPARAM) {
+LRESULT CUserDialog::OnHelpInfo(WPARAM, LPARAM lParam) {
+    if (CVQApp* app = CVQApp::GetVQApp())
+        app->ShowContextHelp(reinterpret_cast<const HELPINFO*>(lParam));
     return TRUE;
 }
 
