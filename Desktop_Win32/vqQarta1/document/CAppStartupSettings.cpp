@@ -237,8 +237,7 @@ int copy_default_config_file(vq_string key, const vq_string& source_folder,
         return 1;
     };
 
-    std::error_code ec;
-    std::filesystem::create_directories(native(destination_folder), ec);
+    v_system.create_directory(destination_folder);
     // The copy is made beside the destination and renamed over it once whole, so that a failed copy
     // leaves no file that later starts would take for the user's own.
     std::string temp;
@@ -251,6 +250,7 @@ int copy_default_config_file(vq_string key, const vq_string& source_folder,
         win32::save_files::forget_beside(temp);
     };
     // A regular file only: opening a pipe would wait for a writer.
+    std::error_code ec;
     std::FILE* in = std::filesystem::is_regular_file(native(source), ec)
                         ? std::fopen(native(source).c_str(), "rb")
                         : nullptr;
