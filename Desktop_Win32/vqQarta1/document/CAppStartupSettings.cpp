@@ -130,8 +130,7 @@ bool write_file_replacing(const std::string& native_target, const std::string& b
 
 // ---------------------------------------------------------------------------------------------------------
 
-CAppStartupSettings::CAppStartupSettings()
-    : m_strProgramFolder(shell::detail::running_program_folder()) {
+CAppStartupSettings::CAppStartupSettings() : m_strProgramFolder(shell::detail::running_program_folder()) {
     SetIniSettings(&m_iniSettings);
 }
 
@@ -278,7 +277,8 @@ int copy_default_config_file(vq_string key, const vq_string& source_folder,
     // Linked rather than renamed: a file the user made meanwhile is never replaced.
     if (!written || ::fsync(out) != 0 || ::link(temp.c_str(), native(destination).c_str()) != 0) {
         drop();
-        return fail(read_whole ? "Can not create user config file: " : "Can not get size of default config file: ",
+        return fail(read_whole ? "Can not create user config file: "
+                               : "Can not get size of default config file: ",
                     read_whole ? destination : source);
     }
     drop();

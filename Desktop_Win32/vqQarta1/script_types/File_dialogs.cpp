@@ -327,8 +327,7 @@ void install_file_dialogs(kernel::script::Name_table& system) {
     system.set_function("BrowseForFolder", browse_for_folder_operation, 0, 3);
     system.set_function(
         "GetUserConfigurationFolder",
-        [](Script_machine&, Args) { return Value::from_text(user_configuration_folder()); },
-        0, 0);
+        [](Script_machine&, Args) { return Value::from_text(user_configuration_folder()); }, 0, 0);
 }
 
 } // namespace script_types

@@ -72,8 +72,8 @@
 #include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/dataset/data_set_worker.h"
 
-#include "figura/CZadIvoruDoc.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/CZadIvoruDoc.h"
 #include "figura/gdi_objects.h"
 #include "figura/menu_manager.h"
 #include "mfc/afx_doc.h"

@@ -12,10 +12,10 @@
 #include "controls/CVQEditBoxCtrl.h"
 #include "mfc/afx_app.h"
 #include "vqframe/CVQApp.h"
-#include "win32/input_injection.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
 #include <functional>
@@ -390,7 +390,8 @@ TEST_F(User_dialog_help, F1AsksTheApplicationForTheFocusedWindowsHelp) {
         app->step = [] { end_modal_window(IDCANCEL); };
     };
     CUserDialog dlg;
-    dlg.RunModal("ActivityDetails", "Activity", activities->GetAt(1), true, false, CUserDialog::button_cancel);
+    dlg.RunModal("ActivityDetails", "Activity", activities->GetAt(1), true, false,
+                 CUserDialog::button_cancel);
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(app->asked, std::vector<HWND>{focused});
 }

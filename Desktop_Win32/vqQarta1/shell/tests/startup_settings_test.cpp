@@ -142,7 +142,8 @@ TEST_F(StartupSettings, UserFilesGoWhereTheSystemObjectSays) {
     ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
     ::setenv("VQ_TEST_USER_ENV", path("env").c_str(), 1);
     ::unsetenv("VQ_TEST_NO_SUCH_VAR");
-    v_system.set_user_config_folder_source([] { return vq_string(script_types::user_configuration_folder()); });
+    v_system.set_user_config_folder_source(
+        [] { return vq_string(script_types::user_configuration_folder()); });
     app->SetUserConfigFolder(vq_string());
     write(path("bin/VORELUserConfig.ini"), "[Settings]\nProjects=/mine\n");
     for (const Case& c : cases) {
@@ -155,7 +156,8 @@ TEST_F(StartupSettings, UserFilesGoWhereTheSystemObjectSays) {
         EXPECT_EQ(app->GetUserConfigFolder().str(), path(c.user_folder)) << c.name;
         EXPECT_EQ(script_types::user_configuration_folder(), path(c.user_folder)) << c.name;
         EXPECT_TRUE(app->PrepareUserConfiguration()) << c.name;
-        EXPECT_TRUE(std::filesystem::exists(path(std::string(c.user_folder) + "VORELUserConfig.ini"))) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(path(std::string(c.user_folder) + "VORELUserConfig.ini")))
+            << c.name;
         // The reader finds the copy there.
         write(path(std::string(c.user_folder) + "VORELUserConfig.ini"), "[Settings]\nProjects=/copied\n");
         app->ReadPathSettings();
