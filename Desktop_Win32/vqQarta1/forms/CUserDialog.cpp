@@ -506,6 +506,7 @@ long CUserDialog::getHelpTopicId() {
 
 LRESULT CUserDialog::OnHelpInfo(WPARAM, LPARAM lParam) {
     if (CVQApp* app = CVQApp::GetVQApp())
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_HELP carries the window system's help record
         app->ShowContextHelp(reinterpret_cast<const HELPINFO*>(lParam));
     return TRUE;
 }

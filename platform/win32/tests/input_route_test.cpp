@@ -321,6 +321,7 @@ TEST_F(InputTest, F1AsksTheFocusForHelpAndItGoesUpUnanswered) {
     std::vector<Seen> seen;
     recorder().handler = [&](HWND h, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
         if (m == WM_HELP)
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_HELP carries its record
             seen.push_back({h, *reinterpret_cast<const HELPINFO*>(lp)});
         return std::nullopt;
     };
