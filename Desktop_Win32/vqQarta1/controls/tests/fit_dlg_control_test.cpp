@@ -198,10 +198,12 @@ TEST_F(FitDlgControlTest, HelpTopicPrefersThePopupText) {
 
     // Inside a dialog the popup topic's text comes from the dialog's popup file; a plain topic has none.
     CVQDialog dialog;
-    ASSERT_TRUE(dialog.CreateEx(0, "STATIC", "dialog", WS_CHILD | WS_VISIBLE, 0, 0, 100, 50, host.m_hWnd, nullptr));
+    ASSERT_TRUE(
+        dialog.CreateEx(0, "STATIC", "dialog", WS_CHILD | WS_VISIBLE, 0, 0, 100, 50, host.m_hWnd, nullptr));
     dialog.SetPopupTopicTextFile("cs.txt");
     Probe_control inner;
-    ASSERT_TRUE(inner.CreateEx(0, "STATIC", "inner", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, dialog.m_hWnd, nullptr));
+    ASSERT_TRUE(
+        inner.CreateEx(0, "STATIC", "inner", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, dialog.m_hWnd, nullptr));
     inner.link(&server, 0, 0);
     inner.SetHelpPopupTextIdExpr("\"12\"");
     EXPECT_EQ(inner.GetHelpTopicId(file), 12);

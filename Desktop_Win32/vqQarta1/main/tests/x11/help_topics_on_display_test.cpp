@@ -51,7 +51,8 @@ Help_topics_spot help_topics_chosen_entry(const std::vector<int>& grey, int widt
     for (int y = 0; y < height; ++y) {
         int run_start = -1;
         for (int x = std::max(0, from_x); x < std::min(width, from_x + width / 2); ++x) {
-            const int g = grey[static_cast<std::size_t>(y * width + x)];
+            const int g = grey[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width)) +
+                               static_cast<std::size_t>(x)];
             const bool lit = g >= 105 && g <= 118;
             if (lit && run_start < 0)
                 run_start = x;
@@ -69,7 +70,10 @@ Help_topics_spot help_topics_chosen_entry(const std::vector<int>& grey, int widt
 // still white two lines lower.
 Help_topics_spot help_topics_first_box(const std::vector<int>& grey, int width, int height, int from_x,
                                        int to_x) {
-    const auto white = [&](int x, int y) { return grey[static_cast<std::size_t>(y * width + x)] == 255; };
+    const auto white = [&](int x, int y) {
+        return grey[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width)) +
+                    static_cast<std::size_t>(x)] == 255;
+    };
     to_x = std::min(to_x, width);
     for (int y = 0; y + 2 < height; ++y) {
         int run_start = -1;
@@ -102,7 +106,8 @@ TEST_P(OnDisplay, F1OnTheProjectsNameOpensThatFieldsHelpPage) {
     const char* path = std::getenv("PATH");
     const Help_topics_env own_path("PATH", tools.string() + ":" + (path ? path : "/usr/bin:/bin"));
 
-    std::optional<Top_window> main = open_project_window(make_project("topics.qvp", "self.Name = \"Argine\""));
+    std::optional<Top_window> main =
+        open_project_window(make_project("topics.qvp", "self.Name = \"Argine\""));
     ASSERT_TRUE(main);
     const Box c = main->client;
     Help_topics_spot first;
