@@ -101,6 +101,8 @@ HGLOBAL CVQApp::GetDevMode() {
 
 void CVQApp::StartOnlineSupport() {}
 
+void CVQApp::ShowContextHelp(const HELPINFO*) {}
+
 void CVQApp::ProcessPendingCloses() {}
 
 void CVQApp::LoadStdProfileSettings(UINT nMaxMRU) {

@@ -72,6 +72,9 @@ public:
     // The printer device-mode handle of the print set-up.
     virtual HGLOBAL GetDevMode();
     virtual void StartOnlineSupport();
+    // Context help for the window a WM_HELP message names (null: the window with the focus); the frame
+    // library's dialogs hand their WM_HELP here. Nothing in the library itself.
+    virtual void ShowContextHelp(const HELPINFO* info);
     virtual void ProcessPendingCloses();
     virtual void LoadStdProfileSettings(UINT nMaxMRU = 4);
 

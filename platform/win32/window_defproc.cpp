@@ -309,6 +309,20 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         }
         return 0;
+    case WM_KEYDOWN:
+        // F1 alone asks for help on the window with the focus: WM_HELP, which goes up the parents
+        // until one answers it.
+        if (wParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
+            GetKeyState(VK_MENU) >= 0) {
+            HELPINFO info{};
+            info.cbSize = sizeof info;
+            info.iContextType = HELPINFO_WINDOW;
+            info.iCtrlId = GetDlgCtrlID(hwnd);
+            info.hItemHandle = hwnd;
+            GetCursorPos(&info.MousePos);
+            SendMessageA(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        }
+        return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1 << 29)) && !is_child(w))
             SendMessageA(hwnd, WM_SYSCOMMAND, sc_close, 0);

@@ -6,6 +6,7 @@
 #include "vqframe/CFocusState.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
+#include "vqframe/CVQDialog.h"
 
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
@@ -337,6 +338,12 @@ long CFitDlgControl::GetHelpTopicId(std::string& popup_file) {
     if (!Evaluate(result, popup ? m_helpPopupTextIdExpr : m_helpTopicIdExpr, VM_EVALUATE))
         return 0;
     popup_file.clear();
+    // A popup topic's text is in the popup file of the dialog around the control.
+    for (HWND w = popup ? ::GetParent(GetControlHwnd()) : nullptr; w != nullptr; w = ::GetParent(w))
+        if (const auto* dialog = dynamic_cast<const CVQDialog*>(CWnd::FromHandlePermanent(w))) {
+            popup_file = static_cast<LPCTSTR>(dialog->GetPopupTopicTextFile());
+            break;
+        }
     return kernel::binding::to_variant(result).ToLong();
 }
 

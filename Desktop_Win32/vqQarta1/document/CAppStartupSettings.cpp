@@ -3,11 +3,13 @@
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
 #include "vqcore/qvm_plugin.h"
+#include "vqkernel/iSystem.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqutil/charset.h"
+#include "vqutil/xfile.h"
 #include "win32/save_files.h"
 #include "win32/win32_system.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,8 +29,6 @@ constexpr const char* settings_failure_text =
     "Default Program Settings now.";
 constexpr const char* settings_destination_text = "Destination Program Settings file path";
 constexpr const char* settings_source_text = "Source Program Settings file path";
-
-std::atomic<int> g_charset{-1};
 
 bool is_separator(char c) {
     return c == '\\' || c == '/';
@@ -80,14 +80,6 @@ vq_string read_path(CAbstractIniSettings& ini, const char* key) {
 
 namespace shell::detail {
 
-void set_default_charset(int charset) {
-    g_charset.store(charset);
-}
-
-int default_charset() {
-    return g_charset.load();
-}
-
 vq_string folder_of(const vq_string& path) {
     std::string_view p = path.view();
     std::size_t cut = p.find_last_of("\\/");
@@ -113,7 +105,7 @@ vq_string default_user_config_folder() {
     char buffer[MAX_PATH + 1] = {};
     if (!SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_APPDATA, TRUE))
         return vq_string();
-    return with_separator(vq_string(buffer)) + "Mirelon/Vorel 11.1 MR2/";
+    return with_separator(vq_string(buffer)) + "Vorel111MR2/";
 }
 
 vq_string default_user_data_folder() {
@@ -130,20 +122,6 @@ vq_string default_user_data_folder() {
     return vq_string();
 }
 
-vq_string make_absolute_path(const vq_string& path) {
-    if (path.IsEmpty())
-        return path;
-    std::string_view p = path.view();
-    const bool absolute = is_separator(p[0]) || (p.size() >= 2 && p[1] == ':');
-    if (absolute)
-        return path;
-    std::error_code ec;
-    std::filesystem::path cwd = std::filesystem::current_path(ec);
-    if (ec)
-        return path;
-    return with_separator(vq_string(cwd.string())) + path;
-}
-
 bool write_file_replacing(const std::string& native_target, const std::string& bytes) {
     return !native_target.empty() && win32::save_files::write_replacing(native_target, bytes) == 0;
 }
@@ -152,9 +130,7 @@ bool write_file_replacing(const std::string& native_target, const std::string& b
 
 // ---------------------------------------------------------------------------------------------------------
 
-CAppStartupSettings::CAppStartupSettings()
-    : m_strProgramFolder(shell::detail::running_program_folder()),
-      m_strUserConfigFolder(shell::detail::default_user_config_folder()) {
+CAppStartupSettings::CAppStartupSettings() : m_strProgramFolder(shell::detail::running_program_folder()) {
     SetIniSettings(&m_iniSettings);
 }
 
@@ -166,6 +142,13 @@ void CAppStartupSettings::SetProgramFolder(const vq_string& folder) {
 
 void CAppStartupSettings::SetUserConfigFolder(const vq_string& folder) {
     m_strUserConfigFolder = with_separator(folder);
+}
+
+vq_string CAppStartupSettings::GetUserConfigFolder() const {
+    if (!m_strUserConfigFolder.IsEmpty())
+        return m_strUserConfigFolder;
+    vq_string folder = with_separator(v_system.GetUserConfigFolder());
+    return folder.IsEmpty() ? shell::detail::default_user_config_folder() : folder;
 }
 
 void CAppStartupSettings::InitEnvironment(const vq_string& executable_path) {
@@ -253,29 +236,66 @@ int copy_default_config_file(vq_string key, const vq_string& source_folder,
         return 1;
     };
 
-    std::error_code ec;
-    std::filesystem::create_directories(native(destination_folder), ec);
-    std::ifstream in(native(source), std::ios::binary);
-    if (!in)
-        return fail("Can not open default config file: ", source);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        return fail("Can not get size of default config file: ", source);
-    // Written beside and renamed, so a failed copy never leaves a partial file that later starts would
-    // take for the user's own.
-    if (!shell::detail::write_file_replacing(native(destination), bytes.str()))
+    v_system.create_directory(destination_folder);
+    // The copy is made beside the destination and renamed over it once whole, so that a failed copy
+    // leaves no file that later starts would take for the user's own.
+    std::string temp;
+    const int out = win32::save_files::create_beside(native(destination), "copy", temp);
+    if (out < 0)
         return fail("Can not create user config file: ", destination);
+    auto drop = [&] {
+        ::close(out);
+        ::unlink(temp.c_str());
+        win32::save_files::forget_beside(temp);
+    };
+    // A regular file only: opening a pipe would wait for a writer.
+    std::error_code ec;
+    std::FILE* in = std::filesystem::is_regular_file(native(source), ec)
+                        ? std::fopen(native(source).c_str(), "rb")
+                        : nullptr;
+    if (in == nullptr) {
+        drop();
+        return fail("Can not open default config file: ", source);
+    }
+    const long size = std::fseek(in, 0, SEEK_END) == 0 ? std::ftell(in) : -1;
+    if (size < 0 || std::fseek(in, 0, SEEK_SET) != 0) {
+        std::fclose(in);
+        drop();
+        return fail("Can not get size of default config file: ", source);
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const bool read_whole = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+    std::fclose(in);
+    bool written = read_whole;
+    for (std::size_t at = 0; written && at < bytes.size();) {
+        const ssize_t n = ::write(out, bytes.data() + at, bytes.size() - at);
+        written = n > 0;
+        at += written ? static_cast<std::size_t>(n) : 0;
+    }
+    if (written)
+        win32::save_files::set_final_mode(temp, native(destination));
+    // Linked rather than renamed: a file the user made meanwhile is never replaced.
+    if (!written || ::fsync(out) != 0 || ::link(temp.c_str(), native(destination).c_str()) != 0) {
+        drop();
+        return fail(read_whole ? "Can not create user config file: "
+                               : "Can not get size of default config file: ",
+                    read_whole ? destination : source);
+    }
+    drop();
     return 2;
 }
 
 bool CAppStartupSettings::PrepareUserConfiguration() {
     if (!IsIniFileParsed())
         return false;
-    const bool created = copy_default_config_file("VorelUserConfig", m_strProgramFolder,
-                                                  m_strUserConfigFolder, user_config_ini) == 2;
-    copy_default_config_file("VorelProfile", m_strProgramFolder, m_strUserConfigFolder, "Vorel.qvs");
-    copy_default_config_file("ExcelProfile", m_strProgramFolder, m_strUserConfigFolder, "excelprofile.qvs");
+    const vq_string user_folder = GetUserConfigFolder();
+    // Without a user folder there is nowhere to copy to: the program folder's files serve.
+    if (user_folder.IsEmpty())
+        return false;
+    const bool created =
+        copy_default_config_file("VorelUserConfig", m_strProgramFolder, user_folder, user_config_ini) == 2;
+    copy_default_config_file("VorelProfile", m_strProgramFolder, user_folder, "Vorel.qvs");
+    copy_default_config_file("ExcelProfile", m_strProgramFolder, user_folder, "excelprofile.qvs");
     return created;
 }
 
@@ -332,10 +352,10 @@ struct User_config_paths {
 // A damaged user ini is moved aside (with a message) and the program folder's copy read instead.
 bool read_user_config_paths(const vq_string& user_folder, const vq_string& program_folder,
                             const vq_string& ini_name, User_config_paths& paths) {
-    vq_string candidate = user_folder + ini_name;
+    vq_string candidate = user_folder.IsEmpty() ? vq_string() : user_folder + ini_name;
     // The user's own file when damaged is set aside, as the settings store does, and the user told;
     // the program's copy serves meanwhile and becomes the user's again at the next start.
-    if (file_exists(candidate)) {
+    if (!candidate.IsEmpty() && file_exists(candidate)) {
         std::ifstream in(native(candidate), std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
@@ -347,7 +367,7 @@ bool read_user_config_paths(const vq_string& user_folder, const vq_string& progr
                     (report + "\nThe program goes on with the default user settings.").c_str(), 0x30);
         }
     }
-    if (!file_exists(candidate)) {
+    if (candidate.IsEmpty() || !file_exists(candidate)) {
         candidate = program_folder + ini_name;
         if (!file_exists(candidate))
             return false;
@@ -357,7 +377,7 @@ bool read_user_config_paths(const vq_string& user_folder, const vq_string& progr
         GetPrivateProfileStringA("Settings", key, "", buffer, MAX_PATH, native(candidate).c_str());
         if (buffer[0] == '\0')
             return;
-        out = shell::detail::make_absolute_path(vq_string(buffer));
+        out = xfile::MakeAbsolutePath(buffer, 1);
         found = true;
     };
     read("Projects", paths.projects, paths.has_projects);
@@ -380,7 +400,7 @@ void CAppStartupSettings::ReadPathSettings() {
     if (!ini->GetString(vq_string(), "VorelUserConfig", ini_name) || ini_name.IsEmpty())
         ini_name = user_config_ini;
     User_config_paths user;
-    read_user_config_paths(m_strUserConfigFolder, m_strProgramFolder, ini_name, user);
+    read_user_config_paths(GetUserConfigFolder(), m_strProgramFolder, ini_name, user);
     m_strTemplatesPath = user.has_templates ? user.templates : read_path(*ini, "Templates");
     m_strProjectsPath = user.has_projects ? user.projects : read_path(*ini, "Projects");
 
@@ -400,7 +420,7 @@ void CAppStartupSettings::ReadWindowsMode() {
 void CAppStartupSettings::ReadCharset() {
     int value = 0;
     if (IsIniFileParsed() && GetIniSettings()->GetInt(vq_string(), "Charset", value) && value >= 0)
-        shell::detail::set_default_charset(value);
+        vqSetDefaultCharSet(value);
 }
 
 void CAppStartupSettings::ReadShowTopicId() {

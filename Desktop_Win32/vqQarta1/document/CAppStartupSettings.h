@@ -50,11 +50,12 @@ public:
     const vq_string& GetUpgradeRepositoryPath() const noexcept { return m_strUpgradeRepositoriesPath; }
     const vq_string& GetUpdateExePath() const noexcept { return m_strUpdateExePath; }
 
-    // The program folder and the user configuration folder, both ending with a separator. They follow
-    // the running program and the user's configuration home unless set.
+    // The program folder and the user configuration folder, both ending with a separator. The program
+    // folder follows the running program unless set; the user configuration folder is the one the
+    // system object reports (v_system), unless set (empty when no user folder is known).
     const vq_string& GetProgramFolder() const noexcept { return m_strProgramFolder; }
     void SetProgramFolder(const vq_string& folder);
-    const vq_string& GetUserConfigFolder() const noexcept { return m_strUserConfigFolder; }
+    vq_string GetUserConfigFolder() const;
     void SetUserConfigFolder(const vq_string& folder);
 
     CAppIniSettings& GetEnvironmentSettings() noexcept { return m_iniSettings; }
@@ -86,7 +87,8 @@ protected:
 
 // Copies one user configuration file (named by the environment key, else by default_name) from the
 // source folder to the destination folder: 0 when it is there already (never overwritten), 1 when the
-// copy failed (nothing is left behind), 2 when it was copied now.
+// copy failed (nothing is left behind: the copy is written beside and renamed once whole), 2 when it
+// was copied now.
 int copy_default_config_file(vq_string key, const vq_string& source_folder,
                              const vq_string& destination_folder, vq_string default_name);
 
@@ -95,10 +97,6 @@ int copy_default_config_file(vq_string key, const vq_string& source_folder,
 std::string ini_damage(const std::string& text);
 
 namespace shell::detail {
-// The default character set of the interface (-1 until set); stands in for the utility library's
-// setting until that library exists.
-void set_default_charset(int charset);
-int default_charset();
 // The folder of a file path, ending with a separator; empty for a bare name.
 vq_string folder_of(const vq_string& path);
 // The data folder of the running program (see data_folder_of).
@@ -106,13 +104,12 @@ vq_string running_program_folder();
 // The folder of the program's data for the program at `executable_path`: its own folder in a build,
 // <prefix>/share/<name>/ once installed; ends with a separator, empty for a bare name.
 vq_string data_folder_of(const vq_string& executable_path);
-// The user's configuration folder for this product under the configuration home.
+// The user's configuration folder for this product under the configuration home, where the system
+// object would name it; for a run without one.
 vq_string default_user_config_folder();
 // The program's folder under the user's data home (XDG_DATA_HOME, else ~/.local/share), ending with a
 // separator: what the user changes in the installed repositories is kept there.
 vq_string default_user_data_folder();
-// A path made absolute against the current folder (empty stays empty).
-vq_string make_absolute_path(const vq_string& path);
 // Writes the bytes to a file beside `path` and renames it over `path` once complete.
 bool write_file_replacing(const std::string& native_target, const std::string& bytes);
 } // namespace shell::detail

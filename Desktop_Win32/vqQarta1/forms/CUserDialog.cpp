@@ -13,6 +13,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_resource.h"
 #include "vqframe/CModalSheet.h"
+#include "vqframe/CVQApp.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -503,7 +504,10 @@ long CUserDialog::getHelpTopicId() {
     return whole_number(v);
 }
 
-LRESULT CUserDialog::OnHelpInfo(WPARAM, LPARAM) {
+LRESULT CUserDialog::OnHelpInfo(WPARAM, LPARAM lParam) {
+    if (CVQApp* app = CVQApp::GetVQApp())
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_HELP carries the window system's help record
+        app->ShowContextHelp(reinterpret_cast<const HELPINFO*>(lParam));
     return TRUE;
 }
 

@@ -3,11 +3,13 @@
 #include "controls/Save_file_dialog.h"
 #include "document/CRureVevDoc.h"
 
+#include "vqkernel/iSystem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
+#include "vqcore/ini_settings.h"
 #include "vqframe/CVQApp.h"
 #include "vqutil/xfile.h"
 
@@ -287,7 +289,33 @@ std::string system_folder(int kind) {
     }
 }
 
+std::string user_environment_folder() {
+    CAbstractIniSettings* ini = GetIniSettings();
+    if (!IsIniFileParsed() || ini == nullptr)
+        return {};
+    vq_string value;
+    if (!ini->GetString(vq_string(), "UserEnvironment", value) || value.IsEmpty())
+        return {};
+    std::string name;
+    for (const char c : value.view())
+        if (c != '%')
+            name += c;
+    const std::string folder = name.empty() ? std::string() : environment(name.c_str());
+    return folder.empty() ? std::string() : with_separator(folder);
+}
+
+std::string user_configuration_folder() {
+    std::string folder = user_environment_folder();
+    if (folder.empty())
+        folder = system_folder(9);
+    // Without a home there is no user folder to name: a bare name would land wherever the program
+    // was started.
+    return folder.empty() ? std::string() : folder + "Vorel111MR2/";
+}
+
 void install_file_dialogs(kernel::script::Name_table& system) {
+    // The start-up asks the system object where the user's configuration files are.
+    v_system.set_user_config_folder_source([] { return vq_string(user_configuration_folder()); });
     system.set_function("OpenFileDialog", open_file_dialog, 0, 6);
     system.set_function("SaveFileDialog", save_file_dialog, 0, 4);
     system.set_function(
@@ -299,11 +327,7 @@ void install_file_dialogs(kernel::script::Name_table& system) {
     system.set_function("BrowseForFolder", browse_for_folder_operation, 0, 3);
     system.set_function(
         "GetUserConfigurationFolder",
-        [](Script_machine&, Args) {
-            const std::string data = system_folder(9);
-            return Value::from_text(data.empty() ? std::string() : data + "Vorel111MR2/");
-        },
-        0, 0);
+        [](Script_machine&, Args) { return Value::from_text(user_configuration_folder()); }, 0, 0);
 }
 
 } // namespace script_types

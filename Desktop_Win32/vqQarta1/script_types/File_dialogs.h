@@ -29,6 +29,15 @@ std::string system_folder(int kind);
 // folder, which `chosen` then holds with its closing separator.
 bool browse_for_folder(HWND owner, const std::string& initial, const std::string& title, std::string& chosen);
 
+// The folder that the environment key "UserEnvironment" names through an environment variable (written
+// bare or between percent signs), with its closing separator; empty when the environment file was not
+// read, the key is empty or the variable is unset.
+std::string user_environment_folder();
+// The folder of the user's configuration files: the user environment folder, else the user's
+// application data folder, followed by "Vorel111MR2/" (empty when neither is known). The start-up copies and
+// reads the user's configuration files there.
+std::string user_configuration_folder();
+
 void install_file_dialogs(kernel::script::Name_table& system);
 
 } // namespace script_types

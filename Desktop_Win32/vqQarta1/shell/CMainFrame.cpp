@@ -104,7 +104,7 @@ ON_MESSAGE(WM_RENDERFORMAT, OnRenderFormat)
 ON_MESSAGE(WM_RENDERALLFORMATS, OnRenderAllFormats)
 ON_MESSAGE(WM_DESTROYCLIPBOARD, OnDestroyClipboard)
 ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
-ON_COMMAND(ID_HELP, CVQMDIFrame::OnHelp)
+ON_COMMAND(ID_HELP, OnHelp)
 ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -804,6 +804,17 @@ void CMainFrame::OnUpdateErrorIndicator(CCmdUI* pCmdUI) {
 
 // ---- Context help
 // -------------------------------------------------------------------------------------------------
+
+void CMainFrame::OnHelp() {
+    // F1 on a menu command being chosen is help on that command; anywhere else it is the context help
+    // of the window with the focus.
+    if (m_nIDTracking != 0 && m_nIDTracking != AFX_IDS_IDLEMESSAGE) {
+        CVQMDIFrame::OnHelp();
+        return;
+    }
+    if (CRureVevApp* a = app())
+        a->ShowContextHelp(nullptr);
+}
 
 void CMainFrame::OnContextHelp() {
     if (m_nHelpMode == help_active)

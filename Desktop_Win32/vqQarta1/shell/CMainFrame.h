@@ -251,6 +251,8 @@ protected:
     afx_msg void OnErrorIndicator();
     afx_msg void OnUpdateErrorIndicator(CCmdUI* pCmdUI);
     afx_msg void OnContextHelp();
+    // F1.
+    afx_msg void OnHelp();
     afx_msg LRESULT OnEnterIdle(WPARAM, LPARAM);
     afx_msg LRESULT OnSysColorChange(WPARAM, LPARAM);
     afx_msg LRESULT OnRenderFormat(WPARAM, LPARAM);

@@ -74,6 +74,7 @@
 #include "vqkernel/dataset/data_set_worker.h"
 
 #include "figura/CGraphicsManager.h"
+#include "figura/CZadIvoruDoc.h"
 #include "figura/gdi_objects.h"
 #include "figura/menu_manager.h"
 #include "mfc/afx_doc.h"
@@ -227,11 +228,9 @@ CRureVevApp::CRureVevApp()
         return doc ? doc->GetHelpFileName() : vq_string();
     };
     sources.menu_topic = [](UINT id) { return static_cast<int>(menu_manager.GetMenuCommandHelpTopicId(id)); };
-    sources.current_document_help_file = [this] {
-        // The document whose menus are up, else the project.
-        const CRureVevDoc* doc = dynamic_cast<const CRureVevDoc*>(menu_manager.GetActiveDocument());
-        if (!doc)
-            doc = GetFirstProjectDocument();
+    sources.current_document_help_file = [] {
+        // The kernel's current document.
+        const CRureVevDoc* doc = dynamic_cast<const CRureVevDoc*>(qvm_document());
         return doc ? doc->GetHelpFileName() : vq_string();
     };
     // A form control declares the topic its help expressions give; a control without one leaves it to the
@@ -366,8 +365,15 @@ void CRureVevApp::ShowHelpTopic(int topic, POINT at, const vq_string& popup_file
     m_help.ShowHelpTopic(topic, at, popup_file);
 }
 
-void CRureVevApp::ShowContextHelp(const shell::Help_info* info) {
-    m_help.ShowContextHelp(info);
+void CRureVevApp::ShowContextHelp(const HELPINFO* info) {
+    if (info == nullptr) {
+        m_help.ShowContextHelp(nullptr);
+        return;
+    }
+    shell::Help_info help;
+    help.hItemHandle = static_cast<HWND>(info->hItemHandle);
+    help.MousePos = info->MousePos;
+    m_help.ShowContextHelp(&help);
 }
 
 bool CRureVevApp::StartHelpViewer(const vq_string& file, int topic) {

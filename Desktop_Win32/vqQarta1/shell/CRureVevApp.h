@@ -141,7 +141,8 @@ public:
 
     // ---- Help
     void ShowHelpTopic(int topic, POINT at, const vq_string& popup_file);
-    void ShowContextHelp(const shell::Help_info* info);
+    // The context help of a WM_HELP message's window (null: the focus window).
+    void ShowContextHelp(const HELPINFO* info) override;
     // The help topic of the window (the focus when null) or of the first window around it that has one.
     int GetHelpTopicId(HWND start) const { return m_help.TopicOf(start); }
     bool StartHelpViewer(const vq_string& file, int topic);

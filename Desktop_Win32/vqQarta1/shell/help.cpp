@@ -127,21 +127,12 @@ void Help_service::OnHelpContents(const vq_string& repositories_path) {
 }
 
 void Help_service::WinHelp(DWORD_PTR data, UINT) {
-    const bool project = m_sources.has_project_document && m_sources.has_project_document();
-    const int topic =
-        project && m_sources.menu_topic ? m_sources.menu_topic(static_cast<UINT>(data & 0xFFFF)) : 0;
-    if (topic > 0) {
-        ShowHelpTopic(topic, POINT{0, 0}, vq_string());
+    // Help on a menu command: its topic in the project's help, nothing without a project or a topic.
+    if (!m_sources.has_project_document || !m_sources.has_project_document())
         return;
-    }
-    // No topic for what the user is on: the project's own help, else the program's.
-    vq_string file = project && m_sources.current_document_help_file ? m_sources.current_document_help_file()
-                                                                     : vq_string();
-    std::error_code ec;
-    if (file.IsEmpty() || !std::filesystem::is_regular_file(file.str(), ec))
-        file = bundled_page(m_programFolder);
-    CloseHelpViewer();
-    StartHelpViewer(file, -1);
+    const int topic = m_sources.menu_topic ? m_sources.menu_topic(static_cast<UINT>(data & 0xFFFF)) : 0;
+    if (topic > 0)
+        ShowHelpTopic(topic, POINT{0, 0}, vq_string());
 }
 
 void Help_service::ShowHelpTopic(int topic, POINT at, const vq_string& popup_file) {

@@ -66,7 +66,8 @@ public:
     static vq_string bundled_page(const vq_string& program_folder);
     // The product's help pages, opened in the desktop's browser.
     void OnHelpContents(const vq_string& repositories_path);
-    // The framework's help request for a menu command (its id in the low 16 bits of the data).
+    // The framework's help request for a menu command (its id in the low 16 bits of the data): the
+    // command's topic; nothing without a project document or without a topic.
     void WinHelp(DWORD_PTR data, UINT command);
     void ShowContextHelp(const Help_info* info);
     // The topic of the context-help walk from `start` up through its parents; 0 when no window decides.

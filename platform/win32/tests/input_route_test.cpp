@@ -310,6 +310,51 @@ TEST_F(InputTest, UnhandledWheelAndContextMenuGoToTheParent) {
     EXPECT_EQ(GET_X_LPARAM(menus[1].lp), p.x);
 }
 
+// F1 alone asks the focus window for help; a window that does not answer passes the request to its
+// parent, which learns which window it was for. F1 with Shift or Ctrl asks nothing.
+TEST_F(InputTest, F1AsksTheFocusForHelpAndItGoesUpUnanswered) {
+    SetFocus(left);
+    struct Seen {
+        HWND at;
+        HELPINFO info;
+    };
+    std::vector<Seen> seen;
+    recorder().handler = [&](HWND h, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+        if (m == WM_HELP)
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_HELP carries its record
+            seen.push_back({h, *reinterpret_cast<const HELPINFO*>(lp)});
+        return std::nullopt;
+    };
+    const struct {
+        const char* name;
+        int modifier; // 0: none
+        bool asks;
+    } cases[] = {{"F1", 0, true}, {"Shift+F1", VK_SHIFT, false}, {"Ctrl+F1", VK_CONTROL, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        if (c.modifier)
+            win32::inject_key(c.modifier, true);
+        win32::inject_key(VK_F1, true);
+        win32::inject_key(VK_F1, false);
+        if (c.modifier)
+            win32::inject_key(c.modifier, false);
+        win32::pump_messages();
+        if (!c.asks) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].at, left);
+        EXPECT_EQ(seen[1].at, main);
+        EXPECT_EQ(seen[1].info.cbSize, sizeof(HELPINFO));
+        EXPECT_EQ(seen[1].info.iContextType, HELPINFO_WINDOW);
+        EXPECT_EQ(seen[1].info.hItemHandle, static_cast<HANDLE>(left));
+        EXPECT_EQ(seen[1].info.iCtrlId, 1);
+    }
+    recorder().handler = nullptr;
+}
+
 TEST_F(InputTest, SetCursorAsksTheParentFirst) {
     bool parent_takes = true;
     recorder().handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {

@@ -5,6 +5,7 @@
 
 #include "figura/ui_settings.h"
 #include "mfc/afx_wnd.h"
+#include "vqframe/CVQDialog.h"
 
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
@@ -193,7 +194,26 @@ TEST_F(FitDlgControlTest, HelpTopicPrefersThePopupText) {
     EXPECT_EQ(control.GetHelpTopicId(file), 30);
     control.SetHelpPopupTextIdExpr("\"12\"");
     EXPECT_EQ(control.GetHelpTopicId(file), 12);
+    EXPECT_EQ(file, "") << "no dialog around the control names a popup file";
+
+    // Inside a dialog the popup topic's text comes from the dialog's popup file; a plain topic has none.
+    CVQDialog dialog;
+    ASSERT_TRUE(
+        dialog.CreateEx(0, "STATIC", "dialog", WS_CHILD | WS_VISIBLE, 0, 0, 100, 50, host.m_hWnd, nullptr));
+    dialog.SetPopupTopicTextFile("cs.txt");
+    Probe_control inner;
+    ASSERT_TRUE(
+        inner.CreateEx(0, "STATIC", "inner", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, dialog.m_hWnd, nullptr));
+    inner.link(&server, 0, 0);
+    inner.SetHelpPopupTextIdExpr("\"12\"");
+    EXPECT_EQ(inner.GetHelpTopicId(file), 12);
+    EXPECT_EQ(file, "cs.txt");
+    inner.SetHelpPopupTextIdExpr("");
+    inner.SetHelpTopicIdExpr("17");
+    EXPECT_EQ(inner.GetHelpTopicId(file), 17);
     EXPECT_EQ(file, "");
+    inner.DestroyWindow();
+    dialog.DestroyWindow();
 }
 
 TEST_F(FitDlgControlTest, DisplayTextIsTheSourceExpressionOnTheItem) {

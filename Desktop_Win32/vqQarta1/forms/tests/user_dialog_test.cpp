@@ -11,9 +11,11 @@
 
 #include "controls/CVQEditBoxCtrl.h"
 #include "mfc/afx_app.h"
+#include "vqframe/CVQApp.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
 #include <functional>
@@ -324,3 +326,72 @@ TEST_F(User_dialogs, TargetNamesTheDialogsItemWhileAControlActsAndWhatItNamedBef
 }
 
 } // namespace
+
+namespace {
+
+// The frame application's context help, recorded: the window each request named.
+class Help_app : public CVQApp {
+public:
+    BOOL OnIdle(LONG lCount) override {
+        if (step) {
+            auto s = std::move(step);
+            step = nullptr;
+            s();
+        } else {
+            end_modal_window(-2);
+        }
+        return CWinApp::OnIdle(lCount);
+    }
+    void ShowContextHelp(const HELPINFO* info) override {
+        asked.push_back(info != nullptr ? static_cast<HWND>(info->hItemHandle) : nullptr);
+    }
+    std::function<void()> step;
+    std::vector<HWND> asked;
+};
+
+class User_dialog_help : public Planning_forms {
+public:
+    void SetUp() override {
+        Planning_forms::SetUp();
+        app = std::make_unique<Help_app>();
+        make_host_wnd(800, 600);
+        main_wnd.Attach(host);
+        app->m_pMainWnd = &main_wnd;
+    }
+    void TearDown() override {
+        app->m_pMainWnd = nullptr;
+        main_wnd.Detach();
+        MSG m;
+        while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            if (m.message != WM_QUIT)
+                ::DispatchMessageA(&m);
+        app.reset();
+        Planning_forms::TearDown();
+    }
+    std::unique_ptr<Help_app> app;
+    CWnd main_wnd;
+};
+
+} // namespace
+
+// F1 in a form dialog asks the application for the context help of the window with the focus; F1
+// with Shift is no such request.
+TEST_F(User_dialog_help, F1AsksTheApplicationForTheFocusedWindowsHelp) {
+    HWND focused = nullptr;
+    app->step = [&] {
+        ASSERT_NE(dynamic_cast<CUserDialog*>(g_pModalWnd), nullptr);
+        focused = ::GetFocus();
+        win32::inject_key(VK_F1, true);
+        win32::inject_key(VK_F1, false);
+        win32::inject_key(VK_SHIFT, true);
+        win32::inject_key(VK_F1, true);
+        win32::inject_key(VK_F1, false);
+        win32::inject_key(VK_SHIFT, false);
+        app->step = [] { end_modal_window(IDCANCEL); };
+    };
+    CUserDialog dlg;
+    dlg.RunModal("ActivityDetails", "Activity", activities->GetAt(1), true, false,
+                 CUserDialog::button_cancel);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(app->asked, std::vector<HWND>{focused});
+}

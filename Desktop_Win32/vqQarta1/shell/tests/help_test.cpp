@@ -49,7 +49,7 @@ protected:
         s.has_project_document = [this] { return m_hasProject; };
         s.project_help_file = [this] { return m_hasProject ? vq_string(m_helpFile) : vq_string(); };
         s.menu_topic = [](UINT id) { return id == 33001 ? 1234 : 0; };
-        s.current_document_help_file = [this] { return vq_string(m_helpFile); };
+        s.current_document_help_file = [this] { return m_hasProject ? vq_string(m_helpFile) : vq_string(); };
         return s;
     }
     // The lines the opener wrote, once `count` of them are there.
@@ -99,6 +99,9 @@ TEST_F(Help, ATopicOpensItsPageAndANewRequestEndsTheViewerBefore) {
     ASSERT_EQ(opened(1), std::vector<std::string>{path("proj/1234.htm")});
     EXPECT_TRUE(running(first));
 
+    // A menu command without a topic shows nothing and leaves the viewer alone.
+    m_help.WinHelp(0x10000 | 33002, 0);
+    EXPECT_TRUE(running(first));
     // A topic without its own page opens the help file; the first viewer was ended first.
     m_help.WinHelp(0x10000 | 33001, 0);
     EXPECT_EQ(opened(2).size(), 2u) << "a menu command's topic";
@@ -121,10 +124,14 @@ TEST_F(Help, WithoutAProjectTheTopicNumberIsShownAndF1OpensTheProgramsOwnPage) {
     m_help.ShowHelpTopic(17, POINT{0, 0}, vq_string());
     EXPECT_EQ(boxes.boxes, std::vector<std::string>{"Help topic id: 17"});
     EXPECT_EQ(m_help.viewer_process(), nullptr);
-    // No project, no topic: the page that comes with the program.
+    // Help on a menu command without a project shows nothing at all, not even the topic number.
+    m_help.WinHelp(0x10000 | 33001, 0);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_help.viewer_process(), nullptr);
+    // No project, no topic: F1 opens the page that comes with the program.
     write(path("bin/help/Vorel.html"), "<html>Guida</html>");
     m_help.set_program_folder(vq_string(path("bin/")));
-    m_help.WinHelp(33001, 0);
+    m_help.ShowContextHelp(nullptr);
     EXPECT_EQ(opened(1), std::vector<std::string>{path("bin/help/Vorel.html")});
     m_help.OnHelpContents(vq_string(path("bin")));
     EXPECT_EQ(opened(2).back(), path("bin/help/Vorel.html"));

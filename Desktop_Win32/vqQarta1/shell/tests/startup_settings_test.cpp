@@ -1,6 +1,12 @@
 #include "document/CAppStartupSettings.h"
 
+#include "script_types/File_dialogs.h"
+
 #include "vqcore/activity_register.h"
+#include "vqkernel/iSystem.h"
+#include "vqutil/charset.h"
+
+#include <cstdlib>
 
 #include "shell_test_support.h"
 
@@ -106,6 +112,63 @@ TEST_F(StartupSettings, AFailedCopyIsLoggedShownAndLeavesNoFileBehind) {
     EXPECT_EQ(
         copy_default_config_file("VorelUserConfig", folder("bin"), folder("user"), "VORELUserConfig.ini"), 1);
     EXPECT_EQ(boxes.boxes.size(), 1u);
+    // The destination is made before the source is opened: with both missing, the record names the
+    // destination.
+    EXPECT_EQ(copy_default_config_file("VorelProfile", folder("bin"), folder("user"), "none.qvs"), 1);
+    EXPECT_NE(read(path("bin/___vqz_errors___.txt"))
+                  .find("Can not create user config file: " + folder("user").str() + "none.qvs"),
+              std::string::npos);
+    // Nothing of the failed copies is left beside the files.
+    for (const auto& entry : std::filesystem::directory_iterator(path("bin")))
+        EXPECT_EQ(entry.path().filename().string().find(".copy-"), std::string::npos) << entry.path();
+}
+
+// Without a folder of its own the start-up copies to, and reads from, the folder the system object
+// reports to scripts: the one "UserEnvironment" names through a variable, else the configuration home's.
+TEST_F(StartupSettings, UserFilesGoWhereTheSystemObjectSays) {
+    struct Case {
+        const char* name;
+        const char* user_environment; // null: no key
+        const char* user_folder;      // relative to the test folder
+    };
+    const Case cases[] = {
+        {"variable between percent signs", "%VQ_TEST_USER_ENV%", "env/Vorel111MR2/"},
+        {"bare variable name", "VQ_TEST_USER_ENV", "env/Vorel111MR2/"},
+        {"unset variable: the configuration home", "%VQ_TEST_NO_SUCH_VAR%", "config/Vorel111MR2/"},
+        {"no key: the configuration home", nullptr, "config/Vorel111MR2/"},
+    };
+    const char* old_config = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved_config = old_config ? old_config : "";
+    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    ::setenv("VQ_TEST_USER_ENV", path("env").c_str(), 1);
+    ::unsetenv("VQ_TEST_NO_SUCH_VAR");
+    v_system.set_user_config_folder_source(
+        [] { return vq_string(script_types::user_configuration_folder()); });
+    app->SetUserConfigFolder(vq_string());
+    write(path("bin/VORELUserConfig.ini"), "[Settings]\nProjects=/mine\n");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path("env"));
+        std::filesystem::remove_all(path("config"));
+        std::vector<std::pair<std::string, std::string>> env;
+        if (c.user_environment)
+            env.emplace_back("UserEnvironment", c.user_environment);
+        start(env);
+        EXPECT_EQ(app->GetUserConfigFolder().str(), path(c.user_folder)) << c.name;
+        EXPECT_EQ(script_types::user_configuration_folder(), path(c.user_folder)) << c.name;
+        EXPECT_TRUE(app->PrepareUserConfiguration()) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(path(std::string(c.user_folder) + "VORELUserConfig.ini")))
+            << c.name;
+        // The reader finds the copy there.
+        write(path(std::string(c.user_folder) + "VORELUserConfig.ini"), "[Settings]\nProjects=/copied\n");
+        app->ReadPathSettings();
+        EXPECT_STREQ(app->GetDefaultProjectPath(), "/copied") << c.name;
+    }
+    v_system.set_user_config_folder_source(nullptr);
+    if (old_config)
+        ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("VQ_TEST_USER_ENV");
 }
 
 TEST_F(StartupSettings, NothingIsCopiedOrReadWithoutTheEnvironmentFile) {
@@ -148,11 +211,11 @@ TEST_F(StartupSettings, PathsAndFlagsFromTheEnvironment) {
     EXPECT_TRUE(app->GetMakeBackup());
     EXPECT_FALSE(app->GetWindowsMode());
     EXPECT_TRUE(app->GetShowTopicId());
-    EXPECT_EQ(shell::detail::default_charset(), 238);
+    EXPECT_EQ(vqGetDefaultCharSet(), 238);
 }
 
 TEST_F(StartupSettings, MissingKeysEmptyPathsAndKeepFlags) {
-    shell::detail::set_default_charset(7);
+    vqSetDefaultCharSet(7);
     start({{"Charset", "-1"}});
     app->ReadPathSettings();
     app->ReadWindowsMode();
@@ -161,7 +224,7 @@ TEST_F(StartupSettings, MissingKeysEmptyPathsAndKeepFlags) {
     EXPECT_TRUE(app->GetDefaultTemplatePath().IsEmpty());
     EXPECT_FALSE(app->GetMakeBackup());
     EXPECT_TRUE(app->GetWindowsMode());
-    EXPECT_EQ(shell::detail::default_charset(), 7);
+    EXPECT_EQ(vqGetDefaultCharSet(), 7);
 }
 
 // A damaged user ini is set aside with a message, and the program folder's is read in its place.
