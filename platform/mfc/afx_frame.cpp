@@ -718,9 +718,11 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext*) {
 BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu* pWindowMenu) {
     HMENU windowMenu = pWindowMenu != nullptr ? pWindowMenu->m_hMenu : GetWindowMenuPopup(m_hMenuDefault);
     CLIENTCREATESTRUCT ccs{windowMenu, AFX_IDM_FIRST_MDICHILD};
-    // The client is the frame's pane: the layout gives it what the bars leave.
+    // The client is the frame's pane: the layout gives it what the bars leave. Its children keep the
+    // styles their frames ask for (a frame may go without its caption bar).
     m_hWndMDIClient = ::CreateWindowExA(
-        WS_EX_CLIENTEDGE, WC_MDICLIENT, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
+        WS_EX_CLIENTEDGE, WC_MDICLIENT, nullptr,
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | MDIS_ALLCHILDSTYLES, 0,
         0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)), nullptr, &ccs);
     return m_hWndMDIClient != nullptr;
 }
