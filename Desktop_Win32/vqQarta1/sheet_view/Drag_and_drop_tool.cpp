@@ -365,7 +365,8 @@ HWND drop_target_at(HWND window, POINT screen) {
     for (HWND child = parent != nullptr ? ::GetWindow(parent, GW_CHILD) : nullptr; child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
         RECT r{};
-        if (::GetWindowRect(child, &r) && ::PtInRect(&r, screen) && IVQDragNdrop::from_window(child) != nullptr)
+        if (::GetWindowRect(child, &r) && ::PtInRect(&r, screen) &&
+            IVQDragNdrop::from_window(child) != nullptr)
             return child;
     }
     return nullptr;

@@ -21,6 +21,7 @@
 #include "shell/instances.h"
 #include "shell/product_texts.h"
 
+#include "figura/CZadIvoruDoc.h"
 #include "figura/gdi_objects.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
@@ -31,18 +32,17 @@
 #include "mfc/afx_resource.h"
 #include "mfc/afx_window_number.h"
 #include "qvm_os/app_state.h"
-#include "vqkernel/qThread.h"
-#include "vqkernel/script_interpreter.h"
+#include "shell/CEntityPropertySheet.h"
 #include "vqcore/err_exeption.h"
 #include "vqcore/informer.h"
 #include "vqframe/CVQBar.h"
 #include "vqframe/CVQPropertySheet.h"
-#include "figura/CZadIvoruDoc.h"
-#include "vqkernel/focus/uiFocus_activator.h"
-#include "shell/CEntityPropertySheet.h"
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
@@ -133,7 +133,8 @@ public:
     }
     // The project's database: the computer and user its work is done in the name of, and its path. A
     // project of no database works on none.
-    bool current_database(vq_string& first_login, vq_string& second_login, vq_string& database_path) override {
+    bool current_database(vq_string& first_login, vq_string& second_login,
+                          vq_string& database_path) override {
         CRureVevApp* a = app();
         CRureVevDoc* doc = a ? a->GetFirstProjectDocument() : nullptr;
         if (!doc || !doc->get_current_db_syslogin_data(first_login, second_login))
@@ -241,8 +242,8 @@ bool find_recent_file_entry(HMENU menu, HMENU& holder, UINT& position, int depth
             position = static_cast<UINT>(i);
             return true;
         }
-        if (HMENU sub = ::GetSubMenu(menu, i); sub != nullptr && depth < 8 &&
-                                               find_recent_file_entry(sub, holder, position, depth + 1))
+        if (HMENU sub = ::GetSubMenu(menu, i);
+            sub != nullptr && depth < 8 && find_recent_file_entry(sub, holder, position, depth + 1))
             return true;
     }
     return false;
@@ -653,7 +654,8 @@ LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
     if (kind == Row_drag_block_header::kind_can_drop || kind == Row_drag_block_header::kind_drop) {
         HWND target = nullptr;
         const LRESULT taken = answer_row_drop_request(
-            data->lpData, data->cbData, [](std::uint32_t t) { return shell::drop_target_window(t); }, &target);
+            data->lpData, data->cbData, [](std::uint32_t t) { return shell::drop_target_window(t); },
+            &target);
         // The window that took the drop comes to the front with its top window.
         if (taken && kind == Row_drag_block_header::kind_drop)
             shell::bring_window_to_front(target != nullptr ? ::GetAncestor(target, GA_ROOT) : GetSafeHwnd());
@@ -1479,7 +1481,8 @@ void show_mdi_children(bool show, bool include_dock_bars) {
         return;
     // The windows are listed before any is shown: showing one may move it in the order.
     std::vector<HWND> targets;
-    for (HWND child = ::GetWindow(main->GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = ::GetWindow(main->GetSafeHwnd(), GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
         CWnd* wnd = CWnd::FromHandlePermanent(child);
         if (dynamic_cast<CDockBar*>(wnd)) {
             if (include_dock_bars)

@@ -326,6 +326,7 @@ void CRureVevChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
     const auto* project = dynamic_cast<const CRureVevDoc*>(GetActiveDocument());
     HICON icon = project != nullptr ? project->GetApplicationIcon() : nullptr;
     if (icon == nullptr)
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a system icon is named by its resource number
         icon = ::LoadIconA(nullptr, MAKEINTRESOURCE(fallback_icon_id));
     SendMessage(WM_SETICON, icon_big, reinterpret_cast<LPARAM>(icon));
     SendMessage(WM_SETICON, icon_small, reinterpret_cast<LPARAM>(icon));
@@ -415,6 +416,7 @@ void CRureVevChildFrame::OnDestroy() {
 }
 
 LRESULT CRureVevChildFrame::OnWindowPosChanging(WPARAM wParam, LPARAM lParam) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the new placement
     auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
     if (g_DesktopManager.IsEnabled()) {
         // Maximised under the desktops, the frame covers the client area with its borders outside it.

@@ -273,9 +273,12 @@ TEST_F(MdiTest, AClientOfAllChildStylesLetsAChildGoWithoutItsCaption) {
         SCOPED_TRACE(all_styles ? "all child styles" : "standard client");
         const LONG_PTR style = GetWindowLongPtrA(client_, GWL_STYLE);
         SetWindowLongPtrA(client_, GWL_STYLE,
-                          all_styles ? style | MDIS_ALLCHILDSTYLES : style & ~static_cast<LONG_PTR>(MDIS_ALLCHILDSTYLES));
+                          all_styles ? style | MDIS_ALLCHILDSTYLES
+                                     : style & ~static_cast<LONG_PTR>(MDIS_ALLCHILDSTYLES));
         MDICREATESTRUCTA m{"MdiTestChild", "Senza titolo", nullptr, 0, 0, 200, 150, asked, 0};
-        HWND child = reinterpret_cast<HWND>(SendMessageA(client_, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&m)));
+        const LRESULT made = SendMessageA(client_, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&m));
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the client answers the new child's handle
+        HWND child = reinterpret_cast<HWND>(made);
         ASSERT_NE(child, nullptr);
         const auto got = static_cast<DWORD>(GetWindowLongPtrA(child, GWL_STYLE));
         EXPECT_EQ((got & WS_CAPTION) != 0, !all_styles);

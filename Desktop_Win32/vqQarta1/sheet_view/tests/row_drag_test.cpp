@@ -399,10 +399,10 @@ TEST_F(Row_drag, a_group_frame_stands_for_the_window_under_the_cursor_inside_it)
                                 nullptr, 0));
     CVQGroupFrameCtrl group;
     ASSERT_TRUE(group.Create("Gruppo", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 200), &holder, 1));
-    const HWND left = ::CreateWindowExA(0, "Row_drag_test_window", "", WS_CHILD | WS_VISIBLE, 20, 20, 200, 150,
-                                        holder.GetSafeHwnd(), nullptr, nullptr, nullptr);
-    const HWND right = ::CreateWindowExA(0, "Row_drag_test_window", "", WS_CHILD | WS_VISIBLE, 300, 20, 250, 150,
-                                         holder.GetSafeHwnd(), nullptr, nullptr, nullptr);
+    const HWND left = ::CreateWindowExA(0, "Row_drag_test_window", "", WS_CHILD | WS_VISIBLE, 20, 20, 200,
+                                        150, holder.GetSafeHwnd(), nullptr, nullptr, nullptr);
+    const HWND right = ::CreateWindowExA(0, "Row_drag_test_window", "", WS_CHILD | WS_VISIBLE, 300, 20, 250,
+                                         150, holder.GetSafeHwnd(), nullptr, nullptr, nullptr);
     Dnd_window inner;
     IVQDragNdrop::register_window(right, &inner);
     win32::pump_messages();

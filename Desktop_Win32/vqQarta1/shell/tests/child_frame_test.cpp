@@ -331,8 +331,8 @@ TEST_F(Child_frame, UnderTheDesktopsAMaximisedWindowAlwaysCoversTheClient) {
     ::GetClientRect(m_main->m_hWndMDIClient, &expected);
     ::AdjustWindowRectEx(&expected, frame->GetStyle(), FALSE, frame->GetExStyle());
     for (const RECT& asked : {RECT{10, 10, 210, 160}, RECT{-40, 5, 900, 700}}) {
-        frame->SetWindowPos(nullptr, asked.left, asked.top, asked.right - asked.left, asked.bottom - asked.top,
-                            SWP_NOZORDER | SWP_NOACTIVATE);
+        frame->SetWindowPos(nullptr, asked.left, asked.top, asked.right - asked.left,
+                            asked.bottom - asked.top, SWP_NOZORDER | SWP_NOACTIVATE);
         RECT now{};
         ::GetWindowRect(frame->GetSafeHwnd(), &now);
         ::MapWindowPoints(nullptr, m_main->m_hWndMDIClient, reinterpret_cast<POINT*>(&now), 2);

@@ -41,12 +41,12 @@
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/clipboard_items.h"
 #include "vqkernel/clipboard_renderer.h"
-#include "vqkernel/focus/uiFocus_activator.h"
-#include "vqkernel/qThread.h"
 #include "vqkernel/dataset/data_set_worker.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/repository_source.h"
@@ -2308,7 +2308,8 @@ public:
     ~Watching_sheet() override {
         g_sheet_shown_when_it_went.push_back(GetSafeHwnd() != nullptr && IsVisible());
         g_child_shown_when_sheet_went.push_back(
-            g_watched_child != nullptr && (::GetWindowLongPtrA(g_watched_child, GWL_STYLE) & WS_VISIBLE) != 0);
+            g_watched_child != nullptr &&
+            (::GetWindowLongPtrA(g_watched_child, GWL_STYLE) & WS_VISIBLE) != 0);
     }
 };
 
@@ -2344,7 +2345,8 @@ protected:
     }
     // The document no longer open: out of its template and deleted.
     void close_document(CRureVevDoc* doc) {
-        const auto it = std::find_if(m_docs.begin(), m_docs.end(), [doc](const auto& p) { return p.second == doc; });
+        const auto it =
+            std::find_if(m_docs.begin(), m_docs.end(), [doc](const auto& p) { return p.second == doc; });
         ASSERT_NE(it, m_docs.end());
         it->first->RemoveDocument(doc);
         m_docs.erase(it);
