@@ -6,8 +6,10 @@
 
 #include "assistance/User_assistance_center.h"
 #include "controls/CVQEditBoxCtrl.h"
+#include "desktop/CSystemTrayNotifier.h"
 #include "desktop/Desktops.h"
 #include "document/CRureVevDoc.h"
+#include "document/database_commands.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "sheet_view/Drag_and_drop_tool.h"
@@ -23,6 +25,7 @@
 #include "shell/application_script_members.h"
 #include "shell/frame_sheet_operations.h"
 #include "shell/instance_requests.h"
+#include "shell/message_boxes.h"
 #include "shell/product_texts.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQBar.h"
@@ -41,6 +44,7 @@
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/clipboard_items.h"
 #include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/database/project_database.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
@@ -1054,6 +1058,17 @@ TEST_F(Main_frame, AProjectsWindowIsBroughtToTheTopOfTheOthers) {
     m_frame->BringDocumentFrameToTop(docs[2]);
     m_frame->BringDocumentFrameToTop(nullptr);
     EXPECT_EQ(top(), windows[0]->GetSafeHwnd());
+
+    // A click on the second project's tray icon brings its window up the same way.
+    User_informer* const kept = informer;
+    shell::install_screen_informer();
+    {
+        CSystemTrayNotifier tray(docs[1]);
+        tray.OnTrayNotify(WM_LBUTTONDOWN);
+    }
+    set_informer(kept);
+    EXPECT_EQ(top(), windows[1]->GetSafeHwnd());
+    EXPECT_TRUE(windows[1]->FindRureVevView()->IsFrameOnTop());
     for (CRureVevChildFrame* frame : windows)
         frame->DestroyWindow();
 }
@@ -2470,6 +2485,44 @@ TEST_F(Main_frame, TheIdleTickStaysOutstandingWhileTheKernelServerIsBusy) {
     m_frame->SendMessage(WM_FRAME_IDLE_TICK, 0, 0);
     EXPECT_FALSE(idle_tick_pending);
     qarta_server.m_nState = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Main_frame, AnswersAnotherInstanceAskingForItsDatabase) {
+    CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
+    ASSERT_NE(doc, nullptr);
+    auto ask = [&](const vq_string& first, const vq_string& second, const vq_string& path) {
+        std::vector<std::uint8_t> block;
+        EXPECT_TRUE(shell::encode_database_request(first, second, path, block));
+        COPYDATASTRUCT cds{};
+        cds.cbData = static_cast<DWORD>(block.size());
+        cds.lpData = block.data();
+        return m_frame->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    };
+    EXPECT_EQ(ask("pc", "anna", "/srv/db/cantiere.db"), 0) << "a project of no database works on none";
+
+    vqdoc::Database_session& session = doc->GetDatabaseSession();
+    session.bind("sqlite", "/srv/db/cantiere.db", nullptr, nullptr);
+    session.SetCurrentComputerName("Ufficio-3");
+    session.SetCurrentUserName("Anna");
+    struct Case {
+        const char* name;
+        const char *first, *second, *path;
+        LRESULT answer;
+    };
+    const Case cases[] = {
+        {"the same login and database", "Ufficio-3", "Anna", "/srv/db/cantiere.db", 1},
+        {"in another letter case", "UFFICIO-3", "anna", "/SRV/DB/CANTIERE.DB", 1},
+        {"another computer", "Ufficio-4", "Anna", "/srv/db/cantiere.db", 0},
+        {"another user", "Ufficio-3", "Bruno", "/srv/db/cantiere.db", 0},
+        {"another database", "Ufficio-3", "Anna", "/srv/db/ponte.db", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ask(c.first, c.second, c.path), c.answer) << c.name;
+    session.unbind();
 }
 
 } // namespace
