@@ -1090,13 +1090,19 @@ std::vector<HWND> CMainFrame::other_document_frames() const {
         return frames;
     CMDIChildWnd* active = MDIGetActive();
     const HWND keep = active != nullptr ? active->GetSafeHwnd() : nullptr;
+    bool kept = false;
     for (POSITION pos = m_pDocument->GetFirstViewPosition(); pos != nullptr;) {
         CView* view = m_pDocument->GetNextView(pos);
         CFrameWnd* frame = view != nullptr ? view->GetParentFrame() : nullptr;
         const HWND w = frame != nullptr ? frame->GetSafeHwnd() : nullptr;
+        kept = kept || (w != nullptr && w == keep);
         if (w != nullptr && w != keep && std::find(frames.begin(), frames.end(), w) == frames.end())
             frames.push_back(w);
     }
+    // When no window of the document is the active one its first window stays: the document must not
+    // lose its last view (and close itself) while it is being closed.
+    if (!kept && !frames.empty())
+        frames.erase(frames.begin());
     return frames;
 }
 

@@ -2445,6 +2445,29 @@ TEST_F(Document_activation, AProjectThatClosesLeavesOneBlankWindowHiddenSheetsAn
     menu_manager.create_menus();
 }
 
+TEST_F(Document_activation, AProjectThatClosesWhileAnotherWindowIsActiveKeepsOneWindowOfItsOwn) {
+    auto* windows = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
+                                          RUNTIME_CLASS(CRureVevView));
+    m_app->AddDocTemplate(windows);
+    std::vector<HWND> frames;
+    for (int i = 0; i < 2; ++i) {
+        CFrameWnd* frame = windows->CreateNewFrame(m_doc, nullptr);
+        ASSERT_NE(frame, nullptr);
+        windows->InitialUpdateFrame(frame, m_doc, TRUE);
+        frames.push_back(frame->GetSafeHwnd());
+    }
+    m_frame->SetActiveDocument(m_doc, true);
+    m_frame->MDIActivate(CWnd::FromHandle(g_watched_child));
+    ASSERT_EQ(m_frame->MDIGetActive()->GetSafeHwnd(), g_watched_child);
+    m_frame->ResetForProjectClose(0x10000);
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](HWND w) { return ::IsWindow(w) != FALSE; }), 1)
+        << "the project keeps a view while it closes";
+    for (HWND w : frames)
+        if (::IsWindow(w))
+            ::DestroyWindow(w);
+    m_frame->SetActiveDocument(m_doc, false);
+}
+
 TEST_F(Main_frame, TheMenuBarListsTheRecentFilesBeforeItOpens) {
     m_app->LoadStdProfileSettings(4);
     ASSERT_NE(m_app->m_pRecentFileList, nullptr);
