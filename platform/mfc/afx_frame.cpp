@@ -718,10 +718,14 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext*) {
 BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu* pWindowMenu) {
     HMENU windowMenu = pWindowMenu != nullptr ? pWindowMenu->m_hMenu : GetWindowMenuPopup(m_hMenuDefault);
     CLIENTCREATESTRUCT ccs{windowMenu, AFX_IDM_FIRST_MDICHILD};
-    // The client is the frame's pane: the layout gives it what the bars leave.
-    m_hWndMDIClient = ::CreateWindowExA(
-        WS_EX_CLIENTEDGE, WC_MDICLIENT, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
-        0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)), nullptr, &ccs);
+    // The client is the frame's pane: the layout gives it what the bars leave. Its children keep the
+    // styles their frames ask for (a frame may go without its caption bar).
+    constexpr DWORD client_style =
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | MDIS_ALLCHILDSTYLES;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a child window's menu argument carries its id
+    const auto pane_id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST));
+    m_hWndMDIClient = ::CreateWindowExA(WS_EX_CLIENTEDGE, WC_MDICLIENT, nullptr, client_style, 0, 0, 0, 0,
+                                        m_hWnd, pane_id, nullptr, &ccs);
     return m_hWndMDIClient != nullptr;
 }
 

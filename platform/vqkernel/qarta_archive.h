@@ -92,6 +92,10 @@ public:
     std::uint32_t m_nDocumentType = 0;
     std::uint32_t m_nDatabaseMode = 0;
     std::uint32_t m_nOptions = option_on_open_programs;
+    // Save-query mode: non-zero, saving asks the user nothing; save_query_busy also holds back the
+    // timed database work.
+    enum : std::uint32_t { save_query_busy = 0x4 };
+    std::uint32_t m_nSaveQueryMode = 0;
 
     std::uint32_t GetDocumentType() const noexcept { return m_nDocumentType; }
     bool IsDocTypeSet(std::uint32_t bits) const noexcept { return (m_nDocumentType & bits) == bits; }

@@ -216,10 +216,16 @@ LRESULT CALLBACK mdiclient_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         const int y = mcs->y == CW_USEDEFAULT ? k * step : mcs->y;
         const int cx = mcs->cx == CW_USEDEFAULT ? std::max<int>(c.right * 3 / 4, 100) : mcs->cx;
         const int cy = mcs->cy == CW_USEDEFAULT ? std::max<int>(c.bottom * 3 / 4, 80) : mcs->cy;
+        // A client of all child styles takes the child's own; any other gives every child the caption,
+        // the borders and the boxes.
+        const bool own_styles =
+            (static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)) & MDIS_ALLCHILDSTYLES) != 0;
         const DWORD style =
-            (mcs->style & (WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL | WS_VSCROLL | WS_DISABLED)) | WS_CHILD |
-            WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
-            WS_MAXIMIZEBOX | WS_VISIBLE;
+            own_styles
+                ? (mcs->style & ~static_cast<DWORD>(WS_POPUP)) | WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE
+                : (mcs->style & (WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL | WS_VSCROLL | WS_DISABLED)) |
+                      WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                      WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE;
         const UINT id = s->first_id + static_cast<UINT>(s->created.size());
         HWND child = CreateWindowExA(WS_EX_MDICHILD | WS_EX_WINDOWEDGE, mcs->szClass, mcs->szTitle, style, x,
                                      y, cx, cy, hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),

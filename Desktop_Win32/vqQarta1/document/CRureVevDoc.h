@@ -269,6 +269,11 @@ public:
 
     // ---- Database commands (the project's binding to a data or developer database)
     vqdoc::Database_session& GetDatabaseSession();
+    // The computer and the user the project's database work is done in the name of; false (both empty)
+    // when the project belongs to no database.
+    bool get_current_db_syslogin_data(vq_string& computer, vq_string& user) const;
+    // The database the project belongs to; empty when none.
+    vq_string GetDBPath() const;
     bool clear_dead_client_locks(long& count, int mode, const char* user) override;
     bool clear_db_table_info_rows(int table) override;
     // The questions the database commands ask; by default the program's dialogs.

@@ -36,6 +36,23 @@ vqdoc::Database_session& CRureVevDoc::GetDatabaseSession() {
     return *m_pDatabaseSession;
 }
 
+bool CRureVevDoc::get_current_db_syslogin_data(vq_string& computer, vq_string& user) const {
+    computer = vq_string();
+    user = vq_string();
+    const vqdoc::Database_session* session = m_pDatabaseSession.get();
+    if (session == nullptr || !session->is_bound())
+        return false;
+    computer = vq_string(session->current_computer_name().c_str());
+    user = vq_string(session->current_user_name().c_str());
+    return true;
+}
+
+vq_string CRureVevDoc::GetDBPath() const {
+    const vqdoc::Database_session* session = m_pDatabaseSession.get();
+    return session != nullptr && session->is_bound() ? vq_string(session->database_name().c_str())
+                                                     : vq_string();
+}
+
 void CRureVevDoc::SetDatabaseUi(const vqdoc::Database_ui& ui) {
     m_pDatabaseUi = std::make_unique<vqdoc::Database_ui>(ui);
 }

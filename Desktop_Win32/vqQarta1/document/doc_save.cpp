@@ -62,6 +62,9 @@ Save_command_mark::Writing::~Writing() {
 
 namespace {
 
+// What the navigation history is cleared with when a project closes and the application goes on.
+constexpr unsigned close_explore_flags = 0x10000;
+
 // Document-state bit: the project is closing without saving; an option bit allows that.
 constexpr std::uint32_t doc_closing_without_saving = 0x40;
 constexpr std::uint32_t option_close_without_saving = 0x2;
@@ -510,6 +513,9 @@ void CRureVevDoc::OnCloseDocument() {
     if (!closing && (archive.m_nStartupFlags & qarta_archive::startup_kernel_started) &&
         !(archive.m_nDocumentState & qarta_archive::doc_loaded))
         return;
+    if (!closing)
+        if (Document_host* host = Document_host::get())
+            host->reset_main_frame_for_project_close(close_explore_flags);
     m_goToQueue.clear();
     vqdoc::focus_activator.reset();
     m_explored.release();

@@ -257,6 +257,14 @@ void CInfoBarCtrl::SetInfo(const std::string& page, qItem* item) {
         Invalidate(TRUE);
 }
 
+void CInfoBarCtrl::Refresh(BOOL bRedraw) {
+    if (GetSafeHwnd() == nullptr)
+        return;
+    Invalidate(TRUE);
+    if (bRedraw)
+        UpdateWindow();
+}
+
 std::string CInfoBarCtrl::SensorText(long sensor) {
     if (SensorGetExpression(sensor).empty())
         return {};

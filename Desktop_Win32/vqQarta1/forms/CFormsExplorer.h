@@ -51,6 +51,8 @@ public:
     static iSensor_class& sensor_class();
     BOOL Create(CWnd* parent, const RECT& rect, UINT id);
     void SetInfo(const std::string& page, qItem* item);
+    // The strip shows its text again; with bRedraw at once.
+    void Refresh(BOOL bRedraw);
     // The text shown: the document's caption template while the text sensor shows the item itself,
     // else the text sensor's value.
     std::string GetText();

@@ -1,6 +1,7 @@
 #include "sheet_view/Drag_and_drop_tool.h"
 
 #include "figura/Drag_loop.h"
+#include "forms/CVQGroupFrameCtrl.h"
 
 #include "win32/system_ipc.h"
 #include "win32/win32_system.h"
@@ -353,8 +354,28 @@ Drag_and_drop_tool::Outcome Drag_and_drop_tool::run_drag(Drag_start_data& data) 
 
 // ---- the receiving instance ------------------------------------------------------------------------
 
+HWND drop_target_at(HWND window, POINT screen) {
+    if (window == nullptr)
+        return nullptr;
+    if (IVQDragNdrop::from_window(window) != nullptr)
+        return window;
+    if (dynamic_cast<CVQGroupFrameCtrl*>(CWnd::FromHandlePermanent(window)) == nullptr)
+        return nullptr;
+    HWND parent = ::GetParent(window);
+    for (HWND child = parent != nullptr ? ::GetWindow(parent, GW_CHILD) : nullptr; child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        if (::GetWindowRect(child, &r) && ::PtInRect(&r, screen) &&
+            IVQDragNdrop::from_window(child) != nullptr)
+            return child;
+    }
+    return nullptr;
+}
+
 LRESULT answer_row_drop_request(const void* data, std::size_t size,
-                                const std::function<HWND(std::uint32_t)>& window_of_token) {
+                                const std::function<HWND(std::uint32_t)>& window_of_token, HWND* answered) {
+    if (answered != nullptr)
+        *answered = nullptr;
     const std::uint8_t kind = row_drag_block_kind(data, size);
     Drag_item_block question;
     Dropped_items_block dropped;
@@ -378,9 +399,12 @@ LRESULT answer_row_drop_request(const void* data, std::size_t size,
         window = window_of_token ? window_of_token(token) : nullptr;
     else
         window = ::WindowFromPoint(at);
+    window = drop_target_at(window, at);
     IVQDragNdrop* target = IVQDragNdrop::from_window(window);
     if (!target)
         return 0;
+    if (answered != nullptr)
+        *answered = window;
     const POINT client = to_client(window, at);
     if (kind == Row_drag_block_header::kind_can_drop)
         return target->can_paste_remote(question.items, client) ? 1 : 0;

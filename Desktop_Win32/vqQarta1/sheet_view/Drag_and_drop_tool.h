@@ -204,6 +204,12 @@ private:
 
 // The main window's answer to a kind 3 or 4 block from another instance: 1 when the window under this
 // instance's cursor (token 0) or the window of the token takes the items, 0 otherwise and for every
-// block that is not well formed.
+// block that is not well formed. A group frame named there stands for the first window of its
+// parent under the cursor that takes drops. `target`, when given, learns the window that answered.
 LRESULT answer_row_drop_request(const void* data, std::size_t size,
-                                const std::function<HWND(std::uint32_t)>& window_of_token);
+                                const std::function<HWND(std::uint32_t)>& window_of_token,
+                                HWND* target = nullptr);
+// The window that takes a drop named at `window` with the cursor at `screen`: the window itself when it
+// takes drops; for a group frame the first child of the frame's parent that holds the point and takes
+// drops; else null.
+HWND drop_target_at(HWND window, POINT screen);

@@ -192,10 +192,14 @@ public:
             frame->RefreshFrame();
     }
 
+    void reset_main_frame_for_project_close(unsigned explore_flags) override {
+        if (CMainFrame* frame = shown_main_frame())
+            frame->ResetForProjectClose(explore_flags);
+    }
+
     void hide_main_toolbar() override {
-        if (CMainFrame* frame = shown_main_frame();
-            frame != nullptr && frame->GetToolBar().GetSafeHwnd() != nullptr)
-            frame->ShowControlBar(&frame->GetToolBar(), FALSE, FALSE);
+        if (CMainFrame* frame = shown_main_frame())
+            frame->HideToolBar();
     }
 
     void update_document_sheets(CRureVevDoc& doc) override {

@@ -24,6 +24,7 @@
 #include "shell/instances.h"
 #include "shell/product_texts.h"
 
+#include "figura/CZadIvoruDoc.h"
 #include "figura/gdi_objects.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
@@ -35,12 +36,17 @@
 #include "mfc/afx_resource.h"
 #include "mfc/afx_window_number.h"
 #include "qvm_os/app_state.h"
+#include "shell/CEntityPropertySheet.h"
 #include "vqcore/err_exeption.h"
 #include "vqcore/informer.h"
+#include "vqframe/CVQBar.h"
 #include "vqframe/CVQPropertySheet.h"
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
@@ -131,8 +137,17 @@ public:
         has_no_switches = a->HasNoSwitches();
         return true;
     }
-    // The project's database login is not kept by this build: no database request is taken.
-    bool current_database(vq_string&, vq_string&, vq_string&) override { return false; }
+    // The project's database: the computer and user its work is done in the name of, and its path. A
+    // project of no database works on none.
+    bool current_database(vq_string& first_login, vq_string& second_login,
+                          vq_string& database_path) override {
+        CRureVevApp* a = app();
+        CRureVevDoc* doc = a ? a->GetFirstProjectDocument() : nullptr;
+        if (!doc || !doc->get_current_db_syslogin_data(first_login, second_login))
+            return false;
+        database_path = doc->GetDBPath();
+        return true;
+    }
     HWND main_window() override { return m_frame.GetSafeHwnd(); }
 
 private:
@@ -188,6 +203,12 @@ WORD current_modifiers() {
     return modifiers;
 }
 
+// The state bit of the kernel server that keeps the idle tick outstanding.
+constexpr std::uint8_t kernel_server_busy = 0x4;
+
+// The sheets' pages are refreshed for a project that closes.
+constexpr int sheet_refresh_on_close = 0x10000;
+
 // The bit of the interface mode that rebuilds the shared drawing objects on a colour change.
 constexpr int ui_mode_rebuild_on_colour_change = 0x4;
 
@@ -227,6 +248,35 @@ std::string menu_text_of(HMENU menu, UINT id) {
 bool is_text_control(HWND hwnd) {
     CWnd* wnd = hwnd != nullptr ? CWnd::FromHandlePermanent(hwnd) : nullptr;
     return dynamic_cast<CVQEditBoxCtrl*>(wnd) != nullptr || dynamic_cast<CVQEditTextCtrl*>(wnd) != nullptr;
+}
+
+// The menu (or one of its popups, at any depth) that holds the first recent-file entry, and its position.
+bool find_recent_file_entry(HMENU menu, HMENU& holder, UINT& position, int depth = 0) {
+    const int count = ::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        if (::GetMenuItemID(menu, i) == ID_FILE_MRU_FILE1) {
+            holder = menu;
+            position = static_cast<UINT>(i);
+            return true;
+        }
+        if (HMENU sub = ::GetSubMenu(menu, i);
+            sub != nullptr && depth < 8 && find_recent_file_entry(sub, holder, position, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+void update_recent_file_entries(CRecentFileList& list, HMENU menu) {
+    HMENU holder = nullptr;
+    UINT position = 0;
+    if (!find_recent_file_entry(menu, holder, position))
+        return;
+    CMenuCmdUI ui;
+    ui.m_pMenu = CMenu::FromHandle(holder);
+    ui.m_nID = ID_FILE_MRU_FILE1;
+    ui.m_nIndex = position;
+    ui.m_nIndexMax = static_cast<UINT>(::GetMenuItemCount(holder));
+    list.UpdateMenu(&ui);
 }
 
 bool is_edit_window(HWND hwnd) {
@@ -640,10 +690,13 @@ LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
         data && data->lpData ? row_drag_block_kind(data->lpData, data->cbData) : std::uint8_t{0};
     // Dragged rows of another instance: asked about or dropped on a window of this one.
     if (kind == Row_drag_block_header::kind_can_drop || kind == Row_drag_block_header::kind_drop) {
+        HWND target = nullptr;
         const LRESULT taken = answer_row_drop_request(
-            data->lpData, data->cbData, [](std::uint32_t t) { return shell::drop_target_window(t); });
+            data->lpData, data->cbData, [](std::uint32_t t) { return shell::drop_target_window(t); },
+            &target);
+        // The window that took the drop comes to the front with its top window.
         if (taken && kind == Row_drag_block_header::kind_drop)
-            shell::bring_window_to_front(GetSafeHwnd());
+            shell::bring_window_to_front(target != nullptr ? ::GetAncestor(target, GA_ROOT) : GetSafeHwnd());
         return taken;
     }
     Frame_request_handler handler(*this);
@@ -673,7 +726,9 @@ LRESULT CMainFrame::OnKickIdle(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnIdleTick(WPARAM, LPARAM) {
-    idle_tick_pending = false;
+    // While the kernel server holds its busy state the tick stays outstanding: no further one is posted.
+    if ((qarta_server.m_nState & kernel_server_busy) == 0)
+        idle_tick_pending = false;
     return 0;
 }
 
@@ -706,11 +761,22 @@ void CMainFrame::KillDatabaseTimers(int a, int b, int c) {
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     CRureVevApp* a = app();
-    if (!a || !a->GetFirstProjectDocument())
+    CRureVevDoc* doc = a ? a->GetFirstProjectDocument() : nullptr;
+    if (!doc)
         return;
     if (nIDEvent == TIMER_IDLE_TICK && !idle_tick_pending) {
         idle_tick_pending = true;
         PostMessage(WM_FRAME_IDLE_TICK, 0, 0);
+    }
+    // The timed database work runs only while the project's thread has work waiting and no save
+    // holds it back.
+    if (nIDEvent == TIMER_DATABASE_PING) {
+        if (Qvm_interpreter* vm = doc->GetBasicInterpreter())
+            (void)vm->IsEvalStackEmpty();
+        qThread* thread = doc->GetCallingThread();
+        if (thread == nullptr || thread->m_nDeferredCommit == 0 ||
+            (qarta_archive::instance().m_nSaveQueryMode & qarta_archive::save_query_busy) != 0)
+            return;
     }
     Default();
 }
@@ -1033,14 +1099,31 @@ void CMainFrame::SetActiveDocument(CRureVevDoc* pDoc, bool bActivate) {
         err_exeption::SetErrDescrSource(&pDoc->GetWordDictionary());
     if (pDoc == m_pDocument) {
         if (!bActivate && m_pDocument) {
+            UpdateDocumentSheets(m_pDocument);
+            // With a single document the windows inside the client are hidden while the sheets go, so
+            // that the client does not repaint through each of them.
+            CWinApp* a = AfxGetApp();
+            const bool single = a == nullptr || a->GetOpenDocumentCount() < 2;
+            if (single)
+                show_mdi_children(false, true);
+            DeleteAllSheets();
             m_pDocument = nullptr;
             menu_manager.OnDocumentActivated(nullptr, false);
             g_DesktopManager.DestroyDesktops();
+            if (single)
+                show_mdi_children(true, true);
         }
     } else {
         g_DesktopManager.DestroyDesktops();
         if (bActivate) {
+            UpdateDocumentSheets(m_pDocument);
+            DeleteAllSheets();
             m_pDocument = pDoc;
+            if (pDoc != nullptr && !CVQBar::IsBarsLoading()) {
+                CVQBar::SetBarsLoading(true);
+                pDoc->OnActivateInFrame();
+                CVQBar::SetBarsLoading(false);
+            }
             if (pDoc)
                 pDoc->OnActivateDocument(true);
             Invalidate();
@@ -1054,28 +1137,75 @@ void CMainFrame::SetActiveDocument(CRureVevDoc* pDoc, bool bActivate) {
         m_pDeveloperPanel->ShowWindow(SW_HIDE);
 }
 
-void CMainFrame::ResetForProjectClose(unsigned explore_flags) {
-    if (!g_DesktopManager.IsEnabled()) {
-        // Only the active child frame stays.
-        CMDIChildWnd* active = MDIGetActive();
-        for (HWND w : mdi_children(m_hWndMDIClient, SIZE_MAX))
-            if (!active || w != active->GetSafeHwnd())
-                ::DestroyWindow(w);
+std::vector<HWND> CMainFrame::other_document_frames() const {
+    std::vector<HWND> frames;
+    if (m_pDocument == nullptr)
+        return frames;
+    CMDIChildWnd* active = MDIGetActive();
+    const HWND keep = active != nullptr ? active->GetSafeHwnd() : nullptr;
+    bool kept = false;
+    for (POSITION pos = m_pDocument->GetFirstViewPosition(); pos != nullptr;) {
+        CView* view = m_pDocument->GetNextView(pos);
+        CFrameWnd* frame = view != nullptr ? view->GetParentFrame() : nullptr;
+        const HWND w = frame != nullptr ? frame->GetSafeHwnd() : nullptr;
+        kept = kept || (w != nullptr && w == keep);
+        if (w != nullptr && w != keep && std::find(frames.begin(), frames.end(), w) == frames.end())
+            frames.push_back(w);
     }
+    // When no window of the document is the active one its first window stays: the document must not
+    // lose its last view (and close itself) while it is being closed.
+    if (!kept && !frames.empty())
+        frames.erase(frames.begin());
+    return frames;
+}
+
+void CMainFrame::ResetForProjectClose(unsigned explore_flags) {
+    // Nothing of the closing project keeps or takes the focus.
+    focus_activator.cancel_activation();
+    CRureVevView::set_focus_target(focus_activator, nullptr);
+    focus_activator.clear_selection();
+    focus_activator.set_focus(nullptr, nullptr, uiFocus_activator::focus_activate);
+    focus_activator.postpone_activation();
+    // Only the active child frame stays.
+    if (!g_DesktopManager.IsEnabled())
+        for (HWND w : other_document_frames())
+            if (::IsWindow(w))
+                ::DestroyWindow(w);
     g_DesktopManager.ClearHistory(explore_flags);
     g_DesktopManager.DestroyDesktops();
+    for (CControlBar* bar : entity_sheets()) {
+        static_cast<CEntityPropertySheet*>(bar)->RefreshPages(sheet_refresh_on_close);
+        PanelHide(bar);
+    }
     if (m_hWndMDIClient) {
         MDISetMenu(m_hMenuDefault, nullptr);
         ::SendMessageA(m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);
         ::DrawMenuBar(m_hWnd);
     }
-    if (CMDIChildWnd* active = MDIGetActive())
-        active->SetWindowText("");
+    if (CFrameWnd* child = GetActiveChildFrame(); child != nullptr && child->GetSafeHwnd() != nullptr)
+        child->SetWindowText("");
 }
 
 void CMainFrame::PrepareForProjectOpen() {
     g_DesktopManager.ResetDesktops();
-    if (m_pDocument)
+    // The sheets take their records again: the current document's, or an empty one.
+    for (CControlBar* bar : entity_sheets()) {
+        auto* sheet = static_cast<CEntityPropertySheet*>(bar);
+        Bar_layout_record record;
+        if (m_pDocument != nullptr)
+            for (const Bar_layout_record& r : m_pDocument->GetBarLayoutRecords())
+                if (r.id == sheet->GetItemId()) {
+                    record = r;
+                    break;
+                }
+        sheet->ApplyLayoutRecord(record, 1);
+        sheet->PutPages(0);
+    }
+    if (CRureVevView* view = get_active_prop_exp_view())
+        if (CVQPropertyExplorer* explorer = view->GetExplorer())
+            explorer->Rebuild(FALSE);
+    // The scripts' document shows its menus (the menu bar is drawn again with them).
+    if (qvm_document() != nullptr)
         SetDocumentMenus();
     OnUpdateFrameTitle(TRUE);
 }
@@ -1141,11 +1271,11 @@ HWND CMainFrame::GetWindowMenuHandle(int index) const {
 void CMainFrame::OnWindowEntry(UINT nID) {
     const int index = static_cast<int>(nID - CVQMenuManager::first_window_id);
     if (g_DesktopManager.IsEnabled()) {
-        // An entry listed when the menu opened; one whose item went since is not brought back.
-        if (index >= 0 && static_cast<std::size_t>(index) < m_desktopIds.size())
-            if (CHistory* history = g_DesktopManager.GetHistory();
-                history != nullptr && history->FindEntryById(m_desktopIds[static_cast<std::size_t>(index)]))
-                g_DesktopManager.ActivateHistoryEntry(m_desktopIds[static_cast<std::size_t>(index)], true);
+        // An entry beyond those listed when the menu opened switches to desktop 0.
+        const long id = index >= 0 && static_cast<std::size_t>(index) < m_desktopIds.size()
+                            ? m_desktopIds[static_cast<std::size_t>(index)]
+                            : 0;
+        g_DesktopManager.ActivateHistoryEntry(id, true);
         return;
     }
     HWND window = GetWindowMenuHandle(index);
@@ -1183,12 +1313,10 @@ void CMainFrame::OnUpdateWindowEntry(CCmdUI* pCmdUI) {
 }
 
 void CMainFrame::OnCloseOtherWindows() {
-    if (!g_DesktopManager.IsEnabled()) {
-        CMDIChildWnd* active = MDIGetActive();
-        for (HWND w : mdi_children(m_hWndMDIClient, SIZE_MAX))
-            if (!active || w != active->GetSafeHwnd())
+    if (!g_DesktopManager.IsEnabled())
+        for (HWND w : other_document_frames())
+            if (::IsWindow(w))
                 ::DestroyWindow(w);
-    }
     g_DesktopManager.ClearHistory(0);
 }
 
@@ -1201,6 +1329,10 @@ void CMainFrame::OnUpdateMenuCommand(CCmdUI*) {}
 
 LRESULT CMainFrame::OnInitMenu(WPARAM wParam, LPARAM) {
     HMENU menu = reinterpret_cast<HMENU>(wParam);
+    Default();
+    // The recent files are listed in the menu before it opens.
+    if (CWinApp* a = AfxGetApp(); a != nullptr && a->m_pRecentFileList != nullptr && menu != nullptr)
+        update_recent_file_entries(*a->m_pRecentFileList, menu);
     menu_manager.onInitMenu(menu, 1);
     return 0;
 }
@@ -1406,17 +1538,22 @@ void show_mdi_children(bool show, bool include_dock_bars) {
     CWnd* main = AfxGetMainWnd();
     if (!main || !main->GetSafeHwnd())
         return;
+    // The windows are listed before any is shown: showing one may move it in the order.
+    std::vector<HWND> targets;
     for (HWND child = ::GetWindow(main->GetSafeHwnd(), GW_CHILD); child;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
         CWnd* wnd = CWnd::FromHandlePermanent(child);
         if (dynamic_cast<CDockBar*>(wnd)) {
             if (include_dock_bars)
-                ::ShowWindow(child, show ? SW_SHOW : SW_HIDE);
+                targets.push_back(child);
             continue;
         }
         if (dynamic_cast<CControlBar*>(wnd))
             continue;
         for (HWND inner = ::GetWindow(child, GW_CHILD); inner; inner = ::GetWindow(inner, GW_HWNDNEXT))
-            ::ShowWindow(inner, show ? SW_SHOW : SW_HIDE);
+            targets.push_back(inner);
     }
+    for (HWND w : targets)
+        if (::IsWindow(w))
+            ::ShowWindow(w, show ? SW_SHOW : SW_HIDE);
 }

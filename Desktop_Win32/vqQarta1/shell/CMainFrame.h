@@ -271,6 +271,10 @@ private:
     enum : int { help_off, help_entering, help_active };
 
     void SetDocumentMenus();
+    // The frames of the current document's views, the active child frame left out.
+    std::vector<HWND> other_document_frames() const;
+    // The live entity property sheets among the frame's bars, in the bars' order.
+    std::vector<CControlBar*> entity_sheets();
     // The bar as a panel this frame arranges, else null.
     CVQBar* as_panel(CControlBar* pBar) const;
     // The live sheet of that key while the panel mode is on, else null.

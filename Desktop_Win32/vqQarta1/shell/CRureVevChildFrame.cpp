@@ -26,6 +26,8 @@ namespace {
 constexpr UINT explorer_bar_id = 0xE8F1;
 // The caption bar and its boxes, which frames placed by the desktops go without.
 constexpr DWORD desktop_removed_styles = WS_CAPTION | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+// The system icon a project window shows when its project has none of its own.
+constexpr UINT fallback_icon_id = 327;
 // Kinds of WM_SETICON.
 constexpr WPARAM icon_small = 0;
 constexpr WPARAM icon_big = 1;
@@ -50,6 +52,7 @@ BEGIN_MESSAGE_MAP(CRureVevChildFrame, CVQDockingChildFrame)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
+ON_MESSAGE(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
 ON_WM_WINDOWPOSCHANGED()
 ON_COMMAND(CVQPropertyExplorer::ID_TOGGLE_TREE, OnToggleItemTree)
 ON_UPDATE_COMMAND_UI(CVQPropertyExplorer::ID_TOGGLE_TREE, OnUpdateToggleItemTree)
@@ -261,16 +264,9 @@ int CRureVevChildFrame::OnCreate(LPCREATESTRUCT lpcs) {
     }
     m_pFrameDocument = dynamic_cast<CVQSuperDoc*>(document);
 
-    // The first window of a project fills the MDI client.
-    bool first_window = true;
-    if (document != nullptr) {
-        POSITION pos = document->GetFirstViewPosition();
-        while (pos != nullptr)
-            if (CView* view = document->GetNextView(pos); view != nullptr && view->GetParentFrame() != this &&
-                                                          dynamic_cast<CRureVevView*>(view) != nullptr)
-                first_window = false;
-    }
-    if (g_DesktopManager.IsEnabled() || first_window)
+    // The first window of a project (its document has no active project view yet) fills the MDI client.
+    const auto* project = dynamic_cast<const CRureVevDoc*>(document);
+    if (g_DesktopManager.IsEnabled() || project == nullptr || project->GetActiveProjectView() == nullptr)
         ModifyStyle(0, WS_MAXIMIZE);
 
     if (CRureVevView* view = FindRureVevView())
@@ -325,19 +321,45 @@ void CRureVevChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
         if (now != title)
             SetWindowText(title);
     }
-    // The project's own icon; without one the frame shows none (no system icon has the fallback id).
+    m_pExplorer->GetInfoBar()->Refresh(TRUE);
+    // The project's own icon, else the system icon of the fallback id.
     const auto* project = dynamic_cast<const CRureVevDoc*>(GetActiveDocument());
     HICON icon = project != nullptr ? project->GetApplicationIcon() : nullptr;
+    if (icon == nullptr)
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a system icon is named by its resource number
+        icon = ::LoadIconA(nullptr, MAKEINTRESOURCE(fallback_icon_id));
     SendMessage(WM_SETICON, icon_big, reinterpret_cast<LPARAM>(icon));
     SendMessage(WM_SETICON, icon_small, reinterpret_cast<LPARAM>(icon));
     m_bTitleShown = TRUE;
 }
 
 void CRureVevChildFrame::OnUpdateFrameMenu(BOOL bActive, CWnd* pActivateWnd, HMENU hMenuAlt) {
-    CVQDockingChildFrame::OnUpdateFrameMenu(bActive, pActivateWnd, hMenuAlt);
+    CMDIFrameWnd* main = GetMDIFrame();
+    if (main == nullptr || main->m_hWndMDIClient == nullptr)
+        return;
+    const HWND client = main->m_hWndMDIClient;
+    HMENU menu = hMenuAlt;
+    if (menu == nullptr && bActive)
+        if (CDocument* doc = GetActiveDocument())
+            menu = doc->GetDefaultMenu();
+    if (menu == nullptr || !bActive) {
+        menu = m_hMenuShared;
+        if (menu == nullptr && bActive) {
+            ::SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
+            return;
+        }
+    }
+    if (bActive && menu != nullptr) {
+        ::SendMessageA(client, WM_MDISETMENU, reinterpret_cast<WPARAM>(menu),
+                       reinterpret_cast<LPARAM>(main->GetWindowMenuPopup(menu)));
+    } else if (!bActive && pActivateWnd == nullptr) {
+        // The last child goes: the main frame's own menu, without a Window menu.
+        ::SendMessageA(client, WM_MDISETMENU, reinterpret_cast<WPARAM>(main->m_hMenuDefault), 0);
+    } else {
+        ::SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
+    }
     // A project's menu bar offers the model's operations of the item the user works on.
-    CWnd* main = AfxGetMainWnd();
-    if (bActive && main != nullptr && main->GetSafeHwnd() != nullptr) {
+    if (bActive && main->GetSafeHwnd() != nullptr) {
         HMENU bar = ::GetMenu(main->GetSafeHwnd());
         if (bar != nullptr && find_operations_popup(bar) == nullptr) {
             add_operations_popup(bar);
@@ -391,6 +413,27 @@ void CRureVevChildFrame::OnDestroy() {
             page->Deactivate();
         }
     CVQDockingChildFrame::OnDestroy();
+}
+
+LRESULT CRureVevChildFrame::OnWindowPosChanging(WPARAM wParam, LPARAM lParam) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the new placement
+    auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+    if (g_DesktopManager.IsEnabled()) {
+        // Maximised under the desktops, the frame covers the client area with its borders outside it.
+        CMDIFrameWnd* main = GetMDIFrame();
+        if (pos != nullptr && (pos->flags & SWP_NOSIZE) == 0 && IsZoomed() && main != nullptr &&
+            main->m_hWndMDIClient != nullptr) {
+            RECT area{};
+            ::GetClientRect(main->m_hWndMDIClient, &area);
+            ::AdjustWindowRectEx(&area, GetStyle(), FALSE, GetExStyle());
+            pos->x = area.left;
+            pos->y = area.top;
+            pos->cx = area.right - area.left;
+            pos->cy = area.bottom - area.top;
+        }
+        return ::DefWindowProcA(m_hWnd, WM_WINDOWPOSCHANGING, wParam, lParam);
+    }
+    return Default();
 }
 
 void CRureVevChildFrame::OnWindowPosChanged(WINDOWPOS* lpwndpos) {

@@ -83,6 +83,8 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnClose();
     afx_msg void OnDestroy();
+    // Under the desktops a maximised frame always covers the whole MDI client area.
+    afx_msg LRESULT OnWindowPosChanging(WPARAM wParam, LPARAM lParam);
     afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
     // The tree toggle goes to the explorer; it is offered while the explorer has its item tree.
     afx_msg void OnToggleItemTree();

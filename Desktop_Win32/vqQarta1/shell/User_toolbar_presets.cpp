@@ -242,15 +242,9 @@ Toolbars_preset* User_toolbar_presets::get_current_preset(Presentation_header* p
 }
 
 void User_toolbar_presets::export_current_preset() {
-    if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd())) {
-        if (CRureVevDoc* doc = calling_thread_document()) {
-            for (POSITION pos = frame->m_listControlBars.GetHeadPosition(); pos != nullptr;) {
-                auto* bar = static_cast<CControlBar*>(frame->m_listControlBars.GetNext(pos));
-                if (DYNAMIC_DOWNCAST(CEntityPropertySheet, bar) != nullptr)
-                    doc->UpdatePropertySheetBar(bar);
-            }
-        }
-    }
+    // Every bar's present state into its record first.
+    if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd()))
+        frame->UpdateDocumentSheets(calling_thread_document());
     Presentation_header* presentation = get_presentation();
     if (presentation == nullptr)
         return;

@@ -200,7 +200,12 @@ void CMainFrame::PanelFloat(CControlBar* pBar, int nOptions) {
 }
 
 void CMainFrame::PanelHide(CControlBar* pBar) {
-    if (CVQBar* bar = as_panel(pBar))
+    // A sheet bar is hidden in either mode of the interface (a project that closes hides them all).
+    auto* bar = DYNAMIC_DOWNCAST(CVQBar, pBar);
+    if (bar == nullptr || bar->GetSafeHwnd() == nullptr)
+        return;
+    const UINT id = static_cast<UINT>(::GetDlgCtrlID(bar->GetSafeHwnd()));
+    if (id >= first_sheet_bar_id && id <= last_sheet_bar_id)
         ShowControlBar(bar, FALSE, FALSE);
 }
 

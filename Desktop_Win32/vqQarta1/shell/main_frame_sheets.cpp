@@ -69,6 +69,14 @@ private:
 
 } // namespace
 
+std::vector<CControlBar*> CMainFrame::entity_sheets() {
+    std::vector<CControlBar*> sheets;
+    for (CControlBar* bar : sheet_bars(*this))
+        if (DYNAMIC_DOWNCAST(CEntityPropertySheet, bar) != nullptr && bar->GetSafeHwnd() != nullptr)
+            sheets.push_back(bar);
+    return sheets;
+}
+
 CEntityPropertySheet* CMainFrame::FindEntityPropertySheet(long key) {
     return find_entity_property_sheet(this, key);
 }

@@ -114,9 +114,10 @@ void install_screen_informer() {
     tray.run_close_expression = [run](void* document, const std::string& expression) {
         run(document, expression);
     };
+    // The project's window comes to the top; its view makes the project the active one.
     tray.show_document = [](void* document) {
         if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && document)
-            frame->SetActiveDocument(static_cast<CRureVevDoc*>(document), true);
+            frame->BringDocumentFrameToTop(static_cast<CRureVevDoc*>(document));
     };
     CSystemTrayNotifier::SetHost(std::move(tray));
 }

@@ -226,6 +226,11 @@ void uiFocus_activator::clear_selection() {
     set.clear();
 }
 
+void uiFocus_activator::cancel_activation() {
+    m_bActivationPending = false;
+    arm(now() + activation_delay_ms);
+}
+
 void uiFocus_activator::reset() {
     m_focused.release();
     m_lastRequested.release();

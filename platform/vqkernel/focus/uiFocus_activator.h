@@ -149,6 +149,10 @@ public:
     void clear_selection();
     // A project closed: forget the focused object, the words kept for it and the selection.
     void reset();
+    // An armed activation is called off and the next one may come only after the delay.
+    void cancel_activation();
+    // The next activation is due only after the delay from now.
+    void postpone_activation() { m_nActivationDue = now() + activation_delay_ms; }
 
     // The go-to of the document: the object becomes the focused one, due after the delay, and the
     // selection is not kept.

@@ -267,4 +267,26 @@ TEST_F(MdiTest, NewMenusTakeTheChildListAwayFromTheOldWindowPopup) {
     DestroyMenu(plain_bar);
 }
 
+TEST_F(MdiTest, AClientOfAllChildStylesLetsAChildGoWithoutItsCaption) {
+    const DWORD asked = WS_CHILD | WS_THICKFRAME;
+    for (const bool all_styles : {false, true}) {
+        SCOPED_TRACE(all_styles ? "all child styles" : "standard client");
+        const LONG_PTR style = GetWindowLongPtrA(client_, GWL_STYLE);
+        SetWindowLongPtrA(client_, GWL_STYLE,
+                          all_styles ? style | MDIS_ALLCHILDSTYLES
+                                     : style & ~static_cast<LONG_PTR>(MDIS_ALLCHILDSTYLES));
+        MDICREATESTRUCTA m{"MdiTestChild", "Senza titolo", nullptr, 0, 0, 200, 150, asked, 0};
+        const LRESULT made = SendMessageA(client_, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&m));
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the client answers the new child's handle
+        HWND child = reinterpret_cast<HWND>(made);
+        ASSERT_NE(child, nullptr);
+        const auto got = static_cast<DWORD>(GetWindowLongPtrA(child, GWL_STYLE));
+        EXPECT_EQ((got & WS_CAPTION) != 0, !all_styles);
+        EXPECT_EQ((got & WS_MAXIMIZEBOX) != 0, !all_styles);
+        EXPECT_NE(got & WS_THICKFRAME, 0u);
+        EXPECT_NE(got & WS_VISIBLE, 0u);
+        SendMessageA(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+    }
+}
+
 } // namespace

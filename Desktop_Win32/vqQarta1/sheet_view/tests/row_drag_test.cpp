@@ -1,5 +1,8 @@
 #include "sheet_view/Drag_and_drop_tool.h"
 
+#include "forms/CVQGroupFrameCtrl.h"
+#include "mfc/afx_wnd.h"
+
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
@@ -387,6 +390,63 @@ TEST_F(Row_drag, the_receiving_instance_checks_the_target) {
     q.target = 5;
     EXPECT_EQ(answer_row_drop_request(q.encode().data(), q.encode().size(), tokens), 0)
         << "a refusing target";
+}
+
+TEST_F(Row_drag, a_group_frame_stands_for_the_window_under_the_cursor_inside_it) {
+    // A window holding a group frame over two children: only the one on the right takes drops.
+    CWnd holder;
+    ASSERT_TRUE(holder.CreateEx(0, "Row_drag_test_window", "", WS_POPUP | WS_VISIBLE, CRect(0, 300, 600, 500),
+                                nullptr, 0));
+    CVQGroupFrameCtrl group;
+    ASSERT_TRUE(group.Create("Gruppo", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 200), &holder, 1));
+    const HWND left = ::CreateWindowExA(0, "Row_drag_test_window", "", WS_CHILD | WS_VISIBLE, 20, 20, 200,
+                                        150, holder.GetSafeHwnd(), nullptr, nullptr, nullptr);
+    const HWND right = ::CreateWindowExA(0, "Row_drag_test_window", "", WS_CHILD | WS_VISIBLE, 300, 20, 250,
+                                         150, holder.GetSafeHwnd(), nullptr, nullptr, nullptr);
+    Dnd_window inner;
+    IVQDragNdrop::register_window(right, &inner);
+    win32::pump_messages();
+
+    Drag_item_block q;
+    q.items = {{8, 9}};
+    q.target = 5;
+    auto tokens = [&](std::uint32_t t) { return t == 5 ? group.GetSafeHwnd() : nullptr; };
+    struct Case {
+        const char* name;
+        int x, y;
+        LRESULT answer;
+    };
+    const Case cases[] = {
+        {"over the drop target inside the group", 340, 360, 1},
+        {"over the child that takes no drops", 60, 360, 0},
+        {"inside the group beside both children", 260, 480, 0},
+    };
+    for (const Case& c : cases) {
+        inner.remote_asked.clear();
+        win32::inject_mouse_move(c.x, c.y);
+        win32::pump_messages();
+        HWND answered = nullptr;
+        EXPECT_EQ(answer_row_drop_request(q.encode().data(), q.encode().size(), tokens, &answered), c.answer)
+            << c.name;
+        EXPECT_EQ(answered, c.answer != 0 ? right : nullptr) << c.name;
+        EXPECT_EQ(inner.remote_asked.empty(), c.answer == 0) << c.name;
+    }
+    Dropped_items_block d;
+    d.target = 5;
+    d.payload = {1, 2};
+    win32::inject_mouse_move(340, 360);
+    win32::pump_messages();
+    const std::vector<std::uint8_t> drop = d.encode();
+    EXPECT_EQ(answer_row_drop_request(drop.data(), drop.size(), tokens), 1);
+    EXPECT_EQ(inner.remote_payload, d.payload);
+    EXPECT_EQ(inner.last_point.x, 40) << "the cursor in the client coordinates of the window inside";
+    EXPECT_EQ(inner.last_point.y, 40);
+
+    IVQDragNdrop::unregister_window(right);
+    ::DestroyWindow(left);
+    ::DestroyWindow(right);
+    group.DestroyWindow();
+    holder.DestroyWindow();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "desktop/Desktops.h"
 
+#include "figura/menu_manager.h"
+
 #include "mfc/afx_archive.h"
 #include "mfc/afx_exception.h"
 #include "mfc/afx_file.h"
@@ -315,6 +317,69 @@ TEST_F(Explorer, ExploringAnItemKeepsHistoryNamesTheTitleAndFeedsThePages) {
     history.Visit(first, 0, false);
     EXPECT_EQ(history.GetCount(), 3);
     EXPECT_FALSE(history.CanGoForward());
+}
+
+TEST_F(Child_frame, UnderTheDesktopsAMaximisedWindowAlwaysCoversTheClient) {
+    desktops::set_enabled(true);
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    BOOL maximized = FALSE;
+    EXPECT_EQ(m_main->MDIGetActive(&maximized), frame);
+    ASSERT_TRUE(maximized);
+    EXPECT_EQ(frame->GetStyle() & WS_CAPTION, 0u) << "no caption bar";
+    RECT expected{};
+    ::GetClientRect(m_main->m_hWndMDIClient, &expected);
+    ::AdjustWindowRectEx(&expected, frame->GetStyle(), FALSE, frame->GetExStyle());
+    for (const RECT& asked : {RECT{10, 10, 210, 160}, RECT{-40, 5, 900, 700}}) {
+        frame->SetWindowPos(nullptr, asked.left, asked.top, asked.right - asked.left,
+                            asked.bottom - asked.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT now{};
+        ::GetWindowRect(frame->GetSafeHwnd(), &now);
+        ::MapWindowPoints(nullptr, m_main->m_hWndMDIClient, reinterpret_cast<POINT*>(&now), 2);
+        EXPECT_EQ(now.left, expected.left);
+        EXPECT_EQ(now.top, expected.top);
+        EXPECT_EQ(now.right, expected.right);
+        EXPECT_EQ(now.bottom, expected.bottom);
+    }
+    char text[64] = {};
+    ::GetWindowTextA(frame->GetSafeHwnd(), text, sizeof text);
+    EXPECT_STREQ(text, "");
+    desktops::set_enabled(false);
+}
+
+TEST_F(Child_frame, AnActiveWindowShowsTheProjectsMenusAndTheLastToGoTheMainWindowsOwn) {
+    HMENU own = ::CreateMenu();
+    ::AppendMenuA(own, MF_STRING, 1, "&File");
+    m_main->m_hMenuDefault = own;
+    ::SetMenu(m_main->GetSafeHwnd(), own);
+    std::vector<Menu_entry> entries(1);
+    entries[0].kind = Menu_entry::popup;
+    entries[0].caption = "&Finestra";
+    entries[0].window_menu = true;
+    menu_manager.SetMenuEntries(entries);
+    menu_manager.create_menus();
+
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    const HWND main = m_main->GetSafeHwnd();
+    // Activated: the project's menus, or the one asked for instead.
+    frame->OnUpdateFrameMenu(TRUE, frame, nullptr);
+    EXPECT_EQ(::GetMenu(main), menu_manager.GetDefaultMenu());
+    HMENU other = ::CreateMenu();
+    ::AppendMenuA(other, MF_STRING, 2, "&Altro");
+    frame->OnUpdateFrameMenu(TRUE, frame, other);
+    EXPECT_EQ(::GetMenu(main), other);
+    // Left for another window: the menu stays as that window sets it.
+    frame->OnUpdateFrameMenu(FALSE, frame, nullptr);
+    EXPECT_EQ(::GetMenu(main), other);
+    // The last window goes: the main window's own menu, without a window list.
+    frame->OnUpdateFrameMenu(FALSE, nullptr, nullptr);
+    EXPECT_EQ(::GetMenu(main), own);
+    frame->DestroyWindow();
+    EXPECT_EQ(::GetMenu(main), own);
+    ::DestroyMenu(other);
+    menu_manager.SetMenuEntries({});
+    menu_manager.create_menus();
 }
 
 } // namespace

@@ -7,12 +7,15 @@
 #include "assistance/User_assistance_center.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/CVQEditTextCtrl.h"
+#include "desktop/CSystemTrayNotifier.h"
 #include "desktop/Desktops.h"
 #include "document/CRureVevDoc.h"
+#include "document/database_commands.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "script_ide/Ascii_editor.h"
 #include "sheet_view/Drag_and_drop_tool.h"
+#include "shell/Application_document_host.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPageAutoHidePp.h"
@@ -24,6 +27,7 @@
 #include "shell/application_script_members.h"
 #include "shell/frame_sheet_operations.h"
 #include "shell/instance_requests.h"
+#include "shell/message_boxes.h"
 #include "shell/product_texts.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQBar.h"
@@ -42,10 +46,13 @@
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/clipboard_items.h"
 #include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/database/project_database.h"
 #include "vqkernel/dataset/data_set_worker.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/repository_source.h"
@@ -1124,6 +1131,17 @@ TEST_F(Main_frame, AProjectsWindowIsBroughtToTheTopOfTheOthers) {
     m_frame->BringDocumentFrameToTop(docs[2]);
     m_frame->BringDocumentFrameToTop(nullptr);
     EXPECT_EQ(top(), windows[0]->GetSafeHwnd());
+
+    // A click on the second project's tray icon brings its window up the same way.
+    User_informer* const kept = informer;
+    shell::install_screen_informer();
+    {
+        CSystemTrayNotifier tray(docs[1]);
+        tray.OnTrayNotify(WM_LBUTTONDOWN);
+    }
+    set_informer(kept);
+    EXPECT_EQ(top(), windows[1]->GetSafeHwnd());
+    EXPECT_TRUE(windows[1]->FindRureVevView()->IsFrameOnTop());
     for (CRureVevChildFrame* frame : windows)
         frame->DestroyWindow();
 }
@@ -2467,3 +2485,243 @@ TEST_F(Main_frame, AProjectMadeFromATemplateIsTheProgramsProjectAsOneOpenedFromA
     m_docs.emplace_back(templates, doc);
     EXPECT_EQ(m_app->GetFirstProjectDocument(), doc);
 }
+
+namespace {
+
+// What the windows of the MDI client showed while each sheet went.
+HWND g_watched_child = nullptr;
+std::vector<bool> g_child_shown_when_sheet_went;
+std::vector<bool> g_sheet_shown_when_it_went;
+
+class Watching_sheet : public CEntityPropertySheet {
+public:
+    using CEntityPropertySheet::CEntityPropertySheet;
+    ~Watching_sheet() override {
+        g_sheet_shown_when_it_went.push_back(GetSafeHwnd() != nullptr && IsVisible());
+        g_child_shown_when_sheet_went.push_back(
+            g_watched_child != nullptr &&
+            (::GetWindowLongPtrA(g_watched_child, GWL_STYLE) & WS_VISIBLE) != 0);
+    }
+};
+
+class Document_activation : public Entity_sheets {
+protected:
+    void SetUp() override {
+        Entity_sheets::SetUp();
+        g_child_shown_when_sheet_went.clear();
+        g_sheet_shown_when_it_went.clear();
+        auto* child = new CMDIChildWnd;
+        ASSERT_TRUE(child->Create(nullptr, "Uno", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                                  CFrameWnd::rectDefault, m_frame));
+        g_watched_child = child->GetSafeHwnd();
+    }
+    void TearDown() override {
+        g_watched_child = nullptr;
+        Entity_sheets::TearDown();
+    }
+    CEntityPropertySheet* watching_sheet(std::uint64_t id, long key, UINT bar_id) {
+        Bar_layout_record r = Bar_layout_record::made_here();
+        r.id = id;
+        r.key = key;
+        r.pages = {Layout_pair{m_general, 0}};
+        m_doc->GetBarLayoutRecords().push_back(r);
+        auto* sheet = new Watching_sheet(m_doc, id);
+        EXPECT_TRUE(sheet->Create(m_frame, "", bar_id, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+        sheet->EnableDocking(CBRS_ALIGN_ANY);
+        m_frame->AddUserBar(sheet);
+        sheet->GetTabCtrl()->SetPageCreator(&m_maker);
+        sheet->ApplyLayoutRecord(r);
+        sheet->PutPages(0);
+        return sheet;
+    }
+    // The document no longer open: out of its template and deleted.
+    void close_document(CRureVevDoc* doc) {
+        const auto it =
+            std::find_if(m_docs.begin(), m_docs.end(), [doc](const auto& p) { return p.second == doc; });
+        ASSERT_NE(it, m_docs.end());
+        it->first->RemoveDocument(doc);
+        m_docs.erase(it);
+        delete doc;
+    }
+};
+
+TEST_F(Document_activation, TheProjectThatLeavesTakesItsSheetsWithItsStateInTheirRecords) {
+    m_frame->SetActiveDocument(m_doc, true);
+    watching_sheet(1501, 41, 60041)->SetTitle("Tenuta");
+    CRureVevDoc* other = open_project("altro.qvp");
+    ASSERT_NE(other, nullptr);
+    m_frame->SetActiveDocument(other, true);
+    EXPECT_EQ(m_frame->GetProjectDocument(), other);
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(41), nullptr);
+    EXPECT_EQ(record(1501).title.str(), "Tenuta") << "the bar's state reached its record before it went";
+
+    // Left while another project is open: the windows stay on screen as the sheets go.
+    watching_sheet(1502, 42, 60042);
+    m_frame->SetActiveDocument(other, false);
+    EXPECT_EQ(m_frame->GetProjectDocument(), nullptr);
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(42), nullptr);
+
+    // The only project leaves: its windows are hidden while the sheets go, then shown again.
+    close_document(other);
+    m_frame->SetActiveDocument(m_doc, true);
+    watching_sheet(1503, 43, 60043);
+    m_frame->SetActiveDocument(m_doc, false);
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(43), nullptr);
+    EXPECT_EQ(g_child_shown_when_sheet_went, (std::vector<bool>{true, true, false}));
+    EXPECT_NE(::GetWindowLongPtrA(g_watched_child, GWL_STYLE) & WS_VISIBLE, 0);
+}
+
+TEST_F(Document_activation, AProjectThatClosesLeavesOneBlankWindowHiddenSheetsAndTheFramesMenu) {
+    install_document_host();
+    use_window_menu();
+    auto* windows = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
+                                          RUNTIME_CLASS(CRureVevView));
+    m_app->AddDocTemplate(windows);
+    std::vector<HWND> frames;
+    for (int i = 0; i < 2; ++i) {
+        CFrameWnd* frame = windows->CreateNewFrame(m_doc, nullptr);
+        ASSERT_NE(frame, nullptr);
+        windows->InitialUpdateFrame(frame, m_doc, TRUE);
+        frames.push_back(frame->GetSafeHwnd());
+    }
+    m_frame->SetActiveDocument(m_doc, true);
+    CEntityPropertySheet* sheet = watching_sheet(1601, 51, 60051);
+    m_frame->ShowControlBar(sheet, TRUE, FALSE);
+    ASSERT_EQ(::GetMenu(m_hwnd), menu_manager.GetDefaultMenu()) << "the project's menus are shown";
+    iSelection_set::instance().add(Selected_item{});
+    CMDIChildWnd* active = m_frame->MDIGetActive();
+    ASSERT_NE(active, nullptr);
+
+    m_frame->ResetForProjectClose(0x10000);
+    for (HWND w : frames)
+        EXPECT_EQ(::IsWindow(w) != FALSE, w == active->GetSafeHwnd()) << "only the active window stays";
+    EXPECT_TRUE(::IsWindow(g_watched_child)) << "a window that shows no view of the project stays";
+    char text[64] = {};
+    ::GetWindowTextA(active->GetSafeHwnd(), text, sizeof text);
+    EXPECT_STREQ(text, "");
+    EXPECT_FALSE(sheet->IsVisible());
+    EXPECT_EQ(::GetMenu(m_hwnd), m_frame->m_hMenuDefault);
+    EXPECT_EQ(iSelection_set::instance().count(), 0u) << "nothing of the closing project stays selected";
+    EXPECT_EQ(focus_activator.focused_object(), nullptr);
+
+    // The project's own close reaches the frame the same way: the sheet is hidden before the project
+    // lets go of the frame and its sheets go.
+    m_frame->ShowControlBar(sheet, TRUE, FALSE);
+    ASSERT_TRUE(sheet->IsVisible());
+    qarta_archive& archive = qarta_archive::instance();
+    const std::uint32_t startup = archive.m_nStartupFlags, state = archive.m_nDocumentState;
+    archive.m_nDocumentState |= qarta_archive::doc_loaded;
+    m_doc->OnCloseDocument();
+    archive.m_nStartupFlags = startup;
+    archive.m_nDocumentState = state;
+    EXPECT_EQ(m_frame->FindEntityPropertySheet(51), nullptr);
+    EXPECT_EQ(g_sheet_shown_when_it_went, std::vector<bool>{false});
+    EXPECT_EQ(m_frame->GetProjectDocument(), nullptr);
+    menu_manager.SetMenuEntries({});
+    menu_manager.create_menus();
+}
+
+TEST_F(Document_activation, AProjectThatClosesWhileAnotherWindowIsActiveKeepsOneWindowOfItsOwn) {
+    auto* windows = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
+                                          RUNTIME_CLASS(CRureVevView));
+    m_app->AddDocTemplate(windows);
+    std::vector<HWND> frames;
+    for (int i = 0; i < 2; ++i) {
+        CFrameWnd* frame = windows->CreateNewFrame(m_doc, nullptr);
+        ASSERT_NE(frame, nullptr);
+        windows->InitialUpdateFrame(frame, m_doc, TRUE);
+        frames.push_back(frame->GetSafeHwnd());
+    }
+    m_frame->SetActiveDocument(m_doc, true);
+    m_frame->MDIActivate(CWnd::FromHandle(g_watched_child));
+    ASSERT_EQ(m_frame->MDIGetActive()->GetSafeHwnd(), g_watched_child);
+    m_frame->ResetForProjectClose(0x10000);
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](HWND w) { return ::IsWindow(w) != FALSE; }), 1)
+        << "the project keeps a view while it closes";
+    for (HWND w : frames)
+        if (::IsWindow(w))
+            ::DestroyWindow(w);
+    m_frame->SetActiveDocument(m_doc, false);
+}
+
+TEST_F(Main_frame, TheMenuBarListsTheRecentFilesBeforeItOpens) {
+    m_app->LoadStdProfileSettings(4);
+    ASSERT_NE(m_app->m_pRecentFileList, nullptr);
+    HMENU bar = ::CreateMenu();
+    HMENU file = ::CreatePopupMenu();
+    ::AppendMenuA(file, MF_STRING, ID_FILE_MRU_FILE1, "File recenti");
+    ::AppendMenuA(file, MF_STRING, ID_APP_EXIT, "Esci");
+    ::AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    auto entry = [&](UINT id) {
+        char text[256] = {};
+        ::GetMenuStringA(file, id, text, sizeof text, MF_BYCOMMAND);
+        return std::string(text);
+    };
+    m_frame->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    EXPECT_EQ(entry(ID_FILE_MRU_FILE1), "File recenti") << "an empty list keeps the item's own text";
+
+    const std::string first = (m_dir / "Cantiere.qvp").string(), second = (m_dir / "Ponte.qvp").string();
+    m_app->m_pRecentFileList->Add(first.c_str());
+    m_app->m_pRecentFileList->Add(second.c_str());
+    m_frame->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    EXPECT_NE(entry(ID_FILE_MRU_FILE1).find("Ponte.qvp"), std::string::npos) << entry(ID_FILE_MRU_FILE1);
+    EXPECT_NE(entry(ID_FILE_MRU_FILE1 + 1).find("Cantiere.qvp"), std::string::npos);
+    EXPECT_EQ(::GetMenuItemCount(file), 3) << "the list takes the place of its item";
+    ::DestroyMenu(bar);
+}
+
+TEST_F(Main_frame, TheIdleTickStaysOutstandingWhileTheKernelServerIsBusy) {
+    ASSERT_NE(open_project("/tmp/Cantiere.qvp"), nullptr);
+    const std::uint8_t saved = qarta_server.m_nState;
+    idle_tick_pending = true;
+    qarta_server.m_nState = static_cast<std::uint8_t>(saved | 0x4);
+    m_frame->SendMessage(WM_FRAME_IDLE_TICK, 0, 0);
+    EXPECT_TRUE(idle_tick_pending) << "no further tick may be posted yet";
+    m_frame->SendMessage(WM_TIMER, TIMER_IDLE_TICK, 0);
+    MSG msg;
+    EXPECT_FALSE(::PeekMessageA(&msg, m_hFrame(), WM_FRAME_IDLE_TICK, WM_FRAME_IDLE_TICK, PM_REMOVE));
+    qarta_server.m_nState = static_cast<std::uint8_t>(saved & ~0x4);
+    m_frame->SendMessage(WM_FRAME_IDLE_TICK, 0, 0);
+    EXPECT_FALSE(idle_tick_pending);
+    qarta_server.m_nState = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Main_frame, AnswersAnotherInstanceAskingForItsDatabase) {
+    CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
+    ASSERT_NE(doc, nullptr);
+    auto ask = [&](const vq_string& first, const vq_string& second, const vq_string& path) {
+        std::vector<std::uint8_t> block;
+        EXPECT_TRUE(shell::encode_database_request(first, second, path, block));
+        COPYDATASTRUCT cds{};
+        cds.cbData = static_cast<DWORD>(block.size());
+        cds.lpData = block.data();
+        return m_frame->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    };
+    EXPECT_EQ(ask("pc", "anna", "/srv/db/cantiere.db"), 0) << "a project of no database works on none";
+
+    vqdoc::Database_session& session = doc->GetDatabaseSession();
+    session.bind("sqlite", "/srv/db/cantiere.db", nullptr, nullptr);
+    session.SetCurrentComputerName("Ufficio-3");
+    session.SetCurrentUserName("Anna");
+    struct Case {
+        const char* name;
+        const char *first, *second, *path;
+        LRESULT answer;
+    };
+    const Case cases[] = {
+        {"the same login and database", "Ufficio-3", "Anna", "/srv/db/cantiere.db", 1},
+        {"in another letter case", "UFFICIO-3", "anna", "/SRV/DB/CANTIERE.DB", 1},
+        {"another computer", "Ufficio-4", "Anna", "/srv/db/cantiere.db", 0},
+        {"another user", "Ufficio-3", "Bruno", "/srv/db/cantiere.db", 0},
+        {"another database", "Ufficio-3", "Anna", "/srv/db/ponte.db", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ask(c.first, c.second, c.path), c.answer) << c.name;
+    session.unbind();
+}
+
+} // namespace
