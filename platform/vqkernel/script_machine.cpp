@@ -1096,7 +1096,8 @@ void Script_machine::slow_interrupt_check(const Node* n) {
     if (target->kind == Nk::local) {
         Value& slot = top_->locals[target->slot];
         if (!(rhs->flags & nf_num))
-            slot = eval(rhs);
+            // An operator straight to its evaluation: what its operands evaluate checks the stack.
+            slot = rhs->kind == Nk::binary ? eval_binary(rhs) : eval(rhs);
         else if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !eval_num(rhs, slot))
             slot = eval_binary(rhs);
         // Inside routines the result is slot 0; only texts give the value of their last statement.
@@ -1729,7 +1730,7 @@ Value Script_machine::eval_call(const Node* n) {
             ::new (static_cast<void*>(argv + argv_small.made)) Value();
     }
     // Locals and literals are copied in place, without an evaluation step.
-    auto eval_args = [&] {
+    auto eval_args = [&]() __attribute__((always_inline)) {
         for (std::size_t i = 0; i < argc; ++i)
             if (const Value& v = operand(n->kids[i + 1], argv[i]); &v != &argv[i])
                 argv[i] = v;
