@@ -1098,7 +1098,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
         if (!(rhs->flags & nf_num))
             // An operator straight to its evaluation: what its operands evaluate checks the stack.
             slot = rhs->kind == Nk::binary ? eval_binary(rhs) : eval(rhs);
-        else if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !eval_num(rhs, slot))
+        else if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num(rhs, slot))
             slot = eval_binary(rhs);
         // Inside routines the result is slot 0; only texts give the value of their last statement.
         if (!top_->routine)
