@@ -1,7 +1,7 @@
 // Kernel throughput: 1M items created with 10M property writes (journaled, as the program does them),
 // a project of 100k items saved and opened again, and one value of it changed and saved: into the
 // open file (its changed rows only) and as a whole copy; a script's read of a collection member of
-// 10k items, made and never made.
+// 10k items, made and never made; the heap each of 100k items keeps.
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -166,6 +167,55 @@ void BM_ScriptReadsACollectionMemberOf10kItems(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10'000);
 }
 BENCHMARK(BM_ScriptReadsACollectionMemberOf10kItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The heap an item keeps: 100k items of ten properties made (argument 0) or opened from their saved
+// project (argument 1), the heap in use after less the heap before, per item. What a load needed only
+// while it read (the file's bytes, its records) and gave back counts for nothing.
+// The heap's blocks in use, those it maps on their own included.
+std::size_t heap_in_use() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+void BM_HeapPerItemOf100kItems(benchmark::State& state) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vq_bench_kernel_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "heap.qvp").string();
+    const bool opened = state.range(0) != 0;
+    auto& archive = qarta_archive::instance();
+    double per_item = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<Model>();
+        if (opened) {
+            model->fill(100'000, true);
+            model->thread->clear_undo_history();
+            if (archive.save(nullptr, path) != qarta_archive::result_loaded)
+                state.SkipWithError(archive.last_error().c_str());
+            archive.close_document(nullptr);
+        }
+        ::malloc_trim(0);
+        const std::size_t before = heap_in_use();
+        state.ResumeTiming();
+        if (opened) {
+            if (archive.read(nullptr, path, "") != qarta_archive::result_loaded)
+                state.SkipWithError(archive.last_error().c_str());
+        } else {
+            model->fill(100'000, true);
+            model->thread->clear_undo_history();
+        }
+        state.PauseTiming();
+        const std::size_t items = qEngine_resources::instance().item_count();
+        per_item = (static_cast<double>(heap_in_use()) - static_cast<double>(before)) /
+                   static_cast<double>(items ? items : 1);
+        model.reset();
+        state.ResumeTiming();
+    }
+    state.counters["heap_bytes_per_item"] = per_item;
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HeapPerItemOf100kItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -88,15 +88,17 @@ struct Long_op {
     // The operand is the left side and the accumulator the right (a leaf on the left of an operation,
     // or a saved value).
     bool swapped = false;
-    std::int32_t arg = 0;       // slot or literal value
-    const Node* name = nullptr; // number, global, member
     // Operator, operand source and side in one number: the evaluator goes straight to the step made
     // for that combination (see step_of), instead of asking for each in turn.
     std::uint8_t step = 0;
+    std::int32_t arg = 0;       // slot or literal value
+    const Node* name = nullptr; // number, global, member
     static constexpr std::uint8_t step_of(Code c, Source s, bool swapped) {
         return static_cast<std::uint8_t>((c * 8 + s) * 2 + (swapped ? 1 : 0));
     }
 };
+
+static_assert(sizeof(Long_op) == 16, "a step is walked by shifts, not by multiplications");
 
 struct Node {
     Nk kind = Nk::error;

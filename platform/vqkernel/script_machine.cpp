@@ -1080,7 +1080,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
 
 // An assignment, the usual statement of a loop's body: run here without the general step through
 // exec (what it evaluates checks the stack itself). Arithmetic goes straight to its evaluation.
-[[gnu::always_inline]] inline void Script_machine::exec_assign(const Node* n, Value& last) {
+[[gnu::noinline]] void Script_machine::exec_assign(const Node* n, Value& last) {
     // Assignments run one after another leave the change stamp owed (see Deferred_change_stamp):
     // what they evaluate in place (arithmetic, plain members, locals) reaches nothing outside the
     // machine, and whatever else they evaluate goes through eval, which advances the stamp first,
@@ -1095,12 +1095,10 @@ void Script_machine::slow_interrupt_check(const Node* n) {
     const Node* rhs = n->kids[1];
     if (target->kind == Nk::local) {
         Value& slot = top_->locals[target->slot];
-        std::int64_t r;
         if (!(rhs->flags & nf_num))
-            slot = eval(rhs);
-        else if ((rhs->flags & nf_arith) && rhs->op >= lx::op_plus && eval_long(rhs, r))
-            slot.set_long(static_cast<std::int32_t>(r));
-        else if (!run_num(rhs, slot))
+            // An operator straight to its evaluation: what its operands evaluate checks the stack.
+            slot = rhs->kind == Nk::binary ? eval_binary(rhs) : eval(rhs);
+        else if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num(rhs, slot))
             slot = eval_binary(rhs);
         // Inside routines the result is slot 0; only texts give the value of their last statement.
         if (!top_->routine)
@@ -1108,7 +1106,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
         return;
     }
     Value v;
-    if (!(rhs->flags & nf_num) || !run_num(rhs, v))
+    if (!(rhs->flags & nf_num) || !(((rhs->flags & nf_arith) && run_whole(rhs, v)) || run_num(rhs, v)))
         v = eval(rhs);
     // A member of a local or of self, the usual target, is set here; anything else, and any refusal,
     // goes through assign (which evaluates nothing a second time: the receiver is a leaf).
@@ -1359,12 +1357,9 @@ Value Script_machine::eval(const Node* n) {
         return eval_call(n);
     case Nk::binary: {
         if (n->flags & nf_num) {
-            std::int64_t r;
-            if ((n->flags & nf_arith) && eval_long(n, r))
-                return n->op >= lx::op_eq && n->op <= lx::op_ge
-                           ? Value::from_bool(r != 0)
-                           : Value::from_long(static_cast<std::int32_t>(r));
             Value out;
+            if ((n->flags & nf_arith) && run_whole(n, out))
+                return out;
             if (eval_num(n, out))
                 return out;
         }
@@ -1735,7 +1730,7 @@ Value Script_machine::eval_call(const Node* n) {
             ::new (static_cast<void*>(argv + argv_small.made)) Value();
     }
     // Locals and literals are copied in place, without an evaluation step.
-    auto eval_args = [&] {
+    auto eval_args = [&]() __attribute__((always_inline)) {
         for (std::size_t i = 0; i < argc; ++i)
             if (const Value& v = operand(n->kids[i + 1], argv[i]); &v != &argv[i])
                 argv[i] = v;
@@ -1807,98 +1802,6 @@ Value Script_machine::eval_call(const Node* n) {
     Value target = eval(callee);
     eval_args();
     return index_value(target, args, n);
-}
-
-bool Script_machine::eval_long(const Node* n, std::int64_t& out) {
-    // A program has at most 31 steps (see the parser), so it never saves more than 16 numbers.
-    std::int64_t saved[16];
-    int sp = 0;
-    std::int64_t acc = 0;
-    const Value* locals = top_->locals;
-    for (const Long_op& op : n->long_program) {
-        std::int64_t y;
-        switch (op.source) {
-        case Long_op::local: {
-            const Value& v = locals[op.arg];
-            if (v.type() != Vt::long_)
-                return false;
-            y = v.raw_long();
-            break;
-        }
-        case Long_op::literal:
-            y = op.arg;
-            break;
-        case Long_op::global: {
-            // Only a name that reads a whole-number global; anything else resolves on the general path.
-            const Value* g = plain_global(op.name);
-            if (!g || g->type() != Vt::long_)
-                return false;
-            y = g->raw_long();
-            break;
-        }
-        case Long_op::saved:
-            y = saved[--sp];
-            break;
-        case Long_op::none:
-            saved[sp++] = acc;
-            continue;
-        default:
-            return false;
-        }
-        if (op.code == Long_op::load) {
-            acc = y;
-            continue;
-        }
-        std::int64_t x = acc;
-        if (op.swapped)
-            std::swap(x, y);
-        switch (op.code) {
-        case Long_op::add:
-            x += y;
-            break;
-        case Long_op::sub:
-            x -= y;
-            break;
-        case Long_op::mul:
-            x *= y;
-            break;
-        case Long_op::mod:
-            if (y == 0)
-                return false;
-            x = remainder32(x, y);
-            break;
-        case Long_op::div:
-            if (y == 0)
-                return false;
-            x = y == -1 ? -x : static_cast<std::int32_t>(x) / static_cast<std::int32_t>(y);
-            break;
-        case Long_op::eq:
-            x = x == y;
-            break;
-        case Long_op::ne:
-            x = x != y;
-            break;
-        case Long_op::lt:
-            x = x < y;
-            break;
-        case Long_op::gt:
-            x = x > y;
-            break;
-        case Long_op::le:
-            x = x <= y;
-            break;
-        case Long_op::ge:
-            x = x >= y;
-            break;
-        default:
-            return false;
-        }
-        if (x < INT32_MIN || x > INT32_MAX)
-            return false;
-        acc = x;
-    }
-    out = acc;
-    return true;
 }
 
 namespace {
@@ -1988,8 +1891,11 @@ struct Script_machine::Num_acc {
     }
     int sp = 0;
     std::uint32_t saved_fractional = 0; // bit k: saved entry k is fractional
-    // A program has at most 31 steps (see the parser), so it never saves more than 16 numbers.
-    std::int64_t saved[16];
+    // A program has at most 31 steps (see the parser), so it never saves more than 16 numbers. The
+    // room is the caller's: apart from it, the state above stays in registers.
+    std::int64_t* saved;
+    // The frame's locals, read once: nothing a step does moves them.
+    const Value* locals;
 };
 
 template <int Code, int Source, bool Swapped>
@@ -2008,7 +1914,7 @@ template <int Code, int Source, bool Swapped>
         y = a.saved[a.sp];
         yf = (a.saved_fractional >> a.sp) & 1u;
     } else if constexpr (Source == Long_op::local) {
-        if (!plain_number(top_->locals[op.arg], y, yf))
+        if (!plain_number(a.locals[op.arg], y, yf))
             return false;
     } else if constexpr (Source == Long_op::literal) {
         y = op.arg;
@@ -2142,12 +2048,128 @@ template <int Code, int Source, bool Swapped>
     }
 }
 
-bool Script_machine::eval_num(const Node* n, Value& out) {
+template <int Code, int Source, bool Swapped>
+[[gnu::always_inline]] inline bool Script_machine::whole_step(const Long_op& op, Whole_acc& a) {
+    if constexpr (Source == Long_op::none) { // push
+        a.saved[a.sp++] = a.x;
+        return true;
+    } else {
+        return whole_operation<Code, Swapped>(whole_operand<Source>(op, a), a);
+    }
+}
+
+template <int Source>
+[[gnu::always_inline]] inline std::optional<std::int64_t> Script_machine::whole_operand(const Long_op& op,
+                                                                                        Whole_acc& a) {
+    std::int64_t y;
+    if constexpr (Source == Long_op::saved) {
+        y = a.saved[--a.sp];
+    } else if constexpr (Source == Long_op::local) {
+        const Value& v = a.locals[op.arg];
+        if (v.type() != Vt::long_)
+            return std::nullopt;
+        y = v.raw_long();
+    } else if constexpr (Source == Long_op::literal) {
+        y = op.arg;
+    } else {
+        static_assert(Source == Long_op::global);
+        const Value* g = plain_global(op.name);
+        if (!g || g->type() != Vt::long_)
+            return std::nullopt;
+        y = g->raw_long();
+    }
+    return y;
+}
+
+template <int Code, bool Swapped>
+[[gnu::always_inline]] inline bool Script_machine::whole_operation(std::optional<std::int64_t> operand,
+                                                                   Whole_acc& a) {
+    if (!operand)
+        return false;
+    const std::int64_t y = *operand;
+    std::int64_t& x = a.x;
+    if constexpr (Code == Long_op::load) {
+        x = y;
+        return true;
+    } else if constexpr (Code == Long_op::add || Code == Long_op::sub || Code == Long_op::mul) {
+        x = Code == Long_op::add ? x + y : Code == Long_op::mul ? x * y : Swapped ? y - x : x - y;
+        // Whole numbers that leave 32 bits become fractional ones: the general path's answer.
+        return x >= INT32_MIN && x <= INT32_MAX;
+    } else if constexpr (Code == Long_op::mod || Code == Long_op::div) {
+        const std::int64_t p = Swapped ? y : x, q = Swapped ? x : y;
+        if (q == 0)
+            return false;
+        if constexpr (Code == Long_op::mod)
+            x = remainder32(p, q);
+        else
+            x = q == -1 ? -p : static_cast<std::int32_t>(p) / static_cast<std::int32_t>(q);
+        return x >= INT32_MIN && x <= INT32_MAX;
+    } else {
+        static_assert(Code >= Long_op::eq && Code <= Long_op::ge);
+        x = Code == Long_op::eq   ? x == y
+            : Code == Long_op::ne ? x != y
+            : Code == Long_op::lt ? x < y
+            : Code == Long_op::gt ? x > y
+            : Code == Long_op::le ? x <= y
+                                  : x >= y;
+        return true;
+    }
+}
+
+bool Script_machine::run_whole(const Node* n, Value& out) {
+    std::int64_t saved[16];
+    Whole_acc a;
+    a.saved = saved;
+    a.locals = top_->locals;
+    const Long_op* op = n->long_program.data();
+    const Long_op* const end = op + n->long_program.size();
+#define VQ_STEP(C, S, W)                                                                                     \
+    case Long_op::step_of(Long_op::C, Long_op::S, W):                                                        \
+        if (!whole_step<Long_op::C, Long_op::S, W>(*op, a))                                                  \
+            return false;                                                                                    \
+        break;
+#define VQ_SOURCES(C, W)                                                                                     \
+    VQ_STEP(C, saved, W) VQ_STEP(C, local, W) VQ_STEP(C, literal, W) VQ_STEP(C, global, W)
+    for (; op != end; ++op) {
+        switch (op->step) {
+            VQ_STEP(push, none, false)
+            VQ_SOURCES(load, false)
+            VQ_SOURCES(add, false)
+            VQ_SOURCES(mul, false)
+            VQ_SOURCES(sub, false)
+            VQ_SOURCES(sub, true)
+            VQ_SOURCES(mod, false)
+            VQ_SOURCES(mod, true)
+            VQ_SOURCES(div, false)
+            VQ_SOURCES(div, true)
+            VQ_SOURCES(eq, false)
+            VQ_SOURCES(ne, false)
+            VQ_SOURCES(lt, false)
+            VQ_SOURCES(gt, false)
+            VQ_SOURCES(le, false)
+            VQ_SOURCES(ge, false)
+        default:
+            return false;
+        }
+    }
+#undef VQ_SOURCES
+#undef VQ_STEP
+    if (n->op >= lx::op_eq && n->op <= lx::op_ge)
+        out = Value::from_bool(a.x != 0);
+    else
+        out.set_long(static_cast<std::int32_t>(a.x));
+    return true;
+}
+
+[[gnu::noinline]] bool Script_machine::eval_num(const Node* n, Value& out) {
     return run_num(n, out);
 }
 
 [[gnu::always_inline]] inline bool Script_machine::run_num(const Node* n, Value& out) {
+    std::int64_t saved[16];
     Num_acc a;
+    a.saved = saved;
+    a.locals = top_->locals;
     const Long_op* op = n->long_program.data();
     const Long_op* const end = op + n->long_program.size();
     // One jump per step, to the step made for its operator, operand and side.

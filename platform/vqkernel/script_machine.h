@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -243,8 +244,6 @@ private:
     Value eval_chain(const Node* n);
     [[noreturn]] void too_deep(const Node* at);
     [[noreturn]] void out_of_memory();
-    // Whole-number arithmetic without values; false sends the node down the general path.
-    bool eval_long(const Node* n, std::int64_t& out);
     // Arithmetic over plain numbers, whole or fractional, without the general path's values; false
     // (`out` untouched) sends the node down that path.
     bool eval_num(const Node* n, Value& out);
@@ -254,6 +253,18 @@ private:
     // source and side: false when the step needs the general path.
     struct Num_acc;
     template <int Code, int Source, bool Swapped> bool num_step(const Long_op& op, Num_acc& a);
+    // Whole-number arithmetic and comparisons (nf_arith nodes) without values: every operand and
+    // every step's result a 32-bit whole number, else false (`out` untouched) for the paths above.
+    bool run_whole(const Node* n, Value& out);
+    struct Whole_acc {
+        std::int64_t x = 0;
+        int sp = 0;
+        std::int64_t* saved; // the caller's room: the accumulator stays in a register
+        const Value* locals;
+    };
+    template <int Code, int Source, bool Swapped> bool whole_step(const Long_op& op, Whole_acc& a);
+    template <int Source> std::optional<std::int64_t> whole_operand(const Long_op& op, Whole_acc& a);
+    template <int Code, bool Swapped> bool whole_operation(std::optional<std::int64_t> operand, Whole_acc& a);
     // A plain-number operand `x.Name` read where the object keeps it (see Script_object::peek_member);
     // null to take the general path.
     const Value* peek_member(const Node* n, Value& scratch);

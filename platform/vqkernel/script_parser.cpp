@@ -285,14 +285,14 @@ private:
     // A leaf of a flattened expression as the operand of `code`.
     static Long_op leaf_op(const Node* k, Long_op::Code code) {
         if (k->kind == Nk::local)
-            return {code, Long_op::local, false, k->slot};
+            return {.code = code, .source = Long_op::local, .arg = k->slot};
         if (k->kind == Nk::literal && k->lit.type() == Vt::long_)
-            return {code, Long_op::literal, false, k->lit.raw_long()};
+            return {.code = code, .source = Long_op::literal, .arg = k->lit.raw_long()};
         if (k->kind == Nk::literal)
-            return {code, Long_op::number, false, 0, k};
+            return {.code = code, .source = Long_op::number, .name = k};
         if (k->kind == Nk::name)
-            return {code, Long_op::global, false, k->name, k};
-        return {code, Long_op::member, false, k->name, k};
+            return {.code = code, .source = Long_op::global, .arg = k->name, .name = k};
+        return {.code = code, .source = Long_op::member, .arg = k->name, .name = k};
     }
     // An operation whose operand is its left side: the order matters only to subtraction and the
     // divisions; a comparison turns round instead.
@@ -356,9 +356,9 @@ private:
                     prog.push_back(swapped(leaf_op(a, code)));
                 } else {
                     append(a);
-                    prog.push_back({Long_op::push});
+                    prog.push_back({.code = Long_op::push});
                     append(b);
-                    prog.push_back(swapped({code, Long_op::saved}));
+                    prog.push_back(swapped({.code = code, .source = Long_op::saved}));
                 }
                 // The evaluator saves at most 16 numbers; longer chains take the general path.
                 if (prog.size() <= 31) {
