@@ -29,7 +29,7 @@ long long context_switches(long pid) {
 }
 
 void BM_RestWithTenThousandActivitiesOpen(benchmark::State& state) {
-    bench::Opened_project open("vq-idle-bench", VQ_BENCH_PROGRAM);
+    bench::Opened_project open("vq-idle-bench", bench::program_under_test(VQ_BENCH_PROGRAM));
     std::string why = open.make(VQ_BENCH_GENERATOR, 10000, "site10k.qvp");
     if (why.empty())
         why = open.open(false);
