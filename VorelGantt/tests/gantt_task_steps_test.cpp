@@ -217,8 +217,8 @@ TEST_F(Task_steps, ABarDrawnAfterItsTemplateIsBoundLeavesTheIdlePassNothingToRed
         while (CTimerManager::instance().OnIdle()) {
         }
         EXPECT_FALSE(container().get_rect_to_update_at_next_redrawing(pending))
-            << switch_on << ": the idle pass redrew " << pending.left << "," << pending.top << " to " << pending.right
-            << "," << pending.bottom;
+            << switch_on << ": the idle pass redrew " << pending.left << "," << pending.top << " to "
+            << pending.right << "," << pending.bottom;
         EXPECT_EQ(task()->HasTaskSteps(), switch_on[0] == '1');
     }
 }
