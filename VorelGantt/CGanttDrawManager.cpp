@@ -523,7 +523,12 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         DeleteShape(it->second);
         it = m_summary_bars.erase(it);
     }
-    std::erase_if(m_summary_spans, [&](const auto& entry) { return summaries.count(entry.first) == 0; });
+    // A group that left the view keeps its span while the data stays: scrolled back, its bar needs no
+    // read of all its members' dates.
+    const std::uint64_t data_stamp = kernel::current_change_stamp();
+    std::erase_if(m_summary_spans, [&](const auto& entry) {
+        return summaries.count(entry.first) == 0 && entry.second.stamp != data_stamp;
+    });
     if (keeper) {
         // The keeper retires the bars of rows that went; the drag's bar stays while its tool works.
         std::vector<std::uint32_t> kept(shown.begin(), shown.end());

@@ -438,7 +438,8 @@ private:
     std::unordered_map<std::uint32_t, CGanttTaskDo*> m_tasks;
     std::unordered_map<std::uint32_t, CGanttLinkDo*> m_links;
     std::unordered_map<std::uint64_t, CGanttTaskDo*> m_summary_bars; // shapes of the manager
-    // The spans the summary bars were last given, kept until the data changes or the members do.
+    // The spans the summary bars were last given, kept until the data changes or the members do (also
+    // for a group out of view).
     struct Summary_span {
         std::uint64_t stamp = 0, members = 0;
         vq_date start, finish;

@@ -84,6 +84,12 @@ long CGanttTaskDo::task_step_height() const {
 void CGanttTaskDo::RebuildTaskSteps() {
     m_task_steps_made = true;
     m_task_steps_item = m_nItem;
+    // The bound step data and its watch are taken as they stand now, so that they watch what they read
+    // from here on: left unread, their first values would come at the next idle pass as changes,
+    // making the steps again and painting the page a second time for each bar that came into view.
+    for (const long bound : {10120L, 10121L})
+        if (has_sensor_expression(bound))
+            static_cast<void>(sensor_value(bound));
     if (!task_step_switch() || !IsTimeMode()) {
         m_task_steps.reset();
         m_task_step_port.reset();

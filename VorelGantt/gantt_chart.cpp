@@ -338,8 +338,15 @@ bool CGanttChart::GroupRow(std::int32_t offset, Gantt_group_row& out) const {
         return false;
     out = Gantt_group_row{};
     out.key = row->item();
-    for (const kernel::handle_t member : row->SummaryMembers())
-        out.members.push_back(static_cast<std::uint32_t>(member));
+    if (m_group_members_generation != m_tree.RowsGeneration()) {
+        m_group_members.clear();
+        m_group_members_generation = m_tree.RowsGeneration();
+    }
+    auto [kept, made] = m_group_members.try_emplace(row);
+    if (made)
+        for (const kernel::handle_t member : row->SummaryMembers())
+            kept->second.push_back(static_cast<std::uint32_t>(member));
+    out.members = kept->second;
     return true;
 }
 

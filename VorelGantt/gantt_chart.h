@@ -185,6 +185,10 @@ private:
     POINT m_origin{0, 0};
     Graphics_rows m_rows;
     std::vector<const vorel_gantt::CGanttTreeRow*> m_laid_tree_rows; // the tree's row of each laid row
+    // The activities under each group row a summary bar was asked for, kept while the tree's rows stay
+    // (a group of 10k activities is not walked again at every paint).
+    mutable std::unordered_map<const vorel_gantt::CGanttTreeRow*, std::vector<std::uint32_t>> m_group_members;
+    mutable std::uint64_t m_group_members_generation = 0;
     long m_row_window_start = 0, m_row_window_end = 0;
     bool m_row_window_enabled = false;
     long m_days = 0; // the days the project's activities span, read again when the data changes

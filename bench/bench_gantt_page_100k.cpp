@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 void BM_GanttPageOfHundredThousandActivities(benchmark::State& state) {
-    bench::Opened_project open("vq-gantt-page-bench", VQ_BENCH_PROGRAM);
+    bench::Opened_project open("vq-gantt-page-bench", bench::program_under_test(VQ_BENCH_PROGRAM));
     std::string why = open.make(VQ_BENCH_GENERATOR, 100000, "site100k.qvp", true);
     if (why.empty())
         why = open.open(true);

@@ -22,7 +22,7 @@ using namespace x11test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
+const std::filesystem::path program_path = bench::program_under_test(VQ_BENCH_PROGRAM);
 const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
 
 // One start: the program on the session with `args`, its main window (title holding `title`) found and

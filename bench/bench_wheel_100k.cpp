@@ -30,7 +30,7 @@ using namespace x11test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
+const std::filesystem::path program_path = bench::program_under_test(VQ_BENCH_PROGRAM);
 const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
 
 double percentile(std::vector<double> v, double p) {

@@ -29,6 +29,13 @@
 
 namespace bench {
 
+// The program the benchmark runs: the one built with it, or the one VQ_BENCH_OTHER_PROGRAM names (an
+// older build, timed in turn with this one).
+inline std::filesystem::path program_under_test(const char* built) {
+    const char* other = std::getenv("VQ_BENCH_OTHER_PROGRAM");
+    return other != nullptr && *other != '\0' ? std::filesystem::path(other) : std::filesystem::path(built);
+}
+
 // This process's environment without its display, home and toolkit settings, then a fresh home with
 // its private run folder, and the display (none: offscreen).
 inline std::vector<std::string> program_environment(const std::filesystem::path& home,

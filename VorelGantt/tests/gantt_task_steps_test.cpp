@@ -198,6 +198,31 @@ TEST_F(Task_steps, TheSwitchAndTheStepDataDecideWhetherThereAreSteps) {
     EXPECT_EQ(task()->task_steps()->steps().size(), 3u);
 }
 
+// A bar bound to its template and drawn (as a bar that scrolls into view is) has read every value bound
+// to it, its step data too: the idle pass after the paint finds nothing changed and asks the column for
+// no second paint, whether steps are shown or not.
+TEST_F(Task_steps, ABarDrawnAfterItsTemplateIsBoundLeavesTheIdlePassNothingToRedraw) {
+    for (const char* switch_on : {"1", "0"}) {
+        switch_field->SetProperty(thread, "Expression", variant(switch_on));
+        reread();
+        while (CTimerManager::instance().OnIdle()) {
+        }
+        paint();
+        RECT pending{};
+        ASSERT_FALSE(container().get_rect_to_update_at_next_redrawing(pending)) << switch_on;
+        // The template bound again, as a bar made for a row that came into view binds it.
+        task()->bind_template();
+        task()->RebuildTaskSteps();
+        paint();
+        while (CTimerManager::instance().OnIdle()) {
+        }
+        EXPECT_FALSE(container().get_rect_to_update_at_next_redrawing(pending))
+            << switch_on << ": the idle pass redrew " << pending.left << "," << pending.top << " to "
+            << pending.right << "," << pending.bottom;
+        EXPECT_EQ(task()->HasTaskSteps(), switch_on[0] == '1');
+    }
+}
+
 // B, without steps, shown under A.
 class Task_steps_of_a_bare_activity : public Task_steps {
 protected:

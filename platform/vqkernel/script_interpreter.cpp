@@ -474,7 +474,9 @@ std::shared_ptr<const Script_code> Qvm_expression::code(Script_namespace& ns, Pa
     std::lock_guard g(mutex_);
     if (code_ && mode_ == mode && ns_ == &ns && generation_ == ns.generation())
         return code_;
-    code_ = parse_script(text_, mode);
+    // Through the shared cache: an expression made for one evaluation (a bound value read afresh) finds
+    // the code another made of the same text.
+    code_ = compile_cached(ns, text_, mode);
     mode_ = mode;
     ns_ = &ns;
     generation_ = ns.generation();

@@ -440,7 +440,8 @@ void User_assistance_center::animator_run() {
             return job->is_closed() || job->pending_updates.load() < Animation_job::parked_from;
         });
         if (any_animatable) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_pass - clock::now());
+            // Rounded up: the last fraction of a millisecond is slept, not spun through with waits of 0.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_pass - clock::now());
             wait = static_cast<std::uint32_t>(std::max<long long>(0, left.count()));
         }
         Asr_message_ptr m;

@@ -4,6 +4,7 @@
 #include "vqkernel/script_debugger.h"
 
 #include <atomic>
+#include <exception>
 #include <thread>
 
 namespace {
@@ -254,6 +255,28 @@ TEST(QvmExpression, RegisteredCompiledOnceAndDroppedBySetTextOrBuild) {
         EXPECT_FALSE(e.is_compiled());
     }
     EXPECT_EQ(registered_expressions().count(), before);
+}
+
+// An expression made for one evaluation (a bound value read afresh for every bar drawn) finds the code
+// another expression made of the same text, in the same mode, until a build.
+TEST(QvmExpression, ExpressionsOfOneTextShareTheCodeUntilABuild) {
+    Model m;
+    Qvm_expression first("1 + 2");
+    const auto code = first.code(*m.ns, Parse_mode::expression);
+    {
+        Qvm_expression again("1 + 2");
+        EXPECT_EQ(again.code(*m.ns, Parse_mode::expression), code);
+        EXPECT_EQ(show(again.evaluate(m.machine, Value())), "3:3");
+    }
+    Qvm_expression other("1 + 3");
+    EXPECT_NE(other.code(*m.ns, Parse_mode::expression), code);
+    EXPECT_EQ(show(other.evaluate(m.machine, Value())), "3:4");
+    m.ns->add_module("Any", "const K = 1\n");
+    Qvm_expression after("1 + 2");
+    EXPECT_NE(after.code(*m.ns, Parse_mode::expression), code) << "a build compiles the text again";
+    EXPECT_THROW(Qvm_expression("1 +").evaluate(m.machine, Value()), std::exception);
+    EXPECT_THROW(Qvm_expression("1 +").evaluate(m.machine, Value()), std::exception)
+        << "a text that does not compile fails every time";
 }
 
 TEST(QvmExpression, TwoThreadsShareOneCompiledTextWithTheirOwnUserInput) {
