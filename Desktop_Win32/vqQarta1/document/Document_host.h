@@ -72,6 +72,9 @@ public:
     virtual void reset_status_bar_panes() = 0;
     // The main frame is redrawn, laid out again and shows the document's menus.
     virtual void refresh_main_frame() = 0;
+    // A project closes while the program goes on: the main frame lets go of the project's focus, windows,
+    // desktops, pages and menus (the flags go to the desktops' history).
+    virtual void reset_main_frame_for_close(unsigned /*explore_flags*/) {}
     // The main toolbar gives way to the project's own toolbars.
     virtual void hide_main_toolbar() = 0;
     // The sheet bars' present state goes into the document's toolbars preset.

@@ -507,6 +507,9 @@ void CRureVevDoc::OnCloseDocument() {
     if (!closing && (archive.m_nStartupFlags & qarta_archive::startup_kernel_started) &&
         !(archive.m_nDocumentState & qarta_archive::doc_loaded))
         return;
+    if (!closing)
+        if (Document_host* host = Document_host::get())
+            host->reset_main_frame_for_close(0x10000);
     m_goToQueue.clear();
     vqdoc::focus_activator.reset();
     m_explored.release();

@@ -6,10 +6,12 @@
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
 #include "document/transactions.h"
+#include "document/uiFocus_activator.h"
 #include "figura/CGraphicsManager.h"
 #include "forms/CProcessMonitor.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "shell/CDesktopManager.h"
+#include "shell/CEntityPropertySheet.h"
 #include "shell/CRureVevApp.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
@@ -650,7 +652,7 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
 // ---- Timers
 // -----------------------------------------------------------------------------------------------------
 
-void CMainFrame::SetIdleTimer(bool on, UINT period_ms) {
+void CMainFrame::SwitchEventTimer(bool on, UINT period_ms) {
     if (on)
         ::SetTimer(m_hWnd, TIMER_IDLE_TICK, period_ms, nullptr);
     else
@@ -1002,6 +1004,11 @@ void CMainFrame::SetActiveDocument(CRureVevDoc* pDoc, bool bActivate) {
 }
 
 void CMainFrame::ResetForProjectClose(unsigned explore_flags) {
+    // Nothing of the project keeps the focus: no target, no selection, no container.
+    vqdoc::uiFocus_activator& activator = vqdoc::focus_activator;
+    CRureVevView::set_focus_target(activator, nullptr);
+    activator.clear_selection();
+    activator.set_focus(nullptr, nullptr, vqdoc::uiFocus_activator::focus_activate);
     if (!g_DesktopManager.IsEnabled()) {
         // Only the active child frame stays.
         CMDIChildWnd* active = MDIGetActive();
@@ -1011,6 +1018,16 @@ void CMainFrame::ResetForProjectClose(unsigned explore_flags) {
     }
     g_DesktopManager.ClearHistory(explore_flags);
     g_DesktopManager.DestroyDesktops();
+    // The sheets show nothing of the project any more.
+    std::vector<CEntityPropertySheet*> sheets;
+    for (POSITION pos = m_listControlBars.GetHeadPosition(); pos != nullptr;)
+        if (auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet,
+                                           static_cast<CControlBar*>(m_listControlBars.GetNext(pos))))
+            sheets.push_back(sheet);
+    for (CEntityPropertySheet* sheet : sheets) {
+        sheet->RefreshPages(0x10000);
+        PanelHide(sheet);
+    }
     if (m_hWndMDIClient) {
         MDISetMenu(m_hMenuDefault, nullptr);
         ::SendMessageA(m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);

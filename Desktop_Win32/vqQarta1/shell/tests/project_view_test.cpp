@@ -3,12 +3,15 @@
 // the keys reaching the activities sheet the view builds after its window opened.
 #include "frame_test_support.h"
 
+#include "document/uiFocus_activator.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_file.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "shell/class_library.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
 
 #include <filesystem>
 #include <string>
@@ -198,6 +201,62 @@ TEST_F(Project_view, TheFrameOnTopActivatesItsPageAndTakesTheTarget) {
     page_b.Deactivate();
     view_b->UpdateTopmostState();
     EXPECT_FALSE(page_b.IsActive());
+}
+
+// A page server that stands for a kernel item, as a page's server answers the focus.
+class Item_server : public CFitServer {
+public:
+    explicit Item_server(qItem* item) : m_item(item) {}
+    int GetLongData(long& out, long id) override {
+        if (id != 200790)
+            return CFitServer::GetLongData(out, id);
+        out = static_cast<long>(m_item->get_handle());
+        return 1;
+    }
+
+private:
+    qItem* m_item;
+};
+
+using Project_view_focus = Explored_window_test;
+
+TEST_F(Project_view_focus, ThePageServerOfTheFrameOnTopBecomesTheScriptsTarget) {
+    qItem* item = new_item();
+    Item_server server(item);
+    CRureVevChildFrame* a = open_window();
+    CRureVevChildFrame* b = open_window();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->GetExplorer()->AddPage("Generale").SetSinglePageServer(&server);
+    b->GetExplorer()->AddPage("Generale");
+    CRureVevView* view_a = a->FindRureVevView();
+    CRureVevView* view_b = b->FindRureVevView();
+    Qarta_vm_commander vm;
+    vm.set_value("Target", kernel::script::Value());
+    h_target* requested = vqdoc::focus_activator.last_requested();
+
+    // As activation tells them: the view that leaves the top first, then the one that comes to it.
+    auto bring_to_top = [&](CRureVevChildFrame* frame) {
+        m_main->MDIActivate(frame);
+        (frame == a ? view_b : view_a)->UpdateTopmostState();
+        (frame == a ? view_a : view_b)->UpdateTopmostState();
+    };
+    bring_to_top(b);
+    bring_to_top(a);
+    ASSERT_TRUE(view_a->IsFrameOnTop());
+    const kernel::script::Value* target = vm.get_variable_ptr("Target");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(kernel::binding::object_item(target->object()), item);
+    EXPECT_EQ(vqdoc::focus_activator.page_server_word(), &server);
+    EXPECT_EQ(vqdoc::focus_activator.target_word(), &server);
+    EXPECT_EQ(vqdoc::focus_activator.last_requested(), requested) << "bringing a frame up is no go-to";
+    EXPECT_FALSE(vqdoc::focus_activator.keep_selection());
+
+    // The project closes: the activator forgets both words.
+    vqdoc::focus_activator.reset();
+    EXPECT_EQ(vqdoc::focus_activator.page_server_word(), nullptr);
+    EXPECT_EQ(vqdoc::focus_activator.target_word(), nullptr);
+    vm.set_value("Target", kernel::script::Value());
 }
 
 TEST_F(Project_view, TheExplorerOfAWindowIsFoundThroughItsFrame) {
