@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class CDockingInfo;
 class CRureVevDoc;
 class qItem;
 struct Bar_layout_record;
@@ -51,8 +52,11 @@ public:
     CExtTabCtrl* GetExtTabCtrl() const noexcept { return static_cast<CExtTabCtrl*>(m_pTabCtrl.get()); }
     CRureVevDoc* GetDocument() const noexcept { return m_pDocument; }
 
-    // Flags bit 0: a bar whose toolbar options lack 0x100 comes up hidden.
-    void ApplyLayoutRecord(const Bar_layout_record& record, int flags = 0);
+    // Flags bit 0: a bar whose toolbar options lack 0x100 comes up hidden. A docked bar whose record
+    // names its dock bar, row and place joins the docking information when there is one (docked with
+    // the others of the pass) and otherwise stays where it is.
+    void ApplyLayoutRecord(const Bar_layout_record& record, CDockingInfo* pDockingInfo = nullptr,
+                           int flags = 0);
     // The bar's present state into its record in the document; nothing when the document holds none.
     void SaveLayoutRecord();
 

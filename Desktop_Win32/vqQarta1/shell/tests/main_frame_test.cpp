@@ -23,6 +23,7 @@
 #include "shell/frame_sheet_operations.h"
 #include "shell/instance_requests.h"
 #include "shell/product_texts.h"
+#include "vqframe/CDockingInfo.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQBar.h"
 
@@ -1221,7 +1222,7 @@ TEST_F(Main_frame, SheetLayoutRecordsRoundTrip) {
     Bar_layout_record hidden = first[0];
     hidden.toolbar_options = 0;
     CEntityPropertySheet* d = make_sheet(42, 60031);
-    d->ApplyLayoutRecord(hidden, 1);
+    d->ApplyLayoutRecord(hidden, nullptr, 1);
     EXPECT_FALSE(d->IsVisible());
     SetUIMode(saved_mode);
 }
@@ -1382,6 +1383,91 @@ TEST_F(Entity_sheets, ASheetSavedInARowOfItsOwnComesBackInThatRow) {
         EXPECT_TRUE(win32::save_window_png(m_hwnd, (dir + "/restored_sheet_row.png").c_str()));
     }
     m_frame->SetActiveDocument(m_doc, false);
+}
+
+// A docked bar whose record names its dock bar, row and place joins the docking information of the
+// pass; one with none of them recorded docks at once; any other stays where it is.
+TEST_F(Entity_sheets, ADockedRecordJoinsTheDockingInformationOnlyWithItsWholePlace) {
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode & ~2);
+    struct Case {
+        const char* name;
+        int dock_bar, row, position;
+        bool joins, docked;
+    };
+    const int left = AFX_IDW_DOCKBAR_LEFT;
+    const Case cases[] = {
+        {"whole place", left, 0, 0, true, false},
+        {"no place at all", -1, -1, -1, false, true},
+        {"a row missing", left, -1, 0, false, false},
+    };
+    UINT bar_id = 60141;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bar_layout_record record = Bar_layout_record::made_here();
+        record.id = 1500 + bar_id;
+        record.key = static_cast<long>(bar_id);
+        record.docking_state = CBRS_ALIGN_LEFT;
+        record.docking_style = CBRS_ALIGN_ANY;
+        record.docked_sizes[2] = 180;
+        record.docked_sizes[3] = 300;
+        record.dock_placement[0] = c.position;
+        record.dock_placement[1] = c.dock_bar;
+        record.dock_placement[2] = c.row;
+        m_doc->GetBarLayoutRecords().push_back(record);
+        auto* sheet = new CEntityPropertySheet(m_doc, record.id);
+        ASSERT_TRUE(sheet->Create(m_frame, "", bar_id++, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+        sheet->EnableDocking(CBRS_ALIGN_ANY);
+        m_frame->AddUserBar(sheet);
+        CDockingInfo docking;
+        sheet->ApplyLayoutRecord(record, &docking);
+        EXPECT_EQ(docking.GetEntries().size(), c.joins ? 1u : 0u);
+        EXPECT_EQ(sheet->m_pDockBar != nullptr, c.docked);
+        docking.DockBars(m_frame);
+        EXPECT_EQ(sheet->m_pDockBar != nullptr, c.joins || c.docked);
+    }
+    SetUIMode(saved_mode);
+}
+
+// Bars brought back together take their rows and places as recorded.
+TEST_F(Entity_sheets, BarsOfOneRowComeBackSideBySideInTheirRecordedOrder) {
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode & ~2);
+    std::vector<CEntityPropertySheet*> sheets;
+    for (UINT i = 0; i < 3; ++i) {
+        auto* sheet = new CEntityPropertySheet(m_doc, 1600 + i);
+        ASSERT_TRUE(sheet->Create(m_frame, "", 60151 + i, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+        sheet->EnableDocking(CBRS_ALIGN_ANY);
+        m_frame->AddUserBar(sheet);
+        sheets.push_back(sheet);
+    }
+    // Recorded in the order third, first, second; the first two share a row.
+    const struct { int row, position; } places[] = {{0, 1}, {0, 0}, {1, 0}};
+    CDockingInfo docking;
+    for (std::size_t i : {2u, 0u, 1u}) {
+        Bar_layout_record record = Bar_layout_record::made_here();
+        record.id = 1600 + i;
+        record.key = static_cast<long>(70 + i);
+        record.docking_state = CBRS_ALIGN_TOP;
+        record.docking_style = CBRS_ALIGN_ANY;
+        record.docked_sizes[0] = 200;
+        record.docked_sizes[1] = 60;
+        record.dock_placement[0] = places[i].position;
+        record.dock_placement[1] = AFX_IDW_DOCKBAR_TOP;
+        record.dock_placement[2] = places[i].row;
+        m_doc->GetBarLayoutRecords().push_back(record);
+        sheets[i]->ApplyLayoutRecord(record, &docking);
+    }
+    docking.DockBars(m_frame);
+    auto* dock = DYNAMIC_DOWNCAST(CVQDockBar, m_frame->GetControlBar(AFX_IDW_DOCKBAR_TOP));
+    ASSERT_NE(dock, nullptr);
+    int row[3] = {-1, -1, -1}, position[3] = {-1, -1, -1};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(dock->GetBarPos(sheets[static_cast<std::size_t>(i)], row[i], position[i])) << i;
+    EXPECT_EQ(row[0], row[1]) << "the first two share their row";
+    EXPECT_LT(position[1], position[0]) << "the second recorded first in the row";
+    EXPECT_GT(row[2], row[0]) << "the third in the next row";
+    SetUIMode(saved_mode);
 }
 
 // Asked for their pages again, the sheet bars keep their tabs and the page each showed.
