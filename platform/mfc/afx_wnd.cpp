@@ -315,8 +315,18 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         return TRUE;
     }
     const AFX_MSGMAP_ENTRY* e = FindMessageEntry(GetMessageMap(), message);
-    if (e == nullptr)
-        return FALSE;
+    if (e == nullptr) {
+        // An owner-drawn control of this window measures, draws and compares its own items.
+        HWND control = nullptr;
+        if (lParam != 0 && (message == WM_DRAWITEM || message == WM_COMPAREITEM))
+            control = message == WM_DRAWITEM ? reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem
+                                             : reinterpret_cast<COMPAREITEMSTRUCT*>(lParam)->hwndItem;
+        else if (lParam != 0 && message == WM_MEASUREITEM && m_hWnd != nullptr)
+            control =
+                ::GetDlgItem(m_hWnd, static_cast<int>(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->CtlID));
+        CWnd* child = control != nullptr ? FromHandlePermanent(control) : nullptr;
+        return child != nullptr && child->OnChildNotify(message, wParam, lParam, pResult);
+    }
     mfc::detail::msg_call call;
     call.message = message;
     call.wParam = wParam;

@@ -2158,6 +2158,15 @@ TEST_F(Auto_hide_page, ListsThePagesWithTheirStates) {
     EXPECT_EQ(state(1), DWORD(CExtTabCtrl::STATE_HIDDEN));
     EXPECT_EQ(state(0), DWORD(CExtTabCtrl::STATE_AUTO)) << "a page never chosen shows by use";
     EXPECT_EQ(m_page->GetList().GetCurSel(), 0);
+    // An owner-drawn list box that measures its rows itself; each row names its page's record.
+    CPageAutoHidePp::CAutoHideListBox& list = m_page->GetList();
+    EXPECT_EQ(list.GetItemHeight(0), 22);
+    EXPECT_NE(list.GetStyle() & LBS_OWNERDRAWFIXED, 0u);
+    ASSERT_EQ(list.GetCount(), 3);
+    CString text;
+    list.GetText(1, text);
+    EXPECT_EQ(text, "Risorse:   \tAlways hidden");
+    EXPECT_EQ(list.GetItemData(2), DWORD_PTR(2));
     if (const std::string dir = shot_folder(); !dir.empty()) {
         m_page->ShowWindow(SW_SHOW);
         m_page->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -2174,6 +2183,7 @@ TEST_F(Auto_hide_page, DoubleClickCyclesTheState) {
     const Case cases[] = {{0, 1}, {1, 2}, {2, 4}, {4, 1}, {5, 2}};
     for (const Case& c : cases) {
         m_page->GetList().SetRowState(2, c.from);
+        click(20, 2);
         click(20, 2, WM_LBUTTONDBLCLK);
         EXPECT_EQ(state(2), c.to) << c.from;
     }
