@@ -97,7 +97,8 @@ void CVQDialog::OnSize(UINT nType, int cx, int cy) {
     CDialog::OnSize(nType, cx, cy);
     if (nType == SIZE_MINIMIZED)
         return;
-    ApplyDynamicLayout(CSize(cx, cy));
+    if (m_bControlManEnabled)
+        ApplyDynamicLayout(CSize(cx, cy));
     m_sizeClient = CSize(cx, cy);
 }
 

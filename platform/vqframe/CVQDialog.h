@@ -79,6 +79,10 @@ public:
         SetDynCtrl(Dynamic_control_info{nID, left, right, top, bottom, repaint});
     }
     std::vector<Dynamic_control_info> GetDynCtrls() const;
+    // The controls manager lays the controls out by their rules; a dialog that places its controls
+    // itself switches it off. On by default.
+    void EnableControlMan(BOOL bEnable) noexcept { m_bControlManEnabled = bEnable; }
+    BOOL IsControlManEnable() const noexcept { return m_bControlManEnabled; }
 
     // A context menu opened on one of the dialog's controls: the dialog may add its own entries after
     // forgetting those of the menu before. The plain dialog adds none.
@@ -115,6 +119,7 @@ private:
     void ApplyDynamicLayout(CSize client);
 
     std::vector<Dynamic_rule> m_dynamicRules;
+    BOOL m_bControlManEnabled = TRUE;
     // The client size the dialog had before the size change being handled.
     CSize m_sizeClient{0, 0};
 };

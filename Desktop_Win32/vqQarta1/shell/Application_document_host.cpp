@@ -151,7 +151,7 @@ public:
             auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet,
                                            static_cast<CControlBar*>(frame->m_listControlBars.GetNext(bar)));
             if (sheet != nullptr && !sheet->IsCreatedByReload())
-                sheet->ReloadPagesFromRecord();
+                sheet->ReloadPagesFromRecord(1);
         }
     }
 

@@ -152,6 +152,20 @@ CEntityPropertySheet::CEntityPropertySheet(const Multi_tab_ctrl_info& info, CRur
     tabs->SetExternalDnDContext(&entity_tab_drag_context);
     tabs->SetDocument(document);
     EnableToolTips(TRUE);
+    if (panel_mode()) {
+        m_hUser32 = ::LoadLibraryA("user32.dll");
+        if (m_hUser32 != nullptr)
+            m_pfnSetLayeredWindowAttributes = reinterpret_cast<Set_layered_attributes>(
+                reinterpret_cast<void*>(::GetProcAddress(m_hUser32, "SetLayeredWindowAttributes")));
+        if (m_pfnSetLayeredWindowAttributes != nullptr) {
+            // The bar's window is not made yet: it starts layered and clear once it is.
+            if (m_hWnd != nullptr) {
+                ModifyStyleEx(0, WS_EX_LAYERED);
+                m_pfnSetLayeredWindowAttributes(m_hWnd, 0, 0, LWA_ALPHA);
+            }
+            m_fAlpha = 0.0F;
+        }
+    }
     if (s_pPageCreator == nullptr) {
         m_pPageHolder = std::make_unique<Entity_sheet_page_holder>(document);
         m_pFormsPageCreator = std::make_unique<Dynamic_page_creator>(*tabs);
@@ -162,6 +176,8 @@ CEntityPropertySheet::CEntityPropertySheet(const Multi_tab_ctrl_info& info, CRur
 }
 
 CEntityPropertySheet::~CEntityPropertySheet() {
+    if (m_hUser32 != nullptr)
+        ::FreeLibrary(m_hUser32);
     // The tab control outlives this part of the sheet; it must not keep the creator that goes now.
     if (CExtTabCtrl* tabs = GetExtTabCtrl();
         tabs != nullptr && tabs->GetPageCreator() == m_pFormsPageCreator.get()) {
@@ -206,14 +222,14 @@ void CEntityPropertySheet::AddPagesFromRecord(const Bar_layout_record& record) {
     }
 }
 
-void CEntityPropertySheet::ReloadPagesFromRecord() {
+void CEntityPropertySheet::ReloadPagesFromRecord(int nPutFlag) {
     CExtTabCtrl* tabs = GetExtTabCtrl();
     const std::uint64_t active = tabs->GetActivePageId();
     tabs->ResetContent(0);
     if (const Bar_layout_record* record = FindRecord()) {
         AddPagesFromRecord(*record);
         m_bPagesPending = false;
-        PutPages(active);
+        PutPages(active, nPutFlag, 0);
     }
 }
 

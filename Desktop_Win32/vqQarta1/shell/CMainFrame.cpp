@@ -1039,6 +1039,25 @@ void CMainFrame::ResetForProjectClose(unsigned explore_flags) {
 
 void CMainFrame::PrepareForProjectOpen() {
     g_DesktopManager.ResetDesktops();
+    // Every sheet takes its record of the current document again, or an empty one, and hides unless
+    // its options keep it.
+    std::vector<CEntityPropertySheet*> sheets;
+    for (POSITION pos = m_listControlBars.GetHeadPosition(); pos != nullptr;)
+        if (auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet,
+                                           static_cast<CControlBar*>(m_listControlBars.GetNext(pos))))
+            sheets.push_back(sheet);
+    for (CEntityPropertySheet* sheet : sheets) {
+        // An empty record keeps the sheet's key, so that the document finds its sheet again.
+        Bar_layout_record record;
+        record.id = sheet->GetItemId();
+        record.key = static_cast<std::int32_t>(sheet->GetKey());
+        if (m_pDocument != nullptr)
+            for (const Bar_layout_record& kept : m_pDocument->GetBarLayoutRecords())
+                if (kept.id == sheet->GetItemId())
+                    record = kept;
+        sheet->ApplyLayoutRecord(record, nullptr, 1);
+        sheet->PutPages(0);
+    }
     if (m_pDocument)
         SetDocumentMenus();
     OnUpdateFrameTitle(TRUE);

@@ -216,7 +216,10 @@ BOOL CAutoHideListBox::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- CPageAutoHidePp -------------------------------------------------------------------------------------
 
 CPageAutoHidePp::CPageAutoHidePp(CExtTabCtrl* pTabCtrl, CRureVevDoc* pDocument)
-    : CVQPage(IDD), m_pTabCtrl(pTabCtrl), m_pDocument(pDocument), m_list(this) {}
+    : CVQPage(IDD), m_pTabCtrl(pTabCtrl), m_pDocument(pDocument), m_list(this) {
+    // The page places its list itself.
+    EnableControlMan(FALSE);
+}
 
 CPageAutoHidePp::~CPageAutoHidePp() = default;
 

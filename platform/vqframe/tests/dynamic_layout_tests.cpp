@@ -69,6 +69,21 @@ TEST_F(DynamicLayoutTest, EachControlFollowsItsShareOfTheSizeChange) {
     page.DestroyWindow();
 }
 
+TEST_F(DynamicLayoutTest, ADialogWithoutItsControlsManagerLeavesItsControlsWhereTheyAre) {
+    CWnd* host = make_main_frame();
+    CVQPage page(layout_template);
+    page.SetDynCtrl(IDOK, 100, 100, 100, 100, TRUE);
+    page.EnableControlMan(FALSE);
+    ASSERT_TRUE(page.CreateAsChild(host));
+    const CRect before = place_of(page, IDOK);
+    CRect client;
+    page.GetClientRect(&client);
+    page.SetWindowPos(nullptr, 0, 0, client.Width() + 50, client.Height() + 30,
+                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(place_of(page, IDOK), before);
+    page.DestroyWindow();
+}
+
 TEST_F(DynamicLayoutTest, ALaterRuleOfTheSameControlReplacesTheEarlierOne) {
     CVQDialog dialog(layout_template);
     dialog.SetDynCtrl(1001, 0, 100, 0, 0, TRUE);

@@ -8,6 +8,7 @@
 #include "controls/CVQEditBoxCtrl.h"
 #include "desktop/Desktops.h"
 #include "document/CRureVevDoc.h"
+#include "document/uiFocus_activator.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "sheet_view/Drag_and_drop_tool.h"
@@ -1972,6 +1973,34 @@ TEST_F(Entity_sheets, SetUpOffersTheBarPageAndReappliesTheRecord) {
     EXPECT_EQ(tabs_of(sheet), (std::vector<std::uint64_t>{m_general, m_resources}));
 }
 
+TEST_F(Entity_sheets, ASheetMadeForPanelsStartsClear) {
+    const int saved_mode = GetUIMode();
+    for (const bool panels : {true, false}) {
+        SetUIMode(panels ? saved_mode | 2 : saved_mode & ~2);
+        CEntityPropertySheet sheet(m_doc, 1700);
+        EXPECT_EQ(sheet.HasLayeredLook(), panels) << panels;
+        EXPECT_EQ(sheet.GetAlpha(), panels ? 0.0F : 255.0F) << panels;
+    }
+    SetUIMode(saved_mode);
+}
+
+// A project closing while the program goes on: nothing of it keeps the focus or shows in the sheets.
+TEST_F(Entity_sheets, AProjectCloseClearsTheTargetAndPutsTheSheetsAway) {
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode | 2);
+    CEntityPropertySheet* sheet = make_sheet(1710, 17, {m_general}, 60171);
+    m_frame->PanelDock(sheet, CBRS_ALIGN_LEFT, 1);
+    ASSERT_TRUE(sheet->IsVisible());
+    CFitServer target;
+    vqdoc::focus_activator.set_target_word(&target);
+    iSelection_set::instance().add(Selected_item());
+    m_frame->ResetForProjectClose(0x10000);
+    EXPECT_EQ(vqdoc::focus_activator.target_word(), nullptr);
+    EXPECT_EQ(iSelection_set::instance().count(), 0u);
+    EXPECT_FALSE(sheet->IsVisible());
+    SetUIMode(saved_mode);
+}
+
 TEST_F(Entity_sheets, OnlyTheMainSheetOffersTheAutoHidePage) {
     struct Case {
         long key;
@@ -2158,6 +2187,7 @@ TEST_F(Auto_hide_page, ListsThePagesWithTheirStates) {
     EXPECT_EQ(state(1), DWORD(CExtTabCtrl::STATE_HIDDEN));
     EXPECT_EQ(state(0), DWORD(CExtTabCtrl::STATE_AUTO)) << "a page never chosen shows by use";
     EXPECT_EQ(m_page->GetList().GetCurSel(), 0);
+    EXPECT_FALSE(m_page->IsControlManEnable()) << "the page places its list itself";
     // An owner-drawn list box that measures its rows itself; each row names its page's record.
     CPageAutoHidePp::CAutoHideListBox& list = m_page->GetList();
     EXPECT_EQ(list.GetItemHeight(0), 22);
