@@ -163,15 +163,17 @@ int CListBox::CompareItem(LPCOMPAREITEMSTRUCT) {
     return 0;
 }
 BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries its item's record by address
+    void* record = reinterpret_cast<void*>(lParam);
     switch (message) {
     case WM_DRAWITEM:
-        DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+        DrawItem(static_cast<LPDRAWITEMSTRUCT>(record));
         break;
     case WM_MEASUREITEM:
-        MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+        MeasureItem(static_cast<LPMEASUREITEMSTRUCT>(record));
         break;
     case WM_COMPAREITEM: {
-        const int order = CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
+        const int order = CompareItem(static_cast<LPCOMPAREITEMSTRUCT>(record));
         if (pResult != nullptr)
             *pResult = order;
         return TRUE;

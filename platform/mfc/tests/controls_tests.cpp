@@ -106,8 +106,10 @@ TEST_F(ControlsTest, AnOwnerDrawnListMeasuresSortsAndDrawsItsOwnItems) {
     ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_SORT, CRect(0, 0, 200, 150),
                             &m_parent, 12));
     EXPECT_EQ(list.GetItemHeight(0), 22) << "measured by the object";
+    // A list without strings keeps what it is given as the item's value.
     for (const int data : {30, 10, 20})
-        list.AddString(reinterpret_cast<LPCTSTR>(static_cast<INT_PTR>(data)));
+        list.AddString(
+            reinterpret_cast<LPCTSTR>(static_cast<INT_PTR>(data))); // NOLINT(performance-no-int-to-ptr)
     EXPECT_GT(list.compared, 0) << "the sorted list asks the object for the order";
     EXPECT_EQ(list.GetItemData(0), 10u);
     EXPECT_EQ(list.GetItemData(2), 30u);
