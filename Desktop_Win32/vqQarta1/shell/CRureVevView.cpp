@@ -475,7 +475,23 @@ int CRureVevView::GetRootPath(Script_method_call& call) {
             text += explorer->GetRootPath()[i];
         }
     }
-    call.result.SetString(vq_string(text.c_str()));
+    // A result that holds a number, a date, a memory block or a time span takes the text in its type; one
+    // of another type of its own raises the type error; any other takes the text.
+    const variant path{vq_string(text.c_str())};
+    switch (call.result.GetType()) {
+    case variant::vt_number:
+    case variant::vt_date:
+    case variant::vt_memory:
+    case variant::vt_span:
+        call.result.AssignKeepType(path);
+        break;
+    case variant::vt_long:
+    case variant::vt_bool:
+        call.result._Throw(50);
+    default:
+        call.result.SetString(path.GetString());
+        break;
+    }
     call.result_kind = Script_method_call::kind_result;
     return Script_method_call::ran;
 }

@@ -71,6 +71,11 @@ TEST_F(Project_view, RootPathGoesInAndComesOutBehindTheWebPrefix) {
     EXPECT_EQ(set.kind, 0); // no result kind written
     EXPECT_EQ(frame->GetExplorer()->GetRootPath(), (std::vector<std::string>{"Cantiere", "Lotto 2"}));
     EXPECT_STREQ(call(view, "GetRootPath").result.GetString().c_str(), "http:\\\\Cantiere\\Lotto 2");
+    // A result that holds a number keeps its type: the path is no number.
+    variant number(static_cast<long>(7));
+    std::vector<variant> none;
+    Script_method_call typed{number, none};
+    EXPECT_ANY_THROW(view.GetRootPath(typed));
 
     // What GetRootPath gives back sets the same root again; a number is no path and clears it.
     call(view, "SetRootPath", {variant("http:\\\\Cantiere\\Lotto 2")});
