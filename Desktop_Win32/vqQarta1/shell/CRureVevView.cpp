@@ -402,11 +402,15 @@ void CRureVevView::UpdateTopmostState() {
     }
     if (page != nullptr)
         page->Deactivate();
-    if (activator.page_server_word() != nullptr) {
+    // The words go only while they are this frame's: the frame coming to the top may have learnt it
+    // first, in its own activation, and keeps what it set.
+    h_target* own = page != nullptr ? page->GetSinglePageServer() : nullptr;
+    if (own != nullptr && activator.page_server_word() == own) {
         activator.focus_after_delay(nullptr);
         activator.set_page_server_word(nullptr);
     }
-    set_focus_target(activator, nullptr);
+    if (own != nullptr && activator.target_word() == own)
+        set_focus_target(activator, nullptr);
     focus_nothing(activator);
 }
 

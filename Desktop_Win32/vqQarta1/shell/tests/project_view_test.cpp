@@ -257,6 +257,17 @@ TEST_F(Project_view_focus, ThePageServerOfTheFrameOnTopBecomesTheScriptsTarget) 
     EXPECT_EQ(vqdoc::focus_activator.last_requested(), requested) << "bringing a frame up is no go-to";
     EXPECT_FALSE(vqdoc::focus_activator.keep_selection());
 
+    // The frame coming to the top may learn it before the one leaving does: the words stay its own.
+    m_main->MDIActivate(b);
+    view_b->UpdateTopmostState();
+    view_a->UpdateTopmostState();
+    EXPECT_EQ(vqdoc::focus_activator.target_word(), nullptr) << "b's page has no server";
+    m_main->MDIActivate(a);
+    view_a->UpdateTopmostState();
+    view_b->UpdateTopmostState();
+    EXPECT_EQ(vqdoc::focus_activator.page_server_word(), &server);
+    EXPECT_EQ(vqdoc::focus_activator.target_word(), &server);
+
     // The project closes: the activator forgets both words.
     vqdoc::focus_activator.reset();
     EXPECT_EQ(vqdoc::focus_activator.page_server_word(), nullptr);
