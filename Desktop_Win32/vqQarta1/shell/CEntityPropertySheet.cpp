@@ -4,7 +4,6 @@
 #include "document/CRureVevDoc.h"
 
 #include "figura/ui_settings.h"
-#include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_commctrl.h"
@@ -549,9 +548,8 @@ BOOL CEntityPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (lParam == 0 && id == ID_PAGE_DEFINITION) {
         // The page type the active run-time page is built from, in the property explorer.
         auto* page = dynamic_cast<CEntitySheetPage*>(tabs->GetActivePage());
-        CDynPropertyPage* dynamic = page != nullptr ? page->GetRunTimePage() : nullptr;
-        if (dynamic != nullptr && m_pDocument != nullptr)
-            if (qItem* type = CUIStorage::FindTemplateItem(dynamic->GetDialogId()))
+        if (page != nullptr && m_pDocument != nullptr)
+            if (qItem* type = CUIStorage::FindTemplateItem(page->GetDialogId()))
                 m_pDocument->ShowItemInExplorer(type);
         return TRUE;
     }

@@ -1973,6 +1973,45 @@ TEST_F(Entity_sheets, SetUpOffersTheBarPageAndReappliesTheRecord) {
     EXPECT_EQ(tabs_of(sheet), (std::vector<std::uint64_t>{m_general, m_resources}));
 }
 
+// The run-time pages of the program over one page template.
+class Template_page_maker : public CPageCreator {
+public:
+    Template_page_maker(CVQSuperDoc* document, std::int32_t dialog)
+        : m_document(document), m_dialog(dialog) {}
+    CVQPage* CreatePage(std::uint64_t, CString& caption) override {
+        caption = "Generale";
+        CPageTemplate page;
+        page.name = "Generale";
+        page.dialog_id = m_dialog;
+        return new CEntitySheetPage(page, nullptr, m_document);
+    }
+
+private:
+    CVQSuperDoc* m_document;
+    std::int32_t m_dialog;
+};
+
+TEST_F(Entity_sheets, ThePageDefinitionCommandExploresThePageTypeOfTheActivePage) {
+    qEngine_resources& engine = qEngine_resources::instance();
+    qType* type = engine.get_qtype("PageType");
+    if (type == nullptr) {
+        type = engine.create_type(0x40480004, "PageType");
+        type->add_property("Name", variant::vt_string);
+        type->add_property("Id", variant::vt_long);
+    }
+    qItem* page_type = engine.create_item(nullptr, type);
+    page_type->raw_set(type->get_property_no("Id"), variant(static_cast<long>(100321)));
+    m_items.push_back(page_type);
+    CEntityPropertySheet* sheet = make_sheet(1720, 18, {m_general}, 60181);
+    Template_page_maker maker(m_doc, 100321);
+    sheet->GetTabCtrl()->SetPageCreator(&maker);
+    sheet->ReloadPagesFromRecord();
+    ASSERT_NE(dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage()), nullptr);
+    sheet->SendMessage(WM_COMMAND, CVQPropertySheet::ID_PAGE_DEFINITION, 0);
+    EXPECT_EQ(kernel::focus::item_of(vqdoc::focus_activator.last_requested()), page_type);
+    sheet->GetTabCtrl()->SetPageCreator(&m_maker);
+}
+
 TEST_F(Entity_sheets, ASheetMadeForPanelsStartsClear) {
     const int saved_mode = GetUIMode();
     for (const bool panels : {true, false}) {
