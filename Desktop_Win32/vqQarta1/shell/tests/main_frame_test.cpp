@@ -1992,21 +1992,24 @@ private:
 };
 
 TEST_F(Entity_sheets, ThePageDefinitionCommandExploresThePageTypeOfTheActivePage) {
+    // The page types of a repository of its own, gone with it at the end.
+    constexpr int origin = 13;
     qEngine_resources& engine = qEngine_resources::instance();
-    qType* type = engine.get_qtype("PageType");
-    if (type == nullptr) {
-        type = engine.create_type(0x40480004, "PageType");
-        type->add_property("Name", variant::vt_string);
-        type->add_property("Id", variant::vt_long);
-    }
-    qItem* page_type = engine.create_item(nullptr, type);
+    ASSERT_EQ(engine.get_qtype("PageType"), nullptr);
+    struct Unload {
+        ~Unload() { qEngine_resources::instance().unload(origin); }
+    } unload;
+    qType* type = engine.create_type(0x40480004, "PageType", origin);
+    ASSERT_NE(type, nullptr);
+    type->add_property("Name", variant::vt_string);
+    type->add_property("Id", variant::vt_long);
+    qItem* page_type = engine.create_item(nullptr, type, 0, origin);
     page_type->raw_set(type->get_property_no("Id"), variant(static_cast<long>(100321)));
-    m_items.push_back(page_type);
     CEntityPropertySheet* sheet = make_sheet(1720, 18, {m_general}, 60181);
     Template_page_maker maker(m_doc, 100321);
     sheet->GetTabCtrl()->SetPageCreator(&maker);
     sheet->ReloadPagesFromRecord();
-    ASSERT_NE(dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage()), nullptr);
+    EXPECT_NE(dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage()), nullptr);
     sheet->SendMessage(WM_COMMAND, CVQPropertySheet::ID_PAGE_DEFINITION, 0);
     EXPECT_EQ(kernel::focus::item_of(vqdoc::focus_activator.last_requested()), page_type);
     sheet->GetTabCtrl()->SetPageCreator(&m_maker);
