@@ -1,5 +1,7 @@
 #include "mfc/afx_controls.h"
 
+#include <algorithm>
+
 #include <string>
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
@@ -77,7 +79,17 @@ int CEdit::GetLineCount() const {
 }
 
 BOOL CListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-    return CWnd::Create(WC_LISTBOX, nullptr, dwStyle, rect, pParentWnd, nID);
+    if (!CWnd::Create(WC_LISTBOX, nullptr, dwStyle, rect, pParentWnd, nID))
+        return FALSE;
+    // The list box measured its rows as it was made, before this object had its window: the object
+    // measures them now.
+    if ((dwStyle & LBS_OWNERDRAWFIXED) != 0) {
+        MEASUREITEMSTRUCT mis{ODT_LISTBOX, nID, 0, 0, static_cast<UINT>(std::max(GetItemHeight(0), 0)), 0};
+        MeasureItem(&mis);
+        if (mis.itemHeight > 0)
+            SetItemHeight(0, mis.itemHeight);
+    }
+    return TRUE;
 }
 int CListBox::AddString(LPCTSTR lpszItem) {
     return static_cast<int>(send(this, LB_ADDSTRING, 0, text(lpszItem)));
@@ -133,6 +145,45 @@ int CListBox::GetTopIndex() const {
 }
 int CListBox::SetTopIndex(int nIndex) {
     return static_cast<int>(send(this, LB_SETTOPINDEX, static_cast<WPARAM>(nIndex)));
+}
+int CListBox::GetItemHeight(int nIndex) const {
+    return static_cast<int>(send(this, LB_GETITEMHEIGHT, static_cast<WPARAM>(nIndex)));
+}
+int CListBox::SetItemHeight(int nIndex, UINT cyItemHeight) {
+    return static_cast<int>(
+        send(this, LB_SETITEMHEIGHT, static_cast<WPARAM>(nIndex), static_cast<LPARAM>(cyItemHeight)));
+}
+int CListBox::GetItemRect(int nIndex, LPRECT lpRect) const {
+    return static_cast<int>(
+        send(this, LB_GETITEMRECT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpRect)));
+}
+void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}
+void CListBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
+int CListBox::CompareItem(LPCOMPAREITEMSTRUCT) {
+    return 0;
+}
+BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries its item's record by address
+    void* record = reinterpret_cast<void*>(lParam);
+    switch (message) {
+    case WM_DRAWITEM:
+        DrawItem(static_cast<LPDRAWITEMSTRUCT>(record));
+        break;
+    case WM_MEASUREITEM:
+        MeasureItem(static_cast<LPMEASUREITEMSTRUCT>(record));
+        break;
+    case WM_COMPAREITEM: {
+        const int order = CompareItem(static_cast<LPCOMPAREITEMSTRUCT>(record));
+        if (pResult != nullptr)
+            *pResult = order;
+        return TRUE;
+    }
+    default:
+        return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+    }
+    if (pResult != nullptr)
+        *pResult = TRUE;
+    return TRUE;
 }
 
 BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {

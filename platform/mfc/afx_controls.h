@@ -54,6 +54,19 @@ public:
     BOOL SetTabStops(int nTabStops, LPINT rgTabStops);
     int GetTopIndex() const;
     int SetTopIndex(int nIndex);
+    int GetItemHeight(int nIndex) const;
+    int SetItemHeight(int nIndex, UINT cyItemHeight);
+    int GetItemRect(int nIndex, LPRECT lpRect) const;
+
+    // An owner-drawn list box measures, draws and compares its items here: its parent hands it the
+    // WM_MEASUREITEM, WM_DRAWITEM and WM_COMPAREITEM of its items. The plain list box draws nothing,
+    // keeps the height it was given and calls every pair of items equal.
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
 class CComboBox : public CWnd {

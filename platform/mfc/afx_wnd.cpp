@@ -315,8 +315,24 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         return TRUE;
     }
     const AFX_MSGMAP_ENTRY* e = FindMessageEntry(GetMessageMap(), message);
-    if (e == nullptr)
-        return FALSE;
+    if (e == nullptr) {
+        // An owner-drawn control of this window measures, draws and compares its own items.
+        HWND control = nullptr;
+        if (lParam != 0 &&
+            (message == WM_DRAWITEM || message == WM_COMPAREITEM || message == WM_MEASUREITEM)) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries its item's record by address
+            const void* record = reinterpret_cast<const void*>(lParam);
+            if (message == WM_DRAWITEM)
+                control = static_cast<const DRAWITEMSTRUCT*>(record)->hwndItem;
+            else if (message == WM_COMPAREITEM)
+                control = static_cast<const COMPAREITEMSTRUCT*>(record)->hwndItem;
+            else if (m_hWnd != nullptr)
+                control = ::GetDlgItem(
+                    m_hWnd, static_cast<int>(static_cast<const MEASUREITEMSTRUCT*>(record)->CtlID));
+        }
+        CWnd* child = control != nullptr ? FromHandlePermanent(control) : nullptr;
+        return child != nullptr && child->OnChildNotify(message, wParam, lParam, pResult);
+    }
     mfc::detail::msg_call call;
     call.message = message;
     call.wParam = wParam;

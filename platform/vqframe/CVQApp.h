@@ -56,7 +56,8 @@ public:
 
     // The server that keeps the data entries of the focused views and controls.
     CUIServer* GetUIServer() const noexcept { return m_pUIServer.get(); }
-    // The application's data client: the active document's data server is linked to it.
+    // The application's data client: the active document's data server is linked to it, and it is
+    // linked back as the document's link 1 (so it is a server too).
     CFitClient& GetAppClient() noexcept { return m_appClient; }
 
     // Idle work of every open kernel document (their OnIdle). TRUE asks for another idle round.
@@ -102,7 +103,7 @@ private:
     vq_string m_strUpdateExePath;
     CVQView* m_pActiveVQView = nullptr;
     std::unique_ptr<CUIServer> m_pUIServer;
-    CFitClient m_appClient;
+    CFitServer m_appClient;
     BYTE m_bInIdle = 0;
     CString m_strUserName;
     CString m_strComputerName;

@@ -3,11 +3,14 @@
 #include "mfc/afx_app.h"
 #include "vqframe/CVQMDIFrame.h"
 
+#include <algorithm>
+
 IMPLEMENT_DYNAMIC(CVQDialog, CDialog)
 
 BEGIN_MESSAGE_MAP(CVQDialog, CDialog)
 ON_WM_CREATE()
 ON_WM_LBUTTONDOWN()
+ON_WM_SIZE()
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
 
@@ -64,7 +67,62 @@ CVQDialog::CVQDialog(UINT nIDTemplate, CWnd* pParentWnd) : CDialog(nIDTemplate, 
 CVQDialog::~CVQDialog() = default;
 
 BOOL CVQDialog::OnInitDialog() {
-    return CDialog::OnInitDialog();
+    const BOOL result = CDialog::OnInitDialog();
+    if (m_hWnd != nullptr) {
+        CRect client;
+        GetClientRect(&client);
+        m_sizeClient = client.Size();
+    }
+    return result;
+}
+
+void CVQDialog::SetDynCtrl(const Dynamic_control_info& info) {
+    for (Dynamic_rule& rule : m_dynamicRules)
+        if (rule.info.id == info.id) {
+            rule = Dynamic_rule{info};
+            return;
+        }
+    m_dynamicRules.push_back(Dynamic_rule{info});
+}
+
+std::vector<Dynamic_control_info> CVQDialog::GetDynCtrls() const {
+    std::vector<Dynamic_control_info> rules;
+    rules.reserve(m_dynamicRules.size());
+    for (const Dynamic_rule& rule : m_dynamicRules)
+        rules.push_back(rule.info);
+    return rules;
+}
+
+void CVQDialog::OnSize(UINT nType, int cx, int cy) {
+    CDialog::OnSize(nType, cx, cy);
+    if (nType == SIZE_MINIMIZED)
+        return;
+    if (m_bControlManEnabled)
+        ApplyDynamicLayout(CSize(cx, cy));
+    m_sizeClient = CSize(cx, cy);
+}
+
+void CVQDialog::ApplyDynamicLayout(CSize client) {
+    for (Dynamic_rule& rule : m_dynamicRules) {
+        HWND control = ::GetDlgItem(m_hWnd, static_cast<int>(rule.info.id));
+        if (control == nullptr)
+            continue;
+        if (!rule.based) {
+            CRect place;
+            ::GetWindowRect(control, &place);
+            ScreenToClient(&place);
+            rule.base_rect = place;
+            rule.base_client = m_sizeClient;
+            rule.based = true;
+        }
+        const int dx = client.cx - rule.base_client.cx;
+        const int dy = client.cy - rule.base_client.cy;
+        const CRect& base = rule.base_rect;
+        const CRect moved(base.left + dx * rule.info.left / 100, base.top + dy * rule.info.top / 100,
+                          base.right + dx * rule.info.right / 100, base.bottom + dy * rule.info.bottom / 100);
+        ::MoveWindow(control, moved.left, moved.top, std::max(0, moved.Width()), std::max(0, moved.Height()),
+                     rule.info.repaint);
+    }
 }
 
 int CVQDialog::OnCreate(LPCREATESTRUCT lpcs) {

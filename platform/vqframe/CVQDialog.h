@@ -6,6 +6,8 @@
 #include "mfc/afx_gdi.h"
 #include "vqcore/vq_string.h"
 
+#include <vector>
+
 class CMenu;
 
 // WM_COMMAND notifications between a frame-library dialog and its controls: whether the focused control
@@ -23,6 +25,19 @@ HWND focused_control(HWND dialog);
 KeyVerdict run_key_protocol(HWND dialog, HWND hDefault, const MSG* pMsg);
 bool is_dialog_key(const MSG* pMsg);
 } // namespace vqframe::detail
+
+// A rule of a dialog's dynamic layout: as the dialog's client area grows by (dx, dy) from the size it
+// had when the rule first applied, the control's left and right edges move by `left` and `right`
+// percent of dx and its top and bottom edges by `top` and `bottom` percent of dy. (0, 100, 0, 100)
+// keeps the control's corner and makes it follow the dialog's size in both directions.
+struct Dynamic_control_info {
+    UINT id = 0;
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+    BOOL repaint = TRUE; // the control is redrawn as it moves
+};
 
 class CVQDialog : public CDialog {
     DECLARE_DYNAMIC(CVQDialog)
@@ -56,6 +71,19 @@ public:
     const CString& GetPopupTopicTextFile() const noexcept { return m_strPopupFile; }
     void SetDisabled(BOOL bDisabled) noexcept { m_bDisabled = bDisabled; }
     virtual BOOL IsDisabled() { return m_bDisabled; }
+    // Registers the control's rule of the dynamic layout (replacing an earlier rule of the same control).
+    // The control need not exist yet: the rule takes the control's place and the dialog's size when it
+    // first applies, at the first change of the dialog's size after the control was made.
+    void SetDynCtrl(const Dynamic_control_info& info);
+    void SetDynCtrl(UINT nID, int left, int right, int top, int bottom, BOOL repaint) {
+        SetDynCtrl(Dynamic_control_info{nID, left, right, top, bottom, repaint});
+    }
+    std::vector<Dynamic_control_info> GetDynCtrls() const;
+    // The controls manager lays the controls out by their rules; a dialog that places its controls
+    // itself switches it off. On by default.
+    void EnableControlMan(BOOL bEnable) noexcept { m_bControlManEnabled = bEnable; }
+    BOOL IsControlManEnable() const noexcept { return m_bControlManEnabled; }
+
     // A context menu opened on one of the dialog's controls: the dialog may add its own entries after
     // forgetting those of the menu before. The plain dialog adds none.
     virtual void resetContextMenu() {}
@@ -68,6 +96,8 @@ public:
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    // Moves the controls of the dynamic layout.
+    afx_msg void OnSize(UINT nType, int cx, int cy);
     // Idle work of the application while the modal loop waits, so queued refreshes are carried out.
     afx_msg LRESULT OnKickIdle(WPARAM wParam, LPARAM lParam);
 
@@ -78,6 +108,20 @@ protected:
     BOOL m_bDisabled = FALSE;
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    struct Dynamic_rule {
+        Dynamic_control_info info;
+        bool based = false; // the control's place and the dialog's size were taken
+        CSize base_client{0, 0};
+        CRect base_rect{0, 0, 0, 0};
+    };
+    void ApplyDynamicLayout(CSize client);
+
+    std::vector<Dynamic_rule> m_dynamicRules;
+    BOOL m_bControlManEnabled = TRUE;
+    // The client size the dialog had before the size change being handled.
+    CSize m_sizeClient{0, 0};
 };
 
 // Moves the focus to the next (bForward) or previous tab stop of the dialog pParent, wrapping round;

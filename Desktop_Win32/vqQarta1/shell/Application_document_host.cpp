@@ -22,6 +22,7 @@
 
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
+#include "vqframe/CDockingInfo.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/database/project_database.h"
 
@@ -132,7 +133,7 @@ public:
         auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
         if (frame == nullptr || frame->GetSafeHwnd() == nullptr)
             return false;
-        frame->SetIdleTimer(on, period_ms);
+        frame->SwitchEventTimer(on, period_ms);
         return true;
     }
 
@@ -153,7 +154,7 @@ public:
             auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet,
                                            static_cast<CControlBar*>(frame->m_listControlBars.GetNext(bar)));
             if (sheet != nullptr && !sheet->IsCreatedByReload())
-                sheet->ReloadPagesFromRecord();
+                sheet->ReloadPagesFromRecord(1);
         }
     }
 
@@ -230,9 +231,11 @@ public:
             return;
         // Applying a record may make the document change its records: each is applied from a copy.
         const std::vector<Bar_layout_record> records = doc.GetBarLayoutRecords();
+        // The docked bars go back into their rows together, once every record was applied.
+        CDockingInfo docking;
         for (const Bar_layout_record& record : records) {
             if (CEntityPropertySheet* sheet = find_entity_property_sheet(frame, record.key)) {
-                sheet->ApplyLayoutRecord(record);
+                sheet->ApplyLayoutRecord(record, &docking);
                 actualise(sheet);
                 sheet->SetCreatedByReload(false);
                 continue;
@@ -243,11 +246,12 @@ public:
                                          create_property_sheet_bar(doc, record.id, next_bar_id));
             if (sheet == nullptr)
                 continue; // no bar for this record this time; the next reload tries again
-            sheet->ApplyLayoutRecord(record);
+            sheet->ApplyLayoutRecord(record, &docking);
             actualise(sheet);
             ++next_bar_id;
             sheet->SetCreatedByReload(true);
         }
+        docking.DockBars(frame);
         CEntityPropertySheet::ClearVisibilityOverrides();
     }
 

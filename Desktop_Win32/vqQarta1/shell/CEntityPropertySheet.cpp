@@ -4,12 +4,15 @@
 #include "document/CRureVevDoc.h"
 
 #include "figura/ui_settings.h"
+#include "forms/CEntityModalSheet.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_commctrl.h"
 #include "mfc/afx_dock.h"
 #include "mfc/afx_resource.h"
+#include "shell/CMainFrame.h"
 #include "shell/CPageAutoHidePp.h"
 #include "shell/Entity_sheet_page_holder.h"
+#include "vqframe/CDockingInfo.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/qEngine_resources.h"
@@ -74,7 +77,23 @@ public:
 
 CEntityTabDragContext entity_tab_drag_context;
 
-constexpr const char* tooltip_text = "Blooca proprita' barra strumenti";
+// The text of the caption button's tooltip, loaded the first time it is needed.
+const CString& tooltip_text() {
+    static const CString text = [] {
+        CString loaded;
+        if (!AfxLoadString(63087, loaded))
+            loaded = "Blooca proprita' barra strumenti";
+        return loaded;
+    }();
+    return text;
+}
+
+CString resource_text(UINT id, const char* fallback) {
+    CString text;
+    if (!AfxLoadString(id, text))
+        text = fallback;
+    return text;
+}
 
 } // namespace
 
@@ -131,6 +150,21 @@ CEntityPropertySheet::CEntityPropertySheet(const Multi_tab_ctrl_info& info, CRur
     tabs->EnableTabDnD(TRUE);
     tabs->SetExternalDnDContext(&entity_tab_drag_context);
     tabs->SetDocument(document);
+    EnableToolTips(TRUE);
+    if (panel_mode()) {
+        m_hUser32 = ::LoadLibraryA("user32.dll");
+        if (m_hUser32 != nullptr)
+            m_pfnSetLayeredWindowAttributes = reinterpret_cast<Set_layered_attributes>(
+                reinterpret_cast<void*>(::GetProcAddress(m_hUser32, "SetLayeredWindowAttributes")));
+        if (m_pfnSetLayeredWindowAttributes != nullptr) {
+            // The bar's window is not made yet: it starts layered and clear once it is.
+            if (m_hWnd != nullptr) {
+                ModifyStyleEx(0, WS_EX_LAYERED);
+                m_pfnSetLayeredWindowAttributes(m_hWnd, 0, 0, LWA_ALPHA);
+            }
+            m_fAlpha = 0.0F;
+        }
+    }
     if (s_pPageCreator == nullptr) {
         m_pPageHolder = std::make_unique<Entity_sheet_page_holder>(document);
         m_pFormsPageCreator = std::make_unique<Dynamic_page_creator>(*tabs);
@@ -141,6 +175,8 @@ CEntityPropertySheet::CEntityPropertySheet(const Multi_tab_ctrl_info& info, CRur
 }
 
 CEntityPropertySheet::~CEntityPropertySheet() {
+    if (m_hUser32 != nullptr)
+        ::FreeLibrary(m_hUser32);
     // The tab control outlives this part of the sheet; it must not keep the creator that goes now.
     if (CExtTabCtrl* tabs = GetExtTabCtrl();
         tabs != nullptr && tabs->GetPageCreator() == m_pFormsPageCreator.get()) {
@@ -185,14 +221,14 @@ void CEntityPropertySheet::AddPagesFromRecord(const Bar_layout_record& record) {
     }
 }
 
-void CEntityPropertySheet::ReloadPagesFromRecord() {
+void CEntityPropertySheet::ReloadPagesFromRecord(int nPutFlag) {
     CExtTabCtrl* tabs = GetExtTabCtrl();
     const std::uint64_t active = tabs->GetActivePageId();
     tabs->ResetContent(0);
     if (const Bar_layout_record* record = FindRecord()) {
         AddPagesFromRecord(*record);
         m_bPagesPending = false;
-        PutPages(active);
+        PutPages(active, nPutFlag, 0);
     }
 }
 
@@ -206,6 +242,20 @@ void CEntityPropertySheet::PutPagesWhenShown() {
 }
 
 LRESULT CEntityPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NCPAINT: // no non-client painting
+    case WM_KILLFOCUS:
+        return 0;
+    case WM_ERASEBKGND: // the painting covers all of it
+        return TRUE;
+    case WM_LBUTTONUP:
+        // Only the program's main frame lets its bars take the mouse.
+        if (dynamic_cast<CMainFrame*>(AfxGetMainWnd()) == nullptr)
+            return 0;
+        break;
+    default:
+        break;
+    }
     const LRESULT result = CVQPropertySheet::WindowProc(message, wParam, lParam);
     if (m_bPagesPending && message == WM_WINDOWPOSCHANGED && (GetStyle() & WS_VISIBLE) != 0) {
         m_bPagesPending = false;
@@ -450,7 +500,7 @@ INT_PTR CEntityPropertySheet::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const 
         pTI->hwnd = m_hWnd;
         pTI->uId = reinterpret_cast<UINT_PTR>(m_hWnd);
         pTI->uFlags |= TTF_IDISHWND;
-        pTI->lpszText = const_cast<char*>(tooltip_text);
+        pTI->lpszText = const_cast<char*>(static_cast<const char*>(tooltip_text()));
     }
     return 1;
 }
@@ -462,10 +512,11 @@ void CEntityPropertySheet::EditProperties() {
 
 void CEntityPropertySheet::AddSetupPages(CModalSheet* pSheet) {
     if (m_nKey == MAIN_SHEET_KEY)
-        pSheet->AddPage(new CPageAutoHidePp(GetExtTabCtrl(), m_pDocument), "Auto hide", TRUE, 0);
+        pSheet->AddPage(new CPageAutoHidePp(GetExtTabCtrl(), m_pDocument), resource_text(62845, "Auto hide"),
+                        TRUE, 0);
     auto* bar = new CBarPropPg;
     bar->SetSetupBar(this);
-    pSheet->AddPage(bar, " Bar ", TRUE, 0);
+    pSheet->AddPage(bar, resource_text(62807, " Bar "), TRUE, 0);
 }
 
 void CEntityPropertySheet::OnAcceptNewSetup() {
@@ -473,7 +524,7 @@ void CEntityPropertySheet::OnAcceptNewSetup() {
     m_pTabCtrl->ResetContent(0);
     if (const Bar_layout_record* held = FindRecord()) {
         const Bar_layout_record record = *held;
-        ApplyLayoutRecord(record, 0);
+        ApplyLayoutRecord(record, nullptr, 0);
     }
     m_bPagesPending = false;
     PutPages(0);
@@ -489,17 +540,17 @@ BOOL CEntityPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     CExtTabCtrl* tabs = GetExtTabCtrl();
     if (lParam == 0 && id == ID_HIDE_PAGE) {
-        const std::uint64_t page =
-            tabs->GetContextPageId() != 0 ? tabs->GetContextPageId() : tabs->GetActivePageId();
-        if (page != 0)
+        // The page the tab control noted for its context menu.
+        if (const std::uint64_t page = tabs->GetContextPageId(); page != 0)
             tabs->SetPageVisibility(page, FALSE);
         return TRUE;
     }
     if (lParam == 0 && id == ID_PAGE_DEFINITION) {
-        // The page's definition in the property explorer.
-        if (m_pDocument != nullptr)
-            if (qItem* page = find_item("s_PageInstance", tabs->GetActivePageId()))
-                m_pDocument->ShowItemInExplorer(page);
+        // The page type the active run-time page is built from, in the property explorer.
+        auto* page = dynamic_cast<CEntitySheetPage*>(tabs->GetActivePage());
+        if (page != nullptr && m_pDocument != nullptr)
+            if (qItem* type = CUIStorage::FindTemplateItem(page->GetDialogId()))
+                m_pDocument->ShowItemInExplorer(type);
         return TRUE;
     }
     return CVQPropertySheet::OnCommand(wParam, lParam);
@@ -513,7 +564,8 @@ void CEntityPropertySheet::ClearVisibilityOverrides() {
     s_visibilityOverrides.clear();
 }
 
-void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, int flags) {
+void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, CDockingInfo* pDockingInfo,
+                                             int flags) {
     if (m_pDocument == nullptr)
         return;
     m_nKey = record.key;
@@ -541,9 +593,6 @@ void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, in
     tabs->SetTabStyle(tab_style);
     SetTabOptions(0, normalised_tab_options(record.tab_options));
     m_nFloatCaption = record.float_caption;
-    SetTitle(record.title.c_str());
-    if (record.dock_placement[7] != 0)
-        tabs->SetFullActivePageMode(record.dock_placement[7], TRUE);
 
     if (record.docking_state == 0) {
         // Never placed by the user: a bar of the default size where the frame puts it. A bar in no dock
@@ -564,8 +613,7 @@ void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, in
         if (panels)
             SetLastFloatingSize(floating);
         SetDockedMaximum(CSize(record.docked_max_size[0], record.docked_max_size[1]));
-        SetBarStyle((GetBarStyle() & ~(CBRS_ALIGN_ANY | CBRS_FLOATING)) |
-                    (record.docking_state & (CBRS_ALIGN_ANY | CBRS_FLOATING)));
+        SetBarStyle(record.docking_state);
 
         const int position_in_row = record.dock_placement[0];
         if (!panels) {
@@ -573,10 +621,13 @@ void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, in
         } else {
             const DWORD side = first_side(record.docking_style);
             if (side == 0) {
+                // A panel the user floated: pinned or not as recorded, on no side.
                 SetBarStyleEx(VQBS_FLOATED_BY_USER, TRUE, 0);
                 SetPinned((record.docking_style & VQ_DOCK_PINNED) != 0);
+                SetDockingStyle(0);
+            } else {
+                SetDockingStyle((record.docking_style & 1) | side);
             }
-            SetDockingStyle((record.docking_style & 1) | side);
             SetDockArea(position_in_row == 1 || position_in_row == 2 ? position_in_row : 1);
         }
         // The record keeps the floating corner as top, left.
@@ -603,21 +654,35 @@ void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, in
                 const bool across = (record.docking_state & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
                 const CSize extent = across ? horz : vert;
                 CRect rect(CPoint(record.dock_placement[3], record.dock_placement[4]), extent);
+                const int dock_bar_id = record.dock_placement[1];
                 const int row = record.dock_placement[2];
                 SetDockArea(row == 1 || row == 2 ? row : 1);
                 if (position_in_row == 1 || position_in_row == 2)
                     SetDockArea(position_in_row);
-                // Without the frame's saved docking information the bar goes back into the dock bar it
-                // was in, else into the one of the edge it was docked at.
-                UINT dock_id = static_cast<UINT>(record.dock_placement[1]);
-                if (mfc::detail::align_for_dock_bar_id(dock_id) == 0)
-                    dock_id = mfc::detail::dock_bar_id_for(record.docking_state & CBRS_ALIGN_ANY);
                 // The record keeps the place in the frame's client coordinates.
                 frame->ClientToScreen(&rect);
-                frame->DockControlBar(this, dock_id, &rect);
+                if (pDockingInfo != nullptr && dock_bar_id != -1 && row != -1 && position_in_row != -1) {
+                    // Docked with the other bars of the pass, in the order of their rows and places.
+                    // A dock bar the frame does not have is taken as the one of the recorded edge.
+                    const int dock_id =
+                        mfc::detail::align_for_dock_bar_id(static_cast<UINT>(dock_bar_id)) != 0
+                            ? dock_bar_id
+                            : static_cast<int>(
+                                  mfc::detail::dock_bar_id_for(record.docking_state & CBRS_ALIGN_ANY));
+                    pDockingInfo->AddControlBar(this, dock_id, row, position_in_row, visible, &rect);
+                } else if (dock_bar_id == -1 && row == -1 && position_in_row == -1) {
+                    // No dock bar recorded: into the one of the edge the bar was docked at, where its
+                    // rectangle lies.
+                    frame->DockControlBar(
+                        this, mfc::detail::dock_bar_id_for(record.docking_state & CBRS_ALIGN_ANY), &rect);
+                }
+                // Otherwise the bar stays where it is.
             }
         }
     }
+    SetTitle(record.title.c_str());
+    if (record.dock_placement[7] != 0)
+        tabs->SetFullActivePageMode(record.dock_placement[7], TRUE);
     if (!panels && frame != nullptr)
         frame->ShowControlBar(this, visible, FALSE);
 }
@@ -653,7 +718,7 @@ void CEntityPropertySheet::SaveLayoutRecord() {
     record.docked_max_size[1] = GetDockedMaximum().cy;
     record.float_caption = m_nFloatCaption;
     record.toolbar_options = m_nToolbarOptions;
-    record.docking_state = GetBarStyle() & (CBRS_ALIGN_ANY | CBRS_FLOATING);
+    record.docking_state = GetBarStyle();
     record.floating_position[0] = GetAbsoluteFloatingPosition().y;
     record.floating_position[1] = GetAbsoluteFloatingPosition().x;
     int id = -1, row = -1, position = -1;
@@ -677,10 +742,12 @@ void CEntityPropertySheet::SaveLayoutRecord() {
             style |= 1;
         record.docking_style = style;
     }
-    CRect docked;
-    GetWindowRect(&docked);
-    if (!IsFloating() && m_pDockSite != nullptr)
-        m_pDockSite->ScreenToClient(&docked);
+    // Where the bar was docked last, in the frame's client coordinates: where it stands while docked.
+    if (!IsFloating() && m_pDockBar != nullptr && m_pDockSite != nullptr) {
+        GetWindowRect(&m_rcLastDocking);
+        m_pDockSite->ScreenToClient(&m_rcLastDocking);
+    }
+    const CRect& docked = m_rcLastDocking;
     record.dock_placement[3] = docked.left;
     record.dock_placement[4] = docked.top;
     record.dock_placement[5] = docked.right;

@@ -4,6 +4,7 @@
 // and onto another sheet.
 #pragma once
 
+#include "controls/CPushButton.h"
 #include "forms/Dynamic_page_creator.h"
 #include "shell/CExtTabCtrl.h"
 #include "vqframe/CVQPropertySheet.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class CDockingInfo;
 class CRureVevDoc;
 class qItem;
 struct Bar_layout_record;
@@ -51,12 +53,18 @@ public:
     CExtTabCtrl* GetExtTabCtrl() const noexcept { return static_cast<CExtTabCtrl*>(m_pTabCtrl.get()); }
     CRureVevDoc* GetDocument() const noexcept { return m_pDocument; }
 
-    // Flags bit 0: a bar whose toolbar options lack 0x100 comes up hidden.
-    void ApplyLayoutRecord(const Bar_layout_record& record, int flags = 0);
+    // Flags bit 0: a bar whose toolbar options lack 0x100 comes up hidden. A docked bar whose record
+    // names its dock bar, row and place joins the docking information when there is one (docked with
+    // the others of the pass) and otherwise stays where it is.
+    void ApplyLayoutRecord(const Bar_layout_record& record, CDockingInfo* pDockingInfo = nullptr,
+                           int flags = 0);
     // The bar's present state into its record in the document; nothing when the document holds none.
     void SaveLayoutRecord();
 
     long GetKey() const noexcept { return m_nKey; }
+    // The sheet's translucency as set up: the current alpha and whether the layered look was found.
+    float GetAlpha() const noexcept { return m_fAlpha; }
+    bool HasLayeredLook() const noexcept { return m_pfnSetLayeredWindowAttributes != nullptr; }
     std::uint64_t GetItemId() const noexcept { return m_nItemId; }
     int GetSheetServerType() const noexcept { return m_nSheetServerType; }
     std::uint32_t GetToolbarOptions() const noexcept { return m_nToolbarOptions; }
@@ -66,8 +74,9 @@ public:
 
     // ---- The page set. Changes go to the sheet's record in the document.
     void AddPagesFromRecord(const Bar_layout_record& record);
-    // The pages again from the record, the active page kept.
-    void ReloadPagesFromRecord();
+    // The pages again from the record, the active page kept; the interface refresh puts them with
+    // nPutFlag 1.
+    void ReloadPagesFromRecord(int nPutFlag = 0);
     // The pages of the set into the tabs, at once for a shown bar; a hidden bar builds them when it
     // is first shown.
     void PutPagesWhenShown();
@@ -131,6 +140,17 @@ private:
 
     bool m_bCreatedByReload = false;
     bool m_bPagesPending = false;
+
+    // The sheet keeps a push button but never makes its window.
+    CPushButton m_pushButton;
+    // Translucency of a panel: looked up in panel mode and started at alpha 0 then; the sheet itself
+    // changes it no more.
+    using Set_layered_attributes = BOOL (*)(HWND, COLORREF, BYTE, DWORD);
+    Set_layered_attributes m_pfnSetLayeredWindowAttributes = nullptr;
+    HMODULE m_hUser32 = nullptr;
+    static constexpr BYTE translucent_level = 200;
+    static constexpr BYTE opaque_level = 255;
+    float m_fAlpha = 255.0F;
 
     static std::map<long, bool> s_visibilityOverrides;
     static CPageCreator* s_pPageCreator;

@@ -8,6 +8,7 @@
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
 #include "document/transactions.h"
+#include "document/uiFocus_activator.h"
 #include "figura/CGraphicsManager.h"
 #include "forms/CProcessMonitor.h"
 #include "sheet_view/Drag_and_drop_tool.h"
@@ -743,7 +744,7 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
 // ---- Timers
 // -----------------------------------------------------------------------------------------------------
 
-void CMainFrame::SetIdleTimer(bool on, UINT period_ms) {
+void CMainFrame::SwitchEventTimer(bool on, UINT period_ms) {
     if (on)
         ::SetTimer(m_hWnd, TIMER_IDLE_TICK, period_ms, nullptr);
     else
@@ -1188,17 +1189,20 @@ void CMainFrame::ResetForProjectClose(unsigned explore_flags) {
 
 void CMainFrame::PrepareForProjectOpen() {
     g_DesktopManager.ResetDesktops();
-    // The sheets take their records again: the current document's, or an empty one.
+    // The sheets take their records again: the current document's, or an empty one that keeps the
+    // sheet's id and key, so that the document finds its sheet again.
     for (CControlBar* bar : entity_sheets()) {
         auto* sheet = static_cast<CEntityPropertySheet*>(bar);
         Bar_layout_record record;
+        record.id = sheet->GetItemId();
+        record.key = static_cast<std::int32_t>(sheet->GetKey());
         if (m_pDocument != nullptr)
-            for (const Bar_layout_record& r : m_pDocument->GetBarLayoutRecords())
-                if (r.id == sheet->GetItemId()) {
-                    record = r;
+            for (const Bar_layout_record& kept : m_pDocument->GetBarLayoutRecords())
+                if (kept.id == sheet->GetItemId()) {
+                    record = kept;
                     break;
                 }
-        sheet->ApplyLayoutRecord(record, 1);
+        sheet->ApplyLayoutRecord(record, nullptr, 1);
         sheet->PutPages(0);
     }
     if (CRureVevView* view = get_active_prop_exp_view())

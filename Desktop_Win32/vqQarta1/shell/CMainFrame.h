@@ -123,7 +123,7 @@ public:
     HWND GetWindowMenuHandle(int index) const;
 
     // ---- Timers and bars
-    void SetIdleTimer(bool on, UINT period_ms);
+    void SwitchEventTimer(bool on, UINT period_ms);
     void KillDatabaseTimers(int a, int b, int c);
     void HideToolBar();
 

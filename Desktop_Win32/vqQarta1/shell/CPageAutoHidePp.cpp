@@ -3,6 +3,7 @@
 #include "desktop/CPageAutohideOptionsDlg.h"
 #include "document/CRureVevDoc.h"
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_resource.h"
 #include "vqframe/CVQDialog.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/script_interpreter.h"
@@ -12,16 +13,19 @@ using CAutoHideListBox = CPageAutoHidePp::CAutoHideListBox;
 
 IMPLEMENT_DYNAMIC(CPageAutoHidePp, CVQPage)
 
-BEGIN_MESSAGE_MAP(CAutoHideListBox, CWnd)
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
+BEGIN_MESSAGE_MAP(CAutoHideListBox, CListBox)
 ON_WM_LBUTTONDOWN()
-ON_WM_LBUTTONDBLCLK()
-ON_MESSAGE(CAutoHideListBox::WM_END_COMBO, OnEndCombo)
 END_MESSAGE_MAP()
 
 namespace {
 constexpr UINT combo_id = 0x3120;
+
+CString resource_text(UINT id, const char* fallback) {
+    CString text;
+    if (!AfxLoadString(id, text))
+        text = fallback;
+    return text;
+}
 } // namespace
 
 // ---- CGridComboBox ---------------------------------------------------------------------------------------
@@ -34,12 +38,9 @@ BOOL CGridComboBox::Create(const CRect& rect, DWORD dwExtraStyle) {
                                CBS_AUTOHSCROLL,
                            r, m_pOwner, combo_id))
         return FALSE;
-    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(*vqGetDefaultDialogFont())), 0);
-    const struct {
-        DWORD state;
-    } entries[] = {{CExtTabCtrl::STATE_SHOWN}, {CExtTabCtrl::STATE_AUTO}, {CExtTabCtrl::STATE_HIDDEN}};
-    for (const auto& e : entries)
-        SetItemData(AddString(CAutoHideListBox::StateText(e.state)), e.state);
+    SendMessage(WM_SETFONT, m_pOwner->SendMessage(WM_GETFONT, 0, 0), 0);
+    for (const DWORD state : {CExtTabCtrl::STATE_SHOWN, CExtTabCtrl::STATE_AUTO, CExtTabCtrl::STATE_HIDDEN})
+        SetItemData(AddString(m_pOwner->StateText(state)), state);
     return TRUE;
 }
 
@@ -51,7 +52,7 @@ void CGridComboBox::Commit() {
     if (sel >= 0)
         m_pOwner->SetRowState(m_nRow, static_cast<DWORD>(GetItemData(sel)));
     m_pOwner->SetFocus();
-    m_pOwner->PostMessage(CAutoHideListBox::WM_END_COMBO, 0, 0);
+    PostMessage(WM_END_COMBO, 0, 0);
 }
 
 void CGridComboBox::Cancel() {
@@ -59,7 +60,7 @@ void CGridComboBox::Cancel() {
         return;
     m_bDone = TRUE;
     m_pOwner->SetFocus();
-    m_pOwner->PostMessage(CAutoHideListBox::WM_END_COMBO, 0, 0);
+    PostMessage(WM_END_COMBO, 0, 0);
 }
 
 BOOL CGridComboBox::PreTranslateMessage(MSG* pMsg) {
@@ -78,146 +79,121 @@ BOOL CGridComboBox::PreTranslateMessage(MSG* pMsg) {
     return CComboBox::PreTranslateMessage(pMsg);
 }
 
+LRESULT CGridComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_END_COMBO) {
+        DestroyWindow();
+        return 0;
+    }
+    return CComboBox::WindowProc(message, wParam, lParam);
+}
+
+void CGridComboBox::PostNcDestroy() {
+    m_pOwner->ComboGone(this);
+    delete this;
+}
+
 // ---- CAutoHideListBox ------------------------------------------------------------------------------------
 
-CAutoHideListBox::CAutoHideListBox(CPageAutoHidePp* pOwner) : m_pOwner(pOwner) {}
+CAutoHideListBox::CAutoHideListBox(CPageAutoHidePp* pOwner)
+    : m_pOwner(pOwner), m_strVisible(resource_text(62842, "Always visible")),
+      m_strAuto(resource_text(62843, "Auto")), m_strHidden(resource_text(62844, "Always hidden")) {}
 
 CAutoHideListBox::~CAutoHideListBox() {
     if (m_pCombo != nullptr && m_pCombo->GetSafeHwnd() != nullptr)
-        m_pCombo->DestroyWindow();
+        m_pCombo->DestroyWindow(); // deletes it
 }
 
-BOOL CAutoHideListBox::Create(CWnd* pParent, const CRect& rect, UINT nID) {
-    LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
-                                      reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_WINDOW + 1)));
-    return CreateEx(WS_EX_CLIENTEDGE, cls, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN,
-                    rect.left, rect.top, rect.Width(), rect.Height(), pParent->GetSafeHwnd(),
-                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
-}
-
-const char* CAutoHideListBox::StateText(DWORD dwState) {
+const CString& CAutoHideListBox::StateText(DWORD dwState) const {
     if ((dwState & CExtTabCtrl::STATE_AUTO) != 0)
-        return "Auto";
-    return (dwState & CExtTabCtrl::STATE_SHOWN) != 0 ? "Always visible" : "Always hidden";
-}
-
-void CAutoHideListBox::SetRecords(std::vector<Page_visibility_record>* pRecords, int nSelect) {
-    m_pRecords = pRecords;
-    const int count = pRecords != nullptr ? static_cast<int>(pRecords->size()) : 0;
-    m_nSel = nSelect >= 0 && nSelect < count ? nSelect : (count > 0 ? 0 : -1);
-    m_nTop = 0;
-    if (m_hWnd != nullptr)
-        Invalidate();
+        return m_strAuto;
+    return (dwState & CExtTabCtrl::STATE_SHOWN) != 0 ? m_strVisible : m_strHidden;
 }
 
 void CAutoHideListBox::SetRowState(int nRow, DWORD dwState) {
-    if (m_pRecords == nullptr || nRow < 0 || nRow >= static_cast<int>(m_pRecords->size()))
+    if (m_pRecords == nullptr || nRow < 0 || nRow >= GetCount())
         return;
-    (*m_pRecords)[static_cast<std::size_t>(nRow)].state = dwState;
+    const auto record = static_cast<std::size_t>(GetItemData(nRow));
+    if (record >= m_pRecords->size())
+        return;
+    (*m_pRecords)[record].state = dwState;
     if (m_hWnd != nullptr)
-        Invalidate();
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
 }
 
-void CAutoHideListBox::DrawItem(CDC* pDC, int nRow, const CRect& rcRow, BOOL bSelected) {
-    const Page_visibility_record& record = (*m_pRecords)[static_cast<std::size_t>(nRow)];
-    const COLORREF oldText = ::GetTextColor(pDC->GetSafeHdc());
-    const COLORREF oldBack = ::GetBkColor(pDC->GetSafeHdc());
-    if (bSelected) {
-        pDC->SetTextColor(::GetSysColor(COLOR_HIGHLIGHTTEXT));
-        pDC->SetBkColor(::GetSysColor(COLOR_HIGHLIGHT));
-        pDC->FillSolidRect(&rcRow, ::GetSysColor(COLOR_HIGHLIGHT));
+void CAutoHideListBox::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
+    lpMeasureItemStruct->itemHeight = ROW_HEIGHT;
+}
+
+int CAutoHideListBox::CompareItem(LPCOMPAREITEMSTRUCT) {
+    return 0;
+}
+
+void CAutoHideListBox::DrawItem(LPDRAWITEMSTRUCT dis) {
+    if (dis == nullptr || m_pRecords == nullptr || static_cast<int>(dis->itemID) < 0)
+        return;
+    const auto index = static_cast<std::size_t>(dis->itemData);
+    if (index >= m_pRecords->size())
+        return;
+    const Page_visibility_record& record = (*m_pRecords)[index];
+    CDC dc;
+    dc.Attach(dis->hDC);
+    const COLORREF oldText = ::GetTextColor(dis->hDC);
+    const COLORREF oldBack = ::GetBkColor(dis->hDC);
+    const CRect row(dis->rcItem);
+    if ((dis->itemState & ODS_SELECTED) != 0) {
+        dc.SetTextColor(::GetSysColor(COLOR_HIGHLIGHTTEXT));
+        dc.SetBkColor(::GetSysColor(COLOR_HIGHLIGHT));
+        dc.FillSolidRect(&row, ::GetSysColor(COLOR_HIGHLIGHT));
     } else {
-        pDC->FillSolidRect(&rcRow, oldBack);
+        dc.FillSolidRect(&row, oldBack);
     }
     if (record.icon != nullptr)
-        ::DrawIconEx(pDC->GetSafeHdc(), rcRow.left + 3, rcRow.top + (rcRow.Height() - 16) / 2, record.icon,
-                     16, 16, 0, nullptr, DI_NORMAL);
-    CRect name(rcRow.left + 24, rcRow.top, STATE_X, rcRow.bottom);
-    pDC->DrawText(record.name, &name, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    CRect state(STATE_X, rcRow.top, rcRow.right, rcRow.bottom);
-    pDC->DrawText(StateText(record.state), &state, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    pDC->SetTextColor(oldText);
-    pDC->SetBkColor(oldBack);
-}
-
-void CAutoHideListBox::OnPaint() {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, ::GetSysColor(COLOR_WINDOW));
-    dc.SetBkColor(::GetSysColor(COLOR_WINDOW));
-    dc.SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
-    CFont* old = dc.SelectObject(vqGetDefaultDialogFont());
-    const int count = m_pRecords != nullptr ? static_cast<int>(m_pRecords->size()) : 0;
-    for (int row = m_nTop; row < count; ++row) {
-        const int top = (row - m_nTop) * ROW_HEIGHT;
-        if (top >= client.bottom)
-            break;
-        DrawItem(&dc, row, CRect(client.left, top, client.right, top + ROW_HEIGHT), row == m_nSel);
-    }
-    dc.SelectObject(old);
-}
-
-BOOL CAutoHideListBox::OnEraseBkgnd(CDC*) {
-    return TRUE;
+        ::DrawState(dc.GetSafeHdc(), nullptr, nullptr, reinterpret_cast<LPARAM>(record.icon), 0, row.left + 3,
+                    row.top + (row.Height() - 16) / 2, 16, 16, DST_ICON | DSS_NORMAL);
+    CRect name(row.left + 24, row.top, STATE_X, row.bottom);
+    dc.DrawText(record.name, &name, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    CRect state(STATE_X, row.top, row.right, row.bottom);
+    dc.DrawText(StateText(record.state), &state, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    dc.SetTextColor(oldText);
+    dc.SetBkColor(oldBack);
+    dc.Detach();
 }
 
 void CAutoHideListBox::OnLButtonDown(UINT, CPoint point) {
-    SetFocus();
-    const int count = m_pRecords != nullptr ? static_cast<int>(m_pRecords->size()) : 0;
-    const int row = m_nTop + point.y / ROW_HEIGHT;
-    if (point.y < 0 || row >= count)
-        return;
-    m_nSel = row;
-    Invalidate();
-    if (point.x >= STATE_X)
+    Default(); // the list box selects the row
+    if (GetCurSel() >= 0 && point.x >= STATE_X)
         OpenCombo();
 }
 
-void CAutoHideListBox::OnLButtonDblClk(UINT, CPoint point) {
-    const int count = m_pRecords != nullptr ? static_cast<int>(m_pRecords->size()) : 0;
-    const int row = m_nTop + point.y / ROW_HEIGHT;
-    if (row < 0 || row >= count)
-        return;
-    m_nSel = row;
-    // Visible, hidden, auto and round again; a row without a state starts at visible.
-    const DWORD low = (*m_pRecords)[static_cast<std::size_t>(row)].state & 0x3;
-    SetRowState(row, low != 0 ? low * 2 : CExtTabCtrl::STATE_SHOWN);
-}
-
 void CAutoHideListBox::OpenCombo() {
-    if (m_pRecords == nullptr || m_nSel < 0 || m_pCombo != nullptr)
+    const int sel = GetCurSel();
+    if (m_pRecords == nullptr || sel < 0 || m_pCombo != nullptr)
         return;
     CRect client;
     GetClientRect(&client);
-    const int top = (m_nSel - m_nTop) * ROW_HEIGHT;
-    m_pCombo = std::make_unique<CGridComboBox>(this, m_nSel);
-    if (!m_pCombo->Create(CRect(STATE_X, top, client.right, top + 20), 0)) {
-        m_pCombo.reset();
+    const int top = (sel - GetTopIndex()) * ROW_HEIGHT;
+    auto* combo = new CGridComboBox(this, sel);
+    if (!combo->Create(CRect(STATE_X, top, client.right, top + 20), 0)) {
+        delete combo;
         return;
     }
-    const DWORD state = (*m_pRecords)[static_cast<std::size_t>(m_nSel)].state;
+    m_pCombo = combo;
+    const auto record = static_cast<std::size_t>(GetItemData(sel));
+    const DWORD state = record < m_pRecords->size() ? (*m_pRecords)[record].state : 0;
     const DWORD shown = (state & CExtTabCtrl::STATE_SHOWN) != 0  ? CExtTabCtrl::STATE_SHOWN
                         : (state & CExtTabCtrl::STATE_AUTO) != 0 ? CExtTabCtrl::STATE_AUTO
                                                                  : CExtTabCtrl::STATE_HIDDEN;
-    for (int i = 0; i < m_pCombo->GetCount(); ++i)
-        if (m_pCombo->GetItemData(i) == shown)
-            m_pCombo->SetCurSel(i);
-    m_pCombo->SetFocus();
-    m_pCombo->ShowDropDown(TRUE);
+    for (int i = 0; i < combo->GetCount(); ++i)
+        if (combo->GetItemData(i) == shown)
+            combo->SetCurSel(i);
+    combo->SetFocus();
+    combo->SetCapture();
+    combo->ShowDropDown(TRUE);
 }
 
-void CAutoHideListBox::EndCombo() {
-    if (m_pCombo == nullptr)
-        return;
-    std::unique_ptr<CGridComboBox> combo = std::move(m_pCombo);
-    if (combo->GetSafeHwnd() != nullptr)
-        combo->DestroyWindow();
-}
-
-LRESULT CAutoHideListBox::OnEndCombo(WPARAM, LPARAM) {
-    EndCombo();
-    return 0;
+void CAutoHideListBox::ComboGone(CGridComboBox* pCombo) noexcept {
+    if (m_pCombo == pCombo)
+        m_pCombo = nullptr;
 }
 
 BOOL CAutoHideListBox::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -234,27 +210,35 @@ BOOL CAutoHideListBox::OnCommand(WPARAM wParam, LPARAM lParam) {
         }
         return TRUE;
     }
-    return CWnd::OnCommand(wParam, lParam);
+    return CListBox::OnCommand(wParam, lParam);
 }
 
 // ---- CPageAutoHidePp -------------------------------------------------------------------------------------
 
 CPageAutoHidePp::CPageAutoHidePp(CExtTabCtrl* pTabCtrl, CRureVevDoc* pDocument)
-    : CVQPage(IDD), m_pTabCtrl(pTabCtrl), m_pDocument(pDocument), m_list(this) {}
+    : CVQPage(IDD), m_pTabCtrl(pTabCtrl), m_pDocument(pDocument), m_list(this) {
+    // The page places its list itself.
+    EnableControlMan(FALSE);
+}
 
 CPageAutoHidePp::~CPageAutoHidePp() = default;
 
 BOOL CPageAutoHidePp::OnInitDialog() {
     CVQPage::OnInitDialog();
-    // The template marks the list's place; the list draws its rows itself.
+    // The template marks the list's place; the list box is made there, so that it measures its rows
+    // itself as it is made.
     CRect place(7, 24, 300, 150);
     if (CWnd* mark = GetDlgItem(IDC_LIST)) {
         mark->GetWindowRect(&place);
         ScreenToClient(&place);
         mark->DestroyWindow();
     }
-    m_list.Create(this, place, IDC_LIST);
+    m_list.Create(CAutoHideListBox::LIST_STYLE, place, this, IDC_LIST);
+    m_list.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(*vqGetDefaultDialogFont())),
+                       0);
     FillList(0);
+    int tab_stop = 100;
+    m_list.SetTabStops(1, &tab_stop);
     if (SToolbarStatistics* stats = m_pTabCtrl != nullptr ? m_pTabCtrl->GetStatistics() : nullptr)
         m_nPersonalize = stats->personalize;
     if (m_pDocument != nullptr)
@@ -275,7 +259,27 @@ void CPageAutoHidePp::FillList(int nSelect) {
     m_records.clear();
     if (m_pTabCtrl != nullptr)
         m_pTabCtrl->GetPageVisibilityRecords(m_records);
-    m_list.SetRecords(&m_records, nSelect);
+    m_list.SetRecords(&m_records);
+    if (m_list.GetSafeHwnd() == nullptr)
+        return;
+    m_list.ResetContent();
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        const Page_visibility_record& record = m_records[i];
+        const int row = m_list.AddString(record.name + ":   \t" + m_list.StateText(record.state));
+        m_list.SetItemData(row, i);
+    }
+    m_list.SetCurSel(nSelect);
+}
+
+void CPageAutoHidePp::CycleSelectedState() {
+    const int row = m_list.GetCurSel();
+    if (row < 0)
+        return;
+    const auto record = static_cast<std::size_t>(m_list.GetItemData(row));
+    if (record >= m_records.size())
+        return;
+    const DWORD low = m_records[record].state & 0x3;
+    m_list.SetRowState(row, low != 0 ? low * 2 : CExtTabCtrl::STATE_SHOWN);
 }
 
 void CPageAutoHidePp::RunAction(const std::string& text) {
@@ -324,6 +328,10 @@ void CPageAutoHidePp::OnOK() {
 }
 
 BOOL CPageAutoHidePp::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == IDC_LIST && HIWORD(wParam) == LBN_DBLCLK) {
+        CycleSelectedState();
+        return TRUE;
+    }
     if (HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {
         case IDC_OPTIONS:

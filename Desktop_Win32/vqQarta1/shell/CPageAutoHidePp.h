@@ -18,8 +18,11 @@ public:
 
     // The drop-down list over one row of the list: it ends on the first of Enter, the list closing, a
     // click elsewhere or the focus going away (the choice kept), or Escape (the row left as it was).
+    // Once ended it posts itself WM_END_COMBO, destroys its window on it and deletes itself with it.
     class CGridComboBox : public CComboBox {
     public:
+        static constexpr UINT WM_END_COMBO = 0x8011;
+
         CGridComboBox(CAutoHideListBox* pOwner, int nRow) : m_pOwner(pOwner), m_nRow(nRow) {}
         BOOL Create(const CRect& rect, DWORD dwExtraStyle);
         int GetRow() const noexcept { return m_nRow; }
@@ -28,49 +31,55 @@ public:
         BOOL IsDone() const noexcept { return m_bDone; }
         BOOL PreTranslateMessage(MSG* pMsg) override;
 
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+        void PostNcDestroy() override;
+
     private:
         CAutoHideListBox* m_pOwner;
         int m_nRow;
         BOOL m_bDone = FALSE;
     };
 
-    // Rows of a page's icon, name and state; 22 pixels each, the state from x = 200.
-    class CAutoHideListBox : public CWnd {
+    // An owner-drawn list box of fixed rows 22 pixels high: a page's icon, its name and, from x = 200,
+    // its state. A row's item data is the index of its page's record.
+    class CAutoHideListBox : public CListBox {
     public:
         static constexpr int ROW_HEIGHT = 22;
         static constexpr int STATE_X = 200;
-        // Posted to the list to put the drop-down list away once it has ended.
-        static constexpr UINT WM_END_COMBO = 0x8011;
+        static constexpr DWORD LIST_STYLE = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | WS_BORDER |
+                                            LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY |
+                                            LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT;
 
         explicit CAutoHideListBox(CPageAutoHidePp* pOwner);
         ~CAutoHideListBox() override;
-        BOOL Create(CWnd* pParent, const CRect& rect, UINT nID);
 
-        void SetRecords(std::vector<Page_visibility_record>* pRecords, int nSelect);
-        int GetCurSel() const noexcept { return m_nSel; }
-        int GetTopIndex() const noexcept { return m_nTop; }
+        void SetRecords(std::vector<Page_visibility_record>* pRecords) noexcept { m_pRecords = pRecords; }
+        // The record of the row takes the state and the list is drawn again.
         void SetRowState(int nRow, DWORD dwState);
-        // The text of a state, as a row shows it.
-        static const char* StateText(DWORD dwState);
-        CGridComboBox* GetCombo() const noexcept { return m_pCombo.get(); }
+        // The text of a state as a row shows it: "Auto" when 0x4 is set, else "Always visible" for 0x1,
+        // else "Always hidden".
+        const CString& StateText(DWORD dwState) const;
+        CGridComboBox* GetCombo() const noexcept { return m_pCombo; }
         // The drop-down list over the selected row.
         void OpenCombo();
-        void EndCombo();
+        // Told by the drop-down list as it goes.
+        void ComboGone(CGridComboBox* pCombo) noexcept;
+
+        void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
+        int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct) override;
+        void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
     protected:
-        void DrawItem(CDC* pDC, int nRow, const CRect& rcRow, BOOL bSelected);
-        afx_msg void OnPaint();
-        afx_msg BOOL OnEraseBkgnd(CDC* pDC);
         afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-        afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
-        afx_msg LRESULT OnEndCombo(WPARAM wParam, LPARAM lParam);
         BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
         CPageAutoHidePp* m_pOwner;
         std::vector<Page_visibility_record>* m_pRecords = nullptr;
-        int m_nSel = -1;
-        int m_nTop = 0;
-        std::unique_ptr<CGridComboBox> m_pCombo;
+        CString m_strVisible;
+        CString m_strAuto;
+        CString m_strHidden;
+        CGridComboBox* m_pCombo = nullptr; // deletes itself
 
         DECLARE_MESSAGE_MAP()
     };
@@ -94,6 +103,9 @@ public:
 
     // The list again from the tab control, the row at nSelect chosen.
     void FillList(int nSelect);
+    // The selected row's state goes round: visible, hidden, auto (a row without a state starts at
+    // visible).
+    void CycleSelectedState();
     // The options dialog over the tab control's statistics, which take its values after OK.
     void OnOptions();
     void OnResetToDefault();

@@ -17,6 +17,7 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -48,9 +49,6 @@ std::vector<std::unique_ptr<char[]>>& test_memory_blocks() {
     static std::vector<std::unique_ptr<char[]>> blocks;
     return blocks;
 }
-
-h_ptr focused_page_server;
-h_ptr focus_target;
 
 // The activator focuses no object.
 void focus_nothing(vqdoc::uiFocus_activator& activator) {
@@ -367,16 +365,16 @@ void CRureVevView::RebuildExplorer(BOOL bFlag) {
 }
 
 h_target* CRureVevView::GetFocusedPageServer() {
-    return focused_page_server.get();
+    return vqdoc::focus_activator.page_server_word();
 }
 
 h_target* CRureVevView::GetFocusTarget() {
-    return focus_target.get();
+    return vqdoc::focus_activator.target_word();
 }
 
 void CRureVevView::ResetFocusWords() {
-    focused_page_server = nullptr;
-    focus_target = nullptr;
+    vqdoc::focus_activator.set_page_server_word(nullptr);
+    vqdoc::focus_activator.set_target_word(nullptr);
 }
 
 void CRureVevView::UpdateTopmostState() {
@@ -394,9 +392,9 @@ void CRureVevView::UpdateTopmostState() {
             return;
         page->Activate();
         h_target* object = page->GetSinglePageServer();
-        if (object != focused_page_server.get()) {
-            focused_page_server = object;
-            activator.request_activation(object);
+        if (object != activator.page_server_word()) {
+            activator.focus_after_delay(object);
+            activator.set_page_server_word(object);
         }
         set_focus_target(activator, object);
         focus_nothing(activator);
@@ -404,26 +402,32 @@ void CRureVevView::UpdateTopmostState() {
     }
     if (page != nullptr)
         page->Deactivate();
-    if (focused_page_server.get() != nullptr) {
-        focused_page_server = nullptr;
-        activator.request_activation(nullptr);
+    // The words go only while they are this frame's: the frame coming to the top may have learnt it
+    // first, in its own activation, and keeps what it set.
+    h_target* own = page != nullptr ? page->GetSinglePageServer() : nullptr;
+    if (own != nullptr && activator.page_server_word() == own) {
+        activator.focus_after_delay(nullptr);
+        activator.set_page_server_word(nullptr);
     }
-    set_focus_target(activator, nullptr);
+    if (own != nullptr && activator.target_word() == own)
+        set_focus_target(activator, nullptr);
     focus_nothing(activator);
 }
 
 void CRureVevView::set_focus_target(vqdoc::uiFocus_activator& activator, h_target* object) {
-    if (object == focus_target.get())
+    if (object == activator.target_word())
         return;
-    activator.request_activation(object);
-    focus_target = object;
+    activator.focus_after_delay(object);
+    activator.set_target_word(object);
     auto* face = dynamic_cast<CFitFace*>(object);
     long item_handle = 0;
     if (face != nullptr && face->GetLongData(item_handle, data_target_item) != 0) {
         // The object answers with a checked handle of its item, never with an address.
         if (qItem* item = qItem::from_handle(static_cast<kernel::handle_t>(item_handle)))
-            if (kernel::script::Value* target = Qarta_vm_access().get_variable_ptr("Target"))
-                *target = kernel::script::Value::from_object(kernel::binding::item_object(item));
+            // Set on the thread's machine for good, not for the length of a command.
+            if (kernel::script::Value* target =
+                    kernel::script::Script_machine::current().global_slot("Target"))
+                *target = kernel::script::Value::from_object(kernel::binding::item_object(item).get());
     }
 }
 
@@ -475,7 +479,23 @@ int CRureVevView::GetRootPath(Script_method_call& call) {
             text += explorer->GetRootPath()[i];
         }
     }
-    call.result.SetString(vq_string(text.c_str()));
+    // A result that holds a number, a date, a memory block or a time span takes the text in its type; one
+    // of another type of its own raises the type error; any other takes the text.
+    const variant path{vq_string(text.c_str())};
+    switch (call.result.GetType()) {
+    case variant::vt_number:
+    case variant::vt_date:
+    case variant::vt_memory:
+    case variant::vt_span:
+        call.result.AssignKeepType(path);
+        break;
+    case variant::vt_long:
+    case variant::vt_bool:
+        call.result._Throw(50);
+    default:
+        call.result.SetString(path.GetString());
+        break;
+    }
     call.result_kind = Script_method_call::kind_result;
     return Script_method_call::ran;
 }

@@ -77,7 +77,7 @@ void CVQView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeact
         if (app != nullptr) {
             CFitClient& app_client = app->GetAppClient();
             if (doc != nullptr) {
-                // Link 1 of the document is the application's client, when that client can serve.
+                // Link 1 of the document is the application's client.
                 if (auto* app_server = dynamic_cast<CFitServer*>(&app_client))
                     doc->link(app_server, 0, 1);
                 doc->link(this, 0, 2);

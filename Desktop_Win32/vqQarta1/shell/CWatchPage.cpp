@@ -4,15 +4,13 @@
 #include "script_ide/CDebuggerWnd.h"
 #include "vqkernel/script_interpreter.h"
 
-IMPLEMENT_DYNAMIC(CWatchPage, CVQPage)
-
-BEGIN_MESSAGE_MAP(CWatchPage, CVQPage)
-ON_WM_SIZE()
-END_MESSAGE_MAP()
+IMPLEMENT_DYNAMIC(CWatchPage, CVQPropertyPage)
 
 CWatchPage::CWatchPage(const std::string& variable, CVQSuperDoc* context, int /*unused*/)
-    : CVQPage(IDD), m_context(context), m_grid(nullptr, context) {
+    : CVQPropertyPage(IDD), m_context(context), m_grid(nullptr, context) {
     SetPageIdentifier(MakePageIdentifier(0, page_id));
+    // The grid follows the page's size in both directions.
+    SetDynCtrl(IDC_GRID, 0, 100, 0, 100, TRUE);
     if (variable.empty())
         return;
     {
@@ -33,25 +31,13 @@ CWatchPage::~CWatchPage() {
 }
 
 BOOL CWatchPage::OnInitDialog() {
-    CVQPage::OnInitDialog();
+    CVQPropertyPage::OnInitDialog();
     CSpreadsheetGrid::register_class();
     constexpr DWORD style =
         WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | 0x1000;
     static_assert(style == 0x52311000);
-    if (m_grid.Create(CSpreadsheetGrid::window_class, "watch", style, initial_grid_rect, this, IDC_GRID)) {
-        CRect client;
-        GetClientRect(&client);
-        if (!client.IsRectEmpty())
-            m_grid.MoveWindow(client);
-    }
+    m_grid.Create(CSpreadsheetGrid::window_class, "watch", style, initial_grid_rect, this, IDC_GRID);
     return FALSE;
-}
-
-void CWatchPage::OnSize(UINT nType, int cx, int cy) {
-    CVQPage::OnSize(nType, cx, cy);
-    // The grid follows the page's size in both directions.
-    if (m_grid.GetSafeHwnd() != nullptr && cx > 0 && cy > 0)
-        m_grid.MoveWindow(0, 0, cx, cy);
 }
 
 void install_watch_pages() {

@@ -3,19 +3,19 @@
 #pragma once
 
 #include "sheet_grids/CSpreadsheetGrid.h"
-#include "vqframe/CVQPage.h"
+#include "vqframe/CVQPropertyPage.h"
 
 #include <string>
 
 class CVQSuperDoc;
 
-class CWatchPage : public CVQPage {
+class CWatchPage : public CVQPropertyPage {
     DECLARE_DYNAMIC(CWatchPage)
 public:
     enum : UINT { IDD = 268, IDC_GRID = 1302 };
     // The page's identifier within its sheet.
     static constexpr std::int32_t page_id = -25;
-    // Where the grid window starts before the page gives it its own size.
+    // Where the grid window starts; from there it follows the page's size.
     static constexpr RECT initial_grid_rect{0, 0, 200, 300};
     // How the watched global is looked up: created as an empty item when missing.
     static constexpr unsigned watch_access = 0x130000;
@@ -32,13 +32,9 @@ public:
     bool IsBound() const noexcept { return m_bound; }
 
 protected:
-    afx_msg void OnSize(UINT nType, int cx, int cy);
-
     CVQSuperDoc* m_context;
     CSpreadsheetGrid m_grid;
     bool m_bound = false;
-
-    DECLARE_MESSAGE_MAP()
 };
 
 // The debugger windows made from now on show their watches on such pages.

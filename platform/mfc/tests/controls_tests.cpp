@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace testapp {
 namespace {
 
@@ -18,6 +21,19 @@ protected:
 BEGIN_MESSAGE_MAP(CReflectEdit, CEdit)
 ON_CONTROL_REFLECT(EN_CHANGE, OnChange)
 END_MESSAGE_MAP()
+
+// An owner-drawn list box that keeps what its parent handed it.
+class CDrawnList : public CListBox {
+public:
+    void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 22; }
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(static_cast<int>(dis->itemData)); }
+    int CompareItem(LPCOMPAREITEMSTRUCT cis) override {
+        ++compared;
+        return cis->itemData1 < cis->itemData2 ? -1 : cis->itemData1 > cis->itemData2 ? 1 : 0;
+    }
+    std::vector<int> drawn;
+    int compared = 0;
+};
 
 class ControlsTest : public AppTest {
 protected:
@@ -82,6 +98,25 @@ TEST_F(ControlsTest, ButtonsEditsAndProgressAnswerTheirState) {
     EXPECT_EQ(progress.GetPos(), 8);
     progress.SetPos(20);
     EXPECT_EQ(progress.GetPos(), 10); // kept within the range
+}
+
+TEST_F(ControlsTest, AnOwnerDrawnListMeasuresSortsAndDrawsItsOwnItems) {
+    m_parent.ShowWindow(SW_SHOW);
+    CDrawnList list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_SORT, CRect(0, 0, 200, 150),
+                            &m_parent, 12));
+    EXPECT_EQ(list.GetItemHeight(0), 22) << "measured by the object";
+    // A list without strings keeps what it is given as the item's value.
+    for (const int data : {30, 10, 20})
+        list.AddString(
+            reinterpret_cast<LPCTSTR>(static_cast<INT_PTR>(data))); // NOLINT(performance-no-int-to-ptr)
+    EXPECT_GT(list.compared, 0) << "the sorted list asks the object for the order";
+    EXPECT_EQ(list.GetItemData(0), 10u);
+    EXPECT_EQ(list.GetItemData(2), 30u);
+    list.drawn.clear();
+    list.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    std::sort(list.drawn.begin(), list.drawn.end());
+    EXPECT_EQ(list.drawn, (std::vector<int>{10, 20, 30})) << "every row drawn by the object";
 }
 
 } // namespace

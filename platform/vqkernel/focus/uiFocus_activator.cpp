@@ -233,6 +233,8 @@ void uiFocus_activator::cancel_activation() {
 
 void uiFocus_activator::reset() {
     m_focused.release();
+    m_pageServer.release();
+    m_target.release();
     m_lastRequested.release();
     m_lastActivated.release();
     clear_focus_item();
@@ -246,8 +248,12 @@ void uiFocus_activator::reset() {
 }
 
 void uiFocus_activator::request_activation(h_target* object) {
-    m_focused = object;
     m_lastRequested = object;
+    focus_after_delay(object);
+}
+
+void uiFocus_activator::focus_after_delay(h_target* object) {
+    m_focused = object;
     arm(now() + activation_delay_ms);
     m_bKeepSelection = false;
 }

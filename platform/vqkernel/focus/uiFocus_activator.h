@@ -157,6 +157,9 @@ public:
     // The go-to of the document: the object becomes the focused one, due after the delay, and the
     // selection is not kept.
     void request_activation(h_target* object);
+    // The object becomes the focused one, its activation due after the delay, and the selection is not
+    // kept (what a go-to does, without being one).
+    void focus_after_delay(h_target* object);
     // Activates the focused object once its delay has passed (at once with bit 0 of force); true when
     // the listeners were told.
     bool activate_pending(unsigned force);
@@ -180,6 +183,14 @@ public:
     bool is_activated() const noexcept { return m_bActivated; }
     void set_activated(bool on) noexcept { m_bActivated = on; }
 
+    // The two words the shell keeps here for a project window's pages: the single page server of the
+    // page of the window on top, last made the focused object, and the object last made the scripts'
+    // "Target". Both are forgotten when a project closes.
+    h_target* page_server_word() const noexcept { return m_pageServer.get(); }
+    void set_page_server_word(h_target* object) { m_pageServer = object; }
+    h_target* target_word() const noexcept { return m_target.get(); }
+    void set_target_word(h_target* object) { m_target = object; }
+
     // The clock the delays are measured with; null restores the system tick count.
     void set_tick_source(Tick_source source) noexcept;
 
@@ -197,6 +208,8 @@ private:
     bool m_bKeepSelection = false;
     bool m_bActivated = false;
     std::uint8_t m_nFocusKind = 0;
+    h_ptr m_pageServer;
+    h_ptr m_target;
     h_ptr m_lastRequested;
     Focus_record m_record;
     iSelection_set* m_pSelection = nullptr;

@@ -11,6 +11,7 @@
 #include "desktop/Desktops.h"
 #include "document/CRureVevDoc.h"
 #include "document/database_commands.h"
+#include "document/uiFocus_activator.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "script_ide/Ascii_editor.h"
@@ -29,6 +30,7 @@
 #include "shell/instance_requests.h"
 #include "shell/message_boxes.h"
 #include "shell/product_texts.h"
+#include "vqframe/CDockingInfo.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQBar.h"
 
@@ -1312,7 +1314,7 @@ TEST_F(Main_frame, SheetLayoutRecordsRoundTrip) {
     Bar_layout_record hidden = first[0];
     hidden.toolbar_options = 0;
     CEntityPropertySheet* d = make_sheet(42, 60031);
-    d->ApplyLayoutRecord(hidden, 1);
+    d->ApplyLayoutRecord(hidden, nullptr, 1);
     EXPECT_FALSE(d->IsVisible());
     SetUIMode(saved_mode);
 }
@@ -1473,6 +1475,91 @@ TEST_F(Entity_sheets, ASheetSavedInARowOfItsOwnComesBackInThatRow) {
         EXPECT_TRUE(win32::save_window_png(m_hwnd, (dir + "/restored_sheet_row.png").c_str()));
     }
     m_frame->SetActiveDocument(m_doc, false);
+}
+
+// A docked bar whose record names its dock bar, row and place joins the docking information of the
+// pass; one with none of them recorded docks at once; any other stays where it is.
+TEST_F(Entity_sheets, ADockedRecordJoinsTheDockingInformationOnlyWithItsWholePlace) {
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode & ~2);
+    struct Case {
+        const char* name;
+        int dock_bar, row, position;
+        bool joins, docked;
+    };
+    const int left = AFX_IDW_DOCKBAR_LEFT;
+    const Case cases[] = {
+        {"whole place", left, 0, 0, true, false},
+        {"no place at all", -1, -1, -1, false, true},
+        {"a row missing", left, -1, 0, false, false},
+    };
+    UINT bar_id = 60141;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bar_layout_record record = Bar_layout_record::made_here();
+        record.id = 1500 + bar_id;
+        record.key = static_cast<long>(bar_id);
+        record.docking_state = CBRS_ALIGN_LEFT;
+        record.docking_style = CBRS_ALIGN_ANY;
+        record.docked_sizes[2] = 180;
+        record.docked_sizes[3] = 300;
+        record.dock_placement[0] = c.position;
+        record.dock_placement[1] = c.dock_bar;
+        record.dock_placement[2] = c.row;
+        m_doc->GetBarLayoutRecords().push_back(record);
+        auto* sheet = new CEntityPropertySheet(m_doc, record.id);
+        ASSERT_TRUE(sheet->Create(m_frame, "", bar_id++, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+        sheet->EnableDocking(CBRS_ALIGN_ANY);
+        m_frame->AddUserBar(sheet);
+        CDockingInfo docking;
+        sheet->ApplyLayoutRecord(record, &docking);
+        EXPECT_EQ(docking.GetEntries().size(), c.joins ? 1u : 0u);
+        EXPECT_EQ(sheet->m_pDockBar != nullptr, c.docked);
+        docking.DockBars(m_frame);
+        EXPECT_EQ(sheet->m_pDockBar != nullptr, c.joins || c.docked);
+    }
+    SetUIMode(saved_mode);
+}
+
+// Bars brought back together take their rows and places as recorded.
+TEST_F(Entity_sheets, BarsOfOneRowComeBackSideBySideInTheirRecordedOrder) {
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode & ~2);
+    std::vector<CEntityPropertySheet*> sheets;
+    for (UINT i = 0; i < 3; ++i) {
+        auto* sheet = new CEntityPropertySheet(m_doc, 1600 + i);
+        ASSERT_TRUE(sheet->Create(m_frame, "", 60151 + i, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+        sheet->EnableDocking(CBRS_ALIGN_ANY);
+        m_frame->AddUserBar(sheet);
+        sheets.push_back(sheet);
+    }
+    // Recorded in the order third, first, second; the first two share a row.
+    const struct { int row, position; } places[] = {{0, 1}, {0, 0}, {1, 0}};
+    CDockingInfo docking;
+    for (std::size_t i : {2u, 0u, 1u}) {
+        Bar_layout_record record = Bar_layout_record::made_here();
+        record.id = 1600 + i;
+        record.key = static_cast<long>(70 + i);
+        record.docking_state = CBRS_ALIGN_TOP;
+        record.docking_style = CBRS_ALIGN_ANY;
+        record.docked_sizes[0] = 200;
+        record.docked_sizes[1] = 60;
+        record.dock_placement[0] = places[i].position;
+        record.dock_placement[1] = AFX_IDW_DOCKBAR_TOP;
+        record.dock_placement[2] = places[i].row;
+        m_doc->GetBarLayoutRecords().push_back(record);
+        sheets[i]->ApplyLayoutRecord(record, &docking);
+    }
+    docking.DockBars(m_frame);
+    auto* dock = DYNAMIC_DOWNCAST(CVQDockBar, m_frame->GetControlBar(AFX_IDW_DOCKBAR_TOP));
+    ASSERT_NE(dock, nullptr);
+    int row[3] = {-1, -1, -1}, position[3] = {-1, -1, -1};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(dock->GetBarPos(sheets[static_cast<std::size_t>(i)], row[i], position[i])) << i;
+    EXPECT_EQ(row[0], row[1]) << "the first two share their row";
+    EXPECT_LT(position[1], position[0]) << "the second recorded first in the row";
+    EXPECT_GT(row[2], row[0]) << "the third in the next row";
+    SetUIMode(saved_mode);
 }
 
 // Asked for their pages again, the sheet bars keep their tabs and the page each showed.
@@ -1977,6 +2064,76 @@ TEST_F(Entity_sheets, SetUpOffersTheBarPageAndReappliesTheRecord) {
     EXPECT_EQ(tabs_of(sheet), (std::vector<std::uint64_t>{m_general, m_resources}));
 }
 
+// The run-time pages of the program over one page template.
+class Template_page_maker : public CPageCreator {
+public:
+    Template_page_maker(CVQSuperDoc* document, std::int32_t dialog)
+        : m_document(document), m_dialog(dialog) {}
+    CVQPage* CreatePage(std::uint64_t, CString& caption) override {
+        caption = "Generale";
+        CPageTemplate page;
+        page.name = "Generale";
+        page.dialog_id = m_dialog;
+        return new CEntitySheetPage(page, nullptr, m_document);
+    }
+
+private:
+    CVQSuperDoc* m_document;
+    std::int32_t m_dialog;
+};
+
+TEST_F(Entity_sheets, ThePageDefinitionCommandExploresThePageTypeOfTheActivePage) {
+    // The page types of a repository of its own, gone with it at the end.
+    constexpr int origin = 13;
+    qEngine_resources& engine = qEngine_resources::instance();
+    ASSERT_EQ(engine.get_qtype("PageType"), nullptr);
+    struct Unload {
+        ~Unload() { qEngine_resources::instance().unload(origin); }
+    } unload;
+    qType* type = engine.create_type(0x40480004, "PageType", origin);
+    ASSERT_NE(type, nullptr);
+    type->add_property("Name", variant::vt_string);
+    type->add_property("Id", variant::vt_long);
+    qItem* page_type = engine.create_item(nullptr, type, 0, origin);
+    page_type->raw_set(type->get_property_no("Id"), variant(static_cast<long>(100321)));
+    CEntityPropertySheet* sheet = make_sheet(1720, 18, {m_general}, 60181);
+    Template_page_maker maker(m_doc, 100321);
+    sheet->GetTabCtrl()->SetPageCreator(&maker);
+    sheet->ReloadPagesFromRecord();
+    EXPECT_NE(dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage()), nullptr);
+    sheet->SendMessage(WM_COMMAND, CVQPropertySheet::ID_PAGE_DEFINITION, 0);
+    EXPECT_EQ(kernel::focus::item_of(vqdoc::focus_activator.last_requested()), page_type);
+    sheet->GetTabCtrl()->SetPageCreator(&m_maker);
+}
+
+TEST_F(Entity_sheets, ASheetMadeForPanelsStartsClear) {
+    const int saved_mode = GetUIMode();
+    for (const bool panels : {true, false}) {
+        SetUIMode(panels ? saved_mode | 2 : saved_mode & ~2);
+        CEntityPropertySheet sheet(m_doc, 1700);
+        EXPECT_EQ(sheet.HasLayeredLook(), panels) << panels;
+        EXPECT_EQ(sheet.GetAlpha(), panels ? 0.0F : 255.0F) << panels;
+    }
+    SetUIMode(saved_mode);
+}
+
+// A project closing while the program goes on: nothing of it keeps the focus or shows in the sheets.
+TEST_F(Entity_sheets, AProjectCloseClearsTheTargetAndPutsTheSheetsAway) {
+    const int saved_mode = GetUIMode();
+    SetUIMode(saved_mode | 2);
+    CEntityPropertySheet* sheet = make_sheet(1710, 17, {m_general}, 60171);
+    m_frame->PanelDock(sheet, CBRS_ALIGN_LEFT, 1);
+    ASSERT_TRUE(sheet->IsVisible());
+    CFitServer target;
+    vqdoc::focus_activator.set_target_word(&target);
+    iSelection_set::instance().add(Selected_item());
+    m_frame->ResetForProjectClose(0x10000);
+    EXPECT_EQ(vqdoc::focus_activator.target_word(), nullptr);
+    EXPECT_EQ(iSelection_set::instance().count(), 0u);
+    EXPECT_FALSE(sheet->IsVisible());
+    SetUIMode(saved_mode);
+}
+
 TEST_F(Entity_sheets, OnlyTheMainSheetOffersTheAutoHidePage) {
     struct Case {
         long key;
@@ -2163,6 +2320,16 @@ TEST_F(Auto_hide_page, ListsThePagesWithTheirStates) {
     EXPECT_EQ(state(1), DWORD(CExtTabCtrl::STATE_HIDDEN));
     EXPECT_EQ(state(0), DWORD(CExtTabCtrl::STATE_AUTO)) << "a page never chosen shows by use";
     EXPECT_EQ(m_page->GetList().GetCurSel(), 0);
+    EXPECT_FALSE(m_page->IsControlManEnable()) << "the page places its list itself";
+    // An owner-drawn list box that measures its rows itself; each row names its page's record.
+    CPageAutoHidePp::CAutoHideListBox& list = m_page->GetList();
+    EXPECT_EQ(list.GetItemHeight(0), 22);
+    EXPECT_NE(list.GetStyle() & LBS_OWNERDRAWFIXED, 0u);
+    ASSERT_EQ(list.GetCount(), 3);
+    CString text;
+    list.GetText(1, text);
+    EXPECT_EQ(text, "Risorse:   \tAlways hidden");
+    EXPECT_EQ(list.GetItemData(2), DWORD_PTR(2));
     if (const std::string dir = shot_folder(); !dir.empty()) {
         m_page->ShowWindow(SW_SHOW);
         m_page->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -2179,6 +2346,7 @@ TEST_F(Auto_hide_page, DoubleClickCyclesTheState) {
     const Case cases[] = {{0, 1}, {1, 2}, {2, 4}, {4, 1}, {5, 2}};
     for (const Case& c : cases) {
         m_page->GetList().SetRowState(2, c.from);
+        click(20, 2);
         click(20, 2, WM_LBUTTONDBLCLK);
         EXPECT_EQ(state(2), c.to) << c.from;
     }

@@ -3,12 +3,15 @@
 // the keys reaching the activities sheet the view builds after its window opened.
 #include "frame_test_support.h"
 
+#include "document/uiFocus_activator.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_file.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "shell/class_library.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
 
 #include <filesystem>
 #include <string>
@@ -68,6 +71,11 @@ TEST_F(Project_view, RootPathGoesInAndComesOutBehindTheWebPrefix) {
     EXPECT_EQ(set.kind, 0); // no result kind written
     EXPECT_EQ(frame->GetExplorer()->GetRootPath(), (std::vector<std::string>{"Cantiere", "Lotto 2"}));
     EXPECT_STREQ(call(view, "GetRootPath").result.GetString().c_str(), "http:\\\\Cantiere\\Lotto 2");
+    // A result that holds a number keeps its type: the path is no number.
+    variant number(static_cast<long>(7));
+    std::vector<variant> none;
+    Script_method_call typed{number, none};
+    EXPECT_ANY_THROW(view.GetRootPath(typed));
 
     // What GetRootPath gives back sets the same root again; a number is no path and clears it.
     call(view, "SetRootPath", {variant("http:\\\\Cantiere\\Lotto 2")});
@@ -198,6 +206,73 @@ TEST_F(Project_view, TheFrameOnTopActivatesItsPageAndTakesTheTarget) {
     page_b.Deactivate();
     view_b->UpdateTopmostState();
     EXPECT_FALSE(page_b.IsActive());
+}
+
+// A page server that stands for a kernel item, as a page's server answers the focus.
+class Item_server : public CFitServer {
+public:
+    explicit Item_server(qItem* item) : m_item(item) {}
+    int GetLongData(long& out, long id) override {
+        if (id != 200790)
+            return CFitServer::GetLongData(out, id);
+        out = static_cast<long>(m_item->get_handle());
+        return 1;
+    }
+
+private:
+    qItem* m_item;
+};
+
+using Project_view_focus = Explored_window_test;
+
+TEST_F(Project_view_focus, ThePageServerOfTheFrameOnTopBecomesTheScriptsTarget) {
+    qItem* item = new_item();
+    Item_server server(item);
+    CRureVevChildFrame* a = open_window();
+    CRureVevChildFrame* b = open_window();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->GetExplorer()->AddPage("Generale").SetSinglePageServer(&server);
+    b->GetExplorer()->AddPage("Generale");
+    CRureVevView* view_a = a->FindRureVevView();
+    CRureVevView* view_b = b->FindRureVevView();
+    Qarta_vm_commander vm;
+    vm.set_value("Target", kernel::script::Value());
+    h_target* requested = vqdoc::focus_activator.last_requested();
+
+    // As activation tells them: the view that leaves the top first, then the one that comes to it.
+    auto bring_to_top = [&](CRureVevChildFrame* frame) {
+        m_main->MDIActivate(frame);
+        (frame == a ? view_b : view_a)->UpdateTopmostState();
+        (frame == a ? view_a : view_b)->UpdateTopmostState();
+    };
+    bring_to_top(b);
+    bring_to_top(a);
+    ASSERT_TRUE(view_a->IsFrameOnTop());
+    const kernel::script::Value* target = vm.get_variable_ptr("Target");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(kernel::binding::object_item(target->object()), item);
+    EXPECT_EQ(vqdoc::focus_activator.page_server_word(), &server);
+    EXPECT_EQ(vqdoc::focus_activator.target_word(), &server);
+    EXPECT_EQ(vqdoc::focus_activator.last_requested(), requested) << "bringing a frame up is no go-to";
+    EXPECT_FALSE(vqdoc::focus_activator.keep_selection());
+
+    // The frame coming to the top may learn it before the one leaving does: the words stay its own.
+    m_main->MDIActivate(b);
+    view_b->UpdateTopmostState();
+    view_a->UpdateTopmostState();
+    EXPECT_EQ(vqdoc::focus_activator.target_word(), nullptr) << "b's page has no server";
+    m_main->MDIActivate(a);
+    view_a->UpdateTopmostState();
+    view_b->UpdateTopmostState();
+    EXPECT_EQ(vqdoc::focus_activator.page_server_word(), &server);
+    EXPECT_EQ(vqdoc::focus_activator.target_word(), &server);
+
+    // The project closes: the activator forgets both words.
+    vqdoc::focus_activator.reset();
+    EXPECT_EQ(vqdoc::focus_activator.page_server_word(), nullptr);
+    EXPECT_EQ(vqdoc::focus_activator.target_word(), nullptr);
+    vm.set_value("Target", kernel::script::Value());
 }
 
 TEST_F(Project_view, TheExplorerOfAWindowIsFoundThroughItsFrame) {

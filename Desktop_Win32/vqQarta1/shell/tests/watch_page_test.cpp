@@ -1,4 +1,4 @@
-// The debugger's watch page: a spreadsheet grid bound to one script variable that fills the page.
+// The debugger's watch page: a spreadsheet grid bound to one script variable that follows the page.
 #include "services_test_support.h"
 
 #include "shell/CWatchPage.h"
@@ -52,12 +52,13 @@ protected:
     Ref<iSpreadsheet> sheet;
 };
 
-TEST_F(Watch_page, TheGridShowsTheNamedVariableAndFillsThePage) {
+TEST_F(Watch_page, TheGridShowsTheNamedVariableAndFollowsThePage) {
     Qarta_vm_commander().set_value(name, Value::from_object(sheet.get()));
     CWatchPage page(name, nullptr, 0);
     EXPECT_TRUE(page.IsBound());
     EXPECT_EQ(page.GetVariable(), name);
     EXPECT_EQ(page.GetPageIdentifier(), 0xFFFFFFE7ull) << "context 0, page -25";
+    EXPECT_NE(dynamic_cast<CFitServer*>(&page), nullptr) << "a page of the binding layer";
     EXPECT_EQ(page.GetGrid().GetSpreadsheet(), sheet.get()) << "bound before the window exists";
 
     ASSERT_TRUE(page.CreateAsChild(CWnd::FromHandle(host)));
@@ -68,14 +69,24 @@ TEST_F(Watch_page, TheGridShowsTheNamedVariableAndFillsThePage) {
     const LONG style = ::GetWindowLongA(grid, GWL_STYLE);
     EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN);
 
-    // The grid follows the page's size in both directions.
+    // The grid starts at its own place on the page as the template makes it ...
+    CRect start_client, grid_rect;
+    ::GetClientRect(page.GetSafeHwnd(), &start_client);
+    ::GetWindowRect(grid, &grid_rect);
+    page.ScreenToClient(&grid_rect);
+    EXPECT_EQ(grid_rect, CRect(CWatchPage::initial_grid_rect));
+    // ... and follows the page's size in both directions from there, its corner staying put.
+    ASSERT_EQ(page.GetDynCtrls().size(), 1u);
+    EXPECT_EQ(page.GetDynCtrls()[0].id, UINT(CWatchPage::IDC_GRID));
     for (const SIZE size : {SIZE{420, 260}, SIZE{150, 90}, SIZE{300, 400}}) {
         page.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-        RECT page_client{}, grid_rect{};
+        CRect page_client, now;
         ::GetClientRect(page.GetSafeHwnd(), &page_client);
-        ::GetWindowRect(grid, &grid_rect);
-        EXPECT_EQ(grid_rect.right - grid_rect.left, page_client.right) << size.cx;
-        EXPECT_EQ(grid_rect.bottom - grid_rect.top, page_client.bottom) << size.cy;
+        ::GetWindowRect(grid, &now);
+        page.ScreenToClient(&now);
+        EXPECT_EQ(now.TopLeft(), CPoint(0, 0)) << size.cx;
+        EXPECT_EQ(now.Width() - page_client.Width(), 200 - start_client.Width()) << size.cx;
+        EXPECT_EQ(now.Height() - page_client.Height(), 300 - start_client.Height()) << size.cy;
     }
     EXPECT_EQ(page.GetGrid().GetDisplayText(2, 3), "21");
 
