@@ -2552,9 +2552,10 @@ TEST_F(Entity_sheets, TwoPanelsOfAnEdgeShareItWhenTheBarsChangeAndKeepTheirShare
 }
 
 TEST_F(Entity_sheets, ASheetDeletedOnItsOwnTakesItsRecordTheFramesOwnDeletionsKeepThem) {
+    // The project is active first: activating it makes its sheets afresh from their records.
+    m_frame->SetActiveDocument(m_doc, true);
     make_sheet(851, 51, {m_general}, 60161);
     CEntityPropertySheet* gone = make_sheet(852, 52, {m_costs}, 60162);
-    m_frame->SetActiveDocument(m_doc, true);
     EXPECT_TRUE(m_frame->DeleteUserBar(gone, TRUE));
     EXPECT_EQ(record(852).id, 0u) << "the deleted sheet's record went with it";
     EXPECT_EQ(record(851).id, 851u);
