@@ -45,6 +45,8 @@ public:
                                           const vq_string& database_path) = 0;
     // The identity the application keeps for a document goes with the document.
     virtual void forget_document_identity(const CDocument* doc) = 0;
+    // The document is going: its modeless user dialogs close first, so that none outlives it.
+    virtual void close_document_dialogs(CRureVevDoc& /*doc*/) {}
     // The tool that places a new page from a template on a form.
     virtual std::unique_ptr<CTool> make_page_wizard_tool() = 0;
 
@@ -66,6 +68,9 @@ public:
     // Walks the main frame's bars in their order: every dynamic page of each entity property sheet
     // rebuilds its controls from its definition. Answers how many pages were rebuilt.
     virtual int rebuild_sheet_pages() = 0;
+    // A project closes while the application goes on: the main frame keeps only its active project
+    // window, clears its navigation by the flags and drops the project's desktops and menus.
+    virtual void reset_for_project_close(unsigned /*explore_flags*/) {}
     // The main frame lays its bars and windows out again.
     virtual void recalc_main_frame_layout() = 0;
     // The main frame's status-bar panes start again from their first set.

@@ -9,11 +9,15 @@
 #include "desktop/status_bar.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/CGraphicsManager.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/informer.h"
 #include "vqframe/CVQApp.h"
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqutil/xfile.h"
 
 #include <filesystem>
 
@@ -47,6 +51,9 @@ vq_string CRureVevDoc::GetExecutableDirectory() const {
 }
 
 vq_string CRureVevDoc::GetDefaultRepositoryPath() const {
+    // The frame application's folder, which the start-up fills from the settings and scripts may move.
+    if (CVQApp* app = CVQApp::GetVQApp(); app != nullptr && !app->GetDefaultRepositoryPath().IsEmpty())
+        return app->GetDefaultRepositoryPath();
     CAppStartupSettings* settings = StartupSettings();
     return settings != nullptr ? settings->GetDefaultRepositoryPath() : vq_string();
 }
@@ -189,4 +196,44 @@ CFitServer* CRureVevDoc::GetExplorerDataServer() const {
     Document_host* host = Document_host::get();
     CView* view = GetActiveProjectView();
     return host != nullptr && view != nullptr ? host->explorer_data_server(view) : nullptr;
+}
+
+CFitServer* CRureVevDoc::GetViewDataServer() const {
+    // A project view's first link is its frame, whose first link is what the frame shows.
+    auto* view = dynamic_cast<CFitServer*>(GetActiveProjectView());
+    CFitServer* frame = view != nullptr ? view->GetServer(0) : nullptr;
+    return frame != nullptr ? frame->GetServer(0) : nullptr;
+}
+
+qItem* CRureVevDoc::GetFocusedDocItemItem() const {
+    auto* docItem = dynamic_cast<Doc_item*>(vqdoc::focus_activator.focused_object());
+    return docItem != nullptr ? docItem->GetQItem() : nullptr;
+}
+
+void CRureVevDoc::SetDefaultRepositoryPath(const vq_string& path) {
+    if (CVQApp* app = CVQApp::GetVQApp())
+        app->SetDefaultRepositoryPath(path);
+}
+
+vq_string CRureVevDoc::GetFormattingFilePath() const {
+    return xfile::m_sFormatingFile;
+}
+
+Graph_resources* CRureVevDoc::GetGraphResources() const {
+    return Graph_resources::get_instance();
+}
+
+bool CRureVevDoc::EvaluateForCommunicator(kernel::script::Value& result, const std::string& text) {
+    const bool evaluated = NoncontextEvaluate(result, text);
+    if (evaluated)
+        if (qItem* item = kernel::binding::object_item(result.object()))
+            CEntityDocItem::CreateCommunicator(item);
+    return evaluated;
+}
+
+void CRureVevDoc::SetGridContext(h_target* target, long first, long second, long third) {
+    m_gridContext = target;
+    m_gridContextValues[0] = first;
+    m_gridContextValues[1] = second;
+    m_gridContextValues[2] = third;
 }

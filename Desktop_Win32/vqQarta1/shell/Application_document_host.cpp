@@ -3,6 +3,7 @@
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
+#include "forms/CUserDialog.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPageWizardTool.h"
@@ -104,6 +105,13 @@ public:
         // A document that goes (also one whose opening failed) is no longer the frame's active one.
         if (CMainFrame* frame = get_main_frame())
             frame->ForgetDocument(doc);
+    }
+
+    void close_document_dialogs(CRureVevDoc& doc) override { close_modeless_user_dialogs(&doc); }
+
+    void reset_for_project_close(unsigned explore_flags) override {
+        if (CMainFrame* frame = shown_main_frame())
+            frame->ResetForProjectClose(explore_flags);
     }
 
     std::unique_ptr<CTool> make_page_wizard_tool() override {

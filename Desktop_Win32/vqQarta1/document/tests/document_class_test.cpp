@@ -4,7 +4,11 @@
 
 #include "document_test_support.h"
 
+#include "controls/CColorManager.h"
+#include "figura/CGraphicsManager.h"
 #include "mfc/afx_cmdtarget.h"
+#include "vqkernel/script_value.h"
+#include "vqutil/xfile.h"
 
 namespace {
 
@@ -73,6 +77,76 @@ TEST_F(Document_class, AboutGoesOnToTheApplicationAndTheMarkFollowsTheDocumentTy
         EXPECT_EQ(p.checked, c.on ? 1 : 0) << std::hex << c.type;
     }
     m_archive.m_nDocumentType = kept;
+}
+
+TEST(Document_file_prompt, ChosenNamesGetTheFiltersExtension) {
+    struct Case {
+        const char* chosen;
+        const char* pattern;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/p/site", "*.qvp", "/p/site.qvp"},
+        {"/p/site.qvt", "*.qvp", "/p/site.qvt"},
+        {"/p.d/site", "*.qvp", "/p.d/site.qvp"},
+        {"/p/site", "*.*", "/p/site"},
+        {"/p/site", "*.qv?", "/p/site"},
+        {"/p/site", "*", "/p/site"},
+        {"", "*.qvp", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(complete_file_name_extension(c.chosen, c.pattern), c.expected)
+            << c.chosen << " " << c.pattern;
+}
+
+TEST_F(Document_class, FileCheckNeverTouchesWhatItChecks) {
+    const std::string kept = path("projects/kept.qvp");
+    write(kept, "the planner's work");
+    EXPECT_TRUE(can_create_file(kept.c_str()));
+    EXPECT_EQ(read(kept), "the planner's work");
+    const std::string fresh = path("projects/fresh.qvp");
+    EXPECT_TRUE(can_create_file(fresh.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(fresh)) << "the probe leaves no empty file behind";
+    EXPECT_FALSE(can_create_file(path("missing/x.qvp").c_str()));
+    EXPECT_FALSE(can_create_file(""));
+}
+
+TEST_F(Document_class, RefreshReadsTheColoursUnlessTheInterfaceIsLocked) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    ASSERT_NE(doc->GetColorManager(), nullptr);
+    EXPECT_EQ(doc->GetColorManager()->GetDocument(), doc)
+        << "the set-up's refresh read the project's colours";
+    doc->GetColorManager()->Attach(nullptr);
+    doc->SetInterfaceLock(true);
+    doc->RefreshUserInterface(0);
+    EXPECT_EQ(doc->GetColorManager()->GetDocument(), nullptr) << "a locked interface refreshes nothing";
+    doc->SetInterfaceLock(false);
+    doc->RefreshUserInterface(0);
+    EXPECT_EQ(doc->GetColorManager()->GetDocument(), doc);
+    delete doc;
+}
+
+TEST_F(Document_class, ForwardsKeepWhatTheyAreGivenAndAnswerTheLibraries) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    EXPECT_EQ(doc->GetGraphResources(), Graph_resources::get_instance());
+    const vq_string formatting = xfile::m_sFormatingFile;
+    xfile::m_sFormatingFile = vq_string("/etc/formats.txt");
+    EXPECT_EQ(doc->GetFormattingFilePath().str(), "/etc/formats.txt");
+    xfile::m_sFormatingFile = formatting;
+
+    kernel::script::Value result;
+    EXPECT_TRUE(doc->EvaluateForCommunicator(result, "2 + 3"));
+    EXPECT_EQ(kernel::script::to_long(result), 5);
+    EXPECT_FALSE(doc->EvaluateForCommunicator(result, "2 +"));
+    EXPECT_EQ(doc->GetFocusedDocItemItem(), nullptr);
+
+    // The grid's context: its target and three values, an index past them answering 0.
+    qItem* dig = project_item()->get_collection("Activities")->GetAt(0);
+    doc->SetGridContext(dig, 1, 2, 3);
+    EXPECT_EQ(doc->GetGridContextTarget(), dig);
+    EXPECT_EQ(doc->GetGridContextValue(2), 3);
+    EXPECT_EQ(doc->GetGridContextValue(3), 0);
+    delete doc;
 }
 
 } // namespace
