@@ -20,6 +20,7 @@
 #include "vqcore/vq_string.h"
 #include "vqkernel/ports/View_port.h"
 #include "vqkernel/script_value.h"
+#include "win32/win32_dialogs.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,7 @@ class qItem;
 class qType;
 class CAppStartupSettings;
 class CColorManager;
+class CPrintDialog;
 class Graph_resources;
 class CRecentFileList;
 class Document_data_part;
@@ -282,6 +284,8 @@ public:
     void SetDatabaseUi(const vqdoc::Database_ui& ui);
     vqdoc::Database_ui GetDatabaseUi() const;
     afx_msg void OnCreateDataDatabase();
+    // Prepares the archive's document type and makes the project's data database (the command's work).
+    virtual void CreateDataDatabase();
     afx_msg void OnCreateDeveloperDatabase();
     afx_msg void OnUpdateCreateDatabase(CCmdUI* pCmdUI);
     afx_msg void OnDisconnectFromDatabase();
@@ -461,6 +465,14 @@ public:
     bool RequestRunningInstance(const vq_string& firstLogin, const vq_string& secondLogin,
                                 const vq_string& databasePath);
     CMFCPrintingDevice* GetPrintingDevice() const;
+    // The printer set-up, through the program's printer commander (without one: nothing to ask, the
+    // dialog answers IDCANCEL and the defaults false).
+    int DoPrintDialog(CPrintDialog* pPrintDialog);
+    void CalculatePageSize();
+    bool GetPrinterDeviceDefaults(PRINTDLG& printDialog);
+    // The active page of the active view's explorer: kind 1 its item, 2 and 3 its size; false when the
+    // kind is not one it answers.
+    bool GetActivePageInfo(int kind, kernel::script::Value& value);
     HGLOBAL GetDevMode() const;
     HGLOBAL GetDevNames() const;
     void SetStatusText(const std::string& text) override;
@@ -483,6 +495,8 @@ public:
     void SetDefaultRepositoryPath(const vq_string& path);
     // The formatting file the utility library names (empty until the program sets it).
     vq_string GetFormattingFilePath() const;
+    // The graphics library's communicator of the item (null for none).
+    CFitServer* CreateItemCommunicator(qItem* item) const;
     // The graphics library's resources (its graphics manager first).
     Graph_resources* GetGraphResources() const;
     // Evaluates the text outside any context; when the value is an item, its communicator is made too.

@@ -21,7 +21,7 @@ constexpr const char* project_pattern = "*.qvp";
 } // namespace
 
 CString complete_file_name_extension(const CString& chosen, const char* pattern) {
-    const std::string name = chosen.str();
+    const std::string& name = chosen.str();
     const std::size_t slash = name.find_last_of("/\\");
     const std::size_t point = name.find('.', slash == std::string::npos ? 0 : slash + 1);
     if (name.empty() || point != std::string::npos || pattern == nullptr)

@@ -3,6 +3,7 @@
 
 #include "document/CAppStartupSettings.h"
 #include "document/Document_host.h"
+#include "document/context_operations.h"
 #include "document/uiFocus_activator.h"
 
 #include "desktop/Desktops.h"
@@ -10,6 +11,7 @@
 
 #include "figura/CEntityDocItem.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/Printer_commander.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/informer.h"
 #include "vqframe/CVQApp.h"
@@ -236,4 +238,27 @@ void CRureVevDoc::SetGridContext(h_target* target, long first, long second, long
     m_gridContextValues[0] = first;
     m_gridContextValues[1] = second;
     m_gridContextValues[2] = third;
+}
+
+int CRureVevDoc::DoPrintDialog(CPrintDialog* pPrintDialog) {
+    Printer_commander* commander = GetPrinterCommander();
+    return commander != nullptr ? commander->DoPrintDialog(pPrintDialog) : IDCANCEL;
+}
+
+void CRureVevDoc::CalculatePageSize() {
+    if (Printer_commander* commander = GetPrinterCommander())
+        commander->CalculatePageSize(nullptr);
+}
+
+bool CRureVevDoc::GetPrinterDeviceDefaults(PRINTDLG& printDialog) {
+    Printer_commander* commander = GetPrinterCommander();
+    return commander != nullptr && commander->GetPrinterDeviceDefaults(printDialog);
+}
+
+bool CRureVevDoc::GetActivePageInfo(int kind, kernel::script::Value& value) {
+    return get_active_page_info(this, kind, value);
+}
+
+CFitServer* CRureVevDoc::CreateItemCommunicator(qItem* item) const {
+    return CEntityDocItem::CreateItemCommunicator(item);
 }

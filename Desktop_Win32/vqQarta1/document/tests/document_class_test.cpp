@@ -5,6 +5,7 @@
 #include "document_test_support.h"
 
 #include "controls/CColorManager.h"
+#include "figura/CEntityDocItem.h"
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_cmdtarget.h"
 #include "vqkernel/script_value.h"
@@ -139,6 +140,9 @@ TEST_F(Document_class, ForwardsKeepWhatTheyAreGivenAndAnswerTheLibraries) {
     EXPECT_EQ(kernel::script::to_long(result), 5);
     EXPECT_FALSE(doc->EvaluateForCommunicator(result, "2 +"));
     EXPECT_EQ(doc->GetFocusedDocItemItem(), nullptr);
+    // Without a project window there is no active page to tell of.
+    EXPECT_FALSE(doc->GetActivePageInfo(1, result));
+    EXPECT_FALSE(doc->GetActivePageInfo(9, result));
 
     // The grid's context: its target and three values, an index past them answering 0.
     qItem* dig = project_item()->get_collection("Activities")->GetAt(0);
@@ -146,6 +150,10 @@ TEST_F(Document_class, ForwardsKeepWhatTheyAreGivenAndAnswerTheLibraries) {
     EXPECT_EQ(doc->GetGridContextTarget(), dig);
     EXPECT_EQ(doc->GetGridContextValue(2), 3);
     EXPECT_EQ(doc->GetGridContextValue(3), 0);
+    CFitServer* communicator = doc->CreateItemCommunicator(dig);
+    ASSERT_NE(communicator, nullptr);
+    EXPECT_EQ(communicator, static_cast<CFitServer*>(CEntityDocItem::FindItemCommunicator(dig)));
+    EXPECT_EQ(doc->CreateItemCommunicator(nullptr), nullptr);
     delete doc;
 }
 
