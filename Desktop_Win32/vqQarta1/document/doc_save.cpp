@@ -542,8 +542,8 @@ void CRureVevDoc::OnCloseDocument() {
     qThread* thread = GetCallingThread();
     Document_host* host = Document_host::get();
     // The main frame keeps one project window and no desktop of the project that goes.
-    if (!closing && host != nullptr)
-        host->reset_for_project_close(project_close_explore_flags);
+    if (!closing)
+        ResetMainFrame(project_close_explore_flags);
     m_goToQueue.clear();
     vqdoc::focus_activator.reset();
     m_explored.release();
@@ -566,7 +566,7 @@ void CRureVevDoc::OnCloseDocument() {
         qarta_services.request_services_close();
         qarta_services.wait_for_services_shutdown();
     } else {
-        qarta_services.request_services_reset();
+        PostServicesReset();
     }
     Ascii_editor::register_modified_editor(nullptr);
     m_externalDocs.clear();
@@ -600,6 +600,15 @@ void CRureVevDoc::OnCloseDocument() {
         (archive.m_nDocumentState & ~qarta_archive::doc_loaded) | qarta_archive::doc_closed;
     m_strPathName.Empty();
     SetTitle("");
+}
+
+void CRureVevDoc::ResetMainFrame(unsigned flags) {
+    if (Document_host* host = Document_host::get())
+        host->reset_for_project_close(flags);
+}
+
+void CRureVevDoc::PostServicesReset() {
+    qarta_services.request_services_reset();
 }
 
 void CRureVevDoc::RunOnCloseProgram() {
