@@ -39,6 +39,7 @@ class qItem;
 class qType;
 class CAppStartupSettings;
 class CColorManager;
+class CFitGrid;
 class CPrintDialog;
 class Graph_resources;
 class CRecentFileList;
@@ -500,6 +501,18 @@ public:
     void SetDefaultRepositoryPath(const vq_string& path);
     // The formatting file the utility library names (empty until the program sets it).
     vq_string GetFormattingFilePath() const;
+    // The grid in the first pane of the first XY entity grid on the active page of the active view's
+    // explorer; null when the page has none.
+    CFitGrid* GetActiveXYGrid() const;
+    // The developer panel switched on or off for this project, and the main frame's panel with it.
+    virtual void EnableDeveloperPanel(bool on);
+    bool IsDeveloperPanelEnabled() const override;
+    // A named semaphore of another part of the program (null when there is none of that name).
+    HANDLE OpenApplicationSemaphore(const char* name) const;
+    // Shows the picture (a DIB: header, palette, bits) in the splash window over the main window,
+    // unless the project was opened in the background or the splash is switched off; a block that is
+    // no whole picture shows nothing. Marks the kernel flag 0x20000 in every case.
+    void ShowSplashPicture(const vq_memory& dib);
     // The graphics library's communicator of the item (null for none).
     CFitServer* CreateItemCommunicator(qItem* item) const;
     // The graphics library's resources (its graphics manager first).
@@ -655,6 +668,8 @@ private:
     bool m_bDatabaseReady = false;
     bool m_bDatabaseConnection = false;
     bool m_bOldTypePages = false;
+    // The developer panel as the project set it: -1 as the developer state says, else off or on.
+    int m_nDeveloperPanel = -1;
     int m_nOpenMode = 0;
     vq_string m_strHelpFileName;
     std::string m_contextToolbarStateExpr = "1";

@@ -15,6 +15,7 @@
 
 class CControlBar;
 class CDocument;
+class CFitGrid;
 class CFitServer;
 class CMFCPrintingDevice;
 class CFrameWnd;
@@ -71,6 +72,10 @@ public:
     // A project closes while the application goes on: the main frame keeps only its active project
     // window, clears its navigation by the flags and drops the project's desktops and menus.
     virtual void reset_for_project_close(unsigned /*explore_flags*/) {}
+    // The main frame shows or hides its developer panel (hidden while it shows no project).
+    virtual void show_developer_panel(bool /*show*/) {}
+    // The grid of the first pane of the first XY entity grid on the view's active explorer page.
+    virtual CFitGrid* active_xy_grid(CView* /*view*/) { return nullptr; }
     // The main frame lays its bars and windows out again.
     virtual void recalc_main_frame_layout() = 0;
     // The main frame's status-bar panes start again from their first set.

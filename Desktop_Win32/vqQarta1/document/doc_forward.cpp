@@ -12,18 +12,24 @@
 #include "figura/CEntityDocItem.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/Printer_commander.h"
+#include "figura/packed_picture.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/informer.h"
+#include "vqframe/CSplashWnd.h"
 #include "vqframe/CVQApp.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqutil/xfile.h"
+#include "win32/win32_kernel.h"
 
 #include <filesystem>
 
 namespace {
+
+// The kernel flag a splash picture request leaves, shown or not.
+constexpr std::uint32_t flag_splash_shown = 0x20000;
 
 // The running program's file, when no application object says otherwise.
 std::string own_executable() {
@@ -261,4 +267,50 @@ bool CRureVevDoc::GetActivePageInfo(int kind, kernel::script::Value& value) {
 
 CFitServer* CRureVevDoc::CreateItemCommunicator(qItem* item) const {
     return CEntityDocItem::CreateItemCommunicator(item);
+}
+
+CFitGrid* CRureVevDoc::GetActiveXYGrid() const {
+    Document_host* host = Document_host::get();
+    CView* view = GetActiveProjectView();
+    return host != nullptr && view != nullptr ? host->active_xy_grid(view) : nullptr;
+}
+
+void CRureVevDoc::EnableDeveloperPanel(bool on) {
+    m_nDeveloperPanel = on ? 1 : 0;
+    if (Document_host* host = Document_host::get())
+        host->show_developer_panel(on);
+}
+
+bool CRureVevDoc::IsDeveloperPanelEnabled() const {
+    return m_nDeveloperPanel >= 0 ? m_nDeveloperPanel != 0 : CZadIvoruDoc::IsDeveloperPanelEnabled();
+}
+
+HANDLE CRureVevDoc::OpenApplicationSemaphore(const char* name) const {
+    return name != nullptr && *name != '\0' ? ::OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, name) : nullptr;
+}
+
+void CRureVevDoc::ShowSplashPicture(const vq_memory& dib) {
+    CAppStartupSettings* settings = StartupSettings();
+    long width = 0;
+    long height = 0;
+    if (!(m_nOpenMode & open_mode_background) && settings != nullptr && settings->IsSplashEnabled() &&
+        figura::packed_picture_size(dib, width, height) && width > 0 && height > 0) {
+        CSplashWnd::HideSplashScreen();
+        HDC screen = ::GetDC(nullptr);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, static_cast<int>(width), static_cast<int>(height));
+        HDC memory = ::CreateCompatibleDC(screen);
+        HGDIOBJ previous = ::SelectObject(memory, bitmap);
+        const RECT all{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        figura::paint_packed_picture(memory, all, dib);
+        ::SelectObject(memory, previous);
+        ::DeleteDC(memory);
+        ::ReleaseDC(nullptr, screen);
+        // The splash takes the bitmap over.
+        CSplashWnd::EnableSplashScreen(bitmap, TRUE);
+        CWnd* main = AfxGetMainWnd();
+        CSplashWnd::ShowSplashScreen(main);
+        if (main != nullptr && main->GetSafeHwnd() != nullptr)
+            main->SetActiveWindow();
+    }
+    SetFlag(flag_splash_shown, true);
 }

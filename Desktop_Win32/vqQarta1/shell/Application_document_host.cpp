@@ -1,5 +1,6 @@
 #include "shell/Application_document_host.h"
 
+#include "entity_grids/CVQXYEntityGridControl.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
@@ -108,6 +109,23 @@ public:
     }
 
     void close_document_dialogs(CRureVevDoc& doc) override { close_modeless_user_dialogs(&doc); }
+
+    void show_developer_panel(bool show) override {
+        if (CMainFrame* frame = shown_main_frame())
+            frame->ShowDeveloperPanel(show);
+    }
+
+    CFitGrid* active_xy_grid(CView* view) override {
+        CVQPropertyExplorer* explorer = explorer_of(view);
+        CDynPropertyPage* page = explorer != nullptr ? explorer->GetActiveDynPage() : nullptr;
+        if (page == nullptr || page->GetSafeHwnd() == nullptr)
+            return nullptr;
+        for (HWND child = ::GetWindow(page->GetSafeHwnd(), GW_CHILD); child != nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT))
+            if (auto* grid = dynamic_cast<CVQXYEntityGridControl*>(CWnd::FromHandlePermanent(child)))
+                return grid->GetPaneGrid(0, 0);
+        return nullptr;
+    }
 
     void reset_for_project_close(unsigned explore_flags) override {
         if (CMainFrame* frame = shown_main_frame())

@@ -8,8 +8,13 @@
 #include "figura/CEntityDocItem.h"
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_cmdtarget.h"
+#include "vqcore/vq_memory.h"
+#include "vqframe/CSplashWnd.h"
 #include "vqkernel/script_value.h"
 #include "vqutil/xfile.h"
+#include "win32/win32_kernel.h"
+
+#include <cstring>
 
 namespace {
 
@@ -155,6 +160,62 @@ TEST_F(Document_class, ForwardsKeepWhatTheyAreGivenAndAnswerTheLibraries) {
     EXPECT_EQ(communicator, static_cast<CFitServer*>(CEntityDocItem::FindItemCommunicator(dig)));
     EXPECT_EQ(doc->CreateItemCommunicator(nullptr), nullptr);
     delete doc;
+}
+
+TEST_F(Document_class, DeveloperPanelAndSemaphoresAnswerAsTheProjectSetThem) {
+    CRureVevDoc* doc = new_document();
+    doc->SetDeveloperState(0);
+    EXPECT_FALSE(doc->IsDeveloperPanelEnabled()) << "until the project says, the developer state decides";
+    doc->EnableDeveloperPanel(true);
+    EXPECT_TRUE(doc->IsDeveloperPanelEnabled());
+    doc->SetDeveloperState(2);
+    doc->EnableDeveloperPanel(false);
+    EXPECT_FALSE(doc->IsDeveloperPanelEnabled());
+
+    HANDLE made = ::CreateSemaphoreA(nullptr, 0, 1, "vq_doc_test_semaphore");
+    ASSERT_NE(made, nullptr);
+    HANDLE opened = doc->OpenApplicationSemaphore("vq_doc_test_semaphore");
+    EXPECT_NE(opened, nullptr);
+    EXPECT_EQ(doc->OpenApplicationSemaphore("vq_doc_test_no_such_semaphore"), nullptr);
+    EXPECT_EQ(doc->OpenApplicationSemaphore(""), nullptr);
+    if (opened != nullptr)
+        ::CloseHandle(opened);
+    ::CloseHandle(made);
+    delete doc;
+}
+
+TEST_F(Document_class, SplashPictureShowsOnlyAWholePictureOfAProjectInFront) {
+    // A packed 2 x 2 picture of 24 bits: the header, then two rows of 6 bytes padded to 8.
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 2;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    std::vector<unsigned char> bytes(sizeof header + 16, 0x80);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    const vq_memory picture(bytes.data(), bytes.size());
+    const vq_memory torn(bytes.data(), sizeof header + 3);
+    struct Case {
+        const char* name;
+        const vq_memory* dib;
+        int open_mode;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a whole picture", &picture, 0, true},
+        {"a project opened in the background", &picture, CRureVevDoc::open_mode_background, false},
+        {"a torn picture", &torn, 0, false},
+    };
+    for (const Case& c : cases) {
+        CRureVevDoc* doc = new_document();
+        doc->SetOpenMode(c.open_mode);
+        doc->ShowSplashPicture(*c.dib);
+        EXPECT_EQ(CSplashWnd::IsSplashVisible() != FALSE, c.shown) << c.name;
+        EXPECT_TRUE(doc->IsFlagSet(0x20000)) << c.name << ": the request is marked whatever it showed";
+        CSplashWnd::HideSplashScreen();
+        delete doc;
+    }
 }
 
 } // namespace
