@@ -39,6 +39,7 @@ class qItem;
 class qType;
 class CAppStartupSettings;
 class CColorManager;
+class CFitFace;
 class CFitGrid;
 class CPrintDialog;
 class Graph_resources;
@@ -507,6 +508,11 @@ public:
     // The developer panel switched on or off for this project, and the main frame's panel with it.
     virtual void EnableDeveloperPanel(bool on);
     bool IsDeveloperPanelEnabled() const override;
+    // Data entry begins on the object: the frame application's interface server logs it in (0 without
+    // an application or server).
+    long LoginDataEntry(CFitFace* object, long kind, BOOL quiet);
+    // The main frame shows the desktop of the navigation's current entry (nothing without desktops).
+    void ShowCurrentDesktop();
     // A named semaphore of another part of the program (null when there is none of that name).
     HANDLE OpenApplicationSemaphore(const char* name) const;
     // Shows the picture (a DIB: header, palette, bits) in the splash window over the main window,

@@ -72,6 +72,8 @@ public:
     // A project closes while the application goes on: the main frame keeps only its active project
     // window, clears its navigation by the flags and drops the project's desktops and menus.
     virtual void reset_for_project_close(unsigned /*explore_flags*/) {}
+    // The main frame shows the desktop the desktop manager holds as current.
+    virtual void show_current_desktop() {}
     // The main frame shows or hides its developer panel (hidden while it shows no project).
     virtual void show_developer_panel(bool /*show*/) {}
     // The grid of the first pane of the first XY entity grid on the view's active explorer page.

@@ -16,6 +16,7 @@
 #include "mfc/afx_frame.h"
 #include "vqcore/informer.h"
 #include "vqframe/CSplashWnd.h"
+#include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -313,4 +314,15 @@ void CRureVevDoc::ShowSplashPicture(const vq_memory& dib) {
             main->SetActiveWindow();
     }
     SetFlag(flag_splash_shown, true);
+}
+
+void CRureVevDoc::ShowCurrentDesktop() {
+    if (Document_host* host = Document_host::get())
+        host->show_current_desktop();
+}
+
+long CRureVevDoc::LoginDataEntry(CFitFace* object, long kind, BOOL quiet) {
+    CVQApp* app = CVQApp::GetVQApp();
+    CUIServer* server = app != nullptr ? app->GetUIServer() : nullptr;
+    return server != nullptr ? server->LoginDataEntry(object, kind, quiet) : 0;
 }

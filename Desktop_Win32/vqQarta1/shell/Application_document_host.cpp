@@ -5,6 +5,7 @@
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CUserDialog.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPageWizardTool.h"
@@ -18,6 +19,7 @@
 #include "shell/file_commands.h"
 #include "shell/instances.h"
 
+#include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
 #include "document/database_commands.h"
@@ -109,6 +111,14 @@ public:
     }
 
     void close_document_dialogs(CRureVevDoc& doc) override { close_modeless_user_dialogs(&doc); }
+
+    void show_current_desktop() override {
+        if (shown_main_frame() == nullptr || !g_DesktopManager.IsEnabled())
+            return;
+        if (CHistory* history = g_DesktopManager.GetHistory();
+            history != nullptr && history->GetCurrentIndex() >= 0)
+            g_DesktopManager.ActivateHistoryEntry(static_cast<long>(history->GetCurrentEntryId()), false);
+    }
 
     void show_developer_panel(bool show) override {
         if (CMainFrame* frame = shown_main_frame())

@@ -144,6 +144,15 @@ TEST_F(Document_class, ForwardsKeepWhatTheyAreGivenAndAnswerTheLibraries) {
     EXPECT_TRUE(doc->EvaluateForCommunicator(result, "2 + 3"));
     EXPECT_EQ(kernel::script::to_long(result), 5);
     EXPECT_FALSE(doc->EvaluateForCommunicator(result, "2 +"));
+    // The data-binding part evaluates the same way for its clients.
+    auto* part = dynamic_cast<Document_data_part*>(doc->GetDataServerPart());
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->Evaluate(result, "4 * 2"));
+    EXPECT_EQ(kernel::script::to_long(result), 8);
+    // Without desktops there is no current desktop to show, and nothing breaks for asking; without the
+    // frame application no data entry is logged in.
+    doc->ShowCurrentDesktop();
+    EXPECT_EQ(doc->LoginDataEntry(part, 1, FALSE), 0);
     EXPECT_EQ(doc->GetFocusedDocItemItem(), nullptr);
     // Without a project window there is no active page to tell of.
     EXPECT_FALSE(doc->GetActivePageInfo(1, result));
