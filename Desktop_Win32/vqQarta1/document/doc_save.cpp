@@ -140,6 +140,10 @@ void report_save_result(int code, CRureVevDoc* doc, const char* path, const char
         return;
     switch (code) {
     case qarta_archive::result_loaded:
+        // The main window's title names the project under its new name, and so do its windows.
+        if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+            main != nullptr && main->GetSafeHwnd() != nullptr)
+            main->OnUpdateFrameTitle(TRUE);
         doc->UpdateFrameCounts();
         return;
     case qarta_archive::result_locked: {

@@ -7,6 +7,7 @@
 #include "script_ide/edit_workspace.h"
 
 #include "figura/CGraphicsManager.h"
+#include "mfc/afx_frame.h"
 #include "mfc/afx_ole.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/script_machine.h"
@@ -161,6 +162,32 @@ TEST_F(Document_close, DocumentTakesItsModelessDialogsItsLockAndItsGraphicsOwner
     EXPECT_EQ(mfc::detail::ole_lock_count(), locks);
     EXPECT_EQ(graphics->GetOwner(), nullptr);
     close_modeless_user_dialogs(nullptr);
+}
+
+TEST_F(Document_close, ASavedProjectRetitlesTheMainWindowAndAFailedOneKeepsItsName) {
+    struct Titled_frame : CFrameWnd {
+        void OnUpdateFrameTitle(BOOL add) override {
+            ++updates;
+            CFrameWnd::OnUpdateFrameTitle(add);
+        }
+        int updates = 0;
+    };
+    auto* frame = new Titled_frame;
+    ASSERT_TRUE(frame->Create(nullptr, "main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+    m_app->m_pMainWnd = frame;
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    doc->SetPathName(path("projects/old.qvp").c_str(), FALSE);
+    report_save_result(100, doc, path("projects/new.qvp").c_str(), path("projects/old.qvp").c_str());
+    EXPECT_EQ(frame->updates, 1);
+    doc->SetPathName(path("projects/new.qvp").c_str(), FALSE);
+    report_save_result(4, doc, path("projects/new.qvp").c_str(), path("projects/old.qvp").c_str());
+    EXPECT_EQ(frame->updates, 1);
+    EXPECT_EQ(std::string(doc->GetPathName()), path("projects/old.qvp")) << "the document goes on under its name";
+    ASSERT_FALSE(m_informer.boxes.empty());
+    EXPECT_NE(m_informer.boxes.back().find("new.qvp"), std::string::npos) << m_informer.boxes.back();
+    m_app->m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+    delete doc;
 }
 
 } // namespace
