@@ -182,7 +182,8 @@ TEST_F(Document_close, ASavedProjectRetitlesTheMainWindowAndAFailedOneKeepsItsNa
     doc->SetPathName(path("projects/new.qvp").c_str(), FALSE);
     report_save_result(4, doc, path("projects/new.qvp").c_str(), path("projects/old.qvp").c_str());
     EXPECT_EQ(frame->updates, 1);
-    EXPECT_EQ(std::string(doc->GetPathName()), path("projects/old.qvp")) << "the document goes on under its name";
+    EXPECT_EQ(std::string(doc->GetPathName()), path("projects/old.qvp"))
+        << "the document goes on under its name";
     ASSERT_FALSE(m_informer.boxes.empty());
     EXPECT_NE(m_informer.boxes.back().find("new.qvp"), std::string::npos) << m_informer.boxes.back();
     m_app->m_pMainWnd = nullptr;
