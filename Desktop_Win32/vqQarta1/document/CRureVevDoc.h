@@ -40,6 +40,7 @@ class qType;
 class CAppStartupSettings;
 class CColorManager;
 class CFitFace;
+class CSuperDocPort;
 class CFitGrid;
 class CPrintDialog;
 class Graph_resources;
@@ -406,6 +407,14 @@ public:
     void RegisterDocPort(CVQDocPort* port) { m_docPorts.RegisterDocPort(port); }
     void UnregisterDocPort(CVQDocPort* port) { m_docPorts.UnregisterDocPort(port); }
     std::vector<CVQDocPort*> GetDocPorts() const { return m_docPorts.get_ports(); }
+    // While on, a view's request may be answered with a registered port made for the same.
+    void SetSuperTreeReuseMode(bool on) noexcept { m_docPorts.SetSuperTreeReuseMode(on); }
+    bool GetSuperTreeReuseMode() const noexcept { return m_docPorts.GetSuperTreeReuseMode(); }
+    // The tree port a view shows, made from the request (root, main type, expansion, flags and the
+    // container its expression names, with "ViewContext" the view's number meanwhile) or, in reuse
+    // mode, a registered port that matches it. A new port belongs to the caller unless it deletes
+    // itself with its last client (the request's auto-delete).
+    virtual CSuperDocPort* CreateViewPort(const View_port_request& request);
     // The object the last carried-out go-to went to (null when its item is gone).
     h_target* GetLastGoToTarget() const;
     // Shows the item in the active view's explorer and focuses it: the go-to without the queue.
