@@ -104,6 +104,7 @@ BOOL CVQSuperDoc::OnNewDocument() {
     if (!CVQDoc::OnNewDocument())
         return FALSE;
     m_onOpenPrograms.clear();
+    m_onCloseProgram.clear();
     if (qThread* t = GetCallingThread()) {
         t->m_pDocument = this;
         t->clear_undo_history();
@@ -144,15 +145,19 @@ BOOL CVQSuperDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     // A file without on-open programs has none; the project that stays loaded when the read fails
     // keeps its own.
     std::vector<std::string> previousPrograms = std::move(m_onOpenPrograms);
+    std::string previousCloseProgram = std::move(m_onCloseProgram);
     m_onOpenPrograms.clear();
+    m_onCloseProgram.clear();
     int code = a.read(this, path, folder);
     if (code == qarta_archive::result_needs_conversion && ConfirmConversion(lpszPathName))
         code = a.convert_and_read(this, path, folder);
     m_nLastOpenResult = code;
     // A file the archive does not take is no project: it brings no programs of its own.
     if (code != qarta_archive::result_loaded && code != qarta_archive::result_converted &&
-        code != qarta_archive::result_not_handled)
+        code != qarta_archive::result_not_handled) {
         m_onOpenPrograms = std::move(previousPrograms);
+        m_onCloseProgram = std::move(previousCloseProgram);
+    }
     switch (code) {
     case qarta_archive::result_loaded:
     case qarta_archive::result_converted:
@@ -217,6 +222,7 @@ void CVQSuperDoc::OnCloseDocument() {
         qvm_data_service->on_closing_document(t, 0);
     m_pInterpreter.reset();
     m_onOpenPrograms.clear();
+    m_onCloseProgram.clear();
     if (m_bProjectLoaded) {
         archive().close_document(this);
         m_bProjectLoaded = false;
@@ -337,6 +343,11 @@ void CVQSuperDoc::GetOnOpenDocPrograms(std::vector<std::string>& programs) const
 
 void CVQSuperDoc::SetOnOpenDocPrograms(std::vector<std::string> programs) {
     m_onOpenPrograms = std::move(programs);
+    SetModifiedFlag(TRUE);
+}
+
+void CVQSuperDoc::SetOnCloseDocProgram(std::string program) {
+    m_onCloseProgram = std::move(program);
     SetModifiedFlag(TRUE);
 }
 

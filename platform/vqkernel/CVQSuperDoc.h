@@ -93,6 +93,10 @@ public:
     // Internal: what the project file's content brought, without marking the project modified.
     void LoadOnOpenDocPrograms(std::vector<std::string> programs) { m_onOpenPrograms = std::move(programs); }
     const std::vector<std::string>& OnOpenDocPrograms() const noexcept { return m_onOpenPrograms; }
+    // The program the project runs as it closes (empty: none); kept with the project.
+    const std::string& GetOnCloseDocProgram() const noexcept { return m_onCloseProgram; }
+    void SetOnCloseDocProgram(std::string program);
+    void LoadOnCloseDocProgram(std::string program) { m_onCloseProgram = std::move(program); }
 
     // Script that may take a Back or Forward move of the navigation history over; empty for none.
     const std::string& GetHistoryMoveHandler() const noexcept { return m_historyMoveHandler; }
@@ -235,6 +239,7 @@ private:
     std::string m_pagesPresetReset;
     std::unique_ptr<Qvm_interpreter> m_pInterpreter;
     std::vector<std::string> m_onOpenPrograms;
+    std::string m_onCloseProgram;
     std::string m_historyMoveHandler;
     CCollectionSensorManager* m_pSensorManager = nullptr;
 };
@@ -245,6 +250,9 @@ namespace kernel::storage {
 constexpr std::int32_t on_open_programs_content_id = 12;
 constexpr const char* on_open_programs_content_tag = "OOPG";
 bool register_on_open_programs_content();
+// The content that carries the on-close program, registered with the on-open programs.
+constexpr std::int32_t on_close_program_content_id = 16;
+constexpr const char* on_close_program_content_tag = "OCPG";
 std::vector<std::uint8_t> encode_on_open_programs(const std::vector<std::string>& programs);
 // False with the reason when the data is damaged; `programs` is then left as it was.
 bool decode_on_open_programs(const std::vector<std::uint8_t>& data, std::vector<std::string>& programs,

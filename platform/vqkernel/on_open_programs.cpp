@@ -25,6 +25,28 @@ bool read_programs(CVQSuperDoc* doc, const std::vector<std::uint8_t>& data, std:
     return true;
 }
 
+std::vector<std::uint8_t> write_close_program(CVQSuperDoc* doc) {
+    Byte_writer w;
+    w.str(doc != nullptr ? doc->GetOnCloseDocProgram() : std::string());
+    return w.take();
+}
+
+bool read_close_program(CVQSuperDoc* doc, const std::vector<std::uint8_t>& data, std::string& error) {
+    try {
+        Byte_reader r(data.data(), data.size(), "on-close program");
+        std::string text = r.str();
+        if (text.size() > max_program_size)
+            r.fail("the on-close program is too large");
+        r.expect_end();
+        if (doc != nullptr)
+            doc->LoadOnCloseDocProgram(std::move(text));
+        return true;
+    } catch (const format_error& e) {
+        error = e.what();
+        return false;
+    }
+}
+
 } // namespace
 
 std::vector<std::uint8_t> encode_on_open_programs(const std::vector<std::string>& programs) {
@@ -66,7 +88,14 @@ bool register_on_open_programs_content() {
     d.version = content_version;
     d.write = write_programs;
     d.read = read_programs;
-    return Content_archive::register_content_once(d);
+    Content_descriptor close;
+    close.id = on_close_program_content_id;
+    close.tag = on_close_program_content_tag;
+    close.version = content_version;
+    close.write = write_close_program;
+    close.read = read_close_program;
+    const bool close_registered = Content_archive::register_content_once(close);
+    return Content_archive::register_content_once(d) && close_registered;
 }
 
 } // namespace kernel::storage

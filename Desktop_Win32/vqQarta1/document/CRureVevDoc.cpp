@@ -1,4 +1,5 @@
 #include "document/CRureVevDoc.h"
+#include "controls/CColorManager.h"
 #include "desktop/CSystemTrayNotifier.h"
 #include "desktop/Desktops.h"
 #include "document/build_commands.h"
@@ -20,6 +21,7 @@
 #include "mfc/afx_app.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"
@@ -172,6 +174,13 @@ ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 ON_COMMAND_EX(ID_APP_ABOUT, OnAbout)
 ON_COMMAND(ID_LOG_SETTINGS, OnDoNothing)
 ON_UPDATE_COMMAND_UI(ID_DOCUMENT_TYPE_MARK, OnUpdateDocumentTypeMark)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdatePasteMenu)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE_LINK, OnUpdatePasteLinkMenu)
+ON_COMMAND(ID_OLE_EDIT_CONVERT, OnEditConvert)
+ON_UPDATE_COMMAND_UI(ID_OLE_EDIT_CONVERT, OnUpdateObjectVerbMenu)
+ON_COMMAND(ID_OLE_EDIT_LINKS, OnEditLinks)
+ON_UPDATE_COMMAND_UI(ID_OLE_EDIT_LINKS, OnUpdateEditLinksMenu)
+ON_UPDATE_COMMAND_UI(ID_OLE_VERB_FIRST, OnUpdateObjectVerbMenu)
 END_MESSAGE_MAP()
 
 CRureVevDoc::CRureVevDoc() {
@@ -197,9 +206,16 @@ CRureVevDoc::CRureVevDoc() {
     if (Document_host* host = Document_host::get())
         m_toolbarLayout.set_source(
             [host]() -> std::vector<Bar_layout_record>& { return host->toolbar_layout_records(); });
-    // Every new project sets the editing tools of its views up again.
-    if (Graph_resources* resources = Graph_resources::get_instance())
+    // The graphics manager works for the newest project; every new project sets the editing tools of
+    // its views up again.
+    if (Graph_resources* resources = Graph_resources::get_instance()) {
+        if (resources->m_pGraphicsManager != nullptr)
+            resources->m_pGraphicsManager->SetOwner(this);
         install_document_tools(resources->m_pGraphicsManager);
+    }
+    // An automation client may hold the document: the application stays while any document lives.
+    AfxOleLockApp();
+    m_pColorManager = std::make_unique<CColorManager>();
     m_strErrorReportHeader = error_report_header(vq_date::Now());
     m_debugReporter.set_output(error_log_name, m_strErrorReportHeader.c_str(), 1);
     m_debugReporter.set_document(this);
@@ -213,6 +229,9 @@ CRureVevDoc::CRureVevDoc() {
 }
 
 CRureVevDoc::~CRureVevDoc() {
+    // The modeless user dialogs of the project go before anything they show.
+    if (Document_host* host = Document_host::get())
+        host->close_document_dialogs(*this);
     // The project's tray window, icon and messages go first: a click must not reach a closed project.
     CSystemTrayNotifier::ForgetDocument(static_cast<void*>(this));
     // A later project at the same address starts without this one's desktop.
@@ -234,6 +253,15 @@ CRureVevDoc::~CRureVevDoc() {
         if (thread->m_pDocument == this)
             thread->m_pDocument = nullptr;
     }
+    AfxOleUnlockApp();
+    // The graphics manager must not go on naming a document that is gone.
+    if (Graph_resources* resources = Graph_resources::get_instance();
+        resources != nullptr && resources->m_pGraphicsManager != nullptr &&
+        resources->m_pGraphicsManager->GetOwner() == this)
+        resources->m_pGraphicsManager->SetOwner(nullptr);
+    // A port that outlives the document (a view's, a grid's) must not reach it.
+    for (CVQDocPort* port : m_docPorts.get_ports())
+        port->DetachDocument();
     // An application started without a project ends with its document.
     if (!(qarta_archive::instance().m_nStartupFlags & qarta_archive::startup_kernel_started))
         PostToMainWindow(WM_CLOSE);

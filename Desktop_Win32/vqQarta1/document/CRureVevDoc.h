@@ -18,7 +18,9 @@
 #include "vqcore/err_exeption.h"
 #include "vqcore/h_ptr.h"
 #include "vqcore/vq_string.h"
+#include "vqkernel/ports/View_port.h"
 #include "vqkernel/script_value.h"
+#include "win32/win32_dialogs.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,6 +38,12 @@ class CView;
 class qItem;
 class qType;
 class CAppStartupSettings;
+class CColorManager;
+class CFitFace;
+class CSuperDocPort;
+class CFitGrid;
+class CPrintDialog;
+class Graph_resources;
 class CRecentFileList;
 class Document_data_part;
 class Document_script_debugger;
@@ -170,8 +178,17 @@ public:
     virtual vq_string GetWorkspacePath(const vq_string& projectPath) const;
     virtual void SaveWorkspace(const vq_string& workspacePath);
     virtual bool LoadWorkspace(const vq_string& workspacePath);
+    // Asks the main frame to reset itself for a project that closes, with the flags of what it clears.
+    static void ResetMainFrame(unsigned flags);
+    // The background services drop their work: the assistance threads hear it as message 0x80000 on
+    // both of their queues.
+    static void PostServicesReset();
     // Posts the restart request to the main window: without the save query when bit 0 of flags is set.
     void RequestApplicationRestart(BYTE flags);
+    // The document's save options: with save_option_no_workspace a save writes no workspace side file.
+    enum : std::uint32_t { save_option_no_workspace = 0x2 };
+    void SetSaveOptions(std::uint32_t options) noexcept { m_nSaveOptions = options; }
+    std::uint32_t GetSaveOptions() const noexcept { return m_nSaveOptions; }
     // Views the last workspace file read asked for.
     int GetWorkspaceViewCount() const noexcept { return m_nWorkspaceViews; }
     // Number of entity types when the project was last saved.
@@ -280,6 +297,8 @@ public:
     void SetDatabaseUi(const vqdoc::Database_ui& ui);
     vqdoc::Database_ui GetDatabaseUi() const;
     afx_msg void OnCreateDataDatabase();
+    // Prepares the archive's document type and makes the project's data database (the command's work).
+    virtual void CreateDataDatabase();
     afx_msg void OnCreateDeveloperDatabase();
     afx_msg void OnUpdateCreateDatabase(CCmdUI* pCmdUI);
     afx_msg void OnDisconnectFromDatabase();
@@ -312,6 +331,10 @@ public:
     // Opens the repository in the background, saves it in the current version and closes it again;
     // false with the reason.
     bool RewriteRepository(const std::string& path, std::string& error);
+    // Copies the project's archives from the source folder to the target folder and, with an update
+    // folder configured, starts the upgrade program and closes the application: 1 when copied and no
+    // upgrade is configured, else 0.
+    int CopyRepositoriesAndUpgrade(const vq_string& source, const vq_string& target);
     // The repository whose data the Remove command takes out: its origin number, 0 or less for none.
     virtual int SelectRepositoryToRemove();
     // A repository file chosen in an open dialog that starts at the pattern; empty when cancelled.
@@ -344,6 +367,8 @@ public:
     void SetInterfaceLock(bool on) noexcept { m_bInterfaceLock = on; }
     bool IsInterfaceLocked() const noexcept { return m_bInterfaceLock; }
     HICON GetApplicationIcon() const noexcept { return m_hApplicationIcon; }
+    // The document's colours: the palette its settings name, read again with every interface refresh.
+    CColorManager* GetColorManager() const noexcept { return m_pColorManager.get(); }
     // The icon id the project's settings name (0 when they name none).
     long GetApplicationIconId();
     // The value of the model's "AppType" item as a whole number; 0 when the model has none.
@@ -382,6 +407,19 @@ public:
     void SetPendingScriptLocation(std::uint32_t page, int line) noexcept {
         m_goToQueue.set_pending_location(page, line);
     }
+    // The ports whose tree state is recorded each time the project is saved; a port that goes away
+    // leaves the list by itself. When the document goes, the ports still listed forget it.
+    void RegisterDocPort(CVQDocPort* port) { m_docPorts.RegisterDocPort(port); }
+    void UnregisterDocPort(CVQDocPort* port) { m_docPorts.UnregisterDocPort(port); }
+    std::vector<CVQDocPort*> GetDocPorts() const { return m_docPorts.get_ports(); }
+    // While on, a view's request may be answered with a registered port made for the same.
+    void SetSuperTreeReuseMode(bool on) noexcept { m_docPorts.SetSuperTreeReuseMode(on); }
+    bool GetSuperTreeReuseMode() const noexcept { return m_docPorts.GetSuperTreeReuseMode(); }
+    // The tree port a view shows, made from the request (root, main type, expansion, flags and the
+    // container its expression names, with "ViewContext" the view's number meanwhile) or, in reuse
+    // mode, a registered port that matches it. A new port belongs to the caller unless it deletes
+    // itself with its last client (the request's auto-delete).
+    virtual CSuperDocPort* CreateViewPort(const View_port_request& request);
     // The object the last carried-out go-to went to (null when its item is gone).
     h_target* GetLastGoToTarget() const;
     // Shows the item in the active view's explorer and focuses it: the go-to without the queue.
@@ -448,6 +486,14 @@ public:
     bool RequestRunningInstance(const vq_string& firstLogin, const vq_string& secondLogin,
                                 const vq_string& databasePath);
     CMFCPrintingDevice* GetPrintingDevice() const;
+    // The printer set-up, through the program's printer commander (without one: nothing to ask, the
+    // dialog answers IDCANCEL and the defaults false).
+    int DoPrintDialog(CPrintDialog* pPrintDialog);
+    void CalculatePageSize();
+    bool GetPrinterDeviceDefaults(PRINTDLG& printDialog);
+    // The active page of the active view's explorer: kind 1 its item, 2 and 3 its size; false when the
+    // kind is not one it answers.
+    bool GetActivePageInfo(int kind, kernel::script::Value& value);
     HGLOBAL GetDevMode() const;
     HGLOBAL GetDevNames() const;
     void SetStatusText(const std::string& text) override;
@@ -459,10 +505,48 @@ public:
     virtual CView* GetActiveProjectView() const;
     // The data server of the active project view's property explorer (null without one).
     CFitServer* GetExplorerDataServer() const;
+    // The data server of the active view's frame: what the frame shows (null without view or frame).
+    CFitServer* GetViewDataServer() const;
     // With desktops on the first view; otherwise the view of that name, else the first view.
     CView* FindView(const vq_string& name) const;
     // The kernel item of the focused object, null when there is none.
     qItem* GetFocusedItem() const;
+    // The kernel item of the focused document item (a row of a port), null when the focus is on none.
+    qItem* GetFocusedDocItemItem() const;
+    void SetDefaultRepositoryPath(const vq_string& path);
+    // The formatting file the utility library names (empty until the program sets it).
+    vq_string GetFormattingFilePath() const;
+    // The grid in the first pane of the first XY entity grid on the active page of the active view's
+    // explorer; null when the page has none.
+    CFitGrid* GetActiveXYGrid() const;
+    // The developer panel switched on or off for this project, and the main frame's panel with it.
+    virtual void EnableDeveloperPanel(bool on);
+    bool IsDeveloperPanelEnabled() const override;
+    // Data entry begins on the object: the frame application's interface server logs it in (0 without
+    // an application or server).
+    long LoginDataEntry(CFitFace* object, long kind, BOOL quiet);
+    // The main frame shows the desktop of the navigation's current entry (nothing without desktops).
+    void ShowCurrentDesktop();
+    // A named semaphore of another part of the program (null when there is none of that name).
+    HANDLE OpenApplicationSemaphore(const char* name) const;
+    // Shows the picture (a DIB: header, palette, bits) in the splash window over the main window,
+    // unless the project was opened in the background or the splash is switched off; a block that is
+    // no whole picture shows nothing. Marks the kernel flag 0x20000 in every case.
+    void ShowSplashPicture(const vq_memory& dib);
+    // The graphics library's communicator of the item (null for none).
+    CFitServer* CreateItemCommunicator(qItem* item) const;
+    // The graphics library's resources (its graphics manager first).
+    Graph_resources* GetGraphResources() const;
+    // Evaluates the text outside any context; when the value is an item, its communicator is made too.
+    // Answers the evaluation's result.
+    bool EvaluateForCommunicator(kernel::script::Value& result, const std::string& text);
+    // What the spreadsheet grid tells the document about the cell it works on: its target, held by
+    // checked reference, and three values.
+    void SetGridContext(h_target* target, long first, long second, long third);
+    h_target* GetGridContextTarget() const noexcept { return m_gridContext.get(); }
+    long GetGridContextValue(int index) const noexcept {
+        return index >= 0 && index < 3 ? m_gridContextValues[index] : 0;
+    }
     void ShowSensorsLockedNotice();
     bool IsEventHandlingIdle() const;
     long GetSensorTimeStamp() const { return 0; }
@@ -569,12 +653,15 @@ private:
     void MakeSaveBackups();
     // Writes the project through the archive under the name, in the mode: the archive's result code.
     int WriteProject(const std::string& path, int mode);
+    // The project's on-close program, with the thread in save mode; what it throws is dropped.
+    void RunOnCloseProgram();
     // Asks the idle processing to save the project under the name.
     void ArmSaveTimer(const std::string& name, int mode, bool dueNow);
 
     Word_dictionary m_dictionary;
     // The save mode the next archive write gets; -1: the one of the start-up word.
     int m_nForcedSaveMode = -1;
+    std::uint32_t m_nSaveOptions = 0;
     bool m_bOption1 = false;
     bool m_bOption2 = false;
     bool m_bBaseSwitch = false;
@@ -585,6 +672,7 @@ private:
     int m_nWorkspaceViews = 0;
     superlines::Superline_array m_superLines;
     vqdoc::Goto_queue m_goToQueue;
+    Doc_port_map m_docPorts;
     vqdoc::Late_idle m_lateIdle;
     vqdoc::Shortcut_map m_shortcuts;
     vqdoc::Server_mode m_serverMode;
@@ -593,11 +681,15 @@ private:
     vqdoc::Toolbar_layout m_toolbarLayout;
     vqdoc::Toolbar_statistics m_toolbarStatistics;
     h_ptr m_explored;
+    h_ptr m_gridContext;
+    long m_gridContextValues[3] = {0, 0, 0};
     HICON m_hApplicationIcon = nullptr;
     bool m_bInterfaceLock = false;
     bool m_bDatabaseReady = false;
     bool m_bDatabaseConnection = false;
     bool m_bOldTypePages = false;
+    // The developer panel as the project set it: -1 as the developer state says, else off or on.
+    int m_nDeveloperPanel = -1;
     int m_nOpenMode = 0;
     vq_string m_strHelpFileName;
     std::string m_contextToolbarStateExpr = "1";
@@ -618,6 +710,7 @@ private:
     CToFileReporter m_fileReporter;
     CDebugErrReporter m_debugReporter;
     std::unique_ptr<Document_script_debugger> m_pScriptDebugger;
+    std::unique_ptr<CColorManager> m_pColorManager;
 };
 
 // The file name and extension of a path, without its folders.
@@ -627,6 +720,16 @@ vq_string file_title_of_path(const char* path);
 std::string apply_project_extension_rule(const std::string& name, bool zipped);
 // Tells the user about a failed save and gives the document its previous path back.
 void report_save_result(int code, CRureVevDoc* doc, const char* path, const char* previousPath);
+// The framework's prompt for a project file: saving (`saving`) from an empty initial name starts at the
+// default name cut before its first of " #%;/\\" with ".qvp"; a chosen name without extension gets
+// ".qvp". True when the user chose a file.
+bool prompt_project_file_name(const CString& initialName, const CString& defaultName, CString& result,
+                              bool saving);
+// The chosen name with the extension of the filter's pattern ("*.qvp") when it has none; a pattern
+// whose extension is a wildcard adds nothing.
+CString complete_file_name_extension(const CString& chosen, const char* pattern);
+// Whether the file could be written: an existing one is only checked, a new one is made and removed.
+bool can_create_file(const char* path);
 // Copies a file beside its destination and renames it over, so that an older copy is only replaced
 // by a complete one.
 bool copy_file_atomically(const std::string& from, const std::string& to);

@@ -15,6 +15,7 @@
 
 class CControlBar;
 class CDocument;
+class CFitGrid;
 class CFitServer;
 class CMFCPrintingDevice;
 class CFrameWnd;
@@ -45,6 +46,8 @@ public:
                                           const vq_string& database_path) = 0;
     // The identity the application keeps for a document goes with the document.
     virtual void forget_document_identity(const CDocument* doc) = 0;
+    // The document is going: its modeless user dialogs close first, so that none outlives it.
+    virtual void close_document_dialogs(CRureVevDoc& /*doc*/) {}
     // The tool that places a new page from a template on a form.
     virtual std::unique_ptr<CTool> make_page_wizard_tool() = 0;
     // Serving the document to the web: true when it serves from now on. Without the application it
@@ -72,6 +75,12 @@ public:
     // Walks the main frame's bars in their order: every dynamic page of each entity property sheet
     // rebuilds its controls from its definition. Answers how many pages were rebuilt.
     virtual int rebuild_sheet_pages() = 0;
+    // The main frame shows the desktop the desktop manager holds as current.
+    virtual void show_current_desktop() {}
+    // The main frame shows or hides its developer panel (hidden while it shows no project).
+    virtual void show_developer_panel(bool /*show*/) {}
+    // The grid of the first pane of the first XY entity grid on the view's active explorer page.
+    virtual CFitGrid* active_xy_grid(CView* /*view*/) { return nullptr; }
     // The main frame lays its bars and windows out again.
     virtual void recalc_main_frame_layout() = 0;
     // The main frame's status-bar panes start again from their first set.

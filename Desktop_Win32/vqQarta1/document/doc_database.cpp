@@ -62,6 +62,10 @@ vqdoc::Database_ui CRureVevDoc::GetDatabaseUi() const {
 }
 
 void CRureVevDoc::OnCreateDataDatabase() {
+    CreateDataDatabase();
+}
+
+void CRureVevDoc::CreateDataDatabase() {
     commit_open_transaction();
     vqdoc::Database_session& session = GetDatabaseSession();
     HKEY key = options_key();

@@ -3,21 +3,34 @@
 
 #include "document/CAppStartupSettings.h"
 #include "document/Document_host.h"
+#include "document/context_operations.h"
 #include "document/uiFocus_activator.h"
 
 #include "desktop/Desktops.h"
 #include "desktop/status_bar.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/CGraphicsManager.h"
+#include "figura/Printer_commander.h"
+#include "figura/packed_picture.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/informer.h"
+#include "vqframe/CSplashWnd.h"
+#include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqutil/xfile.h"
+#include "win32/win32_kernel.h"
 
 #include <filesystem>
 
 namespace {
+
+// The kernel flag a splash picture request leaves, shown or not.
+constexpr std::uint32_t flag_splash_shown = 0x20000;
 
 // The running program's file, when no application object says otherwise.
 std::string own_executable() {
@@ -47,6 +60,9 @@ vq_string CRureVevDoc::GetExecutableDirectory() const {
 }
 
 vq_string CRureVevDoc::GetDefaultRepositoryPath() const {
+    // The frame application's folder, which the start-up fills from the settings and scripts may move.
+    if (CVQApp* app = CVQApp::GetVQApp(); app != nullptr && !app->GetDefaultRepositoryPath().IsEmpty())
+        return app->GetDefaultRepositoryPath();
     CAppStartupSettings* settings = StartupSettings();
     return settings != nullptr ? settings->GetDefaultRepositoryPath() : vq_string();
 }
@@ -189,4 +205,124 @@ CFitServer* CRureVevDoc::GetExplorerDataServer() const {
     Document_host* host = Document_host::get();
     CView* view = GetActiveProjectView();
     return host != nullptr && view != nullptr ? host->explorer_data_server(view) : nullptr;
+}
+
+CFitServer* CRureVevDoc::GetViewDataServer() const {
+    // A project view's first link is its frame, whose first link is what the frame shows.
+    auto* view = dynamic_cast<CFitServer*>(GetActiveProjectView());
+    CFitServer* frame = view != nullptr ? view->GetServer(0) : nullptr;
+    return frame != nullptr ? frame->GetServer(0) : nullptr;
+}
+
+qItem* CRureVevDoc::GetFocusedDocItemItem() const {
+    auto* docItem = dynamic_cast<Doc_item*>(vqdoc::focus_activator.focused_object());
+    return docItem != nullptr ? docItem->GetQItem() : nullptr;
+}
+
+void CRureVevDoc::SetDefaultRepositoryPath(const vq_string& path) {
+    if (CVQApp* app = CVQApp::GetVQApp())
+        app->SetDefaultRepositoryPath(path);
+}
+
+vq_string CRureVevDoc::GetFormattingFilePath() const {
+    return xfile::m_sFormatingFile;
+}
+
+Graph_resources* CRureVevDoc::GetGraphResources() const {
+    return Graph_resources::get_instance();
+}
+
+bool CRureVevDoc::EvaluateForCommunicator(kernel::script::Value& result, const std::string& text) {
+    const bool evaluated = NoncontextEvaluate(result, text);
+    if (evaluated)
+        if (qItem* item = kernel::binding::object_item(result.object()))
+            CEntityDocItem::CreateCommunicator(item);
+    return evaluated;
+}
+
+void CRureVevDoc::SetGridContext(h_target* target, long first, long second, long third) {
+    m_gridContext = target;
+    m_gridContextValues[0] = first;
+    m_gridContextValues[1] = second;
+    m_gridContextValues[2] = third;
+}
+
+int CRureVevDoc::DoPrintDialog(CPrintDialog* pPrintDialog) {
+    Printer_commander* commander = GetPrinterCommander();
+    return commander != nullptr ? commander->DoPrintDialog(pPrintDialog) : IDCANCEL;
+}
+
+void CRureVevDoc::CalculatePageSize() {
+    if (Printer_commander* commander = GetPrinterCommander())
+        commander->CalculatePageSize(nullptr);
+}
+
+bool CRureVevDoc::GetPrinterDeviceDefaults(PRINTDLG& printDialog) {
+    Printer_commander* commander = GetPrinterCommander();
+    return commander != nullptr && commander->GetPrinterDeviceDefaults(printDialog);
+}
+
+bool CRureVevDoc::GetActivePageInfo(int kind, kernel::script::Value& value) {
+    return get_active_page_info(this, kind, value);
+}
+
+CFitServer* CRureVevDoc::CreateItemCommunicator(qItem* item) const {
+    return CEntityDocItem::CreateItemCommunicator(item);
+}
+
+CFitGrid* CRureVevDoc::GetActiveXYGrid() const {
+    Document_host* host = Document_host::get();
+    CView* view = GetActiveProjectView();
+    return host != nullptr && view != nullptr ? host->active_xy_grid(view) : nullptr;
+}
+
+void CRureVevDoc::EnableDeveloperPanel(bool on) {
+    m_nDeveloperPanel = on ? 1 : 0;
+    if (Document_host* host = Document_host::get())
+        host->show_developer_panel(on);
+}
+
+bool CRureVevDoc::IsDeveloperPanelEnabled() const {
+    return m_nDeveloperPanel >= 0 ? m_nDeveloperPanel != 0 : CZadIvoruDoc::IsDeveloperPanelEnabled();
+}
+
+HANDLE CRureVevDoc::OpenApplicationSemaphore(const char* name) const {
+    return name != nullptr && *name != '\0' ? ::OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, name) : nullptr;
+}
+
+void CRureVevDoc::ShowSplashPicture(const vq_memory& dib) {
+    CAppStartupSettings* settings = StartupSettings();
+    long width = 0;
+    long height = 0;
+    if (!(m_nOpenMode & open_mode_background) && settings != nullptr && settings->IsSplashEnabled() &&
+        figura::packed_picture_size(dib, width, height) && width > 0 && height > 0) {
+        CSplashWnd::HideSplashScreen();
+        HDC screen = ::GetDC(nullptr);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, static_cast<int>(width), static_cast<int>(height));
+        HDC memory = ::CreateCompatibleDC(screen);
+        HGDIOBJ previous = ::SelectObject(memory, bitmap);
+        const RECT all{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        figura::paint_packed_picture(memory, all, dib);
+        ::SelectObject(memory, previous);
+        ::DeleteDC(memory);
+        ::ReleaseDC(nullptr, screen);
+        // The splash takes the bitmap over.
+        CSplashWnd::EnableSplashScreen(bitmap, TRUE);
+        CWnd* main = AfxGetMainWnd();
+        CSplashWnd::ShowSplashScreen(main);
+        if (main != nullptr && main->GetSafeHwnd() != nullptr)
+            main->SetActiveWindow();
+    }
+    SetFlag(flag_splash_shown, true);
+}
+
+void CRureVevDoc::ShowCurrentDesktop() {
+    if (Document_host* host = Document_host::get())
+        host->show_current_desktop();
+}
+
+long CRureVevDoc::LoginDataEntry(CFitFace* object, long kind, BOOL quiet) {
+    CVQApp* app = CVQApp::GetVQApp();
+    CUIServer* server = app != nullptr ? app->GetUIServer() : nullptr;
+    return server != nullptr ? server->LoginDataEntry(object, kind, quiet) : 0;
 }

@@ -1,5 +1,6 @@
 // Refreshing the user interface after the model changed, the application icon the project names,
 // the script debug-mode command and the document's activation.
+#include "controls/CColorManager.h"
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
 #include "document/pending_edits.h"
@@ -36,6 +37,11 @@ void CRureVevDoc::RefreshUserInterface(int bReload, int, int) {
         return;
     flush_all_edited_data(flush_before_refresh);
     ReloadBitmaps();
+    // The palette follows the model's colour settings and items.
+    if (m_pColorManager && GetBasicInterpreter() != nullptr) {
+        m_pColorManager->Attach(this);
+        m_pColorManager->LoadPalette();
+    }
 
     // The menu bar is built afresh; a main window that shows the old bar gets the new one.
     HWND main = nullptr;

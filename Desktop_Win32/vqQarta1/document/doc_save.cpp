@@ -1,13 +1,16 @@
 // Saving projects and templates, the backups made before a save, the workspace side file, and closing.
 #include "charts/Time_location_binding.h"
+#include "controls/Save_file_dialog.h"
 #include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
-#include "controls/Save_file_dialog.h"
 #include "document/database_commands.h"
 #include "document/doc_detail.h"
+#include "document/pending_edits.h"
 #include "document/uiFocus_activator.h"
+#include "script_ide/Ascii_editor.h"
 #include "script_ide/Document_debugger.h"
 #include "script_ide/Script_module_window.h"
+#include "script_ide/edit_workspace.h"
 
 #include "document/CAppStartupSettings.h"
 #include "document/Document_host.h"
@@ -16,12 +19,16 @@
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
 #include "vqcore/informer.h"
+#include "vqkernel/Qarta_services.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_interpreter.h"
 #include "win32/save_files.h"
 
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -62,15 +69,16 @@ Save_command_mark::Writing::~Writing() {
 
 namespace {
 
-// What the navigation history is cleared with when a project closes and the application goes on.
-constexpr unsigned close_explore_flags = 0x10000;
-
 // Document-state bit: the project is closing without saving; an option bit allows that.
 constexpr std::uint32_t doc_closing_without_saving = 0x40;
 constexpr std::uint32_t option_close_without_saving = 0x2;
 // Kernel document flags.
 constexpr std::uint32_t flag_write_workspace = 0x1000;
 constexpr std::uint32_t flag_closed_without_saving = 0x8000000;
+// What the main frame clears of its navigation when a project closes.
+constexpr unsigned project_close_explore_flags = 0x10000;
+// The kind of flush a closing project asks of the editors.
+constexpr int edit_flush_on_close = 4;
 constexpr std::uint32_t flag_plain_document = 0x200000;
 
 constexpr unsigned workspace_version = 1007;
@@ -132,6 +140,10 @@ void report_save_result(int code, CRureVevDoc* doc, const char* path, const char
         return;
     switch (code) {
     case qarta_archive::result_loaded:
+        // The main window's title names the project under its new name, and so do its windows.
+        if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+            main != nullptr && main->GetSafeHwnd() != nullptr)
+            main->OnUpdateFrameTitle(TRUE);
         doc->UpdateFrameCounts();
         return;
     case qarta_archive::result_locked: {
@@ -186,11 +198,33 @@ void CRureVevDoc::ArmSaveTimer(const std::string& name, int mode, bool dueNow) {
 // ---- Saving through the framework ----------------------------------------------------------------------
 
 BOOL CRureVevDoc::OnSaveDocument(LPCTSTR lpszPathName) {
+    // The registered trees keep the state they are saved in, to go back to it later.
+    for (CVQDocPort* port : GetDocPorts())
+        if (auto* tree = dynamic_cast<CSuperDocPort*>(port))
+            tree->StoreState();
     // The dates the open charts were scrolled to are kept with the project; a scroll alone writes none.
     charts::store_view_dates(this);
     qThread* thread = GetCallingThread();
     if (thread != nullptr && thread->has_open_transaction())
         thread->commit_transaction(1, 0, 0);
+    // While the project is written, what the save touches runs no item programs; the thread's mode comes
+    // back however the save ends.
+    struct Run_mode_scope {
+        qThread* thread;
+        int previous;
+        explicit Run_mode_scope(qThread* t) : thread(t), previous(t != nullptr ? t->m_nRunMode : 0) {
+            if (thread != nullptr)
+                thread->m_nRunMode = qThread::run_saving;
+        }
+        ~Run_mode_scope() {
+            if (thread != nullptr)
+                thread->m_nRunMode = previous;
+        }
+        Run_mode_scope(const Run_mode_scope&) = delete;
+        Run_mode_scope& operator=(const Run_mode_scope&) = delete;
+    } run_mode(thread);
+    // A text editor's input not yet taken belongs in the file.
+    Ascii_editor::commit_modified_editor();
     // The sheet bars' present state goes into the toolbars preset that is saved with the project.
     if (Document_host* host = Document_host::get())
         host->update_document_sheets(*this);
@@ -202,7 +236,7 @@ BOOL CRureVevDoc::OnSaveDocument(LPCTSTR lpszPathName) {
                                 file_title_of_path(lpszPathName != nullptr ? lpszPathName : "").c_str());
         // The document stays modified unless the archive wrote it.
         saved = CZadIvoruDoc::OnSaveDocument(lpszPathName);
-        if (saved && IsFlagSet(flag_write_workspace))
+        if (saved && IsFlagSet(flag_write_workspace) && !(m_nSaveOptions & save_option_no_workspace))
             SaveWorkspace(GetWorkspacePath(vq_string(lpszPathName != nullptr ? lpszPathName : "")));
         SetStatusText(load_text(IDS_READY, "Pronto").str());
     }
@@ -220,14 +254,8 @@ BOOL CRureVevDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
     if (IsFlagSet(flag_plain_document) && !name.IsEmpty() && name == GetPathName())
         name.Empty();
     if (name.IsEmpty()) {
-        name = IsFlagSet(flag_plain_document) ? CString() : GetPathName();
-        if (bReplace && name.IsEmpty()) {
-            name = GetTitle().SpanExcluding(" #%;/\\");
-            name += ".qvp";
-        }
-        CWinApp* app = AfxGetApp();
-        if (app == nullptr || !app->DoPromptFileName(name, bReplace ? 0xF001 : 0xF004,
-                                                     OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, FALSE, nullptr))
+        const CString initial = IsFlagSet(flag_plain_document) ? CString() : GetPathName();
+        if (!prompt_project_file_name(initial, GetTitle(), name, bReplace != FALSE))
             return FALSE;
     }
     int code = 0;
@@ -411,6 +439,8 @@ void CRureVevDoc::SaveWorkspace(const vq_string& workspacePath) {
         ar << workspace_version << 1u;
         if (CView* view = workspace_view(*this))
             view->Serialize(ar);
+        if (std::shared_ptr<CEditWorkspace> edits = document_edit_workspace(this))
+            edits->SaveWorkspace(ar, workspace_version);
         ar.Close();
         file.Close();
         win32::save_files::set_final_mode(temp, target);
@@ -477,6 +507,8 @@ bool CRureVevDoc::LoadWorkspace(const vq_string& workspacePath) {
 // ---- Closing -------------------------------------------------------------------------------------------
 
 BOOL CRureVevDoc::CanCloseFrame(CFrameWnd* pFrame) {
+    // The items' own changes count as the document's.
+    UpdateModifiedFlag();
     qarta_archive& archive = qarta_archive::instance();
     if ((archive.m_nOptions & option_close_without_saving) &&
         (archive.m_nDocumentState & doc_closing_without_saving)) {
@@ -490,6 +522,7 @@ BOOL CRureVevDoc::SaveModified() {
     // Each module window with changes asks first; a Cancel there keeps the project open.
     if (m_pScriptDebugger && !m_pScriptDebugger->module_windows().close_all())
         return FALSE;
+    UpdateModifiedFlag();
     if (!IsModified())
         return TRUE;
     CString name = GetPathName().IsEmpty() ? GetTitle() : CString(file_title_of_path(GetPathName()).c_str());
@@ -513,15 +546,39 @@ void CRureVevDoc::OnCloseDocument() {
     if (!closing && (archive.m_nStartupFlags & qarta_archive::startup_kernel_started) &&
         !(archive.m_nDocumentState & qarta_archive::doc_loaded))
         return;
+    qThread* thread = GetCallingThread();
+    Document_host* host = Document_host::get();
+    // The main frame keeps one project window and no desktop of the project that goes.
     if (!closing)
-        if (Document_host* host = Document_host::get())
-            host->reset_main_frame_for_project_close(close_explore_flags);
+        ResetMainFrame(project_close_explore_flags);
     m_goToQueue.clear();
     vqdoc::focus_activator.reset();
     m_explored.release();
+    // What editors, grids and sheets hold unsaved goes into the items before they are unloaded.
+    flush_all_edited_data(edit_flush_on_close);
+    if (thread != nullptr && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
+    RunOnCloseProgram();
+    if (!closing)
+        if (kernel::script::Value* dac = Qarta_vm_access().get_variable_ptr("gDAC"))
+            *dac = kernel::script::Value::null();
+    // Taken away before the framework may delete the document.
+    std::optional<Wait_cursor> wait;
+    wait.emplace(this);
+    if (thread != nullptr && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
+    // The background services must not go on reading the project's items: they end with the
+    // application, or drop the work they hold for this project.
+    if (closing) {
+        qarta_services.request_services_close();
+        qarta_services.wait_for_services_shutdown();
+    } else {
+        PostServicesReset();
+    }
+    Ascii_editor::register_modified_editor(nullptr);
     m_externalDocs.clear();
     // The next project read into this document brings its own identity, or none.
-    if (Document_host* host = Document_host::get())
+    if (host != nullptr)
         host->forget_document_identity(this);
     vqdoc::forget_database_binding(*this);
     // The project's database session ends with it; the next project logs in anew.
@@ -530,23 +587,54 @@ void CRureVevDoc::OnCloseDocument() {
         SetDatabaseState(false, false);
     }
     superlines::Superlines_archive::release(m_superLines);
-    if (qThread* thread = GetCallingThread(); thread != nullptr && thread->has_open_transaction())
-        thread->commit_transaction(0, 0, 0);
     archive.m_nStartupFlags &= 0x00FFFFFFu;
     archive.m_nDocumentState &= ~doc_closing_without_saving;
     SetTitle("");
     if (closing) {
+        wait.reset();
         // The framework destroys the frames and the document.
         CZadIvoruDoc::OnCloseDocument();
         return;
     }
-    // The application goes on: the project is unloaded, the document object stays.
+    // The application goes on: the project is unloaded (the base tells the data service, drops the
+    // item communicators and lets the archive detach the document, which marks it closed), the
+    // document object stays.
     const BOOL autoDelete = m_bAutoDelete;
     m_bAutoDelete = FALSE;
     CZadIvoruDoc::OnCloseDocument();
     m_bAutoDelete = autoDelete;
+    archive.m_nDocumentState =
+        (archive.m_nDocumentState & ~qarta_archive::doc_loaded) | qarta_archive::doc_closed;
     m_strPathName.Empty();
     SetTitle("");
+}
+
+void CRureVevDoc::ResetMainFrame(unsigned flags) {
+    if (Document_host* host = Document_host::get())
+        host->reset_main_frame_for_project_close(flags);
+}
+
+void CRureVevDoc::PostServicesReset() {
+    qarta_services.request_services_reset();
+}
+
+void CRureVevDoc::RunOnCloseProgram() {
+    const std::string program = GetOnCloseDocProgram();
+    Qvm_interpreter* vm = GetBasicInterpreter();
+    if (program.empty() || vm == nullptr)
+        return;
+    qThread* thread = GetCallingThread();
+    const int runMode = thread != nullptr ? thread->m_nRunMode : qThread::run_normal;
+    if (thread != nullptr)
+        thread->m_nRunMode = qThread::run_saving;
+    // A failing program must not keep the project from closing.
+    try {
+        kernel::script::Value result;
+        vm->Evaluate(result, program, 0, 1);
+    } catch (...) {
+    }
+    if (thread != nullptr)
+        thread->m_nRunMode = runMode;
 }
 
 void CRureVevDoc::OnFileClose() {

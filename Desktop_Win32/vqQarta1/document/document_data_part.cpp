@@ -1,4 +1,5 @@
 #include "document/document_data_part.h"
+#include "document/CRureVevDoc.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ int Document_data_part::GetLongData(long& out, long id) {
     default:
         return CFitClient::GetLongData(out, id);
     }
+}
+
+bool Document_data_part::Evaluate(kernel::script::Value& result, const std::string& text) {
+    return m_document.EvaluateForCommunicator(result, text);
 }
 
 CRureVevDoc* Document_data_part::document_of(long handle) {

@@ -5,6 +5,9 @@
 
 #include "vqcore/vq_date.h"
 #include "vqcore/vq_string.h"
+#include "vqkernel/script_value.h"
+
+#include <string>
 
 class CRureVevDoc;
 
@@ -21,6 +24,8 @@ public:
     CRureVevDoc& document() const noexcept { return m_document; }
     // Every other id goes on to the linked server.
     int GetLongData(long& out, long id) override;
+    // A text evaluated for a client outside any context, as the document evaluates for communicators.
+    bool Evaluate(kernel::script::Value& result, const std::string& text);
     // The document a data_document answer stands for; null for a stale or foreign handle.
     static CRureVevDoc* document_of(long handle);
 

@@ -265,3 +265,7 @@ int CopyRepositoriesAndUpgrade(CRureVevDoc& doc, const std::string& source, cons
 }
 
 } // namespace vqdoc
+
+int CRureVevDoc::CopyRepositoriesAndUpgrade(const vq_string& source, const vq_string& target) {
+    return vqdoc::CopyRepositoriesAndUpgrade(*this, source.str(), target.str());
+}

@@ -1,5 +1,7 @@
 #include "script_ide/edit_workspace.h"
 
+#include "mfc/afx_archive.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -102,4 +104,15 @@ void set_document_edit_workspace(const CVQSuperDoc* doc, const std::shared_ptr<C
         document_workspaces()[doc] = workspace;
     else
         document_workspaces().erase(doc);
+}
+
+void CEditWorkspace::SaveWorkspace(CArchive& ar, unsigned version) const {
+    ar << version << static_cast<unsigned>(m_docs.size());
+    for (const auto& [name, doc] : m_docs) {
+        ar << CString(name.c_str()) << static_cast<BYTE>(doc->line_numbers() ? 1 : 0)
+           << static_cast<BYTE>(doc->symbol_lines() ? 1 : 0)
+           << static_cast<unsigned>(doc->bookmarks().size());
+        for (int line : doc->bookmarks())
+            ar << line;
+    }
 }

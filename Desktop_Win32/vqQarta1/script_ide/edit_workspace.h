@@ -67,6 +67,7 @@ public:
         m_bookmarks.insert(line);
     }
     std::set<int>& bookmarks() { return m_bookmarks; }
+    const std::set<int>& bookmarks() const { return m_bookmarks; }
 
     SUndoQueueElem* first = nullptr;
     SUndoQueueElem* last = nullptr;
@@ -82,8 +83,13 @@ private:
 
 class CVQSuperDoc;
 
+class CArchive;
+
 class CEditWorkspace {
 public:
+    // What the workspace keeps of each named text beyond the session (its line-number and symbol-line
+    // switches and its bookmarks), after the version; nothing reads it back yet.
+    void SaveWorkspace(CArchive& ar, unsigned version) const;
     SDocWorkspace* GetDocWorkspace(const std::string& name) const;
     SDocWorkspace* AddDocWorkspace(const std::string& name);
 

@@ -1,8 +1,11 @@
 #include "shell/Application_document_host.h"
 
+#include "entity_grids/CVQXYEntityGridControl.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
+#include "forms/CUserDialog.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPageWizardTool.h"
@@ -16,6 +19,7 @@
 #include "shell/file_commands.h"
 #include "shell/instances.h"
 
+#include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
 #include "document/database_commands.h"
@@ -108,6 +112,33 @@ public:
         // A document that goes (also one whose opening failed) is no longer the frame's active one.
         if (CMainFrame* frame = get_main_frame())
             frame->ForgetDocument(doc);
+    }
+
+    void close_document_dialogs(CRureVevDoc& doc) override { close_modeless_user_dialogs(&doc); }
+
+    void show_current_desktop() override {
+        if (shown_main_frame() == nullptr || !g_DesktopManager.IsEnabled())
+            return;
+        if (CHistory* history = g_DesktopManager.GetHistory();
+            history != nullptr && history->GetCurrentIndex() >= 0)
+            g_DesktopManager.ActivateHistoryEntry(static_cast<long>(history->GetCurrentEntryId()), false);
+    }
+
+    void show_developer_panel(bool show) override {
+        if (CMainFrame* frame = shown_main_frame())
+            frame->ShowDeveloperPanel(show);
+    }
+
+    CFitGrid* active_xy_grid(CView* view) override {
+        CVQPropertyExplorer* explorer = explorer_of(view);
+        CDynPropertyPage* page = explorer != nullptr ? explorer->GetActiveDynPage() : nullptr;
+        if (page == nullptr || page->GetSafeHwnd() == nullptr)
+            return nullptr;
+        for (HWND child = ::GetWindow(page->GetSafeHwnd(), GW_CHILD); child != nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT))
+            if (auto* grid = dynamic_cast<CVQXYEntityGridControl*>(CWnd::FromHandlePermanent(child)))
+                return grid->GetPaneGrid(0, 0);
+        return nullptr;
     }
 
     std::unique_ptr<CTool> make_page_wizard_tool() override {

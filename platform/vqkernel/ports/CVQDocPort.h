@@ -21,6 +21,8 @@ public:
     ~CVQDocPort() override;
 
     CDocument* GetDocument() const noexcept { return m_document; }
+    // The document is going: the port no longer names it (GetDocument answers null).
+    void DetachDocument() noexcept { m_document = nullptr; }
 
     // Reading in the port's order; null past either end or without data.
     virtual Doc_item* ReadFirst();

@@ -1,4 +1,5 @@
 #include "vqkernel/ports/CVQTreeDocPort.h"
+#include "vqkernel/ports/View_port.h"
 
 #include "vqkernel/qType.h"
 #include "vqkernel/sensors.h"
@@ -43,6 +44,10 @@ void CVQTreeDocPort::SetRootCollection(qCollection* collection) {
     m_rootCollection = collection != nullptr ? collection->get_handle() : 0;
     m_bShowRoot = false;
     m_bDirty = true;
+}
+
+qCollection* CVQTreeDocPort::GetRootCollection() const {
+    return qCollection::from_handle(m_rootCollection);
 }
 
 qItem* CVQTreeDocPort::GetRootItem() const {
@@ -376,6 +381,19 @@ void CVQTreeDocPort::RestoreState() {
 // ---- CSuperDocPort
 
 CSuperDocPort::CSuperDocPort(CDocument* document) : CVQTreeDocPort(document) {}
+
+bool CSuperDocPort::GetViewPortKey(View_port_key& key) const {
+    key.flags = m_nFlags;
+    key.view_no = m_nView0;
+    key.main_type_name = vq_string(m_mainType);
+    key.expand_level = GetExpandLevel();
+    key.read_mode = m_nReadMode;
+    key.auto_expand_expression = vq_string(m_autoExpand);
+    key.parent_item = m_nParentItem;
+    key.root_item = GetRootItem();
+    key.root_collection = GetRootCollection();
+    return true;
+}
 
 CSuperDocPort::~CSuperDocPort() = default;
 

@@ -79,6 +79,8 @@ public:
     void SetRootItem(qItem* root, bool showRoot);
     void SetRootCollection(qCollection* collection);
     qItem* GetRootItem() const;
+    // The collection whose elements are the top nodes; null for an item root or one that went away.
+    qCollection* GetRootCollection() const;
     // Without a rule, an item's children are the elements of its type's collections, in member order.
     void SetChildrenRule(Children_rule rule);
     // Nodes above this level start expanded (0: every node starts collapsed).
@@ -202,6 +204,25 @@ public:
     const std::string& GetMainTypeName() const noexcept { return m_mainType; }
     void SetMainTypeName(std::string name) { m_mainType = std::move(name); }
 
+    // ---- What the view the port was made for asked of it; a later request for the same answers it
+    // through GetViewPortKey.
+    void SetFlag(unsigned long flags, bool on) noexcept {
+        m_nFlags = on ? (m_nFlags | flags) : (m_nFlags & ~flags);
+    }
+    unsigned long GetFlags() const noexcept { return m_nFlags; }
+    void SetReadMode(long mode) noexcept { m_nReadMode = mode; }
+    long GetReadMode() const noexcept { return m_nReadMode; }
+    void SetAutoExpandExpression(std::string expression) { m_autoExpand = std::move(expression); }
+    const std::string& GetAutoExpandExpression() const noexcept { return m_autoExpand; }
+    // The container the port lists: the property that holds it and its value.
+    void SetContainerProperty(std::string property, long value) {
+        m_containerProperty = std::move(property);
+        m_nParentItem = value;
+    }
+    const std::string& GetContainerProperty() const noexcept { return m_containerProperty; }
+    long GetParentItem() const noexcept { return m_nParentItem; }
+    bool GetViewPortKey(View_port_key& key) const override;
+
 private:
     // Whether a position of the whole list is in the window.
     bool InWindow(long position);
@@ -212,4 +233,9 @@ private:
     long m_nView0 = 0;
     long m_nView1 = 0;
     std::string m_mainType;
+    unsigned long m_nFlags = 0;
+    long m_nReadMode = 0;
+    std::string m_autoExpand;
+    std::string m_containerProperty;
+    long m_nParentItem = 0;
 };

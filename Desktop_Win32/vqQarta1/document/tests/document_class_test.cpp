@@ -4,7 +4,17 @@
 
 #include "document_test_support.h"
 
+#include "controls/CColorManager.h"
+#include "figura/CEntityDocItem.h"
+#include "figura/CGraphicsManager.h"
 #include "mfc/afx_cmdtarget.h"
+#include "vqcore/vq_memory.h"
+#include "vqframe/CSplashWnd.h"
+#include "vqkernel/script_value.h"
+#include "vqutil/xfile.h"
+#include "win32/win32_kernel.h"
+
+#include <cstring>
 
 namespace {
 
@@ -73,6 +83,148 @@ TEST_F(Document_class, AboutGoesOnToTheApplicationAndTheMarkFollowsTheDocumentTy
         EXPECT_EQ(p.checked, c.on ? 1 : 0) << std::hex << c.type;
     }
     m_archive.m_nDocumentType = kept;
+}
+
+TEST(Document_file_prompt, ChosenNamesGetTheFiltersExtension) {
+    struct Case {
+        const char* chosen;
+        const char* pattern;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/p/site", "*.qvp", "/p/site.qvp"},
+        {"/p/site.qvt", "*.qvp", "/p/site.qvt"},
+        {"/p.d/site", "*.qvp", "/p.d/site.qvp"},
+        {"/p/site", "*.*", "/p/site"},
+        {"/p/site", "*.qv?", "/p/site"},
+        {"/p/site", "*", "/p/site"},
+        {"", "*.qvp", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(complete_file_name_extension(c.chosen, c.pattern), c.expected)
+            << c.chosen << " " << c.pattern;
+}
+
+TEST_F(Document_class, FileCheckNeverTouchesWhatItChecks) {
+    const std::string kept = path("projects/kept.qvp");
+    write(kept, "the planner's work");
+    EXPECT_TRUE(can_create_file(kept.c_str()));
+    EXPECT_EQ(read(kept), "the planner's work");
+    const std::string fresh = path("projects/fresh.qvp");
+    EXPECT_TRUE(can_create_file(fresh.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(fresh)) << "the probe leaves no empty file behind";
+    EXPECT_FALSE(can_create_file(path("missing/x.qvp").c_str()));
+    EXPECT_FALSE(can_create_file(""));
+}
+
+TEST_F(Document_class, RefreshReadsTheColoursUnlessTheInterfaceIsLocked) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    ASSERT_NE(doc->GetColorManager(), nullptr);
+    EXPECT_EQ(doc->GetColorManager()->GetDocument(), doc)
+        << "the set-up's refresh read the project's colours";
+    doc->GetColorManager()->Attach(nullptr);
+    doc->SetInterfaceLock(true);
+    doc->RefreshUserInterface(0);
+    EXPECT_EQ(doc->GetColorManager()->GetDocument(), nullptr) << "a locked interface refreshes nothing";
+    doc->SetInterfaceLock(false);
+    doc->RefreshUserInterface(0);
+    EXPECT_EQ(doc->GetColorManager()->GetDocument(), doc);
+    delete doc;
+}
+
+TEST_F(Document_class, ForwardsKeepWhatTheyAreGivenAndAnswerTheLibraries) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    EXPECT_EQ(doc->GetGraphResources(), Graph_resources::get_instance());
+    const vq_string formatting = xfile::m_sFormatingFile;
+    xfile::m_sFormatingFile = vq_string("/etc/formats.txt");
+    EXPECT_EQ(doc->GetFormattingFilePath().str(), "/etc/formats.txt");
+    xfile::m_sFormatingFile = formatting;
+
+    kernel::script::Value result;
+    EXPECT_TRUE(doc->EvaluateForCommunicator(result, "2 + 3"));
+    EXPECT_EQ(kernel::script::to_long(result), 5);
+    EXPECT_FALSE(doc->EvaluateForCommunicator(result, "2 +"));
+    // The data-binding part evaluates the same way for its clients.
+    auto* part = dynamic_cast<Document_data_part*>(doc->GetDataServerPart());
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->Evaluate(result, "4 * 2"));
+    EXPECT_EQ(kernel::script::to_long(result), 8);
+    // Without desktops there is no current desktop to show, and nothing breaks for asking; without the
+    // frame application no data entry is logged in.
+    doc->ShowCurrentDesktop();
+    EXPECT_EQ(doc->LoginDataEntry(part, 1, FALSE), 0);
+    EXPECT_EQ(doc->GetFocusedDocItemItem(), nullptr);
+    // Without a project window there is no active page to tell of.
+    EXPECT_FALSE(doc->GetActivePageInfo(1, result));
+    EXPECT_FALSE(doc->GetActivePageInfo(9, result));
+
+    // The grid's context: its target and three values, an index past them answering 0.
+    qItem* dig = project_item()->get_collection("Activities")->GetAt(0);
+    doc->SetGridContext(dig, 1, 2, 3);
+    EXPECT_EQ(doc->GetGridContextTarget(), dig);
+    EXPECT_EQ(doc->GetGridContextValue(2), 3);
+    EXPECT_EQ(doc->GetGridContextValue(3), 0);
+    CFitServer* communicator = doc->CreateItemCommunicator(dig);
+    ASSERT_NE(communicator, nullptr);
+    EXPECT_EQ(communicator, static_cast<CFitServer*>(CEntityDocItem::FindItemCommunicator(dig)));
+    EXPECT_EQ(doc->CreateItemCommunicator(nullptr), nullptr);
+    delete doc;
+}
+
+TEST_F(Document_class, DeveloperPanelAndSemaphoresAnswerAsTheProjectSetThem) {
+    CRureVevDoc* doc = new_document();
+    doc->SetDeveloperState(0);
+    EXPECT_FALSE(doc->IsDeveloperPanelEnabled()) << "until the project says, the developer state decides";
+    doc->EnableDeveloperPanel(true);
+    EXPECT_TRUE(doc->IsDeveloperPanelEnabled());
+    doc->SetDeveloperState(2);
+    doc->EnableDeveloperPanel(false);
+    EXPECT_FALSE(doc->IsDeveloperPanelEnabled());
+
+    HANDLE made = ::CreateSemaphoreA(nullptr, 0, 1, "vq_doc_test_semaphore");
+    ASSERT_NE(made, nullptr);
+    HANDLE opened = doc->OpenApplicationSemaphore("vq_doc_test_semaphore");
+    EXPECT_NE(opened, nullptr);
+    EXPECT_EQ(doc->OpenApplicationSemaphore("vq_doc_test_no_such_semaphore"), nullptr);
+    EXPECT_EQ(doc->OpenApplicationSemaphore(""), nullptr);
+    if (opened != nullptr)
+        ::CloseHandle(opened);
+    ::CloseHandle(made);
+    delete doc;
+}
+
+TEST_F(Document_class, SplashPictureShowsOnlyAWholePictureOfAProjectInFront) {
+    // A packed 2 x 2 picture of 24 bits: the header, then two rows of 6 bytes padded to 8.
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 2;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    std::vector<unsigned char> bytes(sizeof header + 16, 0x80);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    const vq_memory picture(bytes.data(), bytes.size());
+    const vq_memory torn(bytes.data(), sizeof header + 3);
+    struct Case {
+        const char* name;
+        const vq_memory* dib;
+        int open_mode;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a whole picture", &picture, 0, true},
+        {"a project opened in the background", &picture, CRureVevDoc::open_mode_background, false},
+        {"a torn picture", &torn, 0, false},
+    };
+    for (const Case& c : cases) {
+        CRureVevDoc* doc = new_document();
+        doc->SetOpenMode(c.open_mode);
+        doc->ShowSplashPicture(*c.dib);
+        EXPECT_EQ(CSplashWnd::IsSplashVisible() != FALSE, c.shown) << c.name;
+        EXPECT_TRUE(doc->IsFlagSet(0x20000)) << c.name << ": the request is marked whatever it showed";
+        CSplashWnd::HideSplashScreen();
+        delete doc;
+    }
 }
 
 } // namespace

@@ -776,9 +776,10 @@ TEST_F(Document_lifecycle, WorkspaceFileVersions) {
     EXPECT_EQ(doc->GetWorkspacePath(vq_string(path("projects/site.qvp"))).str(), path("projects/site.qvw"));
     const vq_string workspace(path("projects/site.qvw"));
     doc->SaveWorkspace(workspace);
+    // Version, one view, then the scripts' edit workspace (its version, no texts).
     const std::string bytes = read(workspace.str());
-    ASSERT_EQ(bytes.size(), 8u);
-    EXPECT_EQ(bytes, std::string("\xEF\x03\x00\x00\x01\x00\x00\x00", 8));
+    ASSERT_EQ(bytes.size(), 16u);
+    EXPECT_EQ(bytes, std::string("\xEF\x03\x00\x00\x01\x00\x00\x00\xEF\x03\x00\x00\x00\x00\x00\x00", 16));
     ASSERT_TRUE(doc->LoadWorkspace(workspace));
     EXPECT_EQ(doc->GetWorkspaceViewCount(), 1);
     // An old file has no view count.

@@ -80,9 +80,10 @@ TEST_F(Batch, SwitchesRunInTheirFixedOrderAndQuitLast) {
     cmd.m_bBuildUI = cmd.m_bBuild = true;
     EXPECT_FALSE(app.RunStartupActions(cmd)); // "q": the program ends
     // "b" rebuilds the project's modules in the kernel, before the interface; the interface's rebuild
-    // refreshes what is on screen through the interpreter, then "e" and "pre" run.
-    EXPECT_EQ(steps, (std::vector<std::string>{"interface", "script", "script", "script", "save as out.qvp",
-                                               "debug"}));
+    // refreshes what is on screen through the interpreter (the palette's colours three times, the
+    // application icon once), then "e" and "pre" run.
+    EXPECT_EQ(steps, (std::vector<std::string>{"interface", "script", "script", "script", "script", "script",
+                                               "script", "save as out.qvp", "debug"}));
     EXPECT_EQ(kernel::script::Build_state::instance().state(), kernel::script::Build_state::built);
     EXPECT_TRUE(global_app_state.is_closing());
     EXPECT_EQ(app.GetStartupExitCode(), 0);
