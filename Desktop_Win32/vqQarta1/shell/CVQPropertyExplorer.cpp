@@ -254,6 +254,13 @@ bool CVQPropertyExplorer::IsItemTreeAllowed() {
     return app != nullptr && app->GetProfileInt("", tree_allowed_setting, 0) != 0;
 }
 
+bool CVQPropertyExplorer::InstallItemTreeSetting(CWinApp& app) {
+    // Absent, the value answers whichever default is asked for.
+    const bool absent = app.GetProfileInt("", tree_allowed_setting, 0) == 0 &&
+                        app.GetProfileInt("", tree_allowed_setting, 1) == 1;
+    return absent && app.WriteProfileInt("", tree_allowed_setting, 1) != FALSE;
+}
+
 void CVQPropertyExplorer::ShowItemTree(bool bShow) {
     if (!IsItemTreeAllowed() || m_treeControl.GetSafeHwnd() == nullptr) {
         m_bShowItemTree = false;
