@@ -1033,7 +1033,7 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
     if (nMode == scroll_mode::relative && nAmount != 0) {
         const auto rows_after = rows_at();
         const bool moved = vertical ? (rows_after != rows_before || GetScrollPosition(nId) != before)
-                               : m_table.column_scroll() != columns_before;
+                                    : m_table.column_scroll() != columns_before;
         if (!moved)
             return nAmount;
     }

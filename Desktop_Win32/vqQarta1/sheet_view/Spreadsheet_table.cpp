@@ -1398,10 +1398,9 @@ std::int32_t Spreadsheet_table::get_scroll_page(int bar) const {
 void Spreadsheet_table::scroll_bar(int bar, int action, std::int32_t value) {
     const Graphics_cell_record* drawing =
         bar != vertical_bar && bar != horizontal_bar ? drawing_record(bar) : nullptr;
-    const bool vertical = drawing != nullptr
-                              ? drawing->scroll_bar != nullptr &&
-                                    drawing->scroll_bar->orientation() == Scrollbar::vertical
-                              : bar == vertical_bar;
+    const bool vertical = drawing != nullptr ? drawing->scroll_bar != nullptr &&
+                                                   drawing->scroll_bar->orientation() == Scrollbar::vertical
+                                             : bar == vertical_bar;
     if (vertical)
         scroll_vertical_bar(bar, action, value);
     else
@@ -1435,8 +1434,7 @@ std::int32_t Spreadsheet_table::scroll_horizontal_bar(int bar, int action, std::
         Edit_place place;
         if (!keep_edit_over_scroll(action, action == 0 ? to_sheet(value) : value, place))
             return 0;
-        const std::int32_t answer =
-            m_presenter->scroll_rows(action, action == 0 ? to_sheet(value) : value);
+        const std::int32_t answer = m_presenter->scroll_rows(action, action == 0 ? to_sheet(value) : value);
         follow_edit(place);
         changed();
         return answer;
@@ -1546,7 +1544,8 @@ std::int32_t Spreadsheet_table::scroll_drawings(int bar, int action, std::int32_
             const RECT shown = area.GetPhysicalVisibleRect();
             auto entry = std::make_unique<Update_content_commands>(holder);
             entry->add_command(std::make_unique<Sheet_repaint_command>(
-                Sheet_rect{shown.left, shown.top, shown.right, shown.bottom}, Sheet_refresh_planner::all_passes));
+                Sheet_rect{shown.left, shown.top, shown.right, shown.bottom},
+                Sheet_refresh_planner::all_passes));
             entry->add_command(Sheet_refresh_planner::code_refresh);
             requests->merge_into(std::move(entry));
         }

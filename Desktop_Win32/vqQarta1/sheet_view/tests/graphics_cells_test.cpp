@@ -572,7 +572,9 @@ TEST_F(SheetGraphicsCells, ALinkToolFindsTheFirstDrawingThatAnswersInItsOwnUnits
 
 // The sheet's frame as its table sees it: it keeps the drawings' bars and takes the repaints that their
 // scrolls ask for, each update with its repainted rectangles and its other codes.
-class Drawing_bar_frame : public Sheet_scroll_bar_holder, public IScrollbar_holder, public User_assistance_interface {
+class Drawing_bar_frame : public Sheet_scroll_bar_holder,
+                          public IScrollbar_holder,
+                          public User_assistance_interface {
 public:
     bool has_scroll_bars() const override { return true; }
     Scrollbar* create_scroll_bar(long id, int orientation) override {
@@ -600,8 +602,8 @@ public:
         Update u{code, {}, {}};
         while (std::unique_ptr<Update_content_command> c = commands->take_first()) {
             if (const auto* repaint = dynamic_cast<const Sheet_repaint_command*>(c.get()))
-                u.repaints.push_back(RECT{repaint->rect.left, repaint->rect.top, repaint->rect.right,
-                                          repaint->rect.bottom});
+                u.repaints.push_back(
+                    RECT{repaint->rect.left, repaint->rect.top, repaint->rect.right, repaint->rect.bottom});
             else
                 u.codes.push_back(c->code());
         }
@@ -689,8 +691,10 @@ TEST_F(SheetWithDrawingBars, ADrawingsBarScrollsEveryDrawingWithinItsOwnDrawing)
         table.scroll_bar(7, c.action, c.value);
         EXPECT_EQ(shown_from(7), c.from7) << c.what;
         EXPECT_EQ(shown_from(8), c.from8) << c.what;
-        EXPECT_EQ(table.get_scroll_position(7), static_cast<std::int32_t>(c.from7 * 10000 / (4 * w7))) << c.what;
-        EXPECT_EQ(table.get_scroll_position(8), static_cast<std::int32_t>(c.from8 * 10000 / (2 * w8))) << c.what;
+        EXPECT_EQ(table.get_scroll_position(7), static_cast<std::int32_t>(c.from7 * 10000 / (4 * w7)))
+            << c.what;
+        EXPECT_EQ(table.get_scroll_position(8), static_cast<std::int32_t>(c.from8 * 10000 / (2 * w8)))
+            << c.what;
         ASSERT_EQ(frame.updates.size(), 1u) << c.what;
         const Drawing_bar_frame::Update& u = frame.updates.front();
         EXPECT_EQ(u.code, 0) << c.what;
