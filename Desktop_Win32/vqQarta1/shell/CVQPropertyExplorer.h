@@ -325,6 +325,9 @@ private:
     std::unique_ptr<CSuperDocPort> m_docPort;
     bool m_bOwnTree = true;
     bool m_bShowItemTree = false;
+    // Whether the tree's state is the user's: read from the setting for a project that has its item, or
+    // toggled. Only then does the last explorer keep it for the next start.
+    bool m_bTreeStateChosen = false;
     int m_nTreeWidth = default_tree_width;
     bool m_bTracking = false;
     // The splitter's ghost where the drag began and where it is now, screen coordinates.

@@ -294,6 +294,22 @@ TEST_F(Explorer_panes, TheFirstStartAllowsTheItemTreeAndKeepsAValueAlreadyThere)
     ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 0));
     EXPECT_FALSE(CVQPropertyExplorer::InstallItemTreeSetting(*m_app)) << "the user's 0";
     EXPECT_FALSE(CVQPropertyExplorer::IsItemTreeAllowed());
+
+    // A project without its item shows no tree: that is no choice of the user's, and the last window
+    // closing keeps the user's own for the next start.
+    ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1));
+    ASSERT_TRUE(m_app->WriteProfileInt(CVQPropertyExplorer::tree_shown_section,
+                                       CVQPropertyExplorer::tree_shown_setting, 1));
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(CVQPropertyExplorer::GetInstanceCount(), 1);
+    EXPECT_FALSE(frame->GetExplorer()->IsItemTreeShown());
+    frame->DestroyWindow();
+    drain();
+    ASSERT_EQ(CVQPropertyExplorer::GetInstanceCount(), 0);
+    EXPECT_EQ(m_app->GetProfileInt(CVQPropertyExplorer::tree_shown_section,
+                                   CVQPropertyExplorer::tree_shown_setting, 7),
+              1u);
     std::filesystem::remove_all(dir);
 }
 
