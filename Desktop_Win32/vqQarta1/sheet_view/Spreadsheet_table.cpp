@@ -1101,8 +1101,13 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
             m_drawing_press = false;
             m_graphics.key_down(VK_ESCAPE, 1, 0);
             changed();
-            if (m_hooks.row_drag)
+            if (m_hooks.row_drag) {
+                const std::shared_ptr<Spreadsheet_table*> self = m_self;
                 m_hooks.row_drag(*this, row, start);
+                // The task's row dragged, the sheet settles back to the start of its first row.
+                if (*self)
+                    scroll_to_first_row();
+            }
             return;
         }
         case Drawing_drag_latch::along_time:
@@ -1296,8 +1301,10 @@ void Spreadsheet_table::on_right_button_drag(POINT point, bool right_button) {
             m_row_drag_right = true;
             const std::shared_ptr<Spreadsheet_table*> self = m_self;
             m_hooks.row_drag(*this, row, start);
-            if (*self)
+            if (*self) {
                 m_row_drag_right = false;
+                scroll_to_first_row();
+            }
         }
         return;
     }

@@ -14,6 +14,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -729,7 +730,15 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().move(c.x + row_x, c.y + row_y);
     input().release();
     EXPECT_TRUE(wait_until([&] { return !picture_shown(); })) << "the row's picture stayed after the drop";
-    EXPECT_EQ(bar_run(dpy(), c, row_x, row_y), row_bar) << "the bar moved in time";
+    // After the drop the sheet settles on the start of its first row: the bar is the one whose top now
+    // stands nearest to where it stood, and it starts where it did.
+    const std::vector<std::pair<int, int>> dropped = settled();
+    ASSERT_FALSE(dropped.empty());
+    const auto nearest = *std::min_element(dropped.begin(), dropped.end(), [&](const auto& a, const auto& b) {
+        return std::abs(a.second - released[3].second) < std::abs(b.second - released[3].second);
+    });
+    EXPECT_LE(std::abs(nearest.second - released[3].second), 17) << "the bar's row went elsewhere";
+    EXPECT_EQ(nearest.first, released[3].first) << "the bar moved in time";
 
     // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
     // bars stay. Over the names they scroll the sheet back towards its first columns.
