@@ -61,6 +61,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -631,9 +632,9 @@ TEST_F(Activities_sheet, TheGanttColumnsOwnBarScrollsItsDrawingThroughTheFrame) 
     // A drawing three times as long as its column (the drawing's units are its zoomed pixels: a few
     // ten-thousandths of rounding).
     area.SetLogDrawingRect(RECT{shown.left, shown.top, shown.left + 3 * w, shown.bottom});
-    EXPECT_NEAR(frame->GetScrollPage(bar), whole / 3, 1);
+    EXPECT_LE(std::abs(frame->GetScrollPage(bar) - whole / 3), 1);
     frame->Scroll(bar, scroll_mode::absolute, 5000);
-    EXPECT_NEAR(area.Medium2AreaLP(area.GetPhysicalRect()).left - shown.left, 3 * w / 2, 2);
+    EXPECT_LE(std::abs(area.Medium2AreaLP(area.GetPhysicalRect()).left - shown.left - 3 * w / 2), 2);
     const long halfway = frame->GetScrollPosition(bar);
     EXPECT_NEAR(halfway, 5000, 20);
     frame->draw(dc);
