@@ -730,15 +730,13 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().move(c.x + row_x, c.y + row_y);
     input().release();
     EXPECT_TRUE(wait_until([&] { return !picture_shown(); })) << "the row's picture stayed after the drop";
-    // After the drop the sheet settles on the start of its first row: the bar is the one whose top now
-    // stands nearest to where it stood, and it starts where it did.
+    // After the drop the sheet settles on the start of its first row, which moves the rows by less than
+    // a row: the bar still starts where it did, within a row of where it stood (the bars of the rows
+    // around it start on other days).
     const std::vector<std::pair<int, int>> dropped = settled();
-    ASSERT_FALSE(dropped.empty());
-    const auto nearest = *std::min_element(dropped.begin(), dropped.end(), [&](const auto& a, const auto& b) {
-        return std::abs(a.second - released[3].second) < std::abs(b.second - released[3].second);
-    });
-    EXPECT_LE(std::abs(nearest.second - released[3].second), 17) << "the bar's row went elsewhere";
-    EXPECT_EQ(nearest.first, released[3].first) << "the bar moved in time";
+    EXPECT_TRUE(std::any_of(dropped.begin(), dropped.end(), [&](const std::pair<int, int>& top) {
+        return top.first == released[3].first && std::abs(top.second - released[3].second) <= 17;
+    })) << "the bar moved in time";
 
     // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
     // bars stay. Over the names they scroll the sheet back towards its first columns.
