@@ -44,6 +44,24 @@ POINT CGraphItemArea::AreaLP2Medium(POINT logical) const noexcept {
                  scaled(logical.y - top_left.y, zoom) + origin.y};
 }
 
+RECT CGraphItemArea::Medium2AreaLP(const RECT& medium) const noexcept {
+    const POINT a = Medium2AreaLP(POINT{medium.left, medium.top});
+    const POINT b = Medium2AreaLP(POINT{medium.right, medium.bottom});
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+RECT CGraphItemArea::GetLogDrawingRect() const noexcept {
+    return is_empty(m_drawing) ? Medium2AreaLP(GetPhysicalRect()) : m_drawing;
+}
+
+RECT CGraphItemArea::GetPhysicalRect() const noexcept {
+    return m_container.get_rect();
+}
+
+RECT CGraphItemArea::GetPhysicalVisibleRect() const noexcept {
+    return is_empty(m_visible) ? m_container.get_rect() : m_visible;
+}
+
 // ---- container -----------------------------------------------------------------------------------------
 
 Link_target_tool::~Link_target_tool() = default;

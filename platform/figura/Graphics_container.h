@@ -130,9 +130,24 @@ public:
     // origin and the logical top-left, then the zoom.
     POINT Medium2AreaLP(POINT medium) const noexcept;
     POINT AreaLP2Medium(POINT logical) const noexcept;
+    RECT Medium2AreaLP(const RECT& medium) const noexcept;
+
+    // The whole drawing in logical units, which the drawing's scroll bar runs over. A drawing that never
+    // set one shows whole: its drawing is the part the container shows.
+    void SetLogDrawingRect(const RECT& logical) noexcept { m_drawing = logical; }
+    RECT GetLogDrawingRect() const noexcept;
+    // The container's rectangle in the host's device pixels, and the part of it the host's window shows
+    // (the whole rectangle until the host says).
+    RECT GetPhysicalRect() const noexcept;
+    void SetPhysicalVisibleRect(const RECT& shown) noexcept { m_visible = shown; }
+    RECT GetPhysicalVisibleRect() const noexcept;
+    // The part the window shows, in logical units.
+    RECT GetVisibleLogRect() const noexcept { return Medium2AreaLP(GetPhysicalVisibleRect()); }
 
 private:
     Graphics_container& m_container;
+    RECT m_drawing{0, 0, 0, 0};
+    RECT m_visible{0, 0, 0, 0};
     void* m_pHost = nullptr;
     long m_nSelector = 0;
     HDC m_hOutput = nullptr;

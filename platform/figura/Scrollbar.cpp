@@ -171,6 +171,8 @@ void Scrollbar::OnLButtonUp(UINT, int, int) {
     if (m_pressed == none)
         return;
     m_pressed = none;
+    if (m_pHolder)
+        m_pHolder->end_scroll(m_nId);
     invalidate();
 }
 

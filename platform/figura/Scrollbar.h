@@ -28,6 +28,8 @@ public:
     virtual Scrollbar* ScrollbarAtScreenPoint(POINT) { return nullptr; }
     virtual void SetScrollbarsState(std::uint8_t, bool) {}
     virtual void InvalidateScrollbars() {}
+    // The user let go of the bar after a scroll (the button came up).
+    virtual void end_scroll(long) {}
 };
 
 namespace scroll_mode {

@@ -458,8 +458,12 @@ public:
     void select_for_menu(std::int32_t column, std::int32_t row) override;
     // Checked again here: the cell may have turned read-only while the edit ran.
     bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override;
-    std::int32_t row_bar_position() const override { return get_scroll_position(); }
-    std::int32_t row_bar_page() const override { return get_scroll_page(); }
+    // The row bar's position (the row window's position word) and page (its end word less that), as the
+    // sheet's table asks for them.
+    std::int32_t get_row_bar_position() const noexcept { return get_scroll_position(); }
+    std::int32_t get_row_bar_page() const noexcept { return get_scroll_page(); }
+    std::int32_t row_bar_position() const override { return get_row_bar_position(); }
+    std::int32_t row_bar_page() const override { return get_row_bar_page(); }
     // The list: a fixed list's values, or the collection's items by their display texts after a
     // "<none>" row when the column offers none. A fixed value goes into the cell as typed; an item is
     // assigned through the column's source (or its select action) when the choice is applied.

@@ -327,15 +327,17 @@ void Sheet_graphics_cells::paint(HDC dc, const Sheet_view_geometry& g, const REC
         RECT rect = to_rect(draw);
         const RECT ext = to_rect(extended);
         if (moved_by_two(rect, c.get_rect())) {
+            const RECT before = c.get_rect();
             area.SetOutputDC(dc);
             c.set_rect(rect, ext);
             area.SetOutputDC(nullptr);
-            // The axis that does not scroll with the rows starts at the container's corner.
+            // The axis that does not scroll with the rows starts at the container's corner, as far
+            // into the drawing as the drawing's own bar had scrolled it.
             const POINT o = c.get_draw_origin();
             if (g.is_transposed())
-                c.set_draw_origin(o.x, rect.top, 0);
+                c.set_draw_origin(o.x, rect.top + (o.y - before.top), 0);
             else
-                c.set_draw_origin(rect.left, o.y, 0);
+                c.set_draw_origin(rect.left + (o.x - before.left), o.y, 0);
         }
         if (!empty(ext)) {
             c.set_extended_rect(ext);
@@ -344,6 +346,7 @@ void Sheet_graphics_cells::paint(HDC dc, const Sheet_view_geometry& g, const REC
         RECT visible{};
         RECT shown{};
         ::IntersectRect(&shown, &rect, &client);
+        area.SetPhysicalVisibleRect(shown);
         ::IntersectRect(&visible, &shown, &update);
         RECT pending{};
         if (c.get_rect_to_update_at_next_redrawing(pending)) {

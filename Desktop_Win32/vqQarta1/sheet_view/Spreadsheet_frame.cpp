@@ -982,6 +982,11 @@ void Spreadsheet_frame::place_drawing_bars() {
     }
 }
 
+void Spreadsheet_frame::end_scroll(long nId) {
+    m_table.note_scroll_position(static_cast<int>(nId));
+    InvalidateScrollbar(nId);
+}
+
 long Spreadsheet_frame::GetScrollPosition(long nId) {
     return m_table.get_scroll_position(static_cast<int>(nId));
 }
@@ -991,10 +996,15 @@ long Spreadsheet_frame::GetScrollPage(long nId) {
 }
 
 long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
-    // Only the frame's own bars scroll it.
-    if (nId != m_vertical.get_id() && nId != m_horizontal.get_id())
-        return 0;
     const int bar = static_cast<int>(nId);
+    // A drawing's bar moves the drawings, which repaint themselves; its thumb follows.
+    if (nId != m_vertical.get_id() && nId != m_horizontal.get_id()) {
+        if (find_scroll_bar(nId) == nullptr)
+            return 0;
+        m_table.scroll_bar(bar, static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
+        InvalidateScrollbar(nId);
+        return 0;
+    }
     const long before = GetScrollPosition(nId);
     // Where the rows stand: the first row's place and how far it is scrolled up.
     const auto rows_at = [this] {
@@ -1004,7 +1014,7 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
     };
     const auto rows_before = rows_at();
     const std::int32_t columns_before = m_table.column_scroll();
-    const bool vertical = bar == Spreadsheet_table::vertical_bar;
+    const bool vertical = m_table.bar_scrolls_rows(bar);
     std::vector<Spreadsheet_table::Row_place> places_before;
     if (vertical && GetSafeHwnd())
         places_before = m_table.row_places();
@@ -1022,9 +1032,8 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
     // A relative scroll that moved nothing ran into the end: the whole amount is left over.
     if (nMode == scroll_mode::relative && nAmount != 0) {
         const auto rows_after = rows_at();
-        const bool moved = bar == Spreadsheet_table::vertical_bar
-                               ? (rows_after != rows_before || GetScrollPosition(nId) != before)
-                               : m_table.column_scroll() != columns_before;
+        const bool moved = vertical ? (rows_after != rows_before || GetScrollPosition(nId) != before)
+                                    : m_table.column_scroll() != columns_before;
         if (!moved)
             return nAmount;
     }

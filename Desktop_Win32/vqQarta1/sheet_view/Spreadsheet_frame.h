@@ -238,6 +238,9 @@ private:
     Scrollbar* create_scroll_bar(long id, int orientation) override;
     Scrollbar* find_scroll_bar(long id) override;
     void remove_scroll_bar(long id) override;
+    User_assistance_interface* drawing_update_target() override { return this; }
+    // The end of a scroll with a bar: the sheet notes where it stands, and the bar is drawn again.
+    void end_scroll(long nId) override;
     // Each drawing's bar along its drawing: a horizontal one in the frame's bottom strip under the
     // drawing, a vertical one in the right strip beside it.
     void place_drawing_bars();

@@ -3,10 +3,13 @@
 #include "sheet_view/Drawing_drag_latch.h"
 #include "sheet_view/Incremental_search.h"
 #include "sheet_view/Sheet_cell_popups.h"
+#include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/utf8_text.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "figura/Scrollbar.h"
 
 #include "presentation/Presentation_contract.h"
 
@@ -1098,8 +1101,13 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
             m_drawing_press = false;
             m_graphics.key_down(VK_ESCAPE, 1, 0);
             changed();
-            if (m_hooks.row_drag)
+            if (m_hooks.row_drag) {
+                const std::shared_ptr<Spreadsheet_table*> self = m_self;
                 m_hooks.row_drag(*this, row, start);
+                // The task's row dragged, the sheet settles back to the start of its first row.
+                if (*self)
+                    scroll_to_first_row();
+            }
             return;
         }
         case Drawing_drag_latch::along_time:
@@ -1293,8 +1301,10 @@ void Spreadsheet_table::on_right_button_drag(POINT point, bool right_button) {
             m_row_drag_right = true;
             const std::shared_ptr<Spreadsheet_table*> self = m_self;
             m_hooks.row_drag(*this, row, start);
-            if (*self)
+            if (*self) {
                 m_row_drag_right = false;
+                scroll_to_first_row();
+            }
         }
         return;
     }
@@ -1342,43 +1352,58 @@ std::int32_t Spreadsheet_table::max_column_scroll() const {
     return std::max(0, scrolling_width() - view);
 }
 
+bool Spreadsheet_table::bar_scrolls_rows(int bar) const {
+    // Orientation kinds 4 and 5 turn the sheet.
+    return (bar == vertical_bar) != ((layout().kind & 4) != 0);
+}
+
 std::int32_t Spreadsheet_table::get_scroll_position(int bar) const {
-    if (!m_presenter)
+    if (!m_presenter || !m_source)
         return 0;
-    if (bar == vertical_bar)
+    if (bar != vertical_bar && bar != horizontal_bar)
+        return drawing_bar_position(bar);
+    if (bar_scrolls_rows(bar))
         return m_presenter->row_bar_position();
-    if (bar == horizontal_bar) {
-        const std::int32_t width = scrolling_width();
-        // Nothing to scroll: the bar stands at its start.
-        if (width <= 0)
-            return 0;
-        return static_cast<std::int32_t>(static_cast<double>(m_column_scroll) * 10000.0 / width);
-    }
-    // A drawing's bar is its drawing's own business.
-    return 0;
+    const std::int32_t width = scrolling_width();
+    // Nothing to scroll: the bar stands at its start.
+    if (width <= 0)
+        return 0;
+    return static_cast<std::int32_t>(static_cast<double>(m_column_scroll) * 10000.0 / width);
 }
 
 std::int32_t Spreadsheet_table::get_scroll_page(int bar) const {
-    if (!m_presenter)
+    if (!m_presenter || !m_source)
         return 0;
-    if (bar == vertical_bar)
+    if (bar != vertical_bar && bar != horizontal_bar)
+        return drawing_bar_page(bar);
+    if (bar_scrolls_rows(bar))
         return m_presenter->row_bar_page();
-    if (bar == horizontal_bar) {
-        const std::int32_t width = scrolling_width();
-        if (width <= 0)
-            return 10000;
-        const Sheet_view_geometry g = geometry();
-        const std::int64_t view = std::max(0, g.layout().column_extent - g.frozen_end());
-        return static_cast<std::int32_t>(std::min<std::int64_t>(10000, view * 10000 / width));
-    }
-    // A drawing's bar: the drawing shows whole in its column.
-    return 10000;
+    // A drawing of a column that has its own bar along the columns, and is not pinned to a margin,
+    // scrolls in its place: the sheet's own bar then has nothing to scroll.
+    if (bar == horizontal_bar)
+        for (int i = 0; i < m_graphics.count(); ++i)
+            if (const Graphics_cell_record& r = m_graphics.at(i);
+                r.scroll_bar &&
+                (r.kind & (Graphics_cell_record::left_margin | Graphics_cell_record::right_margin)) == 0)
+                return 10000;
+    const std::int32_t width = scrolling_width();
+    if (width <= 0)
+        return 10000;
+    const Sheet_view_geometry g = geometry();
+    const std::int64_t view = std::max(0, g.layout().column_extent - g.frozen_end());
+    // A sheet narrower than its view answers more than the whole: its bar shows all of it.
+    return static_cast<std::int32_t>(std::min<std::int64_t>(view * 10000 / width, 0x7FFFFFFF));
 }
 
 void Spreadsheet_table::scroll_bar(int bar, int action, std::int32_t value) {
-    if (bar == vertical_bar)
+    const Graphics_cell_record* drawing =
+        bar != vertical_bar && bar != horizontal_bar ? drawing_record(bar) : nullptr;
+    const bool vertical = drawing != nullptr ? drawing->scroll_bar != nullptr &&
+                                                   drawing->scroll_bar->orientation() == Scrollbar::vertical
+                                             : bar == vertical_bar;
+    if (vertical)
         scroll_vertical_bar(bar, action, value);
-    else if (bar == horizontal_bar)
+    else
         scroll_horizontal_bar(bar, action, value);
 }
 
@@ -1386,7 +1411,11 @@ std::int32_t Spreadsheet_table::scroll_vertical_bar(int bar, int action, std::in
     if (!m_presenter || !m_source)
         return 0;
     if (bar != vertical_bar)
+        return scroll_drawings(bar, action, value);
+    if (!bar_scrolls_rows(bar)) {
+        scroll_columns_keeping_edit(action, value);
         return 0;
+    }
     Edit_place place;
     if (!keep_edit_over_scroll(action, action == 0 ? to_sheet(value) : value, place))
         return 0;
@@ -1400,7 +1429,21 @@ std::int32_t Spreadsheet_table::scroll_horizontal_bar(int bar, int action, std::
     if (!m_presenter || !m_source)
         return 0;
     if (bar != horizontal_bar)
-        return 0;
+        return scroll_drawings(bar, action, value);
+    if (bar_scrolls_rows(bar)) {
+        Edit_place place;
+        if (!keep_edit_over_scroll(action, action == 0 ? to_sheet(value) : value, place))
+            return 0;
+        const std::int32_t answer = m_presenter->scroll_rows(action, action == 0 ? to_sheet(value) : value);
+        follow_edit(place);
+        changed();
+        return answer;
+    }
+    scroll_columns_keeping_edit(action, value);
+    return 0;
+}
+
+void Spreadsheet_table::scroll_columns_keeping_edit(int action, std::int32_t value) {
     // Columns scroll by a pixel offset: no row goes, the edit moves with its cell.
     Edit_place place;
     if (m_editor.is_active())
@@ -1412,6 +1455,105 @@ std::int32_t Spreadsheet_table::scroll_horizontal_bar(int bar, int action, std::
     scroll_columns(action, value);
     follow_edit(place);
     changed();
+}
+
+namespace {
+
+// Along a drawing bar's axis: x for a horizontal bar, y for a vertical one.
+LONG start_along(const RECT& r, bool x) noexcept {
+    return x ? r.left : r.top;
+}
+
+LONG extent_along(const RECT& r, bool x) noexcept {
+    return x ? r.right - r.left : r.bottom - r.top;
+}
+
+std::int32_t ten_thousandths(std::int64_t part, std::int64_t whole) noexcept {
+    return whole > 0 ? static_cast<std::int32_t>(part * 10000 / whole) : 0;
+}
+
+} // namespace
+
+const Graphics_cell_record* Spreadsheet_table::drawing_record(int bar) const {
+    for (int i = 0; i < m_graphics.count(); ++i)
+        if (const Graphics_cell_record& r = m_graphics.at(i); r.container && r.container->get_id() == bar)
+            return &r;
+    return nullptr;
+}
+
+std::int32_t Spreadsheet_table::drawing_bar_position(int bar) const {
+    const Graphics_cell_record* r = drawing_record(bar);
+    if (!r || !r->scroll_bar)
+        return 0;
+    const bool x = r->scroll_bar->orientation() == Scrollbar::horizontal;
+    const CGraphItemArea& area = r->container->get_area();
+    const RECT drawing = area.GetLogDrawingRect();
+    // How far into the drawing the container's start shows.
+    const LONG shown = start_along(area.Medium2AreaLP(area.GetPhysicalRect()), x);
+    return ten_thousandths(shown - start_along(drawing, x), extent_along(drawing, x));
+}
+
+std::int32_t Spreadsheet_table::drawing_bar_page(int bar) const {
+    const Graphics_cell_record* r = drawing_record(bar);
+    if (!r || !r->scroll_bar)
+        return 0;
+    const bool x = r->scroll_bar->orientation() == Scrollbar::horizontal;
+    const CGraphItemArea& area = r->container->get_area();
+    return ten_thousandths(extent_along(area.GetVisibleLogRect(), x),
+                           extent_along(area.GetLogDrawingRect(), x));
+}
+
+std::int32_t Spreadsheet_table::scroll_drawings(int bar, int action, std::int32_t value) {
+    const Graphics_cell_record* found = drawing_record(bar);
+    if (!found || !found->scroll_bar)
+        return 0;
+    const bool x = found->scroll_bar->orientation() == Scrollbar::horizontal;
+    User_assistance_interface* holder = m_bar_holder ? m_bar_holder->drawing_update_target() : nullptr;
+    Update_request_list* requests = holder ? thread_update_requests() : nullptr;
+    // Every drawing moves along the same axis, so the drawings of all columns stay together.
+    for (int i = 0; i < m_graphics.count(); ++i) {
+        Graphics_container& c = *m_graphics.at(i).container;
+        CGraphItemArea& area = c.get_area();
+        const RECT drawing = area.GetLogDrawingRect();
+        const RECT device = area.GetPhysicalRect();
+        const RECT physical = area.Medium2AreaLP(device);
+        const LONG start = start_along(drawing, x);
+        const LONG extent = extent_along(drawing, x);
+        const LONG excess = std::max<LONG>(0, extent - extent_along(physical, x));
+        LONG to = start;
+        if (action == 0) {
+            // The bar's pixels in the drawing's units at its zoom.
+            const POINT from = area.Medium2AreaLP(POINT{device.left, device.top});
+            const POINT by =
+                area.Medium2AreaLP(POINT{device.left + (x ? value : 0), device.top + (x ? 0 : value)});
+            const LONG delta = x ? by.x - from.x : by.y - from.y;
+            to = std::clamp<LONG>(start_along(physical, x) + delta, start, start + excess);
+        } else {
+            const auto into = static_cast<LONG>(static_cast<double>(value) * 0.0001 * extent);
+            to = start + std::clamp<LONG>(into, 0, excess);
+        }
+        // The drawing's point `to` comes to the container's start.
+        const POINT now = area.AreaLP2Medium(POINT{x ? to : physical.left, x ? physical.top : to});
+        POINT origin = c.get_draw_origin();
+        if (x)
+            origin.x += device.left - now.x;
+        else
+            origin.y += device.top - now.y;
+        c.set_draw_origin(origin.x, origin.y, 1);
+        if (requests) {
+            const RECT shown = area.GetPhysicalVisibleRect();
+            auto entry = std::make_unique<Update_content_commands>(holder);
+            entry->add_command(std::make_unique<Sheet_repaint_command>(
+                Sheet_rect{shown.left, shown.top, shown.right, shown.bottom},
+                Sheet_refresh_planner::all_passes));
+            entry->add_command(Sheet_refresh_planner::code_refresh);
+            requests->merge_into(std::move(entry));
+        }
+    }
+    // The drawings show their new part before the scroll returns.
+    if (requests)
+        if (std::unique_ptr<Update_content_commands> entry = requests->take(holder))
+            holder->update_content(0, entry.get());
     return 0;
 }
 

@@ -35,6 +35,7 @@ class Drawing_drag_latch;
 class Presentation_contract;
 class Sheet_cell_popups;
 class Sheet_typing_choices;
+class User_assistance_interface;
 
 // One character as UTF-8 text.
 std::string utf8_of(char32_t ch);
@@ -84,6 +85,8 @@ public:
     virtual Scrollbar* create_scroll_bar(long id, int orientation) = 0;
     virtual Scrollbar* find_scroll_bar(long id) = 0;
     virtual void remove_scroll_bar(long id) = 0;
+    // Where the repaints of the drawings a bar scrolled go; none by default.
+    virtual User_assistance_interface* drawing_update_target() { return nullptr; }
 };
 
 // The table is the data container of its sheet: the presentation registers it with the kernel, which
@@ -286,6 +289,10 @@ public:
     std::weak_ptr<Spreadsheet_table*> weak_handle() const { return m_self; }
 
     // ---- scrolling ---------------------------------------------------------------------------------------
+    // The holder's vertical bar moves the rows and its horizontal bar the columns; where the sheet is
+    // transposed they change roles. Any other id is the bar of a drawing, which moves every drawing of
+    // the sheet along that bar's axis, each within its own drawing.
+    bool bar_scrolls_rows(int bar) const;
     std::int32_t get_scroll_position(int bar) const;
     std::int32_t get_scroll_page(int bar) const;
     // action 0 scrolls by `value` (pixels for columns, sheet units for rows), any other to a proportion
@@ -324,6 +331,12 @@ public:
 
 private:
     void scroll_columns(int action, std::int32_t value);
+    void scroll_columns_keeping_edit(int action, std::int32_t value);
+    // The drawing whose bar has the id; null for none.
+    const Graphics_cell_record* drawing_record(int bar) const;
+    std::int32_t drawing_bar_position(int bar) const;
+    std::int32_t drawing_bar_page(int bar) const;
+    std::int32_t scroll_drawings(int bar, int action, std::int32_t value);
     // Where a running edit's cell is before a scroll: its row's identity and its device rectangle.
     struct Edit_place {
         bool active = false;

@@ -49,6 +49,7 @@
 #include "shell/CPageDesignDlg.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
 #include "shell/Page_refresh.h"
 #include "shell/Program_assistance_host.h"
 #include "shell/about_box.h"
@@ -681,6 +682,8 @@ BOOL CRureVevApp::InitInstance() {
     std::free(const_cast<char*>(m_pszAppName));
     m_pszAppName = get_product_title();
     SetRegistryKey(registry_key);
+    // What the installation puts under the application's key, on the first start of a user's store.
+    CVQPropertyExplorer::InstallItemTreeSetting(*this);
     g_GDIObjects.Init();
 
     if (!AfxOleInit())

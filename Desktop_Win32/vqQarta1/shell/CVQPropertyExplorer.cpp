@@ -178,8 +178,10 @@ CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument, CFitServer* pDa
 }
 
 CVQPropertyExplorer::~CVQPropertyExplorer() {
-    // Where the tree may not be shown its hidden state is no choice of the user's: it is not kept.
-    if (--g_explorers == 0 && m_treeControl.GetSafeHwnd() != nullptr && IsItemTreeAllowed())
+    // Where the tree may not be shown, or a project without its item hid it, its hidden state is no
+    // choice of the user's: it is not kept.
+    if (--g_explorers == 0 && m_treeControl.GetSafeHwnd() != nullptr && m_bTreeStateChosen &&
+        IsItemTreeAllowed())
         if (CWinApp* app = AfxGetApp())
             app->WriteProfileInt(tree_shown_section, tree_shown_setting, m_bShowItemTree ? 1 : 0);
     if (m_treeControl.GetSafeHwnd() != nullptr) {
@@ -236,6 +238,7 @@ BOOL CVQPropertyExplorer::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, 
             project != nullptr
                 ? project->IsViewTreeAvailble()
                 : app == nullptr || app->GetProfileInt(tree_shown_section, tree_shown_setting, 1) != 0;
+        m_bTreeStateChosen = project == nullptr || project->GetProjectItem() != nullptr;
         ShowItemTree(m_bShowItemTree);
     }
     // The info bar shows with the pages, and follows the document's template.
@@ -252,6 +255,13 @@ BOOL CVQPropertyExplorer::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, 
 bool CVQPropertyExplorer::IsItemTreeAllowed() {
     CWinApp* app = AfxGetApp();
     return app != nullptr && app->GetProfileInt("", tree_allowed_setting, 0) != 0;
+}
+
+bool CVQPropertyExplorer::InstallItemTreeSetting(CWinApp& app) {
+    // Absent, the value answers whichever default is asked for.
+    const bool absent = app.GetProfileInt("", tree_allowed_setting, 0) == 0 &&
+                        app.GetProfileInt("", tree_allowed_setting, 1) == 1;
+    return absent && app.WriteProfileInt("", tree_allowed_setting, 1) != FALSE;
 }
 
 void CVQPropertyExplorer::ShowItemTree(bool bShow) {
@@ -276,8 +286,10 @@ void CVQPropertyExplorer::ShowItemTree(bool bShow) {
 }
 
 void CVQPropertyExplorer::OnToggleTree() {
-    if (m_bOwnTree)
+    if (m_bOwnTree && IsItemTreeAllowed() && m_treeControl.GetSafeHwnd() != nullptr) {
+        m_bTreeStateChosen = true;
         ShowItemTree(!m_bShowItemTree);
+    }
 }
 
 bool CVQPropertyExplorer::ExploreChosenItem(qItem* pItem) {
@@ -690,8 +702,11 @@ void CVQPropertyExplorer::Rebuild(BOOL bKeepPages) {
 
 void CVQPropertyExplorer::RefreshFromDocument(bool bKeepPages) {
     auto* document = dynamic_cast<CRureVevDoc*>(m_pDocument);
-    if (m_treeControl.GetSafeHwnd() != nullptr)
+    if (m_treeControl.GetSafeHwnd() != nullptr) {
         ShowItemTree(document != nullptr && document->IsViewTreeAvailble());
+        if (document != nullptr && document->GetProjectItem() != nullptr)
+            m_bTreeStateChosen = true;
+    }
     if (!bKeepPages)
         if (CFormsExplorer* forms = GetFormsExplorer())
             forms->DeactualizePages();

@@ -23,6 +23,7 @@ class CDocument;
 class CDynPropertyPage;
 class iSensor_class;
 class CSuperDocPort;
+class CWinApp;
 class CSuperExplorerIF;
 class CVQSuperDoc;
 class qItem;
@@ -123,7 +124,9 @@ public:
     // the gap between it and the pages, and the command that shows or hides it.
     enum : UINT { IDC_ITEM_TREE = 65535, ID_TOGGLE_TREE = 33014 };
     static constexpr const char* item_tree_name = "Tree";
-    static constexpr int default_tree_width = 250;
+    // The first width holds the names of the project's items two levels down; the pages keep their own
+    // list of pages beside the tree, so a wider tree would only take the sheet's room.
+    static constexpr int default_tree_width = 180;
     static constexpr int tree_row_height = 15;
     static constexpr int tree_gap = 10;
     // The setting that lets the item tree be shown at all (0 or absent: never), and the one that keeps
@@ -220,6 +223,10 @@ public:
     // ---- The item tree: the project's items, beside the pages, only where the "xtree" setting allows
     // it. A click on an item explores it and the pages show it.
     static bool IsItemTreeAllowed();
+    // The program's first start on a user's store gives the application's key the "xtree" value 1 (the
+    // value the installation sets): the tree shows from the start. A value already there, 0 too, stays.
+    // True when it was written now.
+    static bool InstallItemTreeSetting(CWinApp& app);
     // Shows or hides the item tree; without the setting it stays hidden.
     void ShowItemTree(bool bShow);
     // The tree toggle (command 33014).
@@ -318,6 +325,9 @@ private:
     std::unique_ptr<CSuperDocPort> m_docPort;
     bool m_bOwnTree = true;
     bool m_bShowItemTree = false;
+    // Whether the tree's state is the user's: read from the setting for a project that has its item, or
+    // toggled. Only then does the last explorer keep it for the next start.
+    bool m_bTreeStateChosen = false;
     int m_nTreeWidth = default_tree_width;
     bool m_bTracking = false;
     // The splitter's ghost where the drag began and where it is now, screen coordinates.

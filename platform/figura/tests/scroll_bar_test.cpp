@@ -30,6 +30,8 @@ struct Scroll_holder : IScrollbar_holder {
     void RedrawScrollbar(long, bool) override {}
     void GetScrollbarFrame(RECT& rect, long) override { rect = frame; }
     void InvalidateScrollbar(long id) override { invalidated.push_back(id); }
+    void end_scroll(long id) override { ended.push_back(id); }
+    std::vector<long> ended;
 };
 
 // A vertical bar 17 wide and 217 high: arrows 0..17 and 200..217, a track of 183 between them.
@@ -73,7 +75,7 @@ TEST_F(Bar, TheThumbShowsThePageAtItsPosition) {
     EXPECT_EQ(bar.thumb_rect().top, 27) << "the thumb runs inside the margins";
 }
 
-TEST_F(Bar, APressAsksForAnAbsolutePositionAndEndsByInvalidatingTheBar) {
+TEST_F(Bar, APressAsksForAnAbsolutePositionAndItsReleaseEndsTheScroll) {
     holder.page = 2000; // thumb 36 high
     using S = Scrollbar;
     struct Case {
@@ -93,9 +95,14 @@ TEST_F(Bar, APressAsksForAnAbsolutePositionAndEndsByInvalidatingTheBar) {
         holder.position = c.position;
         holder.scrolled.clear();
         holder.invalidated.clear();
+        holder.ended.clear();
         EXPECT_EQ(bar.hit(c.at), c.zone) << c.position << " at " << c.at.y;
         ASSERT_TRUE(bar.OnLButtonDown(0, c.at.x, c.at.y));
+        EXPECT_TRUE(holder.ended.empty()) << "the scroll ends when the button comes up";
         bar.OnLButtonUp(0, c.at.x, c.at.y);
+        EXPECT_EQ(holder.ended, std::vector<long>{101010}) << c.at.y;
+        bar.OnLButtonUp(0, c.at.x, c.at.y);
+        EXPECT_EQ(holder.ended.size(), 1u) << "a second release ends nothing";
         ASSERT_EQ(holder.scrolled.size(), 1u) << c.at.y;
         EXPECT_EQ(holder.scrolled[0], std::make_tuple(101010L, long{scroll_mode::absolute}, c.to)) << c.at.y;
         ASSERT_FALSE(holder.invalidated.empty());

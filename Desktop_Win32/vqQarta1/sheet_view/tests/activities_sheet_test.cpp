@@ -61,6 +61,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -594,6 +595,52 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     EXPECT_EQ(table.column_scroll(), across);
     shift_wheel(POINT{fifth.left + 4, (fifth.top + fifth.bottom) / 2}, -120);
     EXPECT_GT(table.column_scroll(), across);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// The Gantt column's drawing has a bar of its own in the frame: the frame's scroll of that bar moves the
+// drawing along time as far as the drawing goes, and its position and page follow.
+TEST_F(Activities_sheet, TheGanttColumnsOwnBarScrollsItsDrawingThroughTheFrame) {
+    make_project(20);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    ASSERT_EQ(table.graphics_cells().count(), 1);
+    const Graphics_cell_record& record = table.graphics_cells().at(0);
+    ASSERT_NE(record.scroll_bar, nullptr) << "the frame keeps a bar for the drawing";
+    const long bar = record.container->get_id();
+    const RECT client = table.client();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    frame->draw(dc);
+    CGraphItemArea& area = record.container->get_area();
+    const RECT shown = area.Medium2AreaLP(area.GetPhysicalRect());
+    const LONG w = shown.right - shown.left;
+    ASSERT_GT(w, 20);
+    // A drawing that shows whole: its page is the share of the column the window shows, and there is
+    // nothing to scroll.
+    const long whole = frame->GetScrollPage(bar);
+    EXPECT_GT(whole, 0);
+    EXPECT_LE(whole, 10000);
+    frame->Scroll(bar, scroll_mode::absolute, 5000);
+    EXPECT_EQ(frame->GetScrollPosition(bar), 0);
+    // A drawing three times as long as its column (the drawing's units are its zoomed pixels: a few
+    // ten-thousandths of rounding).
+    area.SetLogDrawingRect(RECT{shown.left, shown.top, shown.left + 3 * w, shown.bottom});
+    EXPECT_LE(std::abs(frame->GetScrollPage(bar) - whole / 3), 1);
+    frame->Scroll(bar, scroll_mode::absolute, 5000);
+    EXPECT_LE(std::abs(area.Medium2AreaLP(area.GetPhysicalRect()).left - shown.left - 3 * w / 2), 2);
+    const long halfway = frame->GetScrollPosition(bar);
+    EXPECT_NEAR(halfway, 5000, 20);
+    frame->draw(dc);
+    EXPECT_EQ(frame->GetScrollPosition(bar), halfway) << "the paint keeps the drawing where its bar put it";
+    frame->Scroll(bar, scroll_mode::absolute, 10000);
+    EXPECT_NEAR(frame->GetScrollPosition(bar), 6666, 20) << "as far as the drawing goes";
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

@@ -2,6 +2,7 @@
 // (sorted, reused by id, rebuilt), how each is oriented, where the scroll bars may go beside them, and
 // that the table paints a column's drawing scrolling with the rows.
 #include "sheet_view/Sheet_graphics_cells.h"
+#include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "presentation/Presentation_contract.h"
@@ -565,6 +566,187 @@ TEST_F(SheetGraphicsCells, ALinkToolFindsTheFirstDrawingThatAnswersInItsOwnUnits
     EXPECT_EQ(cells.find_link_target(POINT{120, 70}, tool, 3, area), 0);
     EXPECT_EQ(area, nullptr);
     EXPECT_EQ(tool.asked.size(), 2u);
+}
+
+// ---- the drawings' own scroll bars
+
+// The sheet's frame as its table sees it: it keeps the drawings' bars and takes the repaints that their
+// scrolls ask for, each update with its repainted rectangles and its other codes.
+class Drawing_bar_frame : public Sheet_scroll_bar_holder,
+                          public IScrollbar_holder,
+                          public User_assistance_interface {
+public:
+    bool has_scroll_bars() const override { return true; }
+    Scrollbar* create_scroll_bar(long id, int orientation) override {
+        bars.push_back(
+            std::make_unique<Scrollbar>(this, id, static_cast<Scrollbar::Orientation>(orientation)));
+        return bars.back().get();
+    }
+    Scrollbar* find_scroll_bar(long id) override {
+        const auto it =
+            std::find_if(bars.begin(), bars.end(), [id](const auto& b) { return b->get_id() == id; });
+        return it != bars.end() ? it->get() : nullptr;
+    }
+    void remove_scroll_bar(long id) override {
+        std::erase_if(bars, [id](const auto& b) { return b->get_id() == id; });
+    }
+    User_assistance_interface* drawing_update_target() override { return this; }
+    long GetScrollPosition(long) override { return 0; }
+    long GetScrollPage(long) override { return 10000; }
+    long Scroll(long, long, long) override { return 0; }
+    void RedrawScrollbar(long, bool) override {}
+    void GetScrollbarFrame(RECT& rect, long) override { rect = RECT{0, 0, 600, 200}; }
+    void InvalidateScrollbar(long) override {}
+    using User_assistance_interface::update_content;
+    long update_content(long code, Update_content_commands* commands) override {
+        Update u{code, {}, {}};
+        while (std::unique_ptr<Update_content_command> c = commands->take_first()) {
+            if (const auto* repaint = dynamic_cast<const Sheet_repaint_command*>(c.get()))
+                u.repaints.push_back(
+                    RECT{repaint->rect.left, repaint->rect.top, repaint->rect.right, repaint->rect.bottom});
+            else
+                u.codes.push_back(c->code());
+        }
+        updates.push_back(std::move(u));
+        return 1;
+    }
+    struct Update {
+        long code;
+        std::vector<RECT> repaints;
+        std::vector<std::uint32_t> codes;
+    };
+    std::vector<std::unique_ptr<Scrollbar>> bars;
+    std::vector<Update> updates;
+};
+
+// A sheet with two drawings side by side, each with its bar: the first drawing is four times as long
+// as its column shows, the second twice.
+class SheetWithDrawingBars : public SheetGraphicsCells {
+protected:
+    void SetUp() override {
+        SheetGraphicsCells::SetUp();
+        sheet.add_column("Name", 3000, cell_text);
+        sheet.add_column("Chart", 5000, cell_graphics);
+        sheet.add_column("Plan", 5000, cell_graphics);
+        for (int r = 0; r < 6; ++r)
+            sheet.add_row();
+        presenter.wants = {column_want(1, 7), column_want(2, 8)};
+        table.set_client(RECT{0, 0, 600, 200});
+        table.set_scroll_bar_holder(&frame);
+        table.attach(&sheet, &presenter);
+        ASSERT_EQ(frame.bars.size(), 2u);
+        paint();
+        for (const auto& [id, times] : {std::pair{7L, 4}, std::pair{8L, 2}}) {
+            CGraphItemArea& area = container(id).get_area();
+            const RECT shown = area.Medium2AreaLP(area.GetPhysicalRect());
+            ASSERT_GT(shown.right - shown.left, 100);
+            area.SetLogDrawingRect(
+                RECT{shown.left, shown.top, shown.left + times * (shown.right - shown.left), shown.bottom});
+        }
+    }
+    void TearDown() override { table.detach(); }
+    void paint() {
+        shot = std::make_unique<sheet_test::Offscreen>(600, 200);
+        table.paint(shot->dc, RECT{0, 0, 600, 200});
+    }
+    Graphics_container& container(long id) { return *table.graphics_cells().find(id)->container; }
+    // How far into its drawing the container's start shows, in logical units.
+    LONG shown_from(long id) {
+        CGraphItemArea& area = container(id).get_area();
+        return area.Medium2AreaLP(area.GetPhysicalRect()).left - area.GetLogDrawingRect().left;
+    }
+    LONG width(long id) {
+        const RECT r = container(id).get_rect();
+        return r.right - r.left;
+    }
+    sheet_test::Memory_sheet sheet;
+    Drawing_presenter presenter;
+    Drawing_bar_frame frame;
+    Spreadsheet_table table;
+    std::unique_ptr<sheet_test::Offscreen> shot;
+};
+
+// A drawing's bar moves every drawing of the sheet along its axis, each as far as its own drawing goes;
+// its position and page are the shown part's place and share of the drawing. Each scroll hands the frame
+// one update, before it returns: for each drawing its shown part repainted, then the table.
+TEST_F(SheetWithDrawingBars, ADrawingsBarScrollsEveryDrawingWithinItsOwnDrawing) {
+    const LONG w7 = width(7), w8 = width(8);
+    EXPECT_EQ(table.get_scroll_page(7), 2500);
+    EXPECT_EQ(table.get_scroll_page(8), 5000);
+    EXPECT_EQ(table.get_scroll_position(7), 0);
+    struct Case {
+        const char* what;
+        int action;
+        std::int32_t value;
+        LONG from7, from8; // where each container's start lands in its drawing
+    } const cases[] = {
+        {"halfway", 1, 5000, 2 * w7, w8},
+        {"to the end: as far as each drawing goes", 1, 10000, 3 * w7, w8},
+        {"30 pixels back", 0, -30, 3 * w7 - 30, w8 - 30},
+        {"far back stops at the start", 0, -100000, 0, 0},
+        {"far on stops at the end", 0, 100000, 3 * w7, w8},
+    };
+    for (const Case& c : cases) {
+        frame.updates.clear();
+        table.scroll_bar(7, c.action, c.value);
+        EXPECT_EQ(shown_from(7), c.from7) << c.what;
+        EXPECT_EQ(shown_from(8), c.from8) << c.what;
+        EXPECT_EQ(table.get_scroll_position(7), static_cast<std::int32_t>(c.from7 * 10000 / (4 * w7)))
+            << c.what;
+        EXPECT_EQ(table.get_scroll_position(8), static_cast<std::int32_t>(c.from8 * 10000 / (2 * w8)))
+            << c.what;
+        ASSERT_EQ(frame.updates.size(), 1u) << c.what;
+        const Drawing_bar_frame::Update& u = frame.updates.front();
+        EXPECT_EQ(u.code, 0) << c.what;
+        ASSERT_EQ(u.repaints.size(), 2u) << c.what;
+        EXPECT_TRUE(::EqualRect(&u.repaints[0], &container(7).get_rect())) << c.what;
+        EXPECT_TRUE(::EqualRect(&u.repaints[1], &container(8).get_rect())) << c.what;
+        EXPECT_EQ(u.codes, (std::vector<std::uint32_t>(2, Sheet_refresh_planner::code_refresh))) << c.what;
+    }
+
+    // The next paint keeps the scrolled part and shows it: the block at the drawing's start is gone.
+    table.scroll_bar(7, 1, 5000);
+    paint();
+    EXPECT_EQ(shown_from(7), 2 * w7);
+    const RECT& first = container(7).get_rect();
+    EXPECT_NE(shot->pixel(first.left + 3, table.cell_rect(1, 0).top + 3), RGB(0, 0, 200));
+
+    // A bar the sheet does not know moves nothing and answers 0.
+    frame.updates.clear();
+    EXPECT_EQ(table.get_scroll_position(99), 0);
+    EXPECT_EQ(table.get_scroll_page(99), 0);
+    EXPECT_EQ(table.scroll_horizontal_bar(99, 1, 10000), 0);
+    EXPECT_EQ(shown_from(7), 2 * w7);
+    EXPECT_TRUE(frame.updates.empty());
+}
+
+// A column's drawing with its own bar, not pinned to a margin, scrolls in its place: the sheet's own
+// horizontal bar then has nothing to scroll. A drawing in a margin leaves the bar the columns.
+TEST_F(SheetWithDrawingBars, ADrawingWithItsOwnBarLeavesTheSheetsBarNothingUnlessInAMargin) {
+    table.set_client(RECT{0, 0, 250, 200});
+    ASSERT_GT(table.max_column_scroll(), 0);
+    struct Case {
+        const char* what;
+        bool left, right;
+        bool whole;
+    } const cases[] = {
+        {"in the scrolling columns", false, false, true},
+        {"in the left margin", true, false, false},
+        {"in the right margin", false, true, false},
+    };
+    for (const Case& c : cases) {
+        for (Graphics_cell_want& w : presenter.wants) {
+            w.left_margin = c.left;
+            w.right_margin = c.right;
+        }
+        table.refresh_graphics_cells();
+        const std::int32_t page = table.get_scroll_page(Spreadsheet_table::horizontal_bar);
+        if (c.whole)
+            EXPECT_EQ(page, 10000) << c.what;
+        else
+            EXPECT_LT(page, 10000) << c.what;
+        EXPECT_EQ(table.get_scroll_page(Spreadsheet_table::vertical_bar), 10000) << c.what << ": the rows'";
+    }
 }
 
 } // namespace

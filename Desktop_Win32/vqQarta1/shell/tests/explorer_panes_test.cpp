@@ -2,6 +2,7 @@
 // that follows the active page's item, the layout of its panes and the splitter between the item tree
 // and the pages.
 #include "frame_test_support.h"
+#include "shell_test_support.h"
 
 #include "desktop/Desktops.h"
 #include "figura/ui_settings.h"
@@ -9,8 +10,11 @@
 #include "vqkernel/ports/Doc_item.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -272,6 +276,41 @@ TEST_F(Explorer_panes, TheSplitterSetsTheTreesWidthAtButtonUp) {
         EXPECT_EQ(explorer()->GetTreeWidth(), x - static_cast<int>(client.left) - 5) << c.what;
     }
     m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 0);
+}
+
+// The first start on a user's store gives the application's key the tree's "xtree" value, so the item
+// tree shows; a value already there, the user's 0 too, is left as it is.
+TEST_F(Explorer_panes, TheFirstStartAllowsTheItemTreeAndKeepsAValueAlreadyThere) {
+    std::string dir = (std::filesystem::temp_directory_path() / "xtree_setting_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    Scoped_env config("XDG_CONFIG_HOME", dir);
+    // A key of the test's own, which no earlier test wrote to.
+    const std::string key = "Xtree probe " + std::to_string(::getpid());
+    m_app->SetRegistryKey(key.c_str());
+    EXPECT_FALSE(CVQPropertyExplorer::IsItemTreeAllowed());
+    EXPECT_TRUE(CVQPropertyExplorer::InstallItemTreeSetting(*m_app)) << "a fresh store";
+    EXPECT_TRUE(CVQPropertyExplorer::IsItemTreeAllowed());
+    EXPECT_FALSE(CVQPropertyExplorer::InstallItemTreeSetting(*m_app)) << "the second start";
+    ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 0));
+    EXPECT_FALSE(CVQPropertyExplorer::InstallItemTreeSetting(*m_app)) << "the user's 0";
+    EXPECT_FALSE(CVQPropertyExplorer::IsItemTreeAllowed());
+
+    // A project without its item shows no tree: that is no choice of the user's, and the last window
+    // closing keeps the user's own for the next start.
+    ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1));
+    ASSERT_TRUE(m_app->WriteProfileInt(CVQPropertyExplorer::tree_shown_section,
+                                       CVQPropertyExplorer::tree_shown_setting, 1));
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(CVQPropertyExplorer::GetInstanceCount(), 1);
+    EXPECT_FALSE(frame->GetExplorer()->IsItemTreeShown());
+    frame->DestroyWindow();
+    drain();
+    ASSERT_EQ(CVQPropertyExplorer::GetInstanceCount(), 0);
+    EXPECT_EQ(m_app->GetProfileInt(CVQPropertyExplorer::tree_shown_section,
+                                   CVQPropertyExplorer::tree_shown_setting, 7),
+              1u);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -89,17 +89,8 @@ TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnnull
         return rows_top == top;
     });
     ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
-    // The header band across the whole sheet, right of the explorer: the sheet's grey header runs left
-    // up to the explorer's coloured caption bar.
-    int sheet_left = explorer_right(*main) - c.x + 10;
-    {
-        const std::vector<unsigned long> line = screen_pixels(dpy(), Box{c.x, c.y + rows_top - 8, c.w, 1});
-        const auto grey = [](unsigned long p) {
-            return ((p >> 16) & 0xFF) == ((p >> 8) & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF);
-        };
-        while (sheet_left > 0 && !line.empty() && grey(line[static_cast<std::size_t>(sheet_left - 1)]))
-            --sheet_left;
-    }
+    // The header band across the whole sheet, right of the explorer where the program reports its edge.
+    const int sheet_left = explorer_right(*main) - c.x + 2;
     ASSERT_GT(sheet_left, c.w / 5) << "no explorer left of the sheet";
     const Box header{c.x + sheet_left, c.y + rows_top - 14, c.w - 40 - sheet_left, 12};
 

@@ -4,23 +4,10 @@
 // program's own report.
 #include "x_fixture.h"
 
-#include <fstream>
 #include <string>
 
 namespace x11test {
 namespace {
-
-// Lets the program show the explorer's item tree: the setting in the user's registry store.
-void allow_tree(const std::filesystem::path& home) {
-    const std::filesystem::path store = home / ".config" / "vq-win32" / "registry.txt";
-    std::filesystem::create_directories(store.parent_path());
-    const bool fresh = !std::filesystem::exists(store);
-    std::ofstream out(store, std::ios::app);
-    if (fresh)
-        out << "vq-registry 1\n";
-    out << "[HKEY_CURRENT_USER\\Software\\Mirelon\\Vorel 11.1 MR2]\n"
-        << "dword \"xtree\" 00000001\n";
-}
 
 TEST_P(OnDisplay, TheInfoBarTheContextToolbarAndThePageStandOneUnderTheOtherBesideThePagesList) {
     const std::filesystem::path project =
@@ -60,7 +47,6 @@ TEST_P(OnDisplay, TheInfoBarTheContextToolbarAndThePageStandOneUnderTheOtherBesi
 // the button is let go, then takes the drag, and the pages' list starts that much further right.
 TEST_P(OnDisplay, DraggingTheSplitterWidensTheItemTreeWhenTheButtonIsLetGo) {
     const std::filesystem::path project = make_project("splitter.qvp", two_place_activities);
-    allow_tree(m_home);
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_ready());

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <vector>
@@ -729,7 +730,13 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().move(c.x + row_x, c.y + row_y);
     input().release();
     EXPECT_TRUE(wait_until([&] { return !picture_shown(); })) << "the row's picture stayed after the drop";
-    EXPECT_EQ(bar_run(dpy(), c, row_x, row_y), row_bar) << "the bar moved in time";
+    // After the drop the sheet settles on the start of its first row, which moves the rows by less than
+    // a row: the bar still starts where it did, within a row of where it stood (the bars of the rows
+    // around it start on other days).
+    const std::vector<std::pair<int, int>> dropped = settled();
+    EXPECT_TRUE(std::any_of(dropped.begin(), dropped.end(), [&](const std::pair<int, int>& top) {
+        return top.first == released[3].first && std::abs(top.second - released[3].second) <= 17;
+    })) << "the bar moved in time";
 
     // Shift and the wheel over the chart would turn the chart's own scroll bar, which it has not: the
     // bars stay. Over the names they scroll the sheet back towards its first columns.

@@ -1,33 +1,16 @@
-// The property explorer's item tree on a real X server: with the "xtree" setting the project window shows
-// the project's items in a tree left of the pages, a click on an item brings its page, and the View
-// menu's toggle hides the tree and gives its room back to the pages. Where the tree and the pages stand
-// is read from the program's own report of its controls.
+// The property explorer's item tree on a real X server: the project window shows the project's items in a
+// tree left of the pages, a click on an item brings its page, and the View menu's toggle hides the tree
+// and gives its room back to the pages. Where the tree and the pages stand is read from the program's own
+// report of its controls.
 #include "x_fixture.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace x11test {
-namespace {
-
-// Lets the program show the explorer's item tree: the setting in the user's registry store.
-void allow_item_tree(const std::filesystem::path& home) {
-    const std::filesystem::path store = home / ".config" / "vq-win32" / "registry.txt";
-    std::filesystem::create_directories(store.parent_path());
-    const bool fresh = !std::filesystem::exists(store);
-    std::ofstream out(store, std::ios::app);
-    if (fresh)
-        out << "vq-registry 1\n";
-    out << "[HKEY_CURRENT_USER\\Software\\Mirelon\\Vorel 11.1 MR2]\n"
-        << "dword \"xtree\" 00000001\n";
-}
-
-} // namespace
 
 TEST_P(OnDisplay, TheItemTreeBesideThePagesShowsTheClickedItemsPage) {
     const std::filesystem::path project = make_project("tree.qvp", two_place_activities);
-    allow_item_tree(m_home);
     std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_ready());

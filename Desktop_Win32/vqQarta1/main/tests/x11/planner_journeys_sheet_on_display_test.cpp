@@ -100,15 +100,26 @@ protected:
         int rows_top = -1;
         std::vector<int> edges;
     };
-    Sheet_look look_at_sheet(const Box& c, int x) {
+    // Only lines right of the explorer, where the program reports its edge, are the sheet's: a white
+    // part of the pages beside it would lengthen the run.
+    Sheet_look look_at_sheet(const Top_window& main, int x) {
+        const Box& c = main.client;
+        const int sheet_left = explorer_right(main) - c.x;
         Sheet_look look;
         wait_until([&] {
             look.grey = grey_levels(dpy(), c);
             if (look.grey.empty())
                 return false;
             look.rows_top = sheet_rows_top(look.grey, c.w, c.h, x);
-            look.edges = look.rows_top > 14 ? sheet_column_edges(look.grey, c.w, look.rows_top + 1, x)
-                                            : std::vector<int>{};
+            look.edges.clear();
+            // The first row's top lines: the one a tall letter of another column does not cut holds
+            // every column line.
+            for (int dy = 1; dy <= 4 && look.rows_top > 14; ++dy) {
+                std::vector<int> edges = sheet_column_edges(look.grey, c.w, look.rows_top + dy, x);
+                std::erase_if(edges, [&](int edge) { return edge < sheet_left - 3; });
+                if (edges.size() > look.edges.size())
+                    look.edges = std::move(edges);
+            }
             return look.edges.size() > 4;
         });
         return look;
@@ -134,7 +145,7 @@ TEST_P(PlannerJourneysSheet, EachCellsTextStaysInItsCellAndScrolledColumnsStayOf
     // A row in the middle becomes the current one; the rows above it are plain.
     input().click(c.x + x, c.y + c.h / 2);
     ASSERT_TRUE(wait_ready());
-    const Sheet_look before = look_at_sheet(c, x);
+    const Sheet_look before = look_at_sheet(*main, x);
     shot("sheet");
     ASSERT_GT(before.edges.size(), 4u) << "no sheet columns found";
     const int code_end = before.edges[1], name_end = before.edges[2];
@@ -294,7 +305,7 @@ TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const int x = c.w * 3 / 4;
-    const Sheet_look look = look_at_sheet(c, x);
+    const Sheet_look look = look_at_sheet(*main, x);
     ASSERT_GT(look.rows_top, 14) << "no sheet rows found";
     const auto codes = [&] {
         input().key("ctrl+a");
@@ -348,7 +359,7 @@ TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const int x = c.w * 3 / 4;
-    const Sheet_look look = look_at_sheet(c, x);
+    const Sheet_look look = look_at_sheet(*main, x);
     ASSERT_GT(look.edges.size(), 6u) << "no sheet columns found";
     const auto codes = [&] {
         input().key("ctrl+a");
@@ -361,10 +372,13 @@ TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
             out += (out.empty() ? "" : " ") + (row.empty() ? std::string() : row[0]);
         return out;
     };
-    // Columns: code, name, start, end, duration. The first row is the current one, shaded: the white
-    // rows start at the second, and rows are 17 pixels high. A click on the End header sorts by it.
+    // Columns: code, name, start, end, duration. The header stands at the top of the project window's
+    // view, where the program reports it: a click on the End header sorts by it.
     const int end_x = (look.edges[3] + look.edges[4]) / 2, duration_x = (look.edges[4] + look.edges[5]) / 2;
-    input().click(c.x + end_x, c.y + look.rows_top - 17 - 9);
+    constexpr int view_id = 0xE900;
+    const std::optional<Box> view = control_box(*main, "AfxFrameOrView", view_id);
+    ASSERT_TRUE(view) << "no view in the project window; the program shows:\n" << describe_reported(*main);
+    input().click(c.x + end_x, view->y + 8);
     ASSERT_TRUE(wait_ready());
     shot("sorted-by-end");
     input().click(c.x + duration_x, c.y + look.rows_top + 8);
@@ -404,28 +418,14 @@ TEST_P(PlannerJourneysSheet, TheLinksPagePicksEachEndOfALinkFromTheActivitiesAnd
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box c = main->client;
-    Journey_spot first;
-    ASSERT_TRUE(wait_until([&] {
-        first = journey_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
-        return first.y >= 0;
-    })) << "the explorer's tree shows no chosen entry";
-    // Down measures the tree's entries; the links are the sixth.
-    input().click(c.x + first.x + 20, c.y + first.y + 5);
-    input().key("Down");
-    ASSERT_TRUE(wait_ready());
-    Journey_spot second;
-    ASSERT_TRUE(wait_until([&] {
-        second = journey_chosen_entry(grey_levels(dpy(), c), c.w, c.h);
-        return second.y > first.y;
-    }));
-    const int entry = second.y - first.y;
-    input().click(c.x + first.x + 20, c.y + first.y + 5 * entry + entry / 2);
+    // The links are the sixth entry of the explorer's list of pages, which the program reports.
+    ASSERT_TRUE(show_page(*main, 5)) << "the explorer's list of pages did not choose the links";
     ASSERT_TRUE(wait_ready());
     shot("links-page");
-    // The grid lies right of the tree under the page's title and bars: its first row's first cell is the
+    // The grid lies right of the list under the page's title and bars: its first row's first cell is the
     // predecessor, the one beside it the successor. The row is the first white one down the successor's
     // column (the title, the bars and the header are not white).
-    const int page_x = first.x + first.w + 4;
+    const int page_x = page_left(*main) - c.x + 4;
     const int row_top = settled_rows_top(c, page_x + 200);
     ASSERT_GT(row_top, 0) << "the links page shows no grid row";
     const int row_y = row_top + 8;
@@ -456,7 +456,7 @@ TEST_P(PlannerJourneysSheet, TheLinksPagePicksEachEndOfALinkFromTheActivitiesAnd
     })) << "the successor's cell opened no list, or it stayed open";
     // The activities sheet shows the link: Bravo follows Alpha.
     const int x = c.w * 3 / 4;
-    const Sheet_look look = look_at_sheet(c, x);
+    const Sheet_look look = look_at_sheet(*main, x);
     ASSERT_GT(look.edges.size(), 6u);
     // The sheet draws it at once: Bravo's predecessors cell (the second row, the first white one) shows
     // a name.

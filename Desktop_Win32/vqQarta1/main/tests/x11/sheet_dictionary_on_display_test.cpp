@@ -39,7 +39,9 @@ TEST_P(OnDisplay, TheStartLocationIsTypedWithTheLocationsListNarrowingToTheWord)
     const std::optional<Top_window> list = wait_new_window(known);
     ASSERT_TRUE(list) << "no list of locations showed under the typed cell";
     shot("typed-e");
-    EXPECT_TRUE(list->client.inside(main->outer)) << describe(*list);
+    // Under the cell and whole on the screen, however near the window's edge the cell stands.
+    EXPECT_TRUE(list->client.inside(screen())) << describe(*list);
+    EXPECT_GT(list->client.y, main->client.y) << describe(*list);
     EXPECT_GT(distinct_colours(dpy(), list->client), 2) << "the list is painted";
     const int three_high = list->outer.h;
     // "el": the bridge goes, both tunnel places stay.

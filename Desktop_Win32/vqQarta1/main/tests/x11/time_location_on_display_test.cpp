@@ -151,8 +151,10 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     };
     ASSERT_FALSE(black_near(g.left, g.top));
     // The activities sheet beside follows the line clicked last: its active row, tinted, moves to the
-    // activity's row. The blue activity's row comes right after the green one's.
-    const Box sheet{c.x + c.w / 2, c.y + 60, c.w / 2 - 40, c.h - 100};
+    // activity's row. The blue activity's row comes right after the green one's. The sheet stands right
+    // of the explorer, where the program reports its edge.
+    const int sheet_left = explorer_right(*main);
+    const Box sheet{sheet_left, c.y + 60, c.right() - 40 - sheet_left, c.h - 100};
     const auto active_row_top = [&]() -> int {
         const std::vector<unsigned long> px = screen_pixels(dpy(), sheet);
         for (int y = 0; y < sheet.h && !px.empty(); ++y) {
