@@ -135,10 +135,19 @@ void activate(HWND client, MdiState& s, HWND child) {
     refresh_window_menu(client, s);
 }
 
+// Cascading and tiling place every child as a normal window: a maximised one is restored first, so
+// that nothing keeps it covering the client.
+void restore_zoomed(const MdiState& s) {
+    for (HWND h : s.order)
+        if (IsZoomed(h))
+            set_zoomed(h, false, s.normal);
+}
+
 void cascade(HWND client, MdiState& s) {
     RECT c;
     GetClientRect(client, &c);
     const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    restore_zoomed(s);
     int k = 0;
     std::vector<HWND> back(s.order.rbegin(), s.order.rend());
     for (HWND h : back) {
@@ -146,7 +155,7 @@ void cascade(HWND client, MdiState& s) {
             continue;
         const int x = k * step, y = k * step;
         SetWindowPos(h, HWND_TOP, x, y, std::max<int>(c.right * 3 / 4, 100),
-                     std::max<int>(c.bottom * 3 / 4, 80), SWP_NOACTIVATE);
+                     std::max<int>(c.bottom * 3 / 4, 80), SWP_NOACTIVATE | SWP_FRAMECHANGED);
         ++k;
     }
     s.maximized = false;
@@ -161,13 +170,14 @@ void tile(HWND client, MdiState& s, bool horizontal) {
             list.push_back(h);
     if (list.empty())
         return;
+    restore_zoomed(s);
     s.maximized = false;
     const int n = static_cast<int>(list.size());
     for (int i = 0; i < n; ++i) {
         RECT r = horizontal ? RECT{0, c.bottom * i / n, c.right, c.bottom * (i + 1) / n}
                             : RECT{c.right * i / n, 0, c.right * (i + 1) / n, c.bottom};
         SetWindowPos(list[static_cast<std::size_t>(i)], nullptr, r.left, r.top, r.right - r.left,
-                     r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                     r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqutil/xfile.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_kernel.h"
 
 #include <filesystem>
@@ -297,15 +298,15 @@ void CRureVevDoc::ShowSplashPicture(const vq_memory& dib) {
     if (!(m_nOpenMode & open_mode_background) && settings != nullptr && settings->IsSplashEnabled() &&
         figura::packed_picture_size(dib, width, height) && width > 0 && height > 0) {
         CSplashWnd::HideSplashScreen();
-        HDC screen = ::GetDC(nullptr);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, static_cast<int>(width), static_cast<int>(height));
-        HDC memory = ::CreateCompatibleDC(screen);
-        HGDIOBJ previous = ::SelectObject(memory, bitmap);
-        const RECT all{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-        figura::paint_packed_picture(memory, all, dib);
-        ::SelectObject(memory, previous);
-        ::DeleteDC(memory);
-        ::ReleaseDC(nullptr, screen);
+        const win32::Window_dc screen(nullptr);
+        HBITMAP bitmap =
+            ::CreateCompatibleBitmap(screen.get(), static_cast<int>(width), static_cast<int>(height));
+        {
+            const win32::Memory_dc memory(screen.get());
+            const win32::Selection selected(memory.get(), bitmap);
+            const RECT all{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+            figura::paint_packed_picture(memory.get(), all, dib);
+        }
         // The splash takes the bitmap over.
         CSplashWnd::EnableSplashScreen(bitmap, TRUE);
         CWnd* main = AfxGetMainWnd();

@@ -14,6 +14,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -427,21 +428,18 @@ void CInfoBarCtrl::OnPaint() {
     const bool own_font =
         !SensorGetExpression(sensor_face).empty() || !SensorGetExpression(sensor_size).empty() ||
         !SensorGetExpression(sensor_bold).empty() || !SensorGetExpression(sensor_italic).empty();
-    HFONT font = nullptr;
+    win32::Font font;
     if (own_font) {
         const LOGFONTA lf = GetClassicFont();
-        font = ::CreateFontIndirect(&lf);
+        font.reset(::CreateFontIndirect(&lf));
     }
-    HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    const win32::Selection selected(dc, font ? font.get() : ::GetStockObject(DEFAULT_GUI_FONT));
     const int mode = ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, GetTextColour());
     const std::string shown = GetText();
     ::DrawText(dc, shown.c_str(), static_cast<int>(shown.size()), &text,
                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     ::SetBkMode(dc, mode);
-    ::SelectObject(dc, old);
-    if (font != nullptr)
-        ::DeleteObject(font);
 }
 
 // ---- Explorer

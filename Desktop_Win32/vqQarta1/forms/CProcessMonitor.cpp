@@ -4,6 +4,7 @@
 #include "mfc/afx_bars.h"
 #include "qvm_os/process_point.h"
 #include "qvm_os/thread_heap.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 using CProcessMonitorCtrl = CProcessMonitor::CProcessMonitorCtrl;
@@ -277,16 +279,15 @@ void CProcessMonitorCtrl::paint_monitor(HDC dc, const RECT& client, DWORD now) {
     lf.lfWeight = 400;
     lf.lfCharSet = 1;
     std::strcpy(lf.lfFaceName, "Arial");
-    HFONT font = ::CreateFontIndirect(&lf);
-    HGDIOBJ old_font = ::SelectObject(dc, font);
+    const win32::Font font{::CreateFontIndirect(&lf)};
+    std::optional<win32::Selection> selected_font(std::in_place, dc, font.get());
     const COLORREF old_colour = ::SetTextColor(dc, m_look.text_colour);
     const int old_mode = ::SetBkMode(dc, TRANSPARENT);
     RECT tr = text_rect;
     ::DrawText(dc, m_look.text.c_str(), -1, &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     ::SetBkMode(dc, old_mode);
     ::SetTextColor(dc, old_colour);
-    ::SelectObject(dc, old_font);
-    ::DeleteObject(font);
+    selected_font.reset();
 
     if ((now / 1000) % 4 == 0)
         fill(dc, RECT{2, 2, 6, 4}, 0x009B86);

@@ -1,5 +1,6 @@
 #include "sheet_view/Spreadsheet_control_window.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
@@ -131,14 +132,7 @@ HMENU Spreadsheet_control_window::make_menu(const std::vector<Sheet_menu_entry>&
 }
 
 void Spreadsheet_control_window::drop_buffer() {
-    if (m_buffer_dc) {
-        ::SelectObject(m_buffer_dc, m_old_bitmap);
-        ::DeleteDC(m_buffer_dc);
-    }
-    if (m_buffer)
-        ::DeleteObject(m_buffer);
-    m_buffer_dc = nullptr;
-    m_buffer = nullptr;
+    m_buffer.reset();
     m_buffer_valid = false;
 }
 
@@ -153,19 +147,17 @@ void Spreadsheet_control_window::paint() {
     ::GetClientRect(m_hwnd, &client);
     if (!m_buffer_valid) {
         drop_buffer();
-        m_buffer_dc = ::CreateCompatibleDC(dc);
-        m_buffer =
-            ::CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
-        m_old_bitmap = ::SelectObject(m_buffer_dc, m_buffer);
-        m_buffer_valid = m_buffer_dc && m_buffer;
+        m_buffer = std::make_unique<win32::Memory_bitmap>(dc, std::max<LONG>(client.right, 1),
+                                                          std::max<LONG>(client.bottom, 1));
+        m_buffer_valid = m_buffer->dc() != nullptr && m_buffer->bitmap() != nullptr;
     }
     bool copied = false;
     if (m_buffer_valid) {
-        m_client.paint_table(m_buffer_dc, client, update);
+        m_client.paint_table(back_buffer(), client, update);
         copied = ::BitBlt(dc, update.left, update.top, update.right - update.left, update.bottom - update.top,
-                          m_buffer_dc, update.left, update.top, SRCCOPY) != 0;
+                          back_buffer(), update.left, update.top, SRCCOPY) != 0;
     }
-    m_client.paint_own_parts(dc, copied ? nullptr : m_buffer_dc, update);
+    m_client.paint_own_parts(dc, copied ? nullptr : back_buffer(), update);
     ::EndPaint(m_hwnd, &ps);
 }
 

@@ -7,10 +7,12 @@
 
 #include "sheet_view/Sheet_context_menu.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_types.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // The sheet behind the window.
 class Spreadsheet_control_client {
@@ -54,7 +56,7 @@ public:
     static Spreadsheet_control_window* from_window(HWND hwnd);
 
     void set_menu_tracker(Menu_tracker tracker) { m_tracker = std::move(tracker); }
-    HDC back_buffer() const noexcept { return m_buffer_dc; }
+    HDC back_buffer() const noexcept { return m_buffer ? m_buffer->dc() : nullptr; }
     // The menu entries turned into a popup menu (submenus included); the caller destroys it.
     static HMENU make_menu(const std::vector<Sheet_menu_entry>& entries);
 
@@ -76,9 +78,7 @@ private:
 
     HWND m_hwnd;
     Spreadsheet_control_client& m_client;
-    HDC m_buffer_dc = nullptr;
-    HBITMAP m_buffer = nullptr;
-    HGDIOBJ m_old_bitmap = nullptr;
+    std::unique_ptr<win32::Memory_bitmap> m_buffer;
     bool m_buffer_valid = false;
     Spreadsheet_control_client::Hit m_menu_hit;
     Menu_tracker m_tracker;

@@ -41,6 +41,7 @@
 #include "vqkernel/qItem.h"
 #include "win32/ctl_common.h"
 #include "win32/drawn_controls.h"
+#include "win32/gdi_scoped.h"
 
 #include "vqcore/counted_ptr.h"
 
@@ -468,11 +469,7 @@ long Spreadsheet_frame::get_assistance_target(Presentation_info_record* record) 
 void Spreadsheet_frame::fill_rect(const RECT& rect, std::uint32_t colour) {
     if (!GetSafeHwnd())
         return;
-    HDC dc = ::GetDC(m_hWnd);
-    HBRUSH brush = ::CreateSolidBrush(colour);
-    ::FillRect(dc, &rect, brush);
-    ::DeleteObject(brush);
-    ::ReleaseDC(m_hWnd, dc);
+    win32::fill_solid(win32::Window_dc(m_hWnd).get(), rect, colour);
 }
 
 void Spreadsheet_frame::scroll_band(const RECT& band, const RECT& source, const POINT& destination,
@@ -483,16 +480,15 @@ void Spreadsheet_frame::scroll_band(const RECT& band, const RECT& source, const 
     const RECT left{band.left, band.top, destination.x, band.bottom};
     const RECT right{destination.x + width, band.top, band.right, band.bottom};
     HDC back = get_drawing_surface();
-    HDC dc = ::GetDC(m_hWnd);
-    HBRUSH brush = ::CreateSolidBrush(colour);
+    const win32::Window_dc window(m_hWnd);
+    HDC dc = window.get();
+    const win32::Brush brush{::CreateSolidBrush(colour)};
     if (left.right > left.left)
-        ::FillRect(dc, &left, brush);
+        ::FillRect(dc, &left, brush.get());
     if (back)
         ::BitBlt(dc, destination.x, destination.y, width, height, back, source.left, source.top, SRCCOPY);
     if (right.right > right.left)
-        ::FillRect(dc, &right, brush);
-    ::DeleteObject(brush);
-    ::ReleaseDC(m_hWnd, dc);
+        ::FillRect(dc, &right, brush.get());
 }
 
 bool Spreadsheet_frame::copy_rect(RECT& out) {
@@ -533,11 +529,10 @@ void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
     UpdateWindow();
     // The picture is taken from the sheet as it is drawn now.
     const RECT client = m_table.client();
-    HDC screen = ::GetDC(m_hWnd);
-    HDC back = CreateCompatibleDC(screen);
-    HBITMAP bitmap =
-        CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
-    HGDIOBJ old = SelectObject(back, bitmap);
+    const win32::Window_dc screen(m_hWnd);
+    const win32::Memory_bitmap picture(screen.get(), std::max<LONG>(client.right, 1),
+                                       std::max<LONG>(client.bottom, 1));
+    HDC back = picture.dc();
     draw(back);
     const Sheet_rect cell = m_table.cell_rect(m_table.presenter()->state().active_column, row);
     Drag_start_data data{};
@@ -551,10 +546,6 @@ void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
     Row_drop_peer_query peers;
     Drag_and_drop_tool tool(m_hWnd, m_drag_image.get(), &peers);
     tool.run_drag(data);
-    SelectObject(back, old);
-    DeleteObject(bitmap);
-    DeleteDC(back);
-    ::ReleaseDC(m_hWnd, screen);
 }
 
 namespace {
@@ -1173,14 +1164,12 @@ namespace {
 // the whole box when the region cannot be read). Asked before painting begins, which validates it.
 RECT invalid_part(HWND window, const RECT& box) {
     RECT part = box;
-    HRGN invalid = CreateRectRgn(0, 0, 0, 0);
-    HRGN inside = CreateRectRgnIndirect(&box);
-    if (invalid && inside && GetUpdateRgn(window, invalid, FALSE) != ERROR &&
-        CombineRgn(inside, inside, invalid, RGN_AND) != ERROR && GetRgnBox(inside, &part) == NULLREGION)
+    const win32::Region invalid{CreateRectRgn(0, 0, 0, 0)};
+    const win32::Region inside{CreateRectRgnIndirect(&box)};
+    if (invalid && inside && GetUpdateRgn(window, invalid.get(), FALSE) != ERROR &&
+        CombineRgn(inside.get(), inside.get(), invalid.get(), RGN_AND) != ERROR &&
+        GetRgnBox(inside.get(), &part) == NULLREGION)
         SetRectEmpty(&part);
-    for (HRGN r : {invalid, inside})
-        if (r)
-            DeleteObject(r);
     return part;
 }
 
@@ -1203,12 +1192,13 @@ void Spreadsheet_frame::OnPaint() {
     // Through a back buffer: the passes never flicker on the screen. It keeps the last picture, so
     // what is not painted now stays as it was (a new buffer is painted over the whole box).
     HDC screen = dc.GetSafeHdc();
-    const HBITMAP kept = m_back;
+    const HBITMAP kept = m_back.get();
     HBITMAP bitmap = back_buffer(screen, client.right, client.bottom);
     if (!bitmap)
         return;
-    HDC back = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(back, bitmap);
+    const win32::Memory_dc memory(screen);
+    HDC back = memory.get();
+    const win32::Selection selected(back, bitmap);
     const HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RECT table_update{};
     if (IntersectRect(&table_update, &table, &update) && bitmap == kept)
@@ -1234,32 +1224,26 @@ void Spreadsheet_frame::OnPaint() {
                 b->draw(back);
     }
     RECT corner{table.right, table.bottom, client.right, client.bottom};
-    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    FillRect(back, &corner, face);
-    DeleteObject(face);
+    win32::fill_solid(back, corner, GetSysColor(COLOR_BTNFACE));
     // To the screen part by part: the table's box, and the strips right of and below it (a box of
     // them all would be the whole client again, copied out and presented for a bar's step).
     for (const RECT& r : {table_update, right_of, below})
         if (r.left < r.right && r.top < r.bottom)
             BitBlt(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
-    SelectObject(back, old);
-    DeleteDC(back);
 }
 
 HBITMAP Spreadsheet_frame::back_buffer(HDC screen, int width, int height) {
     if (m_back && (m_back_size.cx != width || m_back_size.cy != height))
         release_back_buffer();
     if (!m_back) {
-        m_back = CreateCompatibleBitmap(screen, width, height);
+        m_back.reset(CreateCompatibleBitmap(screen, width, height));
         m_back_size = m_back ? SIZE{width, height} : SIZE{0, 0};
     }
-    return m_back;
+    return m_back.get();
 }
 
 void Spreadsheet_frame::release_back_buffer() {
-    if (m_back)
-        DeleteObject(m_back);
-    m_back = nullptr;
+    m_back.reset();
     m_back_size = SIZE{0, 0};
 }
 

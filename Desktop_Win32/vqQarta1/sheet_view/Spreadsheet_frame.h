@@ -18,6 +18,7 @@
 #include "figura/Scrollbar.h"
 #include "mfc/afx_wnd.h"
 #include "vqcore/update_request.h"
+#include "win32/gdi_scoped.h"
 
 #include <functional>
 #include <memory>
@@ -267,7 +268,7 @@ private:
     // The opened presentation: contract, resolver, the table's presenter and paint source.
     struct Open_sheet;
     Spreadsheet_table m_table;
-    HBITMAP m_back = nullptr;
+    win32::Bitmap m_back; // the back buffer, kept between paints while the size stays
     SIZE m_back_size{0, 0};
     Scrollbar m_vertical{this, Spreadsheet_table::vertical_bar, Scrollbar::vertical};
     Scrollbar m_horizontal{this, Spreadsheet_table::horizontal_bar, Scrollbar::horizontal};

@@ -9,6 +9,7 @@
 #include "vqkernel/presentation/Column_definition.h"
 
 #include "vqcore/update_request.h"
+#include "win32/gdi_scoped.h"
 #include "win32/text_measure.h"
 
 #include <algorithm>
@@ -219,10 +220,10 @@ void Sheet_clip_guard::select_clip_rect(HDC dc, const Sheet_rect& r) {
     // Clip regions are in device units.
     POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
     LPtoDP(dc, corners, 2);
-    HRGN region = CreateRectRgn(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
-                                std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y));
-    SelectClipRgn(dc, region);
-    DeleteObject(region);
+    const win32::Region region{
+        CreateRectRgn(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                      std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y))};
+    SelectClipRgn(dc, region.get());
 }
 
 void Sheet_clip_guard::restore() {
@@ -504,10 +505,7 @@ Sheet_rect Spreadsheet_painter::row_device_rect(std::int32_t row) const noexcept
 void Spreadsheet_painter::fill(const Sheet_rect& r, COLORREF colour) {
     if (rect_empty(r))
         return;
-    const RECT w = to_win(r);
-    HBRUSH b = CreateSolidBrush(colour);
-    FillRect(m_holder.dc, &w, b);
-    DeleteObject(b);
+    win32::fill_solid(m_holder.dc, to_win(r), colour);
 }
 
 bool Spreadsheet_painter::redraw_cell_edges(std::int32_t column, std::int32_t row, std::uint32_t bands) {
@@ -526,13 +524,19 @@ bool Spreadsheet_painter::redraw_cell_edges(std::int32_t column, std::int32_t ro
     return true;
 }
 
+void Spreadsheet_painter::fill_polygon(const POINT* points, int count, COLORREF outline, COLORREF inside) {
+    const win32::Pen pen_object{CreatePen(PS_SOLID, 1, outline)};
+    const win32::Brush brush_object{CreateSolidBrush(inside)};
+    const win32::Selection pen(m_holder.dc, pen_object.get());
+    const win32::Selection brush(m_holder.dc, brush_object.get());
+    Polygon(m_holder.dc, points, count);
+}
+
 void Spreadsheet_painter::line(Sheet_point a, Sheet_point b, COLORREF colour, int width, int style) {
-    HPEN pen = CreatePen(style, width, colour);
-    HGDIOBJ old = SelectObject(m_holder.dc, pen);
+    const win32::Pen styled{CreatePen(style, width, colour)};
+    const win32::Selection pen(m_holder.dc, styled.get());
     MoveToEx(m_holder.dc, a.x, a.y, nullptr);
     LineTo(m_holder.dc, b.x, b.y);
-    SelectObject(m_holder.dc, old);
-    DeleteObject(pen);
 }
 
 void Spreadsheet_painter::line(Sheet_point a, Sheet_point b, const Sheet_pen& pen) {
@@ -1104,14 +1108,7 @@ void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_
 
 void Spreadsheet_painter::draw_not_editable_mark(Sheet_point corner) {
     POINT p[3] = {{corner.x - 5, corner.y + 1}, {corner.x - 1, corner.y + 1}, {corner.x - 1, corner.y + 5}};
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(100, 100, 100));
-    HBRUSH brush = CreateSolidBrush(RGB(100, 100, 100));
-    HGDIOBJ op = SelectObject(m_holder.dc, pen), ob = SelectObject(m_holder.dc, brush);
-    Polygon(m_holder.dc, p, 3);
-    SelectObject(m_holder.dc, op);
-    SelectObject(m_holder.dc, ob);
-    DeleteObject(pen);
-    DeleteObject(brush);
+    fill_polygon(p, 3, RGB(100, 100, 100), RGB(100, 100, 100));
     log("not editable", {corner.x - 5, corner.y + 1, corner.x, corner.y + 6});
 }
 
@@ -1208,14 +1205,7 @@ void Spreadsheet_painter::draw_dropdown_button(const Sheet_rect& cell, std::uint
     if (is_transposed())
         tri[0] = {r.left + w / 3, r.top + h / 3}, tri[1] = {r.left + w / 3, r.top + 2 * h / 3},
         tri[2] = {r.left + 2 * w / 3, r.top + h / 2};
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(100, 100, 100));
-    HBRUSH brush = CreateSolidBrush(RGB(100, 100, 100));
-    HGDIOBJ op = SelectObject(m_holder.dc, pen), ob = SelectObject(m_holder.dc, brush);
-    Polygon(m_holder.dc, tri, 3);
-    SelectObject(m_holder.dc, op);
-    SelectObject(m_holder.dc, ob);
-    DeleteObject(pen);
-    DeleteObject(brush);
+    fill_polygon(tri, 3, RGB(100, 100, 100), RGB(100, 100, 100));
     log("button", r, {}, 0, m_cell_column, m_cell_row);
 }
 
@@ -1294,11 +1284,10 @@ void Spreadsheet_painter::draw_pattern_cell(const variant& value, const Sheet_re
     const Sheet_rect r = inset(cell, 1, 1, 1, 2);
     fill(r, 0xFFFFFF);
     if (hatch >= HS_HORIZONTAL && hatch <= HS_DIAGCROSS) {
-        HBRUSH brush = CreateHatchBrush(static_cast<int>(hatch), GetTextColor(m_holder.dc));
+        const win32::Brush brush{CreateHatchBrush(static_cast<int>(hatch), GetTextColor(m_holder.dc))};
         const RECT w = to_win(r);
         SetBkColor(m_holder.dc, 0xFFFFFF);
-        FillRect(m_holder.dc, &w, brush);
-        DeleteObject(brush);
+        FillRect(m_holder.dc, &w, brush.get());
         log("pattern", r, {}, static_cast<std::uint32_t>(hatch), m_cell_column, m_cell_row);
     }
     if (current_cell_button(flags))
@@ -1349,12 +1338,10 @@ void Spreadsheet_painter::draw_bitmap_cell(const variant& value, const Sheet_rec
     if (HBITMAP bm = m_source.bitmap(static_cast<std::int32_t>(whole_number(value)))) {
         BITMAP info{};
         GetObject(bm, sizeof info, &info);
-        HDC src = CreateCompatibleDC(m_holder.dc);
-        HGDIOBJ old = SelectObject(src, bm);
-        StretchBlt(m_holder.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src, 0, 0, info.bmWidth,
-                   info.bmHeight, SRCCOPY);
-        SelectObject(src, old);
-        DeleteDC(src);
+        const win32::Memory_dc src(m_holder.dc);
+        const win32::Selection selected(src.get(), bm);
+        StretchBlt(m_holder.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src.get(), 0, 0,
+                   info.bmWidth, info.bmHeight, SRCCOPY);
         log("bitmap", r, {}, 0, m_cell_column, m_cell_row);
     }
     if (current_cell_button(flags))
@@ -1371,14 +1358,13 @@ void Spreadsheet_painter::draw_circle(const Sheet_rect& cell, COLORREF colour, s
         const std::int32_t mid = r.left + (r.right - r.left) / 2;
         c = {mid - d / 2, r.top, mid + d / 2, r.top + d};
     }
-    HPEN pen = CreatePen(PS_SOLID, 1, 0);
-    HBRUSH brush = CreateSolidBrush(colour);
-    HGDIOBJ op = SelectObject(m_holder.dc, pen), ob = SelectObject(m_holder.dc, brush);
-    Ellipse(m_holder.dc, c.left, c.top, c.right, c.bottom);
-    SelectObject(m_holder.dc, op);
-    SelectObject(m_holder.dc, ob);
-    DeleteObject(pen);
-    DeleteObject(brush);
+    {
+        const win32::Pen black{CreatePen(PS_SOLID, 1, 0)};
+        const win32::Brush inside{CreateSolidBrush(colour)};
+        const win32::Selection pen(m_holder.dc, black.get());
+        const win32::Selection brush(m_holder.dc, inside.get());
+        Ellipse(m_holder.dc, c.left, c.top, c.right, c.bottom);
+    }
     log("circle", c, {}, colour, m_cell_column, m_cell_row);
 }
 

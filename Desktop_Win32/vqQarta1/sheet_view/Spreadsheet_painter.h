@@ -469,6 +469,8 @@ private:
     void fill_dotted_line(Sheet_point from, Sheet_point to);
     void fill(const Sheet_rect& r, COLORREF colour);
     void line(Sheet_point a, Sheet_point b, COLORREF colour, int width = 1, int style = PS_SOLID);
+    // A polygon with a one-pixel outline of one colour, filled with another.
+    void fill_polygon(const POINT* points, int count, COLORREF outline, COLORREF inside);
     void text_out(Sheet_point at, const std::string& text, const Sheet_rect& clip);
     void frame_3d(const Sheet_rect& r, COLORREF top_left, COLORREF bottom_right);
     bool is_search_row(std::int32_t row) const noexcept;

@@ -6,6 +6,7 @@
 
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 #include <cstring>
@@ -187,14 +188,7 @@ void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std
                 p[0] = {x, y}, p[1] = {x + s, y}, p[2] = {x + s / 2, y + s / 2};
             else
                 p[0] = {x, y + s / 2}, p[1] = {x + s, y + s / 2}, p[2] = {x + s / 2, y};
-            HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
-            HBRUSH brush = CreateSolidBrush(RGB(200, 200, 200));
-            HGDIOBJ op = SelectObject(m_holder.dc, pen), ob = SelectObject(m_holder.dc, brush);
-            Polygon(m_holder.dc, p, 3);
-            SelectObject(m_holder.dc, op);
-            SelectObject(m_holder.dc, ob);
-            DeleteObject(pen);
-            DeleteObject(brush);
+            fill_polygon(p, 3, RGB(200, 200, 200), RGB(200, 200, 200));
             log("sort mark", cell, {}, sort, c);
         }
     }
@@ -474,12 +468,11 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
                 a.picture_id != 0 && !rect_empty(s.picture) ? m_source.bitmap(a.picture_id) : nullptr;
             BITMAP info{};
             if (bm && GetObject(bm, sizeof info, &info) && info.bmWidth > 0 && info.bmHeight > 0) {
-                HDC src = CreateCompatibleDC(m_holder.dc);
-                HGDIOBJ old = SelectObject(src, bm);
+                const win32::Memory_dc src(m_holder.dc);
+                const win32::Selection selected(src.get(), bm);
                 StretchBlt(m_holder.dc, s.picture.left, s.picture.top, s.picture.right - s.picture.left,
-                           s.picture.bottom - s.picture.top, src, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-                SelectObject(src, old);
-                DeleteDC(src);
+                           s.picture.bottom - s.picture.top, src.get(), 0, 0, info.bmWidth, info.bmHeight,
+                           SRCCOPY);
                 log("ribbon picture", s.picture, {}, static_cast<std::uint32_t>(a.picture_id), c, s.first);
             }
         }
@@ -799,9 +792,9 @@ std::int32_t measure_column_fit(Sheet_paint_source& source, Cell_font_cache& fon
                                 std::int32_t ratio_y) {
     if (rect_empty(client) || column < 0 || column >= source.column_count())
         return 0;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(dc, bm);
+    const win32::Memory_dc memory(nullptr);
+    const win32::Memory_bitmap picture(memory.get(), client.right, client.bottom);
+    HDC dc = picture.dc();
     Sheet_column_fit fit;
     fit.column = column;
     std::int32_t result = 0;
@@ -818,8 +811,5 @@ std::int32_t measure_column_fit(Sheet_paint_source& source, Cell_font_cache& fon
             result = static_cast<std::int32_t>(px * ratio / painter.zoom);
         }
     }
-    SelectObject(dc, old);
-    DeleteObject(bm);
-    DeleteDC(dc);
     return result;
 }

@@ -18,6 +18,7 @@
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/qItem.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -410,10 +411,10 @@ bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
     constexpr std::int32_t slack = 2;
     const Sheet_rect client{m_client.left, m_client.top, m_client.right, m_client.bottom};
     const Sheet_rect spot{point.x - slack, point.y - slack, point.x + slack + 1, point.y + slack + 1};
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm =
-        CreateCompatibleBitmap(dc, std::max<LONG>(m_client.right, 1), std::max<LONG>(m_client.bottom, 1));
-    HGDIOBJ old = SelectObject(dc, bm);
+    const win32::Memory_dc memory(nullptr);
+    const win32::Memory_bitmap aside(memory.get(), std::max<LONG>(m_client.right, 1),
+                                     std::max<LONG>(m_client.bottom, 1));
+    HDC dc = aside.dc();
     std::vector<Sheet_paint_record> drawn;
     {
         Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client, spot, 0, himetric_ratio,
@@ -421,9 +422,6 @@ bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
         p.set_log(&drawn);
         p.paint(nullptr);
     }
-    SelectObject(dc, old);
-    DeleteObject(bm);
-    DeleteDC(dc);
     for (const Sheet_paint_record& r : drawn)
         if ((r.op == "node open" || r.op == "node closed") && point.x >= r.rect.left - slack &&
             point.x < r.rect.right + slack && point.y >= r.rect.top - slack &&

@@ -128,6 +128,26 @@ TEST_F(MdiTest, MaximizeRestoreTileAndWindowMenu) {
     EXPECT_STREQ(buf, "&1 Renamed");
 }
 
+TEST_F(MdiTest, TilingAndCascadingRestoreAMaximisedChildFirst) {
+    for (const WPARAM arrange : {WPARAM{WM_MDITILE}, WPARAM{WM_MDICASCADE}}) {
+        SCOPED_TRACE(arrange);
+        HWND a = create("Plan A"), b = create("Plan B");
+        SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+        ASSERT_TRUE(IsZoomed(b));
+        SendMessageA(client_, static_cast<UINT>(arrange), arrange == WM_MDITILE ? MDITILE_HORIZONTAL : 0, 0);
+        BOOL max = TRUE;
+        active(&max);
+        EXPECT_FALSE(max);
+        EXPECT_FALSE(IsZoomed(b)) << "a child placed beside the others is maximised no more";
+        RECT ra, rb;
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        EXPECT_NE(ra.top, rb.top) << "the two children stand apart";
+        for (HWND h : {a, b})
+            SendMessageA(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(h), 0);
+    }
+}
+
 TEST_F(MdiTest, MaximizedStatePassesOnWhenTheMaximizedChildCloses) {
     HWND a = create("A"), b = create("B");
     SendMessageA(client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);

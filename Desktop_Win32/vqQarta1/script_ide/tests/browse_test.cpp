@@ -6,6 +6,7 @@
 #include "script_ide/Browse_request.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/Symbol_list.h"
+#include "script_ide/tests/program_system_stubs.h"
 #include "sheet_grids/Browse_info_frame.h"
 #include "vqcore/lex_auto.h"
 #include "vqkernel/script_interpreter.h"
@@ -42,14 +43,8 @@ protected:
         Default_repository_fixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The model's set-up switches the desktops on through the program's system.InitDesktop, which
-        // the shell gives; here it does nothing.
-        ns->system().set_function(
-            "InitDesktop",
-            [](kernel::script::Script_machine&, kernel::script::Args) {
-                return kernel::script::Value::null();
-            },
-            4, 4);
+        // The model's set-up calls system functions the shell gives; here they do nothing.
+        stub_program_system_functions(*ns);
         std::vector<std::string> errors;
         loaded = load_repository_modules(*ns, &errors);
         EXPECT_TRUE(errors.empty()) << errors.front();

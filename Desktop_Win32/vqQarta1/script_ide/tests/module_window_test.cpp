@@ -2,6 +2,7 @@
 // stops at, Ctrl+S writes the module item, the machine and the repository file, a syntax error keeps
 // the text and the working module, and closing asks about changes.
 #include "document_test_support.h"
+#include "script_ide/tests/program_system_stubs.h"
 
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CDebuggerWnd.h"
@@ -46,14 +47,8 @@ protected:
         doc->PostLoadSetup(1);
         debugger = doc->GetScriptDebugger();
         ASSERT_NE(debugger, nullptr);
-        // The model's set-up switches the desktops on through the program's system.InitDesktop, which
-        // the shell gives; here it does nothing.
-        machine().ns().system().set_function(
-            "InitDesktop",
-            [](kernel::script::Script_machine&, kernel::script::Args) {
-                return kernel::script::Value::null();
-            },
-            4, 4);
+        // The model's set-up calls system functions the shell gives; here they do nothing.
+        stub_program_system_functions(machine().ns());
         module = machine().ns().find_module("Planning");
         ASSERT_GT(module, 0);
     }

@@ -3,6 +3,7 @@
 // its sheet drawn, a cell edited through window messages as a user's click and
 // keys arrive, saved, reopened with the change.
 #include "script_ide/Browse_info.h"
+#include "script_ide/tests/program_system_stubs.h"
 #include "script_types/Script_types.h"
 #include "sheet_fixture.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
@@ -23,8 +24,8 @@
 #include "vqgrid/CVQXYEntityFactory.h"
 
 #include "vqkernel/dataset/collector.h"
-#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/item_move_message.h"
 
 #include "document/CRureVevDoc.h"
@@ -353,7 +354,8 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     go.set_value();
     ASSERT_NE(loading->worker_job(), nullptr);
     loading->worker_job()->wait_completed();
-    EXPECT_EQ(loading->worker_job()->get_rows_collected(), loading->worker_job()->get_collected_set()->size());
+    EXPECT_EQ(loading->worker_job()->get_rows_collected(),
+              loading->worker_job()->get_collected_set()->size());
     EXPECT_GE(loading->worker_job()->get_rows_collected(), 20000) << "the worker counted what it placed";
     // The sheet asked for the rows on the way: the newest hand-out shows in the collection's stead.
     std::shared_ptr<Data_set_index> so_far = loading->worker_job()->take_rows_so_far();
@@ -1868,12 +1870,8 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
     frame->SetFocus();
     // The repository's modules, as the document's opening loads them when it has its debugger.
     Qvm_interpreter* vm = doc->GetBasicInterpreter();
-    // The model's set-up switches the desktops on through the program's system.InitDesktop, which the
-    // shell gives; here it does nothing.
-    vm->machine().ns().system().set_function(
-        "InitDesktop",
-        [](kernel::script::Script_machine&, kernel::script::Args) { return kernel::script::Value::null(); },
-        4, 4);
+    // The model's set-up calls system functions the shell gives; here they do nothing.
+    stub_program_system_functions(vm->machine().ns());
     std::vector<std::string> errors;
     ASSERT_GT(load_repository_modules(vm->machine().ns(), &errors), 0);
     ASSERT_TRUE(errors.empty()) << errors.front();
