@@ -2,6 +2,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "document/check_out.h"
+#include "document/doc_detail.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "vqframe/CVQApp.h"
@@ -753,6 +754,8 @@ void OnToggleOnline(Database_session& session, const Database_ui& ui) {
         show(ui, "Switching online/offline without Build is impossible", mb_ok);
         return;
     }
+    // The switch reads and writes the database's items as the kernel saves them, whatever runs.
+    const detail::Saving_run_mode saving(doc.GetCallingThread());
     if (archive().IsDocTypeSet(type_offline)) {
         doc.SetFlag(flag_reconnecting, false);
         // Offline until the database takes the user back.
