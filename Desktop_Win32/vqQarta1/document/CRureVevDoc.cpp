@@ -213,6 +213,10 @@ CRureVevDoc::CRureVevDoc() {
 }
 
 CRureVevDoc::~CRureVevDoc() {
+    // The view ports the document made and still owns go with it.
+    for (std::uint32_t handle : m_ownedViewPorts)
+        delete CFitFace::from_fit_handle(handle);
+    m_ownedViewPorts.clear();
     // The project's tray window, icon and messages go first: a click must not reach a closed project.
     CSystemTrayNotifier::ForgetDocument(static_cast<void*>(this));
     // A later project at the same address starts without this one's desktop.

@@ -18,6 +18,7 @@
 #include "vqcore/err_exeption.h"
 #include "vqcore/h_ptr.h"
 #include "vqcore/vq_string.h"
+#include "vqkernel/ports/View_port.h"
 #include "vqkernel/script_value.h"
 
 #include <cstdint>
@@ -255,8 +256,8 @@ public:
     // The application settings dialog; tells the user to reopen the project when the document type changed.
     afx_msg void OnApplicationSettings();
     bool IsBaseSwitchSet() const noexcept { return m_bBaseSwitch; }
-    // The notifications in the build output window (false: "DontActivateEmptyOutput" kept an empty
-    // output from showing).
+    // The notifications into the settings' "InvScanOutput" and the build output window, unless the
+    // output is empty and "DontActivateEmptyOutput" keeps it hidden. False without script settings.
     virtual bool ShowBuildOutput();
 
     // ---- Script commands: the debugger window, exception debugging, the source search, module editing
@@ -389,6 +390,18 @@ public:
     h_target* GetExploredItem() const noexcept { return m_explored.get(); }
     // Opens the script page at the 0-based line in the active view's explorer.
     virtual void OpenScriptLocation(std::uint32_t page, int line);
+    // ---- Ports of the views' trees and lists
+    // The port a view's request describes, as a script value: a registered one that matches when the
+    // super-tree reuse mode is on, otherwise a new one. A new port that does not delete itself when its
+    // last client goes is the document's until the document goes.
+    virtual kernel::script::Value CreateViewPort(const View_port_request& request);
+    // The registered port that the request may take again (the flags are the request's translated).
+    CVQDocPort* FindReusableViewPort(const View_port_request& request, unsigned long portFlags) const;
+    // Ports whose state is kept with the project; a port that went away is dropped by itself.
+    virtual void RegisterDocPort(CVQDocPort* pPort) { m_docPorts.RegisterDocPort(pPort); }
+    virtual void UnregisterDocPort(CVQDocPort* pPort) { m_docPorts.UnregisterDocPort(pPort); }
+    Doc_port_map& GetDocPortMap() noexcept { return m_docPorts; }
+
     // Keyboard shortcuts bound to script text.
     vqdoc::Shortcut_map& GetShortcutMap() noexcept { return m_shortcuts; }
     using CVQSuperDoc::ShortcutIsDefined;
@@ -580,6 +593,9 @@ private:
     int m_nWorkspaceViews = 0;
     superlines::Superline_array m_superLines;
     vqdoc::Goto_queue m_goToQueue;
+    Doc_port_map m_docPorts;
+    // Checked handles of the view ports this document made and owns.
+    std::vector<std::uint32_t> m_ownedViewPorts;
     vqdoc::Late_idle m_lateIdle;
     vqdoc::Shortcut_map m_shortcuts;
     vqdoc::Server_mode m_serverMode;

@@ -1,5 +1,7 @@
 #include "vqkernel/ports/CVQTreeDocPort.h"
 
+#include "vqkernel/ports/View_port.h"
+
 #include "vqkernel/qType.h"
 #include "vqkernel/sensors.h"
 
@@ -43,6 +45,10 @@ void CVQTreeDocPort::SetRootCollection(qCollection* collection) {
     m_rootCollection = collection != nullptr ? collection->get_handle() : 0;
     m_bShowRoot = false;
     m_bDirty = true;
+}
+
+qCollection* CVQTreeDocPort::GetRootCollection() const {
+    return m_rootCollection != 0 ? qCollection::from_handle(m_rootCollection) : nullptr;
 }
 
 qItem* CVQTreeDocPort::GetRootItem() const {
@@ -384,6 +390,21 @@ void CSuperDocPort::SetViewNo(int which, long view) noexcept {
         m_nView0 = view;
     else if (which == 1)
         m_nView1 = view;
+}
+
+bool CSuperDocPort::GetViewPortKey(View_port_key& key) const {
+    if (!m_bViewPort)
+        return false;
+    key.flags = m_nFlags;
+    key.view_no = m_nView0;
+    key.main_type_name = vq_string(m_mainType);
+    key.expand_level = GetExpandLevel();
+    key.read_mode = m_nReadMode;
+    key.auto_expand_expression = m_autoExpand;
+    key.parent_item = m_nContainer;
+    key.root_item = GetRootItem();
+    key.root_collection = GetRootCollection();
+    return true;
 }
 
 long CSuperDocPort::GetWindowTop() {

@@ -79,6 +79,8 @@ public:
     void SetRootItem(qItem* root, bool showRoot);
     void SetRootCollection(qCollection* collection);
     qItem* GetRootItem() const;
+    // Null when the root is an item, or the collection went away.
+    qCollection* GetRootCollection() const;
     // Without a rule, an item's children are the elements of its type's collections, in member order.
     void SetChildrenRule(Children_rule rule);
     // Nodes above this level start expanded (0: every node starts collapsed).
@@ -202,6 +204,27 @@ public:
     const std::string& GetMainTypeName() const noexcept { return m_mainType; }
     void SetMainTypeName(std::string name) { m_mainType = std::move(name); }
 
+    // ---- What a view asked for when the document made the port for it
+    void SetFlag(unsigned long flags, bool on) noexcept {
+        m_nFlags = on ? m_nFlags | flags : m_nFlags & ~flags;
+    }
+    unsigned long GetFlags() const noexcept { return m_nFlags; }
+    void SetAutoExpandExpression(const vq_string& expression) { m_autoExpand = expression; }
+    const vq_string& GetAutoExpandExpression() const noexcept { return m_autoExpand; }
+    void SetReadMode(long mode) noexcept { m_nReadMode = mode; }
+    long GetReadMode() const noexcept { return m_nReadMode; }
+    // The container the port's rows belong to: the property that names it and the container's number
+    // the view's expression gave (0: none).
+    void SetContainerProperty(const vq_string& property, long value) {
+        m_containerProperty = property;
+        m_nContainer = value;
+    }
+    const vq_string& GetContainerProperty() const noexcept { return m_containerProperty; }
+    long GetParentItem() const noexcept { return m_nContainer; }
+    // Marks the port as one made for a view's request, so that a later request may reuse it.
+    void SetViewPort(bool on) noexcept { m_bViewPort = on; }
+    bool GetViewPortKey(View_port_key& key) const override;
+
 private:
     // Whether a position of the whole list is in the window.
     bool InWindow(long position);
@@ -212,4 +235,10 @@ private:
     long m_nView0 = 0;
     long m_nView1 = 0;
     std::string m_mainType;
+    unsigned long m_nFlags = 0;
+    vq_string m_autoExpand;
+    long m_nReadMode = 0;
+    vq_string m_containerProperty;
+    long m_nContainer = 0;
+    bool m_bViewPort = false;
 };
