@@ -74,6 +74,12 @@ public:
     virtual int rebuild_sheet_pages() = 0;
     // The main frame lays its bars and windows out again.
     virtual void recalc_main_frame_layout() = 0;
+    // The MDI desktops built again (another user's rights after a new login).
+    virtual void rebuild_desktops() {}
+    // The first page built from the dialog definition in a shown property sheet of the main frame,
+    // in front with its controls reading their values again and the focus in it; false when no shown
+    // sheet has such a page.
+    virtual bool show_sheet_page_of_dialog(int /*dialog_id*/) { return false; }
     // The main frame's status-bar panes start again from their first set.
     virtual void reset_status_bar_panes() = 0;
     // The main frame is redrawn, laid out again and shows the document's menus.

@@ -1,5 +1,6 @@
 // The document's build output, link-error and diagnostics commands, and its small switches.
 #include "document/CRureVevDoc.h"
+#include "document/Document_host.h"
 #include "document/app_settings_dialog.h"
 #include "document/build_commands.h"
 #include "document/build_output.h"
@@ -10,11 +11,13 @@
 #include "vqkernel/script_build.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_object.h"
+#include "vqkernel/ui_storage.h"
 
 namespace vqdoc {
 
 const char* const build_output_title = "Build (vm) output...";
 const char* const build_output_setting = "InvScanOutput";
+const char* const build_output_dialog = "InvariantsScanOutput";
 const char* const link_errors_title = "LINKING ERRORS DETECTED:";
 
 std::string ShowLinkErrors() {
@@ -57,6 +60,11 @@ bool CRureVevDoc::ShowBuildOutput() {
     settings->set_value(vqdoc::build_output_setting, kernel::script::Value::from_text(text));
     if (text.empty() && empty_output_stays_hidden())
         return true;
+    // A shown property sheet with the output's page shows it there; otherwise the output window does.
+    if (const CDialogDef* def = CUIStorage::instance().GetDialogDef(std::string(vqdoc::build_output_dialog)))
+        if (Document_host* host = Document_host::get();
+            host != nullptr && host->show_sheet_page_of_dialog(def->id))
+            return true;
     vqdoc::ShowBuildOutput(vqdoc::build_output_title, text);
     return true;
 }

@@ -21,6 +21,7 @@
 #include "desktop/status_bar.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/CursorItem.h"
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
@@ -78,6 +79,12 @@ void CRureVevDoc::OnIdle() {
     hooks.base_idle = [this] {
         CZadIvoruDoc::OnIdle();
         OnLateIdle();
+    };
+    // The shape managers of the charts take their turn through the process's graphics manager.
+    hooks.graphics_idle = [] {
+        if (Graph_resources* resources = Graph_resources::get_instance();
+            resources != nullptr && resources->m_pGraphicsManager != nullptr)
+            resources->m_pGraphicsManager->OnIdle();
     };
     hooks.event_handlers_idle = [this] { m_eventHandlers.Dispatch(); };
     hooks.deferred.forms_request = [this] {
@@ -154,8 +161,12 @@ void CRureVevDoc::ExploreItem(h_target* pTarget) {
     // A hidden frame of the active view is shown first, so the user sees where the go-to went.
     if (CView* view = GetActiveProjectView()) {
         CFrameWnd* frame = view->GetParentFrame();
-        if (frame != nullptr && frame->GetSafeHwnd() != nullptr && !frame->IsWindowVisible())
+        if (frame != nullptr && frame->GetSafeHwnd() != nullptr && !frame->IsWindowVisible()) {
+            // A frame that held its activation back while the project opened shows now.
+            if (Document_host* host = Document_host::get())
+                host->defer_activation(frame, false);
             frame->ActivateFrame(-1);
+        }
         if (Document_host* host = Document_host::get())
             host->explore_item(view, item_of(pTarget));
     }

@@ -3,6 +3,7 @@
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPageWizardTool.h"
@@ -175,6 +176,34 @@ public:
             }
         }
         return rebuilt;
+    }
+
+    void rebuild_desktops() override { g_DesktopManager.Rebuild(); }
+
+    bool show_sheet_page_of_dialog(int dialog_id) override {
+        CMainFrame* frame = shown_main_frame();
+        if (frame == nullptr || dialog_id == 0)
+            return false;
+        // The main frame's bars in their list order: the first shown sheet with the page wins.
+        for (POSITION bar = frame->m_listControlBars.GetHeadPosition(); bar != nullptr;) {
+            auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet,
+                                           static_cast<CControlBar*>(frame->m_listControlBars.GetNext(bar)));
+            if (sheet == nullptr || sheet->GetSafeHwnd() == nullptr || !sheet->IsWindowVisible())
+                continue;
+            CFitDlgTabCtrl* tabs = sheet->GetTabCtrl();
+            for (int i = 0; tabs != nullptr && i < tabs->GetPageCount(); ++i) {
+                auto* page = dynamic_cast<CEntitySheetPage*>(tabs->GetPage(i));
+                if (page == nullptr || page->GetDialogId() != dialog_id)
+                    continue;
+                tabs->ActivatePage(page);
+                // The page's editors read the text that was just written.
+                page->Rebind(page->GetItem());
+                if (page->GetSafeHwnd() != nullptr)
+                    page->SetFocus();
+                return true;
+            }
+        }
+        return false;
     }
 
     void recalc_main_frame_layout() override {

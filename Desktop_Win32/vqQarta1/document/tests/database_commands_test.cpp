@@ -969,6 +969,7 @@ TEST_F(Database_commands, NewPasswordRulesAreCheckedInOrder) {
         const char* message;
     } cases[] = {
         {"Secret#12", "Secret#13", "Password re-typed incorrectly"},
+        {"Secret#12", "secret#12", "Password re-typed incorrectly"},
         {"Se#1", "Se#1", "Password should have minimum 8 characters"},
         {"Secret #12", "Secret #12", "White characters are not allowed"},
         {"Secret\t12", "Secret\t12", "White characters are not allowed"},
