@@ -80,6 +80,9 @@ public:
     // in front with its controls reading their values again and the focus in it; false when no shown
     // sheet has such a page.
     virtual bool show_sheet_page_of_dialog(int /*dialog_id*/) { return false; }
+    // With desktops on, an item a go-to passed on its way to the last one enters the navigation history
+    // of the view's explorer, and the desktops show its entry.
+    virtual void tell_desktop_of_item(CView* /*view*/, qItem* /*item*/) {}
     // The main frame's status-bar panes start again from their first set.
     virtual void reset_status_bar_panes() = 0;
     // The main frame is redrawn, laid out again and shows the document's menus.

@@ -1,8 +1,8 @@
 // Saving projects and templates, the backups made before a save, the workspace side file, and closing.
 #include "charts/Time_location_binding.h"
+#include "controls/Save_file_dialog.h"
 #include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
-#include "controls/Save_file_dialog.h"
 #include "document/database_commands.h"
 #include "document/doc_detail.h"
 #include "document/uiFocus_activator.h"

@@ -140,6 +140,10 @@ void CRureVevDoc::ProcessGoToRequests() {
     context.interpreter = GetBasicInterpreter();
     context.activator = &vqdoc::focus_activator;
     context.desktops_enabled = desktops::enabled();
+    context.tell_desktop = [this](h_target* target) {
+        if (Document_host* host = Document_host::get())
+            host->tell_desktop_of_item(GetActiveProjectView(), item_of(target));
+    };
     context.show_in_explorer = [this](h_target* target) { ExploreItem(target); };
     context.open_location = [this](std::uint32_t page, int line) { OpenScriptLocation(page, line); };
     m_goToQueue.process(context);

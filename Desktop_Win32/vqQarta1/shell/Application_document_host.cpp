@@ -17,6 +17,7 @@
 #include "shell/file_commands.h"
 #include "shell/instances.h"
 
+#include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
 #include "document/database_commands.h"
@@ -179,6 +180,16 @@ public:
     }
 
     void rebuild_desktops() override { g_DesktopManager.Rebuild(); }
+
+    void tell_desktop_of_item(CView* view, qItem* item) override {
+        CVQPropertyExplorer* explorer = g_DesktopManager.IsEnabled() ? explorer_of(view) : nullptr;
+        CHistory* history = explorer != nullptr ? &explorer->GetHistory() : nullptr;
+        if (history == nullptr || item == nullptr || !history->Visit(item, 0, false))
+            return;
+        const CHistory::CHistoryState* entry = history->FindEntryByObject(item);
+        if (entry != nullptr && history->FindEntryIndexById(static_cast<long>(entry->entry_id)) >= 0)
+            g_DesktopManager.OnHistoryChanged();
+    }
 
     bool show_sheet_page_of_dialog(int dialog_id) override {
         CMainFrame* frame = shown_main_frame();
