@@ -272,8 +272,8 @@ public:
     // The application settings dialog; tells the user to reopen the project when the document type changed.
     afx_msg void OnApplicationSettings();
     bool IsBaseSwitchSet() const noexcept { return m_bBaseSwitch; }
-    // The notifications in the build output window (false: "DontActivateEmptyOutput" kept an empty
-    // output from showing).
+    // The notifications into the settings' "InvScanOutput" and the build output window, unless the
+    // output is empty and "DontActivateEmptyOutput" keeps it hidden. False without script settings.
     virtual bool ShowBuildOutput();
 
     // ---- Script commands: the debugger window, exception debugging, the source search, module editing
@@ -432,6 +432,9 @@ public:
     h_target* GetExploredItem() const noexcept { return m_explored.get(); }
     // Opens the script page at the 0-based line in the active view's explorer.
     virtual void OpenScriptLocation(std::uint32_t page, int line);
+    // ---- Ports of the views' trees and lists
+    Doc_port_map& GetDocPortMap() noexcept { return m_docPorts; }
+
     // Keyboard shortcuts bound to script text.
     vqdoc::Shortcut_map& GetShortcutMap() noexcept { return m_shortcuts; }
     using CVQSuperDoc::ShortcutIsDefined;

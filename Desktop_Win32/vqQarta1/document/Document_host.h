@@ -83,6 +83,15 @@ public:
     virtual CFitGrid* active_xy_grid(CView* /*view*/) { return nullptr; }
     // The main frame lays its bars and windows out again.
     virtual void recalc_main_frame_layout() = 0;
+    // The MDI desktops built again (another user's rights after a new login).
+    virtual void rebuild_desktops() {}
+    // The first page built from the dialog definition in a shown property sheet of the main frame,
+    // in front with its controls reading their values again and the focus in it; false when no shown
+    // sheet has such a page.
+    virtual bool show_sheet_page_of_dialog(int /*dialog_id*/) { return false; }
+    // With desktops on, an item a go-to passed on its way to the last one enters the navigation history
+    // of the view's explorer, and the desktops show its entry.
+    virtual void tell_desktop_of_item(CView* /*view*/, qItem* /*item*/) {}
     // The main frame's status-bar panes start again from their first set.
     virtual void reset_status_bar_panes() = 0;
     // The main frame is redrawn, laid out again and shows the document's menus.

@@ -31,6 +31,10 @@ enum : unsigned {
 
 // The build output titles.
 extern const char* const build_output_title;
+// The member of the interpreter's settings that holds the text the build output showed last.
+extern const char* const build_output_setting;
+// The dialog definition of the output's page in a property sheet.
+extern const char* const build_output_dialog;
 extern const char* const link_errors_title;
 
 // The link check: the invariant output becomes the missing-symbols report, a line feed and the

@@ -1,7 +1,9 @@
 #include "document/database_commands.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/Document_host.h"
 #include "document/check_out.h"
+#include "document/doc_detail.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "vqframe/CVQApp.h"
@@ -753,6 +755,8 @@ void OnToggleOnline(Database_session& session, const Database_ui& ui) {
         show(ui, "Switching online/offline without Build is impossible", mb_ok);
         return;
     }
+    // The switch reads and writes the database's items as the kernel saves them, whatever runs.
+    const detail::Saving_run_mode saving(doc.GetCallingThread());
     if (archive().IsDocTypeSet(type_offline)) {
         doc.SetFlag(flag_reconnecting, false);
         // Offline until the database takes the user back.
@@ -787,7 +791,10 @@ bool OnRelogin(Database_session& session, const Database_ui& ui, bool windows_mo
         return false;
     session.set_connection(std::move(db));
     if (auto* doc = dynamic_cast<CRureVevDoc*>(&session.document())) {
+        // The interface and the desktops as the new user's rights show them.
         doc->RefreshUserInterface(1, 1, 1);
+        if (Document_host* host = Document_host::get())
+            host->rebuild_desktops();
         if (CWnd* main = AfxGetMainWnd())
             if (auto* frame = dynamic_cast<CFrameWnd*>(main))
                 frame->RecalcLayout();
@@ -903,19 +910,43 @@ bool ReleaseProject(bool ask, const Database_ui& ui) {
 
 // ---- Passwords
 
+namespace {
+
+// The password change's answers, by string resource.
+enum : unsigned {
+    ids_password_not_allowed = 62796,
+    ids_incorrect_password = 62800,
+    ids_password_changed = 62801,
+    ids_password_not_changed = 62802,
+    ids_password_minimum = 62858,
+    ids_password_characters = 62859,
+    ids_password_retyped = 62860,
+    ids_password_white = 62861,
+    ids_password_digit = 62862,
+    ids_password_letters = 62863,
+};
+
+std::string text_of(unsigned id, const char* shipped) {
+    return std::string(static_cast<const char*>(detail::load_text(id, shipped)));
+}
+
+} // namespace
+
 bool check_new_password(const std::string& password, const std::string& repeated, const Database_ui& ui) {
     auto refuse = [&](const std::string& text) {
         show(ui, text, mb_iconhand);
         return false;
     };
     if (password != repeated)
-        return refuse("Password re-typed incorrectly");
-    if (password.size() < 8)
-        return refuse("Password should have minimum 8 characters");
+        return refuse(text_of(ids_password_retyped, "Password re-typed incorrectly"));
+    constexpr std::size_t minimum = 8;
+    if (password.size() < minimum)
+        return refuse(text_of(ids_password_minimum, "Password should have minimum ") +
+                      std::to_string(minimum) + text_of(ids_password_characters, " characters"));
     bool upper = false, lower = false, other = false;
     for (unsigned char c : password) {
         if ((c >= 9 && c <= 13) || c == ' ')
-            return refuse("White characters are not allowed");
+            return refuse(text_of(ids_password_white, "White characters are not allowed"));
         if (c >= 'A' && c <= 'Z')
             upper = true;
         else if (c >= 'a' && c <= 'z')
@@ -924,9 +955,9 @@ bool check_new_password(const std::string& password, const std::string& repeated
             other = true;
     }
     if (!other)
-        return refuse("At least one digit or special character is required");
+        return refuse(text_of(ids_password_digit, "At least one digit or special character is required"));
     if (!upper || !lower)
-        return refuse("At least one upper and one lower letter is required");
+        return refuse(text_of(ids_password_letters, "At least one upper and one lower letter is required"));
     return true;
 }
 
@@ -936,22 +967,26 @@ bool ChangePassword(Database_session& session, const std::string& old_password,
         return false;
     Project_database* db = session.database();
     if (!db) {
-        show(ui, "Password was not changed", mb_iconhand);
+        // Not logged in: nothing could be changed, and the user is told so.
+        show(ui, text_of(ids_password_not_changed, "Password was not changed"), mb_iconhand);
         return false;
     }
     std::string error;
     switch (db->change_password(db->user(), old_password, new_password, error)) {
     case 0:
-        show(ui, "Password was changed", mb_ok);
+        show(ui, text_of(ids_password_changed, "Password was changed"), mb_ok);
         return true;
+    case 1:
+        show(ui, text_of(ids_password_not_changed, "Password was not changed"), mb_iconhand);
+        return false;
     case 2:
-        show(ui, "Incorect password", mb_iconhand);
+        show(ui, text_of(ids_incorrect_password, "Incorect password"), mb_iconhand);
         return false;
     case 3:
-        show(ui, "Cambiamento password non consentito.", mb_iconhand);
+        show(ui, text_of(ids_password_not_allowed, "Cambiamento password non consentito."), mb_iconhand);
         return false;
     default:
-        show(ui, "Password was not changed", mb_iconhand);
+        // Any other answer of the database is no outcome the user could act on.
         return false;
     }
 }

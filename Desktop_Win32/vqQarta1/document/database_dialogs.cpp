@@ -165,6 +165,14 @@ CModifyPassDlg::~CModifyPassDlg() {
     wipe(m_strRepeated);
 }
 
+BOOL CModifyPassDlg::OnInitDialog() {
+    const BOOL focus = CVQDialog::OnInitDialog();
+    SetDlgItemText(IDC_OLD, m_strOld.c_str());
+    SetDlgItemText(IDC_NEW, m_strNew.c_str());
+    SetDlgItemText(IDC_REPEATED, m_strRepeated.c_str());
+    return focus;
+}
+
 void CModifyPassDlg::OnOK() {
     m_strOld = item_text(*this, IDC_OLD);
     m_strNew = item_text(*this, IDC_NEW);

@@ -79,6 +79,8 @@ public:
     const std::string& new_password() const noexcept { return m_strNew; }
     const std::string& repeated() const noexcept { return m_strRepeated; }
 
+    // Shown again after a refused entry, the dialog still holds what the user typed.
+    BOOL OnInitDialog() override;
     void OnOK() override;
 
 private:

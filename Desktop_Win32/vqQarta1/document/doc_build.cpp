@@ -1,16 +1,23 @@
 // The document's build output, link-error and diagnostics commands, and its small switches.
 #include "document/CRureVevDoc.h"
+#include "document/Document_host.h"
 #include "document/app_settings_dialog.h"
 #include "document/build_commands.h"
 #include "document/build_output.h"
+#include "document/doc_detail.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_cmdtarget.h"
 #include "vqkernel/script_build.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_object.h"
+#include "vqkernel/ui_storage.h"
 
 namespace vqdoc {
 
 const char* const build_output_title = "Build (vm) output...";
+const char* const build_output_setting = "InvScanOutput";
+const char* const build_output_dialog = "InvariantsScanOutput";
 const char* const link_errors_title = "LINKING ERRORS DETECTED:";
 
 std::string ShowLinkErrors() {
@@ -43,8 +50,23 @@ std::string output_text(int kinds) {
 } // namespace
 
 bool CRureVevDoc::ShowBuildOutput() {
-    return vqdoc::ShowBuildOutput(vqdoc::build_output_title, output_text(notifications_scan),
-                                  empty_output_stays_hidden()) != nullptr;
+    Qvm_interpreter* vm = GetBasicInterpreter();
+    auto* settings =
+        vm != nullptr ? dynamic_cast<kernel::script::Name_table*>(vm->GetSettingsRef()) : nullptr;
+    if (settings == nullptr)
+        return false;
+    // Scripts and the output's page read the text as settings.InvScanOutput, also when it is empty.
+    const std::string text = output_text(notifications_scan);
+    settings->set_value(vqdoc::build_output_setting, kernel::script::Value::from_text(text));
+    if (text.empty() && empty_output_stays_hidden())
+        return true;
+    // A shown property sheet with the output's page shows it there; otherwise the output window does.
+    if (const CDialogDef* def = CUIStorage::instance().GetDialogDef(std::string(vqdoc::build_output_dialog)))
+        if (Document_host* host = Document_host::get();
+            host != nullptr && host->show_sheet_page_of_dialog(def->id))
+            return true;
+    vqdoc::ShowBuildOutput(vqdoc::build_output_title, text);
+    return true;
 }
 
 void CRureVevDoc::OnBuildProject() {
@@ -117,6 +139,7 @@ void CRureVevDoc::OnShowSystemNotifications() {
 }
 
 void CRureVevDoc::OnApplyProjectChanges() {
+    const vqdoc::detail::Saving_run_mode saving(GetCallingThread());
     vqdoc::clear_invariant_output();
 }
 

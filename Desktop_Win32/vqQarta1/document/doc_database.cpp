@@ -172,8 +172,8 @@ bool CRureVevDoc::clear_db_table_info_rows(int table) {
 
 bool CRureVevDoc::ChangePassword() {
     // Entries that break a password rule are told so and asked for again, until the user gives up.
+    CModifyPassDlg dialog(AfxGetMainWnd());
     for (;;) {
-        CModifyPassDlg dialog(AfxGetMainWnd());
         if (dialog.DoModal() != IDOK)
             return false;
         if (!vqdoc::check_new_password(dialog.new_password(), dialog.repeated(), GetDatabaseUi()))

@@ -8,6 +8,7 @@
 #include <string>
 
 class CCmdTarget;
+class qThread;
 
 namespace vqdoc::detail {
 
@@ -21,6 +22,20 @@ public:
 
 private:
     CCmdTarget* m_pTarget;
+};
+
+// The thread in the kernel's saving run mode for as long as this lives; the mode it had comes back on
+// every exit. A null thread is left alone.
+class Saving_run_mode {
+public:
+    explicit Saving_run_mode(qThread* thread);
+    ~Saving_run_mode();
+    Saving_run_mode(const Saving_run_mode&) = delete;
+    Saving_run_mode& operator=(const Saving_run_mode&) = delete;
+
+private:
+    qThread* m_pThread;
+    int m_nSaved;
 };
 
 // Marks a save command as running in the archive's document state from entry to every exit. The

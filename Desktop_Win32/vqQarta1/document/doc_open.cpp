@@ -54,6 +54,17 @@ Wait_cursor::~Wait_cursor() {
     m_pTarget->EndWaitCursor();
 }
 
+Saving_run_mode::Saving_run_mode(qThread* thread)
+    : m_pThread(thread), m_nSaved(thread != nullptr ? thread->m_nRunMode : qThread::run_normal) {
+    if (m_pThread != nullptr)
+        m_pThread->m_nRunMode = qThread::run_saving;
+}
+
+Saving_run_mode::~Saving_run_mode() {
+    if (m_pThread != nullptr)
+        m_pThread->m_nRunMode = m_nSaved;
+}
+
 CString load_text(unsigned id, const char* shipped) {
     CString text;
     if (!AfxLoadString(id, text) || text.IsEmpty())

@@ -21,6 +21,7 @@
 #include "desktop/status_bar.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/CursorItem.h"
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
@@ -79,6 +80,12 @@ void CRureVevDoc::OnIdle() {
         CZadIvoruDoc::OnIdle();
         OnLateIdle();
     };
+    // The shape managers of the charts take their turn through the process's graphics manager.
+    hooks.graphics_idle = [] {
+        if (Graph_resources* resources = Graph_resources::get_instance();
+            resources != nullptr && resources->m_pGraphicsManager != nullptr)
+            resources->m_pGraphicsManager->OnIdle();
+    };
     hooks.event_handlers_idle = [this] { m_eventHandlers.Dispatch(); };
     hooks.deferred.forms_request = [this] {
         if (vqdoc::forms_request_handler)
@@ -133,6 +140,10 @@ void CRureVevDoc::ProcessGoToRequests() {
     context.interpreter = GetBasicInterpreter();
     context.activator = &vqdoc::focus_activator;
     context.desktops_enabled = desktops::enabled();
+    context.tell_desktop = [this](h_target* target) {
+        if (Document_host* host = Document_host::get())
+            host->tell_desktop_of_item(GetActiveProjectView(), item_of(target));
+    };
     context.show_in_explorer = [this](h_target* target) { ExploreItem(target); };
     context.open_location = [this](std::uint32_t page, int line) { OpenScriptLocation(page, line); };
     m_goToQueue.process(context);
@@ -154,8 +165,12 @@ void CRureVevDoc::ExploreItem(h_target* pTarget) {
     // A hidden frame of the active view is shown first, so the user sees where the go-to went.
     if (CView* view = GetActiveProjectView()) {
         CFrameWnd* frame = view->GetParentFrame();
-        if (frame != nullptr && frame->GetSafeHwnd() != nullptr && !frame->IsWindowVisible())
+        if (frame != nullptr && frame->GetSafeHwnd() != nullptr && !frame->IsWindowVisible()) {
+            // A frame that held its activation back while the project opened shows now.
+            if (Document_host* host = Document_host::get())
+                host->defer_activation(frame, false);
             frame->ActivateFrame(-1);
+        }
         if (Document_host* host = Document_host::get())
             host->explore_item(view, item_of(pTarget));
     }

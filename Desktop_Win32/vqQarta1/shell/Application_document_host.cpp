@@ -209,6 +209,44 @@ public:
         return rebuilt;
     }
 
+    void rebuild_desktops() override { g_DesktopManager.Rebuild(); }
+
+    void tell_desktop_of_item(CView* view, qItem* item) override {
+        CVQPropertyExplorer* explorer = g_DesktopManager.IsEnabled() ? explorer_of(view) : nullptr;
+        CHistory* history = explorer != nullptr ? &explorer->GetHistory() : nullptr;
+        if (history == nullptr || item == nullptr || !history->Visit(item, 0, false))
+            return;
+        const CHistory::CHistoryState* entry = history->FindEntryByObject(item);
+        if (entry != nullptr && history->FindEntryIndexById(static_cast<long>(entry->entry_id)) >= 0)
+            g_DesktopManager.OnHistoryChanged();
+    }
+
+    bool show_sheet_page_of_dialog(int dialog_id) override {
+        CMainFrame* frame = shown_main_frame();
+        if (frame == nullptr || dialog_id == 0)
+            return false;
+        // The main frame's bars in their list order: the first shown sheet with the page wins.
+        for (POSITION bar = frame->m_listControlBars.GetHeadPosition(); bar != nullptr;) {
+            auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet,
+                                           static_cast<CControlBar*>(frame->m_listControlBars.GetNext(bar)));
+            if (sheet == nullptr || sheet->GetSafeHwnd() == nullptr || !sheet->IsWindowVisible())
+                continue;
+            CFitDlgTabCtrl* tabs = sheet->GetTabCtrl();
+            for (int i = 0; tabs != nullptr && i < tabs->GetPageCount(); ++i) {
+                auto* page = dynamic_cast<CEntitySheetPage*>(tabs->GetPage(i));
+                if (page == nullptr || page->GetDialogId() != dialog_id)
+                    continue;
+                tabs->ActivatePage(page);
+                // The page's editors read the text that was just written.
+                page->Rebind(page->GetItem());
+                if (page->GetSafeHwnd() != nullptr)
+                    page->SetFocus();
+                return true;
+            }
+        }
+        return false;
+    }
+
     void recalc_main_frame_layout() override {
         if (CMainFrame* frame = shown_main_frame())
             frame->RecalcLayout(TRUE);

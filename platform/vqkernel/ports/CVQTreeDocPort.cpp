@@ -1,4 +1,5 @@
 #include "vqkernel/ports/CVQTreeDocPort.h"
+
 #include "vqkernel/ports/View_port.h"
 
 #include "vqkernel/qType.h"

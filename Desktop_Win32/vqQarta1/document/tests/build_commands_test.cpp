@@ -8,6 +8,7 @@
 #include "script_ide/CDebuggerWnd.h"
 #include "script_ide/Document_debugger.h"
 #include "vqkernel/script_build.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
 #include <algorithm>
@@ -350,6 +351,70 @@ TEST_F(Build_output, ReportedErrorsReachTheOutputAndAnEmptyOneMayStayHidden) {
     const std::string all = vqdoc::system_notifications_text(User_informer_entry::warning);
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 1000);
     EXPECT_EQ(all.substr(0, 2), "5\n");
+}
+
+// The scan output goes into settings.InvScanOutput every time, also when an empty one stays hidden;
+// without script settings nothing is written or shown.
+TEST_F(Build_output, TheScanOutputIsKeptInTheSettingsAndAnEmptyOneMayStayHidden) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    Qvm_interpreter* vm = doc->GetBasicInterpreter();
+    ASSERT_NE(vm, nullptr);
+    ASSERT_NE(vm->GetSettingsRef(), nullptr);
+    auto setting = [vm] {
+        kernel::script::Value v;
+        return vm->Evaluate(v, "settings.InvScanOutput", VM_EVALUATE, 1) &&
+                       v.type() == kernel::script::Vt::text
+                   ? v.raw_text()
+                   : std::string("(none)");
+    };
+    CWinApp* app = AfxGetApp();
+    ASSERT_NE(app, nullptr);
+    struct Case {
+        const char* what;
+        const char* notification; // null: none
+        int dont_activate_empty;
+        const char* kept;
+        bool shown;
+    } cases[] = {
+        {"an error is kept and shown", "Activity::Check - Duration below zero", 1,
+         "Activity::Check - Duration below zero\n", true},
+        {"an empty output stays hidden but is kept", nullptr, 1, "", false},
+        {"an empty output shows when allowed", nullptr, 0, "", true},
+    };
+    for (const Case& c : cases) {
+        vqdoc::close_build_output_window();
+        vqdoc::clear_system_notifications();
+        if (c.notification != nullptr)
+            vqdoc::add_system_notification(User_informer_entry::error, c.notification);
+        app->WriteProfileInt("Settings", "DontActivateEmptyOutput", c.dont_activate_empty);
+        doc->OnCmdMsg(vqdoc::ID_SHOW_SCAN_OUTPUT, CN_COMMAND, nullptr, nullptr);
+        EXPECT_EQ(setting(), c.kept) << c.what;
+        EXPECT_EQ(vqdoc::build_output_window() != nullptr, c.shown) << c.what;
+        EXPECT_TRUE(doc->ShowBuildOutput()) << c.what;
+    }
+    app->WriteProfileInt("Settings", "DontActivateEmptyOutput", 0);
+
+    vqdoc::close_build_output_window();
+    vqdoc::add_system_notification(User_informer_entry::error, "late");
+    auto settings = kernel::script::Ref<kernel::script::Script_object>(vm->GetSettingsRef());
+    vm->SetSettingsRef(kernel::script::Ref<kernel::script::Script_object>());
+    EXPECT_FALSE(doc->ShowBuildOutput());
+    EXPECT_EQ(vqdoc::build_output_window(), nullptr);
+    vm->SetSettingsRef(settings);
+    EXPECT_EQ(setting(), "") << "nothing written without settings";
+}
+
+// "Apply project changes" clears the invariant output in the saving run mode and leaves the thread's
+// mode as it was.
+TEST_F(Build_output, ApplyingProjectChangesClearsTheInvariantOutput) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    qThread* thread = doc->GetCallingThread();
+    ASSERT_NE(thread, nullptr);
+    thread->m_nRunMode = qThread::run_normal;
+    vqdoc::add_to_invariant_output("Invariant Dig failed");
+    doc->OnCmdMsg(vqdoc::ID_APPLY_PROJECT_CHANGES, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(vqdoc::invariant_output(), "");
+    EXPECT_EQ(thread->m_nRunMode, qThread::run_normal);
 }
 
 TEST_F(Build_output, SwitchesFlipAndASecondPressPutsThemBack) {

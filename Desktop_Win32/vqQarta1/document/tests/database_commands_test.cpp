@@ -935,10 +935,25 @@ TEST_F(Database_commands, OnlineSwitchGoesOfflineAndBackOnlyWithTheRightPassword
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), "Password errata");
 
+    // The login of the way back runs in the saving run mode, which the thread leaves afterwards.
     password = "Secret#1";
+    qThread* thread = doc->GetCallingThread();
+    ASSERT_NE(thread, nullptr);
+    thread->m_nRunMode = qThread::run_normal;
+    int modeWhileSwitching = -1;
+    ui.ask_login = [&](std::string& u, std::string& p) {
+        modeWhileSwitching = thread->m_nRunMode;
+        u = user;
+        p = password;
+        return true;
+    };
+    doc->SetFlag(0x1, false);
     vqdoc::OnToggleOnline(*session, ui);
     EXPECT_FALSE(vqdoc::online_switch_checked());
     EXPECT_TRUE(session->is_connected());
+    EXPECT_EQ(modeWhileSwitching, qThread::run_saving);
+    EXPECT_EQ(thread->m_nRunMode, qThread::run_normal);
+    EXPECT_TRUE(doc->IsFlagSet(0x1)) << "every switch marks the document";
 
     // A build pending forbids the switch.
     doc->SetFlag(0x800);
@@ -954,6 +969,7 @@ TEST_F(Database_commands, NewPasswordRulesAreCheckedInOrder) {
         const char* message;
     } cases[] = {
         {"Secret#12", "Secret#13", "Password re-typed incorrectly"},
+        {"Secret#12", "secret#12", "Password re-typed incorrectly"},
         {"Se#1", "Se#1", "Password should have minimum 8 characters"},
         {"Secret #12", "Secret #12", "White characters are not allowed"},
         {"Secret\t12", "Secret\t12", "White characters are not allowed"},

@@ -135,6 +135,14 @@ TEST(Database_dialogs, ThePasswordChangeTakesTheThreeFields) {
     EXPECT_EQ(dialog.old_password(), "Old#pass1");
     EXPECT_EQ(dialog.new_password(), "New#pass2");
     EXPECT_EQ(dialog.repeated(), "New#pass3");
+    // Asked again after a refused entry, the user finds what they typed.
+    dialog.DestroyWindow();
+    ASSERT_TRUE(dialog.Create(CModifyPassDlg::IDD));
+    for (int i = 0; i < 3; ++i) {
+        char shown[32] = {};
+        ::GetWindowTextA(::GetDlgItem(dialog.m_hWnd, ids[i]), shown, sizeof shown);
+        EXPECT_STREQ(shown, texts[i]);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "document_test_support.h"
 
+#include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
 #include "figura/CTool.h"
 #include "mfc/afx_cmdtarget.h"
 #include "vqkernel/script_interpreter.h"
@@ -155,6 +157,28 @@ TEST_F(Document_idle_work, IdlePassGivesEveryTurnAndEndsWithTheDeferredRequest) 
     EXPECT_EQ(log, (std::vector<std::string>{"graphics", "histograms", "handlers", "spreadsheets", "base",
                                              "refresh"}));
     EXPECT_EQ(vqdoc::deferred_document_request.document, nullptr);
+}
+
+// The document's own idle pass gives the charts' shape managers their turn.
+TEST_F(Document_idle_work, TheDocumentsIdleGivesTheShapeManagersTheirTurn) {
+    struct Idle_manager : CShapeManager {
+        using CShapeManager::CShapeManager;
+        void OnIdle() override { ++turns; }
+        int turns = 0;
+    };
+    CRureVevDoc* doc = new_document();
+    Graph_resources* resources = Graph_resources::get_instance();
+    ASSERT_NE(resources, nullptr);
+    CGraphicsManager* graphics = resources->m_pGraphicsManager;
+    ASSERT_NE(graphics, nullptr);
+    constexpr long id = 4711;
+    auto* manager = static_cast<Idle_manager*>(
+        graphics->RegisterShapeManager(id, std::make_unique<Idle_manager>(graphics)));
+    ASSERT_NE(manager, nullptr);
+    doc->OnIdle();
+    doc->OnIdle();
+    EXPECT_EQ(manager->turns, 2);
+    graphics->DeleteShapeManRef(manager, true);
 }
 
 TEST_F(Document_idle_work, ShortcutRunsItsScriptAfterFlushingEdits) {

@@ -3,6 +3,7 @@
 #include "frame_test_support.h"
 
 #include "desktop/Desktops.h"
+#include "figura/CEntityDocItem.h"
 
 #include "figura/menu_manager.h"
 
@@ -380,6 +381,28 @@ TEST_F(Child_frame, AnActiveWindowShowsTheProjectsMenusAndTheLastToGoTheMainWind
     ::DestroyMenu(other);
     menu_manager.SetMenuEntries({});
     menu_manager.create_menus();
+}
+
+// With desktops on, the items a go-to passes on its way to the last one enter the window's history;
+// without them only the item it goes to is explored.
+TEST_F(Explorer, WithDesktopsAGoToEntersThePassedItemsInTheHistory) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "desktops" : "no desktops");
+        desktops::set_enabled(on);
+        CRureVevChildFrame* frame = open_window();
+        ASSERT_NE(frame, nullptr);
+        CHistory& history = frame->GetExplorer()->GetHistory();
+        qItem* passed = new_item();
+        qItem* target = new_item();
+        m_doc->RequestGoToItem(CEntityDocItem::CreateItemCommunicator(passed), false);
+        m_doc->RequestGoToItem(CEntityDocItem::CreateItemCommunicator(target), true);
+        m_doc->ProcessGoToRequests();
+        EXPECT_EQ(history.FindEntryByObject(passed) != nullptr, on);
+        EXPECT_EQ(m_doc->GetGoToQueueSize(), 0u);
+        frame->DestroyWindow();
+        m_frames.clear();
+        desktops::set_enabled(false);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "document/CRureVevDoc.h"
 #include "document/database_commands.h"
 #include "document/uiFocus_activator.h"
+#include "document/Document_host.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "script_ide/Ascii_editor.h"
@@ -1415,6 +1416,68 @@ protected:
     CRureVevDoc* m_doc = nullptr;
     Page_maker m_maker;
 };
+
+// Run-time pages for the sheets: the chosen page is built from dialog definition 9100, the others
+// from 9101.
+class Dialog_page_maker : public CPageCreator {
+public:
+    CVQSuperDoc* doc = nullptr;
+    std::uint64_t output_page = 0;
+    CVQPage* CreatePage(std::uint64_t page_id, CString& caption) override {
+        User_page_info info;
+        if (!GetUserPageInfo(page_id, info))
+            return nullptr;
+        caption = info.caption;
+        CPageTemplate page_template;
+        page_template.name = static_cast<const char*>(info.caption);
+        page_template.dialog_id = page_id == output_page ? 9100 : 9101;
+        return new CEntitySheetPage(page_template, nullptr, doc);
+    }
+};
+
+// The build output's page comes to the front, with the focus, in the first shown sheet of the frame's
+// list that has it; a hidden sheet and later sheets are left as they are.
+TEST_F(Entity_sheets, ADialogsPageIsShownInTheFirstShownSheetThatHasIt) {
+    Dialog_page_maker maker;
+    maker.doc = m_doc;
+    maker.output_page = m_resources;
+    auto sheet_with = [&](std::uint64_t id, long key, UINT bar_id) {
+        Bar_layout_record record = Bar_layout_record::made_here();
+        record.id = id;
+        record.key = key;
+        record.pages = {Layout_pair{m_general, 0}, Layout_pair{m_resources, 0}};
+        m_doc->GetBarLayoutRecords().push_back(record);
+        auto* sheet = new CEntityPropertySheet(m_doc, id);
+        EXPECT_TRUE(sheet->Create(m_frame, "", bar_id, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+        sheet->EnableDocking(CBRS_ALIGN_ANY);
+        m_frame->AddUserBar(sheet);
+        sheet->GetTabCtrl()->SetPageCreator(&maker);
+        sheet->ApplyLayoutRecord(record);
+        sheet->PutPages(0);
+        return sheet;
+    };
+    CEntityPropertySheet* hidden = sheet_with(1501, 51, 60051);
+    CEntityPropertySheet* first = sheet_with(1502, 52, 60052);
+    CEntityPropertySheet* second = sheet_with(1503, 53, 60053);
+    m_frame->ShowControlBar(hidden, FALSE, FALSE);
+    for (CEntityPropertySheet* sheet : {hidden, first, second}) {
+        ASSERT_EQ(sheet->GetTabCtrl()->GetPageCount(), 2);
+        sheet->GetTabCtrl()->ActivatePage(0);
+    }
+    Document_host* host = Document_host::get();
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host->show_sheet_page_of_dialog(9999)) << "no sheet has it";
+    EXPECT_EQ(first->GetTabCtrl()->GetActiveTab(), 0);
+
+    ASSERT_TRUE(host->show_sheet_page_of_dialog(9100));
+    EXPECT_EQ(hidden->GetTabCtrl()->GetActiveTab(), 0) << "a hidden sheet is passed by";
+    EXPECT_EQ(first->GetTabCtrl()->GetActiveTab(), 1);
+    EXPECT_EQ(second->GetTabCtrl()->GetActiveTab(), 0) << "only the first shown sheet";
+    CVQPage* page = first->GetTabCtrl()->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    HWND focus = ::GetFocus();
+    EXPECT_TRUE(focus == page->GetSafeHwnd() || ::IsChild(page->GetSafeHwnd(), focus));
+}
 
 TEST_F(Entity_sheets, CopiedItemsAreTheProgramsDataOnTheClipboardUntilAnotherCopy) {
     qItem* first = m_items[0];
