@@ -271,6 +271,7 @@ void Progress_bar_frame::show_now() {
     // The first picture is drawn once while the window is still hidden: fonts and the bar's shading are
     // loaded then, so the window that shows is painted at once rather than black until they are.
     paint_off_screen(win32::Window_dc(m_hWnd).get(), s, false);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): HWND_TOPMOST is the system's placement value
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

@@ -125,6 +125,7 @@ BOOL CSpreadsheetGrid::Create(const char* class_name, const char* name, DWORD st
     if (!CreateEx(0, class_name ? class_name : window_class, name ? name : "", style | WS_CHILD, rect.left,
                   rect.top, rect.right - rect.left, rect.bottom - rect.top,
                   parent ? parent->GetSafeHwnd() : nullptr,
+                  // NOLINTNEXTLINE(performance-no-int-to-ptr): a child window's id travels as its menu
                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
         return FALSE;
     register_sheet();

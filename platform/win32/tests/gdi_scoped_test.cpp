@@ -12,6 +12,7 @@ TEST(GdiScoped, OwnersDeleteWhatTheyHoldOnceAndMovesHandOver) {
         moved = pen.get();
         ASSERT_EQ(GetObjectType(moved), static_cast<DWORD>(OBJ_PEN));
         win32::Pen other = std::move(pen);
+        // NOLINTNEXTLINE(bugprone-use-after-move): what a moved-from owner holds is what is checked
         EXPECT_FALSE(pen) << "a moved-from owner holds nothing";
         EXPECT_EQ(other.get(), moved);
 
