@@ -34,7 +34,7 @@ protected:
     }
     // A picture 4 wide and 2 high, its left half red and its right half blue, written as PNG.
     static std::string red_blue_picture() {
-        const std::string path = data("red_blue_picture.png");
+        std::string path = data("red_blue_picture.png");
         HDC dc = CreateCompatibleDC(nullptr);
         HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 2);
         HGDIOBJ old = SelectObject(dc, bitmap);

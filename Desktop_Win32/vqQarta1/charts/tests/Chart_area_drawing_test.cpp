@@ -58,7 +58,8 @@ void mark_segment(std::vector<char>& mask, int w, int h, POINT a, POINT b, int r
         for (int dy = -reach; dy <= reach; ++dy)
             for (int dx = -reach; dx <= reach; ++dx)
                 if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h)
-                    mask[static_cast<std::size_t>((y + dy) * w + x + dx)] = 1;
+                    mask[static_cast<std::size_t>(y + dy) * static_cast<std::size_t>(w) +
+                         static_cast<std::size_t>(x + dx)] = 1;
     }
 }
 
@@ -189,7 +190,8 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsShowWhereTh
                 const bool white = c == RGB(255, 255, 255);
                 // The time grid's light lines lie under the activities; no activity's ink lies away
                 // from its line.
-                if (!near_a_line[static_cast<std::size_t>(y * w + x)])
+                if (!near_a_line[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                 static_cast<std::size_t>(x)])
                     stray += near(c, Activity_line_shape::default_colour, 60) ? 1 : 0;
                 blank += white ? 1 : 0;
             }

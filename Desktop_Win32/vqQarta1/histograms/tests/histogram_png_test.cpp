@@ -551,8 +551,8 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
                 EXPECT_TRUE(view.any(RECT{x - 2, y - 2, x + 3, y + 3}, like(s.color))) << "the line's corner";
                 // Beside a steep stroke its own pixels rise above the corner; only gentle ones say
                 // where the line turns.
-                const std::int32_t before = i == 0 ? zero_y : drawn[n].ys[static_cast<std::size_t>(i - 1)];
-                const std::int32_t after = drawn[n].ys[static_cast<std::size_t>(i + 1)];
+                const std::int32_t before = i == 0 ? zero_y : drawn[n].ys[static_cast<std::size_t>(i) - 1];
+                const std::int32_t after = drawn[n].ys[static_cast<std::size_t>(i) + 1];
                 const bool gentle = std::abs(y - before) <= d.interval_length(i) &&
                                     std::abs(after - y) <= d.interval_length(i + 1);
                 if (!crowded && gentle)
