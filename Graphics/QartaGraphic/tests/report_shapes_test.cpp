@@ -18,14 +18,14 @@
 
 #include "vqkernel/tests/default_repository_fixture.h"
 #include "win32/tests/png_picture.h"
-#include "win32/win32_user.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -244,9 +244,9 @@ TEST_F(ProcedureDiagram, ALinkGoesWithItsBoxAndAnUndoBringsBothBack) {
     EXPECT_EQ(manager.GetShapeCount(), 3) << "the undone Delete did not bring box and link back";
 }
 
-// The diagram as a planner sees it: the two boxes in their lightened colours with their captions, the
-// link between them with its arrow, compared with the kept picture (fonts may differ a little).
-TEST_F(ProcedureDiagram, TheDiagramLooksAsKept) {
+// The diagram as a planner sees it: the two boxes in their lightened colours with their icons and
+// captions, the link between them with its arrow at the second box.
+TEST_F(ProcedureDiagram, TheDiagramShowsItsBoxesAndTheLinkBetweenThem) {
     CReportDrawManager manager(nullptr);
     manager.SetProjectTemplate("ProcedureDiagram", project, 0);
     manager.LoadShapes(true);
@@ -269,17 +269,75 @@ TEST_F(ProcedureDiagram, TheDiagramLooksAsKept) {
     manager.DrawShapes(dc, area, all);
     const std::string produced = ::testing::TempDir() + "procedure_diagram.png";
     ASSERT_TRUE(win32::detail::save_dc_png(dc, produced.c_str()));
-    const std::string reference = std::string(VQ_TEST_DATA_DIR) + "/procedure_diagram.png";
-    if (std::getenv("VQ_UPDATE_REFERENCES")) {
-        std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
-    } else {
-        const ctltest::Picture kept(reference);
-        ASSERT_TRUE(kept.ok()) << "no reference " << reference;
-        EXPECT_LT(kept.share_unlike(dc, width, height), 0.02) << "see " << produced;
-    }
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
+    const ctltest::Picture picture(produced);
+    ASSERT_TRUE(picture.ok());
+
+    const auto near = [](COLORREF p, COLORREF c, int tolerance) {
+        return std::abs(GetRValue(p) - GetRValue(c)) <= tolerance &&
+               std::abs(GetGValue(p) - GetGValue(c)) <= tolerance &&
+               std::abs(GetBValue(p) - GetBValue(c)) <= tolerance;
+    };
+    const auto count = [&](const RECT& r, auto pred) {
+        int n = 0;
+        RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (LONG y = std::max<LONG>(0, r.top); y < std::min<LONG>(height, r.bottom); ++y)
+            for (LONG x = std::max<LONG>(0, r.left); x < std::min<LONG>(width, r.right); ++x)
+                if (pred(picture.at(x, y))) {
+                    ++n;
+                    box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y),
+                               std::max<LONG>(box.right, x + 1), std::max<LONG>(box.bottom, y + 1)};
+                }
+        return std::pair{n, box};
+    };
+    const auto* document = dynamic_cast<CProcedureBoxDo*>(manager.GetShapeAt(0));
+    const auto* responsible = dynamic_cast<CProcedureBoxDo*>(manager.GetShapeAt(1));
+    ASSERT_TRUE(document && responsible);
+    RECT boxes[2];
+    int k = 0;
+    for (const CProcedureBoxDo* b : {document, responsible}) {
+        SCOPED_TRACE(k);
+        const RECT r = const_cast<CProcedureBoxDo*>(b)->GetRect(&area);
+        boxes[k++] = r;
+        ASSERT_GT(r.right - r.left, 40);
+        ASSERT_GT(r.bottom - r.top, 20);
+        const LONG mx = (r.left + r.right) / 2, my = (r.top + r.bottom) / 2;
+        // The border half way to white on every side, the ground lighter still.
+        for (const POINT p :
+             {POINT{mx, r.top}, POINT{mx, r.bottom - 1}, POINT{r.left, r.top + 3}, POINT{r.right - 1, my}})
+            EXPECT_TRUE(near(picture.at(p), b->GetPenColor(), 8)) << "the border at " << p.x << "," << p.y;
+        EXPECT_TRUE(near(picture.at(r.right - 4, r.bottom - 4), b->GetBGColor(), 8)) << "the ground";
+        EXPECT_TRUE(picture.at(r.left - 3, r.top + 3) == RGB(255, 255, 255)) << "nothing outside the box";
+        // The icon at the left, the caption centred in the room after it, both in the border's colour.
+        const LONG h = r.bottom - r.top;
+        const RECT icon{r.left + 3, r.top + h / 4, r.left + 3 + h / 2, r.bottom - h / 4};
+        const auto in_colour = [&](COLORREF c) { return near(c, b->GetBorderColor(), 60); };
+        EXPECT_GT(count(icon, in_colour).first, 20) << "the icon";
+        const RECT room{icon.right, r.top + 1, r.right - 1, r.bottom - 1};
+        const auto [ink, box] = count(room, in_colour);
+        EXPECT_GT(ink, 40) << "the caption";
+        EXPECT_NEAR((box.left + box.right) / 2.0, (room.left + room.right) / 2.0, 4) << "centred";
+        EXPECT_NEAR((box.top + box.bottom) / 2.0, (room.top + room.bottom) / 2.0, 4);
+    }
+    // The link from the first box's right edge to the second's left edge at their middle, its arrow
+    // head against the second box.
+    const LONG y = (boxes[0].top + boxes[0].bottom) / 2;
+    const auto dark = [&](COLORREF c) { return near(c, RGB(60, 60, 60), 40); };
+    const LONG from = boxes[0].right, to = boxes[1].left;
+    ASSERT_GT(to - from, 30);
+    for (LONG x = from + 2; x < to - 2; x += 4)
+        EXPECT_GT(count(RECT{x, y - 1, x + 1, y + 2}, dark).first, 0) << "the link at " << x;
+    const LONG middle = (from + to) / 2;
+    EXPECT_EQ(count(RECT{middle, y - 5, middle + 1, y - 2}, dark).first +
+                  count(RECT{middle, y + 3, middle + 1, y + 6}, dark).first,
+              0)
+        << "a thin line between the boxes";
+    EXPECT_GT(count(RECT{to - 8, y - 3, to - 5, y}, dark).first, 0)
+        << "the arrow's head widens before the box";
+    EXPECT_GT(count(RECT{to - 8, y + 2, to - 5, y + 4}, dark).first, 0);
+    EXPECT_EQ(count(RECT{from + 3, y - 3, from + 6, y}, dark).first, 0) << "no head at the start";
     area.SetShapeManager(nullptr, false);
 }
 

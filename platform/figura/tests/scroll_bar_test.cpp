@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <string>
 
 #include <tuple>
@@ -188,7 +188,7 @@ TEST(ScrollBarPlace, DraggedRowsNearAnEdgeScrollThatWayWhileThereIsMoreToSee) {
 
 // The bar as the wheel's highlight shows it: at rest, half lit while it fades, and fully lit with the
 // outline the animation draws around the bar under the pointer.
-TEST_F(Bar, AtRestHalfLitAndLitWithItsOutlineLikeTheReference) {
+TEST_F(Bar, AtRestHalfLitAndLitWithItsOutline) {
     holder.position = 2500;
     holder.page = 3000;
     constexpr int step = 27, width = 3 * step, height = 217;
@@ -201,12 +201,14 @@ TEST_F(Bar, AtRestHalfLitAndLitWithItsOutlineLikeTheReference) {
         std::uint8_t state;
         bool outline;
     } looks[] = {{Scrollbar::normal_state, false}, {64, false}, {0, true}};
+    std::vector<RECT> thumbs;
     int left = 0;
     for (const auto& look : looks) {
         bar.set_rect(RECT{left, 0, left + Scrollbar::thickness, height});
         bar.set_state(look.state);
         bar.set_drawing_with_outline(look.outline);
         bar.draw(dc);
+        thumbs.push_back(bar.thumb_rect());
         left += step;
     }
     const std::string produced = ::testing::TempDir() + "scroll_bar_lit.png";
@@ -214,10 +216,53 @@ TEST_F(Bar, AtRestHalfLitAndLitWithItsOutlineLikeTheReference) {
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / "scroll_bar_lit.png").string();
-    const double unlike = ctltest::share_unlike_reference(produced, reference);
-    EXPECT_GE(unlike, 0) << "no reference " << reference;
-    EXPECT_LT(unlike, 0.02) << "see " << produced;
+    const ctltest::Picture picture(produced);
+    ASSERT_TRUE(picture.ok());
+
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), highlight = RGB(70, 130, 220);
+    const auto lighter = [](COLORREF a, COLORREF b) {
+        return GetRValue(a) + GetGValue(a) + GetBValue(a) > GetRValue(b) + GetGValue(b) + GetBValue(b);
+    };
+    const auto between = [](int v, int a, int b) { return v > std::min(a, b) && v < std::max(a, b); };
+    left = 0;
+    for (std::size_t k = 0; k < 3; ++k, left += step) {
+        SCOPED_TRACE(k);
+        const RECT& t = thumbs[k];
+        const int mid_x = left + Scrollbar::thickness / 2;
+        // The thumb where the position and page put it, in the track lighter than the buttons.
+        ASSERT_GT(t.top, Scrollbar::thickness + 4);
+        ASSERT_LT(t.bottom, height - Scrollbar::thickness - 4);
+        const COLORREF track = picture.at(mid_x, (Scrollbar::thickness + t.top) / 2);
+        EXPECT_TRUE(lighter(track, face)) << "the track";
+        EXPECT_EQ(picture.at(mid_x, (t.bottom + height - Scrollbar::thickness) / 2), track)
+            << "the track after the thumb";
+        EXPECT_NE(picture.at(mid_x, t.top + 4), track) << "the thumb begins where it lies";
+        // Both arrows drawn on their buttons.
+        int arrow_ink = 0;
+        for (const int y0 : {0, height - Scrollbar::thickness})
+            for (int y = y0 + 3; y < y0 + Scrollbar::thickness - 3; ++y)
+                for (int x = left + 3; x < left + Scrollbar::thickness - 3; ++x)
+                    arrow_ink += GetRValue(picture.at(x, y)) < 80 ? 1 : 0;
+        EXPECT_GT(arrow_ink, 10) << "the arrows";
+        // The thumb's middle: the face at rest, half way to the highlight while fading, the highlight lit.
+        const COLORREF middle = picture.at(mid_x, (t.top + t.bottom) / 2);
+        if (k == 0) {
+            EXPECT_EQ(middle, face) << "at rest";
+        } else if (k == 1) {
+            EXPECT_TRUE(between(GetRValue(middle), GetRValue(face), GetRValue(highlight)) &&
+                        between(GetBValue(middle), GetBValue(face), GetBValue(highlight)) &&
+                        between(GetGValue(middle), GetGValue(face), GetGValue(highlight)))
+                << "half lit";
+        } else {
+            EXPECT_EQ(middle, highlight) << "lit";
+        }
+        // The outline: black round the whole bar only where it is drawn with one.
+        const bool outlined = looks[k].outline;
+        const int mid_y = (Scrollbar::thickness + t.top) / 2;
+        for (const POINT p : {POINT{left, mid_y}, POINT{left + Scrollbar::thickness - 1, mid_y},
+                              POINT{mid_x, 0}, POINT{mid_x, height - 1}})
+            EXPECT_EQ(picture.at(p) == RGB(0, 0, 0), outlined) << "the outline at " << p.x << "," << p.y;
+    }
 }
 
 } // namespace

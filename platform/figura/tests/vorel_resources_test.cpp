@@ -30,13 +30,29 @@ protected:
         return p;
     }
     static std::string data(const char* name) {
-        return (std::filesystem::path(VQ_TEST_DATA_DIR) / name).string();
+        return (std::filesystem::path(::testing::TempDir()) / name).string();
+    }
+    // A picture 4 wide and 2 high, its left half red and its right half blue, written as PNG.
+    static std::string red_blue_picture() {
+        std::string path = data("red_blue_picture.png");
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 2);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                SetPixel(dc, x, y, x < 2 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+        SelectObject(dc, old);
+        const bool saved = win32::detail::save_bitmap_png(bitmap, path.c_str());
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        EXPECT_TRUE(saved) << path;
+        return path;
     }
     qType* pictures = nullptr;
 };
 
 TEST_F(Vorel_pictures, APictureIsFoundByItsNumberAndNoneForAnUnknownNumberOrFile) {
-    add(5, data("red_blue_picture.png"));
+    add(5, red_blue_picture());
     add(6, data("no_such_picture.png"));
     Vorel_resources_library& library = Vorel_resources::instance();
     CVQImageBase* five = library.GetImage(5);
@@ -51,7 +67,7 @@ TEST_F(Vorel_pictures, APictureIsFoundByItsNumberAndNoneForAnUnknownNumberOrFile
 // Drawn upright the red half stays on the left; turned by -90 degrees the picture's top edge goes to
 // the right and its left half to the top. The copies kept are bounded.
 TEST_F(Vorel_pictures, APictureDrawsUprightOrTurnedByAQuarterTurn) {
-    add(5, data("red_blue_picture.png"));
+    add(5, red_blue_picture());
     CVQImageBase* picture = Vorel_resources::instance().GetImage(5);
     ASSERT_NE(picture, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);

@@ -1,5 +1,5 @@
-// A time-location chart of 10 000 activities drawn through its quad index at two scroll positions,
-// against reference pictures.
+// A time-location chart of 10 000 activities drawn through its quad index at two scroll positions:
+// every activity the view meets shows as a line between its ends, and nothing else is drawn.
 #include "charts/Activity_line_shape.h"
 #include "charts/XY_chart_collection_tool.h"
 
@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -42,23 +44,26 @@ int unequal(HBITMAP a, HBITMAP b, int w, int h) {
     return n;
 }
 
-// Pixels that differ by more than a small step in some channel.
-int differing(HBITMAP a, HBITMAP b, int w, int h) {
-    Pixels pa(a), pb(b);
-    int n = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const COLORREF ca = pa.at(x, y), cb = pb.at(x, y);
-            for (int shift : {0, 8, 16})
-                if (std::abs(int((ca >> shift) & 0xFF) - int((cb >> shift) & 0xFF)) > 24) {
-                    ++n;
-                    break;
-                }
-        }
-    return n;
+bool near(COLORREF p, COLORREF c, int tolerance) {
+    return std::abs(GetRValue(p) - GetRValue(c)) <= tolerance &&
+           std::abs(GetGValue(p) - GetGValue(c)) <= tolerance &&
+           std::abs(GetBValue(p) - GetBValue(c)) <= tolerance;
 }
 
-TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsMatchTheirReferences) {
+// Marks the pixels within `reach` of the segment from a to b.
+void mark_segment(std::vector<char>& mask, int w, int h, POINT a, POINT b, int reach) {
+    const int steps = std::max({std::abs(b.x - a.x), std::abs(b.y - a.y), 1});
+    for (int i = 0; i <= steps; ++i) {
+        const int x = a.x + (b.x - a.x) * i / steps, y = a.y + (b.y - a.y) * i / steps;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h)
+                    mask[static_cast<std::size_t>(y + dy) * static_cast<std::size_t>(w) +
+                         static_cast<std::size_t>(x + dx)] = 1;
+    }
+}
+
+TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsShowWhereTheyLie) {
     auto& engine = qEngine_resources::instance();
     engine.unload(0, true);
     qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
@@ -121,9 +126,8 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsMatchTheirR
     area.SetOutputDC(dc);
     area.SetPhysicalRect(RECT{0, 0, w, h}, false);
     area.SetPhysicalVisibleRect(RECT{0, 0, w, h}, false);
-    const std::string data = VQ_TEST_DATA_DIR;
     struct Position {
-        const char* name;
+        const char* name; // as the picture is saved
         POINT top_left;
     };
     for (const Position& p :
@@ -153,15 +157,46 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsMatchTheirR
         DeleteObject(with_lines);
         EXPECT_EQ(static_cast<std::size_t>(manager.GetShapeCount()), drawn.size());
         EXPECT_EQ(tool.made_line_count(), drawn.size());
-        const std::string reference = data + "/" + p.name;
-        if (std::getenv("VQ_RECORD_REFERENCES")) {
-            ASSERT_TRUE(win32::detail::save_bitmap_png(bm, reference.c_str()));
+        EXPECT_TRUE(win32::detail::save_bitmap_png(bm, (::testing::TempDir() + p.name).c_str()));
+        // Each activity's line in its colour between its ends, as the view shows them; a
+        // milestone's diamond around its one point. Nothing is drawn farther from them.
+        std::vector<char> near_a_line(static_cast<std::size_t>(w) * h, 0);
+        const Pixels picture(bm);
+        int sampled = 0;
+        // Every activity the view meets, drawn or not.
+        for (Quad_element_info* e : visible) {
+            const auto* line = dynamic_cast<const Activity_line_shape*>(tool.shape_of(*e));
+            ASSERT_NE(line, nullptr);
+            const POINT a = area.AreaLP2Medium(line->StartPoint()), b = area.AreaLP2Medium(line->EndPoint());
+            mark_segment(near_a_line, w, h, a, b, 7);
+            for (const double t : {0.0, 0.5, 1.0}) {
+                const int x = static_cast<int>(std::lround(a.x + (b.x - a.x) * t)),
+                          y = static_cast<int>(std::lround(a.y + (b.y - a.y) * t));
+                if (x < 1 || y < 1 || x >= w - 1 || y >= h - 1)
+                    continue;
+                bool inked = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        inked |= near(picture.at(x + dx, y + dy), line->GetColor(), 40);
+                ++sampled;
+                EXPECT_TRUE(inked) << "the line of the activity at " << x << "," << y;
+            }
         }
-        HBITMAP expected = win32::detail::bitmap_from_png(reference.c_str());
-        ASSERT_NE(expected, nullptr) << "no reference " << reference;
-        // Fonts and rounding may move an edge by a pixel: a few tenths of a percent may differ.
-        EXPECT_LE(differing(bm, expected, w, h), w * h / 250);
-        DeleteObject(expected);
+        EXPECT_GT(sampled, 100);
+        int stray = 0, blank = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const COLORREF c = picture.at(x, y);
+                const bool white = c == RGB(255, 255, 255);
+                // The time grid's light lines lie under the activities; no activity's ink lies away
+                // from its line.
+                if (!near_a_line[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                 static_cast<std::size_t>(x)])
+                    stray += near(c, Activity_line_shape::default_colour, 60) ? 1 : 0;
+                blank += white ? 1 : 0;
+            }
+        EXPECT_EQ(stray, 0) << "drawn away from every activity the view meets";
+        EXPECT_GT(blank, w * h / 20) << "the background shows between the lines";
         DeleteObject(bm);
     }
     area.SetOutputDC(nullptr);
