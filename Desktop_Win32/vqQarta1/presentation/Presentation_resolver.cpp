@@ -21,6 +21,24 @@ namespace {
 
 std::atomic<Presenter_factory> g_presenter_factory{nullptr};
 
+// The item a source names: an item reference as it is; a text or a number by the item's whole id
+// (type code in the high word, instance number in the low one) looked up in the kernel's item table,
+// so that no number is ever taken for an address.
+qItem* item_of_source(const variant& source) {
+    if (source.IsFlagOn(variant::flag_invalid))
+        return nullptr;
+    const std::uint32_t type = source.GetType() >> 16;
+    if (type < 3 || type > 25)
+        return nullptr;
+    if (source.GetType() == variant::vt_item)
+        return source.GetItem();
+    const auto id = static_cast<std::uint64_t>(source.ToLong());
+    if (id == 0)
+        return nullptr;
+    return qEngine_resources::instance().get_qitem(static_cast<std::uint32_t>(id >> 32),
+                                                   static_cast<std::uint32_t>(id));
+}
+
 } // namespace
 
 void set_presenter_factory(Presenter_factory factory) noexcept {
@@ -193,7 +211,7 @@ iData_set_spreadsheet* Presentation_resolver::get_data_sheet() {
     if (k.m_dataSheet)
         return k.m_dataSheet.get();
     if (k.m_knob)
-        if (iData_set_spreadsheet* sheet = k.m_knob->create_data_sheet()) {
+        if (iData_set_spreadsheet* sheet = k.m_knob->get_data_sheet()) {
             k.m_dataSheet = sheet;
             return sheet;
         }
@@ -224,6 +242,10 @@ std::uint16_t Presentation_resolver::get_source_kind() {
     return resolve_source_kind();
 }
 
+qItem* Presentation_resolver::source_item() const {
+    return item_of_source(c().m_source);
+}
+
 std::uint16_t Presentation_resolver::resolve_source_kind() {
     Presentation_contract& k = c();
     if (qCollection* collection = k.get_source_collection()) {
@@ -240,14 +262,10 @@ std::uint16_t Presentation_resolver::resolve_source_kind() {
         k.m_descriptor = d;
         k.m_nSourceKind = owner ? source_kind_owned_collection : source_kind_unowned_collection;
         if (k.m_knob)
-            k.m_knob->source_resolved(k.m_nSourceKind, &k.m_descriptor, k.m_nKnobParameter);
+            k.m_knob->on_source_resolved(k.m_nSourceKind, &k.m_descriptor, k.m_nKnobParameter);
         return k.m_nSourceKind;
     }
-    // Only a real item reference resolves: numbers and texts never stand for an item here.
-    const variant source = k.m_source;
-    if (source.IsFlagOn(variant::flag_invalid) || source.GetType() != variant::vt_item)
-        return 0;
-    qItem* item = source.GetItem();
+    qItem* item = source_item();
     if (!item || item->is_deleted())
         return 0;
     if (find_item_collector(item)) {
@@ -258,7 +276,13 @@ std::uint16_t Presentation_resolver::resolve_source_kind() {
 }
 
 const Source_descriptor* Presentation_resolver::get_source_descriptor() {
+    const std::uint16_t held = c().m_nSourceKind;
+    const bool resolved = (held >= 3 && held <= 6) || held == contract_source_kind_none;
     const std::uint16_t kind = get_source_kind();
+    // A source resolved just now gets its data sheet before its descriptor is read (a knob's sheet
+    // may take the source into account).
+    if (!resolved && kind != 0)
+        get_data_sheet();
     if (kind >= 3 && kind <= 6)
         return &c().m_descriptor;
     return nullptr;

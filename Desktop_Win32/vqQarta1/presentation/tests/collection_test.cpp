@@ -2,14 +2,18 @@
 // the collection mode, and the worker never reading the contract.
 #include "presentation_fixture.h"
 
+#include "presentation/Data_accumulator_command_parser.h"
 #include "presentation/Presentation_resolver.h"
 
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_machine.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -183,6 +187,103 @@ TEST_F(Collection_test, TheOptionsItemIsAnItemOfTheNamedTypeOnly) {
         EXPECT_EQ(r.get_options_item(), cs.item) << cs.name;
     }
     *kernel::script::Script_machine::current().global_slot("TheDepot") = kernel::script::Value();
+}
+
+TEST_F(Collection_test, ColumnsWithAnAccumulatorExpressionSumUpTheirGroups) {
+    add_activity("A1", "Task");
+    add_activity("A2", "Task");
+    add_activity("B1", "Other");
+    {
+        auto plain = contract();
+        plain->set_force_synchronous(true);
+        Presentation_resolver r(plain.get());
+        Column_preset_definition* preset = r.get_column_preset();
+        ASSERT_NE(preset, nullptr);
+        int asking = 0;
+        for (int i = 0; i < preset->get_columns_count(); ++i)
+            asking += preset->get_column(i)->remove_expression_def(
+                0, Data_accumulator_command_parser::expression_accumulator);
+        EXPECT_GE(asking, 1) << "the default repository's sheet of activities sums its durations";
+        ASSERT_NE(r.get_active_set(), nullptr);
+        EXPECT_FALSE(r.has_accumulators()) << "no column asks for one";
+    }
+    auto c = contract();
+    c->set_force_synchronous(true);
+    Presentation_resolver r(c.get());
+    Auto_collector_instructions* code = r.get_collector_instructions();
+    ASSERT_NE(code, nullptr);
+    code->group_levels().push_back({"self.Name", Collector_sort_direction::ascending, ""});
+    Column_preset_definition* preset = r.get_column_preset();
+    ASSERT_NE(preset, nullptr);
+    ASSERT_GE(preset->get_columns_count(), 1);
+    Column_definition* column = preset->get_column(0);
+    column->add_expression_set(vq_string("1"), 0, Data_accumulator_command_parser::expression_accumulator);
+
+    const auto* index = static_cast<const Data_set_index*>(r.get_active_set());
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(r.has_accumulators());
+    ASSERT_NE(index->accumulated, nullptr);
+    std::map<std::string, long> totals;
+    for (int row = 0; row < index->size(); ++row) {
+        const Tree_data_item& entry = *index->at_row(row);
+        if (entry.row_kind == Tree_data_item::row_kind_group && entry.accumulator_key)
+            totals[data_set_row_text(*index, entry).str()] =
+                index->accumulated->get_accumulated_value(column->get_column_id(), entry.accumulator_key)
+                    .ToLong();
+    }
+    EXPECT_EQ(totals, (std::map<std::string, long>{{"Other", 1}, {"Task", 2}}));
+}
+
+TEST_F(Collection_test, TheAccumulatorProviderAsksForTheTreePathOnlyWhenNothingElseIsPending) {
+    add_activity("A", "Task");
+    struct Case {
+        const char* name;
+        bool provider;
+        std::uint32_t pending, after;
+    } cases[] = {
+        {"nothing pending", true, 0, request_refresh_tree_path},
+        {"the tree path already", true, request_refresh_tree_path, request_refresh_tree_path},
+        {"select by text", true, request_refresh_select_text, request_refresh_select_text},
+        {"select nothing", true, request_refresh_select_nothing, request_refresh_select_nothing},
+        {"no provider", false, 0, 1},
+    };
+    for (const auto& cs : cases) {
+        Tree_data_container provider;
+        auto c = contract();
+        c->set_force_synchronous(true);
+        if (cs.provider)
+            c->set_accumulator_provider(&provider);
+        c->request_refresh(cs.pending);
+        Presentation_resolver r(c.get());
+        ASSERT_TRUE(r.start_collection()) << cs.name;
+        EXPECT_EQ(c->get_refresh_request(), cs.after) << cs.name;
+        EXPECT_EQ((r.get_iterator_instructions()->options &
+                   Iteration_instructions::option_registered_with_provider) != 0,
+                  cs.provider)
+            << cs.name;
+        EXPECT_EQ(provider.get_auto_collector_container() != nullptr, cs.provider) << cs.name;
+    }
+}
+
+TEST_F(Collection_test, AnOpenComboListKeepsWhatItsFilterPassesInItsOrder) {
+    add_activity("A", "Zeta");
+    add_activity("B", "Alpha");
+    add_activity("C", "Mid");
+    {
+        auto plain = contract();
+        plain->set_force_synchronous(true);
+        EXPECT_EQ(rows_of(Presentation_resolver(plain.get()).get_active_set()),
+                  (std::vector<std::string>{"A", "B", "C"}));
+    }
+    auto c = contract();
+    c->set_combo_list(true);
+    c->set_combo_source_type(activity);
+    c->set_combo_column_texts(
+        {vq_string(""), vq_string("self.Code <> \"C\""), vq_string(""), vq_string("self.Name")});
+    Presentation_resolver r(c.get());
+    EXPECT_EQ(rows_of(r.get_active_set()), (std::vector<std::string>{"B", "A"}));
+    ASSERT_NE(r.get_collector_instructions(), nullptr);
+    EXPECT_EQ(r.get_collector_instructions()->get_sort_keys().front().expression, "self.Name");
 }
 
 } // namespace
