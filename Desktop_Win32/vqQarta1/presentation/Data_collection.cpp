@@ -12,6 +12,8 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/Component_array.h"
+#include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
@@ -44,6 +46,40 @@ qThread_lock_state& calling_thread_locks() {
 
 vq_string auto_preset_name(const Source_descriptor& d) {
     return vq_string(("AUTO " + std::to_string(d.type_id) + " " + std::to_string(d.attribute_index)).c_str());
+}
+
+// The instructions a presentation keeps as the automatic default for a source: a base repository's
+// default first (a copy filed into the presentation), then its own default, then a repository's active
+// ones (copied), last its own active ones.
+ACI* find_automatic_default(Presentation_header* named, std::uint16_t kind, const Source_descriptor& key) {
+    named->fill_current_content_array_if_needed();
+    Repository_presentations_iterator it;
+    const bool repositories =
+        presentation_library.init_iterator_for_base_repositories_iteration(it, named) && it.is_valid();
+    if (repositories)
+        for (Presentation_header* h = it.get_current(); h; h = it.next())
+            if (std::unique_ptr<ACI> copy =
+                    Component_array<ACI>(h->get_base_content_array()).clone_default(kind, key)) {
+                ACI* filed = copy.release();
+                named->put_component(filed);
+                return filed;
+            }
+    ACI* found = nullptr;
+    if (Component_array<ACI>(named->get_base_content_array()).find_default(kind, key, &found) >= 0)
+        return found;
+    if (repositories) {
+        it.rewind();
+        for (Presentation_header* h = it.get_current(); h; h = it.next())
+            if (Component_array<ACI>(h->get_base_content_array()).find_active(kind, key, &found) >= 0) {
+                ACI* filed = kernel::presentation_detail::as_active_copy(*found).release();
+                named->put_component(filed);
+                return filed;
+            }
+    }
+    if (Component_content_array* current = named->get_current_content_array())
+        if (Component_array<ACI>(*current).find_active(kind, key, &found) >= 0)
+            return found;
+    return nullptr;
 }
 
 Auto_data_collector* as_auto(h_target* collector) {
@@ -115,7 +151,7 @@ std::unique_ptr<ACI> Presentation_resolver::get_auto_collector_default() {
         return nullptr;
     const Source_descriptor* d = get_source_descriptor();
     const Source_descriptor key = d ? *d : Source_descriptor();
-    ACI* theirs = named->get_component<ACI>(kind, key);
+    ACI* theirs = find_automatic_default(named, kind, key);
     if (!theirs || !theirs->is_usable())
         return nullptr;
     if (!theirs->is_used_as_stored() && !theirs->is_current_only())

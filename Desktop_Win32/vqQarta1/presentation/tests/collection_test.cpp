@@ -11,6 +11,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/Component_array.h"
 #include "vqkernel/script_machine.h"
 
 #include <map>
@@ -284,6 +285,37 @@ TEST_F(Collection_test, AnOpenComboListKeepsWhatItsFilterPassesInItsOrder) {
     EXPECT_EQ(rows_of(r.get_active_set()), (std::vector<std::string>{"B", "A"}));
     ASSERT_NE(r.get_collector_instructions(), nullptr);
     EXPECT_EQ(r.get_collector_instructions()->get_sort_keys().front().expression, "self.Name");
+}
+
+TEST_F(Collection_test, TheAutomaticDefaultIsTheNamedPresentationsDefaultBeforeItsActiveOnes) {
+    add_activity("A", "Zeta");
+    add_activity("B", "Alpha");
+    Presentation_header* named =
+        presentation_library.create_presentation(Presentation_signature_string("Named"));
+    ASSERT_NE(named, nullptr);
+    auto c = contract();
+    c->set_knob_parameter_text(vq_string("Fresh"));
+    c->set_force_synchronous(true);
+    c->set_presentation_name(vq_string("Named"));
+    Presentation_resolver r(c.get());
+    const std::uint16_t kind = r.get_source_kind();
+    ASSERT_NE(r.get_source_descriptor(), nullptr);
+    const Source_descriptor key = *r.get_source_descriptor();
+    auto by = [&](const char* expression) {
+        auto code = build_auto_collector_instructions(activity, kind, key);
+        code->sort_keys() = {{expression, Collector_sort_direction::ascending}};
+        return code;
+    };
+    named->save_as_default(*by("self.Name"), vq_string("Saved"));
+    ASSERT_GE(
+        Component_array<Auto_collector_instructions>(named->get_base_content_array()).find_default(kind, key),
+        0);
+    named->fill_current_content_array_if_needed();
+    named->put_component(by("self.Code").release());
+
+    ASSERT_NE(r.get_collector_instructions(), nullptr);
+    EXPECT_EQ(r.get_collector_instructions()->get_sort_keys().front().expression, "self.Name");
+    EXPECT_EQ(rows_of(r.get_active_set()), (std::vector<std::string>{"B", "A"}));
 }
 
 } // namespace
