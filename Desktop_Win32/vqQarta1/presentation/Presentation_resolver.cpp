@@ -41,6 +41,13 @@ qItem* item_of_source(const variant& source) {
 
 } // namespace
 
+General_spreadsheet_presentation_settings*
+find_or_load_presentation_component(Presentation_header* header, std::uint16_t kind, std::int32_t key) {
+    if (!header)
+        return nullptr;
+    return header->get_component<General_spreadsheet_presentation_settings>(kind, key);
+}
+
 void set_presenter_factory(Presenter_factory factory) noexcept {
     g_presenter_factory.store(factory);
 }
@@ -128,11 +135,11 @@ General_spreadsheet_presentation_settings* Presentation_resolver::get_general_se
     using S = General_spreadsheet_presentation_settings;
     S* settings = nullptr;
     if (!k.m_request.test(request_named_settings)) {
-        settings = h->get_component<S>(S::type, 0);
+        settings = find_or_load_presentation_component(h, S::type, 0);
     } else {
         k.m_request.set(request_named_settings, false);
         if (Presentation_header* named = get_named_presentation()) {
-            if (S* theirs = named->get_component<S>(S::type, 0))
+            if (S* theirs = find_or_load_presentation_component(named, S::type, 0))
                 settings = file(h, clone_as(*theirs));
         } else {
             // Taken again from the own base array or the base repositories, the current one passed over.
@@ -154,7 +161,7 @@ General_spreadsheet_presentation_settings* Presentation_resolver::peek_general_s
     if (!h)
         return nullptr;
     using S = General_spreadsheet_presentation_settings;
-    return h->get_component<S>(S::type, 0);
+    return find_or_load_presentation_component(h, S::type, 0);
 }
 
 std::unique_ptr<General_spreadsheet_presentation_settings> Presentation_resolver::get_named_settings_copy() {
@@ -162,7 +169,7 @@ std::unique_ptr<General_spreadsheet_presentation_settings> Presentation_resolver
     if (!named)
         return nullptr;
     using S = General_spreadsheet_presentation_settings;
-    S* theirs = named->get_component<S>(S::type, 0);
+    S* theirs = find_or_load_presentation_component(named, S::type, 0);
     return theirs ? clone_as(*theirs) : nullptr;
 }
 

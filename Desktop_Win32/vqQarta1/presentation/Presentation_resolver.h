@@ -30,6 +30,11 @@ using Presenter_factory = void* (*)(qThread* thread, iData_set_spreadsheet* shee
                                     Presentation_contract* contract);
 void set_presenter_factory(Presenter_factory factory) noexcept;
 
+// A header's settings component of a kind and key: its active one, else a copy of its default, else a
+// base repository's default or, after those, a repository's active one (a copy is filed as active).
+General_spreadsheet_presentation_settings*
+find_or_load_presentation_component(Presentation_header* header, std::uint16_t kind, std::int32_t key);
+
 // The default font a presentation's settings give.
 struct Presentation_default_font {
     enum : std::uint32_t {
