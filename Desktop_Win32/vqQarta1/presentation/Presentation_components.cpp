@@ -127,12 +127,17 @@ Column_preset_definition* Presentation_resolver::get_column_preset() {
     Presentation_contract& k = c();
     if (k.m_pColumnPreset)
         return k.m_pColumnPreset;
-    if (k.is_fixed())
-        return nullptr;
     Presentation_header* h = get_presentation_header();
     if (!h)
         return nullptr;
     const Column_preset_key key = column_preset_key(h);
+    // An open-combo list shows the columns its texts name, never a saved preset.
+    if (k.is_fixed()) {
+        k.m_pColumnPreset =
+            file(h, build_columns_from_source(combo_column_expressions(k.get_combo_column_texts()[0].c_str()),
+                                              key));
+        return k.m_pColumnPreset;
+    }
     // A combo's list that names its columns shows those, whatever the element's presentations show.
     if (const std::vector<std::string> named =
             combo_column_expressions(k.get_combo_column_texts()[0].c_str());

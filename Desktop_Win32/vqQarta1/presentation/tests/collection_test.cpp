@@ -285,6 +285,19 @@ TEST_F(Collection_test, AnOpenComboListKeepsWhatItsFilterPassesInItsOrder) {
     EXPECT_EQ(rows_of(r.get_active_set()), (std::vector<std::string>{"B", "A"}));
     ASSERT_NE(r.get_collector_instructions(), nullptr);
     EXPECT_EQ(r.get_collector_instructions()->get_sort_keys().front().expression, "self.Name");
+
+    // Its columns are the ones its texts name, and its "<none>" row comes first.
+    auto n = contract();
+    n->set_combo_list(true);
+    n->set_combo_source_type(activity);
+    n->set_none_row(true);
+    n->set_combo_column_texts({vq_string("Name;Code"), vq_string(""), vq_string(""), vq_string("")});
+    Presentation_resolver rn(n.get());
+    Column_preset_definition* preset = rn.get_column_preset();
+    ASSERT_NE(preset, nullptr);
+    ASSERT_EQ(preset->get_columns_count(), 2);
+    EXPECT_STREQ(preset->get_column(1)->get_expression_def(0, 1).c_str(), "self.Code");
+    EXPECT_EQ(rows_of(rn.get_active_set()).front(), "G:<none>");
 }
 
 TEST_F(Collection_test, TheAutomaticDefaultIsTheNamedPresentationsDefaultBeforeItsActiveOnes) {
