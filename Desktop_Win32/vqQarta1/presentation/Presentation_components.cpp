@@ -202,6 +202,16 @@ Column_preset_definition* Presentation_resolver::adopt_named_column_presets() {
         else
             h->save_as_preset(*copy, found->get_preset_name());
     }
+    // The column templates come along: the named presentation's are appended to this header's.
+    using Templates = Column_templates_definition;
+    if (Templates* theirs = named->get_component<Templates>(Templates::type, 0)) {
+        Templates* mine = h->get_component<Templates>(Templates::type, 0);
+        if (!mine)
+            mine = file(h, std::make_unique<Templates>(0));
+        if (mine && mine != theirs)
+            for (const Column_definition& column : theirs->columns())
+                mine->columns().insert_at(column);
+    }
     CPD* result = nullptr;
     Component_array<CPD>(h->get_base_content_array()).find_default(CPD::type, key, &result);
     return result;

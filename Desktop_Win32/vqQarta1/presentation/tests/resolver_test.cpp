@@ -586,9 +586,23 @@ TEST_F(Resolver_test, ColumnPresetsFromTheNamedPresentationOrBuiltFromTheType) {
     c->set_knob_parameter_text(vq_string("My activities"));
     c->set_source_collection(activities);
     c->set_presentation_name(vq_string("Activities"));
+    using Templates = Column_templates_definition;
+    Presentation_header* named =
+        presentation_library.get_presentation(Presentation_signature_string("Activities"));
+    ASSERT_NE(named, nullptr);
+    Templates* theirs = named->get_component<Templates>(Templates::type, 0);
+    if (!theirs) {
+        theirs = new Templates(0);
+        named->put_component(theirs);
+    }
+    theirs->columns().insert_at(Column_definition(99, vq_string("Template"), 1000, 1));
     Presentation_resolver r(c.get());
     Column_preset_definition* adopted = r.get_column_preset();
     ASSERT_NE(adopted, nullptr);
+    Templates* mine = r.get_presentation_header()->get_component<Templates>(Templates::type, 0);
+    ASSERT_NE(mine, nullptr) << "the named presentation's templates come along";
+    ASSERT_EQ(mine->columns().get_count(), theirs->columns().get_count());
+    EXPECT_EQ(mine->columns()[mine->columns().get_count() - 1].get_column_id(), 99);
     EXPECT_EQ(captions(adopted).size(), 11u) << "the named presentation's default, \"Standard\"";
     Column_preset_iterator presets(r.get_presentation_header(), Column_preset_definition::type,
                                    Column_preset_key{0, vq_string("My activities")});
