@@ -205,6 +205,7 @@ public:
     void set_save_scroll_position(bool on) noexcept;
     void set_presentation_name(const vq_string& name);
     void set_knob_secondary_text(const vq_string& text) { m_strKnobText2 = text; }
+    const vq_string& get_knob_secondary_text() const noexcept { return m_strKnobText2; }
     void set_spreadsheet_orientation(std::int32_t orientation) noexcept;
     void set_drawing_mask(std::uint32_t mask) noexcept;
     void set_accumulator_provider(Tree_data_container* provider) noexcept {
