@@ -86,7 +86,7 @@ void column_knobs::post(Editor_sheet& pane, std::unique_ptr<Update_content_comma
 
 // ---- the columns table ----------------------------------------------------------------------------------
 
-iData_set_spreadsheet* Column_spreadsheet_knob::create_data_sheet() {
+iData_set_spreadsheet* Column_spreadsheet_knob::get_data_sheet() {
     return make_table(this);
 }
 
@@ -511,7 +511,7 @@ void add_row(iTable_spreadsheet& t, const char* name, const variant& value, long
 
 } // namespace
 
-iData_set_spreadsheet* Property_spreadsheet_knob::create_data_sheet() {
+iData_set_spreadsheet* Property_spreadsheet_knob::get_data_sheet() {
     return make_table(this);
 }
 
@@ -700,7 +700,7 @@ std::vector<vq_string> Property_spreadsheet_knob::names_to_add() const {
 
 // ---- the templates table --------------------------------------------------------------------------------
 
-iData_set_spreadsheet* Template_spreadsheet_knob::create_data_sheet() {
+iData_set_spreadsheet* Template_spreadsheet_knob::get_data_sheet() {
     m_data_sheet = make_table(this);
     return m_data_sheet;
 }

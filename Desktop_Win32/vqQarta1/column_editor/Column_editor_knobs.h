@@ -99,7 +99,7 @@ class Column_spreadsheet_knob : public Spreadsheet_manipulator_knob {
 public:
     explicit Column_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
 
-    iData_set_spreadsheet* create_data_sheet() override;
+    iData_set_spreadsheet* get_data_sheet() override;
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
     // The editor's panes report their table row through `row` (they have no data window).
@@ -127,7 +127,7 @@ class Property_spreadsheet_knob : public Spreadsheet_manipulator_knob {
 public:
     explicit Property_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
 
-    iData_set_spreadsheet* create_data_sheet() override;
+    iData_set_spreadsheet* get_data_sheet() override;
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
 
@@ -160,7 +160,7 @@ class Template_spreadsheet_knob : public Spreadsheet_manipulator_knob {
 public:
     explicit Template_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
 
-    iData_set_spreadsheet* create_data_sheet() override;
+    iData_set_spreadsheet* get_data_sheet() override;
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
 
@@ -178,5 +178,5 @@ private:
     void refresh(const column_knobs::List_members_command& command, Editor_sheet& pane);
 
     column_knobs::Owner& m_owner;
-    iData_set_spreadsheet* m_data_sheet = nullptr; // made by create_data_sheet, not owned
+    iData_set_spreadsheet* m_data_sheet = nullptr; // made by get_data_sheet, not owned
 };

@@ -178,9 +178,9 @@ Data_spreadsheet_container_knob::graphics_info(const Tree_data_item& entry) cons
     return memo ? static_cast<Tree_activity_graphics_info*>(memo->graphics.get()) : nullptr;
 }
 
-Spreadsheet_manipulator_knob* Data_spreadsheet_gantt_knob::make(Presentation_contract&,
+Spreadsheet_manipulator_knob* Data_spreadsheet_gantt_knob::make(Presentation_contract& contract,
                                                                 iData_set_spreadsheet* sheet) {
-    return new (std::nothrow) Data_spreadsheet_gantt_knob(0, sheet);
+    return new (std::nothrow) Data_spreadsheet_gantt_knob(contract.get_knob_option(), sheet);
 }
 
 std::int32_t Data_spreadsheet_gantt_knob::prepare_presentation(std::int32_t, qItem* presented,
@@ -256,9 +256,9 @@ std::int32_t Data_spreadsheet_gantt_knob::show_row_graphics_below(Tree_data_item
     return 0;
 }
 
-Spreadsheet_manipulator_knob* Data_spreadsheet_graphic_knob::make(Presentation_contract&,
+Spreadsheet_manipulator_knob* Data_spreadsheet_graphic_knob::make(Presentation_contract& contract,
                                                                   iData_set_spreadsheet* sheet) {
-    return new (std::nothrow) Data_spreadsheet_graphic_knob(0, sheet);
+    return new (std::nothrow) Data_spreadsheet_graphic_knob(contract.get_knob_option(), sheet);
 }
 
 std::int32_t Data_spreadsheet_graphic_knob::show_row_graphics(Tree_data_item& entry, std::int32_t y) {

@@ -80,7 +80,7 @@ class Data_spreadsheet_container_knob : public Spreadsheet_manipulator_knob, pub
 public:
     Data_spreadsheet_container_knob(std::int32_t owner, iData_set_spreadsheet* sheet);
     ~Data_spreadsheet_container_knob() override;
-    void set_owner(std::int32_t owner) override { m_owner = owner; }
+    void set_knob_option(std::int32_t owner) override { m_owner = owner; }
     void attach_contract(Presentation_contract* contract) override;
     void set_graphics_cells(Sheet_graphics_cells* cells) noexcept override { m_graphics = cells; }
 

@@ -43,7 +43,8 @@ Data_spreadsheet_vorel_gantt_knob::~Data_spreadsheet_vorel_gantt_knob() = defaul
 Spreadsheet_manipulator_knob* Data_spreadsheet_vorel_gantt_knob::make(Presentation_contract& contract,
                                                                       iData_set_spreadsheet* sheet) {
     Presentation_resolver resolver(&contract);
-    return new Data_spreadsheet_vorel_gantt_knob(sheet, resolver.get_presentation_name(), vq_string());
+    return new Data_spreadsheet_vorel_gantt_knob(sheet, resolver.get_presentation_name(),
+                                                 contract.get_knob_secondary_text());
 }
 
 void Data_spreadsheet_vorel_gantt_knob::attach_contract(Presentation_contract* contract) {

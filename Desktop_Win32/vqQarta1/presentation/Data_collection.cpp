@@ -3,13 +3,17 @@
 // into the job's snapshot here, on the user-interface thread; the worker never sees the contract.
 #include "presentation/Presentation_resolver.h"
 
+#include "presentation/Data_accumulator_command_parser.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/Component_array.h"
+#include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
@@ -20,6 +24,7 @@
 #include "vqcore/string_collate.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -43,6 +48,40 @@ vq_string auto_preset_name(const Source_descriptor& d) {
     return vq_string(("AUTO " + std::to_string(d.type_id) + " " + std::to_string(d.attribute_index)).c_str());
 }
 
+// The instructions a presentation keeps as the automatic default for a source: a base repository's
+// default first (a copy filed into the presentation), then its own default, then a repository's active
+// ones (copied), last its own active ones.
+ACI* find_automatic_default(Presentation_header* named, std::uint16_t kind, const Source_descriptor& key) {
+    named->fill_current_content_array_if_needed();
+    Repository_presentations_iterator it;
+    const bool repositories =
+        presentation_library.init_iterator_for_base_repositories_iteration(it, named) && it.is_valid();
+    if (repositories)
+        for (Presentation_header* h = it.get_current(); h; h = it.next())
+            if (std::unique_ptr<ACI> copy =
+                    Component_array<ACI>(h->get_base_content_array()).clone_default(kind, key)) {
+                ACI* filed = copy.release();
+                named->put_component(filed);
+                return filed;
+            }
+    ACI* found = nullptr;
+    if (Component_array<ACI>(named->get_base_content_array()).find_default(kind, key, &found) >= 0)
+        return found;
+    if (repositories) {
+        it.rewind();
+        for (Presentation_header* h = it.get_current(); h; h = it.next())
+            if (Component_array<ACI>(h->get_base_content_array()).find_active(kind, key, &found) >= 0) {
+                ACI* filed = kernel::presentation_detail::as_active_copy(*found).release();
+                named->put_component(filed);
+                return filed;
+            }
+    }
+    if (Component_content_array* current = named->get_current_content_array())
+        if (Component_array<ACI>(*current).find_active(kind, key, &found) >= 0)
+            return found;
+    return nullptr;
+}
+
 Auto_data_collector* as_auto(h_target* collector) {
     return dynamic_cast<Auto_data_collector*>(collector);
 }
@@ -57,14 +96,8 @@ Auto_collector_instructions* Presentation_resolver::get_collector_instructions()
     if (!h)
         return nullptr;
     ACI* found = find_saved_collector_instructions();
-    if (!found) {
-        const std::uint16_t kind = get_source_kind();
-        if (kind != 0) {
-            const Source_descriptor* d = get_source_descriptor();
-            found =
-                file(h, get_knob()->build_collector_instructions(k.m_source, kind, d, k.m_nKnobParameter));
-        }
-    }
+    if (!found)
+        found = file(h, ask_knob_collector_instructions(get_knob()));
     if (!found)
         found = file(h, get_auto_collector_default());
     if (!found)
@@ -104,6 +137,8 @@ ACI* Presentation_resolver::find_saved_collector_instructions() {
             delete found;
         return nullptr;
     }
+    if (found && k.is_fixed())
+        apply_combo_parameters(*found);
     return found;
 }
 
@@ -116,7 +151,7 @@ std::unique_ptr<ACI> Presentation_resolver::get_auto_collector_default() {
         return nullptr;
     const Source_descriptor* d = get_source_descriptor();
     const Source_descriptor key = d ? *d : Source_descriptor();
-    ACI* theirs = named->get_component<ACI>(kind, key);
+    ACI* theirs = find_automatic_default(named, kind, key);
     if (!theirs || !theirs->is_usable())
         return nullptr;
     if (!theirs->is_used_as_stored() && !theirs->is_current_only())
@@ -129,19 +164,57 @@ std::unique_ptr<ACI> Presentation_resolver::build_collector_instructions() {
     if (kind == 0)
         return nullptr;
     const Source_descriptor* d = get_source_descriptor();
-    return build_auto_collector_instructions(get_row_type(), kind, d ? *d : Source_descriptor());
+    auto built = build_auto_collector_instructions(get_row_type(), kind, d ? *d : Source_descriptor());
+    if (built && c().is_fixed())
+        apply_combo_parameters(*built);
+    return built;
+}
+
+void Presentation_resolver::apply_combo_parameters(ACI& instructions) const {
+    // An open-combo list keeps the items its filter text lets through, in the order of its order text.
+    const std::array<vq_string, 4>& texts = c().get_combo_column_texts();
+    if (!texts[1].IsEmpty())
+        instructions.set_filter_expression(texts[1].str());
+    std::vector<Collector_sort_key>& keys = instructions.sort_keys();
+    if (!texts[3].IsEmpty() && (keys.empty() || keys.front().expression != texts[3].view())) {
+        keys.insert(keys.begin(), Collector_sort_key{texts[3].str(), Collector_sort_direction::ascending});
+        if (keys.size() > ACI::max_sort_keys)
+            keys.resize(ACI::max_sort_keys);
+    }
 }
 
 std::unique_ptr<ACI> Presentation_resolver::compose_collector_instructions() {
     const std::uint16_t kind = get_source_kind();
     if (kind == 0)
         return nullptr;
-    if (auto built = get_knob()->build_collector_instructions(c().m_source, kind, get_source_descriptor(),
-                                                              c().m_nKnobParameter))
+    if (auto built = ask_knob_collector_instructions(get_knob()))
         return built;
     if (ACI* saved = find_saved_collector_instructions())
         return saved->flat_copy();
     return build_collector_instructions();
+}
+
+std::unique_ptr<ACI>
+Presentation_resolver::ask_knob_collector_instructions(Spreadsheet_manipulator_knob* knob) {
+    const std::uint16_t kind = get_source_kind();
+    if (kind == 0 || !knob)
+        return nullptr;
+    return knob->build_collector_instructions(c().m_source, kind, get_source_descriptor(),
+                                              c().m_nKnobParameter);
+}
+
+std::array<std::int32_t, 5> Presentation_resolver::get_collector_key(const Auto_data_collector* collector) {
+    std::array<std::int32_t, 5> key{};
+    Source_descriptor d;
+    if (const ACI* instructions = get_collector_instructions())
+        d = instructions->get_source_descriptor();
+    static_assert(sizeof(Source_descriptor) == 4 * sizeof(std::int32_t));
+    std::memcpy(key.data(), &d, sizeof d);
+    const std::uint16_t kind = get_source_kind();
+    if (collector && kind >= source_kind_owned_collection && kind <= source_kind_recursive_tree)
+        if (const qType* row = collector->get_row_type())
+            key[4] = static_cast<std::int32_t>(row->get_type_code());
+    return key;
 }
 
 Auto_data_collector* Presentation_resolver::get_data_collector() {
@@ -153,7 +226,7 @@ Auto_data_collector* Presentation_resolver::get_data_collector() {
     const std::uint16_t kind = get_source_kind();
     if (kind == contract_source_kind_none) {
         // The source item is its own collector.
-        qItem* item = k.m_source.GetItem();
+        qItem* item = source_item();
         Auto_data_collector* own = as_auto(find_item_collector(item));
         k.m_collector = own;
         return own;
@@ -246,6 +319,12 @@ bool Presentation_resolver::start_collection() {
         return false;
     prepare_collector(collector);
     const int must_run = collector->attach_to_set(set);
+    // What the columns sum up the tree.
+    if (Column_preset_definition* preset = get_column_preset()) {
+        const Data_accumulator_command_parser parser(*preset, get_general_settings(), get_source_type());
+        if (std::shared_ptr<Data_accumulator_definition> definition = parser.build_accumulator_definition())
+            collector->set_accumulator(std::make_shared<iData_accumulator>(std::move(definition)));
+    }
     const std::uint16_t kind = get_source_kind();
     if (k.m_pAccumulatorProvider && kind != contract_source_kind_none && !k.is_fixed()) {
         k.m_pAccumulatorProvider->unregister_container();
@@ -255,7 +334,8 @@ bool Presentation_resolver::start_collection() {
             get_source_type(), collector->get_accumulator(), collector->get_monitored_fields());
         get_iterator_instructions();
         k.m_iteration.options |= Iteration_instructions::option_registered_with_provider;
-        k.m_request.word(1) &= ~(0xF00u | 1u);
+        // Only a pending tree-path request gives way; another refresh request keeps its turn.
+        k.m_request.word(1) &= ~request_refresh_tree_path;
         if (k.get_refresh_request() == 1 && kind >= 3 && kind <= 6 && get_save_scroll_position() &&
             (!k.m_dataSheet ||
              !(k.m_dataSheet->get_options() & iData_set_spreadsheet::option_keep_position_off)))

@@ -127,12 +127,17 @@ Column_preset_definition* Presentation_resolver::get_column_preset() {
     Presentation_contract& k = c();
     if (k.m_pColumnPreset)
         return k.m_pColumnPreset;
-    if (k.is_fixed())
-        return nullptr;
     Presentation_header* h = get_presentation_header();
     if (!h)
         return nullptr;
     const Column_preset_key key = column_preset_key(h);
+    // An open-combo list shows the columns its texts name, never a saved preset.
+    if (k.is_fixed()) {
+        k.m_pColumnPreset =
+            file(h, build_columns_from_source(combo_column_expressions(k.get_combo_column_texts()[0].c_str()),
+                                              key));
+        return k.m_pColumnPreset;
+    }
     // A combo's list that names its columns shows those, whatever the element's presentations show.
     if (const std::vector<std::string> named =
             combo_column_expressions(k.get_combo_column_texts()[0].c_str());
@@ -196,6 +201,16 @@ Column_preset_definition* Presentation_resolver::adopt_named_column_presets() {
             h->save_as_default(*copy, found->get_preset_name());
         else
             h->save_as_preset(*copy, found->get_preset_name());
+    }
+    // The column templates come along: the named presentation's are appended to this header's.
+    using Templates = Column_templates_definition;
+    if (Templates* theirs = named->get_component<Templates>(Templates::type, 0)) {
+        Templates* mine = h->get_component<Templates>(Templates::type, 0);
+        if (!mine)
+            mine = file(h, std::make_unique<Templates>(0));
+        if (mine && mine != theirs)
+            for (const Column_definition& column : theirs->columns())
+                mine->columns().insert_at(column);
     }
     CPD* result = nullptr;
     Component_array<CPD>(h->get_base_content_array()).find_default(CPD::type, key, &result);

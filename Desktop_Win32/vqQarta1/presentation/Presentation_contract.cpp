@@ -9,6 +9,8 @@
 
 #include "vqcore/string_collate.h"
 
+Presentation_tech_params::~Presentation_tech_params() = default;
+
 Presentation_contract::Presentation_contract() = default;
 
 Presentation_contract::~Presentation_contract() = default;
@@ -47,7 +49,7 @@ void Presentation_contract::set_view_area(User_assistance_interface* object, std
 void Presentation_contract::set_knob_option(std::int32_t option) {
     m_nKnobOption = option;
     if (m_knob)
-        m_knob->set_owner(option);
+        m_knob->set_knob_option(option);
 }
 
 void Presentation_contract::request_refresh(std::uint32_t request) noexcept {
@@ -110,7 +112,7 @@ int Presentation_contract::set_margins(std::int32_t header, std::int32_t footer,
     const std::int32_t given[4] = {header, footer, frozen, right};
     for (int i = 0; i < 4; ++i)
         if (given[i] > -1)
-            m_margins[static_cast<std::size_t>(i)] = given[i];
+            m_layout.margins[static_cast<std::size_t>(i)] = given[i];
     return 0;
 }
 

@@ -128,13 +128,39 @@ struct Iteration_instructions {
     qType* row_type = nullptr;
 };
 
+// The parameters a contract hands to its presenter's layout step: the four margins (header and footer
+// along the row axis, frozen width, right-margin width), then what the presenter writes on each refresh
+// and the frame sets.
+struct Contract_layout_parameters {
+    std::array<std::int32_t, 4> margins{};
+    std::array<std::int32_t, 2> spare{};
+    std::int32_t orientation_word = 0; // the sheet orientation in the low 16 bits
+    std::int32_t layout_option = 0;    // copy of the contract's layout option
+    std::int32_t layout_word = 0;      // set by the spreadsheet frame
+    std::uint8_t floating_right_margin = 0;
+    std::uint8_t layout_byte = 0;
+    std::uint8_t footer_relative = 0; // the footer size counts in ten-thousandths of the client height
+    std::uint8_t spare_byte = 0;
+    std::int32_t custom_row_height = 0;
+};
+
 // The kernel's container of a collected tree (vqkernel/dataset/data_container.h): it registers the
 // collector's container with an accumulator owner (a chart that sums the rows a sheet shows). Counted
 // by its owner, not by the contract.
 class Tree_data_container;
 class User_assistance_interface;
 
-class Presentation_contract : public h_target {
+// The counted base of a contract: an h_target of its own kind that adds nothing but its destructor.
+class Presentation_tech_params : public h_target {
+public:
+    Presentation_tech_params() = default;
+    ~Presentation_tech_params() override;
+
+protected:
+    Presentation_tech_params(const Presentation_tech_params&) = default;
+};
+
+class Presentation_contract : public Presentation_tech_params {
 public:
     Presentation_contract();
     ~Presentation_contract() override;
@@ -179,6 +205,7 @@ public:
     void set_save_scroll_position(bool on) noexcept;
     void set_presentation_name(const vq_string& name);
     void set_knob_secondary_text(const vq_string& text) { m_strKnobText2 = text; }
+    const vq_string& get_knob_secondary_text() const noexcept { return m_strKnobText2; }
     void set_spreadsheet_orientation(std::int32_t orientation) noexcept;
     void set_drawing_mask(std::uint32_t mask) noexcept;
     void set_accumulator_provider(Tree_data_container* provider) noexcept {
@@ -204,6 +231,16 @@ public:
     void set_combo_source_type(qType* type) noexcept { m_pComboSourceType = type; }
     void set_condition_expression(const vq_string& text) { m_strCondition = text; }
     void set_layout_words(std::int32_t a, std::int32_t b) noexcept { m_layoutWords = {a, b}; }
+    void set_layout_option(std::int32_t option) noexcept { m_nLayoutOption = option; }
+    void set_second_select_item(std::int32_t item) noexcept { m_nSecondSelectItem = item; }
+    void set_text_found(bool found) noexcept { m_nTextFound = found ? 1 : 0; }
+    void set_layout_minimums(const std::array<std::int32_t, 4>& minimums) noexcept {
+        m_layoutMinimums = minimums;
+    }
+    void set_frame_value(std::int32_t value) noexcept { m_nFrameValue = value; }
+    void set_frame_block(void* block) noexcept { m_pFrameBlock = block; }
+    void set_frame_byte(std::uint8_t value) noexcept { m_nFrameByte = value; }
+    Contract_layout_parameters& layout_parameters() noexcept { return m_layout; }
     void set_measured_extent(std::int32_t w, std::int32_t h) noexcept { m_measured = {w, h}; }
 
     // Readers of what the setters keep.
@@ -214,7 +251,17 @@ public:
     std::int32_t get_knob_parameter() const noexcept { return m_nKnobParameter; }
     const std::array<std::int32_t, 4>& get_view_rect() const noexcept { return m_viewRect; }
     User_assistance_interface* get_view_area() const noexcept { return m_pViewArea; }
-    const std::array<std::int32_t, 4>& get_margins() const noexcept { return m_margins; }
+    const std::array<std::int32_t, 4>& get_margins() const noexcept { return m_layout.margins; }
+    const Contract_layout_parameters& layout_parameters() const noexcept { return m_layout; }
+    std::int32_t get_layout_option() const noexcept { return m_nLayoutOption; }
+    std::int32_t get_second_select_item() const noexcept { return m_nSecondSelectItem; }
+    bool was_text_found() const noexcept { return m_nTextFound != 0; }
+    std::int32_t get_select_position() const noexcept { return m_nSelectPosition; }
+    const std::array<std::int32_t, 4>& get_layout_minimums() const noexcept { return m_layoutMinimums; }
+    std::int32_t get_frame_value() const noexcept { return m_nFrameValue; }
+    void* get_frame_block() const noexcept { return m_pFrameBlock; }
+    std::uint8_t get_frame_byte() const noexcept { return m_nFrameByte; }
+    const void* get_index_set_observer() const noexcept { return m_pIndexSetObserver; }
     bool has_footer_graphics() const noexcept { return m_nFooterGraphics != 0; }
     const std::array<std::int32_t, 2>& get_layout_words() const noexcept { return m_layoutWords; }
     const std::array<std::int32_t, 2>& get_measured_extent() const noexcept { return m_measured; }
@@ -255,7 +302,7 @@ private:
     std::array<std::int32_t, 4> m_viewRect{};
     std::array<std::int32_t, 2> m_measured{};
     std::array<std::int32_t, 2> m_layoutWords{};
-    std::array<std::int32_t, 4> m_margins{};
+    Contract_layout_parameters m_layout;
     User_assistance_interface* m_pViewArea = nullptr;
     void* m_pViewOption = nullptr;
     std::int32_t m_nAutoExpandLevel = 0;
@@ -275,6 +322,13 @@ private:
     std::int32_t m_nSelectItem = 0;
     vq_string m_strSelectText;
     std::int32_t m_nSelectPosition = 0;
+    std::uint8_t m_nTextFound = 0;
+    std::array<std::int32_t, 4> m_layoutMinimums{};
+    std::int32_t m_nFrameValue = 0;
+    std::int32_t m_nLayoutOption = 0;
+    void* m_pFrameBlock = nullptr;
+    std::int32_t m_nSecondSelectItem = 0;
+    std::uint8_t m_nFrameByte = 0;
     std::uint32_t m_nDrawingMask = 0;
     qType* m_pSourceType = nullptr;
     vq_string m_strOptionsSource;

@@ -21,7 +21,32 @@ namespace {
 
 std::atomic<Presenter_factory> g_presenter_factory{nullptr};
 
+// The item a source names: an item reference as it is; a text or a number by the item's whole id
+// (type code in the high word, instance number in the low one) looked up in the kernel's item table,
+// so that no number is ever taken for an address.
+qItem* item_of_source(const variant& source) {
+    if (source.IsFlagOn(variant::flag_invalid))
+        return nullptr;
+    const std::uint32_t type = source.GetType() >> 16;
+    if (type < 3 || type > 25)
+        return nullptr;
+    if (source.GetType() == variant::vt_item)
+        return source.GetItem();
+    const auto id = static_cast<std::uint64_t>(source.ToLong());
+    if (id == 0)
+        return nullptr;
+    return qEngine_resources::instance().get_qitem(static_cast<std::uint32_t>(id >> 32),
+                                                   static_cast<std::uint32_t>(id));
+}
+
 } // namespace
+
+General_spreadsheet_presentation_settings*
+find_or_load_presentation_component(Presentation_header* header, std::uint16_t kind, std::int32_t key) {
+    if (!header)
+        return nullptr;
+    return header->get_component<General_spreadsheet_presentation_settings>(kind, key);
+}
 
 void set_presenter_factory(Presenter_factory factory) noexcept {
     g_presenter_factory.store(factory);
@@ -110,11 +135,11 @@ General_spreadsheet_presentation_settings* Presentation_resolver::get_general_se
     using S = General_spreadsheet_presentation_settings;
     S* settings = nullptr;
     if (!k.m_request.test(request_named_settings)) {
-        settings = h->get_component<S>(S::type, 0);
+        settings = find_or_load_presentation_component(h, S::type, 0);
     } else {
         k.m_request.set(request_named_settings, false);
         if (Presentation_header* named = get_named_presentation()) {
-            if (S* theirs = named->get_component<S>(S::type, 0))
+            if (S* theirs = find_or_load_presentation_component(named, S::type, 0))
                 settings = file(h, clone_as(*theirs));
         } else {
             // Taken again from the own base array or the base repositories, the current one passed over.
@@ -136,7 +161,7 @@ General_spreadsheet_presentation_settings* Presentation_resolver::peek_general_s
     if (!h)
         return nullptr;
     using S = General_spreadsheet_presentation_settings;
-    return h->get_component<S>(S::type, 0);
+    return find_or_load_presentation_component(h, S::type, 0);
 }
 
 std::unique_ptr<General_spreadsheet_presentation_settings> Presentation_resolver::get_named_settings_copy() {
@@ -144,7 +169,7 @@ std::unique_ptr<General_spreadsheet_presentation_settings> Presentation_resolver
     if (!named)
         return nullptr;
     using S = General_spreadsheet_presentation_settings;
-    S* theirs = named->get_component<S>(S::type, 0);
+    S* theirs = find_or_load_presentation_component(named, S::type, 0);
     return theirs ? clone_as(*theirs) : nullptr;
 }
 
@@ -193,7 +218,7 @@ iData_set_spreadsheet* Presentation_resolver::get_data_sheet() {
     if (k.m_dataSheet)
         return k.m_dataSheet.get();
     if (k.m_knob)
-        if (iData_set_spreadsheet* sheet = k.m_knob->create_data_sheet()) {
+        if (iData_set_spreadsheet* sheet = k.m_knob->get_data_sheet()) {
             k.m_dataSheet = sheet;
             return sheet;
         }
@@ -224,6 +249,10 @@ std::uint16_t Presentation_resolver::get_source_kind() {
     return resolve_source_kind();
 }
 
+qItem* Presentation_resolver::source_item() const {
+    return item_of_source(c().m_source);
+}
+
 std::uint16_t Presentation_resolver::resolve_source_kind() {
     Presentation_contract& k = c();
     if (qCollection* collection = k.get_source_collection()) {
@@ -240,14 +269,10 @@ std::uint16_t Presentation_resolver::resolve_source_kind() {
         k.m_descriptor = d;
         k.m_nSourceKind = owner ? source_kind_owned_collection : source_kind_unowned_collection;
         if (k.m_knob)
-            k.m_knob->source_resolved(k.m_nSourceKind, &k.m_descriptor, k.m_nKnobParameter);
+            k.m_knob->on_source_resolved(k.m_nSourceKind, &k.m_descriptor, k.m_nKnobParameter);
         return k.m_nSourceKind;
     }
-    // Only a real item reference resolves: numbers and texts never stand for an item here.
-    const variant source = k.m_source;
-    if (source.IsFlagOn(variant::flag_invalid) || source.GetType() != variant::vt_item)
-        return 0;
-    qItem* item = source.GetItem();
+    qItem* item = source_item();
     if (!item || item->is_deleted())
         return 0;
     if (find_item_collector(item)) {
@@ -258,7 +283,13 @@ std::uint16_t Presentation_resolver::resolve_source_kind() {
 }
 
 const Source_descriptor* Presentation_resolver::get_source_descriptor() {
+    const std::uint16_t held = c().m_nSourceKind;
+    const bool resolved = (held >= 3 && held <= 6) || held == contract_source_kind_none;
     const std::uint16_t kind = get_source_kind();
+    // A source resolved just now gets its data sheet before its descriptor is read (a knob's sheet
+    // may take the source into account).
+    if (!resolved && kind != 0)
+        get_data_sheet();
     if (kind >= 3 && kind <= 6)
         return &c().m_descriptor;
     return nullptr;

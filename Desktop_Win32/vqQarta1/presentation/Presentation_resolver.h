@@ -14,6 +14,7 @@
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -28,6 +29,11 @@ class qType;
 using Presenter_factory = void* (*)(qThread* thread, iData_set_spreadsheet* sheet,
                                     Presentation_contract* contract);
 void set_presenter_factory(Presenter_factory factory) noexcept;
+
+// A header's settings component of a kind and key: its active one, else a copy of its default, else a
+// base repository's default or, after those, a repository's active one (a copy is filed as active).
+General_spreadsheet_presentation_settings*
+find_or_load_presentation_component(Presentation_header* header, std::uint16_t kind, std::int32_t key);
 
 // The default font a presentation's settings give.
 struct Presentation_default_font {
@@ -131,6 +137,13 @@ public:
     Auto_collector_instructions* peek_collector_instructions() const noexcept {
         return m_pContract->m_pInstructions;
     }
+    const void* get_index_set_observer() const noexcept { return m_pContract->m_pIndexSetObserver; }
+    // The source descriptor the collector instructions hold and, for sources of kinds 4 to 6, the id of
+    // the row type of the given collector (0 otherwise), as five longs.
+    std::array<std::int32_t, 5> get_collector_key(const Auto_data_collector* collector);
+    // A knob's own instructions for this source; null when the source kind cannot be resolved.
+    std::unique_ptr<Auto_collector_instructions>
+    ask_knob_collector_instructions(Spreadsheet_manipulator_knob* knob);
     bool is_tree_path_requested() const noexcept {
         return m_pContract->get_refresh_request() == request_refresh_tree_path;
     }
@@ -205,6 +218,8 @@ public:
 private:
     Presentation_contract& c() const noexcept { return *m_pContract; }
     std::uint16_t resolve_source_kind();
+    // The item the source names (a reference, or a text or number of an item's whole id).
+    qItem* source_item() const;
     // Files a component into a header as its active one; the header owns it.
     template <class T> static T* file(Presentation_header* header, std::unique_ptr<T> component) {
         if (!header || !component)
@@ -215,6 +230,7 @@ private:
     }
     void scan_role_columns();
     void insert_none_row();
+    void apply_combo_parameters(Auto_collector_instructions& instructions) const;
     // The collected rows: the data set's index as it is now (a collection since may have replaced it).
     Tree_data_index_set* adopt_active_set();
     void prepare_collector(Auto_data_collector* collector);

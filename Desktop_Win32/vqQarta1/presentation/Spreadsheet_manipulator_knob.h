@@ -35,13 +35,13 @@ public:
 
     // ---- the contract and the resolver ----
     // The contract's owner word, each time it is set.
-    virtual void set_owner(std::int32_t owner);
+    virtual void set_knob_option(std::int32_t option);
     // The table that takes up the presentation hands over the contract it serves.
     virtual void attach_contract(Presentation_contract* contract);
     // A view's own preparation of what it presents; the word comes back when the knob has none.
     virtual std::int32_t prepare_presentation(std::int32_t word, qItem* presented, const vq_string& name);
-    virtual void source_resolved(std::uint16_t source_kind, const Source_descriptor* descriptor,
-                                 std::int32_t knob_parameter);
+    virtual void on_source_resolved(std::uint16_t source_kind, const Source_descriptor* descriptor,
+                                    std::int32_t knob_parameter);
     // The caller files what is built into the presentation header; null: the saved ones are used.
     virtual std::unique_ptr<Auto_collector_instructions>
     build_collector_instructions(const variant& source, std::uint16_t source_kind,
@@ -50,7 +50,7 @@ public:
     build_column_preset(std::int32_t knob_parameter, const vq_string& signature_text,
                         const std::array<std::int32_t, 4>& view_rect, Presentation_contract* contract);
     // A sheet of the knob's own making (it puts itself into it); null: the resolver makes a plain one.
-    virtual iData_set_spreadsheet* create_data_sheet();
+    virtual iData_set_spreadsheet* get_data_sheet();
     virtual void set_target_item(qItem* item);
     virtual void set_host_data(void* data);
     virtual vq_string get_text();

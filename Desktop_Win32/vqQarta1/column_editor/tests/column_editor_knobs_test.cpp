@@ -39,11 +39,11 @@ protected:
         header.put_component(preset);
         ASSERT_TRUE(ed.open(&header));
         columns_knob = new Column_spreadsheet_knob(*this);
-        columns.take_table(static_cast<iTable_spreadsheet*>(columns_knob->create_data_sheet()));
+        columns.take_table(static_cast<iTable_spreadsheet*>(columns_knob->get_data_sheet()));
         property_knob = new Property_spreadsheet_knob(*this);
-        properties.take_table(static_cast<iTable_spreadsheet*>(property_knob->create_data_sheet()));
+        properties.take_table(static_cast<iTable_spreadsheet*>(property_knob->get_data_sheet()));
         template_knob = new Template_spreadsheet_knob(*this);
-        templates.take_table(static_cast<iTable_spreadsheet*>(template_knob->create_data_sheet()));
+        templates.take_table(static_cast<iTable_spreadsheet*>(template_knob->get_data_sheet()));
     }
     void TearDown() override {
         thread_update_requests()->take(&properties);

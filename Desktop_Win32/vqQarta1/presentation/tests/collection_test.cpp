@@ -2,14 +2,19 @@
 // the collection mode, and the worker never reading the contract.
 #include "presentation_fixture.h"
 
+#include "presentation/Data_accumulator_command_parser.h"
 #include "presentation/Presentation_resolver.h"
 
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/Component_array.h"
 #include "vqkernel/script_machine.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -183,6 +188,147 @@ TEST_F(Collection_test, TheOptionsItemIsAnItemOfTheNamedTypeOnly) {
         EXPECT_EQ(r.get_options_item(), cs.item) << cs.name;
     }
     *kernel::script::Script_machine::current().global_slot("TheDepot") = kernel::script::Value();
+}
+
+TEST_F(Collection_test, ColumnsWithAnAccumulatorExpressionSumUpTheirGroups) {
+    add_activity("A1", "Task");
+    add_activity("A2", "Task");
+    add_activity("B1", "Other");
+    {
+        auto plain = contract();
+        plain->set_force_synchronous(true);
+        Presentation_resolver r(plain.get());
+        Column_preset_definition* preset = r.get_column_preset();
+        ASSERT_NE(preset, nullptr);
+        int asking = 0;
+        for (int i = 0; i < preset->get_columns_count(); ++i)
+            asking += preset->get_column(i)->remove_expression_def(
+                0, Data_accumulator_command_parser::expression_accumulator);
+        EXPECT_GE(asking, 1) << "the default repository's sheet of activities sums its durations";
+        ASSERT_NE(r.get_active_set(), nullptr);
+        EXPECT_FALSE(r.has_accumulators()) << "no column asks for one";
+    }
+    auto c = contract();
+    c->set_force_synchronous(true);
+    Presentation_resolver r(c.get());
+    Auto_collector_instructions* code = r.get_collector_instructions();
+    ASSERT_NE(code, nullptr);
+    code->group_levels().push_back({"self.Name", Collector_sort_direction::ascending, ""});
+    Column_preset_definition* preset = r.get_column_preset();
+    ASSERT_NE(preset, nullptr);
+    ASSERT_GE(preset->get_columns_count(), 1);
+    Column_definition* column = preset->get_column(0);
+    column->add_expression_set(vq_string("1"), 0, Data_accumulator_command_parser::expression_accumulator);
+
+    const auto* index = static_cast<const Data_set_index*>(r.get_active_set());
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(r.has_accumulators());
+    ASSERT_NE(index->accumulated, nullptr);
+    std::map<std::string, long> totals;
+    for (int row = 0; row < index->size(); ++row) {
+        const Tree_data_item& entry = *index->at_row(row);
+        if (entry.row_kind == Tree_data_item::row_kind_group && entry.accumulator_key)
+            totals[data_set_row_text(*index, entry).str()] =
+                index->accumulated->get_accumulated_value(column->get_column_id(), entry.accumulator_key)
+                    .ToLong();
+    }
+    EXPECT_EQ(totals, (std::map<std::string, long>{{"Other", 1}, {"Task", 2}}));
+}
+
+TEST_F(Collection_test, TheAccumulatorProviderAsksForTheTreePathOnlyWhenNothingElseIsPending) {
+    add_activity("A", "Task");
+    struct Case {
+        const char* name;
+        bool provider;
+        std::uint32_t pending, after;
+    } cases[] = {
+        {"nothing pending", true, 0, request_refresh_tree_path},
+        {"the tree path already", true, request_refresh_tree_path, request_refresh_tree_path},
+        {"select by text", true, request_refresh_select_text, request_refresh_select_text},
+        {"select nothing", true, request_refresh_select_nothing, request_refresh_select_nothing},
+        {"no provider", false, 0, 1},
+    };
+    for (const auto& cs : cases) {
+        Tree_data_container provider;
+        auto c = contract();
+        c->set_force_synchronous(true);
+        if (cs.provider)
+            c->set_accumulator_provider(&provider);
+        c->request_refresh(cs.pending);
+        Presentation_resolver r(c.get());
+        ASSERT_TRUE(r.start_collection()) << cs.name;
+        EXPECT_EQ(c->get_refresh_request(), cs.after) << cs.name;
+        EXPECT_EQ((r.get_iterator_instructions()->options &
+                   Iteration_instructions::option_registered_with_provider) != 0,
+                  cs.provider)
+            << cs.name;
+        EXPECT_EQ(provider.get_auto_collector_container() != nullptr, cs.provider) << cs.name;
+    }
+}
+
+TEST_F(Collection_test, AnOpenComboListKeepsWhatItsFilterPassesInItsOrder) {
+    add_activity("A", "Zeta");
+    add_activity("B", "Alpha");
+    add_activity("C", "Mid");
+    {
+        auto plain = contract();
+        plain->set_force_synchronous(true);
+        EXPECT_EQ(rows_of(Presentation_resolver(plain.get()).get_active_set()),
+                  (std::vector<std::string>{"A", "B", "C"}));
+    }
+    auto c = contract();
+    c->set_combo_list(true);
+    c->set_combo_source_type(activity);
+    c->set_combo_column_texts(
+        {vq_string(""), vq_string("self.Code <> \"C\""), vq_string(""), vq_string("self.Name")});
+    Presentation_resolver r(c.get());
+    EXPECT_EQ(rows_of(r.get_active_set()), (std::vector<std::string>{"B", "A"}));
+    ASSERT_NE(r.get_collector_instructions(), nullptr);
+    EXPECT_EQ(r.get_collector_instructions()->get_sort_keys().front().expression, "self.Name");
+
+    // Its columns are the ones its texts name, and its "<none>" row comes first.
+    auto n = contract();
+    n->set_combo_list(true);
+    n->set_combo_source_type(activity);
+    n->set_none_row(true);
+    n->set_combo_column_texts({vq_string("Name;Code"), vq_string(""), vq_string(""), vq_string("")});
+    Presentation_resolver rn(n.get());
+    Column_preset_definition* preset = rn.get_column_preset();
+    ASSERT_NE(preset, nullptr);
+    ASSERT_EQ(preset->get_columns_count(), 2);
+    EXPECT_STREQ(preset->get_column(1)->get_expression_def(0, 1).c_str(), "self.Code");
+    EXPECT_EQ(rows_of(rn.get_active_set()).front(), "G:<none>");
+}
+
+TEST_F(Collection_test, TheAutomaticDefaultIsTheNamedPresentationsDefaultBeforeItsActiveOnes) {
+    add_activity("A", "Zeta");
+    add_activity("B", "Alpha");
+    Presentation_header* named =
+        presentation_library.create_presentation(Presentation_signature_string("Named"));
+    ASSERT_NE(named, nullptr);
+    auto c = contract();
+    c->set_knob_parameter_text(vq_string("Fresh"));
+    c->set_force_synchronous(true);
+    c->set_presentation_name(vq_string("Named"));
+    Presentation_resolver r(c.get());
+    const std::uint16_t kind = r.get_source_kind();
+    ASSERT_NE(r.get_source_descriptor(), nullptr);
+    const Source_descriptor key = *r.get_source_descriptor();
+    auto by = [&](const char* expression) {
+        auto code = build_auto_collector_instructions(activity, kind, key);
+        code->sort_keys() = {{expression, Collector_sort_direction::ascending}};
+        return code;
+    };
+    named->save_as_default(*by("self.Name"), vq_string("Saved"));
+    ASSERT_GE(
+        Component_array<Auto_collector_instructions>(named->get_base_content_array()).find_default(kind, key),
+        0);
+    named->fill_current_content_array_if_needed();
+    named->put_component(by("self.Code").release());
+
+    ASSERT_NE(r.get_collector_instructions(), nullptr);
+    EXPECT_EQ(r.get_collector_instructions()->get_sort_keys().front().expression, "self.Name");
+    EXPECT_EQ(rows_of(r.get_active_set()), (std::vector<std::string>{"B", "A"}));
 }
 
 } // namespace

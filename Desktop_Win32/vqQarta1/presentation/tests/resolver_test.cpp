@@ -212,18 +212,40 @@ TEST_F(Resolver_test, SourceKindsComeFromRealReferencesOnly) {
     EXPECT_EQ(kr.get_source_kind(), contract_source_kind_none);
     EXPECT_EQ(kr.get_source_descriptor(), nullptr);
     EXPECT_EQ(kr.get_data_collector(), own_collector.get());
+
+    // A text or a number names an item by its whole id through the item table, never as an address.
+    struct Named {
+        const char* name;
+        variant source;
+        std::uint16_t kind;
+    } named[] = {
+        {"a text of the item's whole id", variant(std::to_string(first->GetId()).c_str()),
+         contract_source_kind_none},
+        {"the instance number alone", variant(static_cast<int>(first->get_id_lo())), 0},
+        {"a text of no item's id", variant(std::to_string(first->GetId() + 1000).c_str()), 0},
+    };
+    for (const auto& cs : named) {
+        ipointer<Presentation_contract> n(new Presentation_contract());
+        n->set_knob_parameter_text(vq_string("Activities"));
+        n->set_source(cs.source);
+        Presentation_resolver nr(n.get());
+        EXPECT_EQ(nr.get_source_kind(), cs.kind) << cs.name;
+        EXPECT_EQ(nr.get_data_collector(), cs.kind ? own_collector.get() : nullptr) << cs.name;
+    }
     unregister_item_collector(first);
 }
 
 class Counting_knob : public Spreadsheet_manipulator_knob {
 public:
     static inline int made = 0;
-    void source_resolved(std::uint16_t kind, const Source_descriptor*, std::int32_t parameter) override {
+    void on_source_resolved(std::uint16_t kind, const Source_descriptor*, std::int32_t parameter) override {
         told_kind = kind;
         told_parameter = parameter;
     }
+    void set_knob_option(std::int32_t option) override { told_option = option; }
     int told_kind = 0;
     int told_parameter = 0;
+    int told_option = 0;
 };
 
 Spreadsheet_manipulator_knob* make_counting_knob(Presentation_contract&, iData_set_spreadsheet*) {
@@ -245,6 +267,8 @@ TEST_F(Resolver_test, TheExtensionClassChoosesTheKnobOnceUntilACloneResetsIt) {
     EXPECT_EQ(r.get_source_kind(), source_kind_unowned_collection);
     EXPECT_EQ(static_cast<Counting_knob*>(knob)->told_kind, source_kind_unowned_collection);
     EXPECT_EQ(static_cast<Counting_knob*>(knob)->told_parameter, 7);
+    c->set_knob_option(12);
+    EXPECT_EQ(static_cast<Counting_knob*>(knob)->told_option, 12) << "the attached knob hears the option";
 
     c->set_extension_class(vq_string("Something else"));
     EXPECT_EQ(r.get_knob(), knob) << "the knob stays until a clone drops it";
@@ -562,9 +586,23 @@ TEST_F(Resolver_test, ColumnPresetsFromTheNamedPresentationOrBuiltFromTheType) {
     c->set_knob_parameter_text(vq_string("My activities"));
     c->set_source_collection(activities);
     c->set_presentation_name(vq_string("Activities"));
+    using Templates = Column_templates_definition;
+    Presentation_header* named =
+        presentation_library.get_presentation(Presentation_signature_string("Activities"));
+    ASSERT_NE(named, nullptr);
+    Templates* theirs = named->get_component<Templates>(Templates::type, 0);
+    if (!theirs) {
+        theirs = new Templates(0);
+        named->put_component(theirs);
+    }
+    theirs->columns().insert_at(Column_definition(99, vq_string("Template"), 1000, 1));
     Presentation_resolver r(c.get());
     Column_preset_definition* adopted = r.get_column_preset();
     ASSERT_NE(adopted, nullptr);
+    Templates* mine = r.get_presentation_header()->get_component<Templates>(Templates::type, 0);
+    ASSERT_NE(mine, nullptr) << "the named presentation's templates come along";
+    ASSERT_EQ(mine->columns().get_count(), theirs->columns().get_count());
+    EXPECT_EQ(mine->columns()[mine->columns().get_count() - 1].get_column_id(), 99);
     EXPECT_EQ(captions(adopted).size(), 11u) << "the named presentation's default, \"Standard\"";
     Column_preset_iterator presets(r.get_presentation_header(), Column_preset_definition::type,
                                    Column_preset_key{0, vq_string("My activities")});
