@@ -259,8 +259,9 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
                     << "across its whole slot";
                 EXPECT_EQ(view.share(margin, [&](COLORREF p) { return near(p, bar.colour); }), 0.0)
                     << "the margin between rows is left";
-                if (bar.level != 0 && !bar.text.empty())
+                if (bar.level != 0 && !bar.text.empty()) {
                     EXPECT_TRUE(view.any(RECT{a, slot_from, b, slot_to}, black)) << "its load " << bar.text;
+                }
             }
             if (!along_x)
                 continue;
@@ -447,10 +448,11 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
 
         // The zero line, the grid lines every value step from it and their values in both legends.
         // At the plot's bottom edge the zero line falls outside the plot and is not drawn.
-        if (zero_y < plot.bottom)
+        if (zero_y < plot.bottom) {
             EXPECT_GT(view.share(RECT{plot.left + 1, zero_y, plot.right - 1, zero_y + 1}, like(0x606060)),
                       0.5)
                 << "the zero line";
+        }
         const auto grid_pixels = [&](std::int32_t y) {
             if (y < plot.top || y >= plot.bottom)
                 return 0.0; // the summary strip's lines are beyond
@@ -555,16 +557,18 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
                 const std::int32_t after = drawn[n].ys[static_cast<std::size_t>(i) + 1];
                 const bool gentle = std::abs(y - before) <= d.interval_length(i) &&
                                     std::abs(after - y) <= d.interval_length(i + 1);
-                if (!crowded && gentle)
+                if (!crowded && gentle) {
                     EXPECT_FALSE(view.any(RECT{x - 1, y - 9, x + 2, y - 6}, like(s.color)))
                         << "nothing of the line above its corner";
+                }
                 if ((s.flags & fill_under_line) && drawn[n].bases[static_cast<std::size_t>(i)] - y > 12 &&
-                    !crowded)
+                    !crowded) {
                     EXPECT_GT(
                         view.share(RECT{x - 2, y + 5, x + 2, y + 8},
                                    [&](COLORREF p) { return near(p, s.color) || near(p, s.pattern_color); }),
                         0.9)
                         << "filled under the line";
+                }
             }
         }
 

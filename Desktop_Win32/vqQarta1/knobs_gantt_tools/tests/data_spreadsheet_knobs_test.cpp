@@ -81,8 +81,9 @@ TEST_F(Data_spreadsheet_knobs_test, TheExtensionClassChoosesTheKnob) {
         Spreadsheet_manipulator_knob* knob = r.get_knob();
         ASSERT_NE(knob, nullptr) << c.extension;
         EXPECT_TRUE(c.is(knob)) << c.extension;
-        if (auto* held = dynamic_cast<Data_spreadsheet_container_knob*>(knob))
+        if (auto* held = dynamic_cast<Data_spreadsheet_container_knob*>(knob)) {
             EXPECT_EQ(held->owner(), 9) << c.extension << ": made with the contract's knob option";
+        }
         auto* plain = dynamic_cast<Data_spreadsheet_manipulator_knob*>(knob);
         if (plain) {
             EXPECT_EQ(plain->target_item(), nullptr) << "made with its fields cleared";
