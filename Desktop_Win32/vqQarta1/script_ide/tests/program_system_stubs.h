@@ -12,7 +12,10 @@ inline void stub_program_system_functions(kernel::script::Script_namespace& ns) 
     using kernel::script::Value;
     auto& system = ns.system();
     // The desktops, the help file and the program's folders belong to the shell.
-    system.set_function("InitDesktop", [](Script_machine&, Args) { return Value::null(); }, 4, 4);
-    system.set_function("SetHelpFileName", [](Script_machine&, Args) { return Value::null(); }, 1, 1);
-    system.set_function("GetSystemFolder", [](Script_machine&, Args) { return Value::from_text(""); }, 1, 1);
+    system.set_function(
+        "InitDesktop", [](Script_machine&, Args) { return Value::null(); }, 4, 4);
+    system.set_function(
+        "SetHelpFileName", [](Script_machine&, Args) { return Value::null(); }, 1, 1);
+    system.set_function(
+        "GetSystemFolder", [](Script_machine&, Args) { return Value::from_text(""); }, 1, 1);
 }
