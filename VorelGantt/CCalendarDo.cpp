@@ -1,6 +1,7 @@
 #include "VorelGantt/CCalendarDo.h"
 
 #include "figura/gdi_objects.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 
@@ -17,7 +18,8 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
 CCalendarDo::CCalendarDo(CShapeManager* pManager) : CShape(pManager) {
     set_shape_kind(Calendar_shape::shape_kind);
     SetZOrder(z_order);
-    SetShapeFlags(shape_flags::not_selectable | shape_flags::not_deletable | shape_flags::not_trackable, true);
+    SetShapeFlags(shape_flags::not_selectable | shape_flags::not_deletable | shape_flags::not_trackable,
+                  true);
     m_calendar.Init(Calendar_definition{});
 }
 
@@ -63,10 +65,12 @@ std::vector<std::pair<std::int32_t, std::int32_t>> CCalendarDo::days_off_between
         pixels * minutes_per_day < static_cast<std::int64_t>(min_day_pixels) * m_axis.length)
         return spans;
     const auto pixel_at = [&](std::int64_t minute) {
-        return static_cast<std::int32_t>(m_axis.lo + floor_div((minute - m_axis.first) * pixels, m_axis.length));
+        return static_cast<std::int32_t>(m_axis.lo +
+                                         floor_div((minute - m_axis.first) * pixels, m_axis.length));
     };
     const auto minute_at = [&](std::int32_t pixel) {
-        return m_axis.first + floor_div((static_cast<std::int64_t>(pixel) - m_axis.lo) * m_axis.length, pixels);
+        return m_axis.first +
+               floor_div((static_cast<std::int64_t>(pixel) - m_axis.lo) * m_axis.length, pixels);
     };
     const std::int64_t first_day = floor_div(minute_at(lo), minutes_per_day);
     const std::int64_t last_day = floor_div(minute_at(hi), minutes_per_day);
@@ -96,18 +100,15 @@ void CCalendarDo::Draw(HDC dc, long, CDrawArea*) {
                                      : days_off_between(m_visible.left, m_visible.right);
     if (spans.empty())
         return;
-    HBRUSH ground = ::CreateSolidBrush(ground_colour);
-    HBRUSH hatch = ::CreateHatchBrush(HS_BDIAGONAL, hatch_colour);
-    const int saved = ::SaveDC(dc);
+    const win32::Brush ground{::CreateSolidBrush(ground_colour)};
+    const win32::Brush hatch{::CreateHatchBrush(HS_BDIAGONAL, hatch_colour)};
+    const win32::Saved_dc saved(dc);
     ::SetBkMode(dc, TRANSPARENT);
     for (const auto& [a, b] : spans) {
         const RECT r = band_rect(m_visible, a, b);
-        ::FillRect(dc, &r, ground);
-        ::FillRect(dc, &r, hatch);
+        ::FillRect(dc, &r, ground.get());
+        ::FillRect(dc, &r, hatch.get());
     }
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(hatch);
-    ::DeleteObject(ground);
 }
 
 void CCalendarDo::fill_with_color_where_pattern_is_transparent(HDC dc, const RECT& rect, COLORREF colour, int,

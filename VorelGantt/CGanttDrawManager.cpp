@@ -30,6 +30,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
@@ -264,8 +265,8 @@ long CGanttDrawManager::GetHorzAxeMode() const noexcept {
 }
 
 bool CGanttDrawManager::IsTimeHorizontal() const noexcept {
-    return GetHorzAxeMode() == (IsLocationMode() ? CTimeLocShapeManager::axis_location
-                                                 : CTimeLocShapeManager::axis_time);
+    return GetHorzAxeMode() ==
+           (IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time);
 }
 
 void CGanttDrawManager::set_day_pixels(long day_pixels) noexcept {
@@ -369,7 +370,8 @@ RECT CGanttDrawManager::task_rect(const Graphics_row& row, const CWFTaskDo& task
     }
     // A bar running down the chainage is drawn over the same stretch.
     const std::int32_t t0 = std::min(a, b), t1 = std::max(std::max(a, b), t0 + 2);
-    return axis_rect(m_axis.across, t0, t1, row.start + inset, std::max(row.end - inset, row.start + inset + 2));
+    return axis_rect(m_axis.across, t0, t1, row.start + inset,
+                     std::max(row.end - inset, row.start + inset + 2));
 }
 
 RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date end) const {
@@ -923,9 +925,9 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
         } else if (owner && !m_chart && !end_order_ready) {
             end_order_ready = true;
             const std::uint64_t stamp = kernel::current_change_stamp();
-            const bool kept = owner == m_end_order_source &&
-                              (stamp == m_end_order_stamp ||
-                               (m_drag.item != 0 && m_end_order_stamp >= m_drag.stamp));
+            const bool kept =
+                owner == m_end_order_source &&
+                (stamp == m_end_order_stamp || (m_drag.item != 0 && m_end_order_stamp >= m_drag.stamp));
             if (!kept) {
                 m_end_order.clear();
                 for (int k = 0; k < owner->GetElementsNo(); ++k)
@@ -1022,16 +1024,12 @@ namespace {
 class Axis_mark_painter {
 public:
     Axis_mark_painter(HDC dc, bool across, const RECT& header, const RECT& body, COLORREF grid_colour)
-        : m_dc(dc), m_across(across), m_header(header), m_body(body), m_saved(::SaveDC(dc)),
-          m_grid(::CreatePen(PS_SOLID, 1, grid_colour)), m_tick(::CreatePen(PS_SOLID, 1, RGB(150, 150, 150))) {
+        : m_dc(dc), m_across(across), m_header(header), m_body(body),
+          m_grid(::CreatePen(PS_SOLID, 1, grid_colour)), m_tick(::CreatePen(PS_SOLID, 1, RGB(150, 150, 150))),
+          m_saved(dc) {
         ::SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, RGB(60, 60, 60));
         ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    }
-    ~Axis_mark_painter() {
-        ::RestoreDC(m_dc, m_saved);
-        ::DeleteObject(m_grid);
-        ::DeleteObject(m_tick);
     }
     Axis_mark_painter(const Axis_mark_painter&) = delete;
     Axis_mark_painter& operator=(const Axis_mark_painter&) = delete;
@@ -1042,7 +1040,7 @@ public:
         const RECT in_body = axis_rect(m_across, t, t + 1, m_across ? m_body.left : m_body.top,
                                        m_across ? m_body.right : m_body.bottom);
         if (across_body && !::IsRectEmpty(&in_body)) {
-            ::SelectObject(m_dc, m_grid);
+            ::SelectObject(m_dc, m_grid.get());
             ::MoveToEx(m_dc, in_body.left, in_body.top, nullptr);
             ::LineTo(m_dc, m_across ? in_body.right : in_body.left, m_across ? in_body.top : in_body.bottom);
         }
@@ -1050,7 +1048,7 @@ public:
             return;
         const int s = ::SaveDC(m_dc);
         ::IntersectClipRect(m_dc, m_header.left, m_header.top, m_header.right, m_header.bottom);
-        ::SelectObject(m_dc, m_tick);
+        ::SelectObject(m_dc, m_tick.get());
         const RECT h = axis_rect(m_across, t, t + 1, m_across ? m_header.left : m_header.top,
                                  m_across ? m_header.right : m_header.bottom);
         ::MoveToEx(m_dc, h.left, h.top, nullptr);
@@ -1065,8 +1063,9 @@ private:
     HDC m_dc;
     bool m_across;
     RECT m_header, m_body;
-    int m_saved;
-    HPEN m_grid, m_tick;
+    // The pens come before the saved state: the state is back before they are deleted.
+    win32::Pen m_grid, m_tick;
+    win32::Saved_dc m_saved;
 };
 
 } // namespace
@@ -1185,9 +1184,7 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     ::IntersectRect(&header, &header, &clip);
     ::IntersectRect(&body, &body, &clip);
     if (!::IsRectEmpty(&header)) {
-        HBRUSH ground = ::CreateSolidBrush(m_settings.header_colour);
-        ::FillRect(dc, &header, ground);
-        ::DeleteObject(ground);
+        win32::fill_solid(dc, header, m_settings.header_colour);
     }
     if (IsLocationMode()) {
         if (!m_loc_range.valid)
@@ -1249,7 +1246,8 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
             tracker->Draw(dc, nullptr);
     }
-    if (CGanttTaskDo* moving = m_drag.code >= TaskStepContainer::step_code_base ? find_task(m_drag.item) : nullptr)
+    if (CGanttTaskDo* moving =
+            m_drag.code >= TaskStepContainer::step_code_base ? find_task(m_drag.item) : nullptr)
         moving->HighLightTaskSteps(dc, nullptr);
     if (const CGanttLinkDo* link = find_link(m_nSelectedLink))
         link->DrawHandles(dc);
@@ -1711,9 +1709,10 @@ void CGanttDrawManager::end_drag(bool keep) {
     // The planner learns why the bar went back.
     const bool step = m_drag.code >= TaskStepContainer::step_code_base;
     if (!m_script_error.empty() && informer)
-        informer->SetStatusLineText(vq_string(
-            ((step ? "The step's date was not changed: " : "The bar's dates were not changed: ") + m_script_error)
-                .c_str()));
+        informer->SetStatusLineText(
+            vq_string(((step ? "The step's date was not changed: " : "The bar's dates were not changed: ") +
+                       m_script_error)
+                          .c_str()));
     m_tip_item = 0; // the tip tells the dates anew
     const std::uint32_t item = m_drag.item;
     m_drag = Drag{};
@@ -2006,12 +2005,12 @@ std::uint32_t CGanttDrawManager::description_at(POINT point) const {
 }
 
 void CGanttDrawManager::draw_description(HDC dc, const RECT& box, const std::string& text, bool carried) {
-    HBRUSH ground = ::CreateSolidBrush(RGB(255, 250, 205));
     gdi.SetPen(dc, carried ? PS_DOT : PS_SOLID, 1, RGB(120, 120, 120));
-    HGDIOBJ old = ::SelectObject(dc, ground);
-    ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
-    ::SelectObject(dc, old);
-    ::DeleteObject(ground);
+    {
+        const win32::Brush ground{::CreateSolidBrush(RGB(255, 250, 205))};
+        const win32::Selection brush(dc, ground.get());
+        ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
+    }
     RECT inner = box;
     ::InflateRect(&inner, -2, -1);
     ::SetTextColor(dc, RGB(40, 40, 40));

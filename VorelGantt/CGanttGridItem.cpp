@@ -18,11 +18,13 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 using namespace vorel_gantt;
 
@@ -111,10 +113,7 @@ std::vector<qItem*> items_of(const std::string& expression, qItem* project) {
 class CGanttPageWindow : public CWnd {
 public:
     explicit CGanttPageWindow(CGanttGridItem& item) : m_item(item) {}
-    ~CGanttPageWindow() override {
-        if (m_back != nullptr)
-            ::DeleteObject(m_back);
-    }
+    ~CGanttPageWindow() override = default;
     CGanttPageWindow(const CGanttPageWindow&) = delete;
     CGanttPageWindow& operator=(const CGanttPageWindow&) = delete;
 
@@ -142,28 +141,23 @@ public:
             HDC dc = ::BeginPaint(m_hWnd, &ps);
             RECT client;
             ::GetClientRect(m_hWnd, &client);
-            HDC mem = ::CreateCompatibleDC(dc);
+            const win32::Memory_dc memory(dc);
+            HDC mem = memory.get();
             // The back buffer stays from paint to paint while the window keeps its size: a scroll
             // step paints into it rather than making and clearing a bitmap as large as the window.
-            if (m_back == nullptr || m_back_size.cx != client.right || m_back_size.cy != client.bottom) {
-                if (m_back != nullptr)
-                    ::DeleteObject(m_back);
-                m_back = ::CreateCompatibleBitmap(dc, client.right, client.bottom);
+            if (!m_back || m_back_size.cx != client.right || m_back_size.cy != client.bottom) {
+                m_back.reset(::CreateCompatibleBitmap(dc, client.right, client.bottom));
                 m_back_size = SIZE{client.right, client.bottom};
             }
-            HGDIOBJ old = ::SelectObject(mem, m_back);
+            std::optional<win32::Selection> selected(std::in_place, mem, m_back.get());
             // The window is as large as the chart's cell and its pane shows only part of it: the
             // page is drawn and handed over only where the window can be seen.
             RECT shown{};
             if (::GetClipBox(dc, &shown) == NULLREGION || !::IntersectRect(&shown, &shown, &client))
                 shown = RECT{0, 0, 0, 0};
             if (!::IsRectEmpty(&shown)) {
-                HRGN seen = ::CreateRectRgnIndirect(&shown);
-                ::SelectClipRgn(mem, seen);
-                ::DeleteObject(seen);
-                HBRUSH ground = ::CreateSolidBrush(RGB(255, 255, 255));
-                ::FillRect(mem, &shown, ground);
-                ::DeleteObject(ground);
+                ::SelectClipRgn(mem, win32::Region{::CreateRectRgnIndirect(&shown)}.get());
+                win32::fill_solid(mem, shown, RGB(255, 255, 255));
                 if (m_item.Init()) {
                     layout();
                     chart.PaintWindow(mem, client);
@@ -171,8 +165,7 @@ public:
                 ::BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, mem,
                          shown.left, shown.top, SRCCOPY);
             }
-            ::SelectObject(mem, old);
-            ::DeleteDC(mem);
+            selected.reset();
             ::EndPaint(m_hWnd, &ps);
             return 0;
         }
@@ -269,7 +262,7 @@ public:
 
 private:
     CGanttGridItem& m_item;
-    HBITMAP m_back = nullptr;
+    win32::Bitmap m_back; // kept from paint to paint while the size stays
     SIZE m_back_size{0, 0};
 };
 

@@ -6,6 +6,7 @@
 
 #include "figura/Graphics_container.h"
 #include "figura/gdi_objects.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 CGanttRowGridDo::CGanttRowGridDo(CGanttDrawManager* pManager) : CEntityDrawObject(nullptr, 10, pManager) {
@@ -30,7 +31,8 @@ void CGanttRowGridDo::Draw(HDC dc, long, CDrawArea*) {
     RECT last{0, 0, 0, 0};
     // The rows come in the tree's order, the hidden ones left out, in chart coordinates.
     for (const Graphics_row& row : rows->rows) {
-        const RECT b = across ? RECT{row.start, e.top, row.end, e.bottom} : RECT{e.left, row.start, e.right, row.end};
+        const RECT b =
+            across ? RECT{row.start, e.top, row.end, e.bottom} : RECT{e.left, row.start, e.right, row.end};
         last = b;
         banded = true;
         if (row.own_line)
@@ -44,9 +46,7 @@ void CGanttRowGridDo::Draw(HDC dc, long, CDrawArea*) {
                 if (calendar) {
                     calendar->fill_with_color_where_pattern_is_transparent(dc, fill, row.ground, 0, nullptr);
                 } else {
-                    HBRUSH brush = ::CreateSolidBrush(row.ground);
-                    ::FillRect(dc, &fill, brush);
-                    ::DeleteObject(brush);
+                    win32::fill_solid(dc, fill, row.ground);
                 }
             }
             if (across) {

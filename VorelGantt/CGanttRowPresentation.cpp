@@ -7,6 +7,7 @@
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -56,8 +57,6 @@ CGanttRowPresentation::CGanttRowPresentation(iSensor_class* derived) : CFitClien
 
 CGanttRowPresentation::~CGanttRowPresentation() {
     link(nullptr, 0);
-    if (m_font != nullptr)
-        ::DeleteObject(m_font);
 }
 
 void CGanttRowPresentation::SetUp(long id, qItem* source, long template_id, CGanttChart* chart) {
@@ -96,15 +95,13 @@ void CGanttRowPresentation::OnValueChanged() {
 }
 
 HFONT CGanttRowPresentation::Font() {
-    if (m_font != nullptr && !(m_font_made == m_look.font)) {
-        ::DeleteObject(m_font);
-        m_font = nullptr;
-    }
-    if (m_font == nullptr) {
-        m_font = vorel_gantt::create_gantt_font(m_look.font);
+    if (m_font && !(m_font_made == m_look.font))
+        m_font.reset();
+    if (!m_font) {
+        m_font.reset(vorel_gantt::create_gantt_font(m_look.font));
         m_font_made = m_look.font;
     }
-    return m_font;
+    return m_font.get();
 }
 
 iSensor_class& CGanttRowStyleWatch::sensor_class() {

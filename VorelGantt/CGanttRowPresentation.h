@@ -9,6 +9,7 @@
 #include "VorelGantt/gantt_tree.h"
 
 #include "vqkernel/fit_binding.h"
+#include "win32/gdi_scoped.h"
 
 #include <string>
 
@@ -44,7 +45,7 @@ private:
     CGanttChart* m_chart = nullptr;
     CFitServer m_server;
     Gantt_row_presentation m_look;
-    HFONT m_font = nullptr;
+    win32::Font m_font;
     Gantt_font m_font_made;
 };
 

@@ -15,6 +15,7 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_kernel.h"
 
 #include <algorithm>
@@ -301,7 +302,7 @@ long CTaskDescription::pixel_height() const {
     return ::MulDiv(static_cast<int>(m_font.points), 96, 72);
 }
 
-HFONT CTaskDescription::make_font(bool vertical) const {
+win32::Font CTaskDescription::make_font(bool vertical) const {
     LOGFONT lf{};
     ::GetObject(::GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
     if (m_font.points > 0)
@@ -315,7 +316,7 @@ HFONT CTaskDescription::make_font(bool vertical) const {
         lf.lfWeight = static_cast<LONG>(m_font.weight);
     lf.lfItalic = m_font.italic ? 1 : 0;
     lf.lfEscapement = lf.lfOrientation = vertical ? 2700 : 0;
-    return ::CreateFontIndirect(&lf);
+    return win32::Font{::CreateFontIndirect(&lf)};
 }
 
 RECT CTaskDescription::bar_rect() const {
@@ -364,11 +365,12 @@ bool CTaskDescription::GetBoundingRect(RECT& out, HDC dc, bool vertical, const R
         const std::string text = GetText();
         if (text.empty())
             return false;
-        HFONT font = make_font(false);
-        HGDIOBJ old = ::SelectObject(dc, font);
-        SIZE s = measure_text(dc, bar, text, vertical);
-        ::SelectObject(dc, old);
-        ::DeleteObject(font);
+        SIZE s{};
+        {
+            const win32::Font font = make_font(false);
+            const win32::Selection selected(dc, font.get());
+            s = measure_text(dc, bar, text, vertical);
+        }
         if (vertical)
             std::swap(s.cx, s.cy);
         out = place_box(bar, m_layout, vertical, s.cx, s.cy);
@@ -465,17 +467,18 @@ void CTaskDescription::draw_text(HDC dc, const RECT& bar, bool vertical) {
     const std::string text = GetText();
     if (text.empty())
         return;
-    HFONT font = make_font(false);
-    HGDIOBJ old = ::SelectObject(dc, font);
     const UINT align = text_alignment_flags(m_layout, vertical);
-    SIZE s = measure_text(dc, bar, text, vertical);
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
+    SIZE s{};
+    {
+        const win32::Font font = make_font(false);
+        const win32::Selection selected(dc, font.get());
+        s = measure_text(dc, bar, text, vertical);
+    }
     if (vertical)
         std::swap(s.cx, s.cy);
     RECT box = place_box(bar, m_layout, vertical, s.cx, s.cy);
-    font = make_font(vertical);
-    old = ::SelectObject(dc, font);
+    const win32::Font font = make_font(vertical);
+    const win32::Selection selected(dc, font.get());
     const int mode = ::SetBkMode(dc, TRANSPARENT);
     if (vertical) {
         // Turned a quarter: the text runs down from the box's top right.
@@ -486,8 +489,6 @@ void CTaskDescription::draw_text(HDC dc, const RECT& bar, bool vertical) {
                        (m_layout.outside ? DT_NOCLIP : DT_END_ELLIPSIS));
     }
     ::SetBkMode(dc, mode);
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
 }
 
 void CTaskDescription::draw_dots(HDC dc, const RECT& bar, bool vertical) {
@@ -503,20 +504,16 @@ void CTaskDescription::draw_dots(HDC dc, const RECT& bar, bool vertical) {
     const long step = d + convHimetric2DP(100);
     const bool column = (vertical && m_layout.size3 == 0) || (!vertical && m_layout.size3 != 0);
     const RECT box = place_box(bar, m_layout, vertical, column ? d : run.total, column ? run.total : d);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0x32, 0x32, 0x32));
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
-    HGDIOBJ old_brush = ::GetCurrentObject(dc, OBJ_BRUSH);
+    const win32::Pen outline{::CreatePen(PS_SOLID, 1, RGB(0x32, 0x32, 0x32))};
+    const win32::Selection pen(dc, outline.get());
     for (long i = 0; i < run.count; ++i) {
         const long n = column && vertical ? run.count - 1 - i : i;
-        HBRUSH brush = ::CreateSolidBrush(static_cast<COLORREF>(m_colours[static_cast<std::size_t>(n)]));
-        ::SelectObject(dc, brush);
+        const win32::Brush dot{
+            ::CreateSolidBrush(static_cast<COLORREF>(m_colours[static_cast<std::size_t>(n)]))};
+        const win32::Selection brush(dc, dot.get());
         const long x = column ? box.left : box.left + i * step;
         const long y = column ? box.top + i * step : box.top;
         ::Ellipse(dc, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + d),
                   static_cast<int>(y + d));
-        ::SelectObject(dc, old_brush);
-        ::DeleteObject(brush);
     }
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(pen);
 }

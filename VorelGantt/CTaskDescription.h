@@ -28,6 +28,7 @@
 #pragma once
 
 #include "vqkernel/fit_binding.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <cstdint>
@@ -141,7 +142,7 @@ public:
     void OnTextChanged();
 
 private:
-    HFONT make_font(bool vertical) const;
+    win32::Font make_font(bool vertical) const;
     // The size of the description's text in its box (inside: the parts of the bar the size
     // parameters give).
     SIZE measure_text(HDC dc, const RECT& bar, const std::string& text, bool vertical) const;

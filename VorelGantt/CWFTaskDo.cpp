@@ -19,6 +19,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -262,9 +263,9 @@ void CWFTaskDo::read_locations(const qItem* item) {
     m_data.start_location = has_s ? s : e;
     m_data.end_location = has_e ? e : s;
     // Location mode has its own milestone switch (9202); without one a bar of no length is one.
-    m_data.milestone = has_sensor_expression(9202) ? bound_whole_number(sensor_value(9202)) != 0
-                                                   : m_data.has_locations &&
-                                                         m_data.start_location == m_data.end_location;
+    m_data.milestone = has_sensor_expression(9202)
+                           ? bound_whole_number(sensor_value(9202)) != 0
+                           : m_data.has_locations && m_data.start_location == m_data.end_location;
 }
 
 bool CWFTaskDo::IsLocationMode() const {
@@ -527,17 +528,15 @@ void CWFTaskDo::draw_bar(HDC dc) {
     auto paint = [&](HDC target) {
         const int saved = ::SaveDC(target);
         if (round > 1) {
-            HRGN clip = ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, round, round);
-            ::ExtSelectClipRgn(target, clip, RGN_AND);
-            ::DeleteObject(clip);
+            const win32::Region clip{
+                ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, round, round)};
+            ::ExtSelectClipRgn(target, clip.get(), RGN_AND);
         }
         if (s.gradient)
             Gradient_mgr::instance().draw_color_gradient_shaded(target, fill, 50, r, IsHorizontal() ? 34 : 33,
                                                                 0, 1);
         else {
-            HBRUSH brush = ::CreateSolidBrush(fill);
-            ::FillRect(target, &r, brush);
-            ::DeleteObject(brush);
+            win32::fill_solid(target, r, fill);
         }
         // The progress: a darker band through the middle of the bar, from its start.
         if (m_data.progress > 0.0) {
@@ -554,9 +553,7 @@ void CWFTaskDo::draw_bar(HDC dc) {
                 done.right -= third;
             }
             if (done.right > done.left && done.bottom > done.top) {
-                HBRUSH brush = ::CreateSolidBrush(s.progress_colour);
-                ::FillRect(target, &done, brush);
-                ::DeleteObject(brush);
+                win32::fill_solid(target, done, s.progress_colour);
             }
         }
         ::RestoreDC(target, saved);
@@ -566,9 +563,7 @@ void CWFTaskDo::draw_bar(HDC dc) {
             ::RoundRect(target, r.left, r.top, r.right, r.bottom, round, round);
             return;
         }
-        HBRUSH frame = ::CreateSolidBrush(frame_colour());
-        ::FrameRect(target, &r, frame);
-        ::DeleteObject(frame);
+        win32::frame_solid(target, r, frame_colour());
     };
     if (s.fade_alpha > 0) {
         CBlendDC blend(dc, s.fade_alpha, r);

@@ -10,6 +10,7 @@
 #include "mfc/afx_wnd.h"
 #include "print/Page_renderer.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -374,9 +375,7 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
     m_tree.Draw(dc, clip);
     RECT area;
     if (::IntersectRect(&area, &m_chart_area, &clip)) {
-        HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
-        ::FillRect(dc, &m_chart_area, white);
-        ::DeleteObject(white);
+        win32::fill_solid(dc, m_chart_area, RGB(255, 255, 255));
         lay_out_rows();
         // The rows' grounds and lines, the calendar's days off and the bars, by the chart's manager.
         // The bars over the rows: the time axis spans the whole chart, shifted by the scroll.
@@ -391,12 +390,10 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
     // The splitter: a dark line between band and chart.
     if (m_band_px > 0) {
         const long x = m_tree_band.right;
-        HPEN dark = ::CreatePen(PS_SOLID, 1, RGB(112, 112, 112));
-        HGDIOBJ old = ::SelectObject(dc, dark);
+        const win32::Pen dark{::CreatePen(PS_SOLID, 1, RGB(112, 112, 112))};
+        const win32::Selection pen(dc, dark.get());
         ::MoveToEx(dc, x - 1, m_tree_band.top, nullptr);
         ::LineTo(dc, x - 1, m_item.bottom);
-        ::SelectObject(dc, old);
-        ::DeleteObject(dark);
     }
     if (m_printing)
         return;

@@ -15,6 +15,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -794,7 +795,8 @@ HCURSOR CGanttTree::CursorAt(POINT p) const {
     const auto own_cursor = [](UINT number) {
         const LPCTSTR id = MAKEINTRESOURCE(number);
         return ::LoadCursor(
-            AfxFindResourceHandle(id, reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(mfc::rc::cursor))), id);
+            AfxFindResourceHandle(id, reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(mfc::rc::cursor))),
+            id);
     };
     // A row's number points to the row: the hand, never the drag cursor.
     if (row != nullptr && HasRowNumberColumn()) {
@@ -1036,9 +1038,7 @@ HFONT column_font(CGanttTreeColumn& column) {
 }
 
 void fill(HDC dc, const RECT& r, COLORREF c) {
-    HBRUSH b = ::CreateSolidBrush(c);
-    ::FillRect(dc, &r, b);
-    ::DeleteObject(b);
+    win32::fill_solid(dc, r, c);
 }
 
 void line(HDC dc, long x0, long y0, long x1, long y1) {
@@ -1088,12 +1088,15 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     RECT area;
     if (!::IntersectRect(&area, &m_rect, &clip))
         return;
-    const int saved = ::SaveDC(dc);
-    ::IntersectClipRect(dc, m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);
     const Gantt_row_look look = m_chart ? m_chart->RowLook() : Gantt_row_look{};
+    // Made before the DC's state is saved, so that they are deleted only after it is back.
+    const win32::Pen grid{::CreatePen(look.separator_style, look.separator_width, look.separator_colour)};
+    HPEN grid_pen = grid.get();
+    win32::Font header_font;
+    const win32::Saved_dc saved(dc);
+    ::IntersectClipRect(dc, m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);
     fill(dc, m_rect, RGB(255, 255, 255));
     ::SetBkMode(dc, TRANSPARENT);
-    HPEN grid_pen = ::CreatePen(look.separator_style, look.separator_width, look.separator_colour);
     // Rows: only those that meet the clip, found by their tops.
     const long rows_top = RowsTop();
     ::SaveDC(dc);
@@ -1155,11 +1158,10 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
         }
         row->DrawTree(dc);
         if (shown_as != nullptr && shown_as->has_pen) {
-            HPEN own = ::CreatePen(shown_as->pen_style, shown_as->pen_width, shown_as->pen_colour);
-            ::SelectObject(dc, own);
+            const win32::Pen own{::CreatePen(shown_as->pen_style, shown_as->pen_width, shown_as->pen_colour)};
+            ::SelectObject(dc, own.get());
             line(dc, m_rect.left, rr.bottom - 1, m_rect.right, rr.bottom - 1);
             ::SelectObject(dc, grid_pen);
-            ::DeleteObject(own);
         } else if (look.separator_lines) {
             ::SelectObject(dc, grid_pen);
             line(dc, m_rect.left, rr.bottom - 1, m_rect.right, rr.bottom - 1);
@@ -1174,8 +1176,8 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     // The header: the columns' captions on a button face, their edges the column-width handles.
     const RECT header = make_rect(m_rect.left, m_rect.top, m_rect.right, m_rect.top + m_header_px);
     fill(dc, header, look.header_colour);
-    HFONT header_font = create_gantt_font(look.header_font);
-    ::SelectObject(dc, header_font);
+    header_font.reset(create_gantt_font(look.header_font));
+    ::SelectObject(dc, header_font.get());
     ::SetTextColor(dc, RGB(0, 0, 0));
     const int sorted = SortedColumn();
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
@@ -1207,9 +1209,6 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     }
     ::SelectObject(dc, grid_pen);
     line(dc, header.left, header.bottom - 1, header.right, header.bottom - 1);
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(header_font);
-    ::DeleteObject(grid_pen);
 }
 
 } // namespace vorel_gantt

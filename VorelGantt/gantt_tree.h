@@ -14,6 +14,7 @@
 #include "vqcore/vq_map_binary_tree.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_handles.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_types.h"
 
 #include <algorithm>
@@ -262,7 +263,7 @@ public:
     bool shown = true;
     std::vector<kernel::handle_t> guests; // activities whose bars this row carries beside its own
     CGanttTreeRow* parent = nullptr;
-    std::vector<Sort_value> sort_values; // one per sort key, read by the tree before it sorts
+    std::vector<Sort_value> sort_values;              // one per sort key, read by the tree before it sorts
     std::unique_ptr<CGanttRowStyleWatch> style_watch; // the row style its item names, made when first asked
     // The activities the summary spans: those under the row at every depth, in row order.
     std::vector<kernel::handle_t> SummaryMembers() const;
@@ -365,7 +366,7 @@ public:
 private:
     long pixel_edge(long himetric, long& cached) const;
     CFitServer m_server;
-    HFONT m_font = nullptr;
+    win32::Font m_font;
     Gantt_font m_font_made;
     mutable long m_px_start = 0, m_px_end = 0;
     mutable bool m_pixels_valid = false;

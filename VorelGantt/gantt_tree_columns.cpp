@@ -15,6 +15,7 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -71,20 +72,16 @@ CGanttTreeColumn::CGanttTreeColumn(iSensor_class* parent) : CFitClient(1, -1, 0,
 
 CGanttTreeColumn::~CGanttTreeColumn() {
     link(nullptr, 0);
-    if (m_font != nullptr)
-        ::DeleteObject(m_font);
 }
 
 HFONT CGanttTreeColumn::Font() {
-    if (m_font != nullptr && !(m_font_made == font)) {
-        ::DeleteObject(m_font);
-        m_font = nullptr;
-    }
-    if (m_font == nullptr) {
-        m_font = create_gantt_font(font);
+    if (m_font && !(m_font_made == font))
+        m_font.reset();
+    if (!m_font) {
+        m_font.reset(create_gantt_font(font));
         m_font_made = font;
     }
-    return m_font;
+    return m_font.get();
 }
 
 void CGanttTreeColumn::Bind(qItem* definition, long template_id, long idx) {

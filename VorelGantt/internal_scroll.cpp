@@ -1,5 +1,6 @@
 #include "VorelGantt/internal_scroll.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
@@ -212,16 +213,11 @@ constexpr COLORREF bar_line = RGB(182, 182, 182);
 constexpr COLORREF thumb_pressed = RGB(120, 120, 120);
 
 void box(HDC dc, const RECT& r, COLORREF pen_colour, COLORREF fill, bool hollow) {
-    HPEN pen = ::CreatePen(PS_SOLID, 1, pen_colour);
-    HBRUSH brush = hollow ? static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH)) : ::CreateSolidBrush(fill);
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
-    HGDIOBJ old_brush = ::SelectObject(dc, brush);
+    const win32::Pen edge{::CreatePen(PS_SOLID, 1, pen_colour)};
+    const win32::Brush inside{hollow ? nullptr : ::CreateSolidBrush(fill)};
+    const win32::Selection pen(dc, edge.get());
+    const win32::Selection brush(dc, hollow ? ::GetStockObject(NULL_BRUSH) : inside.get());
     ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
-    ::SelectObject(dc, old_pen);
-    ::SelectObject(dc, old_brush);
-    ::DeleteObject(pen);
-    if (!hollow)
-        ::DeleteObject(brush);
 }
 
 enum class Dir { left, right, up, down };
@@ -250,15 +246,11 @@ void arrow(HDC dc, const RECT& s, Dir d, bool lit) {
     }
     p[3] = p[0];
     box(dc, make_rect(s.left, s.top, s.right + 1, s.bottom + 1), bar_line, bar_line, !lit);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-    HBRUSH brush = ::CreateSolidBrush(lit ? bar_ground : bar_line);
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
-    HGDIOBJ old_brush = ::SelectObject(dc, brush);
+    const win32::Pen black{::CreatePen(PS_SOLID, 1, RGB(0, 0, 0))};
+    const win32::Brush inside{::CreateSolidBrush(lit ? bar_ground : bar_line)};
+    const win32::Selection pen(dc, black.get());
+    const win32::Selection brush(dc, inside.get());
     ::Polygon(dc, p, 4);
-    ::SelectObject(dc, old_pen);
-    ::SelectObject(dc, old_brush);
-    ::DeleteObject(pen);
-    ::DeleteObject(brush);
 }
 
 } // namespace
