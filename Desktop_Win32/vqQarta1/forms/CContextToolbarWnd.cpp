@@ -10,6 +10,7 @@
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/operations/UOKernel.h"
 #include "vqkernel/qItem.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -94,7 +95,8 @@ int caption_button_width(HDC dc, HFONT font, const std::string& caption) {
 
 // ---- Buttons
 
-CToolbarButton::CToolbarButton(CContextToolbarWnd* toolbar, const User_operation_info& operation, qItem* target)
+CToolbarButton::CToolbarButton(CContextToolbarWnd* toolbar, const User_operation_info& operation,
+                               qItem* target)
     : m_toolbar(toolbar), m_operation(operation), m_target(1, -1, 0, 0, 0) {
     m_target.SetServerItem(target);
     link(&m_target, 0, 0);
@@ -128,12 +130,9 @@ HICON CToolbarButton::GetPicture() const {
 int CToolbarButton::GetFittedWidth() const {
     if (GetPicture() != nullptr)
         return context_toolbar::button_size;
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HFONT font = ::CreateFontIndirect(GetLogFont());
-    const int width = context_toolbar::caption_button_width(dc, font, GetCaptionText());
-    ::DeleteObject(font);
-    ::DeleteDC(dc);
-    return width;
+    const win32::Memory_dc dc(nullptr);
+    const win32::Font font{::CreateFontIndirect(GetLogFont())};
+    return context_toolbar::caption_button_width(dc.get(), font.get(), GetCaptionText());
 }
 
 void CToolbarButton::DrawContent(CDC* dc, int left, int top, int right, int bottom, int a, int b) {
@@ -143,9 +142,7 @@ void CToolbarButton::DrawContent(CDC* dc, int left, int top, int right, int bott
         return;
     // The picture takes the caption's place inside the button's edge; the caption stays the tooltip.
     RECT face{left + 2, top + 2, right - 2, bottom - 2};
-    HBRUSH brush = ::CreateSolidBrush(m_faceColor);
-    ::FillRect(dc->m_hDC, &face, brush);
-    ::DeleteObject(brush);
+    win32::fill_solid(dc->m_hDC, face, m_faceColor);
     const int pressed = IsPressed() && IsHot() ? 1 : 0;
     ::DrawIconEx(dc->m_hDC, (left + right - 16) / 2 + pressed, (top + bottom - 16) / 2 + pressed, picture, 16,
                  16, 0, nullptr, DI_NORMAL);
@@ -177,9 +174,9 @@ constexpr int context_toolbar_compact_mode = 4;
 } // namespace
 
 iSensor_class& CContextToolbarWnd::sensor_class() {
-    static iSensor_class c("CContextToolbarWnd", &CFitDlgControl::sensor_class(),
-                           {{sensor_operations, &g_contextToolbarOperationsSensor, 0x8,
-                             &on_context_toolbar_operations}});
+    static iSensor_class c(
+        "CContextToolbarWnd", &CFitDlgControl::sensor_class(),
+        {{sensor_operations, &g_contextToolbarOperationsSensor, 0x8, &on_context_toolbar_operations}});
     return c;
 }
 
@@ -191,7 +188,8 @@ CContextToolbarWnd::~CContextToolbarWnd() {
 }
 
 BOOL CContextToolbarWnd::Create(const RECT& rect, CWnd* parent, UINT id) {
-    controls::register_control_class(window_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE + 1);
+    controls::register_control_class(window_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
+                                     COLOR_BTNFACE + 1);
     ChooseBackground();
     const int margin = (m_styleEx & style_raised) != 0 ? 4 : (m_styleEx & style_etched) != 0 ? 3 : 0;
     m_margins = SIZE{margin, margin};
@@ -249,18 +247,19 @@ void CContextToolbarWnd::PaintFrame(HDC dc) {
     ::OffsetRect(&frame, -frame.left, -frame.top);
     // Only the frame is painted: the client area is left out.
     const int saved = ::SaveDC(dc);
-    ::ExcludeClipRect(dc, m_margins.cx, m_margins.cy, frame.right - m_margins.cx, frame.bottom - m_margins.cy);
+    ::ExcludeClipRect(dc, m_margins.cx, m_margins.cy, frame.right - m_margins.cx,
+                      frame.bottom - m_margins.cy);
     if ((GetUIMode() & context_toolbar_compact_mode) != 0) {
         controls::fill(dc, frame, m_background);
-        HBRUSH outline = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
-        ::FrameRect(dc, &frame, outline);
-        ::DeleteObject(outline);
+        win32::frame_solid(dc, frame, ::GetSysColor(COLOR_BTNSHADOW));
     } else if ((m_styleEx & style_raised) != 0) {
         controls::fill(dc, frame, m_background);
         controls::fill(dc, RECT{0, 0, frame.right, 1}, RGB(0, 0, 0));
         controls::fill(dc, RECT{0, 0, 1, frame.bottom}, RGB(0, 0, 0));
-        controls::fill(dc, RECT{0, frame.bottom - 1, frame.right, frame.bottom}, ::GetSysColor(COLOR_BTNHIGHLIGHT));
-        controls::fill(dc, RECT{frame.right - 1, 0, frame.right, frame.bottom}, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        controls::fill(dc, RECT{0, frame.bottom - 1, frame.right, frame.bottom},
+                       ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        controls::fill(dc, RECT{frame.right - 1, 0, frame.right, frame.bottom},
+                       ::GetSysColor(COLOR_BTNHIGHLIGHT));
     } else {
         controls::fill(dc, frame, ::GetSysColor(COLOR_BTNFACE));
         ::DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
@@ -419,19 +418,11 @@ void CContextToolbarWnd::OnPaint() {
     HDC dc = ::BeginPaint(m_hWnd, &ps);
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    HBRUSH background = ::CreateSolidBrush(m_background);
-    ::FillRect(dc, &client, background);
-    ::DeleteObject(background);
+    win32::fill_solid(dc, client, m_background);
     // Each separator is an etched bar two pixels wide.
     for (const RECT& r : m_separators) {
-        HBRUSH shadow = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
-        HBRUSH light = ::CreateSolidBrush(::GetSysColor(COLOR_BTNHIGHLIGHT));
-        const RECT left{r.left, r.top, r.left + 1, r.bottom};
-        const RECT right{r.right - 1, r.top, r.right, r.bottom};
-        ::FillRect(dc, &left, shadow);
-        ::FillRect(dc, &right, light);
-        ::DeleteObject(shadow);
-        ::DeleteObject(light);
+        win32::fill_solid(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, ::GetSysColor(COLOR_BTNSHADOW));
+        win32::fill_solid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, ::GetSysColor(COLOR_BTNHIGHLIGHT));
     }
     ::EndPaint(m_hWnd, &ps);
 }

@@ -91,10 +91,7 @@ Cell_font_cache::Cell_font_cache() {
     m_column_fonts.push_back(make_default_font(m_default_settings));
 }
 
-Cell_font_cache::~Cell_font_cache() {
-    for (const Handle& h : m_handles)
-        DeleteObject(h.handle);
-}
+Cell_font_cache::~Cell_font_cache() = default;
 
 void Cell_font_cache::set_device(std::int32_t dpi_y, std::int32_t zoom) noexcept {
     m_dpi = dpi_y > 0 ? dpi_y : 96;
@@ -343,8 +340,7 @@ HFONT Cell_font_cache::font_handle(const Cell_font& record, std::int32_t escapem
     want.lfEscapement = want.lfOrientation = escapement;
     for (const Handle& h : m_handles)
         if (std::memcmp(&h.font, &want, sizeof want) == 0)
-            return h.handle;
-    HFONT f = CreateFontIndirect(&want);
-    m_handles.push_back({want, f});
-    return f;
+            return h.handle.get();
+    m_handles.push_back({want, win32::Font{CreateFontIndirect(&want)}});
+    return m_handles.back().handle.get();
 }

@@ -5,6 +5,7 @@
 // neither array grows beyond the fonts that are really different.
 #pragma once
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include "vqcore/variant.h"
@@ -160,7 +161,7 @@ private:
     std::vector<Cell_font> m_column_fonts;
     struct Handle {
         LOGFONTA font;
-        HFONT handle;
+        win32::Font handle;
     };
     std::vector<Handle> m_handles;
 };
