@@ -117,7 +117,8 @@ void CCalendarDo::fill_with_color_where_pattern_is_transparent(HDC dc, const REC
         return;
     const std::int32_t lo = m_axis.across ? rect.top : rect.left;
     const std::int32_t hi = m_axis.across ? rect.bottom : rect.right;
-    HBRUSH brush = ::CreateSolidBrush(colour);
+    const win32::Brush brush_object{::CreateSolidBrush(colour)};
+    HBRUSH brush = brush_object.get();
     std::int32_t from = lo;
     for (const auto& [a, b] : days_off_between(lo, hi)) {
         if (a > from) {
@@ -130,5 +131,4 @@ void CCalendarDo::fill_with_color_where_pattern_is_transparent(HDC dc, const REC
         const RECT r = band_rect(rect, from, hi);
         ::FillRect(dc, &r, brush);
     }
-    ::DeleteObject(brush);
 }
