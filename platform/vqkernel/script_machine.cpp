@@ -3,6 +3,7 @@
 #include "vqkernel/browse_symbols.h"
 
 #include "vqcore/lex_auto.h"
+#include "vqcore/vq_assert.h"
 #include "vqkernel/kernel_internal.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_debugger.h"
@@ -821,6 +822,8 @@ void Script_machine::push_frame(const Routine* r, int locals, const std::vector<
 }
 
 void Script_machine::pop_frame() {
+    VQ_ASSERT(top_ != nullptr && depth_ > 0 && !frames_.empty(), "a frame popped that was never pushed");
+    VQ_ASSERT(stack_top_ >= static_cast<std::size_t>(top_->local_count), "a frame's locals past the stack");
     kernel::settle_change_stamp();
     for (int i = 0; i < top_->local_count; ++i)
         top_->locals[i] = Value();
@@ -828,6 +831,26 @@ void Script_machine::pop_frame() {
     frames_.pop_back();
     top_ = frames_.empty() ? nullptr : &frames_.back();
     --depth_;
+}
+
+template <class Body> void Script_machine::run_in_pushed_frame(Body&& body) {
+    try {
+        body();
+    } catch (basic_exeption& e) {
+        e.set_position(top_->module, top_->line);
+        if (debugger)
+            debugger->on_error(*this, e);
+        pop_frame();
+        throw;
+    } catch (const std::bad_alloc&) {
+        out_of_memory();
+    } catch (const std::length_error&) {
+        out_of_memory();
+    } catch (...) {
+        pop_frame();
+        throw;
+    }
+    pop_frame();
 }
 
 namespace {
@@ -864,24 +887,10 @@ Value Script_machine::run_frame(const Script_code& code, const Value& self) {
                code.root ? code.root->line : 0);
     top_->element = element;
     Value last;
-    try {
+    run_in_pushed_frame([&] {
         if (code.root)
             exec(code.root, last);
-    } catch (basic_exeption& e) {
-        e.set_position(top_->module, top_->line);
-        if (debugger)
-            debugger->on_error(*this, e);
-        pop_frame();
-        throw;
-    } catch (const std::bad_alloc&) {
-        out_of_memory();
-    } catch (const std::length_error&) {
-        out_of_memory();
-    } catch (...) {
-        pop_frame();
-        throw;
-    }
-    pop_frame();
+    });
     return last;
 }
 
@@ -922,7 +931,7 @@ Value Script_machine::call_routine(const Routine& r, const Value& self, Args arg
         }
     } timed{&r};
     Value result;
-    try {
+    run_in_pushed_frame([&] {
         for (const Node* pre : r.pre)
             if (!to_bool(eval(pre)))
                 throw basic_exeption(err_contract, "precondition of " + r.owner + "::" + r.name + " failed",
@@ -934,21 +943,7 @@ Value Script_machine::call_routine(const Routine& r, const Value& self, Args arg
             if (!to_bool(eval(post)))
                 throw basic_exeption(err_contract, "postcondition of " + r.owner + "::" + r.name + " failed",
                                      "", post->module, post->line);
-    } catch (basic_exeption& e) {
-        e.set_position(top_->module, top_->line);
-        if (debugger)
-            debugger->on_error(*this, e);
-        pop_frame();
-        throw;
-    } catch (const std::bad_alloc&) {
-        out_of_memory();
-    } catch (const std::length_error&) {
-        out_of_memory();
-    } catch (...) {
-        pop_frame();
-        throw;
-    }
-    pop_frame();
+    });
     return result;
 }
 
@@ -1111,8 +1106,8 @@ void Script_machine::slow_interrupt_check(const Node* n) {
     // A member of a local or of self, the usual target, is set here; anything else, and any refusal,
     // goes through assign (which evaluates nothing a second time: the receiver is a leaf).
     const Node* receiver = target->kind == Nk::member ? target->kids[0] : nullptr;
-    Script_object* o = !receiver                         ? nullptr
-                       : receiver->kind == Nk::local     ? object_of(top_->locals[receiver->slot])
+    Script_object* o = !receiver                            ? nullptr
+                       : receiver->kind == Nk::local        ? object_of(top_->locals[receiver->slot])
                        : receiver->special == Special::self ? object_of(top_->self)
                                                             : nullptr;
     if (!o || !o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
@@ -1774,8 +1769,8 @@ Value Script_machine::eval_call(const Node* n) {
             }
         }
         // A property holding a collection, indexed: self.Rows(2).
-        if (o->get_member(*this, Member_name{callee->name, callee->text}, out) && argc == 1 && object_of(out) &&
-            object_of(out)->is_collection())
+        if (o->get_member(*this, Member_name{callee->name, callee->text}, out) && argc == 1 &&
+            object_of(out) && object_of(out)->is_collection())
             return index_value(out, args, n);
         error(callee, err_unknown_name, o->type_name() + " has no operation '" + callee->text + "'");
     }
@@ -1831,8 +1826,7 @@ namespace {
 }
 
 // The sum, difference or product of two fractions; a swapped step has its operands the other way round.
-template <int Code, bool Swapped>
-[[gnu::always_inline]] inline double fractional_step(double l, double r) {
+template <int Code, bool Swapped> [[gnu::always_inline]] inline double fractional_step(double l, double r) {
     return Code == Long_op::add ? l + r : Code == Long_op::mul ? l * r : Swapped ? r - l : l - r;
 }
 
@@ -1948,7 +1942,8 @@ template <int Code, int Source, bool Swapped>
         // A quotient and a fraction give a fraction, whichever kind the quotient is.
         if (a.divided && yf) {
             a.divided = false;
-            x = std::bit_cast<std::int64_t>(fractional_step<Code, Swapped>(a.quotient, std::bit_cast<double>(y)));
+            x = std::bit_cast<std::int64_t>(
+                fractional_step<Code, Swapped>(a.quotient, std::bit_cast<double>(y)));
             xf = true;
             return true;
         }
@@ -1957,7 +1952,8 @@ template <int Code, int Source, bool Swapped>
         return false;
     if constexpr (Code == Long_op::add || Code == Long_op::sub || Code == Long_op::mul) {
         if (xf | yf) {
-            x = std::bit_cast<std::int64_t>(fractional_step<Code, Swapped>(as_double(x, xf), as_double(y, yf)));
+            x = std::bit_cast<std::int64_t>(
+                fractional_step<Code, Swapped>(as_double(x, xf), as_double(y, yf)));
             xf = true;
             return true;
         }
@@ -2173,14 +2169,14 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
     const Long_op* op = n->long_program.data();
     const Long_op* const end = op + n->long_program.size();
     // One jump per step, to the step made for its operator, operand and side.
-#define VQ_STEP(C, S, W)                                                                                            \
-    case Long_op::step_of(Long_op::C, Long_op::S, W):                                                               \
-        if (!num_step<Long_op::C, Long_op::S, W>(*op, a))                                                           \
-            return false;                                                                                           \
+#define VQ_STEP(C, S, W)                                                                                     \
+    case Long_op::step_of(Long_op::C, Long_op::S, W):                                                        \
+        if (!num_step<Long_op::C, Long_op::S, W>(*op, a))                                                    \
+            return false;                                                                                    \
         break;
-#define VQ_SOURCES(C, W)                                                                                            \
-    VQ_STEP(C, saved, W)                                                                                            \
-    VQ_STEP(C, local, W)                                                                                            \
+#define VQ_SOURCES(C, W)                                                                                     \
+    VQ_STEP(C, saved, W)                                                                                     \
+    VQ_STEP(C, local, W)                                                                                     \
     VQ_STEP(C, literal, W) VQ_STEP(C, number, W) VQ_STEP(C, global, W) VQ_STEP(C, member, W)
     for (; op != end; ++op) {
         switch (op->step) {

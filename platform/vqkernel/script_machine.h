@@ -281,6 +281,9 @@ private:
     void push_frame(const Routine* r, int locals, const std::vector<std::string>* names, const Value& self,
                     int module, int line);
     void pop_frame();
+    // Runs the body in the frame just pushed and pops it however the body ends: a script error takes
+    // the frame's place and goes to the debugger first; memory running out frees the frame first.
+    template <class Body> void run_in_pushed_frame(Body&& body);
 
     std::shared_ptr<Script_namespace> ns_;
     std::uint64_t initialised_generation_ = 0;
