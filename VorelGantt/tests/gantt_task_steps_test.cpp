@@ -140,6 +140,11 @@ TEST_F(Task_steps, TheMarksStandAtTheStepsDatesAndTheirHitCodesNameThem) {
         const RECT before{bar.left + 2, bar.top + 2, m0.left - 1, bar.bottom - 2},
             between{m0.right + 1, bar.top + 2, m1.left - 1, bar.bottom - 2},
             after{m1.right + 1, bar.top + 2, bar.right - 2, bar.bottom - 2};
+        // The bar's own ends: its colour inside its frame from the start, none past its end.
+        const RECT first{bar.left + 1, bar.top + 2, bar.left + 4, bar.bottom - 2},
+            past{bar.right + 1, bar.top + 2, bar.right + 6, bar.bottom - 2};
+        EXPECT_GT(gantt_test::share_in(*shown, first, fill), 0.9) << "the bar starts at its start";
+        EXPECT_EQ(gantt_test::share_in(*shown, past, fill), 0.0) << "the bar ends at its end";
         for (const RECT& r : {before, between, after}) {
             EXPECT_GT(gantt_test::share_in(*shown, r, fill), 0.5)
                 << "the bar from " << r.left << " to " << r.right;
