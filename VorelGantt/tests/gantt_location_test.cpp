@@ -8,6 +8,7 @@
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 
+#include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/date_time_span.h"
 #include "vqcore/vq_number.h"
@@ -23,6 +24,11 @@
 #include <vector>
 
 namespace {
+
+using gantt_test::ink_in;
+using gantt_test::near_colour;
+using gantt_test::route_drawn;
+using gantt_test::share_in;
 
 constexpr const char* by_location = "GanttChartByLocation";
 
@@ -264,10 +270,11 @@ TEST_F(Gantt_by_location, LinksAreRoutedThroughTheLocationAdapter) {
     EXPECT_NE(dynamic_cast<CLocationGanttLinkAdapter*>(&made_link->adapter()), nullptr);
 }
 
-// The column painted whole against the kept picture: the header's location marks with their names and
-// chainages, the bars over their stretches (B the same way though it runs down the chainage), the
-// milestone's diamond and a link. Fonts may render a little differently from one system to another.
-TEST_F(Gantt_by_location, TheColumnPaintsAsKept) {
+// The painted column, looked at where the layout puts things: the header's tick at each location's
+// chainage with its label beside it, each bar in its colour over the stretch of its locations (B the same
+// way though it runs down the chainage) and clear of the stretch beyond, the milestone's diamond on its
+// chainage, and the link along its route.
+TEST_F(Gantt_by_location, ThePictureShowsTheChainages) {
     qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
     ab->SetProperty(thread, "Predecessor", variant(a));
     ab->SetProperty(thread, "Successor", variant(b));
@@ -277,7 +284,58 @@ TEST_F(Gantt_by_location, TheColumnPaintsAsKept) {
     FillRect(shot.dc, &whole, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     paint();
     paint(); // the links are laid with the bars they join
-    expect_as_kept("gantt_by_location");
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const auto shown = picture("gantt_by_location");
+    ASSERT_NE(shown, nullptr);
+    const vorel_gantt::Time_axis& axis = m->axis();
+    const Gantt_settings& s = m->settings();
+
+    const Graphics_rows& rows = m->laid_rows();
+    ASSERT_GT(rows.header_end - rows.header_start, 14);
+    for (const double chainage : {0.0, 500.0, 1000.0, 2000.0}) {
+        const std::int32_t x = axis.at_location(chainage);
+        const RECT tick{x, rows.header_end - 3, x + 1, rows.header_end - 1};
+        EXPECT_GT(ink_in(*shown, tick), 0) << "the tick at " << chainage;
+        if (chainage < 2000.0) { // the last one has no room for its label
+            const RECT label{x + 3, rows.header_start + 2, x + 40, rows.header_start + 15};
+            EXPECT_GT(ink_in(*shown, label), 5) << "the label beside " << chainage;
+        }
+    }
+
+    struct Case {
+        const char* what;
+        qItem* item;
+        double from, to;
+    } bars[] = {
+        {"A over 0 to 500", a, 0, 500},
+        {"B over 500 to 1000, though it runs down the chainage", b, 500, 1000},
+    };
+    for (const Case& k : bars) {
+        CGanttTaskDo* t = task(k.item);
+        ASSERT_NE(t, nullptr) << k.what;
+        const RECT r = t->GetRect();
+        const std::int32_t from = axis.at_location(k.from), to = axis.at_location(k.to);
+        const RECT inside{from + 2, r.top + 2, to - 2, r.bottom - 2};
+        EXPECT_GT(share_in(*shown, inside, s.bar_colour), 0.6) << k.what;
+        const RECT before{from - 12, r.top + 2, from - 2, r.bottom - 2};
+        const RECT after{to + 2, r.top + 2, to + 12, r.bottom - 2};
+        EXPECT_EQ(share_in(*shown, before, s.bar_colour), 0.0) << k.what << ": nothing before its start";
+        EXPECT_EQ(share_in(*shown, after, s.bar_colour), 0.0) << k.what << ": nothing after its end";
+    }
+
+    CGanttTaskDo* milestone = task(c);
+    ASSERT_NE(milestone, nullptr);
+    const RECT r = milestone->GetRect();
+    const std::int32_t x = axis.at_location(2000.0), y = (r.top + r.bottom) / 2;
+    EXPECT_TRUE(near_colour(shown->at(x, y), s.milestone_colour)) << "the diamond on 2000";
+    const int half = (r.bottom - r.top) / 2;
+    EXPECT_FALSE(near_colour(shown->at(x - half + 1, r.top + 1), s.milestone_colour))
+        << "a diamond, not a box";
+
+    CGanttLinkDo* link = m->find_link(ab->get_handle());
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(route_drawn(*shown, link->get_route(), s.link_colour)) << "the link from A to B";
 }
 
 } // namespace

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -1008,10 +1010,11 @@ TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
     EXPECT_TRUE(chart.ApplyRowWindow(0, 8, true));
 }
 
-// The page painted whole, open and with its first group closed, against the kept pictures: header,
-// group bands, buttons, tree lines, cells, the time scale, bars, scroll bars and splitter. Fonts may
-// render a little differently from one system to another; the rest may not.
-TEST_F(Gantt_tree_fixture, ThePagePaintsItsTreeBarsScrollBarsAndSplitterAsKept) {
+// The page painted whole, open and with its first group closed, looked at where its layout puts
+// things: each shown row's name in its cell of the tree, the first group's button, each shown
+// activity's bar in the chart over its own rect, the splitter's dark line between band and chart, and
+// below the last shown row neither text nor bar (closing the group leaves nothing of its rows behind).
+TEST_F(Gantt_tree_fixture, ThePageShowsItsRowsBarsAndSplitterWhereItLaysThemOut) {
     Between_rows_shape::register_creator(); // the row grid under the bars, as the program has it
     vorel_gantt::register_draw_manager();
     vorel_gantt::register_task();
@@ -1029,17 +1032,67 @@ TEST_F(Gantt_tree_fixture, ThePagePaintsItsTreeBarsScrollBarsAndSplitterAsKept) 
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
     HGDIOBJ old = SelectObject(dc, bitmap);
-    const auto compare = [&](const std::string& name) {
+    std::size_t shown = 0;
+    const auto look = [&](const std::string& name) {
+        SCOPED_TRACE(name);
         const RECT all{0, 0, width, height};
         HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
         FillRect(dc, &all, white);
         DeleteObject(white);
         chart.Paint(dc, all);
-        gantt_test::expect_painted_as_kept(dc, width, height, name);
+        const auto picture = gantt_test::saved_picture(dc, name);
+        ASSERT_NE(picture, nullptr);
+        CGanttDrawManager* m = chart.Manager();
+        ASSERT_NE(m, nullptr);
+        const COLORREF fill = m->settings().bar_colour;
+        const RECT& band = chart.TreeBand();
+        const RECT& area = chart.ChartArea();
+        std::size_t bars = 0;
+        shown = 0;
+        LONG last_bottom = band.top;
+        for (const CGanttTreeRow* r : chart.Tree().Rows()) {
+            if (!r->IsRowVisible())
+                continue;
+            ++shown;
+            const RECT row = r->GetRowRect();
+            last_bottom = std::max(last_bottom, row.bottom);
+            if (row.bottom > area.bottom - 20)
+                continue; // under the scroll bar
+            const std::string text = r->Item()->GetDisplayText().str();
+            EXPECT_GT(gantt_test::ink_in(*picture, r->GetCellRect(0)), 5) << text << "'s name";
+            const CGanttTaskDo* bar = m->find_task(r->Item()->get_handle());
+            if (!bar || !chart.RowShowsBar(*r))
+                continue;
+            const RECT b = bar->GetRect();
+            if (b.right - b.left < 6 || b.left < area.left)
+                continue;
+            ++bars;
+            EXPECT_GE(b.top, row.top) << text << ": the bar in its row";
+            EXPECT_LE(b.bottom, row.bottom) << text << ": the bar in its row";
+            const RECT inside{b.left + 2, b.top + 2, b.right - 2, b.bottom - 2};
+            EXPECT_GT(gantt_test::share_in(*picture, inside, fill), 0.6) << text << "'s bar";
+        }
+        EXPECT_GT(bars, 0u);
+        const CGanttTreeRow* first = chart.Tree().Rows()[0];
+        EXPECT_GT(gantt_test::ink_in(*picture, first->GetButtonRect()), 2) << "the first group's button";
+        const LONG x = band.right - 1;
+        EXPECT_GT(gantt_test::share_along(*picture, POINT{x, band.top + 30}, POINT{x, band.top + 120},
+                                          RGB(112, 112, 112)),
+                  0.95)
+            << "the splitter";
+        if (last_bottom + 2 < area.bottom - 20) {
+            const RECT below_tree{band.left + 1, last_bottom + 2, band.right - 2, area.bottom - 20};
+            const RECT below_chart{area.left, last_bottom + 2, area.right - 20, area.bottom - 20};
+            EXPECT_EQ(gantt_test::ink_in(*picture, below_tree), 0) << "no text below the last row";
+            EXPECT_EQ(gantt_test::share_in(*picture, below_chart, fill), 0.0) << "no bar below the last row";
+        }
     };
-    compare("gantt_page_open");
+    look("gantt_page_open");
+    EXPECT_EQ(shown, chart.Tree().Rows().size()) << "open, every row shows";
+    const std::size_t open = shown;
     chart.Tree().HideChildren(chart.Tree().Rows()[0]);
-    compare("gantt_page_collapsed");
+    look("gantt_page_collapsed");
+    EXPECT_LT(shown, open) << "the first group's rows hidden";
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
@@ -1169,7 +1222,21 @@ TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrow
     DeleteObject(white);
     paint();
     EXPECT_EQ(host->line_count, 2) << "painted again, nothing changes";
-    ASSERT_NO_FATAL_FAILURE(gantt_test::expect_painted_as_kept(dc, width, height, "gantt_lanes"));
+    {
+        // Each bar painted in its own lane: A2 below A1 where they overlap, A3 on A1's line after it.
+        const auto picture = gantt_test::saved_picture(dc, "gantt_lanes");
+        ASSERT_NE(picture, nullptr);
+        const COLORREF fill = chart.Manager()->settings().bar_colour;
+        for (qItem* a : {a1, a2, a3}) {
+            const RECT r = bar(a);
+            const RECT inside{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+            EXPECT_GT(gantt_test::share_in(*picture, inside, fill), 0.6) << a->GetDisplayText().str();
+        }
+        const RECT r1 = bar(a1), r2 = bar(a2);
+        const RECT under_a1{std::max(r1.left, r2.left) + 2, r1.bottom + 1, std::min(r1.right, r2.right) - 2,
+                            r2.top - 1};
+        EXPECT_EQ(gantt_test::share_in(*picture, under_a1, fill), 0.0) << "the lanes apart";
+    }
 
     // A3 dragged five days back, over A1 and A2: selected first, then dragged by its body.
     const RECT r3 = bar(a3);

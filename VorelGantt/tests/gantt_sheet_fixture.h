@@ -1,6 +1,6 @@
 // A sheet with a Gantt column, painted offscreen, for the plug-in's tests: the kernel with the plug-in's
 // drawings and the program's Gantt tools installed, a presenter that notes what the sheet asks of it, the
-// repository's sensor templates, and the painted column against the picture kept beside the tests.
+// repository's sensor templates, and the painted column saved and read back for the tests to look at.
 #pragma once
 
 #include "VorelGantt/CGanttDrawManager.h"
@@ -16,10 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,20 +28,67 @@
 
 namespace gantt_test {
 
-// A width x height picture painted into dc against the one kept as VQ_TEST_DATA_DIR/name.png, within what
-// fonts change from one system to another; with VQ_UPDATE_REFERENCES set, the painted one becomes the kept one.
-inline void expect_painted_as_kept(HDC dc, int width, int height, const std::string& name) {
+// What dc shows, saved as name.png in the tests' folder and read back (null when it cannot be).
+inline std::unique_ptr<ctltest::Picture> saved_picture(HDC dc, const std::string& name) {
     const std::string produced = ::testing::TempDir() + name + ".png";
-    ASSERT_TRUE(win32::detail::save_dc_png(dc, produced.c_str())) << name;
-    const std::string reference = (std::filesystem::path(VQ_TEST_DATA_DIR) / (name + ".png")).string();
-    if (std::getenv("VQ_UPDATE_REFERENCES")) {
-        std::filesystem::create_directories(VQ_TEST_DATA_DIR);
-        std::filesystem::copy_file(produced, reference, std::filesystem::copy_options::overwrite_existing);
-        return;
+    if (!win32::detail::save_dc_png(dc, produced.c_str()))
+        return nullptr;
+    auto picture = std::make_unique<ctltest::Picture>(produced);
+    return picture->ok() ? std::move(picture) : nullptr;
+}
+
+inline bool near_colour(COLORREF p, COLORREF c, int tolerance = 12) {
+    return std::abs(static_cast<int>(GetRValue(p)) - static_cast<int>(GetRValue(c))) <= tolerance &&
+           std::abs(static_cast<int>(GetGValue(p)) - static_cast<int>(GetGValue(c))) <= tolerance &&
+           std::abs(static_cast<int>(GetBValue(p)) - static_cast<int>(GetBValue(c))) <= tolerance;
+}
+
+// Share of the pixels of r in colour c (0 for an empty r).
+inline double share_in(const ctltest::Picture& picture, const RECT& r, COLORREF c) {
+    long in = 0, all = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            ++all;
+            in += near_colour(picture.at(x, y), c) ? 1 : 0;
+        }
+    return all ? static_cast<double>(in) / static_cast<double>(all) : 0.0;
+}
+
+// Pixels of r dark enough to be text or a line drawn in black or grey: nothing as light as the ground,
+// the header's band or the grid lines.
+inline int ink_in(const ctltest::Picture& picture, const RECT& r) {
+    int ink = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF p = picture.at(x, y);
+            ink += GetRValue(p) < 180 || GetGValue(p) < 180 || GetBValue(p) < 180 ? 1 : 0;
+        }
+    return ink;
+}
+
+// Share of the pixels along the line from a to b (both ends in) drawn in colour c, within a pixel across.
+inline double share_along(const ctltest::Picture& picture, POINT a, POINT b, COLORREF c) {
+    const int n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    int drawn = 0;
+    for (int i = 0; i <= n; ++i) {
+        const int x = n ? a.x + (b.x - a.x) * i / n : a.x, y = n ? a.y + (b.y - a.y) * i / n : a.y;
+        bool found = false;
+        for (int dy = -1; dy <= 1 && !found; ++dy)
+            for (int dx = -1; dx <= 1 && !found; ++dx)
+                found = near_colour(picture.at(x + dx, y + dy), c, 30);
+        drawn += found ? 1 : 0;
     }
-    const ctltest::Picture kept(reference);
-    ASSERT_TRUE(kept.ok()) << "no reference " << reference;
-    EXPECT_LT(kept.share_unlike(dc, width, height), 0.02) << name << ": see " << produced;
+    return static_cast<double>(drawn) / (n + 1);
+}
+
+// Whether each leg of a route is drawn whole in colour c.
+inline bool route_drawn(const ctltest::Picture& picture, const std::vector<POINT>& route, COLORREF c) {
+    if (route.size() < 2)
+        return false;
+    for (std::size_t i = 1; i < route.size(); ++i)
+        if (share_along(picture, route[i - 1], route[i], c) < 0.95)
+            return false;
+    return true;
 }
 
 class Gantt_sheet_presenter : public Sheet_table_presenter {
@@ -147,8 +195,10 @@ protected:
         return link_type;
     }
 
-    // The painted column against the picture kept as VQ_TEST_DATA_DIR/name.png (see expect_painted_as_kept).
-    void expect_as_kept(const std::string& name) { expect_painted_as_kept(shot.dc, shot.width, shot.height, name); }
+    // The painted column saved as name.png and read back.
+    std::unique_ptr<ctltest::Picture> picture(const std::string& name) {
+        return saved_picture(shot.dc, name);
+    }
 
     sheet_test::Memory_sheet sheet;
     Gantt_sheet_presenter presenter;

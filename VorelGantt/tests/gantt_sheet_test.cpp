@@ -932,8 +932,17 @@ TEST_F(Sheet_gantt, ALinkIsDrawnFromABarsLinkHandleToAnotherBar) {
         table.on_mouse_move(k.release, true);
         EXPECT_TRUE(m->has_rubber_link()) << k.what << ": the rubber line follows the mouse";
         if (&k == cases) {
+            // Mid-drag the column shows the rubber line, dotted, from A's finish to the mouse.
             paint();
-            ASSERT_NO_FATAL_FAILURE(expect_as_kept("gantt_link_mid_drag"));
+            const std::vector<POINT> line = m->rubber_line();
+            ASSERT_EQ(line.size(), 2u);
+            EXPECT_EQ(line[1].x, k.release.x);
+            EXPECT_EQ(line[1].y, k.release.y);
+            const auto shown = picture("gantt_link_mid_drag");
+            ASSERT_NE(shown, nullptr);
+            const double drawn = gantt_test::share_along(*shown, line[0], line[1], m->settings().link_colour);
+            EXPECT_GT(drawn, 0.3) << "the rubber line";
+            EXPECT_LT(drawn, 0.95) << "dotted";
         }
         table.on_left_button_up(k.release);
         EXPECT_FALSE(m->has_rubber_link()) << k.what;
@@ -1014,8 +1023,28 @@ TEST_F(Sheet_gantt, TheMenusInsertToolDrawsANewActivityOverTheDaysDragged) {
         table.on_mouse_move(at(k.to * day, 2), true);
         EXPECT_TRUE(m->has_new_bar()) << k.what << ": the new bar follows the mouse";
         if (&k == cases) {
+            // Mid-drag the column shows the new bar as a dotted frame over the days dragged, in the
+            // row pressed, with nothing inside.
             paint();
-            ASSERT_NO_FATAL_FAILURE(expect_as_kept("gantt_insert_mid_drag"));
+            const auto shown = picture("gantt_insert_mid_drag");
+            ASSERT_NE(shown, nullptr);
+            const POINT from = at(k.from * day, 2), to = at(k.to * day, 2);
+            const Graphics_row* row = nullptr;
+            for (const Graphics_row& r : m->laid_rows().rows)
+                if (from.y >= r.start && from.y < r.end)
+                    row = &r;
+            ASSERT_NE(row, nullptr);
+            const LONG inset = std::max(1, (row->end - row->start) / 4);
+            const LONG top = row->start + inset, bottom = row->end - inset - 1;
+            const COLORREF frame = m->settings().frame_colour;
+            for (const LONG y : {top, bottom})
+                EXPECT_GT(gantt_test::share_along(*shown, POINT{from.x, y}, POINT{to.x, y}, frame), 0.3)
+                    << "the frame's edge at " << y;
+            for (const LONG x : {from.x, to.x})
+                EXPECT_GT(gantt_test::share_along(*shown, POINT{x, top}, POINT{x, bottom}, frame), 0.3)
+                    << "the frame's end at " << x;
+            const RECT inside{from.x + 2, top + 2, to.x - 2, bottom - 1};
+            EXPECT_EQ(gantt_test::share_in(*shown, inside, frame), 0.0) << "an empty frame";
         }
         table.on_left_button_up(at(k.to * day, 2));
         EXPECT_FALSE(m->has_new_bar()) << k.what;

@@ -128,8 +128,30 @@ TEST_F(Task_steps, TheMarksStandAtTheStepsDatesAndTheirHitCodesNameThem) {
     EXPECT_EQ(t->HitTestTaskSteps(bar.left + 2, (bar.top + bar.bottom) / 2, 0, nullptr, nullptr), 0)
         << "beside the marks, the bar";
 
-    // The column as drawn, kept as a picture.
-    ASSERT_NO_FATAL_FAILURE(expect_as_kept("gantt_task_steps"));
+    {
+        // The saved picture: the marks' colour on the marks only, the bar's own colour between and
+        // around them.
+        const auto shown = picture("gantt_task_steps");
+        ASSERT_NE(shown, nullptr);
+        const RECT m0 = t->task_steps()->mark_rect(0, h), m1 = t->task_steps()->mark_rect(1, h);
+        const COLORREF fill = manager()->settings().bar_colour, marks = RGB(255, 176, 0);
+        for (const RECT& m : {m0, m1})
+            EXPECT_GT(gantt_test::share_in(*shown, m, marks), 0.2) << "a mark at " << m.left;
+        const RECT before{bar.left + 2, bar.top + 2, m0.left - 1, bar.bottom - 2},
+            between{m0.right + 1, bar.top + 2, m1.left - 1, bar.bottom - 2},
+            after{m1.right + 1, bar.top + 2, bar.right - 2, bar.bottom - 2};
+        // The bar's own ends: its colour inside its frame from the start, none past its end.
+        const RECT first{bar.left + 1, bar.top + 2, bar.left + 4, bar.bottom - 2},
+            past{bar.right + 1, bar.top + 2, bar.right + 6, bar.bottom - 2};
+        EXPECT_GT(gantt_test::share_in(*shown, first, fill), 0.9) << "the bar starts at its start";
+        EXPECT_EQ(gantt_test::share_in(*shown, past, fill), 0.0) << "the bar ends at its end";
+        for (const RECT& r : {before, between, after}) {
+            EXPECT_GT(gantt_test::share_in(*shown, r, fill), 0.5)
+                << "the bar from " << r.left << " to " << r.right;
+            EXPECT_EQ(gantt_test::share_in(*shown, r, marks), 0.0)
+                << "no mark from " << r.left << " to " << r.right;
+        }
+    }
 
     struct Case {
         long hit;
