@@ -795,6 +795,7 @@ HCURSOR CGanttTree::CursorAt(POINT p) const {
     const auto own_cursor = [](UINT number) {
         const LPCTSTR id = MAKEINTRESOURCE(number);
         return ::LoadCursor(
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource type is named by its number
             AfxFindResourceHandle(id, reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(mfc::rc::cursor))),
             id);
     };
