@@ -70,7 +70,8 @@ TEST_P(NewProjectTree, ShowsTheNewProjectsItemAndFollowsTheUsersChoiceAtTheNextS
     ASSERT_TRUE(wait_ready());
     input().key("a");
     ASSERT_TRUE(wait_ready());
-    EXPECT_TRUE(wait_until([&] { return !tree_box(*main).has_value(); })) << "the toggle did not hide the tree";
+    EXPECT_TRUE(wait_until([&] { return !tree_box(*main).has_value(); }))
+        << "the toggle did not hide the tree";
     ASSERT_TRUE(close_program().has_value()) << "the program did not end";
 
     start_program();
