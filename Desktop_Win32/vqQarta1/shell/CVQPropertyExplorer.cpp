@@ -906,6 +906,12 @@ void CVQPropertyExplorer::FillTree() {
     for (const std::string& text : BuildTreeTexts())
         m_tree.AddString(text.c_str());
     if (m_treeControl.GetSafeHwnd() != nullptr) {
+        // A project that gets its item after its window was made (a new one) takes the user's saved
+        // choice now: the hidden tree it started with was no choice.
+        if (!m_bTreeStateChosen && project != nullptr) {
+            m_bShowItemTree = project_doc->IsViewTreeAvailble();
+            m_bTreeStateChosen = true;
+        }
         AttachItemTree();
         ShowItemTree(m_bShowItemTree);
     }

@@ -52,7 +52,7 @@ protected:
         Qarta_server::set_current_calling_thread(nullptr);
         Qarta_server::instance().free_qthread(m_thread);
     }
-    void load_model(bool with_pages) {
+    void load_model(bool with_pages, bool with_project = true) {
         std::vector<kernel::repository::Source> sources;
         for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
             if (with_pages || std::string(file) != "50_forms.qvrs")
@@ -63,6 +63,10 @@ protected:
         std::vector<std::string> errors;
         ASSERT_TRUE(kernel::repository::compile(sources, 1, errors))
             << (errors.empty() ? "" : errors.front());
+        if (with_project)
+            make_project();
+    }
+    void make_project() {
         qItem* project = qEngine_resources::instance().create_item(
             m_thread, qEngine_resources::instance().get_qtype("tl_Project"));
         project->SetProperty(m_thread, "Name", variant("Cantiere Nord"));
@@ -196,6 +200,48 @@ TEST_F(Project_frame, TheItemTreeStandsBesideThePagesOnlyWhereTheSettingAllowsIt
         EXPECT_EQ(pages_left(), inside_left + explorer->GetTreeWidth() + CVQPropertyExplorer::tree_gap);
         frame->DestroyWindow();
         drain();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+// A new project's window is made before the project's item: its tree starts hidden, and once the item
+// is there the window shows the tree as the user last left it (shown unless hidden), and keeps that
+// choice for the next start.
+TEST_F(Project_frame, ANewProjectsItemTreeFollowsTheSavedChoiceOnceItsItemExists) {
+    std::string dir = (std::filesystem::temp_directory_path() / "new_tree_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    Scoped_env config("XDG_CONFIG_HOME", dir);
+    m_app->SetRegistryKey("Mirelon");
+    ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1));
+    load_model(true, false);
+    for (const int saved : {1, 0}) {
+        SCOPED_TRACE(saved);
+        ASSERT_TRUE(m_app->WriteProfileInt(CVQPropertyExplorer::tree_shown_section,
+                                           CVQPropertyExplorer::tree_shown_setting, saved));
+        // As a new project opens: its window first, then its item, then the window's first update.
+        auto* frame = dynamic_cast<CRureVevChildFrame*>(m_template->CreateNewFrame(m_doc, nullptr));
+        ASSERT_NE(frame, nullptr);
+        m_frames.push_back(frame->GetSafeHwnd());
+        CVQPropertyExplorer* explorer = frame->GetExplorer();
+        ASSERT_NE(explorer, nullptr);
+        EXPECT_FALSE(explorer->IsItemTreeShown()) << "no tree before the project's item";
+        make_project();
+        m_template->InitialUpdateFrame(frame, m_doc, TRUE);
+        EXPECT_EQ(explorer->IsItemTreeShown(), saved != 0);
+        EXPECT_EQ(explorer->GetItemTreeControl().IsWindowVisible() != FALSE, saved != 0);
+        if (saved != 0) {
+            Doc_item* top = explorer->GetItemTreeGrid().GetFactory()->GetRowDocItem(0);
+            ASSERT_NE(top, nullptr);
+            EXPECT_EQ(top->GetQItem(), m_project) << "the tree shows the new project";
+        }
+        frame->DestroyWindow();
+        drain();
+        EXPECT_EQ(m_app->GetProfileInt(CVQPropertyExplorer::tree_shown_section,
+                                       CVQPropertyExplorer::tree_shown_setting, 7),
+                  static_cast<UINT>(saved));
+        // The next round's window is again one of a project without its item.
+        ASSERT_TRUE(m_project->get_type()->GetQAllItemCollection()->DeleteElement(m_thread, m_project));
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
