@@ -118,6 +118,9 @@ TEST_P(ScheduleJourney, ThreeActivitiesLinkedByPickingMoveWhenTheProgrammeIsCalc
     shot("linked-not-scheduled");
     EXPECT_EQ(cell(before, 1, c_predecessors), "Alpha");
     EXPECT_FALSE(shows_february(cell(before, 1, c_start), 9)) << "Bravo moved before any calculation";
+    // The bars are in the sheet's last column, which the explorer's tree may push out of view.
+    input().key("End");
+    ASSERT_TRUE(wait_ready());
     const Box whole{main->client.x, main->client.y, main->client.w, main->client.h};
     const std::size_t red_before = count_pixels(screen_pixels(dpy(), whole), critical_pixel);
 
