@@ -86,8 +86,9 @@ TEST_P(NewProjectTree, ShowsTheNewProjectsItemAndFollowsTheUsersChoiceAtTheNextS
     ASSERT_TRUE(wait_ready());
     EXPECT_TRUE(wait_until([&] { return (tree = tree_box(*main)).has_value(); }))
         << "the toggle did not show the tree again";
-    if (tree)
+    if (tree) {
         EXPECT_TRUE(wait_until([&] { return text_lines_in(*tree).size() >= 2; }));
+    }
     shot("tree-again");
 }
 
