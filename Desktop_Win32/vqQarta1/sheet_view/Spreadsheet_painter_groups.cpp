@@ -793,8 +793,9 @@ std::int32_t measure_column_fit(Sheet_paint_source& source, Cell_font_cache& fon
     if (rect_empty(client) || column < 0 || column >= source.column_count())
         return 0;
     const win32::Memory_dc memory(nullptr);
-    const win32::Memory_bitmap picture(memory.get(), client.right, client.bottom);
-    HDC dc = picture.dc();
+    const win32::Bitmap bitmap{CreateCompatibleBitmap(memory.get(), client.right, client.bottom)};
+    const win32::Selection selected(memory.get(), bitmap.get());
+    HDC dc = memory.get();
     Sheet_column_fit fit;
     fit.column = column;
     std::int32_t result = 0;

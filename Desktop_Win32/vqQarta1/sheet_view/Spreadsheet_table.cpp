@@ -412,9 +412,10 @@ bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
     const Sheet_rect client{m_client.left, m_client.top, m_client.right, m_client.bottom};
     const Sheet_rect spot{point.x - slack, point.y - slack, point.x + slack + 1, point.y + slack + 1};
     const win32::Memory_dc memory(nullptr);
-    const win32::Memory_bitmap aside(memory.get(), std::max<LONG>(m_client.right, 1),
-                                     std::max<LONG>(m_client.bottom, 1));
-    HDC dc = aside.dc();
+    const win32::Bitmap bitmap{CreateCompatibleBitmap(memory.get(), std::max<LONG>(m_client.right, 1),
+                                                      std::max<LONG>(m_client.bottom, 1))};
+    const win32::Selection selected(memory.get(), bitmap.get());
+    HDC dc = memory.get();
     std::vector<Sheet_paint_record> drawn;
     {
         Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client, spot, 0, himetric_ratio,
