@@ -33,7 +33,8 @@ public:
 };
 
 namespace scroll_mode {
-enum : long { relative = 0, absolute = 1 };
+// Animated: the holder glides by the amount (its own units) instead of jumping.
+enum : long { relative = 0, absolute = 1, animated = 2 };
 }
 
 class Scrollbar {

@@ -49,6 +49,9 @@ void Mover2d::step(float dt) {
     integrate(dt * 0.001f);
     if (mover_length(m_velocity) < m_params.rest_threshold &&
         mover_length(m_force) < m_params.rest_threshold) {
+        // Spring and damping can cancel short of the target: a body with a target rests on it.
+        if (m_has_target)
+            m_position = m_target;
         m_velocity = {};
         m_force = {};
         pause();

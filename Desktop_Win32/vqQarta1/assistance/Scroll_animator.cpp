@@ -161,11 +161,16 @@ void Scroll_animator::record_pointer(POINT p, std::uint32_t time) {
     }
 }
 
-void Scroll_animator::scroll_by(long amount) {
+long Scroll_animator::scroll_by(long kind, long orientation, long amount, long flag) {
+    (void)orientation;
+    (void)flag;
+    if (kind != 0)
+        return 0;
     if (!scroll_running())
         start_scroll();
     const float y = -static_cast<float>(amount) * static_cast<float>(m_unitsPerStep) * 0.01f;
     m_scroll->with_mover([y](physics::Mover2d& m) { m.set_target(0.0f, y); });
+    return 0;
 }
 
 bool Scroll_animator::handle_message(UINT message, WPARAM wparam, LPARAM lparam, std::uint32_t time,
@@ -262,8 +267,10 @@ void Scroll_animator::animation_step(Animation_job& job) {
     case kind_scroll: {
         auto& scroll = static_cast<User_assistance_actor_job&>(job);
         scroll.current = scroll.position();
-        const long long units =
-            static_cast<long long>((scroll.current.y - scroll.previous.y) * 100.0f) + m_carry;
+        // The change between the two points each rounded, not the change cut short: those telescope,
+        // so the steps add up to all the mover travelled and a glide ends on its target.
+        const long long units = std::llround(static_cast<double>(scroll.current.y) * 100.0) -
+                                std::llround(static_cast<double>(scroll.previous.y) * 100.0) + m_carry;
         scroll.previous = scroll.current;
         const long long steps = units / m_unitsPerStep;
         m_carry = units - steps * m_unitsPerStep;

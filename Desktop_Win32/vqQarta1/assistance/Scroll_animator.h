@@ -55,8 +55,10 @@ public:
     const std::shared_ptr<Data_set_worker_actor_job>& loading_job() const noexcept { return m_loading; }
     // Sees every message of the frame first; true when it consumed it.
     bool handle_message(UINT message, WPARAM wparam, LPARAM lparam, std::uint32_t time, POINT pointer);
-    // An animated scroll to an absolute amount of holder units.
-    void scroll_by(long amount);
+    // An animated scroll of the vertical content by `amount` holder units the other way (kind 0 only;
+    // the orientation and the flag are the caller's, unused). The target is counted from where this
+    // scroll job started, so a second call while it runs replaces the first one's target. Result 0.
+    long scroll_by(long kind, long orientation, long amount, long flag);
     bool is_scrolling();
     bool has_scroll_target();
     void animation_step(Animation_job& job) override;

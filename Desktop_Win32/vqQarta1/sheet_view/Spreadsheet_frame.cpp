@@ -986,8 +986,19 @@ long Spreadsheet_frame::GetScrollPage(long nId) {
     return m_table.is_attached() ? m_table.get_scroll_page(static_cast<int>(nId)) : 10000;
 }
 
+void Spreadsheet_frame::scroll_by(long id, long value) {
+    if (id != m_vertical.get_id() && id != m_horizontal.get_id())
+        return;
+    const Scrollbar& bar = id == m_vertical.get_id() ? m_vertical : m_horizontal;
+    m_animator.scroll_by(0, bar.orientation(), value, 0);
+}
+
 long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
     const int bar = static_cast<int>(nId);
+    if (nMode == scroll_mode::animated) {
+        scroll_by(nId, nAmount);
+        return 0;
+    }
     // A drawing's bar moves the drawings, which repaint themselves; its thumb follows.
     if (nId != m_vertical.get_id() && nId != m_horizontal.get_id()) {
         if (find_scroll_bar(nId) == nullptr)

@@ -239,6 +239,7 @@ private:
     Scrollbar* create_scroll_bar(long id, int orientation) override;
     Scrollbar* find_scroll_bar(long id) override;
     void remove_scroll_bar(long id) override;
+    void scroll_by(long id, long value) override;
     User_assistance_interface* drawing_update_target() override { return this; }
     // The end of a scroll with a bar: the sheet notes where it stands, and the bar is drawn again.
     void end_scroll(long nId) override;

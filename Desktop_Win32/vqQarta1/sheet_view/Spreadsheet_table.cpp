@@ -22,6 +22,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -1577,8 +1578,17 @@ void Spreadsheet_table::scroll_to_first_row() {
     if (!m_presenter || !m_source)
         return;
     const std::int32_t into = m_presenter->state().row_scroll;
-    if (into != 0)
-        scroll_vertical_bar(vertical_bar, 0, -to_pixels(into));
+    if (into == 0)
+        return;
+    // Where the first row starts, above the top of the rows, in whole pixels to the nearest (cut
+    // short, the rows would stop a pixel into the first row): the holder glides back by minus it.
+    const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
+    const auto first_row_offset = static_cast<std::int32_t>(
+        -std::llround(static_cast<double>(into) * zoom / static_cast<double>(himetric_ratio)));
+    if (m_bar_holder)
+        m_bar_holder->scroll_by(vertical_bar, -first_row_offset);
+    else
+        scroll_vertical_bar(vertical_bar, scroll_mode::relative, first_row_offset);
 }
 
 void Spreadsheet_table::scroll_columns(int action, std::int32_t value) {

@@ -85,6 +85,9 @@ public:
     virtual Scrollbar* create_scroll_bar(long id, int orientation) = 0;
     virtual Scrollbar* find_scroll_bar(long id) = 0;
     virtual void remove_scroll_bar(long id) = 0;
+    // Glides the holder's bar `id` (101010 the rows, 202020 the columns) the other way by `value`
+    // pixels, as a wheel turn would; an id that is not one of the holder's own bars does nothing.
+    virtual void scroll_by(long id, long value) = 0;
     // Where the repaints of the drawings a bar scrolled go; none by default.
     virtual User_assistance_interface* drawing_update_target() { return nullptr; }
 };
@@ -305,7 +308,8 @@ public:
     std::int32_t scroll_rows(int action, std::int32_t value);
     // A bar's scroll ended.
     void note_scroll_position(int bar);
-    // Back to the first row, when the first loaded row is scrolled into.
+    // Back to the first row, when the first loaded row is scrolled into: the holder glides there (a
+    // table without a holder scrolls at once).
     void scroll_to_first_row();
     // The sheet's pixels moved by (dx, dy): a running edit moves with its cell.
     void shift_cell_editor(int dx, int dy);

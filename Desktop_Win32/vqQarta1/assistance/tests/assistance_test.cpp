@@ -420,6 +420,36 @@ TEST_F(Scroll_animation, TheEndOfTheContentBecomesTheTargetAndAClickStopsTheScro
     EXPECT_TRUE(animator.scroll_job()->is_closed());
 }
 
+// An animated scroll glides the content by the amount the other way and stops there; a second call
+// while it runs replaces the target; a click jumps the rest of the way; only kind 0 scrolls.
+TEST_F(Scroll_animation, AnAnimatedScrollGlidesToItsTargetAndAClickJumpsThere) {
+    holder.position = 500000;
+    EXPECT_EQ(animator.scroll_by(1, 1, -300, 0), 0);
+    EXPECT_EQ(animator.scroll_job(), nullptr) << "another kind starts nothing";
+
+    EXPECT_EQ(animator.scroll_by(0, 1, -300, 0), 0);
+    ASSERT_TRUE(animator.has_scroll_target());
+    run(400);
+    EXPECT_EQ(holder.position, 500300);
+    EXPECT_GT(holder.scrolls.size(), 3u) << "a glide, not one jump";
+    EXPECT_TRUE(animator.scroll_job()->is_closed()) << "at its target, the job ends";
+
+    // A new glide: replaced before it ends, it stops where the second call says, counted from its start.
+    holder.scrolls.clear();
+    animator.scroll_by(0, 1, 200, 0);
+    run(2);
+    animator.scroll_by(0, 1, 100, 0);
+    run(400);
+    EXPECT_EQ(holder.position, 500200);
+
+    // A click during a glide scrolls the rest at once.
+    animator.scroll_by(0, 1, -1000, 0);
+    run(1);
+    EXPECT_FALSE(animator.handle_message(WM_LBUTTONDOWN, MK_LBUTTON, 0, tick, pointer));
+    run(2);
+    EXPECT_EQ(holder.position, 501200);
+}
+
 TEST_F(Scroll_animation, TheHighlightLightsTheBarUnderThePointerFadesAfterASecondAndParks) {
     pointer = POINT{95, 10};
     animator.handle_message(WM_MOUSEMOVE, 0, 0, tick, pointer);

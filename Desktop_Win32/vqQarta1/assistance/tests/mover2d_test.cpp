@@ -44,6 +44,23 @@ TEST(Mover2d, ASpringPullsTheBodyOntoItsTargetWithoutOvershootAndItComesToRest) 
     EXPECT_GT(m.get_position().x, 110.0f);
 }
 
+// However stiff the spring and however short the way, a body with a target comes to rest on it.
+TEST(Mover2d, ABodyWithATargetRestsOnItWhateverTheSpringAndTheWay) {
+    for (const float stiffness : {1.0f, 13.0f, 20.0f, 60.0f})
+        for (const float way : {0.3f, 1.0f, 3.0f, -10.0f, 250.0f}) {
+            physics::Mover2d_params p = mover_without_drag();
+            p.bounce_low = p.bounce_high = false;
+            p.stiffness = stiffness;
+            physics::Mover2d m(p);
+            m.set_position(0.0f, 500.0f);
+            m.set_target(0.0f, 500.0f + way);
+            for (int steps = 0; steps < 2000 && !m.is_paused(); ++steps)
+                m.step(mover_step_ms);
+            ASSERT_TRUE(m.is_paused()) << stiffness << " " << way;
+            EXPECT_EQ(m.get_position().y, 500.0f + way) << "stiffness " << stiffness << ", way " << way;
+        }
+}
+
 TEST(Mover2d, APushActsForOneStepAndIsBoundedByTheLargestForce) {
     physics::Mover2d_params p = mover_without_drag();
     p.max_force = 100.0f;

@@ -285,13 +285,17 @@ public:
     void select_cell(std::int32_t, std::int32_t, bool) override {}
     bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
     void set_column_width(std::int32_t, std::int32_t) override {}
-    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
+    std::int32_t scroll_rows(int action, std::int32_t value) override {
+        row_scrolls.emplace_back(action, value);
+        return 0;
+    }
     std::int32_t row_bar_position() const override { return 0; }
     std::int32_t row_bar_page() const override { return 10000; }
     std::vector<Graphics_cell_want> graphics_cells() override { return wants; }
     State st{-1, 0, 0, 0};
     std::vector<Graphics_cell_want> wants;
     std::pair<std::int32_t, std::int32_t> room{-1, -1}; // the header and footer of the last room given
+    std::vector<std::pair<int, std::int32_t>> row_scrolls; // action, value (sheet units)
     bool editable = false;
 };
 
@@ -590,6 +594,7 @@ public:
     void remove_scroll_bar(long id) override {
         std::erase_if(bars, [id](const auto& b) { return b->get_id() == id; });
     }
+    void scroll_by(long id, long value) override { glides.emplace_back(id, value); }
     User_assistance_interface* drawing_update_target() override { return this; }
     long GetScrollPosition(long) override { return 0; }
     long GetScrollPage(long) override { return 10000; }
@@ -617,6 +622,7 @@ public:
     };
     std::vector<std::unique_ptr<Scrollbar>> bars;
     std::vector<Update> updates;
+    std::vector<std::pair<long, long>> glides; // bar id, pixels
 };
 
 // A sheet with two drawings side by side, each with its bar: the first drawing is four times as long
@@ -722,6 +728,27 @@ TEST_F(SheetWithDrawingBars, ADrawingsBarScrollsEveryDrawingWithinItsOwnDrawing)
 
 // A column's drawing with its own bar, not pinned to a margin, scrolls in its place: the sheet's own
 // horizontal bar then has nothing to scroll. A drawing in a margin leaves the bar the columns.
+// After a task's row is dragged away the sheet goes back to the start of its first row: the frame
+// glides its row bar back by what the first row is scrolled out of view; a table that no frame holds
+// scrolls its rows back at once. A sheet standing at its first row's start asks for nothing.
+TEST_F(SheetWithDrawingBars, BackToTheFirstRowTheFrameGlidesTheRowBarBack) {
+    presenter.st.row_scroll = table.to_sheet(40);
+    table.scroll_to_first_row();
+    EXPECT_EQ(frame.glides, (std::vector<std::pair<long, long>>{{Spreadsheet_table::vertical_bar, 40}}));
+    EXPECT_TRUE(presenter.row_scrolls.empty()) << "the frame's glide moves the rows, not the table";
+
+    table.set_scroll_bar_holder(nullptr);
+    table.scroll_to_first_row();
+    EXPECT_EQ(presenter.row_scrolls,
+              (std::vector<std::pair<int, std::int32_t>>{{scroll_mode::relative, -table.to_sheet(40)}}));
+
+    presenter.st.row_scroll = 0;
+    table.set_scroll_bar_holder(&frame);
+    table.scroll_to_first_row();
+    EXPECT_EQ(frame.glides.size(), 1u);
+    EXPECT_EQ(presenter.row_scrolls.size(), 1u);
+}
+
 TEST_F(SheetWithDrawingBars, ADrawingWithItsOwnBarLeavesTheSheetsBarNothingUnlessInAMargin) {
     table.set_client(RECT{0, 0, 250, 200});
     ASSERT_GT(table.max_column_scroll(), 0);

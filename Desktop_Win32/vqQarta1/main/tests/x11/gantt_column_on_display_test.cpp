@@ -733,7 +733,15 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     // After the drop the sheet settles on the start of its first row, which moves the rows by less than
     // a row: the bar still starts where it did, within a row of where it stood (the bars of the rows
     // around it start on other days).
-    const std::vector<std::pair<int, int>> dropped = settled();
+    // The sheet glides there, as a wheel turn would: the bars are read once they stand still.
+    std::vector<std::pair<int, int>> dropped = settled();
+    for (int look = 0; look < 40; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::vector<std::pair<int, int>> now = settled();
+        if (now == dropped)
+            break;
+        dropped = std::move(now);
+    }
     EXPECT_TRUE(std::any_of(dropped.begin(), dropped.end(), [&](const std::pair<int, int>& top) {
         return top.first == released[3].first && std::abs(top.second - released[3].second) <= 17;
     })) << "the bar moved in time";
