@@ -293,8 +293,7 @@ void CEIFRemoteControl::AddColumnToFactory(CEIFColumnRC& rc) {
         return;
     Entity_column c;
     c.name = rc.GetName();
-    c.type_id = m_factory->GetEntityType() != nullptr ? static_cast<long>(m_factory->GetEntityType()->get_type_code())
-                                                       : 0;
+    c.type_id = m_factory->GetElementTypeInfo();
     c.flags = rc.GetFlags();
     c.value_expression = rc.GetExpression();
     c.dest_expression = rc.GetExpressionDest();
