@@ -143,7 +143,8 @@ TEST_F(Remote_control, TheSettingsColumnsReplaceTheFactorysInTheirPositions) {
     EXPECT_FALSE(factory->GetColumn(0)->visible);
     EXPECT_EQ(factory->GetColumn(1)->width, 120);
     ASSERT_NE(factory->GetEntityColumn(1), nullptr);
-    EXPECT_EQ(factory->GetEntityColumn(1)->type_id, factory->GetElementTypeInfo()) << "of the grid's element type";
+    EXPECT_EQ(factory->GetEntityColumn(1)->type_id, factory->GetElementTypeInfo())
+        << "of the grid's element type";
     EXPECT_FALSE(factory->GetColumn(0)->fixed) << "a hidden column among the fixed ones is not counted";
     EXPECT_EQ(factory->GetUpperHeaderRows(), 1);
     EXPECT_EQ(factory->GetFooterRows(), 1);
