@@ -418,6 +418,36 @@ RECT CGanttDrawManager::summary_rect(const Graphics_row& row, const Gantt_group_
 void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& container) {
     // The sheet's keeper, when it has one, makes the bars and places them again after a scroll.
     Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr;
+    lay_out_axis(rows, container, keeper);
+    m_laid_rows = rows;
+    m_lane_px = rows.lane;
+    if (!IsLocationMode()) // the status date has no place on chainages
+        lay_out_progress_line(rows, container);
+    const Laid_rows laid = lay_out_rows(rows, keeper);
+    retire_lanes_and_summaries(laid);
+    if (keeper)
+        retire_kept_rows(*keeper, laid.shown);
+    else
+        retire_tasks(laid.shown);
+    if (!IsLocationMode())
+        lay_out_calendar(rows, container); // before the links: their lags step over its days off
+    load_links(rows, container);
+    // The Gantt page's rows are painted by the row grid, a sheet's by the band.
+    if (!keeper && !m_row_grid) {
+        m_row_grid =
+            static_cast<CGanttRowGridDo*>(AddShape(std::make_unique<CGanttRowGridDo>(this), BottomLayerId));
+        if (m_row_grid)
+            m_row_grid->SetShapeFlags(shape_flags::unbound, false);
+    }
+    if (!keeper && m_chart) {
+        if (m_row_grid)
+            m_row_grid->lay_out(container);
+    } else {
+        lay_out_band(rows, container);
+    }
+}
+
+void CGanttDrawManager::lay_out_axis(const Graphics_rows& rows, const RECT& container, Gantt_row_keeper* keeper) {
     // The axis stands still under a dragged bar, even when the bar leaves the range it spanned.
     if (!m_drag.item || m_range.empty()) {
         // Rows of groups only (all folded): the axis spans the collection of their activities.
@@ -468,14 +498,11 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         }
         m_axis.set_locations(m_loc_range, m_loc_reversed);
     }
-    m_laid_rows = rows;
-    m_lane_px = rows.lane;
-    if (!IsLocationMode()) // the status date has no place on chainages
-        lay_out_progress_line(rows, container);
-    std::unordered_set<std::uint32_t> shown;
-    std::unordered_set<std::uint32_t> laned;
+}
+
+CGanttDrawManager::Laid_rows CGanttDrawManager::lay_out_rows(const Graphics_rows& rows, Gantt_row_keeper* keeper) {
+    Laid_rows laid;
     m_order.clear();
-    std::unordered_set<std::uint64_t> summaries;
     for (const Graphics_row& row : rows.rows) {
         if (!row.item) {
             // A group row: its sheet's keeper, or the page's chart, says which group it stands for.
@@ -483,40 +510,46 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
             Gantt_group_row group;
             if (!IsLocationMode() && ((keeper && keeper->group_row(offset, group)) ||
                                       (!keeper && m_chart && m_chart->GroupRow(offset, group))))
-                lay_out_summary_bar(group, row, summaries);
+                lay_out_summary_bar(group, row, laid.summaries);
             continue;
         }
         std::vector<CGanttTaskDo*> tasks;
         for (std::size_t k = 0; k <= row.hosted.size(); ++k) {
             const std::uint32_t id = k == 0 ? row.item : row.hosted[k - 1];
-            CGanttTaskDo* task = nullptr;
-            if (!keeper) {
-                task = ensure_task(id);
-            } else if (CShape* placed = keeper->place_row_shape(*m_pContainer, *this, id, row.item)) {
-                task = dynamic_cast<CGanttTaskDo*>(placed);
-                if (task)
-                    m_tasks[id] = task;
-                // The selected bar, put to sleep while its rows were collected again, is selected
-                // again once it is back, unless something else was selected meanwhile.
-                if (task && id == m_slept_selected && !m_nSelected && !m_nSelectedLink && !m_selected_group)
-                    m_nSelected = id;
-            }
+            CGanttTaskDo* task = keeper ? place_kept_task(*keeper, id, row.item) : ensure_task(id);
             if (!task)
                 continue;
             task->ReadData();
             tasks.push_back(task);
-            shown.insert(id);
+            laid.shown.insert(id);
             m_order.push_back(id);
         }
         if (tasks.size() > 1) {
             lay_out_lanes(row, tasks);
-            laned.insert(row.item);
-        } else if (tasks.size() == 1)
+            laid.laned.insert(row.item);
+        } else if (tasks.size() == 1) {
             tasks.front()->SetRect(task_rect(row, *tasks.front()));
+        }
     }
-    std::erase_if(m_row_lanes, [&](const auto& entry) { return laned.count(entry.first) == 0; });
+    return laid;
+}
+
+CGanttTaskDo* CGanttDrawManager::place_kept_task(Gantt_row_keeper& keeper, std::uint32_t id, std::uint32_t row_item) {
+    auto* task = dynamic_cast<CGanttTaskDo*>(keeper.place_row_shape(*m_pContainer, *this, id, row_item));
+    if (!task)
+        return nullptr;
+    m_tasks[id] = task;
+    // The selected bar, put to sleep while its rows were collected again, is selected again once it is
+    // back, unless something else was selected meanwhile.
+    if (id == m_slept_selected && !m_nSelected && !m_nSelectedLink && !m_selected_group)
+        m_nSelected = id;
+    return task;
+}
+
+void CGanttDrawManager::retire_lanes_and_summaries(const Laid_rows& laid) {
+    std::erase_if(m_row_lanes, [&](const auto& entry) { return laid.laned.count(entry.first) == 0; });
     for (auto it = m_summary_bars.begin(); it != m_summary_bars.end();) {
-        if (summaries.count(it->first)) {
+        if (laid.summaries.count(it->first)) {
             ++it;
             continue;
         }
@@ -529,25 +562,24 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     // read of all its members' dates.
     const std::uint64_t data_stamp = kernel::current_change_stamp();
     std::erase_if(m_summary_spans, [&](const auto& entry) {
-        return summaries.count(entry.first) == 0 && entry.second.stamp != data_stamp;
+        return laid.summaries.count(entry.first) == 0 && entry.second.stamp != data_stamp;
     });
-    if (keeper) {
-        // The keeper retires the bars of rows that went; the drag's bar stays while its tool works.
-        std::vector<std::uint32_t> kept(shown.begin(), shown.end());
-        if (m_drag.item && !shown.count(m_drag.item))
-            kept.push_back(m_drag.item);
-        keeper->rows_laid(*this, kept);
-        std::erase_if(m_tasks, [&](const auto& entry) {
-            return !HoldsShape(entry.second) || (!shown.count(entry.first) && entry.first != m_drag.item);
-        });
-        if (m_nSelected && !m_tasks.count(m_nSelected) && !shown.count(m_nSelected))
-            m_nSelected = 0;
-        if (!IsLocationMode())
-            lay_out_calendar(rows, container); // before the links: their lags step over its days off
-        load_links(rows, container);
-        lay_out_band(rows, container);
-        return;
-    }
+}
+
+void CGanttDrawManager::retire_kept_rows(Gantt_row_keeper& keeper, const std::unordered_set<std::uint32_t>& shown) {
+    // The keeper retires the bars of rows that went; the drag's bar stays while its tool works.
+    std::vector<std::uint32_t> kept(shown.begin(), shown.end());
+    if (m_drag.item && !shown.count(m_drag.item))
+        kept.push_back(m_drag.item);
+    keeper.rows_laid(*this, kept);
+    std::erase_if(m_tasks, [&](const auto& entry) {
+        return !HoldsShape(entry.second) || (!shown.count(entry.first) && entry.first != m_drag.item);
+    });
+    if (m_nSelected && !m_tasks.count(m_nSelected) && !shown.count(m_nSelected))
+        m_nSelected = 0;
+}
+
+void CGanttDrawManager::retire_tasks(const std::unordered_set<std::uint32_t>& shown) {
     // A task whose row went goes too, but not the one a drag holds: its tool still works on it.
     std::vector<CShape*> gone;
     for (auto it = m_tasks.begin(); it != m_tasks.end();) {
@@ -562,22 +594,6 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     }
     for (CShape* shape : gone)
         DeleteShape(shape);
-    if (!IsLocationMode())
-        lay_out_calendar(rows, container);
-    load_links(rows, container);
-    // The Gantt page's rows are painted by the row grid, a sheet's by the band.
-    if (!m_row_grid) {
-        m_row_grid =
-            static_cast<CGanttRowGridDo*>(AddShape(std::make_unique<CGanttRowGridDo>(this), BottomLayerId));
-        if (m_row_grid)
-            m_row_grid->SetShapeFlags(shape_flags::unbound, false);
-    }
-    if (m_chart) {
-        if (m_row_grid)
-            m_row_grid->lay_out(container);
-    } else {
-        lay_out_band(rows, container);
-    }
 }
 
 void CGanttDrawManager::lay_out_summary_bar(const Gantt_group_row& group, const Graphics_row& row,

@@ -384,6 +384,20 @@ private:
                              std::unordered_set<std::uint64_t>& shown);
     // Lays the tasks of a row that carries several bars.
     void lay_out_lanes(const Graphics_row& row, const std::vector<CGanttTaskDo*>& tasks);
+    // The steps of laying the rows' shapes out: the axis over the rows' dates (or chainages), the bars
+    // and summary bars of the rows, then what no row shows any more goes.
+    struct Laid_rows {
+        std::unordered_set<std::uint32_t> shown;     // the items whose bars the rows show
+        std::unordered_set<std::uint32_t> laned;     // the rows that carry several bars
+        std::unordered_set<std::uint64_t> summaries; // the groups whose summary bars show
+    };
+    void lay_out_axis(const Graphics_rows& rows, const RECT& container, Gantt_row_keeper* keeper);
+    Laid_rows lay_out_rows(const Graphics_rows& rows, Gantt_row_keeper* keeper);
+    // The bar the keeper placed for an item of a row; null when it placed none that is a task.
+    CGanttTaskDo* place_kept_task(Gantt_row_keeper& keeper, std::uint32_t id, std::uint32_t row_item);
+    void retire_lanes_and_summaries(const Laid_rows& laid);
+    void retire_kept_rows(Gantt_row_keeper& keeper, const std::unordered_set<std::uint32_t>& shown);
+    void retire_tasks(const std::unordered_set<std::uint32_t>& shown);
     // Tells the program's arranger (custom tool 111) that a drag begins or ended.
     void tell_arranger(bool begin, POINT at);
     void load_links(const Graphics_rows& rows, const RECT& container);
