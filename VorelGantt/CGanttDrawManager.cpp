@@ -447,7 +447,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
     }
 }
 
-void CGanttDrawManager::lay_out_axis(const Graphics_rows& rows, const RECT& container, Gantt_row_keeper* keeper) {
+void CGanttDrawManager::lay_out_axis(const Graphics_rows& rows, const RECT& container,
+                                     Gantt_row_keeper* keeper) {
     // The axis stands still under a dragged bar, even when the bar leaves the range it spanned.
     if (!m_drag.item || m_range.empty()) {
         // Rows of groups only (all folded): the axis spans the collection of their activities.
@@ -500,7 +501,8 @@ void CGanttDrawManager::lay_out_axis(const Graphics_rows& rows, const RECT& cont
     }
 }
 
-CGanttDrawManager::Laid_rows CGanttDrawManager::lay_out_rows(const Graphics_rows& rows, Gantt_row_keeper* keeper) {
+CGanttDrawManager::Laid_rows CGanttDrawManager::lay_out_rows(const Graphics_rows& rows,
+                                                             Gantt_row_keeper* keeper) {
     Laid_rows laid;
     m_order.clear();
     for (const Graphics_row& row : rows.rows) {
@@ -534,7 +536,8 @@ CGanttDrawManager::Laid_rows CGanttDrawManager::lay_out_rows(const Graphics_rows
     return laid;
 }
 
-CGanttTaskDo* CGanttDrawManager::place_kept_task(Gantt_row_keeper& keeper, std::uint32_t id, std::uint32_t row_item) {
+CGanttTaskDo* CGanttDrawManager::place_kept_task(Gantt_row_keeper& keeper, std::uint32_t id,
+                                                 std::uint32_t row_item) {
     auto* task = dynamic_cast<CGanttTaskDo*>(keeper.place_row_shape(*m_pContainer, *this, id, row_item));
     if (!task)
         return nullptr;
@@ -566,7 +569,8 @@ void CGanttDrawManager::retire_lanes_and_summaries(const Laid_rows& laid) {
     });
 }
 
-void CGanttDrawManager::retire_kept_rows(Gantt_row_keeper& keeper, const std::unordered_set<std::uint32_t>& shown) {
+void CGanttDrawManager::retire_kept_rows(Gantt_row_keeper& keeper,
+                                         const std::unordered_set<std::uint32_t>& shown) {
     // The keeper retires the bars of rows that went; the drag's bar stays while its tool works.
     std::vector<std::uint32_t> kept(shown.begin(), shown.end());
     if (m_drag.item && !shown.count(m_drag.item))
