@@ -1092,15 +1092,19 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     const Gantt_row_look look = m_chart ? m_chart->RowLook() : Gantt_row_look{};
     // Made before the DC's state is saved, so that they are deleted only after it is back.
     const win32::Pen grid{::CreatePen(look.separator_style, look.separator_width, look.separator_colour)};
-    HPEN grid_pen = grid.get();
-    win32::Font header_font;
+    const win32::Font header_font{create_gantt_font(look.header_font)};
     const win32::Saved_dc saved(dc);
     ::IntersectClipRect(dc, m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);
     fill(dc, m_rect, RGB(255, 255, 255));
     ::SetBkMode(dc, TRANSPARENT);
+    draw_rows(dc, area, look, grid.get());
+    draw_header(dc, look, grid.get(), header_font.get());
+}
+
+void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look, HPEN grid_pen) {
     // Rows: only those that meet the clip, found by their tops.
     const long rows_top = RowsTop();
-    ::SaveDC(dc);
+    const win32::Saved_dc rows_clip(dc);
     ::IntersectClipRect(dc, m_rect.left, rows_top, m_rect.right, m_rect.bottom);
     const long rel0 = std::max(0L, area.top - rows_top + m_vscroll);
     auto it = std::upper_bound(m_list.begin(), m_list.end(), rel0,
@@ -1125,38 +1129,7 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
         ::SetTextColor(dc, row->selected         ? RGB(255, 255, 255)
                            : shown_as != nullptr ? shown_as->text_colour
                                                  : look.text_colour);
-        for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
-            CGanttTreeColumn& column = *m_columns[static_cast<std::size_t>(c)];
-            if (column.hidden)
-                continue;
-            RECT cell = row->GetCellRect(c);
-            if (column.row_number) {
-                // The row's number on the tree's background, light yellow while the row is selected.
-                fill(dc, cell, row->selected ? RGB(255, 255, 206) : look.header_colour);
-                const std::string number = std::to_string(row->GetNumberIndex() + 1);
-                const COLORREF was = ::SetTextColor(dc, look.text_colour);
-                HGDIOBJ font = ::SelectObject(dc, tree_font(false));
-                cell.right -= 4;
-                ::DrawText(dc, number.c_str(), static_cast<int>(number.size()), &cell,
-                           DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-                ::SelectObject(dc, font);
-                ::SetTextColor(dc, was);
-                continue;
-            }
-            cell.left += 3;
-            cell.right -= 2;
-            const std::string text = row->GetCellDescription(c);
-            if (text.empty())
-                continue;
-            // A row's style gives its font; otherwise the column's own, when its definition has one.
-            HFONT own = presentation == nullptr && column.has_font ? column_font(column) : nullptr;
-            HGDIOBJ was = own != nullptr ? ::SelectObject(dc, own) : nullptr;
-            ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &cell,
-                       text_format(column.alignment) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS |
-                           DT_NOPREFIX);
-            if (own != nullptr)
-                ::SelectObject(dc, was);
-        }
+        draw_row_cells(dc, *row, presentation != nullptr, look);
         row->DrawTree(dc);
         if (shown_as != nullptr && shown_as->has_pen) {
             const win32::Pen own{::CreatePen(shown_as->pen_style, shown_as->pen_width, shown_as->pen_colour)};
@@ -1173,12 +1146,48 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
             ::DrawFocusRect(dc, &focus);
         }
     }
-    ::RestoreDC(dc, -1);
+}
+
+void CGanttTree::draw_row_cells(HDC dc, CGanttTreeRow& row, bool styled, const Gantt_row_look& look) {
+    for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
+        CGanttTreeColumn& column = *m_columns[static_cast<std::size_t>(c)];
+        if (column.hidden)
+            continue;
+        RECT cell = row.GetCellRect(c);
+        if (column.row_number) {
+            // The row's number on the tree's background, light yellow while the row is selected.
+            fill(dc, cell, row.selected ? RGB(255, 255, 206) : look.header_colour);
+            const std::string number = std::to_string(row.GetNumberIndex() + 1);
+            const COLORREF was = ::SetTextColor(dc, look.text_colour);
+            HGDIOBJ font = ::SelectObject(dc, tree_font(false));
+            cell.right -= 4;
+            ::DrawText(dc, number.c_str(), static_cast<int>(number.size()), &cell,
+                       DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            ::SelectObject(dc, font);
+            ::SetTextColor(dc, was);
+            continue;
+        }
+        cell.left += 3;
+        cell.right -= 2;
+        const std::string text = row.GetCellDescription(c);
+        if (text.empty())
+            continue;
+        // A row's style gives its font; otherwise the column's own, when its definition has one.
+        HFONT own = !styled && column.has_font ? column_font(column) : nullptr;
+        HGDIOBJ was = own != nullptr ? ::SelectObject(dc, own) : nullptr;
+        ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &cell,
+                   text_format(column.alignment) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS |
+                       DT_NOPREFIX);
+        if (own != nullptr)
+            ::SelectObject(dc, was);
+    }
+}
+
+void CGanttTree::draw_header(HDC dc, const Gantt_row_look& look, HPEN grid_pen, HFONT font) {
     // The header: the columns' captions on a button face, their edges the column-width handles.
     const RECT header = make_rect(m_rect.left, m_rect.top, m_rect.right, m_rect.top + m_header_px);
     fill(dc, header, look.header_colour);
-    header_font.reset(create_gantt_font(look.header_font));
-    ::SelectObject(dc, header_font.get());
+    ::SelectObject(dc, font);
     ::SetTextColor(dc, RGB(0, 0, 0));
     const int sorted = SortedColumn();
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
