@@ -353,30 +353,11 @@ TEST_P(PlannerJourney, InsertAddsARowTheRowMenuDeletesOneAndUndoBringsItBack) {
 // a new project whose sheet shows its 24 activities by their codes: phase by phase, each section by
 // section, and copies them as a project does.
 TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivitiesInCodeOrder) {
-    start_program();
-    std::optional<Top_window> main = wait_main_window();
-    ASSERT_TRUE(main) << "no main window appeared";
-    const std::optional<Top_window> sheet = wait_new_window({main->id});
-    ASSERT_TRUE(sheet) << "the start sheet did not appear";
-    point_at(*sheet);
-    input().key("Escape");
-    ASSERT_TRUE(wait_gone(sheet->id));
-    point_at(*main);
-    input().key("ctrl+n");
-    const std::optional<Top_window> new_sheet = wait_new_window({main->id});
-    ASSERT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
-    point_at(*new_sheet);
-    // After the blank project and the search for more templates.
-    input().key("Down");
-    input().key("Down");
-    shot("example-chosen");
-    input().key("Return");
-    ASSERT_TRUE(wait_gone(new_sheet->id)) << "Enter on the example left the sheet open";
+    std::optional<Top_window> main = start_past_the_start_sheet();
+    ASSERT_TRUE(main);
     // A new untitled project: the template's own name never shows in the title.
-    ASSERT_TRUE(wait_until([&] {
-        main = again(main->id);
-        return main && main->title.find("Untitled") != std::string::npos;
-    })) << "no new project was made from the example: " << (main ? main->title : std::string("no window"));
+    main = new_example_road_project(*main);
+    ASSERT_TRUE(main);
     EXPECT_EQ(main->title.find("Strada di esempio"), std::string::npos) << main->title;
     ASSERT_TRUE(wait_ready());
     const Point at = sheet_point(*main);
@@ -412,27 +393,10 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
 // A planner's second day: the example road's bars cover their days in the sheet's Gantt
 // column, and a bar dragged three days keeps its working days (its end follows over the weekend).
 TEST_P(PlannerJourney, TheExampleRoadsBarsCoverTheirDaysAndABarDraggedThreeDaysKeepsItsDuration) {
-    start_program();
-    std::optional<Top_window> main = wait_main_window();
-    ASSERT_TRUE(main) << "no main window appeared";
-    const std::optional<Top_window> sheet = wait_new_window({main->id});
-    ASSERT_TRUE(sheet) << "the start sheet did not appear";
-    point_at(*sheet);
-    input().key("Escape");
-    ASSERT_TRUE(wait_gone(sheet->id));
-    point_at(*main);
-    input().key("ctrl+n");
-    const std::optional<Top_window> new_sheet = wait_new_window({main->id});
-    ASSERT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
-    point_at(*new_sheet);
-    input().key("Down");
-    input().key("Down");
-    input().key("Return");
-    ASSERT_TRUE(wait_gone(new_sheet->id));
-    ASSERT_TRUE(wait_until([&] {
-        main = again(main->id);
-        return main && main->title.find("Untitled") != std::string::npos;
-    })) << "no project was made from the example";
+    std::optional<Top_window> main = start_past_the_start_sheet();
+    ASSERT_TRUE(main);
+    main = new_example_road_project(*main);
+    ASSERT_TRUE(main);
     ASSERT_TRUE(wait_ready());
     const Box& c = main->client;
 

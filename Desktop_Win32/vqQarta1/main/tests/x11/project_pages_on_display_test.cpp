@@ -325,30 +325,10 @@ TEST_P(OnDisplay, DraggingTheExplorersEdgeWidensItsPagesBesideTheSheet) {
 // explorer's bar over the page, and the page holds the project's settings with its activities' icons
 // right under them.
 TEST_P(OnDisplay, TheProjectPageOfTheExampleRoadShowsTheProjectsOperationsOnce) {
-    start_program();
-    std::optional<Top_window> main = wait_main_window();
-    ASSERT_TRUE(main) << "no main window appeared";
-    const std::optional<Top_window> sheet = wait_new_window({main->id});
-    ASSERT_TRUE(sheet) << "the start sheet did not appear";
-    point_at(*sheet);
-    input().key("Escape");
-    ASSERT_TRUE(wait_gone(sheet->id));
-    point_at(*main);
-    input().key("ctrl+n");
-    const std::optional<Top_window> new_sheet = wait_new_window({main->id});
-    ASSERT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
-    point_at(*new_sheet);
-    // After the blank project and the search for more templates.
-    input().key("Down");
-    input().key("Down");
-    shot("example-chosen");
-    input().key("Return");
-    ASSERT_TRUE(wait_gone(new_sheet->id)) << "Enter on the example left the sheet open";
-    ASSERT_TRUE(wait_until([&] {
-        main = again(main->id);
-        return main && main->title.find("Untitled") != std::string::npos;
-    })) << "no new project was made from the example: "
-        << (main ? main->title : std::string("no window"));
+    std::optional<Top_window> main = start_past_the_start_sheet();
+    ASSERT_TRUE(main);
+    main = new_example_road_project(*main);
+    ASSERT_TRUE(main);
     ASSERT_TRUE(wait_ready());
     ASSERT_TRUE(show_page(*main, 0)) << "the Project page could not be chosen";
     ASSERT_TRUE(wait_ready());
@@ -397,27 +377,10 @@ TEST_P(OnDisplay, TheProjectPageOfTheExampleRoadShowsTheProjectsOperationsOnce) 
 // A planner opens an activity from the Project page's icons: a double click on an icon, or Enter on
 // the icon picked, shows the activity's page, as a go-to from anywhere else does.
 TEST_P(OnDisplay, TheProjectPagesActivityIconsOpenTheirActivityOnADoubleClickAndOnEnter) {
-    start_program();
-    std::optional<Top_window> main = wait_main_window();
-    ASSERT_TRUE(main) << "no main window appeared";
-    const std::optional<Top_window> sheet = wait_new_window({main->id});
-    ASSERT_TRUE(sheet) << "the start sheet did not appear";
-    point_at(*sheet);
-    input().key("Escape");
-    ASSERT_TRUE(wait_gone(sheet->id));
-    point_at(*main);
-    input().key("ctrl+n");
-    const std::optional<Top_window> new_sheet = wait_new_window({main->id});
-    ASSERT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
-    point_at(*new_sheet);
-    input().key("Down");
-    input().key("Down");
-    input().key("Return");
-    ASSERT_TRUE(wait_gone(new_sheet->id)) << "Enter on the example left the sheet open";
-    ASSERT_TRUE(wait_until([&] {
-        main = again(main->id);
-        return main && main->title.find("Untitled") != std::string::npos;
-    })) << "no new project was made from the example";
+    std::optional<Top_window> main = start_past_the_start_sheet();
+    ASSERT_TRUE(main);
+    main = new_example_road_project(*main);
+    ASSERT_TRUE(main);
     ASSERT_TRUE(wait_ready());
     const Box c = main->client;
 

@@ -71,19 +71,10 @@ protected:
 } // namespace
 
 TEST_P(ScheduleJourney, ThreeActivitiesLinkedByPickingMoveWhenTheProgrammeIsCalculated) {
-    start_program();
-    std::optional<Top_window> main = wait_main_window();
-    ASSERT_TRUE(main) << "no main window appeared";
-    const std::optional<Top_window> start_sheet = wait_new_window({main->id});
-    ASSERT_TRUE(start_sheet) << "the start sheet did not appear";
-    point_at(*start_sheet);
-    input().key("Escape");
-    ASSERT_TRUE(wait_gone(start_sheet->id));
-    point_at(*main);
-    input().key("ctrl+n");
-    const std::optional<Top_window> new_sheet = wait_new_window({main->id});
-    ASSERT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
-    point_at(*new_sheet);
+    std::optional<Top_window> main = start_past_the_start_sheet();
+    ASSERT_TRUE(main);
+    const std::optional<Top_window> new_sheet = open_new_project_page(*main);
+    ASSERT_TRUE(new_sheet);
     input().key("Return");
     ASSERT_TRUE(wait_gone(new_sheet->id));
     main = again(main->id);

@@ -211,6 +211,64 @@ std::optional<Top_window> OnDisplay::open_planning_module(const Top_window& main
     return editor;
 }
 
+std::optional<Top_window> OnDisplay::start_past_the_start_sheet() {
+    start_program();
+    const std::optional<Top_window> main = wait_main_window();
+    if (!main) {
+        ADD_FAILURE() << "no main window appeared";
+        return std::nullopt;
+    }
+    const std::optional<Top_window> sheet = wait_new_window({main->id});
+    if (!sheet) {
+        ADD_FAILURE() << "the start sheet did not appear";
+        return std::nullopt;
+    }
+    point_at(*sheet);
+    input().key("Escape");
+    if (!wait_gone(sheet->id)) {
+        ADD_FAILURE() << "Escape did not close the start sheet";
+        return std::nullopt;
+    }
+    point_at(*main);
+    return main;
+}
+
+std::optional<Top_window> OnDisplay::open_new_project_page(const Top_window& main) {
+    point_at(main);
+    input().key("ctrl+n");
+    const std::optional<Top_window> page = wait_new_window({main.id});
+    if (!page) {
+        ADD_FAILURE() << "Ctrl+N did not bring the new-project page";
+        return std::nullopt;
+    }
+    point_at(*page);
+    return page;
+}
+
+std::optional<Top_window> OnDisplay::new_example_road_project(const Top_window& main) {
+    const std::optional<Top_window> page = open_new_project_page(main);
+    if (!page)
+        return std::nullopt;
+    input().key("Down");
+    input().key("Down");
+    shot("example-chosen");
+    input().key("Return");
+    if (!wait_gone(page->id)) {
+        ADD_FAILURE() << "Enter on the example left the new-project page open";
+        return std::nullopt;
+    }
+    std::optional<Top_window> project;
+    if (!wait_until([&] {
+            project = again(main.id);
+            return project && project->title.find("Untitled") != std::string::npos;
+        })) {
+        ADD_FAILURE() << "no new project was made from the example: "
+                      << (project ? project->title : std::string("no window"));
+        return std::nullopt;
+    }
+    return project;
+}
+
 std::filesystem::path OnDisplay::make_project(const std::string& file_name, const std::string& script) {
     const std::filesystem::path project = projects() / file_name;
     Child_process batch;

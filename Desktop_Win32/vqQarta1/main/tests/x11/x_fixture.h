@@ -67,6 +67,15 @@ protected:
     // script, Down past the lessons, Enter; answers its painted window, nullopt (with the failure told)
     // when a step brought nothing.
     std::optional<Top_window> open_planning_module(const Top_window& main);
+    // The program started as a planner starts it and its start sheet left with Escape: answers the main
+    // window, the pointer resting on it (nullopt, with the failure told, when a step brought nothing).
+    std::optional<Top_window> start_past_the_start_sheet();
+    // Ctrl+N over the main window: the start sheet on its new-project page, the pointer resting on it.
+    std::optional<Top_window> open_new_project_page(const Top_window& main);
+    // A new project made from the example road (the new-project page's third entry, after the blank
+    // project and the search for more templates): the main window once its title is the untitled
+    // project's.
+    std::optional<Top_window> new_example_road_project(const Top_window& main);
 
     // Waits until the program has handled all input given so far and shows what it drew (see ask_ready):
     // every key, click and drag of input() waits so first. False when it did not answer in time or
