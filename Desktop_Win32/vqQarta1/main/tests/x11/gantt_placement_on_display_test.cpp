@@ -17,20 +17,6 @@ using namespace std::chrono_literals;
 
 class GanttPlacement : public OnDisplay {
 protected:
-    // The sheet's rows as the clipboard gets them (every row selected and copied).
-    std::vector<std::vector<std::string>>
-    rows_when(const std::function<bool(const std::vector<std::vector<std::string>>&)>& pred) {
-        std::vector<std::vector<std::string>> rows;
-        wait_until([&] {
-            input().key("ctrl+a");
-            input().key("ctrl+c");
-            std::optional<std::string> text;
-            wait_until([&] { return (text = clipboard_text(dpy(), 2s)).has_value(); });
-            rows = text ? rows_of(*text) : std::vector<std::vector<std::string>>{};
-            return pred(rows);
-        });
-        return rows;
-    }
     static std::string name(const std::vector<std::vector<std::string>>& rows, std::size_t row) {
         return row < rows.size() && rows[row].size() > 1 ? rows[row][1] : std::string();
     }

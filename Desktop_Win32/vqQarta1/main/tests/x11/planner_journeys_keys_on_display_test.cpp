@@ -68,28 +68,6 @@ const Typed typed[] = {
 
 class KeyboardJourney : public OnDisplay {
 protected:
-    // The sheet's rows as the keys copy them: only a sheet that has the keyboard answers Ctrl+A, Ctrl+C.
-    Rows copied_rows() {
-        input().key("ctrl+a");
-        input().key("ctrl+c");
-        std::optional<std::string> text;
-        wait_until([&] {
-            text = clipboard_text(dpy(), 2s);
-            return text.has_value();
-        });
-        return text ? rows_of(*text) : Rows{};
-    }
-    Rows rows_when(const std::function<bool(const Rows&)>& pred) {
-        Rows rows;
-        wait_until([&] {
-            rows = copied_rows();
-            return pred(rows);
-        });
-        return rows;
-    }
-    static std::string cell(const Rows& rows, std::size_t row, std::size_t column) {
-        return row < rows.size() && column < rows[row].size() ? rows[row][column] : std::string();
-    }
     // The project window: the main window once its sheet is painted right of the explorer.
     std::optional<Top_window> wait_project_window(Window main_id) {
         std::optional<Top_window> main = again(main_id);

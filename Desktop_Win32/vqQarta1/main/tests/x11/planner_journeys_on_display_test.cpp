@@ -52,36 +52,6 @@ bool shows_date(const std::string& cell, int day, int month) {
 
 class PlannerJourney : public OnDisplay {
 protected:
-    // The sheet's rows as the clipboard gets them: a click in the sheet's empty band below the rows
-    // would move nothing, so the keys select every row and copy it.
-    std::vector<std::vector<std::string>> copied_rows() {
-        input().key("ctrl+a");
-        input().key("ctrl+c");
-        std::optional<std::string> text;
-        wait_until([&] {
-            text = clipboard_text(dpy(), 2s);
-            return text.has_value();
-        });
-        EXPECT_TRUE(text) << "copying the sheet's rows put nothing on the desktop's clipboard";
-        return text ? rows_of(*text) : std::vector<std::vector<std::string>>{};
-    }
-
-    // The sheet's rows once they hold what pred wants; the last rows read when they never do.
-    std::vector<std::vector<std::string>>
-    rows_when(const std::function<bool(const std::vector<std::vector<std::string>>&)>& pred) {
-        std::vector<std::vector<std::string>> rows;
-        wait_until([&] {
-            rows = copied_rows();
-            return pred(rows);
-        });
-        return rows;
-    }
-
-    static std::string cell(const std::vector<std::vector<std::string>>& rows, std::size_t row,
-                            std::size_t column) {
-        return row < rows.size() && column < rows[row].size() ? rows[row][column] : std::string();
-    }
-
     // Ctrl+S on a project without a name: the save dialog asks for one, the name typed is taken and the
     // project is written under it in the scratch folder. The file written; empty when any step failed.
     std::filesystem::path save_under_new_name(const Top_window& main, const std::string& name) {
@@ -200,6 +170,7 @@ TEST_P(PlannerJourney, ANewBlankProjectTakesActivitiesLinksAndDurationsAndOpensA
         input().key("Return");
         EXPECT_TRUE(wait_gone(message->id));
         const auto rows = copied_rows();
+        ASSERT_FALSE(rows.empty()) << "copying the sheet's rows put nothing on the desktop's clipboard";
         EXPECT_EQ(cell(rows, 0, c_predecessors), "") << "the refused link was made";
     }
 

@@ -39,29 +39,6 @@ bool shows_february(const std::string& cell, int day) {
 
 class ScheduleJourney : public OnDisplay {
 protected:
-    std::vector<std::vector<std::string>> copied_rows() {
-        input().key("ctrl+a");
-        input().key("ctrl+c");
-        std::optional<std::string> text;
-        wait_until([&] {
-            text = clipboard_text(dpy(), 2s);
-            return text.has_value();
-        });
-        return text ? rows_of(*text) : std::vector<std::vector<std::string>>{};
-    }
-    std::vector<std::vector<std::string>>
-    rows_when(const std::function<bool(const std::vector<std::vector<std::string>>&)>& pred) {
-        std::vector<std::vector<std::string>> rows;
-        wait_until([&] {
-            rows = copied_rows();
-            return pred(rows);
-        });
-        return rows;
-    }
-    static std::string cell(const std::vector<std::vector<std::string>>& rows, std::size_t row,
-                            std::size_t column) {
-        return row < rows.size() && column < rows[row].size() ? rows[row][column] : std::string();
-    }
     static std::size_t count_pixels(const std::vector<unsigned long>& px, unsigned long colour) {
         return static_cast<std::size_t>(std::count(px.begin(), px.end(), colour));
     }

@@ -1,6 +1,7 @@
 #include "x_fixture.h"
 
 #include "gantt_bars.h"
+#include "planner_journey.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -209,6 +210,23 @@ std::optional<Top_window> OnDisplay::open_planning_module(const Top_window& main
         return std::nullopt;
     }
     return editor;
+}
+
+OnDisplay::Sheet_rows OnDisplay::copied_rows() {
+    input().key("ctrl+a");
+    input().key("ctrl+c");
+    std::optional<std::string> text;
+    wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
+    return text ? rows_of(*text) : Sheet_rows{};
+}
+
+OnDisplay::Sheet_rows OnDisplay::rows_when(const std::function<bool(const Sheet_rows&)>& pred) {
+    Sheet_rows rows;
+    wait_until([&] {
+        rows = copied_rows();
+        return pred(rows);
+    });
+    return rows;
 }
 
 std::optional<Top_window> OnDisplay::start_past_the_start_sheet() {

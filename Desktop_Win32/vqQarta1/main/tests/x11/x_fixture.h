@@ -77,6 +77,17 @@ protected:
     // project's.
     std::optional<Top_window> new_example_road_project(const Top_window& main);
 
+    // A sheet's rows as the keys copy them to the desktop's clipboard (Ctrl+A, Ctrl+C: only a sheet
+    // that has the keyboard answers), one per line, cells split at tabs; empty when nothing came.
+    using Sheet_rows = std::vector<std::vector<std::string>>;
+    Sheet_rows copied_rows();
+    // The rows once they hold what pred wants; the last rows read when they never do.
+    Sheet_rows rows_when(const std::function<bool(const Sheet_rows&)>& pred);
+    // A cell of the copied rows; empty past the rows or the row's cells.
+    static std::string cell(const Sheet_rows& rows, std::size_t row, std::size_t column) {
+        return row < rows.size() && column < rows[row].size() ? rows[row][column] : std::string();
+    }
+
     // Waits until the program has handled all input given so far and shows what it drew (see ask_ready):
     // every key, click and drag of input() waits so first. False when it did not answer in time or
     // shows no window to ask.
