@@ -168,13 +168,13 @@ void CEIFColumnRC::SetSpecialRowExpression(long position, const std::string& tex
 void CEIFColumnRC::ApplySpecialRows(CEntityItemFactory& factory, long headerRows, long) {
     const int p = static_cast<int>(GetPosition());
     for (long row = 0; row < factory.GetExtraHeaderRows(); ++row)
-        factory.SetHeaderCellText(p, static_cast<int>(row), std::string());
+        factory.SetSpecialCellText(p, static_cast<int>(row), std::string());
     qItem* element = GetElement();
     for_each_cell(element, "Headers", [&](const std::string& expression, long pos) {
-        factory.SetHeaderCellText(p, static_cast<int>(pos + 1), expression);
+        factory.SetSpecialCellText(p, static_cast<int>(pos + 1), expression);
     });
     for_each_cell(element, "Footers", [&](const std::string& expression, long pos) {
-        factory.SetHeaderCellText(p, static_cast<int>(pos + 1 + headerRows), expression);
+        factory.SetSpecialCellText(p, static_cast<int>(pos + 1 + headerRows), expression);
     });
 }
 
@@ -303,7 +303,7 @@ void CEIFRemoteControl::AddColumnToFactory(CEIFColumnRC& rc) {
     c.format = rc.GetFormat();
     if (!c.presentation_data.empty())
         m_factory->ApplyColumnProperties(c, c.presentation_data);
-    m_factory->AddEntityColumn(c);
+    m_factory->SetColumnAt(c, static_cast<int>(rc.GetPosition()));
 }
 
 void CEIFRemoteControl::ApplyToFactory() {
@@ -330,10 +330,9 @@ void CEIFRemoteControl::ApplyToFactory() {
             --fixed;
     m_factory->SetFixedColumns(static_cast<int>(std::max(0L, fixed)));
     m_factory->SetSpecialRows(GetHeaderRows(), GetFooterRows());
-    for (std::size_t all = 0; all < ordered.size(); ++all) {
-        CEIFColumnRC* rc = ordered[all];
-        m_factory->ShowColumn(static_cast<int>(all), static_cast<int>(rc->GetWidth()), rc->IsVisible());
-    }
+    for (CEIFColumnRC* rc : ordered)
+        m_factory->ShowColumn(static_cast<int>(rc->GetPosition()), static_cast<int>(rc->GetWidth()),
+                              rc->IsVisible());
     ApplySpecialRows();
 }
 
@@ -359,7 +358,7 @@ void CEIFRemoteControl::WriteFactoryColumns() {
         qItem* element = columns->CreateNewElement(thread);
         if (element == nullptr)
             return;
-        const Entity_column* c = m_factory->GetEntityColumn(all);
+        const Entity_column* c = m_factory->GetColumnAt(all);
         if (c == nullptr)
             return;
         const std::pair<const char*, variant> assignments[] = {

@@ -86,7 +86,7 @@ void CEntityItemFactory::Init(CVQGrid* grid) {
 }
 
 void CEntityItemFactory::AddColumnRecord(Entity_column column) {
-    column.name = MakeUniqueColumnName(column.name);
+    MakeColumnNameUnique(column.name);
     Grid_column c;
     c.name = column.name;
     c.title = column.title.empty() ? column.name : column.title;
@@ -101,17 +101,54 @@ int CEntityItemFactory::AddEntityColumn(const Entity_column& column) {
     return static_cast<int>(m_entityColumns.size()) - 1;
 }
 
-const Entity_column* CEntityItemFactory::GetEntityColumn(int all) const {
+int CEntityItemFactory::SetColumnAt(const Entity_column& column, int index) {
+    const int count = static_cast<int>(m_entityColumns.size());
+    if (index < 0)
+        index = count;
+    if (index >= count) {
+        // The slots between the last column and the index get default records, hidden: they keep every
+        // column at its index, but show nothing.
+        while (static_cast<int>(m_entityColumns.size()) < index) {
+            AddColumnRecord(Entity_column{});
+            ShowColumn(GetColsNumber() - 1, Entity_column{}.width, false);
+        }
+        AddColumnRecord(column);
+        return index;
+    }
+    // The column there now gives its name up first, so that the new one may take it.
+    const auto held = m_columnIndexByName.find(m_entityColumns[static_cast<std::size_t>(index)].name);
+    if (held != m_columnIndexByName.end() && held->second == index)
+        m_columnIndexByName.erase(held);
+    Entity_column placed = column;
+    MakeColumnNameUnique(placed.name, index);
+    const std::string title = placed.title.empty() ? placed.name : placed.title;
+    m_entityColumns[static_cast<std::size_t>(index)] = std::move(placed);
+    const Entity_column& c = m_entityColumns[static_cast<std::size_t>(index)];
+    SetColumnName(index, c.name, title);
+    const Grid_column* shown = GetColumn(index);
+    ShowColumn(index, c.width, shown == nullptr || shown->visible);
+    if (index == count - 1)
+        m_columnIndexByName[c.name] = index;
+    else
+        RebuildColumnIndex();
+    return index;
+}
+
+const Entity_column* CEntityItemFactory::GetColumnByName(const std::string& name) const {
+    return GetColumnAt(FindColumnIndex(name));
+}
+
+const Entity_column* CEntityItemFactory::GetColumnAt(int all) const {
     return all >= 0 && all < static_cast<int>(m_entityColumns.size()) ? &m_entityColumns[all] : nullptr;
 }
 
 std::string CEntityItemFactory::GetColumnExpression(int all) const {
-    const Entity_column* c = GetEntityColumn(all);
+    const Entity_column* c = GetColumnAt(all);
     return c ? c->value_expression : std::string();
 }
 
 Entity_cell_kind CEntityItemFactory::GetColumnKind(int all) const {
-    const Entity_column* c = GetEntityColumn(all);
+    const Entity_column* c = GetColumnAt(all);
     return c ? c->kind : Entity_cell_kind::text;
 }
 
@@ -559,7 +596,7 @@ void CEntityItemFactory::BuildView() {
     std::vector<Entry> rows;
     std::vector<std::string> expressions;
     for (const std::string& name : m_order) {
-        const Entity_column* c = GetEntityColumn(FindColumn(name));
+        const Entity_column* c = GetColumnAt(FindColumn(name));
         if (c != nullptr && !c->value_expression.empty())
             expressions.push_back(c->value_expression);
     }
@@ -704,7 +741,7 @@ bool CEntityItemFactory::UpdateSpecialRowItem(CVQGridItem* item, int shown, int 
         return false;
     cell->SetEditable(!m_bReadOnly);
     cell->SetRowItem(GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr);
-    cell->SetDataExpression(GetHeaderCellText(ColumnsShownToAll(shown), special));
+    cell->SetDataExpression(GetSpecialCellText(ColumnsShownToAll(shown), special));
     cell->Update();
     return true;
 }
@@ -756,7 +793,7 @@ void CEntityItemFactory::SetHeaderCellText(CVQGridItem* cell, const std::string&
         const int special = GridRowToSpecialRow(row);
         if (special <= 0)
             return;
-        SetHeaderCellText(all, special, text);
+        SetSpecialCellText(all, special, text);
         if (IsRemoteControlActive())
             m_remoteControl->SetSpecialCellExpression(all, special, text);
     }
@@ -811,7 +848,7 @@ template <class Cell> void bind_common(Cell* cell, const Entity_column& c, bool 
 } // namespace
 
 CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* doc) {
-    const Entity_column* c = GetEntityColumn(ColumnsShownToAll(shown));
+    const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
     if (c == nullptr || doc == nullptr)
         return nullptr;
     qItem* item = doc->GetQItem();
@@ -902,7 +939,7 @@ std::string typed_destination(const Entity_column& c) {
 } // namespace
 
 bool CEntityItemFactory::CanTypeNewElement(int shown) {
-    const Entity_column* c = GetEntityColumn(ColumnsShownToAll(shown));
+    const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
     auto* grid = dynamic_cast<CFitEntityGrid*>(GetGrid());
     return !m_bReadOnly && c != nullptr && grid != nullptr && grid->GetCollection() != nullptr &&
            !typed_destination(*c).empty();
@@ -911,7 +948,7 @@ bool CEntityItemFactory::CanTypeNewElement(int shown) {
 bool CEntityItemFactory::NewElementFromText(int shown, const std::string& text) {
     if (!CanTypeNewElement(shown))
         return false;
-    const Entity_column& c = *GetEntityColumn(ColumnsShownToAll(shown));
+    const Entity_column& c = *GetColumnAt(ColumnsShownToAll(shown));
     auto* grid = dynamic_cast<CFitEntityGrid*>(GetGrid());
     qCollection* collection = grid->GetCollection();
     qThread* thread = Qarta_server::get_current_calling_thread();
@@ -954,7 +991,7 @@ bool CEntityItemFactory::NewElementFromText(int shown, const std::string& text) 
 }
 
 bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* doc) {
-    const Entity_column* c = GetEntityColumn(ColumnsShownToAll(shown));
+    const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
     if (c == nullptr || doc == nullptr || cell->GetFactoryData()[1] != static_cast<long>(c->kind) ||
         cell->GetFactoryData()[3] == 1)
         return false;
@@ -974,22 +1011,36 @@ bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* 
 
 // ---- Column names, preset keys, presentation types
 
-std::string CEntityItemFactory::MakeUniqueColumnName(const std::string& name, int except) const {
-    std::string base = name;
-    // Bytes above 0x7F are not letters here, whatever the locale says.
-    for (char& ch : base)
-        if (!std::isalnum(static_cast<unsigned char>(ch)) || static_cast<unsigned char>(ch) > 0x7F)
+bool CEntityItemFactory::MakeColumnNameUnique(std::string& name, int except) const {
+    bool changed = false;
+    for (char& ch : name) {
+        // Bytes above 0x7F are not letters here, whatever the locale says. An underscore stays as it
+        // is but counts as a change, as any other character that is no letter or digit.
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte > 0x7F || !std::isalnum(byte)) {
             ch = '_';
-    if (base.empty())
-        base = "_";
-    auto taken = [&](const std::string& candidate) {
+            changed = true;
+        }
+    }
+    // A column needs a name a script can write.
+    if (name.empty()) {
+        name = "_";
+        changed = true;
+    }
+    const auto taken = [&](const std::string& candidate) {
         const auto it = m_columnIndexByName.find(candidate);
         return it != m_columnIndexByName.end() && it->second != except;
     };
-    std::string out = base;
-    for (int n = 1; taken(out); ++n)
-        out = base + "_" + std::to_string(n);
-    return out;
+    if (!taken(name))
+        return changed;
+    std::string suffixed;
+    for (int n = 1;; ++n) {
+        suffixed = name + "_" + std::to_string(n);
+        if (!taken(suffixed))
+            break;
+    }
+    name = std::move(suffixed);
+    return true;
 }
 
 int CEntityItemFactory::FindColumnByPresetKey(long key) const {
@@ -1000,7 +1051,7 @@ int CEntityItemFactory::FindColumnByPresetKey(long key) const {
 }
 
 long CEntityItemFactory::GetColumnPresetKey(int all) const {
-    const Entity_column* c = GetEntityColumn(all);
+    const Entity_column* c = GetColumnAt(all);
     return c ? c->preset_key : 0;
 }
 
@@ -1015,14 +1066,14 @@ long CEntityItemFactory::GetPresentationType(const std::string& name) {
     return -1;
 }
 
-void CEntityItemFactory::SetHeaderCellText(int col, int row, const std::string& text) {
+void CEntityItemFactory::SetSpecialCellText(int col, int row, const std::string& text) {
     if (text.empty())
         m_headerCellTexts.erase({col, row});
     else
         m_headerCellTexts[{col, row}] = text;
 }
 
-std::string CEntityItemFactory::GetHeaderCellText(int col, int row) const {
+std::string CEntityItemFactory::GetSpecialCellText(int col, int row) const {
     const auto it = m_headerCellTexts.find({col, row});
     return it == m_headerCellTexts.end() ? std::string() : it->second;
 }
@@ -1818,14 +1869,22 @@ void CEntityItemFactory::RemovePropertyColumns(qType* type, long mask) {
     RebuildColumnIndex();
 }
 
-bool CEntityItemFactory::RemoveColumnRecord(int all) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+bool CEntityItemFactory::RemoveColumnRecord(int all, bool reindex) {
+    const int count = static_cast<int>(m_entityColumns.size());
+    if (all < 0 || all >= count)
         return false;
     if (GetGrid() != nullptr)
         GetGrid()->RemoveItems();
     RemoveColumn(all);
+    const std::string name = m_entityColumns[static_cast<std::size_t>(all)].name;
     m_entityColumns.erase(m_entityColumns.begin() + all);
-    RebuildColumnIndex();
+    if (!reindex)
+        return true;
+    // Only the last column's going leaves the other indexes as they were.
+    if (all == count - 1)
+        m_columnIndexByName.erase(name);
+    else
+        RebuildColumnIndex();
     return true;
 }
 
@@ -1873,19 +1932,19 @@ int CEntityItemFactory::FindColumn(const std::string& name, long typeId, const c
 std::string CEntityItemFactory::GetColumnTitle(int all) const {
     if (m_entityColumns.empty())
         return "No properties";
-    const Entity_column* c = GetEntityColumn(all);
+    const Entity_column* c = GetColumnAt(all);
     if (c == nullptr)
         return std::string();
     return c->title.empty() ? c->name : c->title;
 }
 
 std::string CEntityItemFactory::GetColumnName(int all) const {
-    const Entity_column* c = GetEntityColumn(all);
+    const Entity_column* c = GetColumnAt(all);
     return c ? c->name : std::string();
 }
 
 std::string CEntityItemFactory::GetColumnCaption(int all) const {
-    const Entity_column* c = GetEntityColumn(all);
+    const Entity_column* c = GetColumnAt(all);
     return c ? c->title : std::string();
 }
 
@@ -1902,7 +1961,8 @@ std::string CEntityItemFactory::RenameColumn(int all, const std::string& name) {
         return std::string();
     Entity_column& c = m_entityColumns[all];
     m_columnIndexByName.erase(c.name);
-    c.name = MakeUniqueColumnName(name, all);
+    c.name = name;
+    MakeColumnNameUnique(c.name, all);
     m_columnIndexByName[c.name] = all;
     SetColumnName(all, c.name, GetColumnTitle(all));
     return c.name;
@@ -2133,7 +2193,7 @@ void CEntityItemFactory::AddColumnFromDef(const CGridColumnDef& def) {
     if (!c.presentation_data.empty())
         ApplyColumnProperties(c, c.presentation_data);
     c.kind = cell_kind_of(c);
-    AddEntityColumn(c);
+    SetColumnAt(c, def.getPos());
 }
 
 void CEntityItemFactory::ApplyColumnSpecialRows(const CGridColumnDef& def, int headerRows) {
@@ -2142,11 +2202,11 @@ void CEntityItemFactory::ApplyColumnSpecialRows(const CGridColumnDef& def, int h
         return;
     // The title row and every extra row: the last footer row is special row m_extraHeaderRows.
     for (long row = 0; row <= m_extraHeaderRows; ++row)
-        SetHeaderCellText(col, static_cast<int>(row), std::string());
+        SetSpecialCellText(col, static_cast<int>(row), std::string());
     for (const CColumnFooterDef& h : def.headers)
-        SetHeaderCellText(col, h.getPos() + 1, h.getExpression());
+        SetSpecialCellText(col, h.getPos() + 1, h.getExpression());
     for (const CColumnFooterDef& f : def.footers)
-        SetHeaderCellText(col, f.getPos() + 1 + headerRows, f.getExpression());
+        SetSpecialCellText(col, f.getPos() + 1 + headerRows, f.getExpression());
 }
 
 void CEntityItemFactory::SetPresetExpression(const std::string& text) {

@@ -151,15 +151,20 @@ public:
     bool SetColumnPresentationData(int all, const std::string& script);
     // The cell evaluator of a column for a row (null for a bad column or without pool memory).
     CEIFCacheObject* GetCacheObject(int all, long row);
-    // Removes a column from the grid library and the model, keeping the name index.
-    bool RemoveColumnRecord(int all);
+    // Removes a column from the grid library and the model; with `reindex` the name index follows.
+    bool RemoveColumnRecord(int all, bool reindex = true);
     void RebuildColumnIndex();
     long GetPropertyFlagMask() const noexcept { return m_propertyFlagMask; }
     void SetPropertyFlagMask(long mask) noexcept { m_propertyFlagMask = mask; }
 
     qType* GetEntityType() const noexcept { return m_pType; }
     int AddEntityColumn(const Entity_column& column);
-    const Entity_column* GetEntityColumn(int all) const;
+    // Places a copy of the column at `index` (-1: after the last), its name made unique; an index past
+    // the last column grows the table with default columns. Answers the index.
+    int SetColumnAt(const Entity_column& column, int index);
+    // Null for an index outside the table or a name no column has.
+    const Entity_column* GetColumnAt(int all) const;
+    const Entity_column* GetColumnByName(const std::string& name) const;
     std::string GetColumnExpression(int all) const;
     Entity_cell_kind GetColumnKind(int all) const;
 
@@ -320,8 +325,9 @@ public:
     void KickSensorTimers();
 
     // ---- Column names: unique, letters, digits and "_" only ("a b" -> "a_b", then "a_b_1" ...).
-    // `except` is a column whose own name does not count as a clash.
-    std::string MakeUniqueColumnName(const std::string& name, int except = -1) const;
+    // `except` is a column whose own name does not count as a clash. True when the name changed or held
+    // a character other than a letter or digit (an underscore too).
+    bool MakeColumnNameUnique(std::string& name, int except = -1) const;
     int FindColumnByPresetKey(long key) const;
     long GetColumnPresetKey(int all) const;
     // The number of a presentation-type name ("TXT" 0, "PAT" 8, "SL" 5, "SLF" 20, "SLE" 9, "AF" 6,
@@ -330,9 +336,9 @@ public:
 
     // ---- Texts of the special cells: ("all" column, special row), row 0 the title row. An empty text
     // removes the cell's text.
-    void SetHeaderCellText(int col, int row, const std::string& text);
-    std::string GetHeaderCellText(int col, int row) const;
-    const std::map<std::pair<int, int>, std::string>& GetHeaderCellTexts() const noexcept {
+    void SetSpecialCellText(int col, int row, const std::string& text);
+    std::string GetSpecialCellText(int col, int row) const;
+    const std::map<std::pair<int, int>, std::string>& GetSpecialCellTexts() const noexcept {
         return m_headerCellTexts;
     }
 

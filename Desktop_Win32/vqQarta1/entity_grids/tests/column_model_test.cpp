@@ -53,7 +53,7 @@ TEST_F(Column_model, DefaultColumnsFollowThePropertiesOfTheType) {
     ASSERT_EQ(f.GetColsNumber(), static_cast<int>(std::size(cases)));
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         const Case& c = cases[i];
-        const Entity_column* col = f.GetEntityColumn(i);
+        const Entity_column* col = f.GetColumnAt(i);
         EXPECT_EQ(col->name, c.name);
         EXPECT_EQ(col->data_kind, c.kind) << c.name;
         EXPECT_EQ(col->flags, c.flags) << c.name;
@@ -61,7 +61,7 @@ TEST_F(Column_model, DefaultColumnsFollowThePropertiesOfTheType) {
         EXPECT_EQ(col->type_id, id) << c.name;
         EXPECT_EQ(f.FindColumnIndex(c.name), i) << c.name;
     }
-    EXPECT_EQ(f.GetEntityColumn(3)->kind, Entity_cell_kind::date);
+    EXPECT_EQ(f.GetColumnAt(3)->kind, Entity_cell_kind::date);
     // The item column's title is its one-blank caption, not its name.
     EXPECT_EQ(f.GetColumnTitle(0), " ");
     EXPECT_EQ(f.GetColumnTitle(1), "Name");
@@ -73,8 +73,8 @@ TEST_F(Column_model, DefaultColumnsFollowThePropertiesOfTheType) {
     // Another prefix is another set of columns, with names made unique; the Calendar column already
     // shows the item of that prefix.
     f.AddPropertyColumns(activity_type, -1, "self.Calendar");
-    EXPECT_EQ(f.GetEntityColumn(static_cast<int>(std::size(cases)))->name, "Name_1");
-    EXPECT_EQ(f.GetEntityColumn(static_cast<int>(std::size(cases)))->value_expression, "self.Calendar.Name");
+    EXPECT_EQ(f.GetColumnAt(static_cast<int>(std::size(cases)))->name, "Name_1");
+    EXPECT_EQ(f.GetColumnAt(static_cast<int>(std::size(cases)))->value_expression, "self.Calendar.Name");
 }
 
 TEST_F(Column_model, MaskAndMissingTypeLimitTheColumns) {
@@ -215,14 +215,14 @@ TEST_F(Cell_cache, AnObjectKeepsItsValueUntilItsEvaluatorOrExpressionChanges) {
     EXPECT_EQ(o->GetValue(&second.client).ToString().str(), "Grading");
 
     f.SetColumnExpression(1, "self.Code");
-    EXPECT_EQ(f.GetEntityColumn(1)->cache.size(), 0u);
+    EXPECT_EQ(f.GetColumnAt(1)->cache.size(), 0u);
     EXPECT_EQ(f.GetCacheObject(1, 0)->GetValue(&second.client).ToString().str(), "A20");
     EXPECT_EQ(f.GetCacheObject(-1, 0), nullptr);
 
     // A copied record starts empty; the original keeps its objects (and deletes them once).
-    const Entity_column copy = *f.GetEntityColumn(1);
+    const Entity_column copy = *f.GetColumnAt(1);
     EXPECT_EQ(copy.cache.size(), 0u);
-    EXPECT_EQ(f.GetEntityColumn(1)->cache.size(), 1u);
+    EXPECT_EQ(f.GetColumnAt(1)->cache.size(), 1u);
 }
 
 TEST_F(Cell_cache, TrimsOnlyPastAHundredAndKeepsTheNeighboursOfTheRowAsked) {
@@ -342,7 +342,7 @@ TEST_F(Planning_grid, PortChangesGiveAnUntypedFactoryItsColumns) {
     auto typeColumns = [](const CEntityItemFactory& f, qType* type) {
         int n = 0;
         for (int all = 0; all < f.GetColsNumber(); ++all)
-            n += f.GetEntityColumn(all)->type_id == static_cast<long>(type->get_type_code());
+            n += f.GetColumnAt(all)->type_id == static_cast<long>(type->get_type_code());
         return n;
     };
     qType* calendarType = qEngine_resources::instance().get_qtype("Calendar");

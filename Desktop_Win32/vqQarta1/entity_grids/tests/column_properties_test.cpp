@@ -81,8 +81,8 @@ TEST_F(Column_properties, PresentationDataIsKeptAndApplied) {
     f.AddPropertyColumns(activity_type, -1, "");
     const int progress = f.FindColumnIndex("Progress");
     ASSERT_TRUE(f.SetColumnPresentationData(progress, "_ppType = 10"));
-    EXPECT_EQ(f.GetEntityColumn(progress)->presentation_data, "_ppType = 10");
-    EXPECT_EQ(f.GetEntityColumn(progress)->kind, Entity_cell_kind::check);
+    EXPECT_EQ(f.GetColumnAt(progress)->presentation_data, "_ppType = 10");
+    EXPECT_EQ(f.GetColumnAt(progress)->kind, Entity_cell_kind::check);
     EXPECT_FALSE(f.SetColumnPresentationData(f.GetColsNumber(), "_ppType = 10"));
 }
 

@@ -78,7 +78,7 @@ TEST_F(Factory_menu, NewColumnsGetUniqueNamesAtTheMenuColumn) {
         const Case& c = cases[i];
         ASSERT_TRUE(f->OnFactoryCommand(c.command));
         const int all = before + static_cast<int>(i);
-        const Entity_column* col = f->GetEntityColumn(all);
+        const Entity_column* col = f->GetColumnAt(all);
         ASSERT_NE(col, nullptr);
         EXPECT_EQ(col->name, c.name);
         EXPECT_EQ(col->value_expression, c.expression);

@@ -20,9 +20,67 @@ TEST(EntityColumnNames, AreMadeUniqueAndPlain) {
     };
     for (const Case& c : cases) {
         const int all = f.AddEntityColumn(column(c.given, "", 50, Entity_cell_kind::text, "self.Name"));
-        EXPECT_EQ(f.GetEntityColumn(all)->name, c.kept) << c.given;
+        EXPECT_EQ(f.GetColumnAt(all)->name, c.kept) << c.given;
         EXPECT_EQ(f.FindColumn(c.kept), all) << c.given;
     }
+}
+
+// Whether making a name unique changed it or met a character other than a letter or digit.
+TEST(EntityColumnNames, SayWhetherTheyChanged) {
+    CEntityItemFactory f;
+    f.AddEntityColumn(column("Taken", "", 50, Entity_cell_kind::text, "self.Name"));
+    struct Case {
+        const char* given;
+        const char* made;
+        bool changed;
+    } const cases[] = {
+        {"Plain", "Plain", false},
+        {"Taken", "Taken_1", true},
+        {"a b", "a_b", true},
+        {"a_b", "a_b", true},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.given;
+        EXPECT_EQ(f.MakeColumnNameUnique(name), c.changed) << c.given;
+        EXPECT_EQ(name, c.made) << c.given;
+    }
+    std::string own = "Taken";
+    EXPECT_FALSE(f.MakeColumnNameUnique(own, 0)) << "a column's own name is no clash";
+}
+
+// A column placed after the last, past it (the slots between get default columns) or over one that
+// is there (whose name it may then take); the name index follows every change, and a removed column's
+// name no longer finds it.
+TEST(EntityColumnTable, PlacedAndRemovedColumnsKeepTheNameIndex) {
+    CEntityItemFactory f;
+    EXPECT_EQ(f.SetColumnAt(column("A", "", 50, Entity_cell_kind::text, "self.Name"), -1), 0);
+    EXPECT_EQ(f.SetColumnAt(column("a b", "", 50, Entity_cell_kind::text, "self.Code"), -1), 1);
+    EXPECT_EQ(f.SetColumnAt(column("a_b", "", 50, Entity_cell_kind::text, "self.Start"), 4), 4);
+    ASSERT_EQ(f.GetColsNumber(), 5) << "the slots up to the index are made";
+    EXPECT_EQ(f.GetColumnAt(4)->name, "a_b_1") << "a space made the clash";
+    EXPECT_EQ(f.GetColumnAt(2)->value_expression, "") << "a default column in between";
+    EXPECT_EQ(f.GetShownColsNumber(), 3) << "the columns in between show nothing";
+    EXPECT_EQ(f.GetColumnAt(5), nullptr);
+    EXPECT_EQ(f.GetColumnAt(-1), nullptr);
+
+    // Over column 1: the new column takes the name the old one gives up.
+    EXPECT_EQ(f.SetColumnAt(column("a_b", "", 70, Entity_cell_kind::text, "self.End"), 1), 1);
+    EXPECT_EQ(f.GetColumnAt(1)->name, "a_b");
+    EXPECT_EQ(f.GetColumnAt(1)->value_expression, "self.End");
+    EXPECT_EQ(f.GetColsNumber(), 5);
+    for (int all = 0; all < f.GetColsNumber(); ++all)
+        EXPECT_EQ(f.FindColumnIndex(f.GetColumnAt(all)->name), all) << all;
+    ASSERT_NE(f.GetColumnByName("a_b_1"), nullptr);
+    EXPECT_EQ(f.GetColumnByName("a_b_1")->value_expression, "self.Start");
+    EXPECT_EQ(f.GetColumnByName("none"), nullptr);
+
+    // Removed: the last leaves the others' indexes; one before it moves them down.
+    ASSERT_TRUE(f.RemoveColumnRecord(4));
+    EXPECT_EQ(f.FindColumnIndex("a_b_1"), -1);
+    ASSERT_TRUE(f.RemoveColumnRecord(0));
+    EXPECT_EQ(f.FindColumnIndex("a_b"), 0);
+    EXPECT_EQ(f.FindColumnIndex("A"), -1);
+    EXPECT_FALSE(f.RemoveColumnRecord(7));
 }
 
 TEST(EntityPresentationTypes, AreNamedInOrder) {
@@ -97,10 +155,10 @@ TEST_F(Grid_layout, SavedPresentationScriptsShapeTheirColumns) {
     g->SetSettingsItem(settings);
     ASSERT_TRUE(g->LoadState()) << g->GetLastStateError();
     ASSERT_EQ(g->GetColsNumber(), 2);
-    EXPECT_EQ(g->GetEntityColumn(0)->kind, Entity_cell_kind::date);
-    EXPECT_TRUE(g->GetEntityColumn(0)->align_right);
-    EXPECT_EQ(g->GetEntityColumn(1)->kind, Entity_cell_kind::text) << "a failing script leaves the column";
-    EXPECT_EQ(g->GetEntityColumn(1)->data_kind, 2);
+    EXPECT_EQ(g->GetColumnAt(0)->kind, Entity_cell_kind::date);
+    EXPECT_TRUE(g->GetColumnAt(0)->align_right);
+    EXPECT_EQ(g->GetColumnAt(1)->kind, Entity_cell_kind::text) << "a failing script leaves the column";
+    EXPECT_EQ(g->GetColumnAt(1)->data_kind, 2);
 }
 
 TEST_F(Grid_layout, SavedLayoutComesBackInAnotherGrid) {
@@ -109,7 +167,7 @@ TEST_F(Grid_layout, SavedLayoutComesBackInAnotherGrid) {
     ASSERT_TRUE(f->SetPresetString("Short", "Code:70;Name:150"));
     ASSERT_TRUE(f->SetPresetString("Wide", "Name:200;Start:90;Calendar:120"));
     ASSERT_TRUE(f->ReadPreset("Short"));
-    f->SetHeaderCellText(1, 1, "\"Total \" & self.Name");
+    f->SetSpecialCellText(1, 1, "\"Total \" & self.Name");
     f->SetSettingsItem(settings);
     ASSERT_TRUE(f->SaveState());
     EXPECT_EQ(settings->get_collection("Columns")->GetElementsNo(), f->GetColsNumber());
@@ -123,8 +181,8 @@ TEST_F(Grid_layout, SavedLayoutComesBackInAnotherGrid) {
     ASSERT_TRUE(g->LoadState()) << g->GetLastStateError();
     ASSERT_EQ(g->GetColsNumber(), f->GetColsNumber());
     for (int all = 0; all < f->GetColsNumber(); ++all) {
-        const Entity_column* a = f->GetEntityColumn(all);
-        const Entity_column* b = g->GetEntityColumn(all);
+        const Entity_column* a = f->GetColumnAt(all);
+        const Entity_column* b = g->GetColumnAt(all);
         EXPECT_EQ(b->name, a->name);
         EXPECT_EQ(b->value_expression, a->value_expression) << a->name;
         EXPECT_EQ(b->dest_expression, a->dest_expression) << a->name;
@@ -134,7 +192,7 @@ TEST_F(Grid_layout, SavedLayoutComesBackInAnotherGrid) {
     EXPECT_EQ(g->GetShownColumnWidth(1), 150);
     EXPECT_EQ(g->GetActivePreset(), "Short");
     EXPECT_TRUE(g->FindPreset("Wide"));
-    EXPECT_EQ(g->GetHeaderCellText(1, 1), "\"Total \" & self.Name");
+    EXPECT_EQ(g->GetSpecialCellText(1, 1), "\"Total \" & self.Name");
     EXPECT_EQ(g->FindColumnByPresetKey(-7), -1);
     // The loaded columns show the activities.
     CFitEntityGrid* og = other->GetGrid();
@@ -227,7 +285,7 @@ TEST_F(Grid_layout, SavedColumnsTakeTheirSettings) {
     };
     ASSERT_EQ(f->GetColsNumber(), 4);
     for (const Case& c : cases) {
-        const Entity_column* col = f->GetEntityColumn(f->FindColumn(c.name));
+        const Entity_column* col = f->GetColumnAt(f->FindColumn(c.name));
         ASSERT_NE(col, nullptr) << c.name;
         EXPECT_EQ(col->kind, c.kind) << c.name;
         EXPECT_EQ(col->combo_context, c.context) << c.name;
@@ -239,7 +297,7 @@ TEST_F(Grid_layout, SavedColumnsTakeTheirSettings) {
 TEST_F(Grid_layout, EmptySavedColumnsKeepTheGridsOwn) {
     make_grid();
     CEntityItemFactory* f = control->GetFactory();
-    f->SetHeaderCellText(0, 2, "old");
+    f->SetSpecialCellText(0, 2, "old");
     qItem* text = add("Expressions");
     text->setQString("Expression", vq_string("\"Sum\""));
     text->setQLong("Col", 2);
@@ -247,8 +305,8 @@ TEST_F(Grid_layout, EmptySavedColumnsKeepTheGridsOwn) {
     f->SetSettingsItem(settings);
     ASSERT_TRUE(f->LoadState());
     EXPECT_EQ(f->GetColsNumber(), col_count);
-    EXPECT_EQ(f->GetHeaderCellText(2, 1), "\"Sum\"");
-    EXPECT_EQ(f->GetHeaderCellText(0, 2), "") << "the saved texts replace the old ones";
+    EXPECT_EQ(f->GetSpecialCellText(2, 1), "\"Sum\"");
+    EXPECT_EQ(f->GetSpecialCellText(0, 2), "") << "the saved texts replace the old ones";
 }
 
 TEST_F(Grid_layout, NoSettingsLeavesEverything) {
@@ -267,7 +325,7 @@ TEST_F(Grid_layout, DamagedLayoutsLeaveTheGridAsItWas) {
     make_grid();
     CEntityItemFactory* f = control->GetFactory();
     ASSERT_TRUE(f->SetPresetString("Mine", "Name:100;Code:60"));
-    f->SetHeaderCellText(0, 1, "kept");
+    f->SetSpecialCellText(0, 1, "kept");
     const std::vector<std::string> before = shown_names(f);
     struct Case {
         const char* what;
@@ -322,7 +380,7 @@ TEST_F(Grid_layout, DamagedLayoutsLeaveTheGridAsItWas) {
             << c.what << ": " << f->GetLastStateError();
         EXPECT_EQ(shown_names(f), before) << c.what;
         EXPECT_TRUE(f->FindPreset("Mine")) << c.what;
-        EXPECT_EQ(f->GetHeaderCellText(0, 1), "kept") << c.what;
+        EXPECT_EQ(f->GetSpecialCellText(0, 1), "kept") << c.what;
     }
 }
 
@@ -366,14 +424,14 @@ TEST(EntitySpecialRows, CommandsMoveTheRowsAndTheirTexts) {
         CEntityItemFactory f;
         f.SetSpecialRows(1, 1);
         for (const auto& [key, text] : start)
-            f.SetHeaderCellText(key.first, key.second, text);
+            f.SetSpecialCellText(key.first, key.second, text);
         f.SetMenuRow(c.menuRow);
         const long before = f.GetExtraHeaderRows();
         EXPECT_TRUE(f.OnFactoryCommand(c.command)) << c.what;
         EXPECT_EQ(f.GetExtraHeaderRows() != before, c.handled == 1) << c.what;
         EXPECT_EQ(f.GetExtraHeaderRows(), c.extra) << c.what;
         EXPECT_EQ(f.GetFooterRows(), c.footer) << c.what;
-        EXPECT_EQ(f.GetHeaderCellTexts(), c.texts) << c.what;
+        EXPECT_EQ(f.GetSpecialCellTexts(), c.texts) << c.what;
     }
     CEntityItemFactory none;
     EXPECT_EQ(none.RemoveSpecialRow(1), 0);

@@ -114,11 +114,11 @@ TEST_F(Grid_type_settings, TheDefinitionGivesColumnsInTheirPlacesWithRowsTextsAn
 
     CEntityItemFactory* f = grid_over(item);
     ASSERT_EQ(f->GetColsNumber(), 4) << "the column left out does not come";
-    EXPECT_EQ(f->GetEntityColumn(0)->name, "Name");
-    EXPECT_EQ(f->GetEntityColumn(0)->title, "Activity");
-    EXPECT_EQ(f->GetEntityColumn(1)->preset_key, static_cast<long>(code->get_id_lo()));
-    EXPECT_EQ(f->GetEntityColumn(1)->type_id, static_cast<long>(activity_type->get_type_code()));
-    EXPECT_TRUE(f->GetEntityColumn(3)->align_right) << "the column's presentation script ran";
+    EXPECT_EQ(f->GetColumnAt(0)->name, "Name");
+    EXPECT_EQ(f->GetColumnAt(0)->title, "Activity");
+    EXPECT_EQ(f->GetColumnAt(1)->preset_key, static_cast<long>(code->get_id_lo()));
+    EXPECT_EQ(f->GetColumnAt(1)->type_id, static_cast<long>(activity_type->get_type_code()));
+    EXPECT_TRUE(f->GetColumnAt(3)->align_right) << "the column's presentation script ran";
     EXPECT_EQ(shown_names(f), (std::vector<std::string>{"Name", "Code", "Progress"}));
     EXPECT_EQ(f->GetShownColumnWidth(0), 140);
     EXPECT_EQ(f->GetShownColumnWidth(1), 70);
@@ -127,8 +127,8 @@ TEST_F(Grid_type_settings, TheDefinitionGivesColumnsInTheirPlacesWithRowsTextsAn
     EXPECT_FALSE(f->IsColumnFixed(2));
     EXPECT_EQ(f->GetUpperHeaderRows(), 1);
     EXPECT_EQ(f->GetFooterRows(), 1);
-    EXPECT_EQ(f->GetHeaderCellText(1, 1), "\"Head\"");
-    EXPECT_EQ(f->GetHeaderCellText(0, 2), "\"Foot\"");
+    EXPECT_EQ(f->GetSpecialCellText(1, 1), "\"Head\"");
+    EXPECT_EQ(f->GetSpecialCellText(0, 2), "\"Foot\"");
 }
 
 TEST_F(Grid_type_settings, WhatTheUserChangesGoesBackToTheDefinitionUnlessTheGridKeepsNoSettings) {
@@ -164,8 +164,8 @@ TEST_F(Grid_type_settings, HeaderAndFooterTextsMoveWithTheirColumns) {
     CEntityItemFactory* f = grid_over(item);
     ASSERT_TRUE(f->MoveColToPosition(0, 2));
     EXPECT_EQ(shown_names(f), (std::vector<std::string>{"B", "C", "A"}));
-    EXPECT_EQ(f->GetHeaderCellText(2, 1), "\"first\"");
-    EXPECT_EQ(f->GetHeaderCellText(0, 1), "");
+    EXPECT_EQ(f->GetSpecialCellText(2, 1), "\"first\"");
+    EXPECT_EQ(f->GetSpecialCellText(0, 1), "");
 }
 
 TEST_F(Grid_type_settings, ADamagedDefinitionLeavesTheGridsColumnsAndSaysSo) {

@@ -74,8 +74,8 @@ TEST_F(Header_cells, HeaderRowModeNamesTheEmptyChoiceEverywhere) {
 
 TEST_F(Header_cells, ExtraAndFooterRowsShowTheirExpressions) {
     // Special row 1 is the extra header row, 2 the footer row.
-    f->SetHeaderCellText(col_name, 1, "\"Project \" & self.Name");
-    f->SetHeaderCellText(col_code, 2, "self.Activities.count");
+    f->SetSpecialCellText(col_name, 1, "\"Project \" & self.Name");
+    f->SetSpecialCellText(col_code, 2, "self.Activities.count");
     f->SetSpecialRows(1, 1);
     ASSERT_EQ(grid->GetHeaderRowsNo(), 3) << "the footer counts among the header rows";
     ASSERT_EQ(grid->GetFooterRowsNo(), 1);
@@ -108,9 +108,9 @@ TEST_F(Header_cells, ExtraAndFooterRowsShowTheirExpressions) {
 
 TEST_F(Header_cells, PictureShowsTheSpecialRowsAroundTheData) {
     f->SetColumnCaption(col_name, "@\"Activities of \" & self.Name");
-    f->SetHeaderCellText(col_name, 1, "\"Clearing first\"");
-    f->SetHeaderCellText(col_name, 2, "\"Total\"");
-    f->SetHeaderCellText(col_code, 2, "self.Activities.count");
+    f->SetSpecialCellText(col_name, 1, "\"Clearing first\"");
+    f->SetSpecialCellText(col_name, 2, "\"Total\"");
+    f->SetSpecialCellText(col_code, 2, "self.Activities.count");
     f->SetSpecialRows(1, 1);
     grid->RepaintNow();
     namespace fs = std::filesystem;
@@ -161,8 +161,8 @@ TEST_F(Header_cells, EditedFooterTextsComeBackToTheFactory) {
         CVQGridItem* cell = grid->GetGridItem(col_code, footer_row());
         ASSERT_NE(cell, nullptr) << c.what;
         ASSERT_TRUE(cell->SetItemText(c.typed)) << c.what;
-        EXPECT_EQ(f->GetHeaderCellTexts().count({col_code, 1}), c.kept ? 1u : 0u) << c.what;
-        EXPECT_EQ(f->GetHeaderCellText(col_code, 1), c.typed) << c.what;
+        EXPECT_EQ(f->GetSpecialCellTexts().count({col_code, 1}), c.kept ? 1u : 0u) << c.what;
+        EXPECT_EQ(f->GetSpecialCellText(col_code, 1), c.typed) << c.what;
         EXPECT_EQ(text_at(grid, col_code, footer_row()), c.shown) << c.what;
         EXPECT_EQ(property_text(project, "Name"), "Ring road") << c.what;
     }
@@ -170,7 +170,7 @@ TEST_F(Header_cells, EditedFooterTextsComeBackToTheFactory) {
 
 TEST_F(Header_cells, AFooterEditOpensOnTheExpressionAndCommitsThroughTheGrid) {
     f->SetSpecialRows(0, 1);
-    f->SetHeaderCellText(col_name, 1, "self.Name");
+    f->SetSpecialCellText(col_name, 1, "self.Name");
     grid->RereadRows(-1, 1, 1);
     const RECT rect = grid->GetGridItem(col_name, footer_row())->GetRect();
     const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
@@ -183,7 +183,7 @@ TEST_F(Header_cells, AFooterEditOpensOnTheExpressionAndCommitsThroughTheGrid) {
     SetWindowTextA(edit->GetEditWindow(), "self.Calendars.count");
     SendMessageA(edit->GetEditWindow(), WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(CVQTextObject::GetActiveEdit(), nullptr);
-    EXPECT_EQ(f->GetHeaderCellText(col_name, 1), "self.Calendars.count");
+    EXPECT_EQ(f->GetSpecialCellText(col_name, 1), "self.Calendars.count");
     EXPECT_EQ(text_at(grid, col_name, footer_row()), "3");
 }
 
@@ -193,12 +193,12 @@ TEST_F(Header_cells, ModeTwoMakesTheTextTheColumnExpression) {
     ASSERT_NE(cell, nullptr);
     f->SetHeaderCellText(cell, "self.Code & \"-x\"", 2);
     EXPECT_EQ(f->GetColumnExpression(col_code), "self.Code & \"-x\"");
-    EXPECT_TRUE(f->GetHeaderCellTexts().empty());
+    EXPECT_TRUE(f->GetSpecialCellTexts().empty());
     EXPECT_EQ(text_at(grid, col_code, grid->DataRowToGridRow(0)), "A10-x");
     // A cell the grid does not hold changes nothing.
     CEntityListGridItem stray;
     f->SetHeaderCellText(&stray, "1", 0);
-    EXPECT_TRUE(f->GetHeaderCellTexts().empty());
+    EXPECT_TRUE(f->GetSpecialCellTexts().empty());
 }
 
 class Choice_action : public Header_cells {

@@ -142,14 +142,14 @@ TEST_F(Remote_control, TheSettingsColumnsReplaceTheFactorysInTheirPositions) {
     EXPECT_EQ(factory->GetColumnExpression(1), "self.Name");
     EXPECT_FALSE(factory->GetColumn(0)->visible);
     EXPECT_EQ(factory->GetColumn(1)->width, 120);
-    ASSERT_NE(factory->GetEntityColumn(1), nullptr);
-    EXPECT_EQ(factory->GetEntityColumn(1)->type_id, factory->GetElementTypeInfo())
+    ASSERT_NE(factory->GetColumnAt(1), nullptr);
+    EXPECT_EQ(factory->GetColumnAt(1)->type_id, factory->GetElementTypeInfo())
         << "of the grid's element type";
     EXPECT_FALSE(factory->GetColumn(0)->fixed) << "a hidden column among the fixed ones is not counted";
     EXPECT_EQ(factory->GetUpperHeaderRows(), 1);
     EXPECT_EQ(factory->GetFooterRows(), 1);
-    EXPECT_EQ(factory->GetHeaderCellText(1, 1), "\"Total\"");
-    EXPECT_EQ(factory->GetHeaderCellText(1, 2), "count");
+    EXPECT_EQ(factory->GetSpecialCellText(1, 1), "\"Total\"");
+    EXPECT_EQ(factory->GetSpecialCellText(1, 2), "count");
     EXPECT_EQ(rc->GetColumnIdAt(0), 20);
     EXPECT_EQ(rc->GetColumnIdAt(1), 10);
     EXPECT_EQ(rc->GetColumnIdAt(7), -1);
@@ -161,7 +161,24 @@ TEST_F(Remote_control, AnIdSeenTwiceKeepsTheLaterColumn) {
     attach();
     ASSERT_NE(rc->GetColumn(10), nullptr);
     EXPECT_EQ(rc->GetColumn(10)->GetName(), "Hours");
-    EXPECT_EQ(factory->GetColsNumber(), 1);
+    // The column stands at its position; the position before it, which no column takes, shows nothing.
+    ASSERT_EQ(factory->GetColsNumber(), 2);
+    EXPECT_EQ(factory->GetShownColsNumber(), 1);
+    EXPECT_EQ(factory->GetColumnName(1), "Hours");
+}
+
+// Positions that no column takes keep every other column at its index, which is the position the
+// changes of the grid's column are sent back by.
+TEST_F(Remote_control, AHoleInThePositionsKeepsEachColumnAtItsIndex) {
+    qItem* name = add_column({10, "Name", 0, 120, 1});
+    qItem* hours = add_column({20, "Hours", 2, 60, 1});
+    attach();
+    ASSERT_EQ(factory->GetColsNumber(), 3);
+    EXPECT_EQ(factory->GetColumnName(2), "Hours");
+    ASSERT_EQ(factory->GetShownColsNumber(), 2);
+    rc->SetColumnWidth(2, 90);
+    EXPECT_EQ(hours->getQLong("Width"), 90);
+    EXPECT_EQ(name->getQLong("Width"), 120);
 }
 
 TEST_F(Remote_control, UserChangesAreWrittenBackAsValuesNeverAsScript) {
