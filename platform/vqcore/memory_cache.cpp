@@ -60,6 +60,8 @@ Cache_core::Cache_core(const char* name, std::size_t element_size, std::size_t b
     : m_pName(name), m_nSlotSize(sizeof(Slot_header) + round16(element_size ? element_size : 1)),
       m_nBlockElements(block_elements ? block_elements : 1) {
     spin_lock_init(m_lock);
+    // A pool starts with its first block, which the memory report shows from then on.
+    AllocNewBlock();
     Cache_registry& registry = Cache_registry::instance();
     const std::lock_guard lock(registry.mutex);
     registry.pools.push_back({this, element_size, m_nBlockElements});

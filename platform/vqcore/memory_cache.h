@@ -35,7 +35,8 @@ public:
     long peak() const noexcept { return m_nPeak; }
     long releases() const noexcept { return m_nReleases; }
     std::size_t elements() const noexcept { return m_nBlocks * m_nBlockElements; }
-    const char* error_text() const noexcept { return m_pError; }
+    // "NO ERRORS DETECTED" until the pool finds its queue inconsistent.
+    const char* error_text() const noexcept { return m_pError ? m_pError : "NO ERRORS DETECTED"; }
 
 private:
     struct Slot_header;

@@ -20,6 +20,10 @@ namespace {
 
 using kernel::script::Value;
 
+// The pools are made at start, as every other pool of the program, and show in the memory report from
+// then on.
+const int s_poolsReady = (CEIFRemoteControl__MemoryCache::init(), CEIFColumnRC__MemoryCache::init(), 1);
+
 Value value_of(const variant& v) {
     switch (v.GetType()) {
     case variant::vt_long:
@@ -180,7 +184,10 @@ void CEIFColumnRC::ApplySpecialRows(CEntityItemFactory& factory, long headerRows
 
 // ---- the grid remote control -------------------------------------------------------------------------
 
-CEIFRemoteControl::CEIFRemoteControl() : CFitClient(1, -1, 0, 0) { sensor_set_sensor_class(&remote_sensors); }
+CEIFRemoteControl::CEIFRemoteControl() : CFitClient(1, -1, 0, 0) {
+    (void)s_poolsReady;
+    sensor_set_sensor_class(&remote_sensors);
+}
 
 CEIFRemoteControl::~CEIFRemoteControl() {
     m_columns.clear();

@@ -16,6 +16,26 @@ using Gone_cache = Memory_cache<"test_gone", 16, 4>;
 using Death_cache = Memory_cache<"test_death", 16, 4>;
 using Shared_cache = Memory_cache<"test_shared", 32, 16>;
 using Reported_cache = Memory_cache<"test_reported", 40, 8>;
+using Started_cache = Memory_cache<"test_started", 24, 6>;
+
+// A pool made before anything is taken already holds its first block, which the report shows.
+TEST(MemoryCache, APoolStartsWithOneBlockAndNoErrors) {
+    Started_cache::init();
+    SCacheMemoryInfo line;
+    ASSERT_TRUE(cache_memory_info("test_started", line));
+    EXPECT_EQ(line.block_count, 1);
+    EXPECT_EQ(line.new_count, 0);
+    EXPECT_EQ(line.bytes, 6u * 24u);
+    EXPECT_EQ(Started_cache::instance()->elements(), 6u);
+    EXPECT_STREQ(Started_cache::instance()->error_text(), "NO ERRORS DETECTED");
+    // The seventh element at once takes a second block.
+    std::vector<void*> taken;
+    for (int i = 0; i < 7; ++i)
+        taken.push_back(Started_cache::GetNew());
+    EXPECT_EQ(Started_cache::instance()->elements(), 12u);
+    for (void* p : taken)
+        Started_cache::Free(p);
+}
 
 TEST(MemoryCache, CreatedOnFirstTakeAndReusesInReleaseOrder) {
     EXPECT_EQ(Fifo_cache::state(), cache_state_not_created);

@@ -3,6 +3,7 @@
 #include "entity_grids/CEIFRemoteControl.h"
 #include "entity_grids/CEntityItemFactory.h"
 
+#include "vqcore/cache_manager.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -245,6 +246,16 @@ TEST_F(Remote_control, ShowingTheSettingsOfAnEmptyObjectWritesTheGridsColumnsSho
     EXPECT_EQ(columns->GetAt(1)->getQLong("Visible"), 0);
     EXPECT_EQ(columns->GetAt(1)->getQLong("Position"), 1);
     EXPECT_TRUE(rc->HasColumns());
+}
+
+// The remote controls' pools are made at start, whether a grid ever gets a remote control or not.
+TEST(Remote_control_pools, ShowInTheMemoryReportFromTheStart) {
+    for (const char* name : {"CEIFRemoteControl", "CEIFRemoteControl::CEIFColumnRC"}) {
+        SCacheMemoryInfo info;
+        ASSERT_TRUE(cache_memory_info(name, info)) << name;
+        EXPECT_EQ(info.block_elements, 500) << name;
+        EXPECT_GE(info.block_count, 1) << name;
+    }
 }
 
 TEST_F(Remote_control, TheFactoryAttachesThroughItsSettingsItemOnce) {
