@@ -151,5 +151,4 @@ private:
 
 // Pools of remote controls: 500 objects to a block.
 using CEIFRemoteControl__MemoryCache = Memory_cache<"CEIFRemoteControl", sizeof(CEIFRemoteControl), 500>;
-using CEIFColumnRC__MemoryCache =
-    Memory_cache<"CEIFRemoteControl::CEIFColumnRC", sizeof(CEIFRemoteControl::CEIFColumnRC), 500>;
+using CEIFColumnRC__MemoryCache = Memory_cache<"CEIFColumnRC", sizeof(CEIFRemoteControl::CEIFColumnRC), 500>;

@@ -250,7 +250,7 @@ TEST_F(Remote_control, ShowingTheSettingsOfAnEmptyObjectWritesTheGridsColumnsSho
 
 // The remote controls' pools are made at start, whether a grid ever gets a remote control or not.
 TEST(Remote_control_pools, ShowInTheMemoryReportFromTheStart) {
-    for (const char* name : {"CEIFRemoteControl", "CEIFRemoteControl::CEIFColumnRC"}) {
+    for (const char* name : {"CEIFRemoteControl", "CEIFColumnRC"}) {
         SCacheMemoryInfo info;
         ASSERT_TRUE(cache_memory_info(name, info)) << name;
         EXPECT_EQ(info.block_elements, 500) << name;
