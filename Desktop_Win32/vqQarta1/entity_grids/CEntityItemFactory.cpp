@@ -1196,7 +1196,7 @@ long CEntityItemFactory::getContextMenuLockStatus() const noexcept {
     return GetGrid() != nullptr ? GetGrid()->getContextMenuLockStatus() : 0;
 }
 
-bool CEntityItemFactory::IsContextMenuLocked(long kind) const noexcept {
+bool CEntityItemFactory::isContextMenuLocked(long kind) const noexcept {
     return GetGrid() == nullptr || (m_contextMenuLock & (1L << kind)) != 0 ||
            GetGrid()->isContextMenuLocked(kind);
 }
@@ -1217,7 +1217,7 @@ int CEntityItemFactory::BuildContextMenu(CMenu& menu, bool byMouse, int gridRow,
         else
             m_menuRow = upper + 1;
     }
-    if (IsContextMenuLocked(2))
+    if (isContextMenuLocked(2))
         return 1;
     menu.AppendMenu(MF_STRING, cmd_column_settings, "&Colonna...");
     menu.AppendMenu(MF_SEPARATOR);
@@ -1371,6 +1371,9 @@ void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
         m_gridTypeDef->setColumnSize(all, width);
     else if (GetSettingsItem() != nullptr && (m_settingsFlags & settings_none) == 0)
         SaveState();
+    // The cells are laid out again for the new width, wherever the width was kept.
+    if (GetGrid() != nullptr)
+        GetGrid()->InvalidateGrid(-1, 1);
 }
 
 bool CEntityItemFactory::IsColumnFixed(int all) const {

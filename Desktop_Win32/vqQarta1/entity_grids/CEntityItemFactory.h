@@ -384,7 +384,7 @@ public:
     long getContextMenuLockStatus() const noexcept;
     // The grid's lock of its context menu (kind 2 keeps the factory's entries out); locked without grid.
     void SetContextMenuLock(long kinds) noexcept { m_contextMenuLock = kinds; }
-    bool IsContextMenuLocked(long kind) const noexcept;
+    bool isContextMenuLocked(long kind) const noexcept;
     // The grid report: the grid's element type (by name), its collection and its context go to the
     // document's script as the variables g_pGridType, g_pGridPort and g_nGridContext, then
     // "system.PrintReport" runs on the "Settings" item of the grid's settings item. Only a grid over a
