@@ -733,13 +733,13 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     // After the drop the sheet settles on the start of its first row, which moves the rows by less than
     // a row: the bar still starts where it did, within a row of where it stood (the bars of the rows
     // around it start on other days).
-    // The sheet glides there, as a wheel turn would: the bars are read once they stand still.
+    // The sheet glides there, as a wheel turn would: the bars are read once they have stood still for
+    // three looks in a row (a busy machine may show one glide step twice).
     std::vector<std::pair<int, int>> dropped = settled();
-    for (int look = 0; look < 40; ++look) {
+    for (int look = 0, still = 0; look < 60 && still < 3; ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         std::vector<std::pair<int, int>> now = settled();
-        if (now == dropped)
-            break;
+        still = now == dropped ? still + 1 : 0;
         dropped = std::move(now);
     }
     EXPECT_TRUE(std::any_of(dropped.begin(), dropped.end(), [&](const std::pair<int, int>& top) {
