@@ -7,6 +7,7 @@
 
 #include "assistance/Scroll_animator.h"
 
+#include "presentation/Presentation_resolver.h"
 #include "presentation/tests/presentation_fixture.h"
 
 #include "vqkernel/kernel_script_binding.h"
@@ -188,6 +189,69 @@ TEST_F(ListsTest, TheOpenComboPopupShowsTheCollectionAndSizesItself) {
     by_key.refresh_content(keyed);
     EXPECT_TRUE(by_key.is_built()) << by_key.last_error();
     EXPECT_EQ(by_key.row_count(), 3);
+}
+
+// The popup's contract takes what the request asks: a combo's own list with its columns, its none row,
+// what to select when it opens, every drawing switch but the grid lines, and the measures handed back.
+TEST_F(ListsTest, TheOpenComboContractFollowsTheRequest) {
+    ASSERT_TRUE(Open_combo_frame::register_window_class());
+    WNDCLASSA info{};
+    ASSERT_TRUE(::GetClassInfoA(nullptr, Open_combo_frame::window_class, &info));
+    EXPECT_EQ(info.style, 0x24003u);
+    struct Case {
+        const char* name;
+        unsigned options;
+        bool by_text;
+        qItem* current;
+        std::uint32_t refresh;
+        bool list, preset_option, none_row;
+    };
+    const Case cases[] = {
+        {"nothing to select", 0x4, false, nullptr, request_refresh_select_nothing, true, false, false},
+        {"the current item", 0x4 | 0x40, false, items[1], request_refresh_select_item, true, false, true},
+        {"the item even when none", 0x100 | 0x8, false, nullptr, request_refresh_select_item, false, true,
+         false},
+        {"the typed text", 0x4, true, items[1], request_refresh_select_text, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Open_combo_frame frame;
+        ASSERT_TRUE(frame.create_popup(nullptr, 200, 200));
+        Open_combo_request request = request_for(200);
+        request.options = c.options;
+        request.current_item = c.current;
+        request.has_start_text = c.by_text;
+        request.start_text = vq_string("Task");
+        request.presentation_texts[0] = vq_string("Code;Name");
+        frame.refresh_content(request);
+        ASSERT_TRUE(frame.is_built()) << c.name << ": " << frame.last_error();
+        Presentation_contract* k = frame.contract();
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->get_refresh_request(), c.refresh) << c.name;
+        EXPECT_EQ(k->is_fixed(), c.list) << c.name;
+        EXPECT_EQ(k->has_combo_preset_option(), c.preset_option) << c.name;
+        EXPECT_EQ(k->has_none_row(), c.none_row) << c.name;
+        EXPECT_EQ(k->get_drawing_mask_value(), 0xFFDu) << c.name;
+        EXPECT_EQ(k->get_layout_words()[0], 7) << c.name;
+        EXPECT_EQ(k->get_measure_request(), request_measure) << c.name;
+        EXPECT_EQ(request.content_height, k->get_measured_extent()[1]) << c.name;
+        EXPECT_GT(request.content_height, 0) << c.name;
+        if (c.list) {
+            Presentation_resolver r(k);
+            ASSERT_NE(r.get_column_preset(), nullptr);
+            EXPECT_EQ(r.get_column_preset()->get_columns_count(), 2) << c.name << ": the columns it names";
+            EXPECT_EQ(frame.measures().display_column, 0) << c.name << ": the first text column";
+        }
+        if (c.by_text)
+            EXPECT_STREQ(k->get_select_text().c_str(), "Task");
+    }
+
+    // A list brought whole (the installed fonts) is shown from its ready parts.
+    Open_combo_frame fonts;
+    ASSERT_TRUE(fonts.create_popup(nullptr, 200, 200));
+    Open_combo_request none = request_for(200);
+    none.options = 0x3;
+    fonts.refresh_content(none);
+    EXPECT_FALSE(fonts.last_error().empty()) << "no ready parts: nothing to show";
 }
 
 // Runs a job from inside a popup's loop: the loop dispatches the posted message to this window.
