@@ -50,6 +50,12 @@ struct Open_combo_frame::Content {
     // The sheet holds it; it goes with the resolver.
     Data_set_spreadsheet_presenter_with_sensors* presenter = nullptr;
     std::unique_ptr<Data_sheet_paint_source> source;
+    // The rows and preset of a sheet brought ready, which the presenter shows as they are.
+    Tree_data_index_set* ready_rows = nullptr;
+    Column_preset_definition* ready_preset = nullptr;
+    bool ready_bound = false;
+    // The rows are loaded again before the sheet shows (a refreshed contract, ready rows bound).
+    bool refill = false;
 };
 
 Open_combo_frame::Open_combo_frame() {
@@ -193,6 +199,9 @@ bool Open_combo_frame::build_contract_from_ready_parts(Open_combo_request& reque
         k.set_select_text(request.start_text);
     }
     content->resolver = std::make_unique<Presentation_resolver>(content->contract.get());
+    // A ready sheet holds its rows itself: the presenter shows them as they are.
+    content->ready_rows = request.table->get_active_set();
+    content->ready_preset = request.table_preset;
     m_content = std::move(content);
     if (!show_contract(request))
         return false;
@@ -210,6 +219,7 @@ bool Open_combo_frame::refresh_contract(Open_combo_request& request) {
         k.set_select_text(request.start_text);
     }
     m_table.detach();
+    m_content->refill = true;
     return show_contract(request);
 }
 
@@ -224,6 +234,14 @@ bool Open_combo_frame::show_contract(Open_combo_request& request) {
         m_content.reset();
         return false;
     }
+    if (m_content->ready_rows && !m_content->ready_bound) {
+        presenter->bind(m_content->ready_rows, m_content->ready_preset, nullptr);
+        m_content->ready_bound = true;
+        m_content->refill = true;
+    }
+    if (m_content->refill)
+        presenter->refresh(0);
+    m_content->refill = false;
     choose_popup_size(request);
     const LONG ratio = forms::screen_pixels_to_himetric_ratio();
     const SIZE inner = content_size_in_himetric_size(SIZE{request.popup_width, request.popup_height}, ratio);
@@ -261,7 +279,9 @@ void Open_combo_frame::copy_back_measures(Open_combo_request& request) {
     request.content_height = measured[1];
     Presentation_resolver& r = *m_content->resolver;
     m_measures.remembered_width = r.get_remembered_popup_width();
-    m_measures.display_column = static_cast<std::int8_t>(r.get_display_column());
+    // The display column as a signed byte: 255, none, reads -1.
+    const std::uint8_t display = r.get_display_column();
+    m_measures.display_column = display == 255 ? -1 : display;
 }
 
 void Open_combo_frame::refresh_content(Open_combo_request& request) {
@@ -577,7 +597,7 @@ void Open_combo_frame::InvalidateScrollbar(long) {
 LRESULT Open_combo_frame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ERASEBKGND:
-        return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
+        return OnEraseBkgnd();
     case WM_PAINT:
         controls::paint_buffered(m_hWnd, [this](HDC buffer) { draw(buffer); });
         return 0;

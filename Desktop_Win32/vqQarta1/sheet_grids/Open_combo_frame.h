@@ -126,7 +126,7 @@ private:
     struct Content;
     bool show_contract(Open_combo_request& request);
     // The background is never erased: the painting covers it.
-    BOOL OnEraseBkgnd(HDC) { return TRUE; }
+    BOOL OnEraseBkgnd() { return TRUE; }
     void lay_out();
     void paint_border(HDC dc, const RECT& client) const;
 

@@ -5,6 +5,7 @@
 
 #include "presentation/Presentation_resolver.h"
 
+#include "vqkernel/dataset/collector.h"
 #include "vqkernel/presentation/Component_array.h"
 #include "vqkernel/presentation/Data_columns_builder.h"
 

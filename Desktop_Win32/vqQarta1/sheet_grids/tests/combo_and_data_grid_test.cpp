@@ -6,10 +6,12 @@
 #include "sheet_grids/Open_combo_frame.h"
 
 #include "assistance/Scroll_animator.h"
+#include "controls/font_table.h"
 
 #include "presentation/Presentation_resolver.h"
 #include "presentation/tests/presentation_fixture.h"
 
+#include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qSet.h"
 #include "vqkernel/script_interpreter.h"
@@ -245,13 +247,39 @@ TEST_F(ListsTest, TheOpenComboContractFollowsTheRequest) {
             EXPECT_STREQ(k->get_select_text().c_str(), "Task");
     }
 
-    // A list brought whole (the installed fonts) is shown from its ready parts.
+    // A list brought whole (the installed fonts) is shown from its ready parts, as they are; opened
+    // again it reuses them.
     Open_combo_frame fonts;
     ASSERT_TRUE(fonts.create_popup(nullptr, 200, 200));
     Open_combo_request none = request_for(200);
     none.options = 0x3;
     fonts.refresh_content(none);
+    EXPECT_FALSE(fonts.is_built());
     EXPECT_FALSE(fonts.last_error().empty()) << "no ready parts: nothing to show";
+    ipointer<iTable_spreadsheet> table = BuildFontTable();
+    ASSERT_NE(table.get(), nullptr);
+    Open_combo_request ready;
+    ready.options = 0x3;
+    ready.table = table.get();
+    ready.table_preset = &table->get_column_preset();
+    ready.has_start_text = true;
+    ready.start_text = vq_string("Sans");
+    fonts.refresh_content(ready);
+    ASSERT_TRUE(fonts.is_built()) << fonts.last_error();
+    Presentation_contract* k = fonts.contract();
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(Presentation_resolver(k).get_column_preset(), ready.table_preset) << "not copied";
+    EXPECT_EQ(k->get_data_sheet(), static_cast<iData_set_spreadsheet*>(table.get()));
+    EXPECT_EQ(k->get_refresh_request(), request_refresh_select_text);
+    EXPECT_FALSE(k->is_fixed()) << "nothing else of the request is taken";
+    const std::int32_t rows = fonts.row_count();
+    EXPECT_GT(rows, 0);
+    ready.has_start_text = false;
+    fonts.refresh_content(ready);
+    EXPECT_EQ(fonts.contract(), k) << "the built contract is refreshed";
+    EXPECT_EQ(k->get_refresh_request(), 1u) << "no request left";
+    EXPECT_STREQ(k->get_select_text().c_str(), "");
+    EXPECT_EQ(fonts.row_count(), rows);
 }
 
 // Runs a job from inside a popup's loop: the loop dispatches the posted message to this window.
